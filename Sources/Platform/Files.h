@@ -1,0 +1,54 @@
+#pragma once
+// Small file helpers shared by every reader and writer. Nothing here follows a
+// symbolic link unless its name says so.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Files {
+
+struct Info {
+    int64_t size = 0;
+    double modified = 0;  // seconds since 1970
+    mode_t mode = 0;      // permission bits only
+    uid_t owner = 0;
+    bool isRegular = false;
+    bool isDirectory = false;
+    bool isSymlink = false;
+};
+
+// lstat: the item itself, a symbolic link is reported as a link.
+std::optional<Info> linkInfo(const std::string& path);
+// stat: follows symbolic links.
+std::optional<Info> info(const std::string& path);
+
+bool exists(const std::string& path);       // anything at the path, links followed
+bool isDirectory(const std::string& path);  // links followed
+
+// The whole file, or none when it cannot be read. For small files only.
+std::optional<std::string> read(const std::string& path);
+
+// Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
+std::vector<std::string> list(const std::string& folder);
+
+// Creates the folder and its missing parents. True when it exists afterwards.
+bool makeDirectories(const std::string& path, mode_t mode = 0755);
+
+// Replaces `path` atomically: a temporary file in the same folder, written, fsynced and
+// renamed over. Returns an error text (strerror form) or none on success.
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
+
+// Removes a file, or a folder with everything below it, never following links. True when
+// nothing is left at the path.
+bool removeAll(const std::string& path);
+
+std::string join(std::string_view folder, std::string_view name);
+// The folder part of a path ("/a/b" → "/a", "b" → ".").
+std::string parent(std::string_view path);
+
+} // namespace Files

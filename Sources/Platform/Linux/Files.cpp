@@ -1,0 +1,153 @@
+#include "Platform/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+namespace Files {
+
+namespace {
+
+Info fromStat(const struct stat& st) {
+    Info out;
+    out.size = st.st_size;
+    out.modified = static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+    out.mode = st.st_mode & 07777;
+    out.owner = st.st_uid;
+    out.isRegular = S_ISREG(st.st_mode);
+    out.isDirectory = S_ISDIR(st.st_mode);
+    out.isSymlink = S_ISLNK(st.st_mode);
+    return out;
+}
+
+bool writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<Info> linkInfo(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return fromStat(st);
+}
+
+std::optional<Info> info(const std::string& path) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return fromStat(st);
+}
+
+bool exists(const std::string& path) { return info(path).has_value(); }
+
+bool isDirectory(const std::string& path) {
+    auto i = info(path);
+    return i && i->isDirectory;
+}
+
+std::optional<std::string> read(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::vector<std::string> list(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        names.emplace_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+bool makeDirectories(const std::string& path, mode_t mode) {
+    if (path.empty()) return false;
+    if (isDirectory(path)) return true;
+    std::string parentPath = parent(path);
+    if (parentPath != path && parentPath != "." && !isDirectory(parentPath)) makeDirectories(parentPath, mode);
+    if (::mkdir(path.c_str(), mode) == 0) return true;
+    return isDirectory(path);
+}
+
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view data, mode_t mode) {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = path + ".tmp-" + std::to_string(random() % 1000000000ULL);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd < 0 && errno != EEXIST) return std::string(std::strerror(errno));
+    }
+    if (fd < 0) return std::string(std::strerror(EEXIST));
+    // The requested mode, not the one the umask left.
+    ::fchmod(fd, mode);
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return std::string(std::strerror(savedErrno));
+    }
+    return std::nullopt;
+}
+
+bool removeAll(const std::string& path) {
+    std::error_code error;
+    std::filesystem::remove_all(path, error);  // removes links themselves, never their targets
+    return !linkInfo(path).has_value();
+}
+
+std::string join(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (!out.empty() && out.back() != '/') out += '/';
+    out += name;
+    return out;
+}
+
+std::string parent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    auto slash = path.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(path.substr(0, slash));
+}
+
+} // namespace Files

@@ -1,0 +1,41 @@
+#pragma once
+// The root folders of the user's setup, from which every other location is derived by
+// plain text concatenation. Nothing is normalised or checked for existence.
+
+#include <string>
+
+struct ClaudePaths {
+    std::string home;        // the user's home folder
+    std::string configDir;   // Claude Code's folder: CLAUDE_CONFIG_DIR, else ~/.claude
+    std::string appDir;      // the Claude desktop app's data folder (~/.config/Claude)
+    std::string supportDir;  // Tarrow's own data folder (~/.local/share/Tarrow)
+
+    // The current user's folders, from the process environment:
+    // home = HOME when set and not empty, else the account's home folder;
+    // configDir = CLAUDE_CONFIG_DIR when set and not empty, else home + "/.claude".
+    static ClaudePaths standard();
+
+    std::string projectsDir() const { return configDir + "/projects"; }
+    std::string sessionsDir() const { return configDir + "/sessions"; }
+    std::string settingsFile() const { return configDir + "/settings.json"; }
+    std::string hookDir() const { return supportDir + "/hook"; }
+    std::string connectorFile() const { return supportDir + "/connector/state.json"; }
+    std::string desktopSessionsDir() const { return appDir + "/claude-code-sessions"; }
+
+    // Whether the Claude desktop app is (or was) installed: its data folder exists.
+    bool hasDesktopApp() const;
+};
+
+// The display forms of a folder path.
+namespace Folder {
+
+// The folder's own name: the last path component, one trailing "/" ignored.
+std::string name(std::string_view path);
+
+// The path with the user's home folder (the account's, not HOME) written as "~".
+std::string shortPath(std::string_view path);
+// The same with a given home folder. The home is replaced only when the path equals it
+// or continues with "/": with home /home/me, /home/meow stays as it is.
+std::string shortPath(std::string_view path, std::string_view home);
+
+} // namespace Folder

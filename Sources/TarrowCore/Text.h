@@ -1,0 +1,21 @@
+#pragma once
+// Unicode text helpers on utf8proc. Counts are of user-perceived characters (grapheme
+// clusters), never bytes; nothing here cuts inside a UTF-8 sequence.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace Text {
+
+// The first `count` characters of `text`. A byte that starts no valid UTF-8 sequence
+// counts as one character of its own.
+std::string_view prefix(std::string_view text, size_t count);
+
+// The number of characters of `text`, counted as `prefix` counts them.
+size_t characterCount(std::string_view text);
+
+// `text` with every invalid UTF-8 byte replaced by U+FFFD.
+std::string validUtf8(std::string_view text);
+
+} // namespace Text

@@ -1,0 +1,39 @@
+#include "Platform/Files.h"
+
+#include "Support/TempDir.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+TEST(Files, WriteAtomicallyReplacesWithTheGivenMode) {
+    TempDir dir;
+    std::string path = dir / "state.json";
+    ASSERT_FALSE(Files::writeAtomically(path, "one", 0600));
+    ASSERT_FALSE(Files::writeAtomically(path, "two", 0600));
+    EXPECT_EQ(Files::read(path), "two");
+    EXPECT_EQ(Files::linkInfo(path)->mode, 0600u);
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"state.json"});  // no temporary left
+    EXPECT_TRUE(Files::writeAtomically(dir / "missing/x", "x").has_value());
+}
+
+TEST(Files, RemoveAllNeverFollowsLinks) {
+    TempDir dir;
+    std::string kept = dir.write("kept/file", "keep me");
+    dir.write("doomed/inner/a", "a");
+    ASSERT_EQ(::symlink((dir / "kept").c_str(), (dir / "doomed/link").c_str()), 0);
+    EXPECT_TRUE(Files::removeAll(dir / "doomed"));
+    EXPECT_EQ(Files::read(kept), "keep me");
+}
+
+TEST(Files, PathHelpers) {
+    EXPECT_EQ(Files::join("/a", "b"), "/a/b");
+    EXPECT_EQ(Files::join("/a/", "b"), "/a/b");
+    EXPECT_EQ(Files::parent("/a/b"), "/a");
+    EXPECT_EQ(Files::parent("/a/b/"), "/a");
+    EXPECT_EQ(Files::parent("/a"), "/");
+    EXPECT_EQ(Files::parent("a"), ".");
+    EXPECT_FALSE(Files::read("/nonexistent/file"));
+    EXPECT_TRUE(Files::list("/nonexistent").empty());
+}

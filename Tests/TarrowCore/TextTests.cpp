@@ -1,0 +1,31 @@
+#include "TarrowCore/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, PrefixCountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hello", 3, "hel"},
+        {"hello", 10, "hello"},
+        {"héllo", 2, "hé"},
+        {"e\u0301x", 1, "e\u0301"},                 // e + combining acute is one character
+        {"👍🏽ok", 1, "👍🏽"},                          // emoji with skin tone modifier
+        {"👨‍👩‍👧x", 1, "👨‍👩‍👧"},                         // family joined by ZWJ
+        {"🇫🇷🇩🇪", 1, "🇫🇷"},                           // flags are pairs of regional indicators
+        {"\xff\xfe" "ab", 1, "\xff"},               // an invalid byte counts alone
+        {"abc", 0, ""},
+        {"", 5, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(std::string(Text::prefix(c.text, c.count)), c.expected) << c.text;
+}
+
+TEST(Text, CountsAndRepairsText) {
+    EXPECT_EQ(Text::characterCount("e\u0301👍🏽a"), 3u);
+    EXPECT_EQ(Text::characterCount(""), 0u);
+    EXPECT_EQ(Text::validUtf8("ok\xc3"), "ok\uFFFD");
+    EXPECT_EQ(Text::validUtf8("\xed\xa0\xbd"), "\uFFFD\uFFFD\uFFFD");  // an encoded lone surrogate
+}
