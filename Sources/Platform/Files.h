@@ -33,6 +33,10 @@ bool isDirectory(const std::string& path);  // links followed
 // The whole file, or none when it cannot be read. For small files only.
 std::optional<std::string> read(const std::string& path);
 
+// Up to `maxBytes` bytes of a file from byte `offset` (fewer at the end of the file), or
+// none when it cannot be opened. For incremental readers that resume at stored offsets.
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
+
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
 std::vector<std::string> list(const std::string& folder);
 

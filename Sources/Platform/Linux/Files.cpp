@@ -78,6 +78,26 @@ std::optional<std::string> read(const std::string& path) {
     return out;
 }
 
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out(maxBytes, '\0');
+    size_t filled = 0;
+    while (filled < maxBytes) {
+        ssize_t n = ::pread(fd, out.data() + filled, maxBytes - filled, static_cast<off_t>(offset) + static_cast<off_t>(filled));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        filled += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    out.resize(filled);
+    return out;
+}
+
 std::vector<std::string> list(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());
