@@ -37,3 +37,15 @@ TEST(Files, PathHelpers) {
     EXPECT_FALSE(Files::read("/nonexistent/file"));
     EXPECT_TRUE(Files::list("/nonexistent").empty());
 }
+
+TEST(Files, WriteNewNeverReplaces) {
+    TempDir dir;
+    std::string path = dir / "backup.json";
+    ASSERT_FALSE(Files::writeNew(path, "first", 0600));
+    EXPECT_EQ(Files::linkInfo(path)->mode, 0600u);
+    EXPECT_TRUE(Files::writeNew(path, "second").has_value());
+    EXPECT_EQ(Files::read(path), "first");
+    ASSERT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "link").c_str()), 0);
+    EXPECT_TRUE(Files::writeNew(dir / "link", "x").has_value());
+    EXPECT_FALSE(Files::exists(dir / "elsewhere"));
+}

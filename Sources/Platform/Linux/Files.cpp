@@ -149,6 +149,23 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
     return std::nullopt;
 }
 
+std::optional<std::string> writeNew(const std::string& path, std::string_view data, mode_t mode) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0) return std::string(std::strerror(errno));
+    ::fchmod(fd, mode);
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(path.c_str());
+        return std::string(std::strerror(savedErrno));
+    }
+    return std::nullopt;
+}
+
 bool removeAll(const std::string& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error);  // removes links themselves, never their targets
