@@ -38,6 +38,16 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+// Sets the mode, writes, fsyncs and closes a freshly created file: 0, or the errno of
+// the first failure.
+int fillAndClose(int fd, std::string_view data, mode_t mode) {
+    // The requested mode, not the one the umask left.
+    ::fchmod(fd, mode);
+    int error = writeAll(fd, data) && ::fsync(fd) == 0 ? 0 : errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
 } // namespace
 
 std::optional<Info> linkInfo(const std::string& path) {
@@ -130,21 +140,11 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
         if (fd < 0 && errno != EEXIST) return std::string(std::strerror(errno));
     }
     if (fd < 0) return std::string(std::strerror(EEXIST));
-    // The requested mode, not the one the umask left.
-    ::fchmod(fd, mode);
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
+    int error = fillAndClose(fd, data, mode);
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
         ::unlink(temporary.c_str());
-        return std::string(std::strerror(savedErrno));
+        return std::string(std::strerror(error));
     }
     return std::nullopt;
 }
@@ -152,16 +152,9 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
 std::optional<std::string> writeNew(const std::string& path, std::string_view data, mode_t mode) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return std::string(std::strerror(errno));
-    ::fchmod(fd, mode);
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
+    if (int error = fillAndClose(fd, data, mode)) {
         ::unlink(path.c_str());
-        return std::string(std::strerror(savedErrno));
+        return std::string(std::strerror(error));
     }
     return std::nullopt;
 }
