@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ProcessInfo {
 
@@ -18,5 +20,28 @@ std::optional<std::string> commandName(pid_t pid);
 // The path of the running executable; a file replaced or removed since the start is
 // still given by its old path.
 std::optional<std::string> executablePath(pid_t pid);
+
+// The current folder of the process.
+std::optional<std::string> workingDirectory(pid_t pid);
+
+// One process as the one-pass reading of every process gives it.
+struct Record {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    uid_t uid = 0;             // effective user id
+    int64_t residentBytes = 0;
+    uint64_t startTicks = 0;   // start in clock ticks since boot: with `pid`, a process's identity
+    double started = 0;        // start, seconds since 1970
+    double sinceBoot = 0;      // start, seconds since boot (the clock of `secondsSinceBoot`)
+    double cpuSeconds = 0;     // user + system CPU time so far
+    std::string command;       // the argument list joined with spaces; "[name]" when it has none
+};
+
+// Every process that can be seen, in one pass over the process list. Processes that end
+// while it runs are left out.
+std::vector<Record> all();
+
+// Seconds since boot, suspended time included: the clock of `Record::sinceBoot`.
+double secondsSinceBoot();
 
 } // namespace ProcessInfo

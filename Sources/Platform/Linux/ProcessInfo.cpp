@@ -1,10 +1,15 @@
 #include "Platform/ProcessInfo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <mutex>
 #include <string_view>
 
 namespace ProcessInfo {
@@ -26,6 +31,133 @@ std::optional<std::string> readProcFile(pid_t pid, const char* name) {
     if (n < 0) return std::nullopt;
     return std::string(buffer, static_cast<size_t>(n));
 }
+
+// A link below /proc/<pid>, without the " (deleted)" the kernel adds for a removed target.
+std::optional<std::string> readProcLink(pid_t pid, const char* name) {
+    if (pid <= 0) return std::nullopt;
+    std::string link = "/proc/" + std::to_string(pid) + "/" + name;
+    char buffer[4096];
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+    std::string path(buffer, static_cast<size_t>(n));
+    constexpr std::string_view deleted = " (deleted)";
+    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+        path.resize(path.size() - deleted.size());
+    return path;
+}
+
+// Reads a whole /proc file relative to an open folder into `into` (replaced); false when
+// it cannot be opened or read. These files are generated whole on the first read and
+// handed out in full while the buffer has room, so a short read is the end: that saves
+// the extra read that would only see end of file, a third of the calls of a full pass.
+bool readAt(int folder, const char* relative, std::string& into) {
+    int fd = ::openat(folder, relative, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    into.clear();
+    std::array<char, 8192> chunk;
+    bool ok = true;
+    while (true) {
+        ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        into.append(chunk.data(), static_cast<size_t>(n));
+        if (static_cast<size_t>(n) < chunk.size()) break;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The whitespace-separated fields of /proc/<pid>/stat after the command name.
+struct StatFields {
+    std::string_view comm;
+    std::array<std::string_view, 22> after{};  // after[0] is field 3 (state)
+    size_t count = 0;
+
+    std::string_view field(size_t number) const { return number >= 3 && number - 3 < count ? after[number - 3] : std::string_view(); }
+};
+
+bool splitStat(std::string_view stat, StatFields& fields) {
+    size_t open = stat.find('(');
+    size_t close = stat.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    fields.comm = stat.substr(open + 1, close - open - 1);
+    std::string_view rest = stat.substr(close + 1);
+    fields.count = 0;
+    size_t at = 0;
+    while (fields.count < fields.after.size()) {
+        at = rest.find_first_not_of(" \n", at);
+        if (at == std::string_view::npos) break;
+        size_t end = rest.find_first_of(" \n", at);
+        if (end == std::string_view::npos) end = rest.size();
+        fields.after[fields.count++] = rest.substr(at, end - at);
+        at = end;
+    }
+    return true;
+}
+
+template <typename Number>
+bool number(std::string_view text, Number& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// The boot instant, read once: /proc/stat's btime can move by a second later on as the
+// clock is adjusted, which would make one process's start time wobble between readings.
+double bootTime() {
+    static const double value = [] {
+        std::string stat;
+        if (!readAt(AT_FDCWD, "/proc/stat", stat)) return 0.0;
+        size_t at = stat.find("\nbtime ");
+        if (at == std::string::npos) return 0.0;
+        at += 7;
+        size_t end = stat.find('\n', at);
+        long long seconds = 0;
+        if (!number(std::string_view(stat).substr(at, end - at), seconds)) return 0.0;
+        return static_cast<double>(seconds);
+    }();
+    return value;
+}
+
+double ticksPerSecond() {
+    static const double value = [] {
+        long ticks = ::sysconf(_SC_CLK_TCK);
+        return ticks > 0 ? static_cast<double>(ticks) : 100.0;
+    }();
+    return value;
+}
+
+int64_t pageSize() {
+    static const int64_t value = [] {
+        long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? static_cast<int64_t>(size) : 4096;
+    }();
+    return value;
+}
+
+// The effective user id from the "Uid:" line of /proc/<pid>/status.
+std::optional<uid_t> effectiveUid(int proc, const std::string& pid, std::string& buffer) {
+    if (!readAt(proc, (pid + "/status").c_str(), buffer)) return std::nullopt;
+    size_t at = buffer.find("\nUid:");
+    if (at == std::string::npos) return std::nullopt;
+    std::string_view line(buffer);
+    line.remove_prefix(at + 5);
+    line = line.substr(0, line.find('\n'));
+    // real, effective, saved, filesystem
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return std::nullopt;
+    start = line.find_first_of(" \t", start);
+    if (start == std::string_view::npos) return std::nullopt;
+    start = line.find_first_not_of(" \t", start);
+    if (start == std::string_view::npos) return std::nullopt;
+    size_t end = line.find_first_of(" \t", start);
+    uid_t uid = 0;
+    if (!number(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), uid))
+        return std::nullopt;
+    return uid;
+}
+
+constexpr unsigned long kernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
 } // namespace
 
@@ -56,17 +188,81 @@ std::optional<std::string> commandName(pid_t pid) {
     return comm;
 }
 
-std::optional<std::string> executablePath(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
-    std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    char buffer[4096];
-    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
-    std::string path(buffer, static_cast<size_t>(n));
-    constexpr std::string_view deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-        path.resize(path.size() - deleted.size());
-    return path;
+std::optional<std::string> executablePath(pid_t pid) { return readProcLink(pid, "exe"); }
+
+std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid, "cwd"); }
+
+std::vector<Record> all() {
+    std::vector<Record> records;
+    int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return records;
+    DIR* folder = ::fdopendir(::dup(proc));
+    if (folder == nullptr) {
+        ::close(proc);
+        return records;
+    }
+    const double boot = bootTime();
+    const double hz = ticksPerSecond();
+    std::string stat;
+    std::string cmdline;
+    std::string status;
+    std::string name;
+    StatFields fields;
+    while (dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        Record record;
+        if (!number(std::string_view(entry->d_name), record.pid)) continue;
+        name.assign(entry->d_name);
+        if (!readAt(proc, (name + "/stat").c_str(), stat) || !splitStat(stat, fields) || fields.count < 22) continue;
+        unsigned long flags = 0;
+        uint64_t utime = 0;
+        uint64_t stime = 0;
+        int64_t rssPages = 0;
+        if (!number(fields.field(4), record.ppid) || !number(fields.field(9), flags) ||
+            !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
+            !number(fields.field(22), record.startTicks) || !number(fields.field(24), rssPages))
+            continue;
+        record.residentBytes = rssPages * pageSize();
+        record.cpuSeconds = static_cast<double>(utime + stime) / hz;
+        record.sinceBoot = static_cast<double>(record.startTicks) / hz;
+        record.started = boot + record.sinceBoot;
+
+        bool kernelThread = (flags & kernelThreadFlag) != 0;
+        if (!kernelThread) {
+            // /proc/<pid> belongs to the effective user, except for processes that made
+            // themselves undumpable, which show as root: only those need the status file.
+            struct stat owner{};
+            if (::fstatat(proc, name.c_str(), &owner, 0) != 0) continue;
+            record.uid = owner.st_uid;
+            if (record.uid == 0) {
+                if (auto uid = effectiveUid(proc, name, status)) record.uid = *uid;
+            }
+            if (readAt(proc, (name + "/cmdline").c_str(), cmdline)) {
+                while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
+                for (char& c : cmdline) {
+                    if (c == '\0') c = ' ';
+                }
+                record.command = cmdline;
+            }
+        }
+        if (record.command.empty()) {
+            // Kernel threads and zombies have no argument list: "[name]", as ps shows them.
+            record.command.reserve(fields.comm.size() + 2);
+            record.command.push_back('[');
+            record.command.append(fields.comm);
+            record.command.push_back(']');
+        }
+        records.push_back(std::move(record));
+    }
+    ::closedir(folder);
+    ::close(proc);
+    return records;
+}
+
+double secondsSinceBoot() {
+    timespec now{};
+    ::clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 } // namespace ProcessInfo
