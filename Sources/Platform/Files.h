@@ -26,6 +26,9 @@ struct Info {
 std::optional<Info> linkInfo(const std::string& path);
 // stat: follows symbolic links.
 std::optional<Info> info(const std::string& path);
+// When the item itself (a link not followed) was created, in seconds since 1970; none
+// when it cannot be read or the filesystem does not record it.
+std::optional<double> birthTime(const std::string& path);
 
 bool exists(const std::string& path);       // anything at the path, links followed
 bool isDirectory(const std::string& path);  // links followed

@@ -49,3 +49,16 @@ TEST(Files, WriteNewNeverReplaces) {
     EXPECT_TRUE(Files::writeNew(dir / "link", "x").has_value());
     EXPECT_FALSE(Files::exists(dir / "elsewhere"));
 }
+
+TEST(Files, BirthTimeOfAnItem) {
+    TempDir dir;
+    std::string first = dir.write("first", "1");
+    std::string second = dir.write("second", "2");
+    auto a = Files::birthTime(first);
+    auto b = Files::birthTime(second);
+    if (!a) GTEST_SKIP() << "this filesystem keeps no creation times";
+    ASSERT_TRUE(b);
+    EXPECT_LE(*a, *b);
+    EXPECT_NEAR(*a, Files::info(first)->modified, 5);
+    EXPECT_FALSE(Files::birthTime(dir / "absent"));
+}

@@ -62,6 +62,13 @@ std::optional<Info> info(const std::string& path) {
     return fromStat(st);
 }
 
+std::optional<double> birthTime(const std::string& path) {
+    struct statx st{};
+    if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0) return std::nullopt;
+    if (!(st.stx_mask & STATX_BTIME)) return std::nullopt;
+    return static_cast<double>(st.stx_btime.tv_sec) + static_cast<double>(st.stx_btime.tv_nsec) / 1e9;
+}
+
 bool exists(const std::string& path) { return info(path).has_value(); }
 
 bool isDirectory(const std::string& path) {
