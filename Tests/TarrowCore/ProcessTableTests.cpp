@@ -196,22 +196,29 @@ TEST(ProcessTable, SampleFindsThisProcess) {
               table.children.at(::getppid()).end());
 }
 
-TEST(ProcessTable, BusyChildShowsAboutOneCore) {
+TEST(ProcessTable, BusyChildShowsItsShareOfACore) {
     BusyChild child;
     ASSERT_GT(child.pid(), 0);
+    clockid_t childClock;
+    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
+    auto seconds = [](clockid_t clock) {
+        timespec now{};
+        ::clock_gettime(clock, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    // What the child really used over the two samples, measured on its own CPU clock: near
+    // one core on a quiet machine, less when other work competes for the processors.
+    double wall0 = seconds(CLOCK_BOOTTIME);
+    double used0 = seconds(childClock);
     ProcessTable::sample();
-    // A loaded machine may give the child less than a core for a while: a few tries.
-    double best = 0;
-    for (int attempt = 0; attempt < 10 && best < 70; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        ProcessTable table = ProcessTable::sample();
-        ASSERT_TRUE(table.byPID.count(child.pid()));
-        double cpu = table.byPID.at(child.pid()).cpu;
-        EXPECT_LT(cpu, 115);  // one thread never uses more than one core
-        best = std::max(best, cpu);
-        for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
-    }
-    EXPECT_GE(best, 70);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ProcessTable table = ProcessTable::sample();
+    double expected = (seconds(childClock) - used0) / (seconds(CLOCK_BOOTTIME) - wall0) * 100;
+
+    ASSERT_TRUE(table.byPID.count(child.pid()));
+    EXPECT_NEAR(table.byPID.at(child.pid()).cpu, expected, 15);
+    EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
+    for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
 }
 
 TEST(ProcessCpuTracker, DifferencesPerProcessAndStart) {
