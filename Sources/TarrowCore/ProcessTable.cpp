@@ -1,6 +1,7 @@
 #include "TarrowCore/ProcessTable.h"
 
 #include "Platform/ProcessInfo.h"
+#include "TarrowCore/Hashing.h"
 
 #include <array>
 #include <charconv>
@@ -147,15 +148,7 @@ std::string ProcessEntry::name() const {
 }
 
 size_t std::hash<ProcessEntry>::operator()(const ProcessEntry& entry) const noexcept {
-    size_t value = std::hash<int32_t>()(entry.pid);
-    auto mix = [&value](size_t more) { value ^= more + 0x9e3779b97f4a7c15ULL + (value << 6) + (value >> 2); };
-    mix(std::hash<int32_t>()(entry.ppid));
-    mix(std::hash<int32_t>()(entry.uid));
-    mix(std::hash<double>()(entry.cpu));
-    mix(std::hash<int64_t>()(entry.memory));
-    mix(std::hash<double>()(entry.started.seconds));
-    mix(std::hash<std::string>()(entry.command));
-    return value;
+    return Hashing::of(entry.pid, entry.ppid, entry.uid, entry.cpu, entry.memory, entry.started.seconds, entry.command);
 }
 
 ProcessTable::ProcessTable(Instant date, const std::vector<ProcessEntry>& entries) : date(date) {
