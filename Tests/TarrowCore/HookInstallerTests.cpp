@@ -252,6 +252,20 @@ TEST(HookInstaller, InstallFailures) {
     EXPECT_FALSE(Files::exists(s.paths.supportDir));
     EXPECT_FALSE(Files::exists(s.paths.configDir));
 
+    // The program copy cannot be placed (its folder is a file): settings stay untouched.
+    s.writeSettings("{\"model\": \"opus\"}");
+    s.dir.write("home/.local/share/Tarrow/hook", "not a folder");
+    try {
+        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Couldn’t copy the hook program to " + HookInstaller::binary(s.paths) + ": "))
+            << error.what();
+    }
+    EXPECT_EQ(s.settingsText(), "{\"model\": \"opus\"}");
+    EXPECT_TRUE(s.backups().empty());
+    Files::removeAll(s.paths.hookDir());
+
     // A configuration folder that cannot be created.
     s.dir.write("blocker", "a file");
     s.paths.configDir = s.dir / "blocker/.claude";
