@@ -1,0 +1,151 @@
+// tarrow-release: makes the update-signing key and signs the update feed of a release.
+// The maker runs it; it is not part of the app.
+
+#include "Platform/Files.h"
+#include "Platform/UserAccount.h"
+#include "TarrowCore/ClaudePaths.h"
+#include "TarrowCore/Instant.h"
+#include "TarrowCore/UpdateFeed.h"
+#include "TarrowCore/UpdateKey.h"
+
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* usage =
+    "usage: tarrow-release <command> [options]\n"
+    "  keygen [--key FILE]                make a new signing key (a file only you can read) and\n"
+    "                                     print its public half, the value for TARROW_UPDATE_PUBLIC_KEY\n"
+    "  public-key [--key FILE]            print the public half of the key\n"
+    "  sign [--key FILE] [-o OUT] FEED    set \"signedAt\" to now, sign FEED (updates.json) and write\n"
+    "                                     it to OUT, or to standard output\n"
+    "  verify [--public-key KEY] FEED     check FEED against KEY (default: the key built in)\n"
+    "  hash FILE                          print the file's SHA-256 and size, for \"sha256\" and \"size\"\n"
+    "The key file is TARROW_RELEASE_KEY when set, else ~/.config/tarrow-release/update-key.\n";
+
+struct Arguments {
+    std::string command;
+    std::optional<std::string> key;
+    std::optional<std::string> publicKey;
+    std::optional<std::string> output;
+    std::vector<std::string> files;
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+    if (argc < 2) return std::nullopt;
+    Arguments arguments;
+    arguments.command = argv[1];
+    for (int i = 2; i < argc; ++i) {
+        std::string argument = argv[i];
+        auto next = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (argument == "--key") {
+            if (!(arguments.key = next())) return std::nullopt;
+        } else if (argument == "--public-key") {
+            if (!(arguments.publicKey = next())) return std::nullopt;
+        } else if (argument == "-o") {
+            if (!(arguments.output = next())) return std::nullopt;
+        } else if (!argument.empty() && argument.front() == '-') {
+            return std::nullopt;
+        } else {
+            arguments.files.push_back(argument);
+        }
+    }
+    return arguments;
+}
+
+std::string keyPath(const Arguments& arguments) {
+    if (arguments.key) return *arguments.key;
+    if (auto path = UserAccount::nonEmptyEnvironment("TARROW_RELEASE_KEY")) return *path;
+    return ClaudePaths::standard().home + "/.config/tarrow-release/update-key";
+}
+
+std::string readFeed(const std::string& path) {
+    std::optional<std::string> data = Files::read(path);
+    if (!data) throw std::runtime_error("Couldn’t read " + path + ".");
+    return *data;
+}
+
+int sign(const Arguments& arguments) {
+    UpdateFeed::PrivateKey key = UpdateKey::load(keyPath(arguments));
+    nlohmann::json feed;
+    try {
+        feed = nlohmann::json::parse(readFeed(arguments.files[0]));
+    } catch (const nlohmann::json::exception& error) {
+        throw std::runtime_error(arguments.files[0] + " isn’t JSON: " + error.what());
+    }
+    if (!feed.is_object()) throw std::runtime_error(arguments.files[0] + " isn’t a JSON object.");
+    feed["signedAt"] = Instant{std::floor(Instant::now().seconds)}.iso8601();
+    nlohmann::json signedFeed = UpdateFeed::sign(feed, key);
+    std::string text = signedFeed.dump(2) + "\n";
+
+    // Refuse to publish a feed the app would turn down.
+    try {
+        UpdateFeed::verify(text, UpdateKey::publicKey(key), std::nullopt);
+    } catch (const UpdateFeed::Failure& failure) {
+        throw std::runtime_error(std::string("The app would refuse this feed: ") + failure.what());
+    }
+    if (!arguments.output) {
+        std::cout << text;
+        return std::cout.flush() ? 0 : 1;
+    }
+    if (auto failure = Files::writeAtomically(*arguments.output, text, 0644))
+        throw std::runtime_error("Couldn’t write " + *arguments.output + " (" + *failure + ").");
+    return 0;
+}
+
+int verify(const Arguments& arguments) {
+    std::string key = arguments.publicKey.value_or(std::string(UpdateFeed::publicKey));
+    UpdateFeed::Release release = UpdateFeed::verify(readFeed(arguments.files[0]), key, std::nullopt);
+    std::cout << "Signed " << release.signedAt.iso8601() << ": version " << release.version << ", " << release.size
+              << " bytes, sha256 " << release.sha256 << "\n" << release.url << "\n";
+    return 0;
+}
+
+int run(const Arguments& arguments) {
+    const std::string& command = arguments.command;
+    const size_t files = arguments.files.size();
+    if (command == "keygen" && files == 0) {
+        std::cout << UpdateKey::create(keyPath(arguments)) << "\n";
+        std::cerr << "Saved the private key to " << keyPath(arguments) << ". Keep it out of every repository.\n";
+        return 0;
+    }
+    if (command == "public-key" && files == 0) {
+        std::cout << UpdateKey::publicKey(UpdateKey::load(keyPath(arguments))) << "\n";
+        return 0;
+    }
+    if (command == "sign" && files == 1) return sign(arguments);
+    if (command == "verify" && files == 1) return verify(arguments);
+    if (command == "hash" && files == 1) {
+        const std::string& path = arguments.files[0];
+        std::string digest = UpdateFeed::sha256(path);
+        std::cout << digest << "  " << Files::info(path).value_or(Files::Info{}).size << "\n";
+        return 0;
+    }
+    std::cerr << usage;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<Arguments> arguments = parse(argc, argv);
+    if (!arguments) {
+        std::cerr << usage;
+        return 2;
+    }
+    try {
+        return run(*arguments);
+    } catch (const std::exception& error) {
+        std::cerr << "tarrow-release: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Makes a key, signs the example feed and checks it: the release tool end to end.
+set -eu
+tool="$1"
+feed="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+key="$work/keys/update-key"
+
+public="$("$tool" keygen --key "$key" 2>/dev/null)"
+[ "$(stat -c %a "$key")" = 600 ] || { echo "key file is not 0600"; exit 1; }
+[ "$("$tool" public-key --key "$key")" = "$public" ] || { echo "public key differs"; exit 1; }
+if "$tool" keygen --key "$key" 2>/dev/null; then echo "keygen replaced a key"; exit 1; fi
+
+"$tool" sign --key "$key" -o "$work/updates.json" "$feed"
+"$tool" verify --public-key "$public" "$work/updates.json" | grep -q "version 0.2.0"
+
+sed 's/0\.2\.0/9.9.9/' "$work/updates.json" >"$work/tampered.json"
+if "$tool" verify --public-key "$public" "$work/tampered.json" 2>/dev/null; then echo "tampered feed verified"; exit 1; fi
+
+: >"$work/empty"
+"$tool" hash "$work/empty" | grep -q "^e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  0$"
+echo "round trip passed"
