@@ -1,6 +1,7 @@
 #include "TarrowCore/ConnectorInstaller.h"
 
 #include "Platform/Files.h"
+#include "TarrowCore/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,27 +28,7 @@ std::string cachePath(const ClaudePaths& paths) {
 }
 
 // Version texts compare with runs of digits taken by value, so 1.10 is above 1.9.
-bool isLower(std::string_view a, std::string_view b) {
-    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            size_t startA = i, startB = j;
-            while (i < a.size() && isDigit(a[i])) ++i;
-            while (j < b.size() && isDigit(b[j])) ++j;
-            std::string_view runA = a.substr(startA, i - startA), runB = b.substr(startB, j - startB);
-            runA.remove_prefix(std::min(runA.find_first_not_of('0'), runA.size()));
-            runB.remove_prefix(std::min(runB.find_first_not_of('0'), runB.size()));
-            if (runA.size() != runB.size()) return runA.size() < runB.size();
-            if (int order = runA.compare(runB); order != 0) return order < 0;
-        } else {
-            if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
-            ++i;
-            ++j;
-        }
-    }
-    return i == a.size() && j < b.size();
-}
+bool isLower(std::string_view a, std::string_view b) { return Text::numericCompare(a, b) < 0; }
 
 Shell::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout) {
     double cap = timeoutCap.load();

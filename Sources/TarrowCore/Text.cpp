@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 namespace Text {
 
 namespace {
@@ -73,6 +75,33 @@ std::string validUtf8(std::string_view text) {
         remaining -= length;
     }
     return out;
+}
+
+int numericCompare(std::string_view a, std::string_view b) {
+    auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            // Without leading zeros the longer run is larger; runs of one length compare digit
+            // by digit. No run is too long to compare.
+            size_t startA = i, startB = j;
+            while (i < a.size() && isDigit(a[i])) ++i;
+            while (j < b.size() && isDigit(b[j])) ++j;
+            std::string_view runA = a.substr(startA, i - startA), runB = b.substr(startB, j - startB);
+            runA.remove_prefix(std::min(runA.find_first_not_of('0'), runA.size()));
+            runB.remove_prefix(std::min(runB.find_first_not_of('0'), runB.size()));
+            if (runA.size() != runB.size()) return runA.size() < runB.size() ? -1 : 1;
+            if (int order = runA.compare(runB); order != 0) return order < 0 ? -1 : 1;
+        } else {
+            auto charA = static_cast<unsigned char>(a[i]), charB = static_cast<unsigned char>(b[j]);
+            if (charA != charB) return charA < charB ? -1 : 1;
+            ++i;
+            ++j;
+        }
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
 }
 
 } // namespace Text

@@ -2,6 +2,7 @@
 
 #include "TarrowCore/Crypto.h"
 #include "TarrowCore/JsonFields.h"
+#include "TarrowCore/Text.h"
 
 #include <sodium.h>
 
@@ -220,29 +221,7 @@ std::string sha256(const std::string& path) {
     return std::string(hex, crypto_hash_sha256_BYTES * 2);
 }
 
-bool isNewer(std::string_view a, std::string_view b) {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            // Compare the digit runs by value: without leading zeros, the longer run is larger,
-            // runs of one length compare digit by digit. No run is too long to compare.
-            size_t startA = i, startB = j;
-            while (i < a.size() && isDigit(a[i])) ++i;
-            while (j < b.size() && isDigit(b[j])) ++j;
-            std::string_view runA = a.substr(startA, i - startA), runB = b.substr(startB, j - startB);
-            runA.remove_prefix(std::min(runA.find_first_not_of('0'), runA.size()));
-            runB.remove_prefix(std::min(runB.find_first_not_of('0'), runB.size()));
-            if (runA.size() != runB.size()) return runA.size() > runB.size();
-            if (int order = runA.compare(runB); order != 0) return order > 0;
-        } else {
-            auto charA = static_cast<unsigned char>(a[i]), charB = static_cast<unsigned char>(b[j]);
-            if (charA != charB) return charA > charB;
-            ++i;
-            ++j;
-        }
-    }
-    return i < a.size() && j == b.size();
-}
+bool isNewer(std::string_view a, std::string_view b) { return Text::numericCompare(a, b) > 0; }
 
 nlohmann::json sign(const nlohmann::json& feed, const PrivateKey& privateKey) {
     Crypto::initialize();

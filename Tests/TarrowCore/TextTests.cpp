@@ -29,3 +29,12 @@ TEST(Text, CountsAndRepairsText) {
     EXPECT_EQ(Text::validUtf8("ok\xc3"), "ok\uFFFD");
     EXPECT_EQ(Text::validUtf8("\xed\xa0\xbd"), "\uFFFD\uFFFD\uFFFD");  // an encoded lone surrogate
 }
+
+TEST(Text, NumericCompareTakesDigitRunsByValue) {
+    EXPECT_LT(Text::numericCompare("1.9", "1.10"), 0);
+    EXPECT_GT(Text::numericCompare("1.10", "1.9"), 0);
+    EXPECT_EQ(Text::numericCompare("1.02", "1.2"), 0);
+    EXPECT_EQ(Text::numericCompare("", ""), 0);
+    EXPECT_LT(Text::numericCompare("1.2", "1.2.0"), 0);
+    EXPECT_LT(Text::numericCompare("1.2a", "1.2b"), 0);
+}
