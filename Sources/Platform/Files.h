@@ -42,6 +42,9 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
 std::vector<std::string> list(const std::string& folder);
+// The same, but none when the folder cannot be listed (missing, not a folder, no access),
+// for callers that must tell an empty folder from an unreadable one.
+std::optional<std::vector<std::string>> listFolder(const std::string& folder);
 
 // Creates the folder and its missing parents. True when it exists afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);

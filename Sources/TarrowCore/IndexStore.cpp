@@ -327,6 +327,14 @@ std::vector<Snapshot> IndexStore::planReadings() {
     return out;
 }
 
+std::vector<HistorySession> IndexStore::historySessions() {
+    std::vector<HistorySession> out;
+    query("SELECT data FROM history_sessions", {}, [&](sqlite3_stmt* row) {
+        if (auto session = HistorySession::fromJsonText(columnBlob(row, 0))) out.push_back(std::move(*session));
+    });
+    return out;
+}
+
 // MARK: Writes
 
 bool IndexStore::saveUsage(const std::map<std::string, FileOffset>& files, const Buckets& buckets,
@@ -406,5 +414,18 @@ bool IndexStore::savePlanReadings(const std::vector<Snapshot>& readings) {
         for (const auto& reading : readings)
             w.run("INSERT OR REPLACE INTO plan_readings VALUES (?, ?, ?, ?)",
                   {reading.t.seconds, reading.w, reading.wr.seconds, reading.f});
+    });
+}
+
+bool IndexStore::saveHistorySessions(const std::vector<HistorySession>& sessions,
+                                     const std::vector<std::string>& forget) {
+    std::vector<std::string> encoded;
+    encoded.reserve(sessions.size());
+    for (const auto& session : sessions) encoded.push_back(session.json());
+    return transaction([&](Writer& w) {
+        for (size_t i = 0; i < sessions.size(); ++i)
+            w.run("INSERT OR REPLACE INTO history_sessions (id, data) VALUES (?, ?)",
+                  {sessions[i].id, Blob{encoded[i]}});
+        for (const auto& id : forget) w.run("DELETE FROM history_sessions WHERE id = ?", {id});
     });
 }

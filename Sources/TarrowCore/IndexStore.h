@@ -9,6 +9,7 @@
 
 #include "TarrowCore/ClaudePaths.h"
 #include "TarrowCore/CodexSession.h"
+#include "TarrowCore/HistorySession.h"
 #include "TarrowCore/Instant.h"
 #include "TarrowCore/Plan.h"
 #include "TarrowCore/ToolEvent.h"
@@ -87,6 +88,7 @@ public:
     std::vector<CodexSession> codexSessions();
     std::map<std::string, Instant> volumesSeen();
     std::vector<Snapshot> planReadings();  // oldest first
+    std::vector<HistorySession> historySessions();
 
     // Writes: each one transaction; true when it was committed whole.
     bool saveUsage(const std::map<std::string, FileOffset>& files, const Buckets& buckets,
@@ -103,6 +105,8 @@ public:
     bool saveVolumesSeen(const std::vector<std::string>& inUse, Instant at, const std::set<std::string>& keep);
     // Replaces the whole list.
     bool savePlanReadings(const std::vector<Snapshot>& readings);
+    // Writes the changed past sessions and deletes the forgotten ones.
+    bool saveHistorySessions(const std::vector<HistorySession>& sessions, const std::vector<std::string>& forget);
 
 private:
     IndexStore() = default;

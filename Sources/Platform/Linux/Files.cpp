@@ -115,10 +115,10 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
     return out;
 }
 
-std::vector<std::string> list(const std::string& folder) {
-    std::vector<std::string> names;
+std::optional<std::vector<std::string>> listFolder(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return names;
+    if (dir == nullptr) return std::nullopt;
+    std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view name = entry->d_name;
         if (name == "." || name == "..") continue;
@@ -126,6 +126,10 @@ std::vector<std::string> list(const std::string& folder) {
     }
     ::closedir(dir);
     return names;
+}
+
+std::vector<std::string> list(const std::string& folder) {
+    return listFolder(folder).value_or(std::vector<std::string>{});
 }
 
 bool makeDirectories(const std::string& path, mode_t mode) {
