@@ -54,7 +54,5 @@ std::optional<CodexSession> CodexSession::fromJson(const nlohmann::json& object)
 }
 
 std::optional<CodexSession> CodexSession::fromJsonText(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return fromJson(parsed);
+    return JsonFields::decodeText<CodexSession>(text);
 }

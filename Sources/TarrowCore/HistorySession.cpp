@@ -124,7 +124,5 @@ std::optional<HistorySession> HistorySession::fromJson(const nlohmann::json& obj
 }
 
 std::optional<HistorySession> HistorySession::fromJsonText(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return fromJson(parsed);
+    return JsonFields::decodeText<HistorySession>(text);
 }

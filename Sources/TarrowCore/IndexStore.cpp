@@ -88,6 +88,15 @@ std::vector<IndexStore::Value> bucketValues(const IndexStore::Bucket& key, const
     return values;
 }
 
+// The stored JSON of each record, made before the store's lock is taken.
+template <typename Record>
+std::vector<std::string> encodeAll(const std::vector<Record>& records) {
+    std::vector<std::string> out;
+    out.reserve(records.size());
+    for (const auto& record : records) out.push_back(record.json());
+    return out;
+}
+
 } // namespace
 
 size_t IndexStore::BucketHash::operator()(const Bucket& bucket) const {
@@ -357,10 +366,7 @@ bool IndexStore::saveUsage(const std::map<std::string, FileOffset>& files, const
 
 bool IndexStore::saveCodex(const std::vector<CodexSession>& sessions, const std::vector<std::string>& forget,
                            const Buckets& buckets, int64_t oldest) {
-    // Encoded before the lock is taken.
-    std::vector<std::string> encoded;
-    encoded.reserve(sessions.size());
-    for (const auto& session : sessions) encoded.push_back(session.json());
+    auto encoded = encodeAll(sessions);
     return transaction([&](Writer& w) {
         for (size_t i = 0; i < sessions.size(); ++i)
             w.run("INSERT OR REPLACE INTO codex_sessions (id, data) VALUES (?, ?)",
@@ -375,9 +381,7 @@ bool IndexStore::saveCodex(const std::vector<CodexSession>& sessions, const std:
 
 bool IndexStore::saveToolEvents(const std::string& origin, const std::vector<ToolEvent>& events,
                                 const std::map<std::string, uint64_t>& offsets) {
-    std::vector<std::string> encoded;
-    encoded.reserve(events.size());
-    for (const auto& event : events) encoded.push_back(event.json());
+    auto encoded = encodeAll(events);
     return transaction([&](Writer& w) {
         w.run("DELETE FROM tool_events WHERE origin = ?", {origin});
         for (size_t i = 0; i < events.size(); ++i)
@@ -419,9 +423,7 @@ bool IndexStore::savePlanReadings(const std::vector<Snapshot>& readings) {
 
 bool IndexStore::saveHistorySessions(const std::vector<HistorySession>& sessions,
                                      const std::vector<std::string>& forget) {
-    std::vector<std::string> encoded;
-    encoded.reserve(sessions.size());
-    for (const auto& session : sessions) encoded.push_back(session.json());
+    auto encoded = encodeAll(sessions);
     return transaction([&](Writer& w) {
         for (size_t i = 0; i < sessions.size(); ++i)
             w.run("INSERT OR REPLACE INTO history_sessions (id, data) VALUES (?, ?)",

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace JsonFields {
 
@@ -65,6 +66,14 @@ inline std::optional<Instant> optionalInstant(const nlohmann::json& object, cons
     auto raw = member(object, key);
     if (!value && raw && !raw->is_null()) wrongType = true;
     return value;
+}
+
+// Parses `text` and decodes it with `Record::fromJson`; none when either fails.
+template <typename Record>
+std::optional<Record> decodeText(std::string_view text) {
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return Record::fromJson(parsed);
 }
 
 } // namespace JsonFields
