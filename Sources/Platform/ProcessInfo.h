@@ -17,6 +17,13 @@ std::optional<pid_t> parentProcessId(pid_t pid);
 // The kernel's short command name (at most 15 bytes, as the process set it).
 std::optional<std::string> commandName(pid_t pid);
 
+// Both of the above from one read, for walks up the process tree.
+struct NameAndParent {
+    std::string commandName;
+    pid_t parentProcessId = 0;
+};
+std::optional<NameAndParent> nameAndParent(pid_t pid);
+
 // The path of the running executable; a file replaced or removed since the start is
 // still given by its old path.
 std::optional<std::string> executablePath(pid_t pid);

@@ -5,7 +5,10 @@
 
 ClaudePaths ClaudePaths::standard() {
     ClaudePaths paths;
-    paths.home = UserAccount::nonEmptyEnvironment("HOME").value_or(UserAccount::homeDirectory());
+    // The account record is looked up only when HOME is unset: tarrow-hook runs on every
+    // tool call and should not pay for a user-database lookup it does not need.
+    auto home = UserAccount::nonEmptyEnvironment("HOME");
+    paths.home = home ? *home : UserAccount::homeDirectory();
     paths.configDir = UserAccount::nonEmptyEnvironment("CLAUDE_CONFIG_DIR").value_or(paths.home + "/.claude");
     paths.appDir = paths.home + "/.config/Claude";
     paths.supportDir = paths.home + "/.local/share/Tarrow";

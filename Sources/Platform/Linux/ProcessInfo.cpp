@@ -161,13 +161,16 @@ constexpr unsigned long kernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
 } // namespace
 
-std::optional<pid_t> parentProcessId(pid_t pid) {
+std::optional<NameAndParent> nameAndParent(pid_t pid) {
     auto stat = readProcFile(pid, "stat");
     if (!stat) return std::nullopt;
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so the fields
-    // after it are found from the last ')'.
+    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so it runs from
+    // the first '(' to the last ')'.
+    size_t open = stat->find('(');
     size_t close = stat->rfind(')');
-    if (close == std::string::npos) return std::nullopt;
+    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    NameAndParent out;
+    out.commandName = stat->substr(open + 1, close - open - 1);
     std::string_view rest(*stat);
     rest.remove_prefix(close + 1);
     // " S 1234 ..."
@@ -175,10 +178,15 @@ std::optional<pid_t> parentProcessId(pid_t pid) {
     if (stateAt == std::string_view::npos) return std::nullopt;
     size_t ppidAt = rest.find_first_not_of(' ', stateAt + 1);
     if (ppidAt == std::string_view::npos) return std::nullopt;
-    pid_t ppid = 0;
-    auto [end, ec] = std::from_chars(rest.data() + ppidAt, rest.data() + rest.size(), ppid);
+    auto [end, ec] = std::from_chars(rest.data() + ppidAt, rest.data() + rest.size(), out.parentProcessId);
     if (ec != std::errc() || end == rest.data() + ppidAt) return std::nullopt;
-    return ppid;
+    return out;
+}
+
+std::optional<pid_t> parentProcessId(pid_t pid) {
+    auto found = nameAndParent(pid);
+    if (!found) return std::nullopt;
+    return found->parentProcessId;
 }
 
 std::optional<std::string> commandName(pid_t pid) {

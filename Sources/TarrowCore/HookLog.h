@@ -1,0 +1,29 @@
+#pragma once
+// The hook log: one file per local day in the hook folder, to which every tarrow-hook run
+// appends one line, and its upkeep.
+
+#include "TarrowCore/ClaudePaths.h"
+#include "TarrowCore/HookRecord.h"
+#include "TarrowCore/Instant.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace HookLog {
+
+// supportDir/hook/events-<local yyyy-MM-dd of `day`>.jsonl
+std::string file(const ClaudePaths& paths, Instant day);
+
+// Appends the record as one line to today's log (the date at the moment of writing
+// decides the file), creating the hook folder when missing and the file with mode 0600.
+// One write call, so lines from concurrent hook processes stay whole. Failures are silent.
+void append(const HookRecord& record, const ClaudePaths& paths);
+
+// Claude Code's process: `start` or one of its nearest five ancestors whose command name
+// is "claude" or whose executable is named "claude" or "claude.exe".
+std::optional<int32_t> claudeAncestor(pid_t start);
+
+} // namespace HookLog

@@ -1,0 +1,68 @@
+// tarrow-hook: Claude Code runs it once per hook event with the event's JSON on standard
+// input. It appends one line to today's hook log and ends, printing nothing and always
+// exiting 0, so that nothing here can ever disturb a session.
+
+#include "TarrowCore/ClaudePaths.h"
+#include "TarrowCore/HookLog.h"
+#include "TarrowCore/HookRecord.h"
+#include "TarrowCore/Instant.h"
+#include "TarrowCore/JsonRepair.h"
+
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string readStandardInput() {
+    std::string data;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    return data;
+}
+
+nlohmann::json parse(const std::string& data) {
+    auto parsed = nlohmann::json::parse(data, nullptr, false);
+    if (parsed.is_discarded()) {
+        // Text cut inside a character by Claude Code leaves a lone surrogate escape.
+        if (auto repaired = JsonRepair::replaceLoneSurrogates(data))
+            parsed = nlohmann::json::parse(*repaired, nullptr, false);
+    }
+    return parsed;
+}
+
+void recordHookEvent() {
+    nlohmann::json input = parse(readStandardInput());
+    if (!input.is_object()) return;
+    Instant now = Instant::now();
+    auto pid = HookLog::claudeAncestor(::getppid());
+    auto record = HookRecord::from(input, now, pid);
+    if (!record) return;
+    HookLog::append(*record, ClaudePaths::standard());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--uninstall") == 0) {
+            // The uninstaller is not part of this build yet.
+            return 1;
+        }
+    }
+    try {
+        recordHookEvent();
+    } catch (...) {
+        // Out of memory or the like: still no message and status 0.
+    }
+    return 0;
+}

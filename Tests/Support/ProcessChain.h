@@ -1,0 +1,76 @@
+#pragma once
+// A chain of live processes for tests that walk the process tree: the first process is a
+// child of the test, each further one a child of the one before. Each process takes the
+// command name given for it; the last one can instead run an executable (which then gives
+// its own name). The whole chain is killed and reaped when the object goes away.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+class ProcessChain {
+public:
+    // `names` from the top of the chain down; `executable`, when given, is run by the last
+    // process with the single argument "60" (meant for a copy of sleep).
+    explicit ProcessChain(const std::vector<std::string>& names, const std::string& executable = {}) {
+        if (names.empty()) return;
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        std::vector<const char*> cNames;
+        for (const auto& name : names) cNames.push_back(name.c_str());
+        const char* exec = executable.empty() ? nullptr : executable.c_str();
+
+        top_ = ::fork();
+        if (top_ == 0) {
+            // Only async-signal-safe calls from here on.
+            for (size_t level = 0;; ++level) {
+                ::prctl(PR_SET_NAME, cNames[level], 0, 0, 0);
+                if (level + 1 == cNames.size()) {
+                    pid_t self = ::getpid();
+                    (void)!::write(ready[1], &self, sizeof self);
+                    if (exec) {
+                        ::execl(exec, exec, "60", static_cast<char*>(nullptr));
+                        ::_exit(127);
+                    }
+                    while (true) ::pause();
+                }
+                pid_t child = ::fork();
+                if (child != 0) {
+                    if (child > 0) ::waitpid(child, nullptr, 0);
+                    ::_exit(0);
+                }
+            }
+        }
+        ::close(ready[1]);
+        if (top_ > 0 && ::read(ready[0], &bottom_, sizeof bottom_) != sizeof bottom_) bottom_ = -1;
+        ::close(ready[0]);
+        if (exec && bottom_ > 0) {
+            // Wait until the exec has replaced the forked image.
+            std::string link = "/proc/" + std::to_string(bottom_) + "/exe";
+            for (int i = 0; i < 5000; ++i) {
+                char buffer[4096];
+                ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+                if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) break;
+                ::usleep(1000);
+            }
+        }
+    }
+    ~ProcessChain() {
+        if (bottom_ > 0) ::kill(bottom_, SIGKILL);  // each parent then ends in turn
+        if (top_ > 0) ::waitpid(top_, nullptr, 0);
+    }
+    ProcessChain(const ProcessChain&) = delete;
+    ProcessChain& operator=(const ProcessChain&) = delete;
+
+    pid_t top() const { return top_; }
+    pid_t bottom() const { return bottom_; }
+
+private:
+    pid_t top_ = -1;
+    pid_t bottom_ = -1;
+};
