@@ -164,22 +164,10 @@ constexpr unsigned long kernelThreadFlag = 0x00200000;  // PF_KTHREAD
 std::optional<NameAndParent> nameAndParent(pid_t pid) {
     auto stat = readProcFile(pid, "stat");
     if (!stat) return std::nullopt;
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses, so it runs from
-    // the first '(' to the last ')'.
-    size_t open = stat->find('(');
-    size_t close = stat->rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    StatFields fields;
     NameAndParent out;
-    out.commandName = stat->substr(open + 1, close - open - 1);
-    std::string_view rest(*stat);
-    rest.remove_prefix(close + 1);
-    // " S 1234 ..."
-    size_t stateAt = rest.find_first_not_of(' ');
-    if (stateAt == std::string_view::npos) return std::nullopt;
-    size_t ppidAt = rest.find_first_not_of(' ', stateAt + 1);
-    if (ppidAt == std::string_view::npos) return std::nullopt;
-    auto [end, ec] = std::from_chars(rest.data() + ppidAt, rest.data() + rest.size(), out.parentProcessId);
-    if (ec != std::errc() || end == rest.data() + ppidAt) return std::nullopt;
+    if (!splitStat(*stat, fields) || !number(fields.field(4), out.parentProcessId)) return std::nullopt;
+    out.commandName = std::string(fields.comm);
     return out;
 }
 
