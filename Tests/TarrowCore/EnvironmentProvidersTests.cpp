@@ -1,6 +1,6 @@
 #include "TarrowCore/EnvironmentProviders.h"
 
-#include "FakeTools.h"
+#include "ListingTools.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,7 @@ Provider row(const std::string& product, bool running, int count, std::optional<
 }
 
 TEST(EnvironmentProviders, MissingToolGivesNoRowAndRunsNothing) {
-    FakeTools tools;  // an empty search path
+    ListingTools tools;  // an empty search path
     for (const auto& product : products()) {
         SCOPED_TRACE(product.product);
         auto [resources, provider] = product.call(fakeTable({}));
@@ -73,7 +73,7 @@ TEST(EnvironmentProviders, MissingToolGivesNoRowAndRunsNothing) {
 TEST(EnvironmentProviders, EmptyListingGivesTheAnsweredRow) {
     for (const auto& product : products()) {
         SCOPED_TRACE(product.product);
-        FakeTools tools;
+        ListingTools tools;
         tools.add(product.tool, product.arguments, product.emptyOutput);
         auto [resources, provider] = product.call(fakeTable({}));
         EXPECT_TRUE(resources.empty());
@@ -84,7 +84,7 @@ TEST(EnvironmentProviders, EmptyListingGivesTheAnsweredRow) {
 TEST(EnvironmentProviders, FixtureListingGivesTheRunningMachinesInOrder) {
     for (const auto& product : products()) {
         SCOPED_TRACE(product.product);
-        FakeTools tools;
+        ListingTools tools;
         tools.addFixture(product.tool, product.arguments, product.fixture);
         auto [resources, provider] = product.call(fakeTable({}));
         EXPECT_EQ(ids(resources), product.listedIds);
@@ -107,9 +107,9 @@ TEST(EnvironmentProviders, FixtureListingGivesTheRunningMachinesInOrder) {
 TEST(EnvironmentProviders, FailingToolGivesTheFailureRow) {
     for (const auto& product : products()) {
         SCOPED_TRACE(product.product);
-        FakeTools tools;
+        ListingTools tools;
         // Exit status 1 with a readable listing: the output is not read.
-        tools.add(product.tool, product.arguments, FakeTools::read(fixturePath("environments/" + product.fixture)), 1);
+        tools.add(product.tool, product.arguments, ListingTools::read(fixturePath("environments/" + product.fixture)), 1);
         auto [resources, provider] = product.call(fakeTable({}));
         EXPECT_TRUE(resources.empty());
         EXPECT_EQ(provider, row(product.product, false, 0));
@@ -118,7 +118,7 @@ TEST(EnvironmentProviders, FailingToolGivesTheFailureRow) {
 
 TEST(EnvironmentProviders, WrongArgumentsShowAsFailure) {
     // The fake tools answer only their exact command line; this guards the table above.
-    FakeTools tools;
+    ListingTools tools;
     tools.add("limactl", {"ls"}, "{\"name\":\"default\",\"status\":\"Running\"}\n");
     EXPECT_EQ(Environments::lima(fakeTable({})).second, row("Lima", false, 0));
 }
@@ -129,7 +129,7 @@ TEST(EnvironmentProviders, UnreadableDocumentGivesTheFailureRow) {
         SCOPED_TRACE(product.product);
         for (std::string output : {"not json", "{\"list\": {}}", "[1, 2]", "{}"}) {
             SCOPED_TRACE(output);
-            FakeTools tools;
+            ListingTools tools;
             tools.add(product.tool, product.arguments, output);
             auto [resources, provider] = product.call(fakeTable({}));
             EXPECT_TRUE(resources.empty());
@@ -141,7 +141,7 @@ TEST(EnvironmentProviders, UnreadableDocumentGivesTheFailureRow) {
 // Lima, Colima, OrbStack
 
 TEST(LimaProvider, TakesTheHostProcessByQemuNameOrHostAgent) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("limactl", {"list", "--json"}, "limactl-list.jsonl");
     auto table = fakeTable({
         fakeProcess(4'200'001, "/usr/bin/qemu-system-x86_64 -name lima-default -m 4096", int64_t{4} << 30, 12.5),
@@ -181,7 +181,7 @@ TEST(LimaProvider, HostProcessRules) {
         {"ends with the name but no host agent", "/usr/local/bin/limactl shell dev", false},
         {"case-sensitive", "/usr/bin/qemu-system-x86_64 -name LIMA-dev", false},
     };
-    FakeTools tools;
+    ListingTools tools;
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"dev\",\"status\":\"Running\"}\n");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,7 +194,7 @@ TEST(LimaProvider, HostProcessRules) {
 }
 
 TEST(LimaProvider, OnlyStoppedMachinesGiveTheIdleRow) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("limactl", {"list", "--json"}, "limactl-stopped.jsonl");
     auto [resources, provider] = Environments::lima(fakeTable({}));
     EXPECT_TRUE(resources.empty());
@@ -202,7 +202,7 @@ TEST(LimaProvider, OnlyStoppedMachinesGiveTheIdleRow) {
 }
 
 TEST(ColimaProvider, NamesTheProfileAndItsRuntime) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("colima", {"list", "--json"}, "colima-list.jsonl");
     // Colima does not look for its process: that is left to the machine-process search.
     auto [resources, provider] =
@@ -217,7 +217,7 @@ TEST(ColimaProvider, NamesTheProfileAndItsRuntime) {
 }
 
 TEST(OrbStackProvider, StateIsComparedInAnyCase) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("orbctl", {"list", "--format", "json"}, "orbctl-list.json");
     auto [resources, provider] = Environments::orbstack(fakeTable({}));
     ASSERT_EQ(resources.size(), 2u);
@@ -230,7 +230,7 @@ TEST(OrbStackProvider, StateIsComparedInAnyCase) {
 // Parallels Desktop, UTM, VMware, VirtualBox
 
 TEST(ParallelsProvider, ListsRunningAndPausedMachinesAndCountsAllSetUp) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("prlctl", {"list", "-a", "-j"}, "prlctl-list.json");
     auto table = fakeTable({
         fakeProcess(4'200'030, "/opt/prl/prl_vm_app --openvm {8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", 8 << 20, 40),
@@ -252,13 +252,13 @@ TEST(ParallelsProvider, ListsRunningAndPausedMachinesAndCountsAllSetUp) {
 }
 
 TEST(ParallelsProvider, OneMachineSetUpIsSingular) {
-    FakeTools tools;
+    ListingTools tools;
     tools.add("prlctl", {"list", "-a", "-j"}, R"([{"uuid":"{1}","status":"stopped","name":"A"}])");
     EXPECT_EQ(Environments::parallels(fakeTable({})).second, row("Parallels Desktop", false, 0, "1 VM set up"));
 }
 
 TEST(UtmProvider, SplitsUuidStatusAndTheRestAsName) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("utmctl", {"list"}, "utmctl-list.txt");
     auto table = fakeTable({fakeProcess(4'200'040, "/usr/bin/qemu-aarch64 -uuid A1B2C3D4-0000-1111-2222-333344445555")});
     auto [resources, provider] = Environments::utm(table);
@@ -274,7 +274,7 @@ TEST(UtmProvider, SplitsUuidStatusAndTheRestAsName) {
 }
 
 TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("vmrun", {"list"}, "vmrun-list.txt");
     auto table = fakeTable({
         fakeProcess(4'200'050, "/usr/lib/vmware/bin/vmware-vmx -s x /home/me/vmware/build/build.vmx", 2 << 20, 3),
@@ -293,7 +293,7 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
 }
 
 TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("VBoxManage", {"list", "runningvms"}, "vboxmanage-runningvms.txt");
     auto table = fakeTable({
         fakeProcess(4'200'060, "/usr/lib/virtualbox/VBoxHeadless --comment Ubuntu --startvm f3b5c1d2-1111-2222-3333-444455556666"),
@@ -318,7 +318,7 @@ TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {
 // Multipass, Tart
 
 TEST(MultipassProvider, ListsOnlyExactlyRunningInstances) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("multipass", {"list", "--format", "json"}, "multipass-list.json");
     auto [resources, provider] =
         Environments::multipass(fakeTable({fakeProcess(4'200'070, "/snap/bin/qemu-system-x86_64 -name primary")}));
@@ -333,7 +333,7 @@ TEST(MultipassProvider, ListsOnlyExactlyRunningInstances) {
 }
 
 TEST(TartProvider, ReadsEitherKeySpellingAndTheRunningFlag) {
-    FakeTools tools;
+    ListingTools tools;
     tools.addFixture("tart", {"list", "--format", "json"}, "tart-list.json");
     auto table = fakeTable({
         fakeProcess(4'200'080, "/usr/local/bin/tart run sonoma --no-graphics", 6 << 20, 80),

@@ -1,5 +1,5 @@
 #pragma once
-// Stand-ins for the container and VM products' command-line tools: small scripts in a
+// Stand-ins for the container and VM products' listing commands: small scripts in a
 // temporary folder that becomes the whole tool search path for the life of the object.
 
 #include "TarrowCore/ProcessTable.h"
@@ -15,9 +15,9 @@
 #include <sys/stat.h>
 #include <vector>
 
-class FakeTools {
+class ListingTools {
 public:
-    FakeTools() : override_({dir_.path()}) {}
+    ListingTools() : override_({dir_.path()}) {}
 
     // `name` prints `output` and exits with `status` when called with exactly `arguments`,
     // after sleeping `delay` seconds. A tool may be given several argument lists; any other
