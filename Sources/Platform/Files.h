@@ -40,6 +40,29 @@ std::optional<std::string> read(const std::string& path);
 // none when it cannot be opened. For incremental readers that resume at stored offsets.
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 
+// A regular file owned by this user, opened for reading. For files in places others can
+// write (a project folder shared with a container): a link is never followed, and a FIFO
+// or device is refused without waiting on it. Closed when the object goes away.
+class OwnedFile {
+public:
+    static std::optional<OwnedFile> open(const std::string& path);
+    OwnedFile(OwnedFile&& other) noexcept : fd_(other.fd_), info_(other.info_) { other.fd_ = -1; }
+    OwnedFile& operator=(OwnedFile&&) = delete;
+    OwnedFile(const OwnedFile&) = delete;
+    ~OwnedFile();
+
+    // The attributes when it was opened.
+    const Info& info() const { return info_; }
+    // Up to `maxBytes` bytes from byte `offset` (fewer at the end of the file), or none on
+    // a read error.
+    std::optional<std::string> read(int64_t offset, size_t maxBytes) const;
+
+private:
+    OwnedFile(int fd, const Info& info) : fd_(fd), info_(info) {}
+    int fd_;
+    Info info_;
+};
+
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
 std::vector<std::string> list(const std::string& folder);
 // The same, but none when the folder cannot be listed (missing, not a folder, no access),

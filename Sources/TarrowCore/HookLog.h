@@ -26,4 +26,20 @@ void append(const HookRecord& record, const ClaudePaths& paths);
 // is "claude" or whose executable is named "claude" or "claude.exe".
 std::optional<int32_t> claudeAncestor(pid_t start);
 
+// Upkeep, run by the app on its background queues.
+
+// Deletes every "events-*" item of the hook folder last changed more than 7 days before
+// `now`, then compacts.
+void prune(const ClaudePaths& paths, Instant now);
+
+// Rewrites each past day's log without the lines of background tools, each file at most
+// once per process; today's log is never touched.
+void compact(const ClaudePaths& paths, Instant now);
+
+// Once per process and log: when a dev-container log is larger than `overBytes`, keeps
+// only its lines that are JSON objects with a numeric "t" not older than `keepDays`. The
+// log is read only when it is a regular file owned by this user, and replaced through a
+// temporary file with its own mode.
+void trimContainerLog(const std::string& path, double keepDays, uint64_t overBytes, Instant now);
+
 } // namespace HookLog

@@ -1,5 +1,7 @@
 #include "TarrowCore/JsonRepair.h"
 
+#include <nlohmann/json.hpp>
+
 namespace JsonRepair {
 
 namespace {
@@ -55,6 +57,14 @@ std::optional<std::string> replaceLoneSurrogates(std::string_view json) {
     if (copied == 0) return std::nullopt;
     out.append(json.substr(copied));
     return out;
+}
+
+nlohmann::json parseLenient(std::string_view json) {
+    auto parsed = nlohmann::json::parse(json, nullptr, false);
+    if (parsed.is_discarded()) {
+        if (auto repaired = replaceLoneSurrogates(json)) parsed = nlohmann::json::parse(*repaired, nullptr, false);
+    }
+    return parsed;
 }
 
 } // namespace JsonRepair

@@ -30,18 +30,9 @@ std::string readStandardInput() {
     return data;
 }
 
-nlohmann::json parse(const std::string& data) {
-    auto parsed = nlohmann::json::parse(data, nullptr, false);
-    if (parsed.is_discarded()) {
-        // Text cut inside a character by Claude Code leaves a lone surrogate escape.
-        if (auto repaired = JsonRepair::replaceLoneSurrogates(data))
-            parsed = nlohmann::json::parse(*repaired, nullptr, false);
-    }
-    return parsed;
-}
-
 void recordHookEvent() {
-    nlohmann::json input = parse(readStandardInput());
+    // Text cut inside a character by Claude Code can leave a lone surrogate escape.
+    nlohmann::json input = JsonRepair::parseLenient(readStandardInput());
     if (!input.is_object()) return;
     Instant now = Instant::now();
     auto pid = HookLog::claudeAncestor(::getppid());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -95,24 +96,54 @@ std::optional<std::string> read(const std::string& path) {
     return out;
 }
 
-std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+namespace {
+
+std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes) {
     std::string out(maxBytes, '\0');
     size_t filled = 0;
     while (filled < maxBytes) {
         ssize_t n = ::pread(fd, out.data() + filled, maxBytes - filled, static_cast<off_t>(offset) + static_cast<off_t>(filled));
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return std::nullopt;
         }
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
-    ::close(fd);
     out.resize(filled);
     return out;
+}
+
+} // namespace
+
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto out = readAt(fd, offset, maxBytes);
+    ::close(fd);
+    return out;
+}
+
+std::optional<OwnedFile> OwnedFile::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return OwnedFile(fd, fromStat(st));
+}
+
+OwnedFile::~OwnedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string> OwnedFile::read(int64_t offset, size_t maxBytes) const {
+    // Sized by the length at opening, with room for what was appended since.
+    size_t known = offset < info_.size ? static_cast<size_t>(info_.size - offset) : 0;
+    maxBytes = std::min(maxBytes, known + 65536);
+    return readAt(fd_, offset, maxBytes);
 }
 
 std::optional<std::vector<std::string>> listFolder(const std::string& folder) {
