@@ -286,7 +286,7 @@ std::optional<json> readSettingsFile(const std::string& path) {
     return parsed;
 }
 
-void writeSettingsFile(const std::string& path, const json& settings, bool finalLineFeed) {
+void writeSettingsFile(const std::string& path, const json& settings, bool finalLineFeed, bool followLinks) {
     std::string bytes;
     try {
         bytes = settings.dump(2);
@@ -296,10 +296,10 @@ void writeSettingsFile(const std::string& path, const json& settings, bool final
     if (finalLineFeed) bytes += '\n';
     // A linked settings file (dotfile repositories do this) keeps its link: the target
     // is replaced, with the target's permissions.
-    const std::string target = resolveLinks(path);
+    const std::string target = followLinks ? resolveLinks(path) : path;
     if (!Files::makeDirectories(Files::parent(target))) throw Failure::unwritable(path);
     mode_t mode = 0644;
-    if (auto existing = Files::info(target)) mode = existing->mode & 07777;
+    if (auto existing = Files::linkInfo(target); existing && existing->isRegular) mode = existing->mode & 07777;
     if (Files::writeAtomically(target, bytes, mode)) throw Failure::unwritable(path);
 }
 

@@ -85,8 +85,10 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
 // an object.
 std::optional<nlohmann::json> readSettingsFile(const std::string& path);
 // Pretty-printed with sorted keys and "/" unescaped, replaced atomically. A link is
-// followed and its target replaced, keeping the target's mode. Creates the folder.
-// Throws Failure::unwritable(path).
-void writeSettingsFile(const std::string& path, const nlohmann::json& settings, bool finalLineFeed);
+// followed and its target replaced, keeping the target's mode, unless `followLinks` is
+// false (files in folders others can write): the link itself is then replaced. Creates
+// the folder. Throws Failure::unwritable(path).
+void writeSettingsFile(const std::string& path, const nlohmann::json& settings, bool finalLineFeed,
+                       bool followLinks = true);
 
 } // namespace HookInstaller

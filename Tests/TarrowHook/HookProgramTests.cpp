@@ -3,14 +3,12 @@
 
 #include "Platform/Files.h"
 #include "Support/Fixtures.h"
+#include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "TarrowCore/Instant.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -19,8 +17,6 @@
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-extern char** environ;
 
 using nlohmann::json;
 
@@ -38,54 +34,19 @@ struct Home {
     // in sanitizer builds (it doubles the start-up time of each run).
     std::vector<std::string> environment() const {
         std::vector<std::string> out;
-        for (char** e = environ; *e; ++e) {
-            std::string_view entry = *e;
-            if (entry.starts_with("HOME=") || entry.starts_with("CLAUDE_CONFIG_DIR=") || entry.starts_with("ASAN_OPTIONS="))
-                continue;
-            out.emplace_back(entry);
-        }
-        out.push_back("HOME=" + dir.path());
-        out.push_back("ASAN_OPTIONS=detect_leaks=0");
+        for (const auto& entry : environmentWith({"HOME=" + dir.path(), "ASAN_OPTIONS=detect_leaks=0"}))
+            if (!entry.starts_with("CLAUDE_CONFIG_DIR=")) out.push_back(entry);
         return out;
     }
 
-    // Starts `program` with `args` (argv[0] included), standard input from `inputFile` and
-    // both outputs into files beside it.
     pid_t start(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile) const {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, (inputFile + ".out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, (inputFile + ".out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        auto env = environment();
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return startProgram(program, args, inputFile, inputFile + ".out", environment());
     }
-
-    struct Run {
-        int status = -1;
-        std::string output;  // standard output and error together
-    };
-    static int wait(pid_t pid) {
-        int status = 0;
-        if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    Run run(std::string_view input, std::vector<std::string> args = {}) const {
+    static int wait(pid_t pid) { return waitForProgram(pid); }
+    ProgramRun run(std::string_view input, std::vector<std::string> args = {}) const {
         std::string inputFile = dir.write("input-" + std::to_string(counter_++) + ".json", input);
         args.insert(args.begin(), hookProgram);
-        Run result;
-        result.status = wait(start(hookProgram, args, inputFile));
-        result.output = Files::read(inputFile + ".out").value_or("");
-        return result;
+        return runProgram(hookProgram, args, inputFile, environment());
     }
 
     std::vector<json> lines() const {

@@ -1,0 +1,64 @@
+#pragma once
+// The dev-container hook: hook entries in a project's own Claude Code settings
+// (.claude/settings.local.json) and small recorder scripts in .claude/tarrow. Inside a
+// dev container that works on the project, every hook event appends one raw line to
+// .claude/tarrow/events.jsonl, which the app reads from the project folder on the host.
+// On the host the scripts record nothing: Tarrow's own hook sees those sessions.
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ContainerHook {
+
+// The text by which the hook's own entries are recognised.
+inline constexpr std::string_view marker = "tarrow/hook.sh";
+// The hook command: runs the project's hook.sh, always exits 0.
+inline constexpr std::string_view command = R"(sh "${CLAUDE_PROJECT_DIR:-.}/.claude/tarrow/hook.sh"; exit 0)";
+inline constexpr std::array<std::string_view, 6> events = {"SessionStart", "SessionEnd", "UserPromptSubmit",
+                                                           "Stop",         "PreToolUse", "PostToolUse"};
+// The tool-input keys the recorders keep: those the app's summaries and records read.
+inline constexpr std::array<std::string_view, 16> keptInput = {
+    "command", "file_path", "notebook_path", "pattern", "path",    "subagent_type", "description", "url",
+    "query",   "skill",     "summary",       "title",   "prompt",  "name",          "message",     "run_in_background"};
+// The files whose presence means "inside a container"; the environment variable
+// TARROW_CONTAINER_MARKERS, a blank-separated list of paths, replaces them (for tests).
+inline constexpr std::string_view containerMarkers = "/.dockerenv /run/.containerenv";
+
+std::string settingsFile(const std::string& project);  // project/.claude/settings.local.json
+std::string dir(const std::string& project);           // project/.claude/tarrow
+std::string log(const std::string& project);           // project/.claude/tarrow/events.jsonl
+
+// What `install` adds, six lines for the confirmation.
+std::string preview(const std::string& project);
+
+// Writes the scripts, then adds one own entry per event to the settings (replacing own
+// entries from before). Throws HookInstaller::Failure for the settings file, or
+// std::runtime_error for the scripts.
+void install(const std::string& project);
+// Takes the own entries out of the settings (every other entry stays, whatever its
+// shape) and deletes the hook folder. Throws HookInstaller::Failure.
+void remove(const std::string& project);
+// An own entry is in the settings. Never throws.
+bool isInstalled(const std::string& project);
+
+// The settings object: empty when the file is missing or empty. Only a regular file owned
+// by the user is read (the project folder is shared with the container). Throws
+// HookInstaller::Failure::unreadable.
+nlohmann::json readSettings(const std::string& project);
+// Pretty-printed with sorted keys, no final line feed, replaced atomically; a link at the
+// path is replaced, never followed. Throws HookInstaller::Failure::unwritable.
+void writeSettings(const nlohmann::json& settings, const std::string& project);
+// An entry whose "hooks" array holds a command mentioning the marker.
+bool mentionsMarker(const nlohmann::json& entry);
+// The list sorted and written as compact JSON.
+std::string jsonArray(std::vector<std::string> items);
+
+const std::string& shellScript();
+const std::string& nodeScript();
+const std::string& pythonScript();
+
+} // namespace ContainerHook
