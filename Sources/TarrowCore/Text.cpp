@@ -1,6 +1,5 @@
 #include "TarrowCore/Text.h"
 
-#include <simdjson.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -58,10 +57,7 @@ size_t characterCount(std::string_view text) {
     return walkCharacters(text, [](size_t) { return true; });
 }
 
-bool isValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
-
 std::string validUtf8(std::string_view text) {
-    if (isValidUtf8(text)) return std::string(text);
     std::string out;
     out.reserve(text.size());
     const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());

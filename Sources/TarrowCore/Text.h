@@ -18,9 +18,6 @@ size_t characterCount(std::string_view text);
 // `text` with every invalid UTF-8 byte replaced by U+FFFD.
 std::string validUtf8(std::string_view text);
 
-// Whether `text` is valid UTF-8 as it is (a fast test for large texts).
-bool isValidUtf8(std::string_view text);
-
 // Orders two texts byte by byte, except that runs of digits compare by value, so "1.10"
 // comes after "1.9" and "1.02" equals "1.2"; a text comes after its own prefix. Negative,
 // zero or positive, like compare(). The order version texts are compared in; no locale.

@@ -281,7 +281,7 @@ std::optional<std::string> tail(const std::string& path, size_t maxBytes) {
     }
     // A line feed never occurs inside a UTF-8 sequence, so cutting before repairing gives the
     // same text as repairing first.
-    if (Text::isValidUtf8(kept)) {
+    if (simdjson::validate_utf8(kept.data(), kept.size())) {
         if (kept.size() != bytes->size()) bytes->erase(0, bytes->size() - kept.size());
         return bytes;
     }
