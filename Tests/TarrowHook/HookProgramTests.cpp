@@ -6,6 +6,7 @@
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
 #include "TarrowCore/Instant.h"
+#include "TarrowCore/Shell.h"
 
 #include <nlohmann/json.hpp>
 
@@ -175,4 +176,13 @@ TEST(HookProgram, FindsClaudeCodeAboveItsShell) {
     auto lines = home.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]["pid"], shell);
+}
+
+TEST(HookProgram, LoadsNoLibraryItDoesNotUse) {
+    // Start-up cost: the hook must not pull in the store, crypto or JSON-lines libraries.
+    // This also guards the static link of non-sanitizer builds, which has none of them.
+    if (!Files::exists("/usr/bin/ldd")) GTEST_SKIP() << "no ldd";
+    auto result = Shell::run("/usr/bin/ldd", {hookProgram}, 30);
+    for (const char* library : {"sqlite", "sodium", "simdjson", "Qt"})
+        EXPECT_EQ(result.out.find(library), std::string::npos) << library << " in\n" << result.out;
 }
