@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <fstream>
 
 namespace {
@@ -276,4 +278,22 @@ TEST(SessionHistory, ForgetsWhatIsOlderThanFourteenDaysOrGone) {
     history.refresh(s.paths, s.now + 3, 0);
     EXPECT_TRUE(history.all().empty());
     EXPECT_TRUE(store->historySessions().empty());
+}
+
+TEST(SessionHistory, ListingWhileARefreshRunsIsSafe) {
+    ClaudeHome s;
+    for (int i = 0; i < 20; ++i) s.transcript("p", "s" + std::to_string(i), userLine + assistantLine("claude-a"));
+    SessionHistory history;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) history.all();
+    });
+    for (int round = 0; round < 5; ++round) {
+        Files::removeAll(s.dir / ".claude/projects/p/s0.jsonl");
+        s.transcript("p", "s0", round % 2 ? userLine : userLine + userLine);
+        history.refresh(s.paths, s.now + round, 0);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(history.all().size(), 20u);
 }
