@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Text {
 
@@ -22,5 +23,9 @@ std::string validUtf8(std::string_view text);
 // comes after "1.9" and "1.02" equals "1.2"; a text comes after its own prefix. Negative,
 // zero or positive, like compare(). The order version texts are compared in; no locale.
 int numericCompare(std::string_view a, std::string_view b);
+
+// The pieces of `text` between `separator`s, empty pieces dropped (runs of separators act
+// as one, leading and trailing ones are ignored). The views point into `text`.
+std::vector<std::string_view> split(std::string_view text, char separator);
 
 } // namespace Text

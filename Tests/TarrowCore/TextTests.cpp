@@ -38,3 +38,12 @@ TEST(Text, NumericCompareTakesDigitRunsByValue) {
     EXPECT_LT(Text::numericCompare("1.2", "1.2.0"), 0);
     EXPECT_LT(Text::numericCompare("1.2a", "1.2b"), 0);
 }
+
+TEST(Text, SplitDropsEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(Text::split("a,b", ','), (Pieces{"a", "b"}));
+    EXPECT_EQ(Text::split(",,a,,b,", ','), (Pieces{"a", "b"}));
+    EXPECT_EQ(Text::split("  one  two ", ' '), (Pieces{"one", "two"}));
+    EXPECT_TRUE(Text::split("", ',').empty());
+    EXPECT_TRUE(Text::split(",,,", ',').empty());
+}
