@@ -217,7 +217,7 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
         Instant end;
         bool isError;
     };
-    std::unordered_map<std::string, Result> results;
+    std::unordered_map<std::string, Result> ended;
 
     Line line;
     forEachLineContaining(text, "\"tool_"sv, [&](std::string_view raw, size_t bytesAfter) {
@@ -248,7 +248,7 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
                 slot->second = std::move(event);
             } else if (block.type == Block::Type::toolResult) {
                 if (!block.hasToolUseId) continue;
-                results[std::string(block.toolUseId)] = Result{time, block.isError.value_or(false)};
+                ended[std::string(block.toolUseId)] = Result{time, block.isError.value_or(false)};
             }
         }
     });
@@ -257,12 +257,25 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
     out.reserve(order.size());
     for (const std::string& id : order) {
         ToolEvent& event = open.at(id);
-        if (auto found = results.find(id); found != results.end()) {
+        if (auto found = ended.find(id); found != ended.end()) {
             event.end = found->second.end;
             event.isError = found->second.isError;
         }
         out.push_back(std::move(event));
     }
+    return out;
+}
+
+std::vector<ToolResult> results(std::string_view text) {
+    std::vector<ToolResult> out;
+    Line line;
+    forEachLineContaining(text, toolResultNeedle, [&](std::string_view raw, size_t bytesAfter) {
+        line = Line{};
+        if (!parseLine(raw, bytesAfter, false, line) || !line.time) return;
+        for (const Block& block : line.blocks)
+            if (block.type == Block::Type::toolResult && block.hasToolUseId)
+                out.push_back(ToolResult{std::string(block.toolUseId), *line.time, block.isError.value_or(false)});
+    });
     return out;
 }
 

@@ -23,6 +23,15 @@ namespace Transcript {
 std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
                               bool onlyCommands);
 
+// One "tool_result" block of a span, with the time stamp of its line.
+struct ToolResult {
+    std::string toolUseId;
+    Instant end;
+    bool isError = false;  // "is_error" when it is a Boolean
+};
+// Every tool result of `text`, in order, read by the same rules as `events`.
+std::vector<ToolResult> results(std::string_view text);
+
 // The last at most `maxBytes` bytes of a file starting at a line boundary, invalid UTF-8
 // replaced. When the window starts inside the file its cut first line is dropped; none when
 // the file cannot be read, is empty, or the window holds no line feed.

@@ -1,6 +1,7 @@
 #include "TarrowCore/SessionHistory.h"
 
 #include "Platform/Files.h"
+#include "Support/FileEdits.h"
 #include "Support/Fixtures.h"
 #include "Support/TempDir.h"
 
@@ -17,18 +18,6 @@
 namespace {
 
 constexpr double day = 86400;
-
-void setModified(const std::string& path, double seconds) {
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
-void append(const std::string& path, std::string_view text) {
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << text;
-}
 
 // A Claude folder in a temporary home, with transcripts whose modification time is set
 // relative to a fixed `now`.
