@@ -1,12 +1,16 @@
 // tarrow-hook: Claude Code runs it once per hook event with the event's JSON on standard
 // input. It appends one line to today's hook log and ends, printing nothing and always
 // exiting 0, so that nothing here can ever disturb a session.
+//
+// `tarrow-hook --uninstall` instead takes the hook, the companion plug-in and Tarrow's data
+// folder out, prints what it did and exits 1 when a step failed. It never reads stdin.
 
 #include "TarrowCore/ClaudePaths.h"
 #include "TarrowCore/HookLog.h"
 #include "TarrowCore/HookRecord.h"
 #include "TarrowCore/Instant.h"
 #include "TarrowCore/JsonRepair.h"
+#include "TarrowCore/Uninstaller.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <string>
 
 namespace {
@@ -45,10 +50,7 @@ void recordHookEvent() {
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--uninstall") == 0) {
-            // The uninstaller is not part of this build yet.
-            return 1;
-        }
+        if (std::strcmp(argv[i], "--uninstall") == 0) return Uninstaller::runFromCommandLine(std::cout);
     }
     try {
         recordHookEvent();

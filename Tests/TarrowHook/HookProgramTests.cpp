@@ -2,9 +2,11 @@
 // standard input, under a temporary home folder.
 
 #include "Platform/Files.h"
+#include "Support/FakeClaude.h"
 #include "Support/Fixtures.h"
 #include "Support/RunProgram.h"
 #include "Support/TempDir.h"
+#include "TarrowCore/HookInstaller.h"
 #include "TarrowCore/Instant.h"
 #include "TarrowCore/Shell.h"
 
@@ -185,4 +187,67 @@ TEST(HookProgram, LoadsNoLibraryItDoesNotUse) {
     auto result = Shell::run("/usr/bin/ldd", {hookProgram}, 30);
     for (const char* library : {"sqlite", "sodium", "simdjson", "Qt"})
         EXPECT_EQ(result.out.find(library), std::string::npos) << library << " in\n" << result.out;
+}
+
+namespace {
+
+const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
+
+ClaudePaths pathsOf(const Home& home) {
+    ClaudePaths paths;
+    paths.home = home.dir.path();
+    paths.configDir = paths.home + "/.claude";
+    paths.appDir = paths.home + "/.config/Claude";
+    paths.supportDir = paths.home + "/.local/share/Tarrow";
+    return paths;
+}
+
+} // namespace
+
+TEST(HookProgramUninstall, NothingInstalled) {
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    // A hook input waiting on stdin is not read: nothing is recorded.
+    auto run = home.run(R"({"hook_event_name":"PreToolUse","session_id":"s"})", {"extra", "--uninstall"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) + ".\n"
+                          "The companion plugin wasn’t installed.\n" + uninstalled);
+    EXPECT_FALSE(Files::exists(home.logFolder()));
+}
+
+TEST(HookProgramUninstall, EverythingInstalled) {
+    if (Shell::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    FakeClaude claude(home.dir);
+    claude.install(paths.home + "/.local/bin/claude", "exit 0");
+    home.dir.write(".claude/settings.json", R"({"model": "opus"})");
+    HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
+    home.dir.write(".claude/plugins/installed_plugins.json",
+                   R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
+
+    auto run = home.run("", {"--uninstall"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "Removed the hook from " + Folder::shortPath(paths.settingsFile()) + " (a backup was saved beside it).\n"
+                          "Uninstalled the companion plugin.\n"
+                          "Deleted " + Folder::shortPath(paths.supportDir) + ".\n" + uninstalled);
+    EXPECT_FALSE(HookInstaller::isInstalled(paths));
+    EXPECT_FALSE(Files::exists(paths.supportDir));
+    EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall quenby-tarrow-connector@quenby-tarrow",
+                                                        "plugin marketplace remove quenby-tarrow"}));
+}
+
+TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    home.dir.write(".claude/settings.json", "{ not json");
+    home.dir.write(".local/share/Tarrow/hook/version", "1.0");
+    auto run = home.run("", {"--uninstall"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "Couldn’t remove the hook: Couldn’t read " + paths.settingsFile() +
+                              ". It may not be valid JSON; nothing was changed.\n"
+                              "The companion plugin wasn’t installed.\n"
+                              "Deleted " + Folder::shortPath(paths.supportDir) + ".\n"
+                              "Some steps failed; see above.\n");
+    EXPECT_EQ(Files::read(paths.settingsFile()), "{ not json");
 }
