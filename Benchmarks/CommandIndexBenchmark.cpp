@@ -45,7 +45,8 @@ static void firstRefresh(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto store = IndexStore::open(c.folder + "/index-" + std::to_string(round++) + ".sqlite");
+        std::shared_ptr<IndexStore> store;
+        if (state.range(0)) store = IndexStore::open(c.folder + "/index-" + std::to_string(round++) + ".sqlite");
         state.ResumeTiming();
         CommandIndex index(store, c.now);
         auto report = index.refresh(c.paths, c.now);
@@ -55,7 +56,7 @@ static void firstRefresh(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.stats.bytes));
 }
-BENCHMARK(firstRefresh)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(firstRefresh)->ArgName("withStore")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void refreshWithNothingNew(benchmark::State& state) {
     Corpus& c = corpus();

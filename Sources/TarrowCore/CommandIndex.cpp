@@ -2,7 +2,6 @@
 
 #include "Platform/Files.h"
 #include "TarrowCore/Text.h"
-#include "TarrowCore/Transcript.h"
 
 #include <simdjson.h>
 
@@ -82,7 +81,8 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
         if (!simdjson::validate_utf8(bytes->data(), bytes->size())) *bytes = Text::validUtf8(*bytes);
         const std::string& chunk = *bytes;
 
-        auto events = Transcript::events(chunk, stem(path), true);
+        std::vector<Transcript::ToolResult> results;
+        auto events = Transcript::events(chunk, stem(path), true, &results);
         {
             std::lock_guard guard(lock_);
             offsets_[path] = position + lastFeed + 1;
@@ -97,7 +97,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
                 }
             }
         }
-        attachResults(chunk);
+        attachResults(results);
         ++report.filesRead;
         report.bytesRead += lastFeed + 1;
     }
@@ -127,8 +127,7 @@ std::vector<ToolEvent> CommandIndex::all() const {
     return out;
 }
 
-void CommandIndex::attachResults(std::string_view chunk) {
-    auto results = Transcript::results(chunk);
+void CommandIndex::attachResults(const std::vector<Transcript::ToolResult>& results) {
     if (results.empty()) return;
     std::lock_guard guard(lock_);
     for (const auto& result : results) {

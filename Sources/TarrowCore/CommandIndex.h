@@ -8,6 +8,7 @@
 #include "TarrowCore/IndexStore.h"
 #include "TarrowCore/Instant.h"
 #include "TarrowCore/ToolEvent.h"
+#include "TarrowCore/Transcript.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,9 +45,9 @@ public:
     std::vector<ToolEvent> all() const;
 
 private:
-    // Completes stored commands that are still open with the results found in `chunk`, so a
-    // result read now ends a command read in an earlier chunk or another file.
-    void attachResults(std::string_view chunk);
+    // Completes stored commands that are still open with the results read from a chunk, so
+    // a result read now ends a command read in an earlier chunk or another file.
+    void attachResults(const std::vector<Transcript::ToolResult>& results);
 
     // Held only for short sections: files are listed, read and parsed outside it, and the
     // store is written after it is released.

@@ -210,7 +210,7 @@ bool parseLine(std::string_view line, size_t bytesAfter, bool wantInput, Line& o
 } // namespace
 
 std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
-                              bool onlyCommands) {
+                              bool onlyCommands, std::vector<ToolResult>* results) {
     std::unordered_map<std::string, ToolEvent> open;
     std::vector<std::string> order;
     struct Result {
@@ -249,6 +249,7 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
             } else if (block.type == Block::Type::toolResult) {
                 if (!block.hasToolUseId) continue;
                 ended[std::string(block.toolUseId)] = Result{time, block.isError.value_or(false)};
+                if (results) results->push_back(ToolResult{std::string(block.toolUseId), time, block.isError.value_or(false)});
             }
         }
     });
@@ -263,19 +264,6 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
         }
         out.push_back(std::move(event));
     }
-    return out;
-}
-
-std::vector<ToolResult> results(std::string_view text) {
-    std::vector<ToolResult> out;
-    Line line;
-    forEachLineContaining(text, toolResultNeedle, [&](std::string_view raw, size_t bytesAfter) {
-        line = Line{};
-        if (!parseLine(raw, bytesAfter, false, line) || !line.time) return;
-        for (const Block& block : line.blocks)
-            if (block.type == Block::Type::toolResult && block.hasToolUseId)
-                out.push_back(ToolResult{std::string(block.toolUseId), *line.time, block.isError.value_or(false)});
-    });
     return out;
 }
 

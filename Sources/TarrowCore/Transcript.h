@@ -16,21 +16,20 @@
 
 namespace Transcript {
 
-// The tool calls begun in `text` (a span of transcript lines), in the order in which their
-// ids first appear, each completed by its result when the span holds one. A line without
-// "sessionId" takes `sessionHint` (else the empty text). With `onlyCommands`, only "Bash"
-// calls are returned. Malformed or cut lines are skipped.
-std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
-                              bool onlyCommands);
-
 // One "tool_result" block of a span, with the time stamp of its line.
 struct ToolResult {
     std::string toolUseId;
     Instant end;
     bool isError = false;  // "is_error" when it is a Boolean
 };
-// Every tool result of `text`, in order, read by the same rules as `events`.
-std::vector<ToolResult> results(std::string_view text);
+
+// The tool calls begun in `text` (a span of transcript lines), in the order in which their
+// ids first appear, each completed by its result when the span holds one. A line without
+// "sessionId" takes `sessionHint` (else the empty text). With `onlyCommands`, only "Bash"
+// calls are returned. Malformed or cut lines are skipped. When `results` is given, every
+// tool result of the span is also appended to it, in order (found in the same pass).
+std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
+                              bool onlyCommands, std::vector<ToolResult>* results = nullptr);
 
 // The last at most `maxBytes` bytes of a file starting at a line boundary, invalid UTF-8
 // replaced. When the window starts inside the file its cut first line is dropped; none when

@@ -192,7 +192,12 @@ TEST(Transcript, KeepsOnlyCommandsWhenAsked) {
         useLine("bash-lower", "bash", {{"command", "ls"}}, "2026-12-14T07:00:01Z") +
         resultLine("b1", "2026-12-14T07:00:05Z", true);
 
-    auto commands = Transcript::events(text, std::nullopt, true);
+    std::vector<Transcript::ToolResult> results;
+    auto commands = Transcript::events(text, std::nullopt, true, &results);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].toolUseId, "b1");
+    EXPECT_EQ(results[0].end, at("2026-12-14T07:00:05Z"));
+    EXPECT_TRUE(results[0].isError);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].id, "b1");
     EXPECT_EQ(commands[0].end, at("2026-12-14T07:00:05Z"));
