@@ -3,6 +3,7 @@
 
 #include "TarrowCore/EnvironmentProviders.h"
 #include "TarrowCore/ProviderSupport.h"
+#include "TarrowCore/Text.h"
 
 #include <array>
 
@@ -70,7 +71,7 @@ ProviderResult parallels(const ProcessTable& processes) {
 ProviderResult utm(const ProcessTable& processes) {
     const std::string product = "UTM";
     return provide(product, "utmctl", {"list"}, 6, [&](const std::string& out) {
-        auto rows = lines(out);
+        auto rows = Text::split(out, '\n');
         std::vector<ProcessEntry> entries;
         std::vector<Resource> resources;
         for (size_t i = 1; i < rows.size(); ++i) {  // the first line is the column header
@@ -92,7 +93,7 @@ ProviderResult utm(const ProcessTable& processes) {
 ProviderResult vmware(const ProcessTable& processes) {
     const std::string product = "VMware Fusion";
     return provide(product, "vmrun", {"list"}, 6, [&](const std::string& out) {
-        auto rows = lines(out);
+        auto rows = Text::split(out, '\n');
         std::vector<ProcessEntry> entries;
         std::vector<Resource> resources;
         for (size_t i = 1; i < rows.size(); ++i) {  // the first line counts the machines
@@ -116,7 +117,7 @@ ProviderResult virtualbox(const ProcessTable& processes) {
     return provide(product, "VBoxManage", {"list", "runningvms"}, 6, [&](const std::string& out) {
         std::vector<ProcessEntry> entries;
         std::vector<Resource> resources;
-        for (auto line : lines(out)) {  // "name" {uuid}
+        for (auto line : Text::split(out, '\n')) {  // "name" {uuid}
             size_t open = line.find('"');
             size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
             if (close == std::string_view::npos) continue;

@@ -22,6 +22,10 @@ ProviderResult lima(const ProcessTable& processes);
 ProviderResult colima(const ProcessTable& processes);
 ProviderResult orbstack(const ProcessTable& processes);
 
+// Containers: `podman ps --format json`, `container list --format json`.
+ProviderResult podman(const ProcessTable& processes);
+ProviderResult appleContainer(const ProcessTable& processes);
+
 // Desktop virtualisation products.
 ProviderResult parallels(const ProcessTable& processes);
 ProviderResult utm(const ProcessTable& processes);

@@ -2,6 +2,7 @@
 
 #include "TarrowCore/EnvironmentProviders.h"
 #include "TarrowCore/ProviderSupport.h"
+#include "TarrowCore/Text.h"
 
 namespace Environments {
 
@@ -13,7 +14,7 @@ namespace {
 // skipped alone.
 std::vector<nlohmann::json> objectLines(std::string_view out) {
     std::vector<nlohmann::json> objects;
-    for (auto line : lines(out)) {
+    for (auto line : Text::split(out, '\n')) {
         auto value = parseJson(line);
         if (value && value->is_object()) objects.push_back(std::move(*value));
     }

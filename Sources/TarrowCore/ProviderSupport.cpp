@@ -42,18 +42,6 @@ std::optional<std::string> text(const nlohmann::json& object, const char* key) {
     return found->get<std::string>();
 }
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) result.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return result;
-}
-
 std::string lowercased(std::string_view text) {
     std::string result(text);
     for (char& c : result)

@@ -49,9 +49,6 @@ bool isArrayOfObjects(const nlohmann::json& value);
 // The value under `key` when it is text.
 std::optional<std::string> text(const nlohmann::json& object, const char* key);
 
-// The non-empty lines of `text`, split at line feeds.
-std::vector<std::string_view> lines(std::string_view text);
-
 // A running virtual machine with the fields every VM provider fills the same way.
 Resource machine(std::string id, std::string name, std::string detail, std::string provider, std::string state,
                  std::vector<std::string> stop, std::vector<std::string> keywords);

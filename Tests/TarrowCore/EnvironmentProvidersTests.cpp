@@ -29,6 +29,12 @@ const std::vector<ProductCase>& products() {
          {"colima:default", "colima:k8s"}, false},
         {"OrbStack", Environments::orbstack, "orbctl", {"list", "--format", "json"}, "[]", true, {}, "orbctl-list.json",
          {"orb:ubuntu", "orb:fedora"}, true},
+        {"Podman", Environments::podman, "podman", {"ps", "--format", "json"}, "[]\n", true, {}, "podman-ps.json",
+         {"podman:3f1c0a9b8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170605f4e3",
+          "podman:aa11bb22cc33dd44ee55ff66aa77bb88cc99dd00ee11ff22aa33bb44cc55dd66", "podman:0123456789abcdef0123"},
+         true},
+        {"Apple container", Environments::appleContainer, "container", {"list", "--format", "json"}, "[]", true, {},
+         "container-list.json", {"container:buildkit", "container:web", "container:plain"}, true},
         {"Parallels Desktop", Environments::parallels, "prlctl", {"list", "-a", "-j"}, "[]", false, "0 VMs set up",
          "prlctl-list.json",
          {"parallels:{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", "parallels:{99999999-8888-7777-6666-555555555555}"}, true},
@@ -87,6 +93,7 @@ TEST(EnvironmentProviders, FixtureListingGivesTheRunningMachinesInOrder) {
         ListingTools tools;
         tools.addFixture(product.tool, product.arguments, product.fixture);
         auto [resources, provider] = product.call(fakeTable({}));
+        EXPECT_EQ(tools.calls(product.tool).size(), 1u);  // one listing, nothing else
         EXPECT_EQ(ids(resources), product.listedIds);
         ASSERT_TRUE(provider.has_value());
         EXPECT_EQ(provider->name, product.product);
@@ -109,7 +116,7 @@ TEST(EnvironmentProviders, FailingToolGivesTheFailureRow) {
         SCOPED_TRACE(product.product);
         ListingTools tools;
         // Exit status 1 with a readable listing: the output is not read.
-        tools.add(product.tool, product.arguments, ListingTools::read(fixturePath("environments/" + product.fixture)), 1);
+        tools.add(product.tool, product.arguments, ListingTools::read(product.fixture), 1);
         auto [resources, provider] = product.call(fakeTable({}));
         EXPECT_TRUE(resources.empty());
         EXPECT_EQ(provider, row(product.product, false, 0));
@@ -225,6 +232,60 @@ TEST(OrbStackProvider, StateIsComparedInAnyCase) {
     EXPECT_EQ(resources[0].detail, "OrbStack machine");
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"orbctl", "stop", "ubuntu"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"orb", "orbctl", "ubuntu"}));
+}
+
+// Podman, Apple container
+
+TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
+    ListingTools tools;
+    tools.addFixture("podman", {"ps", "--format", "json"}, "podman-ps.json");
+    auto [resources, provider] = Environments::podman(fakeTable({}));
+    ASSERT_EQ(resources.size(), 3u);
+
+    const Resource& web = resources[0];
+    EXPECT_EQ(web.kind, Resource::Kind::container);
+    EXPECT_EQ(web.name, "shop_web_1");
+    EXPECT_EQ(web.detail, "library/nginx:latest");
+    EXPECT_EQ(web.group, "shop");  // Docker's compose label wins over Podman's
+    EXPECT_EQ(web.state, "running");
+    EXPECT_EQ(web.started, Instant{1'700'000'000.0});
+    EXPECT_EQ(web.stop, (std::vector<std::string>{"podman", "stop", web.id.substr(7)}));
+    EXPECT_EQ(web.keywords, (std::vector<std::string>{"podman", "compose", "shop_web_1"}));
+    EXPECT_FALSE(web.memory.has_value());
+    EXPECT_FALSE(web.pid.has_value());
+
+    const Resource& worker = resources[1];
+    EXPECT_EQ(worker.name, "aa11bb22cc33");  // empty Names
+    EXPECT_EQ(worker.group, "jobs");
+    EXPECT_EQ(worker.state, "running");  // no State
+    EXPECT_EQ(worker.started, Instant{1'700'000'000.5});
+    EXPECT_EQ(worker.detail, "team/worker:2");
+
+    const Resource& db = resources[2];
+    EXPECT_EQ(db.name, "0123456789ab");  // Names not a list
+    EXPECT_FALSE(db.group.has_value());  // Labels null
+    EXPECT_FALSE(db.started.has_value());  // StartedAt as text
+    EXPECT_EQ(db.state, "paused");
+    EXPECT_EQ(db.detail, "postgres:16");
+}
+
+TEST(AppleContainerProvider, TakesTheIdentityFromTheConfigurationOrTheObject) {
+    ListingTools tools;
+    tools.addFixture("container", {"list", "--format", "json"}, "container-list.json");
+    auto [resources, provider] = Environments::appleContainer(fakeTable({}));
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[0].name, "buildkit");
+    EXPECT_EQ(resources[0].detail, "apple/container-builder-shim/builder:0.1.0");
+    EXPECT_EQ(resources[0].state, "running");
+    EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"container", "stop", "buildkit"}));
+    EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"container", "buildkit"}));
+    EXPECT_EQ(resources[1].name, "web");  // top-level id
+    EXPECT_EQ(resources[1].state, "stopped");
+    EXPECT_EQ(resources[1].detail, "library/alpine:latest");
+    EXPECT_EQ(resources[2].detail, "");  // image is not an object
+    EXPECT_EQ(resources[2].state, "running");
+    EXPECT_FALSE(resources[0].group.has_value());
+    EXPECT_FALSE(resources[0].started.has_value());
 }
 
 // Parallels Desktop, UTM, VMware, VirtualBox

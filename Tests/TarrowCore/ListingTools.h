@@ -1,54 +1,49 @@
 #pragma once
-// Stand-ins for the container and VM products' listing commands: small scripts in a
-// temporary folder that becomes the whole tool search path for the life of the object.
+// Stand-ins for the container and VM products' listing commands, on the shared fake tools:
+// each answers the exact argument lists it was given with fixed output and exit status.
 
 #include "TarrowCore/ProcessTable.h"
-#include "TarrowCore/Shell.h"
 
+#include "Platform/Files.h"
+#include "Support/FakeTools.h"
 #include "Support/Fixtures.h"
 #include "Support/TempDir.h"
 
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 class ListingTools {
 public:
-    ListingTools() : override_({dir_.path()}) {}
+    ListingTools() : tools_(dir_) {}
 
     // `name` prints `output` and exits with `status` when called with exactly `arguments`,
     // after sleeping `delay` seconds. A tool may be given several argument lists; any other
     // arguments make it exit 64, so a wrong command line shows up as a failure row.
     void add(const std::string& name, const std::vector<std::string>& arguments, const std::string& output,
              int status = 0, double delay = 0) {
+        std::string outputFile = dir_.write("outputs/" + name + "." + std::to_string(++answers_), output);
         std::string& cases = cases_[name];
-        std::string outputFile = dir_.write(name + "." + std::to_string(++answers_) + ".out", output);
-        std::ostringstream answer;
-        answer << "if [ \"$*\" = " << quoted(joined(arguments)) << " ]; then\n";
-        if (delay > 0) answer << "  /bin/sleep " << delay << "\n";
-        answer << "  /bin/cat " << quoted(outputFile) << "\n"
-               << "  exit " << status << "\n"
-               << "fi\n";
-        cases += answer.str();
-        install(name, "#!/bin/sh\n" + cases + "echo \"unexpected: $*\" >&2\nexit 64\n");
+        cases += "if [ \"$*\" = " + quoted(joined(arguments)) + " ]; then\n";
+        if (delay > 0) cases += "  sleep " + std::to_string(delay) + "\n";
+        cases += "  cat " + quoted(outputFile) + "\n  exit " + std::to_string(status) + "\nfi\n";
+        tools_.add(name, cases + "echo \"unexpected: $*\" >&2\nexit 64");
     }
 
     // The same, answering with a file of Tests/Fixtures/environments.
     void addFixture(const std::string& name, const std::vector<std::string>& arguments, const std::string& fixture) {
-        add(name, arguments, read(fixturePath("environments/" + fixture)));
+        add(name, arguments, read(fixture));
     }
 
     // `name` never answers: it sleeps until it is ended.
-    void addHanging(const std::string& name) { install(name, "#!/bin/sh\nexec /bin/sleep 60\n"); }
+    void addHanging(const std::string& name) { tools_.add(name, "exec sleep 60"); }
 
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream content;
-        content << in.rdbuf();
-        return content.str();
+    // The argument lines of every call of `name` so far.
+    std::vector<std::string> calls(const std::string& name) const { return tools_.calls(name); }
+
+    // A file of Tests/Fixtures/environments.
+    static std::string read(const std::string& fixture) {
+        return Files::read(fixturePath("environments/" + fixture)).value_or("");
     }
 
 private:
@@ -62,12 +57,9 @@ private:
         for (char c : text) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return result + "'";
     }
-    void install(const std::string& name, const std::string& script) {
-        ::chmod(dir_.write(name, script).c_str(), 0755);
-    }
 
     TempDir dir_;
-    Shell::SearchPathOverride override_;
+    FakeTools tools_;
     std::map<std::string, std::string> cases_;
     int answers_ = 0;
 };
@@ -86,4 +78,6 @@ inline ProcessEntry fakeProcess(int32_t pid, std::string command, int64_t memory
     return entry;
 }
 
-inline ProcessTable fakeTable(const std::vector<ProcessEntry>& entries) { return ProcessTable(Instant{1'800'000'000.0}, entries); }
+inline ProcessTable fakeTable(const std::vector<ProcessEntry>& entries) {
+    return ProcessTable(Instant{1'800'000'000.0}, entries);
+}
