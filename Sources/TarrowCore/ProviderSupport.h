@@ -5,6 +5,7 @@
 
 #include "TarrowCore/EnvironmentProviders.h"
 #include "TarrowCore/ProcessTable.h"
+#include "TarrowCore/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,9 @@ const ProcessEntry* findProcess(const std::vector<ProcessEntry>& entries, Matche
         if (matches(entry)) return &entry;
     return nullptr;
 }
+
+// The non-empty lines of `text`.
+inline std::vector<std::string_view> lines(std::string_view text) { return Text::split(text, '\n'); }
 
 // ASCII letters lower-cased; other bytes unchanged.
 std::string lowercased(std::string_view text);
