@@ -146,4 +146,9 @@ void DateCache::set(const std::string& id, Instant instant) {
     dates_[id] = instant;
 }
 
+void DateCache::clear() {
+    std::lock_guard guard(lock_);
+    dates_.clear();
+}
+
 } // namespace Environments

@@ -111,6 +111,7 @@ class DateCache {
 public:
     std::optional<Instant> get(const std::string& id) const;
     void set(const std::string& id, Instant instant);
+    void clear();  // for tests: every entry forgotten
 
 private:
     mutable std::mutex lock_;
