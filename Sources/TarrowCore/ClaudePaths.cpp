@@ -36,7 +36,9 @@ std::string shortPath(std::string_view path, std::string_view home) {
     if (home.empty() || path.substr(0, home.size()) != home) return std::string(path);
     std::string_view rest = path.substr(home.size());
     if (!rest.empty() && rest.front() != '/') return std::string(path);
-    return "~" + std::string(rest);
+    std::string shortened = "~";
+    shortened += rest;
+    return shortened;
 }
 
 } // namespace Folder

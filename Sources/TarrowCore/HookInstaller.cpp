@@ -270,7 +270,9 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
     // original's permissions. A second backup within the same second gets a suffix.
     const std::string stem = paths.configDir + "/settings.backup-" + now.localDateTimeStamp();
     for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::string candidate = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
+        std::string candidate = stem;
+        if (attempt > 1) candidate.append("-").append(std::to_string(attempt));
+        candidate += ".json";
         auto error = Files::writeNew(candidate, *bytes, item->mode & 0777);
         if (!error) return candidate;
         if (!Files::linkInfo(candidate)) return std::nullopt;  // failed for another reason than the name
