@@ -8,7 +8,10 @@
 #include "TarrowCore/Environments.h"
 #include "TarrowCore/ProcessTable.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -35,5 +38,15 @@ ProviderResult virtualbox(const ProcessTable& processes);
 // Command-line VM managers that print JSON.
 ProviderResult multipass(const ProcessTable& processes);
 ProviderResult tart(const ProcessTable& processes);
+
+// The virtual-machine processes (QEMU, VirtualBox, VMware and the like) whose pid no
+// provider's resource carries, each named after the product that most likely runs it,
+// under the row "Apple Virtualization". `providers` are the rows of this scan so far.
+ProviderResult unclaimedVMs(const ProcessTable& processes, const std::set<int32_t>& claimed,
+                            const std::vector<Provider>& providers);
+// The same with the engine CPU count taken from `engineCPUs` instead of `dockerCPUs()`.
+ProviderResult unclaimedVMs(const ProcessTable& processes, const std::set<int32_t>& claimed,
+                            const std::vector<Provider>& providers,
+                            const std::function<std::optional<int>()>& engineCPUs);
 
 } // namespace Environments
