@@ -1,6 +1,7 @@
 #include "TarrowCore/ToolEvent.h"
 
 #include "TarrowCore/ClaudePaths.h"
+#include "TarrowCore/JsonFields.h"
 #include "TarrowCore/StoredJson.h"
 #include "TarrowCore/Text.h"
 
@@ -112,50 +113,36 @@ std::string ToolEvent::json() const {
 }
 
 std::optional<ToolEvent> ToolEvent::fromJson(const nlohmann::json& object) {
-    if (!object.is_object()) return std::nullopt;
-    auto text = [&](const char* key) -> const std::string* {
-        auto found = object.find(key);
-        return found != object.end() && found->is_string() ? &found->get_ref<const std::string&>() : nullptr;
-    };
-    auto number = [&](const char* key) -> std::optional<double> {
-        auto found = object.find(key);
-        if (found == object.end() || !found->is_number()) return std::nullopt;
-        return found->get<double>();
-    };
-    auto flag = [&](const char* key) -> std::optional<bool> {
-        auto found = object.find(key);
-        if (found == object.end() || !found->is_boolean()) return std::nullopt;
-        return found->get<bool>();
-    };
-    const std::string *id = text("id"), *sessionId = text("sessionId"), *tool = text("tool"),
-                      *summary = text("summary"), *sourceText = text("source");
-    auto start = number("start");
-    auto isError = flag("isError");
-    auto isBackground = flag("isBackground");
-    if (!id || !sessionId || !tool || !summary || !sourceText || !start || !isError || !isBackground)
+    using namespace JsonFields;
+    auto id = text(object, "id");
+    auto sessionId = text(object, "sessionId");
+    auto toolName = text(object, "tool");
+    auto summaryText = text(object, "summary");
+    auto sourceText = text(object, "source");
+    auto start = instant(object, "start");
+    auto isError = flag(object, "isError");
+    auto isBackground = flag(object, "isBackground");
+    if (!id || !sessionId || !toolName || !summaryText || !sourceText || !start || !isError || !isBackground)
         return std::nullopt;
     auto source = toolEventSource(*sourceText);
     if (!source) return std::nullopt;
-
-    ToolEvent event;
-    event.id = *id;
-    event.sessionId = *sessionId;
-    event.tool = *tool;
-    event.summary = *summary;
-    event.start = Instant::fromReferenceSeconds(*start);
-    if (auto end = number("end")) event.end = Instant::fromReferenceSeconds(*end);
-    event.isError = *isError;
-    event.isBackground = *isBackground;
-    if (auto path = text("filePath")) event.filePath = *path;
-    if (auto cwd = text("cwd")) event.cwd = *cwd;
-    event.source = *source;
-    return event;
+    // Optional members of another type are left out rather than failing the event.
+    bool wrongType = false;
+    return ToolEvent{*id,
+                     *sessionId,
+                     *toolName,
+                     *summaryText,
+                     *start,
+                     optionalInstant(object, "end", wrongType),
+                     *isError,
+                     *isBackground,
+                     optionalText(object, "filePath", wrongType),
+                     optionalText(object, "cwd", wrongType),
+                     *source};
 }
 
 std::optional<ToolEvent> ToolEvent::fromJsonText(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return fromJson(parsed);
+    return JsonFields::decodeText<ToolEvent>(text);
 }
 
 ToolEvent::Summary ToolEvent::summarize(std::string_view tool, const nlohmann::json& input) {
