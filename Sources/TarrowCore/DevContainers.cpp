@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <span>
 
 namespace Environments {
 namespace {
@@ -92,12 +93,7 @@ DevPodWorkspaces devPodWorkspaces(Instant now) {
 std::string shortImage(std::string_view image) {
     auto parts = Text::split(image, '/');
     if (parts.size() < 3 || parts[0].find('.') == std::string_view::npos) return std::string(image);
-    std::string shortened;
-    for (size_t i = 1; i < parts.size(); ++i) {
-        if (i > 1) shortened += '/';
-        shortened += parts[i];
-    }
-    return shortened;
+    return Text::join(std::span(parts).subspan(1), '/');
 }
 
 std::vector<std::string> publishedPorts(std::string_view text) {

@@ -61,15 +61,6 @@ Instant columnInstant(sqlite3_stmt* statement, int column) {
     return Instant{sqlite3_column_double(statement, column)};
 }
 
-std::string joinLines(const std::vector<std::string>& ids) {
-    std::string out;
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i > 0) out += '\n';
-        out += ids[i];
-    }
-    return out;
-}
-
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> out;
     while (!text.empty()) {
@@ -352,7 +343,7 @@ bool IndexStore::saveUsage(const std::map<std::string, FileOffset>& files, const
     return transaction([&](Writer& w) {
         for (const auto& [path, entry] : files)
             w.run("INSERT OR REPLACE INTO file_offsets (kind, path, offset, ids) VALUES ('usage', ?, ?, ?)",
-                  {path, static_cast<int64_t>(entry.offset), joinLines(entry.ids)});
+                  {path, static_cast<int64_t>(entry.offset), Text::join(entry.ids, '\n')});
         for (const auto& path : forgetFiles)
             w.run("DELETE FROM file_offsets WHERE kind = 'usage' AND path = ?", {path});
         for (const auto& [key, counts] : buckets)

@@ -28,4 +28,17 @@ int numericCompare(std::string_view a, std::string_view b);
 // as one, leading and trailing ones are ignored). The views point into `text`.
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// The pieces (texts or views) one after another with `separator` between them.
+template <typename Pieces>
+std::string join(const Pieces& pieces, char separator) {
+    std::string out;
+    bool first = true;
+    for (const auto& piece : pieces) {
+        if (!first) out += separator;
+        out += piece;
+        first = false;
+    }
+    return out;
+}
+
 } // namespace Text
