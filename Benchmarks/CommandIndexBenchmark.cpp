@@ -3,9 +3,9 @@
 // days): the first refresh, which reads every transcript and saves to the index store, and
 // a refresh with nothing new, which the activity monitor pays every 10 seconds.
 
-#include "Support/BenchmarkSupport.h"
-#include "Support/TranscriptCorpus.h"
-#include "TarrowCore/CommandIndex.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/TranscriptCorpus.h"
+#include "Claude/CommandIndex.h"
 
 #include "Platform/Files.h"
 

@@ -3,9 +3,9 @@
 // are), and lines per second when a whole 50,000-line log is new (an app start).
 
 #include "Platform/Files.h"
-#include "Support/BenchmarkSupport.h"
-#include "TarrowCore/HookLog.h"
-#include "TarrowCore/HookLogReader.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "Hooks/HookLog.h"
+#include "Claude/HookLogReader.h"
 
 #include <benchmark/benchmark.h>
 

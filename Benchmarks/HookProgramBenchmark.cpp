@@ -7,7 +7,7 @@
 // TARROW_HOOK_PROGRAM names it.
 
 #include "Platform/Files.h"
-#include "Support/BenchmarkSupport.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
 
 #include <benchmark/benchmark.h>
 

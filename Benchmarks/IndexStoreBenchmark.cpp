@@ -1,8 +1,8 @@
 // What the index store's writes cost: one refresh's worth of rows committed as one
 // transaction (WAL, synchronous NORMAL), and the command index saving 20,000 events.
 
-#include "Support/BenchmarkSupport.h"
-#include "TarrowCore/IndexStore.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "Store/IndexStore.h"
 
 #include "Platform/Files.h"
 

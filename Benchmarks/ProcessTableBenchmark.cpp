@@ -2,8 +2,8 @@
 // reading /proc in one pass against running ps and parsing its output, with a crowded
 // machine (at least 1,000 extra processes started here).
 
-#include "TarrowCore/ProcessTable.h"
-#include "TarrowCore/Shell.h"
+#include "System/ProcessTable.h"
+#include "System/Shell.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,9 +2,9 @@
 // sessions): the first refresh reads every transcript and saves every session; a repeat
 // refresh with nothing changed should cost one listing and one stat per transcript.
 
-#include "Support/BenchmarkSupport.h"
-#include "Support/TranscriptCorpus.h"
-#include "TarrowCore/SessionHistory.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/TranscriptCorpus.h"
+#include "Claude/SessionHistory.h"
 
 #include "Platform/Files.h"
 

@@ -1,6 +1,6 @@
 // How long one tool summary takes: every hook event and transcript tool call makes one.
 
-#include "TarrowCore/ToolEvent.h"
+#include "Hooks/ToolEvent.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

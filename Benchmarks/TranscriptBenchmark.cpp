@@ -2,9 +2,9 @@
 // the tail of a 100 MB transcript (the activity monitor reads the last 400,000 bytes of
 // every live session's transcript on each refresh).
 
-#include "Support/BenchmarkSupport.h"
-#include "Support/TranscriptCorpus.h"
-#include "TarrowCore/Transcript.h"
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/TranscriptCorpus.h"
+#include "Claude/Transcript.h"
 
 #include "Platform/Files.h"
 

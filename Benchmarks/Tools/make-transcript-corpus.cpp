@@ -7,7 +7,7 @@
 // <folder>/projects/<project>/<session>.jsonl. Defaults: 200 projects x 10 sessions of
 // 256 KiB on average, time stamps over the last 2.5 days, a sub-agent in 10% of sessions.
 
-#include "Support/TranscriptCorpus.h"
+#include "BenchmarkSupport/TranscriptCorpus.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,12 +5,12 @@
 // `tarrow-hook --uninstall` instead takes the hook, the companion plug-in and Tarrow's data
 // folder out, prints what it did and exits 1 when a step failed. It never reads stdin.
 
-#include "TarrowCore/ClaudePaths.h"
-#include "TarrowCore/HookLog.h"
-#include "TarrowCore/HookRecord.h"
-#include "TarrowCore/Instant.h"
-#include "TarrowCore/JsonRepair.h"
-#include "TarrowCore/Uninstaller.h"
+#include "Support/ClaudePaths.h"
+#include "Hooks/HookLog.h"
+#include "Hooks/HookRecord.h"
+#include "Support/Instant.h"
+#include "Support/JsonRepair.h"
+#include "Setup/Uninstaller.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "Platform/Files.h"
 
-#include "Support/TempDir.h"
+#include "TestSupport/TempDir.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

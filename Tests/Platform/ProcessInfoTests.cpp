@@ -1,7 +1,7 @@
 #include "Platform/ProcessInfo.h"
 
-#include "Support/ProcessChain.h"
-#include "Support/TempDir.h"
+#include "TestSupport/ProcessChain.h"
+#include "TestSupport/TempDir.h"
 
 #include <unistd.h>
 

@@ -2,13 +2,13 @@
 // standard input, under a temporary home folder.
 
 #include "Platform/Files.h"
-#include "Support/FakeClaude.h"
-#include "Support/Fixtures.h"
-#include "Support/RunProgram.h"
-#include "Support/TempDir.h"
-#include "TarrowCore/HookInstaller.h"
-#include "TarrowCore/Instant.h"
-#include "TarrowCore/Shell.h"
+#include "TestSupport/FakeClaude.h"
+#include "TestSupport/Fixtures.h"
+#include "TestSupport/RunProgram.h"
+#include "TestSupport/TempDir.h"
+#include "Setup/HookInstaller.h"
+#include "Support/Instant.h"
+#include "System/Shell.h"
 
 #include <nlohmann/json.hpp>
 

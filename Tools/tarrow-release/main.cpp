@@ -3,10 +3,10 @@
 
 #include "Platform/Files.h"
 #include "Platform/UserAccount.h"
-#include "TarrowCore/ClaudePaths.h"
-#include "TarrowCore/Instant.h"
-#include "TarrowCore/UpdateFeed.h"
-#include "TarrowCore/UpdateKey.h"
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+#include "Update/UpdateFeed.h"
+#include "Update/UpdateKey.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,0 +1,57 @@
+#pragma once
+// Made-up Claude Code transcripts for benchmarks, shaped like the recorded ones in
+// Tests/Fixtures/claude-code-2.1.346: per turn a queued prompt, the user line, attachments,
+// request records (some of them tens of kilobytes), assistant lines with usage, tool calls
+// (Bash, Read, Edit, Grep, Write, Task) and their results, whose output is sometimes very
+// large and repeated in "toolUseResult"; titles, last-prompt, mode and cost lines between.
+// Most bytes are therefore in lines without any tool call, as in real transcripts.
+//
+// Everything is drawn from a seeded generator: the same options give the same bytes.
+//
+//   TranscriptCorpus::Options options;            // 200 projects x 10 sessions
+//   auto stats = TranscriptCorpus::writeTree(folder + "/.claude", options);
+//
+// writes <configDir>/projects/<project>/<session id>.jsonl, and for some sessions
+// <project>/<session id>/subagents/agent-<n>.jsonl, each file's modification time set to
+// its last time stamp. Benchmarks/Tools/make-transcript-corpus.cpp does the same from the
+// command line.
+
+#include "Support/Instant.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace TranscriptCorpus {
+
+struct Options {
+    int projects = 200;
+    int sessionsPerProject = 10;
+    // Mean size of a session transcript; sizes vary between about a tenth and four times it.
+    size_t meanTranscriptBytes = 256 * 1024;
+    // Share of sessions that ran a sub-agent, whose transcript is about a quarter as long.
+    double subagentShare = 0.1;
+    // The latest time stamp written; sessions are spread over `spanSeconds` before it.
+    Instant end = Instant::now();
+    double spanSeconds = 2.5 * 86400;
+    uint64_t seed = 2026;
+};
+
+struct Stats {
+    size_t files = 0;
+    uint64_t bytes = 0;
+    size_t lines = 0;
+    size_t toolCalls = 0;
+    size_t commands = 0;  // "Bash" calls
+};
+
+// One session's transcript of about `targetBytes` (whole lines, at least one turn), its time
+// stamps starting at `start`; `sessionId` goes into every line that carries one.
+std::string transcript(size_t targetBytes, const std::string& sessionId, Instant start, uint64_t seed,
+                       Stats* stats = nullptr);
+
+// Writes the whole tree below `configDir` (created when missing). Throws std::runtime_error
+// when a file cannot be written.
+Stats writeTree(const std::string& configDir, const Options& options);
+
+} // namespace TranscriptCorpus

@@ -1,0 +1,58 @@
+#pragma once
+// The shell commands ("Bash" calls) every Claude Code session ran in the last three days,
+// read incrementally from all transcripts (sub-agent transcripts included) and kept in the
+// index store, so a restart reads only what was appended since. The activity monitor
+// matches them against containers, virtual machines and volumes to find who started what.
+
+#include "Support/ClaudePaths.h"
+#include "Store/IndexStore.h"
+#include "Support/Instant.h"
+#include "Hooks/ToolEvent.h"
+#include "Claude/Transcript.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class CommandIndex {
+public:
+    static constexpr double keepDays = 3;
+    static constexpr double keepSeconds = keepDays * 86400;
+    // A transcript without a stored offset is read only over its last this many bytes.
+    static constexpr int64_t firstReadBytes = 8'000'000;
+
+    // Loads the offsets and the last three days of commands from the store; none keeps
+    // the index in memory only.
+    CommandIndex(std::shared_ptr<IndexStore> store, Instant now);
+
+    // What one refresh did.
+    struct Report {
+        size_t filesListed = 0;
+        size_t filesRead = 0;  // transcripts that had new complete lines
+        uint64_t bytesRead = 0;
+        bool saved = false;
+    };
+    // Reads whatever the transcripts gained since the last call and drops commands older
+    // than three days. Saves to the store when some file had new complete lines.
+    Report refresh(const ClaudePaths& paths, Instant now);
+
+    // The commands, in no particular order.
+    std::vector<ToolEvent> all() const;
+
+private:
+    // Completes stored commands that are still open with the results read from a chunk, so
+    // a result read now ends a command read in an earlier chunk or another file.
+    void attachResults(const std::vector<Transcript::ToolResult>& results);
+
+    // Held only for short sections: files are listed, read and parsed outside it, and the
+    // store is written after it is released.
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, uint64_t> offsets_;  // path to bytes read, always after a line feed
+    std::unordered_map<std::string, ToolEvent> commands_;  // by tool-use id
+    std::shared_ptr<IndexStore> store_;
+};

@@ -1,0 +1,244 @@
+#include "Claude/HookLogReader.h"
+
+#include "Platform/Files.h"
+#include "Hooks/HookLog.h"
+#include "Support/JsonLines.h"
+#include "Support/JsonRepair.h"
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <limits>
+
+namespace {
+
+using namespace simdjson;
+
+// A text member: absent and null give none; any other type fails the decoding.
+bool optionalText(ondemand::value value, std::optional<std::string>& into) {
+    if (value.is_null()) return true;
+    std::string_view text;
+    if (value.get_string().get(text)) return false;
+    into = std::string(text);
+    return true;
+}
+
+bool optionalFlag(ondemand::value value, bool& into) {
+    if (value.is_null()) return true;
+    bool flag = false;
+    if (value.get_bool().get(flag)) return false;
+    into = flag;
+    return true;
+}
+
+} // namespace
+
+// The JSON work of one refresh: a simdjson parser reused for every line.
+class HookLogReader::LineDecoder {
+public:
+    // A hook record line; `capacity` is the readable bytes from `line.data()` on, at
+    // least the line and simdjson's padding.
+    std::optional<HookRecord> decode(std::string_view line, size_t capacity) {
+        ondemand::document document;
+        if (parser_.iterate(line.data(), line.size(), capacity).get(document)) return std::nullopt;
+        ondemand::object object;
+        if (document.get_object().get(object)) return std::nullopt;
+        HookRecord record;
+        bool hasT = false, hasE = false, hasS = false;
+        for (auto member : object) {
+            if (member.error()) return std::nullopt;
+            ondemand::field field = member.value_unsafe();
+            std::string_view key;
+            if (field.unescaped_key().get(key)) return std::nullopt;
+            ondemand::value value = field.value();
+            if (key == "t") {
+                if (value.get_double().get(record.t)) return std::nullopt;
+                hasT = true;
+            } else if (key == "e" || key == "s") {
+                std::string_view text;
+                if (value.get_string().get(text)) return std::nullopt;
+                (key == "e" ? record.e : record.s) = std::string(text);
+                (key == "e" ? hasE : hasS) = true;
+            } else if (key == "tool") {
+                if (!optionalText(value, record.tool)) return std::nullopt;
+            } else if (key == "id") {
+                if (!optionalText(value, record.id)) return std::nullopt;
+            } else if (key == "sum") {
+                if (!optionalText(value, record.sum)) return std::nullopt;
+            } else if (key == "cwd") {
+                if (!optionalText(value, record.cwd)) return std::nullopt;
+            } else if (key == "ctr") {
+                if (!optionalText(value, record.ctr)) return std::nullopt;
+            } else if (key == "pid") {
+                if (value.is_null()) continue;
+                int64_t pid = 0;
+                if (value.get_int64().get(pid) || pid < std::numeric_limits<int32_t>::min() ||
+                    pid > std::numeric_limits<int32_t>::max())
+                    return std::nullopt;
+                record.pid = static_cast<int32_t>(pid);
+            } else if (key == "err") {
+                if (!optionalFlag(value, record.err)) return std::nullopt;
+            } else if (key == "bg") {
+                if (!optionalFlag(value, record.bg)) return std::nullopt;
+            }
+        }
+        if (!hasT || !hasE || !hasS) return std::nullopt;
+        return record;
+    }
+
+private:
+    ondemand::parser parser_;
+};
+
+HookLogReader::Read HookLogReader::refresh(const ClaudePaths& paths, Instant now) {
+    return refresh(std::vector<std::string>{HookLog::file(paths, now - 86400), HookLog::file(paths, now)}, now);
+}
+
+HookLogReader::Read HookLogReader::refresh(const std::vector<std::string>& files, Instant now) {
+    // Held for the whole refresh: refreshes of one reader must not interleave their
+    // offsets, and no other lock is taken meanwhile.
+    std::lock_guard guard(lock_);
+    LineDecoder decoder;
+    for (const auto& path : files) readFile(path, decoder);
+
+    Instant cutoff = now - retentionSeconds;
+    std::erase_if(events_, [&](const auto& entry) { return entry.second.start <= cutoff; });
+    std::erase_if(traces_, [&](const auto& entry) { return entry.second.last <= cutoff; });
+
+    Read read;
+    read.events.reserve(events_.size());
+    for (const auto& [id, event] : events_) read.events.push_back(event);
+    read.sessionPIDs = sessionPIDs_;
+    read.ended = ended_;
+    read.lastRecord = lastRecord_;
+    read.traces = traces_;
+    return read;
+}
+
+void HookLogReader::readFile(const std::string& path, LineDecoder& decoder) {
+    auto file = Files::OwnedFile::open(path);
+    if (!file) return;
+    uint64_t size = static_cast<uint64_t>(file->info().size);
+    uint64_t& offset = offsets_[path];
+    uint64_t start = offset;
+    if (start > size) {
+        // Rewritten shorter (compacted or trimmed): read it again from the beginning.
+        start = 0;
+        inLongLine_.erase(path);
+    }
+    if (start >= size) return;
+    size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - start, maxBytesPerRefresh));
+    auto bytes = file->read(static_cast<int64_t>(start), wanted);
+    if (!bytes) return;
+    bytes->resize(std::min(bytes->size(), wanted));  // what was appended after the size was taken waits
+    std::string_view chunk(*bytes);
+    size_t skipped = 0;
+    if (inLongLine_.count(path)) {
+        // The rest of a line too long to keep: skip to its end.
+        size_t end = chunk.find('\n');
+        if (end == std::string_view::npos) {
+            if (chunk.size() == maxBytesPerRefresh) offset = start + chunk.size();
+            return;
+        }
+        skipped = end + 1;
+        inLongLine_.erase(path);
+        chunk.remove_prefix(skipped);
+    }
+    size_t last = chunk.rfind('\n');
+    if (last == std::string_view::npos) {
+        if (skipped) {
+            offset = start + skipped;
+        } else if (chunk.size() == maxBytesPerRefresh) {
+            // A single line longer than a whole read: give it up.
+            offset = start + chunk.size();
+            inLongLine_.insert(path);
+        }
+        return;
+    }
+    offset = start + skipped + last + 1;
+    // simdjson reads a little past each line: pad the buffer once for all its lines.
+    size_t used = skipped + last + 1;
+    bytes->resize(used);
+    bytes->append(SIMDJSON_PADDING, ' ');
+    std::string_view lines(bytes->data() + skipped, last + 1);
+    const char* bufferEnd = bytes->data() + bytes->size();
+    JsonLines::forEachCompleteLine(lines, [&](std::string_view line) {
+        handleLine(line, path, decoder, static_cast<size_t>(bufferEnd - line.data()));
+    });
+}
+
+void HookLogReader::handleLine(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity) {
+    if (containsBackgroundMark(line)) return;
+    if (auto record = decoder.decode(line, capacity)) {
+        ingest(*record);
+        return;
+    }
+    // A raw dev-container line: the hook input as the recorder saw it, with "t" and "ctr".
+    nlohmann::json object = JsonRepair::parseLenient(line);
+    if (!object.is_object()) return;
+    auto t = object.find("t");
+    if (t == object.end() || !t->is_number()) return;
+    auto record = HookRecord::from(object, Instant::fromMilliseconds(t->get<double>()), std::nullopt);
+    if (!record) return;
+    auto container = object.find("ctr");
+    record->ctr = container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
+    ingest(*record);
+    trace(*record, log);
+}
+
+void HookLogReader::ingest(const HookRecord& record) {
+    Instant at = record.date();
+    if (!lastRecord_ || at >= *lastRecord_) lastRecord_ = at;
+    if (record.pid) sessionPIDs_[record.s] = *record.pid;
+    if (record.tool && isBackgroundTool(*record.tool)) return;
+    if (record.e == "SessionEnd") {
+        ended_[record.s] = at;
+        return;
+    }
+    if (record.e == "SessionStart") {
+        ended_.erase(record.s);
+        return;
+    }
+    bool pre = record.e == "PreToolUse", post = record.e == "PostToolUse";
+    if ((!pre && !post) || !record.id || !record.tool) return;
+    if (post) {
+        auto found = events_.find(*record.id);
+        if (found != events_.end()) {
+            found->second.end = at;
+            found->second.isError = record.err;
+            return;
+        }
+    }
+    ToolEvent event;
+    event.id = *record.id;
+    event.sessionId = record.s;
+    event.tool = *record.tool;
+    event.summary = record.sum ? *record.sum : *record.tool;
+    event.start = at;
+    if (post) {
+        event.end = at;
+        event.isError = record.err;
+    }
+    event.isBackground = record.bg;
+    event.cwd = record.cwd;
+    event.source = ToolEvent::Source::hook;
+    events_[*record.id] = std::move(event);
+}
+
+void HookLogReader::trace(const HookRecord& record, const std::string& log) {
+    Instant at = record.date();
+    auto [entry, created] = traces_.try_emplace(record.s);
+    SessionTrace& t = entry->second;
+    if (created) {
+        t.log = log;
+        t.cwd = record.cwd;
+        t.started = at;
+        t.last = at;
+        t.lastEvent = record.e;
+    }
+    if (at >= t.last) {
+        t.last = at;
+        t.lastEvent = record.e;
+    }
+    if (record.cwd) t.cwd = record.cwd;
+}

@@ -1,0 +1,102 @@
+#include "Hooks/HookLog.h"
+
+#include "Platform/Files.h"
+#include "Claude/HookLogReader.h"
+#include "Support/JsonLines.h"
+#include "Support/JsonRepair.h"
+
+#include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <set>
+
+namespace HookLog {
+
+namespace {
+
+constexpr double maxAgeSeconds = 604800;  // 7 days
+
+// The files compaction or trimming has already considered in this process, shared by
+// both so two threads never rewrite one file.
+struct Compacted {
+    std::mutex lock;
+    std::set<std::string> paths;
+};
+
+Compacted& compacted() {
+    static Compacted shared;
+    return shared;
+}
+
+// True the first time a path is claimed in this process.
+bool claim(const std::string& path) {
+    Compacted& state = compacted();
+    std::lock_guard guard(state.lock);
+    return state.paths.insert(path).second;
+}
+
+// Calls `visit` for every non-empty piece between line feeds, the last one included
+// even without its line feed.
+template <typename Visit>
+void forEachPiece(std::string_view bytes, Visit&& visit) {
+    size_t consumed = JsonLines::forEachCompleteLine(bytes, visit);
+    if (consumed < bytes.size()) visit(bytes.substr(consumed));
+}
+
+} // namespace
+
+void prune(const ClaudePaths& paths, Instant now) {
+    const std::string folder = paths.hookDir();
+    for (const auto& name : Files::list(folder)) {
+        if (!name.starts_with("events-")) continue;
+        std::string path = folder + "/" + name;
+        auto info = Files::linkInfo(path);
+        if (!info) continue;
+        if (now.seconds - info->modified > maxAgeSeconds) Files::removeAll(path);
+    }
+    compact(paths, now);
+}
+
+void compact(const ClaudePaths& paths, Instant now) {
+    const std::string today = file(paths, now);
+    const std::string folder = paths.hookDir();
+    for (const auto& name : Files::list(folder)) {
+        if (!name.starts_with("events-") || !name.ends_with(".jsonl")) continue;
+        std::string path = folder + "/" + name;
+        if (path == today) continue;  // hook processes append to it
+        if (!claim(path)) continue;
+        auto bytes = Files::read(path);
+        if (!bytes || !HookLogReader::containsBackgroundMark(*bytes)) continue;
+        std::string kept;
+        kept.reserve(bytes->size());
+        forEachPiece(*bytes, [&](std::string_view line) {
+            if (HookLogReader::containsBackgroundMark(line)) return;
+            kept.append(line);
+            kept += '\n';
+        });
+        Files::writeAtomically(path, kept, 0600);
+    }
+}
+
+void trimContainerLog(const std::string& path, double keepDays, uint64_t overBytes, Instant now) {
+    if (!claim(path)) return;
+    auto file = Files::OwnedFile::open(path);
+    if (!file) return;
+    uint64_t size = static_cast<uint64_t>(file->info().size);
+    if (size <= overBytes) return;
+    auto bytes = file->read(0, static_cast<size_t>(size));
+    if (!bytes) return;
+    const double cutoff = (now.seconds - keepDays * 86400) * 1000;
+    std::string kept;
+    forEachPiece(*bytes, [&](std::string_view line) {
+        nlohmann::json object = JsonRepair::parseLenient(line);
+        if (!object.is_object()) return;
+        auto t = object.find("t");
+        if (t == object.end() || !t->is_number() || t->get<double>() < cutoff) return;
+        kept.append(line);
+        kept += '\n';
+    });
+    Files::writeAtomically(path, kept, file->info().mode);
+}
+
+} // namespace HookLog

@@ -1,0 +1,77 @@
+#pragma once
+// Claude Code's running command-line sessions: one small JSON file per session in
+// <configDir>/sessions, named after the session's process id (4321.json). Claude Code
+// writes them; this system only reads them.
+
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct LiveSession {
+    int32_t pid = 0;
+    std::string sessionId;
+    std::string cwd;  // empty when the file gives none
+    std::optional<std::string> name;
+    std::string status = "idle";  // "busy" while it works
+    std::optional<std::string> entrypoint;
+    std::optional<std::string> hostSessionId;
+    std::optional<std::string> kind;  // "background" for background sessions
+    std::optional<std::string> version;
+    std::optional<std::string> bridgeSessionId;  // the remote-control bridge; never empty
+    Instant startedAt;
+    Instant updatedAt;
+    Instant statusSince;
+
+    LiveSession() = default;
+    // For sessions that do not come from a file (Codex, dev containers, demo data).
+    LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
+                std::string status, std::optional<std::string> entrypoint, std::optional<std::string> hostSessionId,
+                std::optional<std::string> kind, std::optional<std::string> version, Instant startedAt,
+                Instant updatedAt, Instant statusSince);
+
+    const std::string& id() const { return sessionId; }
+    bool isWorking() const { return status == "busy"; }
+    bool isBackground() const { return kind == "background"; }
+    bool remoteControl() const { return bridgeSessionId.has_value(); }
+
+    // One session file, given its full path and its file name. None when the file cannot be
+    // read or parsed, has no text "sessionId", names no usable pid, or its process is gone.
+    static std::optional<LiveSession> read(const std::string& path, std::string_view name);
+    // The running sessions, sorted by pid, read once without an earlier reading to fall back on.
+    static std::vector<LiveSession> load(const ClaudePaths& paths);
+
+    // The JSON form: keys are the field names, absent optionals left out, instants as
+    // seconds since 2001.
+    std::string json() const;
+    static std::optional<LiveSession> fromJson(const nlohmann::json& object);
+
+    bool operator==(const LiveSession&) const = default;
+};
+
+// Lists the sessions folder on every call and keeps the previous result, so a session whose
+// file cannot be read for a moment (Claude Code rewriting it) stays listed while its process
+// runs.
+class LiveSessionReader {
+public:
+    // The running sessions, sorted by pid ascending. When the folder cannot be listed, the
+    // previous result is returned unchanged.
+    std::vector<LiveSession> load(const ClaudePaths& paths);
+
+private:
+    std::mutex lock_;
+    std::map<std::string, LiveSession> last_;  // by file name, such as 4321.json
+};
+
+template <>
+struct std::hash<LiveSession> {
+    size_t operator()(const LiveSession& session) const noexcept;
+};

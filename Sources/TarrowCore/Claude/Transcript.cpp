@@ -1,0 +1,313 @@
+#include "Claude/Transcript.h"
+
+#include "Platform/Files.h"
+#include "Support/Text.h"
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+#include <cstring>
+#include <unordered_map>
+
+namespace Transcript {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view toolUseNeedle = "\"tool_use\"";
+constexpr std::string_view toolResultNeedle = "\"tool_result\"";
+constexpr std::string_view bashNeedle = "\"Bash\"";
+
+bool contains(std::string_view haystack, std::string_view needle) {
+    return ::memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+}
+
+// Calls `visit(line, bytesAfter)` for every line of `text` that contains `needle`, in order,
+// with the number of bytes of `text` that follow the line. Searching
+// the whole span for the needle first keeps the cost of the many lines without it at a
+// plain memory scan.
+template <typename Visit>
+void forEachLineContaining(std::string_view text, std::string_view needle, Visit&& visit) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* from = begin;
+    while (from < end) {
+        const void* hit = ::memmem(from, static_cast<size_t>(end - from), needle.data(), needle.size());
+        if (hit == nullptr) return;
+        const char* at = static_cast<const char*>(hit);
+        const void* previousFeed = ::memrchr(from, '\n', static_cast<size_t>(at - from));
+        const char* lineStart = previousFeed ? static_cast<const char*>(previousFeed) + 1 : from;
+        const void* feed = std::memchr(at, '\n', static_cast<size_t>(end - at));
+        const char* lineEnd = feed ? static_cast<const char*>(feed) : end;
+        visit(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)), static_cast<size_t>(end - lineEnd));
+        from = lineEnd + 1;
+    }
+}
+
+struct Block {
+    enum class Type { other, toolUse, toolResult };
+    Type type = Type::other;
+    std::string_view id;         // "id" of a tool_use
+    std::string_view name;       // "name" of a tool_use
+    std::string_view toolUseId;  // "tool_use_id" of a tool_result
+    bool hasId = false, hasName = false, hasToolUseId = false;
+    std::optional<bool> isError;
+    bool inputIsObject = false;
+    nlohmann::json input;  // the text members of "input": all that a summary reads
+    bool isBackground = false;
+};
+
+struct Line {
+    std::optional<Instant> time;
+    std::optional<std::string_view> sessionId;
+    std::optional<std::string_view> cwd;
+    std::vector<Block> blocks;
+};
+
+// One parser per thread, reused across lines: its buffers grow to the largest line seen.
+simdjson::ondemand::parser& threadParser() {
+    thread_local simdjson::ondemand::parser parser;
+    return parser;
+}
+
+using simdjson::ondemand::json_type;
+
+// Calls `visit(key, value, type)` for every member of `object`, in order; false on a JSON
+// error or when `visit` returns false. Members that `visit` leaves alone are skipped unread.
+template <typename Visit>
+bool forEachMember(simdjson::ondemand::object object, Visit&& visit) {
+    for (auto field : object) {
+        std::string_view key;
+        simdjson::ondemand::value value;
+        json_type type;
+        if (field.unescaped_key().get(key) || field.value().get(value) || value.type().get(type)) return false;
+        if (!visit(key, value, type)) return false;
+    }
+    return true;
+}
+
+bool readInput(simdjson::ondemand::object input, Block& block) {
+    block.inputIsObject = true;
+    block.input = nlohmann::json::object();
+    return forEachMember(input, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
+        if (type == json_type::string) {
+            std::string_view text;
+            if (value.get_string().get(text)) return false;
+            block.input[std::string(key)] = std::string(text);
+        } else if (type == json_type::boolean && key == "run_in_background") {
+            bool flag;
+            if (value.get_bool().get(flag)) return false;
+            block.isBackground = flag;
+        }
+        return true;
+    });
+}
+
+// Reads one content block; false on a JSON error. Keys other than the ones used are skipped.
+bool readBlock(simdjson::ondemand::object object, Block& block, bool wantInput) {
+    return forEachMember(object, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
+        if (type == json_type::string && (key == "type" || key == "id" || key == "name" || key == "tool_use_id")) {
+            std::string_view text;
+            if (value.get_string().get(text)) return false;
+            if (key == "type") {
+                block.type = text == "tool_use"      ? Block::Type::toolUse
+                             : text == "tool_result" ? Block::Type::toolResult
+                                                     : Block::Type::other;
+            } else if (key == "id") {
+                block.id = text;
+                block.hasId = true;
+            } else if (key == "name") {
+                block.name = text;
+                block.hasName = true;
+            } else {
+                block.toolUseId = text;
+                block.hasToolUseId = true;
+            }
+        } else if (type == json_type::boolean && key == "is_error") {
+            bool flag;
+            if (value.get_bool().get(flag)) return false;
+            block.isError = flag;
+        } else if (type == json_type::object && key == "input" && wantInput) {
+            simdjson::ondemand::object input;
+            if (value.get_object().get(input) || !readInput(input, block)) return false;
+        }
+        return true;
+    });
+}
+
+// "content" of a message: true when it is an array whose elements are all objects, whose
+// blocks are then in `blocks`.
+bool readContent(simdjson::ondemand::value content, json_type type, bool wantInput, std::vector<Block>& blocks,
+                 bool& usable) {
+    usable = type == json_type::array;
+    if (!usable) return true;
+    simdjson::ondemand::array elements;
+    if (content.get_array().get(elements)) return false;
+    blocks.clear();
+    for (auto element : elements) {
+        simdjson::ondemand::value value;
+        json_type elementType;
+        if (element.get(value) || value.type().get(elementType)) return false;
+        if (elementType != json_type::object) {
+            usable = false;
+            continue;
+        }
+        simdjson::ondemand::object object;
+        if (value.get_object().get(object) || !readBlock(object, blocks.emplace_back(), wantInput)) return false;
+    }
+    return true;
+}
+
+// Parses one transcript line into its time, session, folder and content blocks. False when
+// the line is not one JSON object, or lacks an object "message" whose "content" is an
+// array of objects; the time stays none when "timestamp" is missing or unparsable.
+bool parseLine(std::string_view line, size_t bytesAfter, bool wantInput, Line& out) {
+    // simdjson reads up to SIMDJSON_PADDING bytes past a document: use the bytes that follow
+    // the line in place when there are enough, else a padded copy.
+    thread_local std::string padded;
+    simdjson::padded_string_view view;
+    if (bytesAfter >= simdjson::SIMDJSON_PADDING) {
+        view = simdjson::padded_string_view(line.data(), line.size(), line.size() + bytesAfter);
+    } else {
+        padded.assign(line);
+        padded.append(simdjson::SIMDJSON_PADDING, ' ');
+        view = simdjson::padded_string_view(padded.data(), line.size(), padded.size());
+    }
+    simdjson::ondemand::document doc;
+    simdjson::ondemand::object top;
+    if (threadParser().iterate(view).get(doc) || doc.get_object().get(top)) return false;
+
+    bool contentOk = false;
+    bool parsed = forEachMember(top, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
+        if (key == "message") {
+            contentOk = false;
+            if (type != json_type::object) return true;
+            simdjson::ondemand::object message;
+            if (value.get_object().get(message)) return false;
+            return forEachMember(message, [&](std::string_view member, simdjson::ondemand::value content,
+                                              json_type contentType) {
+                return member != "content" || readContent(content, contentType, wantInput, out.blocks, contentOk);
+            });
+        }
+        if (key == "timestamp" || key == "sessionId" || key == "cwd") {
+            std::string_view text;
+            bool isText = type == json_type::string;
+            if (isText && value.get_string().get(text)) return false;
+            if (key == "timestamp") out.time = isText ? date(text) : std::nullopt;
+            else if (isText && key == "sessionId") out.sessionId = text;
+            else if (isText) out.cwd = text;
+        }
+        return true;
+    });
+    if (!parsed) return false;
+    // A span that starts inside a line can begin with a nested object; anything after the
+    // first value means the line is not one JSON object.
+    if (doc.current_location().error() != simdjson::OUT_OF_BOUNDS) return false;
+    return contentOk;
+}
+
+} // namespace
+
+std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
+                              bool onlyCommands, std::vector<ToolResult>* results) {
+    std::unordered_map<std::string, ToolEvent> open;
+    std::vector<std::string> order;
+    struct Result {
+        Instant end;
+        bool isError;
+    };
+    std::unordered_map<std::string, Result> ended;
+
+    Line line;
+    forEachLineContaining(text, "\"tool_"sv, [&](std::string_view raw, size_t bytesAfter) {
+        bool isResultLine = contains(raw, toolResultNeedle);
+        if (!isResultLine && !contains(raw, toolUseNeedle)) return;
+        if (onlyCommands && !isResultLine && !contains(raw, bashNeedle)) return;
+        line = Line{};
+        if (!parseLine(raw, bytesAfter, true, line) || !line.time) return;
+        const Instant time = *line.time;
+        for (const Block& block : line.blocks) {
+            if (block.type == Block::Type::toolUse) {
+                if (!block.hasId || !block.hasName) continue;
+                if (onlyCommands && block.name != "Bash") continue;
+                ToolEvent event;
+                event.id = std::string(block.id);
+                event.sessionId = std::string(line.sessionId ? *line.sessionId : sessionHint.value_or(""));
+                event.tool = std::string(block.name);
+                auto summary = ToolEvent::summarize(
+                    block.name, block.inputIsObject ? block.input : nlohmann::json::object());
+                event.summary = std::move(summary.summary);
+                event.filePath = std::move(summary.file);
+                event.start = time;
+                event.isBackground = block.isBackground;
+                if (line.cwd) event.cwd = std::string(*line.cwd);
+                event.source = ToolEvent::Source::history;
+                auto [slot, inserted] = open.try_emplace(event.id);
+                if (inserted) order.push_back(event.id);
+                slot->second = std::move(event);
+            } else if (block.type == Block::Type::toolResult) {
+                if (!block.hasToolUseId) continue;
+                ended[std::string(block.toolUseId)] = Result{time, block.isError.value_or(false)};
+                if (results) results->push_back(ToolResult{std::string(block.toolUseId), time, block.isError.value_or(false)});
+            }
+        }
+    });
+
+    std::vector<ToolEvent> out;
+    out.reserve(order.size());
+    for (const std::string& id : order) {
+        ToolEvent& event = open.at(id);
+        if (auto found = ended.find(id); found != ended.end()) {
+            event.end = found->second.end;
+            event.isError = found->second.isError;
+        }
+        out.push_back(std::move(event));
+    }
+    return out;
+}
+
+std::optional<std::string> tail(const std::string& path, size_t maxBytes) {
+    auto info = Files::info(path);
+    if (!info) return std::nullopt;
+    const int64_t size = info->size > 0 ? info->size : 0;
+    const int64_t start = size > static_cast<int64_t>(maxBytes) ? size - static_cast<int64_t>(maxBytes) : 0;
+    auto bytes = Files::readRange(path, start, static_cast<size_t>(size - start));
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::string_view kept = *bytes;
+    if (start > 0) {
+        size_t feed = kept.find('\n');
+        if (feed == std::string_view::npos) return std::nullopt;
+        kept.remove_prefix(feed + 1);
+    }
+    // A line feed never occurs inside a UTF-8 sequence, so cutting before repairing gives the
+    // same text as repairing first.
+    if (simdjson::validate_utf8(kept.data(), kept.size())) {
+        if (kept.size() != bytes->size()) bytes->erase(0, bytes->size() - kept.size());
+        return bytes;
+    }
+    return Text::validUtf8(kept);
+}
+
+std::optional<Instant> iso(std::string_view text) {
+    // Both forms share the date-time layout up to the seconds (19 characters).
+    if (text.size() <= 19 || text[19] != '.') return std::nullopt;
+    return Instant::fromIso8601(text);
+}
+
+std::optional<Instant> isoWhole(std::string_view text) {
+    if (text.size() > 19 && text[19] == '.') return std::nullopt;
+    return Instant::fromIso8601(text);
+}
+
+std::optional<Instant> date(std::string_view text) {
+    if (auto instant = iso(text)) return instant;
+    return isoWhole(text);
+}
+
+std::optional<Instant> date(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return date(std::string_view(value.get_ref<const std::string&>()));
+}
+
+} // namespace Transcript

@@ -1,0 +1,37 @@
+#pragma once
+// One Codex session, as the Codex reader keeps it per rollout file. Stored whole as JSON
+// in the index store.
+
+#include "Support/Instant.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct CodexSession {
+    std::string id;    // Codex's session id, from the rollout file name
+    std::string path;  // the rollout file
+    uint64_t offset = 0;
+    std::optional<std::string> cwd;
+    std::optional<std::string> originator;
+    bool isSubagent = false;
+    std::optional<std::string> cliVersion;
+    std::optional<std::string> model;
+    std::optional<Instant> started;
+    Instant lastActivity;
+    std::optional<Instant> turnStarted;
+    std::optional<Instant> turnEnded;
+    bool recognised = false;
+
+    // The stored form: keys in field order, absent optionals left out, instants as
+    // seconds since 2001.
+    std::string json() const;
+    // None when a required key is missing or of the wrong type.
+    static std::optional<CodexSession> fromJson(const nlohmann::json& object);
+    static std::optional<CodexSession> fromJsonText(std::string_view text);
+
+    bool operator==(const CodexSession&) const = default;
+};

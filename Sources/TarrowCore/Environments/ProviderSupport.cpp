@@ -1,0 +1,74 @@
+#include "Environments/ProviderSupport.h"
+
+#include "System/Shell.h"
+
+namespace Environments::ProviderSupport {
+
+std::optional<std::optional<std::string>> listing(const std::string& tool, const std::vector<std::string>& arguments,
+                                                  double timeout) {
+    auto path = Shell::find(tool);
+    if (!path) return std::nullopt;
+    Shell::Result result = Shell::run(*path, arguments, timeout);
+    if (!result.ok()) return std::optional<std::string>{};
+    return std::optional<std::string>{std::move(result.out)};
+}
+
+ProviderResult failed(const std::string& product) { return {{}, Provider{product, true, false, 0, std::nullopt}}; }
+
+ProviderResult answered(const std::string& product, std::vector<Resource> resources, Running rule,
+                        std::optional<std::string> note) {
+    bool running = rule == Running::whenAnswered || !resources.empty();
+    Provider row{product, true, running, static_cast<int>(resources.size()), std::move(note)};
+    return {std::move(resources), std::move(row)};
+}
+
+std::optional<nlohmann::json> parseJson(std::string_view text) {
+    auto value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
+bool isArrayOfObjects(const nlohmann::json& value) {
+    if (!value.is_array()) return false;
+    for (const auto& element : value)
+        if (!element.is_object()) return false;
+    return true;
+}
+
+std::optional<std::string> text(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return result;
+}
+
+Resource machine(std::string id, std::string name, std::string detail, std::string provider, std::string state,
+                 std::vector<std::string> stop, std::vector<std::string> keywords) {
+    Resource resource;
+    resource.id = std::move(id);
+    resource.kind = Resource::Kind::vm;
+    resource.name = std::move(name);
+    resource.detail = std::move(detail);
+    resource.provider = std::move(provider);
+    resource.state = std::move(state);
+    resource.stop = std::move(stop);
+    resource.keywords = std::move(keywords);
+    return resource;
+}
+
+void measure(Resource& resource, const ProcessEntry* process) {
+    if (!process) return;
+    resource.memory = process->memory;
+    resource.cpu = process->cpu;
+    resource.started = process->started;
+    resource.pid = process->pid;
+}
+
+} // namespace Environments::ProviderSupport

@@ -1,0 +1,63 @@
+#include "Hooks/HookLog.h"
+
+#include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace HookLog {
+
+std::string file(const ClaudePaths& paths, Instant day) {
+    return paths.hookDir() + "/events-" + day.localDate() + ".jsonl";
+}
+
+void append(const HookRecord& record, const ClaudePaths& paths) {
+    std::string line = record.json();
+    line += '\n';
+    std::string path = file(paths, Instant::now());
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0 && errno == ENOENT) {
+        // First event ever (or the folder was removed): create the folder, then retry.
+        Files::makeDirectories(paths.hookDir());
+        fd = ::open(path.c_str(), flags, 0600);
+    }
+    if (fd < 0) return;
+    // One write keeps concurrent lines whole; a short or failed write is not retried,
+    // since a second write could interleave with another process's line.
+    (void)!::write(fd, line.data(), line.size());
+    ::close(fd);
+}
+
+namespace {
+
+bool isClaudeExecutable(pid_t pid) {
+    auto executable = ProcessInfo::executablePath(pid);
+    if (!executable) return false;  // another user's process, or gone: passed over
+    size_t slash = executable->rfind('/');
+    std::string_view name = slash == std::string::npos ? std::string_view(*executable)
+                                                       : std::string_view(*executable).substr(slash + 1);
+    return name == "claude" || name == "claude.exe";
+}
+
+} // namespace
+
+std::optional<int32_t> claudeAncestor(pid_t start) {
+    // Claude Code shows as command name "claude"; an npm install runs ".../bin/claude.exe"
+    // and a native one a versioned file started through a "claude" link.
+    pid_t p = start;
+    for (int examined = 0; examined < 6; ++examined) {
+        if (p < 2) return std::nullopt;
+        auto process = ProcessInfo::nameAndParent(p);
+        if (process && process->commandName == "claude") return static_cast<int32_t>(p);
+        if (isClaudeExecutable(p)) return static_cast<int32_t>(p);
+        if (!process) return std::nullopt;
+        p = process->parentProcessId;
+    }
+    return std::nullopt;
+}
+
+} // namespace HookLog

@@ -1,0 +1,74 @@
+#include "Hooks/HookRecord.h"
+
+#include "Claude/HookLogReader.h"
+#include "Support/StoredJson.h"
+#include "Hooks/ToolEvent.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+using json = nlohmann::json;
+
+const std::string* textMember(const json& object, const char* key) {
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_string()) return nullptr;
+    return &found->get_ref<const std::string&>();
+}
+
+bool isTrue(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_boolean() && found->get<bool>();
+}
+
+} // namespace
+
+std::optional<HookRecord> HookRecord::from(const nlohmann::json& hookInput, Instant now, std::optional<int32_t> pid) {
+    if (!hookInput.is_object()) return std::nullopt;
+    const std::string* event = textMember(hookInput, "hook_event_name");
+    const std::string* session = textMember(hookInput, "session_id");
+    if (!event || !session) return std::nullopt;
+    const std::string* toolName = textMember(hookInput, "tool_name");
+    if (toolName && HookLogReader::isBackgroundTool(*toolName)) return std::nullopt;
+
+    HookRecord record;
+    record.t = std::round(now.milliseconds());  // halves away from zero
+    record.e = *event;
+    record.s = *session;
+    if (const std::string* cwd = textMember(hookInput, "cwd")) record.cwd = *cwd;
+    record.pid = pid;
+    if (toolName) {
+        record.tool = *toolName;
+        if (const std::string* id = textMember(hookInput, "tool_use_id")) record.id = *id;
+        static const nlohmann::json emptyInput = nlohmann::json::object();
+        auto input = hookInput.find("tool_input");
+        const nlohmann::json& toolInput = input != hookInput.end() && input->is_object() ? *input : emptyInput;
+        record.sum = ToolEvent::summarize(*toolName, toolInput).summary;
+        record.bg = isTrue(toolInput, "run_in_background");
+        if (record.e == "PostToolUse") {
+            auto response = hookInput.find("tool_response");
+            if (response != hookInput.end() && response->is_object())
+                record.err = isTrue(*response, "is_error") || isTrue(*response, "interrupted");
+        }
+    }
+    return record;
+}
+
+std::string HookRecord::json() const {
+    StoredJson::Writer w;
+    w.beginObject()
+        .field("t", t)
+        .field("e", e)
+        .field("s", s)
+        .optionalField("tool", tool)
+        .optionalField("id", id)
+        .optionalField("sum", sum)
+        .optionalField("cwd", cwd)
+        .optionalField("pid", pid);
+    if (err) w.field("err", true);
+    if (bg) w.field("bg", true);
+    w.optionalField("ctr", ctr).endObject();
+    return w.take();
+}

@@ -1,0 +1,178 @@
+#include "Setup/ConnectorInstaller.h"
+
+#include "Platform/Files.h"
+#include "Support/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <system_error>
+
+using nlohmann::json;
+
+namespace ConnectorInstaller {
+namespace {
+
+std::atomic<double> timeoutCap{0};
+
+const std::string installedMessage = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
+const std::string reinstalledMessage = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
+const std::string noCliMessage = "Couldn’t find Claude Code’s command-line tool.";
+
+std::string registryPath(const ClaudePaths& paths) { return paths.configDir + "/plugins/installed_plugins.json"; }
+
+std::string cachePath(const ClaudePaths& paths) {
+    return paths.configDir + "/plugins/cache/" + std::string(marketplace) + "/" + std::string(plugin);
+}
+
+// Version texts compare with runs of digits taken by value, so 1.10 is above 1.9.
+bool isLower(std::string_view a, std::string_view b) { return Text::numericCompare(a, b) < 0; }
+
+Shell::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout) {
+    double cap = timeoutCap.load();
+    if (cap > 0) timeout = std::min(timeout, cap);
+    return Shell::run(cli, arguments, timeout);
+}
+
+Shell::Result unregisterMarketplace(const std::string& cli) {
+    return runCli(cli, {"plugin", "marketplace", "remove", std::string(marketplace)}, 30);
+}
+
+std::optional<std::string> copyMarketplace(const ClaudePaths& paths, const std::string& source) {
+    namespace fs = std::filesystem;
+    const std::string destination = marketplaceDir(paths);
+    Files::removeAll(destination);
+    std::error_code error;
+    fs::create_directories(Files::parent(destination), error);
+    if (!error) fs::copy(source, destination, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
+    if (!error) fs::create_directories(Files::parent(paths.connectorFile()), error);
+    if (error) return error.message();
+    return std::nullopt;
+}
+
+} // namespace
+
+TimeoutCap::TimeoutCap(double seconds) : saved_(timeoutCap.exchange(seconds)) {}
+TimeoutCap::~TimeoutCap() { timeoutCap.store(saved_); }
+
+std::string marketplaceDir(const ClaudePaths& paths) { return paths.supportDir + "/marketplace"; }
+
+std::optional<std::string> claudeCLI(const ClaudePaths& paths) {
+    if (auto found = Shell::find("claude")) return found;
+    for (const std::string& candidate : {paths.home + "/.local/bin/claude", paths.home + "/.claude/local/claude"})
+        if (Shell::isExecutableFile(candidate)) return candidate;
+    return std::nullopt;
+}
+
+std::optional<std::string> versionInMarketplace(const std::string& folder) {
+    auto text = Files::read(folder + "/plugins/" + std::string(plugin) + "/.claude-plugin/plugin.json");
+    if (!text) return std::nullopt;
+    json manifest = json::parse(*text, nullptr, false);
+    if (!manifest.is_object()) return std::nullopt;
+    auto version = manifest.find("version");
+    if (version == manifest.end() || !version->is_string()) return std::nullopt;
+    return version->get<std::string>();
+}
+
+bool isInstalled(const ClaudePaths& paths) {
+    auto text = Files::read(registryPath(paths));
+    // A plain text search, so invalid UTF-8 elsewhere in the file cannot hide the key.
+    return text && text->find(key) != std::string::npos;
+}
+
+std::optional<std::string> installedVersion(const ClaudePaths& paths) {
+    auto text = Files::read(registryPath(paths));
+    if (!text) return std::nullopt;
+    json registry = json::parse(*text, nullptr, false);
+    if (!registry.is_object()) return std::nullopt;
+    auto plugins = registry.find("plugins");
+    if (plugins == registry.end() || !plugins->is_object()) return std::nullopt;
+    auto records = plugins->find(std::string(key));
+    if (records == plugins->end() || !records->is_array()) return std::nullopt;
+    std::optional<std::string> highest;
+    for (const json& record : *records) {
+        if (!record.is_object()) continue;
+        auto version = record.find("version");
+        if (version == record.end() || !version->is_string()) continue;
+        std::string text = version->get<std::string>();
+        if (!highest || isLower(*highest, text)) highest = std::move(text);
+    }
+    return highest;
+}
+
+std::vector<CachedVersion> installHistory(const ClaudePaths& paths) {
+    const std::string folder = cachePath(paths);
+    std::vector<CachedVersion> history;
+    for (auto& name : Files::list(folder)) {
+        auto created = Files::birthTime(Files::join(folder, name));
+        if (!created) continue;
+        history.push_back({name, Instant{*created}});
+    }
+    std::stable_sort(history.begin(), history.end(), [](const CachedVersion& a, const CachedVersion& b) { return a.at < b.at; });
+    return history;
+}
+
+bool needsUpdate(const ClaudePaths& paths, const std::string& source) {
+    if (!isInstalled(paths)) return false;
+    auto carried = versionInMarketplace(source);
+    if (!carried) return false;
+    auto copy = versionInMarketplace(marketplaceDir(paths));
+    if (!copy) return true;
+    auto installed = installedVersion(paths);
+    if (!installed) return true;
+    return isLower(*copy, *carried) || isLower(*installed, *carried);
+}
+
+Outcome install(const ClaudePaths& paths, const std::string& source) {
+    if (auto error = copyMarketplace(paths, source)) return {false, "Couldn’t copy the plugin: " + *error};
+    auto cli = claudeCLI(paths);
+    if (!cli) return {false, noCliMessage};
+    // Registering afresh makes Claude Code read the new copy, so this also updates.
+    unregisterMarketplace(*cli);
+    auto added = runCli(*cli, {"plugin", "marketplace", "add", marketplaceDir(paths)}, 60);
+    if (!added.ok()) return {false, "Adding the plugin failed: " + firstLine(added)};
+    auto installed = runCli(*cli, {"plugin", "install", std::string(key)}, 60);
+    if (!installed.ok()) return {false, "Installing the plugin failed: " + firstLine(installed)};
+    return {true, installedMessage};
+}
+
+Outcome reinstall(const ClaudePaths& paths, const std::string& source) {
+    if (isInstalled(paths)) {
+        Outcome removed = remove(paths);
+        if (!removed.ok) return {false, "Removing the old copy failed: " + removed.message};
+    }
+    Outcome installed = install(paths, source);
+    if (installed.ok) installed.message = reinstalledMessage;
+    return installed;
+}
+
+Outcome remove(const ClaudePaths& paths) {
+    auto cli = claudeCLI(paths);
+    if (!cli) return {false, noCliMessage};
+    auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
+    unregisterMarketplace(*cli);
+    if (!uninstalled.ok()) return {false, firstLine(uninstalled)};
+    return {true, "Removed."};
+}
+
+std::string firstLine(const Shell::Result& result) {
+    if (result.timedOut) return "it took too long";
+    std::string_view text = result.err.find_first_not_of(" \t\r\n\v\f") == std::string::npos ? result.out : result.err;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        auto first = line.find_first_not_of(" \t\r\v\f");
+        if (first != std::string_view::npos) {
+            auto last = line.find_last_not_of(" \t\r\v\f");
+            return std::string(line.substr(first, last - first + 1));
+        }
+        start = end + 1;
+    }
+    return "exit " + std::to_string(result.status);
+}
+
+} // namespace ConnectorInstaller

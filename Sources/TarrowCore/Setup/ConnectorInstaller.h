@@ -1,0 +1,78 @@
+#pragma once
+// Installs, updates and removes the companion plug-in. Tarrow never edits Claude Code's
+// plug-in files itself: it copies the marketplace folder it carries into its data folder
+// and drives Claude Code's own `claude plugin …` commands. What is installed is read from
+// Claude Code's plug-in registry and cache.
+//
+// install, reinstall and remove block while the commands run (up to about a minute each).
+
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+#include "System/Shell.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ConnectorInstaller {
+
+inline constexpr std::string_view marketplace = "quenby-tarrow";
+inline constexpr std::string_view plugin = "quenby-tarrow-connector";
+// The name under which Claude Code registers the installed plug-in.
+inline constexpr std::string_view key = "quenby-tarrow-connector@quenby-tarrow";
+
+struct Outcome {
+    bool ok = false;
+    std::string message;  // a sentence for the user
+
+    bool operator==(const Outcome&) const = default;
+};
+
+// One version Claude Code has unpacked into its plug-in cache.
+struct CachedVersion {
+    std::string version;
+    Instant at;  // when it was unpacked
+
+    bool operator==(const CachedVersion&) const = default;
+};
+
+std::string marketplaceDir(const ClaudePaths& paths);  // supportDir/marketplace
+
+// Claude Code's command-line tool: on the search path, else ~/.local/bin/claude or
+// ~/.claude/local/claude.
+std::optional<std::string> claudeCLI(const ClaudePaths& paths);
+
+// The "version" of the plug-in manifest in a marketplace folder.
+std::optional<std::string> versionInMarketplace(const std::string& folder);
+// Whether Claude Code's registry mentions the plug-in anywhere.
+bool isInstalled(const ClaudePaths& paths);
+// The highest version among the registry's records of the plug-in.
+std::optional<std::string> installedVersion(const ClaudePaths& paths);
+// The cache's versions, oldest first.
+std::vector<CachedVersion> installHistory(const ClaudePaths& paths);
+// Whether an installed plug-in is older than `source` carries (in its marketplace copy or
+// in Claude Code's registry). Never true for a plug-in that is not installed.
+bool needsUpdate(const ClaudePaths& paths, const std::string& source);
+
+Outcome install(const ClaudePaths& paths, const std::string& source);
+Outcome reinstall(const ClaudePaths& paths, const std::string& source);
+Outcome remove(const ClaudePaths& paths);
+
+// The summary of a failed run: the first line of its error output, else of its output;
+// "it took too long" after a time-out; "exit <status>" when it said nothing.
+std::string firstLine(const Shell::Result& result);
+
+// For tests: caps every command's time-out for the life of the object.
+class TimeoutCap {
+public:
+    explicit TimeoutCap(double seconds);
+    ~TimeoutCap();
+    TimeoutCap(const TimeoutCap&) = delete;
+    TimeoutCap& operator=(const TimeoutCap&) = delete;
+
+private:
+    double saved_;
+};
+
+} // namespace ConnectorInstaller

@@ -1,0 +1,260 @@
+#include "Setup/ContainerHook.h"
+
+#include "Platform/Files.h"
+#include "Setup/HookInstaller.h"
+#include "Claude/HookLogReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace ContainerHook {
+
+namespace {
+
+using json = nlohmann::json;
+
+json ownEntry(std::string_view event) {
+    json entry = {{"hooks", json::array({{{"type", "command"}, {"command", std::string(command)}}})}};
+    if (event.ends_with("ToolUse")) entry["matcher"] = "*";
+    return entry;
+}
+
+std::vector<std::string> texts(const auto& list) { return std::vector<std::string>(list.begin(), list.end()); }
+
+// The project folder is shared with code in the container: a link planted where a folder
+// is expected would send the scripts elsewhere.
+void refuseLink(const std::string& path) {
+    auto item = Files::linkInfo(path);
+    if (item && !item->isDirectory) throw std::runtime_error(path + ": " + std::strerror(ENOTDIR));
+}
+
+void writeScript(const std::string& path, const std::string& content) {
+    if (auto error = Files::writeAtomically(path, content, 0644)) throw std::runtime_error(path + ": " + *error);
+}
+
+} // namespace
+
+std::string settingsFile(const std::string& project) { return project + "/.claude/settings.local.json"; }
+std::string dir(const std::string& project) { return project + "/.claude/tarrow"; }
+std::string log(const std::string& project) { return dir(project) + "/events.jsonl"; }
+
+std::string preview(const std::string& project) {
+    std::string first = settingsFile(project);
+    const std::string prefix = project + "/";
+    for (size_t at; (at = first.find(prefix)) != std::string::npos;) first.erase(at, prefix.size());
+    std::string eventList;
+    for (auto event : events) eventList += (eventList.empty() ? "" : ", ") + std::string(event);
+    return first + "\n  adds a hook for " + eventList +
+           "\n.claude/tarrow/hook.sh, record.js, record.py"
+           "\n  writes one line per tool call to .claude/tarrow/events.jsonl"
+           "\n.claude/tarrow/.gitignore"
+           "\n  keeps the folder out of git";
+}
+
+bool mentionsMarker(const json& entry) {
+    if (!entry.is_object()) return false;
+    auto hooks = entry.find("hooks");
+    if (hooks == entry.end() || !hooks->is_array()) return false;
+    return std::any_of(hooks->begin(), hooks->end(), [](const json& hook) {
+        if (!hook.is_object()) return false;
+        auto text = hook.find("command");
+        return text != hook.end() && text->is_string() &&
+               text->get_ref<const std::string&>().find(marker) != std::string::npos;
+    });
+}
+
+std::string jsonArray(std::vector<std::string> items) {
+    std::sort(items.begin(), items.end());
+    return json(items).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+json readSettings(const std::string& project) {
+    const std::string path = settingsFile(project);
+    if (!Files::linkInfo(path)) return json::object();
+    // Never through a link, never waiting on a FIFO.
+    auto file = Files::OwnedFile::open(path);
+    if (!file) throw HookInstaller::Failure::unreadable(path);
+    auto bytes = file->read(0, static_cast<size_t>(file->info().size));
+    if (!bytes) throw HookInstaller::Failure::unreadable(path);
+    if (bytes->empty()) return json::object();
+    json parsed = json::parse(*bytes, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) throw HookInstaller::Failure::unreadable(path);
+    return parsed;
+}
+
+void writeSettings(const json& settings, const std::string& project) {
+    refuseLink(project + "/.claude");
+    HookInstaller::writeSettingsFile(settingsFile(project), settings, false, false);
+}
+
+void install(const std::string& project) {
+    refuseLink(project + "/.claude");
+    refuseLink(dir(project));
+    const std::string folder = dir(project);
+    if (!Files::makeDirectories(folder)) throw std::runtime_error(folder + ": " + std::strerror(errno));
+    writeScript(folder + "/hook.sh", shellScript());
+    writeScript(folder + "/record.js", nodeScript());
+    writeScript(folder + "/record.py", pythonScript());
+    writeScript(folder + "/.gitignore", "*\n");
+
+    json settings = readSettings(project);
+    json hooks = settings.contains("hooks") && settings["hooks"].is_object() ? settings["hooks"] : json::object();
+    for (auto event : events) {
+        const std::string key(event);
+        json entries = json::array();
+        // Everything but our own entries stays, also elements of a shape Claude Code
+        // would not use; a value that is no array at all is replaced.
+        if (hooks.contains(key) && hooks[key].is_array())
+            for (const json& entry : hooks[key])
+                if (!mentionsMarker(entry)) entries.push_back(entry);
+        entries.push_back(ownEntry(event));
+        hooks[key] = std::move(entries);
+    }
+    settings["hooks"] = std::move(hooks);
+    writeSettings(settings, project);
+}
+
+void remove(const std::string& project) {
+    if (Files::linkInfo(settingsFile(project))) {
+        json settings = readSettings(project);
+        auto found = settings.find("hooks");
+        if (found != settings.end() && found->is_object()) {
+            json& hooks = *found;
+            std::vector<std::string> emptied;
+            for (auto& [event, value] : hooks.items()) {
+                if (!value.is_array()) continue;  // not ours: left as it is
+                json kept = json::array();
+                for (const json& entry : value)
+                    if (!mentionsMarker(entry)) kept.push_back(entry);
+                if (kept.size() == value.size()) continue;
+                if (kept.empty()) emptied.push_back(event);
+                else value = std::move(kept);
+            }
+            for (const auto& event : emptied) hooks.erase(event);
+            if (hooks.empty()) settings.erase("hooks");
+        }
+        writeSettings(settings, project);
+    }
+    auto folder = Files::linkInfo(dir(project));
+    if (folder) Files::removeAll(dir(project));  // a link is removed itself, never followed
+}
+
+bool isInstalled(const std::string& project) {
+    try {
+        json settings = readSettings(project);
+        auto hooks = settings.find("hooks");
+        if (hooks == settings.end() || !hooks->is_object()) return false;
+        for (const json& value : *hooks) {
+            if (!value.is_array()) continue;
+            for (const json& entry : value)
+                if (mentionsMarker(entry)) return true;
+        }
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+const std::string& shellScript() {
+    static const std::string script = std::string(R"SH(#!/bin/sh
+# Tarrow? container hook: adds one line per tool call to events.jsonl beside it.
+# Prints nothing and always exits 0, so it never changes what Claude does.
+# Records only inside a container: on the host Tarrow's own hook sees the session.
+inside=
+for m in ${TARROW_CONTAINER_MARKERS:-)SH") + std::string(containerMarkers) + R"SH(}; do
+  [ -e "$m" ] && inside=1
+done
+d=$(dirname "$0")
+c=$(cat /etc/hostname 2>/dev/null)
+if [ -z "$inside" ]; then
+  cat >/dev/null 2>&1
+elif command -v node >/dev/null 2>&1; then
+  node "$d/record.js" "$c" >>"$d/events.jsonl" 2>/dev/null
+elif command -v python3 >/dev/null 2>&1; then
+  python3 "$d/record.py" "$c" >>"$d/events.jsonl" 2>/dev/null
+else
+  cat >/dev/null 2>&1
+fi
+exit 0
+)SH";
+    return script;
+}
+
+const std::string& nodeScript() {
+    static const std::string script =
+        "// Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
+        "const keep = " + jsonArray(texts(keptInput)) + ";\n"
+        "const background = " + jsonArray(texts(HookLogReader::backgroundTools())) + ";\n" +
+        R"JS(let input = '';
+process.stdin.setEncoding('utf8');
+process.stdin.on('data', (chunk) => { input += chunk; });
+process.stdin.on('end', () => {
+  try {
+    const h = JSON.parse(input);
+    if (!h || typeof h !== 'object' || background.includes(h.tool_name)) return;
+    const out = {
+      t: Date.now(),
+      ctr: process.argv[2] || '',
+      hook_event_name: h.hook_event_name,
+      session_id: h.session_id,
+      cwd: h.cwd,
+    };
+    if (h.tool_name) {
+      const given = h.tool_input && typeof h.tool_input === 'object' ? h.tool_input : {};
+      const kept = {};
+      for (const k of keep) {
+        if (!Object.prototype.hasOwnProperty.call(given, k)) continue;
+        const v = given[k];
+        kept[k] = typeof v === 'string' ? v.slice(0, 400) : v;
+      }
+      out.tool_name = h.tool_name;
+      out.tool_use_id = h.tool_use_id;
+      out.tool_input = kept;
+    }
+    const r = h.tool_response;
+    if (r && typeof r === 'object' && (r.is_error || r.interrupted)) out.tool_response = { is_error: true };
+    process.stdout.write(JSON.stringify(out) + '\n');
+  } catch (e) {
+    // Never disturb the session.
+  }
+});
+)JS";
+    return script;
+}
+
+const std::string& pythonScript() {
+    static const std::string script =
+        "# Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
+        "import json, sys, time\n"
+        "keep = " + jsonArray(texts(keptInput)) + "\n"
+        "background = " + jsonArray(texts(HookLogReader::backgroundTools())) + "\n" +
+        R"PY(try:
+    h = json.loads(sys.stdin.buffer.read())
+    if h.get("tool_name") in background:
+        sys.exit(0)
+    out = {
+        "t": int(time.time() * 1000),
+        "ctr": sys.argv[1] if len(sys.argv) > 1 else "",
+        "hook_event_name": h.get("hook_event_name"),
+        "session_id": h.get("session_id"),
+        "cwd": h.get("cwd"),
+    }
+    if h.get("tool_name"):
+        given = h.get("tool_input", {})
+        kept = {k: (v[:400] if isinstance(v, str) else v) for k, v in given.items() if k in keep}
+        out["tool_name"] = h["tool_name"]
+        out["tool_use_id"] = h.get("tool_use_id")
+        out["tool_input"] = kept
+    r = h.get("tool_response")
+    if isinstance(r, dict) and (r.get("is_error") or r.get("interrupted")):
+        out["tool_response"] = {"is_error": True}
+    sys.stdout.write(json.dumps(out, separators=(",", ":")) + "\n")
+except Exception:
+    pass
+)PY";
+    return script;
+}
+
+} // namespace ContainerHook

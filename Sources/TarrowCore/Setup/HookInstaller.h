@@ -1,0 +1,94 @@
+#pragma once
+// Connects Claude Code to Tarrow: keeps a private copy of tarrow-hook in the data folder
+// and one hook entry per event in Claude Code's settings.json that runs it. Only the
+// entries whose command mentions the program's name are ours; everything else in the
+// file passes through untouched.
+
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace HookInstaller {
+
+// The user-facing error of the installer, also thrown for a project's own settings file
+// by the dev-container hook. what() is the sentence shown to the user.
+class Failure : public std::runtime_error {
+public:
+    enum class Kind { unreadable, unwritable, noBinary };
+
+    // "Couldn’t read <path>. It may not be valid JSON; nothing was changed."
+    static Failure unreadable(const std::string& path);
+    // "Couldn’t save <path>."
+    static Failure unwritable(const std::string& path);
+    // "The hook program is missing from the app."
+    static Failure noBinary();
+
+    Kind kind() const { return kind_; }
+    // The file the failure is about; empty for noBinary.
+    const std::string& path() const { return path_; }
+
+private:
+    Failure(Kind kind, std::string path, const std::string& description);
+    Kind kind_;
+    std::string path_;
+};
+
+// The program's file name, and the text that marks our entries in settings.json.
+inline constexpr std::string_view marker = "tarrow-hook";
+inline constexpr std::array<std::string_view, 4> events = {"PreToolUse", "PostToolUse", "SessionStart", "SessionEnd"};
+
+std::string binary(const ClaudePaths& paths);       // supportDir/hook/tarrow-hook
+std::string versionFile(const ClaudePaths& paths);  // supportDir/hook/version
+
+// One line of /bin/sh: runs the program copy when it is executable, always exits 0.
+// The copy's path is single-quoted, so no character of the home folder is ever run.
+std::string command(const ClaudePaths& paths);
+// The "hooks" fragment shown before installing, with the command escaped exactly as
+// it is written into settings.json.
+std::string preview(const ClaudePaths& paths);
+
+bool isInstalled(const ClaudePaths& paths);
+std::optional<std::string> installedVersion(const ClaudePaths& paths);
+// Our entries exist and at least one runs another command than `command(paths)`.
+bool needsUpgrade(const ClaudePaths& paths);
+// Installed, no upgrade needed, and the program copy has the bytes of `hookSource`.
+bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
+
+// Checks the settings file, replaces the program copy in one rename, notes the version,
+// backs settings.json up when asked and rewrites our entries. Returns the backup made,
+// if any. Throws Failure, or std::runtime_error when the program cannot be copied.
+std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
+                                   const std::optional<std::string>& version, Instant now);
+// `install` with a backup when `needsUpgrade`; otherwise nothing.
+void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
+             Instant now);
+// Replaces the program copy of an installed hook when its bytes differ from
+// `hookSource`. True when it was replaced; every failure leaves the old copy.
+bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version);
+// Takes our entries out of every event. A missing file is nothing to do; a file that
+// cannot be parsed throws Failure::unreadable and is left as it is.
+void remove(const ClaudePaths& paths);
+
+// Copies settings.json to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside it, never
+// over an existing file. The backup's path, or none when no copy was made.
+std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now);
+
+// Settings files as Claude Code keeps them (also a project's settings.local.json).
+// The top-level object, or none when the file is missing, unreadable, not JSON or not
+// an object.
+std::optional<nlohmann::json> readSettingsFile(const std::string& path);
+// Pretty-printed with sorted keys and "/" unescaped, replaced atomically. A link is
+// followed and its target replaced, keeping the target's mode, unless `followLinks` is
+// false (files in folders others can write): the link itself is then replaced. Creates
+// the folder. Throws Failure::unwritable(path).
+void writeSettingsFile(const std::string& path, const nlohmann::json& settings, bool finalLineFeed,
+                       bool followLinks = true);
+
+} // namespace HookInstaller

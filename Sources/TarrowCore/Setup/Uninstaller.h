@@ -1,0 +1,28 @@
+#pragma once
+// Undoes everything setup did, never stopping half-way: the hook leaves Claude Code's
+// settings, the companion plug-in is uninstalled and Tarrow's data folder is deleted.
+// Each step says what it did in one sentence, so the app and `tarrow-hook --uninstall`
+// show the same report.
+
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace Uninstaller {
+
+struct Report {
+    std::vector<std::string> lines;  // one sentence per step that had something to say
+    bool failed = false;             // at least one step failed
+};
+
+// `now` names the settings backup. Blocks while Claude Code's plug-in commands run.
+Report run(const ClaudePaths& paths, Instant now);
+
+// The hook program's uninstall mode: runs `run` for the current user, prints the report
+// and a closing line to `out`, and returns the exit status (1 when a step failed).
+int runFromCommandLine(std::ostream& out);
+
+} // namespace Uninstaller

@@ -1,0 +1,262 @@
+#include "System/ProcessTable.h"
+
+#include "Platform/ProcessInfo.h"
+#include "Support/Hashing.h"
+
+#include <array>
+#include <charconv>
+#include <ctime>
+#include <limits>
+
+namespace {
+
+// The last component of a path, trailing slashes ignored ("/usr/bin/" → "bin", "/" → "/").
+std::string lastPathComponent(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    if (path == "/") return "/";
+    size_t slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+template <typename Integer>
+bool parseInteger(std::string_view text, Integer& value) {
+    if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parseDouble(std::string_view text, double& value) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y) return false;
+    }
+    return true;
+}
+
+template <size_t N>
+int indexOf(std::string_view word, const std::array<std::string_view, N>& names) {
+    for (size_t i = 0; i < N; ++i) {
+        if (equalsIgnoringCase(word, names[i])) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool digitsWithin(std::string_view text, size_t minimum, size_t maximum, int& value) {
+    if (text.size() < minimum || text.size() > maximum) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return parseInteger(text, value);
+}
+
+// `lstart` as ps prints it, "Mon Jan  5 09:03:07 2026", in local time.
+std::optional<Instant> parseStart(std::string_view weekday, std::string_view month, std::string_view day,
+                                  std::string_view time, std::string_view year) {
+    static constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    int monthIndex = indexOf(month, months);
+    if (indexOf(weekday, weekdays) < 0 || monthIndex < 0) return std::nullopt;
+    int dayOfMonth = 0;
+    int yearNumber = 0;
+    if (!digitsWithin(day, 1, 2, dayOfMonth) || !digitsWithin(year, 4, 4, yearNumber)) return std::nullopt;
+    if (time.size() != 8 || time[2] != ':' || time[5] != ':') return std::nullopt;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    if (!digitsWithin(time.substr(0, 2), 2, 2, hour) || !digitsWithin(time.substr(3, 2), 2, 2, minute) ||
+        !digitsWithin(time.substr(6, 2), 2, 2, second))
+        return std::nullopt;
+    static constexpr std::array<int, 12> monthDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (yearNumber % 4 == 0 && yearNumber % 100 != 0) || yearNumber % 400 == 0;
+    int lastDay = monthIndex == 1 && !leap ? 28 : monthDays[static_cast<size_t>(monthIndex)];
+    if (dayOfMonth < 1 || dayOfMonth > lastDay || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+
+    std::tm fields{};
+    fields.tm_year = yearNumber - 1900;
+    fields.tm_mon = monthIndex;
+    fields.tm_mday = dayOfMonth;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    fields.tm_isdst = -1;
+    std::time_t seconds = std::mktime(&fields);
+    if (seconds == static_cast<std::time_t>(-1) && !(yearNumber == 1969 || yearNumber == 1970)) return std::nullopt;
+    return Instant{static_cast<double>(seconds)};
+}
+
+std::optional<ProcessEntry> parseLine(std::string_view line) {
+    std::array<std::string_view, 10> pieces;
+    size_t at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        at = line.find_first_not_of(' ', at);
+        if (at == std::string_view::npos) return std::nullopt;
+        size_t end = line.find(' ', at);
+        if (end == std::string_view::npos) return std::nullopt;  // ten pieces or fewer
+        pieces[i] = line.substr(at, end - at);
+        at = end + 1;
+    }
+    std::string_view command = line.substr(at);
+    if (command.empty()) return std::nullopt;
+
+    ProcessEntry entry;
+    int64_t rss = 0;
+    if (!parseInteger(pieces[0], entry.pid) || !parseInteger(pieces[1], entry.ppid) ||
+        !parseInteger(pieces[2], entry.uid) || !parseDouble(pieces[3], entry.cpu) || !parseInteger(pieces[4], rss))
+        return std::nullopt;
+    auto started = parseStart(pieces[5], pieces[6], pieces[7], pieces[8], pieces[9]);
+    if (!started) return std::nullopt;
+    constexpr int64_t largest = std::numeric_limits<int64_t>::max() / 1024;
+    constexpr int64_t smallest = std::numeric_limits<int64_t>::min() / 1024;
+    entry.memory = rss > largest    ? std::numeric_limits<int64_t>::max()
+                   : rss < smallest ? std::numeric_limits<int64_t>::min()
+                                    : rss * 1024;
+    entry.started = *started;
+    entry.command = std::string(command);
+    return entry;
+}
+
+ProcessCpuTracker& sharedTracker() {
+    static ProcessCpuTracker tracker;
+    return tracker;
+}
+
+} // namespace
+
+std::optional<std::string> ProcessEntry::executablePath() const { return ProcessInfo::executablePath(pid); }
+
+std::optional<std::string> ProcessEntry::workingDirectory() const {
+    auto folder = ProcessInfo::workingDirectory(pid);
+    if (folder && folder->empty()) return std::nullopt;
+    return folder;
+}
+
+std::string ProcessEntry::name() const {
+    if (auto path = executablePath()) return lastPathComponent(*path);
+    size_t start = command.find_first_not_of(' ');
+    if (start == std::string::npos) return lastPathComponent(command);
+    size_t end = command.find(' ', start);
+    return lastPathComponent(std::string_view(command).substr(start, end == std::string::npos ? end : end - start));
+}
+
+size_t std::hash<ProcessEntry>::operator()(const ProcessEntry& entry) const noexcept {
+    return Hashing::of(entry.pid, entry.ppid, entry.uid, entry.cpu, entry.memory, entry.started.seconds, entry.command);
+}
+
+ProcessTable::ProcessTable(Instant date, const std::vector<ProcessEntry>& entries) : date(date) {
+    byPID.reserve(entries.size());
+    for (const auto& entry : entries) {
+        byPID.try_emplace(entry.pid, entry);
+        children[entry.ppid].push_back(entry.pid);
+    }
+}
+
+ProcessTable ProcessTable::sample() {
+    std::vector<ProcessInfo::Record> records = ProcessInfo::all();
+    double now = ProcessInfo::secondsSinceBoot();
+    std::vector<ProcessCpuTracker::Reading> readings;
+    readings.reserve(records.size());
+    for (const auto& record : records) {
+        readings.push_back({record.pid, record.startTicks, record.cpuSeconds, record.sinceBoot});
+    }
+    std::vector<double> cpu = sharedTracker().percentages(readings, now);
+
+    std::vector<ProcessEntry> entries;
+    entries.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        auto& record = records[i];
+        entries.push_back({record.pid, record.ppid, static_cast<int32_t>(record.uid), cpu[i], record.residentBytes,
+                           Instant{record.started}, std::move(record.command)});
+    }
+    return ProcessTable(Instant::now(), entries);
+}
+
+std::vector<ProcessEntry> ProcessTable::parse(std::string_view text) {
+    std::vector<ProcessEntry> entries;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        if (end > start) {
+            if (auto entry = parseLine(text.substr(start, end - start))) entries.push_back(std::move(*entry));
+        }
+        start = end + 1;
+    }
+    return entries;
+}
+
+std::vector<ProcessEntry> ProcessTable::descendants(int32_t pid) const {
+    std::vector<ProcessEntry> result;
+    std::vector<int32_t> stack;
+    if (auto found = children.find(pid); found != children.end()) stack = found->second;
+    std::unordered_set<int32_t> seen = {pid};
+    while (!stack.empty()) {
+        int32_t next = stack.back();
+        stack.pop_back();
+        if (!seen.insert(next).second) continue;
+        auto entry = byPID.find(next);
+        if (entry == byPID.end()) continue;
+        result.push_back(entry->second);
+        if (auto below = children.find(next); below != children.end()) {
+            stack.insert(stack.end(), below->second.begin(), below->second.end());
+        }
+    }
+    return result;
+}
+
+std::optional<int32_t> ProcessTable::ancestor(int32_t pid, const std::unordered_set<int32_t>& set) const {
+    int32_t current = pid;
+    for (int step = 0; step < 64; ++step) {
+        if (set.count(current) != 0) return current;
+        auto entry = byPID.find(current);
+        if (entry == byPID.end()) return std::nullopt;
+        int32_t parent = entry->second.ppid;
+        if (parent == current || parent <= 0) return std::nullopt;
+        current = parent;
+    }
+    return std::nullopt;
+}
+
+std::vector<ProcessEntry> ProcessTable::all() const {
+    std::vector<ProcessEntry> entries;
+    entries.reserve(byPID.size());
+    for (const auto& [pid, entry] : byPID) entries.push_back(entry);
+    return entries;
+}
+
+std::vector<double> ProcessCpuTracker::percentages(const std::vector<Reading>& readings, double now) {
+    std::vector<double> result;
+    result.reserve(readings.size());
+    std::lock_guard guard(lock_);
+    std::unordered_map<Key, Baseline, KeyHash> kept;
+    kept.reserve(readings.size());
+    for (const auto& reading : readings) {
+        Key key{reading.pid, reading.startTicks};
+        Baseline next;
+        auto known = baselines_.find(key);
+        if (known == baselines_.end()) {
+            double lifetime = now - reading.sinceBoot;
+            double percent = lifetime > 0 ? reading.cpuSeconds / lifetime * 100.0 : 0.0;
+            next = {reading.cpuSeconds, now, percent};
+        } else if (now - known->second.at < minimumInterval) {
+            next = known->second;
+        } else {
+            double used = reading.cpuSeconds - known->second.cpuSeconds;
+            double percent = used > 0 ? used / (now - known->second.at) * 100.0 : 0.0;
+            next = {reading.cpuSeconds, now, percent};
+        }
+        result.push_back(next.percent);
+        kept[key] = next;
+    }
+    // Processes missing from this reading have ended; their figures go with them.
+    baselines_ = std::move(kept);
+    return result;
+}

@@ -1,0 +1,276 @@
+#include "Claude/LiveSession.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/Fixtures.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+
+// A `sleep` child that lives until the object is destroyed or `end()` is called.
+class Sleeper {
+public:
+    Sleeper() {
+        char program[] = "/bin/sleep";
+        char seconds[] = "60";
+        char* argv[] = {program, seconds, nullptr};
+        if (::posix_spawn(&pid_, "/bin/sleep", nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    }
+    ~Sleeper() { end(); }
+    Sleeper(const Sleeper&) = delete;
+    Sleeper& operator=(const Sleeper&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Kills and reaps the child, so its pid names no process afterwards.
+    void end() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// A pid that names no process: a child that has ended and been reaped.
+pid_t deadPid() {
+    Sleeper sleeper;
+    pid_t pid = sleeper.pid();
+    sleeper.end();
+    return pid;
+}
+
+struct SessionsFolder {
+    TempDir dir;
+    ClaudePaths paths;
+    SessionsFolder() { paths = ClaudePaths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"}; }
+    std::string write(const std::string& name, const std::string& content) const {
+        return dir.write(".claude/sessions/" + name, content);
+    }
+};
+
+std::string sessionFile(pid_t pid, const std::string& sessionId, json extra = json::object()) {
+    json object = {{"pid", pid}, {"sessionId", sessionId}, {"cwd", "/home/dev/app"}, {"status", "busy"},
+                   {"startedAt", 1797234736504}, {"updatedAt", 1797234753489}, {"statusUpdatedAt", 1797234754000}};
+    object.update(extra);
+    return object.dump();
+}
+
+std::vector<int32_t> pids(const std::vector<LiveSession>& sessions) {
+    std::vector<int32_t> out;
+    for (const auto& s : sessions) out.push_back(s.pid);
+    return out;
+}
+
+} // namespace
+
+TEST(LiveSession, ReadsTheRecordedSessionFiles) {
+    Sleeper sleeper;
+    ASSERT_GT(sleeper.pid(), 0);
+    struct Case {
+        const char* file;
+        const char* status;
+        bool working;
+    };
+    const Case cases[] = {{"11671.busy.json.example", "busy", true},
+                          {"11671.idle.json.example", "idle", false},
+                          {"11671.waiting.json.example", "waiting", false}};
+    for (const auto& c : cases) {
+        auto recorded = Files::read(recordedClaudeDir() + "/.claude/sessions/" + c.file);
+        ASSERT_TRUE(recorded);
+        json object = json::parse(*recorded);
+        object["pid"] = sleeper.pid();  // the recorded process is not running here
+        SessionsFolder setup;
+        std::string name = std::to_string(sleeper.pid()) + ".json";
+        auto session = LiveSession::read(setup.write(name, object.dump()), name);
+        ASSERT_TRUE(session) << c.file;
+        EXPECT_EQ(session->pid, sleeper.pid());
+        EXPECT_EQ(session->id(), "993c603c-eac6-4935-8253-d98d7b0f28b0");
+        EXPECT_EQ(session->cwd, "/home/dev/app");
+        EXPECT_EQ(session->name, "app-ea");
+        EXPECT_EQ(session->status, c.status);
+        EXPECT_EQ(session->isWorking(), c.working);
+        EXPECT_EQ(session->entrypoint, "cli");
+        EXPECT_EQ(session->kind, "interactive");
+        EXPECT_FALSE(session->isBackground());
+        EXPECT_EQ(session->version, "2.1.346");
+        EXPECT_EQ(session->hostSessionId, std::nullopt);
+        EXPECT_FALSE(session->remoteControl());
+        EXPECT_DOUBLE_EQ(session->startedAt.seconds, 1797234736.504);
+        EXPECT_DOUBLE_EQ(session->updatedAt.seconds, 1797234753.489);
+        EXPECT_DOUBLE_EQ(session->statusSince.seconds, 1797234753.489);
+    }
+}
+
+TEST(LiveSession, ReadsKeysWithTheirDefaults) {
+    SessionsFolder setup;
+    const pid_t self = ::getpid();
+    const std::string name = std::to_string(self) + ".json";
+
+    // Without any time, all three instants are the file's modification time.
+    std::string bare = setup.write(name, json({{"sessionId", "s"}}).dump());
+    double modified = Files::info(bare)->modified;
+    auto session = LiveSession::read(bare, name);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->pid, self);  // from the file name
+    EXPECT_EQ(session->status, "idle");
+    EXPECT_EQ(session->cwd, "");
+    EXPECT_EQ(session->name, std::nullopt);
+    EXPECT_EQ(session->startedAt.seconds, modified);
+    EXPECT_EQ(session->updatedAt.seconds, modified);
+    EXPECT_EQ(session->statusSince.seconds, modified);
+
+    // Only "updatedAt": the status holds since then. Times given as text count as absent,
+    // and so does every key of another type than its own.
+    auto partial = LiveSession::read(
+        setup.write(name, json({{"sessionId", "s"},
+                                {"updatedAt", 1797234753489},
+                                {"startedAt", "1797234736504"},
+                                {"status", 3},
+                                {"cwd", false},
+                                {"kind", "background"},
+                                {"hostSessionId", "host"},
+                                {"bridgeSessionId", "bridge"}})
+                              .dump()),
+        name);
+    ASSERT_TRUE(partial);
+    EXPECT_DOUBLE_EQ(partial->statusSince.seconds, 1797234753.489);
+    EXPECT_EQ(partial->startedAt.seconds, Files::info(setup.dir / (".claude/sessions/" + name))->modified);
+    EXPECT_EQ(partial->status, "idle");
+    EXPECT_EQ(partial->cwd, "");
+    EXPECT_TRUE(partial->isBackground());
+    EXPECT_EQ(partial->hostSessionId, "host");
+    EXPECT_TRUE(partial->remoteControl());
+
+    auto emptyBridge =
+        LiveSession::read(setup.write(name, json({{"sessionId", "s"}, {"bridgeSessionId", ""}}).dump()), name);
+    ASSERT_TRUE(emptyBridge);
+    EXPECT_FALSE(emptyBridge->remoteControl());
+}
+
+TEST(LiveSession, TakesThePidFromTheFileOrItsName) {
+    SessionsFolder setup;
+    Sleeper a, b;
+    const std::string nameA = std::to_string(a.pid()) + ".json";
+    // A "pid" key wins over the file name; without one, the name gives it.
+    auto keyed = LiveSession::read(setup.write(nameA, sessionFile(b.pid(), "s")), nameA);
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed->pid, b.pid());
+    auto named = LiveSession::read(setup.write(nameA, json({{"sessionId", "s"}, {"pid", "12"}}).dump()), nameA);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(named->pid, a.pid());
+
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* fileName;
+    };
+    const std::string dead = std::to_string(deadPid());
+    const Case rejected[] = {
+        {"dead process", sessionFile(deadPid(), "s"), "1.json"},
+        {"pid 0", sessionFile(0, "s"), "1.json"},
+        {"negative pid", sessionFile(-4, "s"), "1.json"},
+        {"no pid, dead name", json({{"sessionId", "s"}}).dump(), nullptr},
+        {"no pid, name not a number", json({{"sessionId", "s"}}).dump(), "abc.json"},
+        {"array", "[" + sessionFile(a.pid(), "s") + "]", "1.json"},
+        {"no sessionId", json({{"pid", a.pid()}}).dump(), "1.json"},
+        {"sessionId a number", json({{"pid", a.pid()}, {"sessionId", 5}}).dump(), "1.json"},
+        {"half written", sessionFile(a.pid(), "s").substr(0, 30), "1.json"},
+    };
+    for (const auto& c : rejected) {
+        std::string fileName = c.fileName ? c.fileName : dead + ".json";
+        EXPECT_FALSE(LiveSession::read(setup.write(fileName, c.content), fileName)) << c.name;
+    }
+    EXPECT_FALSE(LiveSession::read(setup.dir / "missing.json", "missing.json"));
+
+    // Process 1 belongs to another user when the tests do not run as root (EPERM): alive.
+    EXPECT_TRUE(LiveSession::read(setup.write("1.json", sessionFile(1, "s")), "1.json"));
+}
+
+TEST(LiveSession, ListsTheSessionsFolder) {
+    SessionsFolder setup;
+    Sleeper a, b;
+    const pid_t self = ::getpid();
+    // Written in an order that differs from pid order; the result is sorted by pid.
+    setup.write(std::to_string(self) + ".json", sessionFile(self, "self"));
+    setup.write(std::to_string(b.pid()) + ".json", sessionFile(b.pid(), "b"));
+    setup.write(std::to_string(a.pid()) + ".json", sessionFile(a.pid(), "a"));
+    setup.write(std::to_string(deadPid()) + ".json", sessionFile(deadPid(), "dead"));
+    setup.write("abc.json", sessionFile(self, "abc"));
+    setup.write(".json", sessionFile(self, "dotjson"));
+    setup.write(std::to_string(self) + ".json.example", sessionFile(self, "example"));
+    setup.write(std::to_string(self) + ".7f3a9c.key", "not a session");
+    setup.write(std::to_string(self) + ".JSON", sessionFile(self, "upper"));
+
+    auto sessions = LiveSession::load(setup.paths);
+    std::vector<int32_t> expected = {self, a.pid(), b.pid()};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(pids(sessions), expected);
+    for (const auto& s : sessions) EXPECT_TRUE(s.id() == "self" || s.id() == "a" || s.id() == "b") << s.id();
+}
+
+TEST(LiveSession, ReaderFallsBackToItsEarlierReading) {
+    SessionsFolder setup;
+    Sleeper sleeper;
+    const std::string name = std::to_string(sleeper.pid()) + ".json";
+    LiveSessionReader reader;
+
+    // A missing folder on the first call: nothing.
+    EXPECT_TRUE(reader.load(setup.paths).empty());
+
+    setup.write(name, sessionFile(sleeper.pid(), "first"));
+    auto first = reader.load(setup.paths);
+    ASSERT_EQ(first.size(), 1u);
+
+    // Half-written while the process runs: the earlier reading stands.
+    setup.write(name, sessionFile(sleeper.pid(), "second").substr(0, 25));
+    EXPECT_EQ(reader.load(setup.paths), first);
+    // A fresh listing has nothing to fall back on.
+    EXPECT_TRUE(LiveSession::load(setup.paths).empty());
+
+    // The folder cannot be listed: the previous result comes back.
+    Files::removeAll(setup.paths.sessionsDir());
+    EXPECT_EQ(reader.load(setup.paths), first);
+
+    // Once the process has ended, the unreadable file is forgotten.
+    setup.write(name, "{");
+    sleeper.end();
+    EXPECT_TRUE(reader.load(setup.paths).empty());
+    setup.write(name, sessionFile(::getpid(), "self"));
+    EXPECT_EQ(reader.load(setup.paths).size(), 1u);
+}
+
+TEST(LiveSession, EncodesItsJsonForm) {
+    LiveSession session(42, "s-1", "/home/dev/app", "work", "busy", "cli", std::nullopt, "background", "2.1.346",
+                        Instant{1797234736.5}, Instant{1797234753.25}, Instant{1797234754});
+    std::string text = session.json();
+    EXPECT_EQ(text,
+              R"({"pid":42,"sessionId":"s-1","cwd":"\/home\/dev\/app","name":"work","status":"busy",)"
+              R"("entrypoint":"cli","kind":"background","version":"2.1.346","startedAt":818927536.5,)"
+              R"("updatedAt":818927553.25,"statusSince":818927554})");
+    auto decoded = LiveSession::fromJson(json::parse(text));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(*decoded, session);
+    EXPECT_EQ(std::hash<LiveSession>()(*decoded), std::hash<LiveSession>()(session));
+
+    session.bridgeSessionId = "bridge";
+    EXPECT_TRUE(session.remoteControl());
+    EXPECT_EQ(LiveSession::fromJson(json::parse(session.json())), session);
+    EXPECT_FALSE(LiveSession::fromJson(json::parse(R"({"pid":1,"sessionId":"s"})")));
+}

@@ -1,0 +1,308 @@
+#include "Setup/ConnectorInstaller.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/FakeClaude.h"
+#include "TestSupport/Fixtures.h"
+#include "TestSupport/TempDir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using nlohmann::json;
+
+namespace {
+
+const std::string key(ConnectorInstaller::key);
+
+std::string connectorResource() { return fixturePath("../../Resources/connector"); }
+
+struct Sandbox {
+    TempDir dir;
+    ClaudePaths paths;
+
+    Sandbox() {
+        paths.home = dir / "home";
+        paths.configDir = paths.home + "/.claude";
+        paths.appDir = paths.home + "/.config/Claude";
+        paths.supportDir = paths.home + "/.local/share/Tarrow";
+    }
+    std::string registry() const { return paths.configDir + "/plugins/installed_plugins.json"; }
+    void writeRegistry(std::string_view text) const { dir.write("home/.claude/plugins/installed_plugins.json", text); }
+    void writeRegistryVersion(std::string_view version) const {
+        writeRegistry(R"({"plugins": {")" + key + R"(": [{"version": ")" + std::string(version) + R"("}]}})");
+    }
+    // A marketplace folder carrying the plug-in at `version`.
+    std::string marketplace(std::string_view relative, std::string_view version) const {
+        dir.write(std::string(relative) + "/plugins/quenby-tarrow-connector/.claude-plugin/plugin.json",
+                  R"({"name": "quenby-tarrow-connector", "version": ")" + std::string(version) + R"("})");
+        return dir / relative;
+    }
+};
+
+Shell::Result result(int status, std::string out, std::string err, bool timedOut = false) {
+    Shell::Result r;
+    r.status = status;
+    r.out = std::move(out);
+    r.err = std::move(err);
+    r.timedOut = timedOut;
+    return r;
+}
+
+} // namespace
+
+TEST(ConnectorInstaller, CarriedMarketplaceIsValid) {
+    const std::string root = connectorResource();
+    json marketplace = json::parse(Files::read(root + "/.claude-plugin/marketplace.json").value_or("null"));
+    ASSERT_TRUE(marketplace.is_object());
+    EXPECT_EQ(marketplace["name"], ConnectorInstaller::marketplace);
+    EXPECT_TRUE(marketplace["owner"]["name"].is_string());
+    ASSERT_EQ(marketplace["plugins"].size(), 1u);
+    json entry = marketplace["plugins"][0];
+    EXPECT_EQ(entry["name"], ConnectorInstaller::plugin);
+    std::string source = entry["source"];
+    ASSERT_TRUE(source.starts_with("./"));
+
+    json manifest = json::parse(Files::read(root + "/" + source.substr(2) + "/.claude-plugin/plugin.json").value_or("null"));
+    ASSERT_TRUE(manifest.is_object());
+    EXPECT_EQ(manifest["name"], ConnectorInstaller::plugin);
+    auto version = ConnectorInstaller::versionInMarketplace(root);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(manifest["version"], *version);
+    EXPECT_EQ(entry["version"], *version);
+}
+
+TEST(ConnectorInstaller, NamesAndPaths) {
+    EXPECT_EQ(ConnectorInstaller::key, std::string(ConnectorInstaller::plugin) + "@" + std::string(ConnectorInstaller::marketplace));
+    ClaudePaths paths;
+    paths.supportDir = "/h/.local/share/Tarrow";
+    EXPECT_EQ(ConnectorInstaller::marketplaceDir(paths), "/h/.local/share/Tarrow/marketplace");
+
+    Sandbox s;
+    EXPECT_FALSE(ConnectorInstaller::versionInMarketplace(s.dir / "absent"));
+    for (std::string manifest : {"not json", "[]", R"({"version": 3})"}) {
+        s.dir.write("m/plugins/quenby-tarrow-connector/.claude-plugin/plugin.json", manifest);
+        EXPECT_FALSE(ConnectorInstaller::versionInMarketplace(s.dir / "m")) << manifest;
+    }
+}
+
+TEST(ConnectorInstaller, FirstLineSummarisesAFailedRun) {
+    struct Case {
+        Shell::Result run;
+        std::string summary;
+    };
+    for (const auto& c : std::vector<Case>{
+             {result(1, "ignored", "  Marketplace not found\nsecond line\n"), "Marketplace not found"},
+             {result(1, "\n   Plugin is not in any marketplace\nmore", ""), "Plugin is not in any marketplace"},
+             {result(2, "", ""), "exit 2"},
+             {result(2, " \n\n", ""), "exit 2"},
+             {result(15, "partial", "partial", true), "it took too long"},
+         }) {
+        EXPECT_EQ(ConnectorInstaller::firstLine(c.run), c.summary);
+    }
+}
+
+TEST(ConnectorInstaller, ReadsTheRegistry) {
+    Sandbox s;
+    EXPECT_FALSE(ConnectorInstaller::isInstalled(s.paths));
+    EXPECT_FALSE(ConnectorInstaller::installedVersion(s.paths));
+
+    s.writeRegistry(*Files::read(fixturePath("plugins/installed_plugins.json")));
+    EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
+    EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths), "1.10.0");
+
+    // The key anywhere in the text counts, also in a file that is not JSON.
+    s.writeRegistry(R"({"note": "once had )" + key + "\"}\xff");
+    EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
+    EXPECT_FALSE(ConnectorInstaller::installedVersion(s.paths));
+
+    for (std::string odd : std::vector<std::string>{R"({"plugins": []})", R"({"plugins": {")" + key + R"(": {"version": "1"}}})",
+                            R"({"plugins": {")" + key + R"(": [{"version": 1}, "x"]}})"}) {
+        s.writeRegistry(odd);
+        EXPECT_FALSE(ConnectorInstaller::installedVersion(s.paths)) << odd;
+    }
+    s.writeRegistry(R"({"plugins": {")" + key + R"(": ["x", {"version": "2.0"}, {"version": "2.00"}]}})");
+    EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths), "2.0");  // equal versions: the first
+}
+
+TEST(ConnectorInstaller, InstallHistoryFollowsCreationTimes) {
+    Sandbox s;
+    EXPECT_TRUE(ConnectorInstaller::installHistory(s.paths).empty());
+    const std::string cache = "home/.claude/plugins/cache/quenby-tarrow/quenby-tarrow-connector/";
+    s.dir.write(cache + "1.1.0/.claude-plugin/plugin.json", "{}");
+    s.dir.write(cache + "0.9.0/.claude-plugin/plugin.json", "{}");
+    s.dir.write(cache + "stray-file", "");
+    if (!Files::birthTime(s.dir / cache)) GTEST_SKIP() << "this filesystem keeps no creation times";
+    auto history = ConnectorInstaller::installHistory(s.paths);
+    ASSERT_EQ(history.size(), 3u);
+    EXPECT_EQ(history[0].version, "1.1.0");
+    EXPECT_EQ(history[1].version, "0.9.0");
+    EXPECT_EQ(history[2].version, "stray-file");
+    EXPECT_LE(history[0].at, history[1].at);
+    EXPECT_NEAR(history[0].at.seconds, Instant::now().seconds, 60);
+}
+
+TEST(ConnectorInstaller, NeedsUpdateOnlyForAnInstalledOlderPlugin) {
+    struct Case {
+        std::optional<std::string> installed, copy;
+        std::string carried;
+        bool expected;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"1.4.0", "1.4.0", "1.5.0", true},
+             {"1.4.0", "1.4.0", "1.3.0", false},
+             {std::nullopt, "1.4.0", "1.5.0", false},
+             {"1.4.0", std::nullopt, "1.4.0", true},
+             {"1.5.0", "1.4.0", "1.5.0", true},   // the copy is behind
+             {"1.9.0", "1.10.0", "1.10.0", true},  // 1.9 is below 1.10
+             {"1.6.0", "1.5.0", "1.5.0", false},   // a newer app ran before
+         }) {
+        Sandbox s;
+        if (c.installed) s.writeRegistryVersion(*c.installed);
+        if (c.copy) s.marketplace("home/.local/share/Tarrow/marketplace", *c.copy);
+        std::string source = s.marketplace("app/connector", c.carried);
+        EXPECT_EQ(ConnectorInstaller::needsUpdate(s.paths, source), c.expected)
+            << c.installed.value_or("-") << " " << c.copy.value_or("-") << " " << c.carried;
+    }
+    Sandbox s;
+    s.writeRegistry(R"({"plugins": {")" + key + R"(": [{"scope": "user"}]}})");  // registered, no version
+    s.marketplace("home/.local/share/Tarrow/marketplace", "1.0");
+    EXPECT_TRUE(ConnectorInstaller::needsUpdate(s.paths, s.marketplace("app/connector", "1.0")));
+    EXPECT_FALSE(ConnectorInstaller::needsUpdate(s.paths, s.dir / "no-manifest"));
+}
+
+TEST(ConnectorInstaller, FindsClaudeOnTheSearchPathThenInTheHomeFolder) {
+    Sandbox s;
+    {
+        FakeClaude claude(s.dir);
+        EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), claude.path());
+    }
+    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
+    s.dir.write("home/.claude/local/claude", "#!/bin/sh\n");
+    EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));  // not executable
+    ::chmod((s.paths.home + "/.claude/local/claude").c_str(), 0755);
+    EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), s.paths.home + "/.claude/local/claude");
+    s.dir.write("home/.local/bin/claude", "#!/bin/sh\n");
+    ::chmod((s.paths.home + "/.local/bin/claude").c_str(), 0755);
+    EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), s.paths.home + "/.local/bin/claude");
+}
+
+TEST(ConnectorInstaller, InstallCopiesTheMarketplaceAndRunsClaudesCommands) {
+    Sandbox s;
+    FakeClaude claude(s.dir);
+    s.dir.write("home/.local/share/Tarrow/marketplace/stale-file", "old");
+    auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
+    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{true, "Installed. Sessions pick it up when they next start, or after /reload-plugins."}));
+    const std::string copy = ConnectorInstaller::marketplaceDir(s.paths);
+    EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin marketplace remove quenby-tarrow",
+                                                        "plugin marketplace add " + copy,
+                                                        "plugin install " + key}));
+    EXPECT_EQ(ConnectorInstaller::versionInMarketplace(copy), ConnectorInstaller::versionInMarketplace(connectorResource()));
+    EXPECT_TRUE(Files::exists(copy + "/.claude-plugin/marketplace.json"));
+    EXPECT_FALSE(Files::exists(copy + "/stale-file"));
+    EXPECT_TRUE(Files::isDirectory(s.paths.supportDir + "/connector"));
+}
+
+TEST(ConnectorInstaller, InstallFailuresSayWhichStepFailed) {
+    struct Case {
+        std::string body;
+        std::string message;
+        size_t calls;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"case \"$*\" in \"plugin marketplace add\"*) echo 'Invalid marketplace schema' >&2; exit 1;; esac",
+              "Adding the plugin failed: Invalid marketplace schema", 2},
+             {"case \"$*\" in \"plugin install\"*) printf '\\n    Plugin not found in marketplace\\n'; exit 1;; esac",
+              "Installing the plugin failed: Plugin not found in marketplace", 3},
+             {"case \"$*\" in \"plugin install\"*) exit 2;; esac", "Installing the plugin failed: exit 2", 3},
+             // The earlier registration's removal failing does not matter.
+             {"case \"$*\" in \"plugin marketplace remove\"*) exit 1;; esac",
+              "Installed. Sessions pick it up when they next start, or after /reload-plugins.", 3},
+         }) {
+        Sandbox s;
+        FakeClaude claude(s.dir, c.body);
+        auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(outcome.ok, c.message.starts_with("Installed"));
+        EXPECT_EQ(claude.calls().size(), c.calls) << c.message;
+        EXPECT_TRUE(ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths)));
+    }
+}
+
+TEST(ConnectorInstaller, InstallWithoutClaudeOrSource) {
+    Sandbox s;
+    {
+        Shell::SearchPathOverride nothing({s.dir / "empty"});
+        auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
+        EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
+        EXPECT_TRUE(ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths)));  // the copy stays
+    }
+    FakeClaude claude(s.dir);
+    auto outcome = ConnectorInstaller::install(s.paths, s.dir / "no-such-folder");
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.message.starts_with("Couldn’t copy the plugin: ")) << outcome.message;
+    EXPECT_TRUE(claude.calls().empty());
+}
+
+TEST(ConnectorInstaller, ACommandThatHangsIsStoppedAndReported) {
+    Sandbox s;
+    FakeClaude claude(s.dir, "case \"$*\" in \"plugin marketplace add\"*) exec /bin/sleep 30;; esac");
+    ConnectorInstaller::TimeoutCap cap(0.5);
+    auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
+    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{false, "Adding the plugin failed: it took too long"}));
+}
+
+TEST(ConnectorInstaller, RemoveUninstallsThenUnregisters) {
+    struct Case {
+        std::string body;
+        ConnectorInstaller::Outcome outcome;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"exit 0", {true, "Removed."}},
+             {"case \"$*\" in \"plugin marketplace remove\"*) exit 1;; esac", {true, "Removed."}},
+             {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac", {false, "Plugin not installed"}},
+         }) {
+        Sandbox s;
+        FakeClaude claude(s.dir, c.body);
+        EXPECT_EQ(ConnectorInstaller::remove(s.paths), c.outcome);
+        EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall " + key, "plugin marketplace remove quenby-tarrow"}));
+    }
+    Sandbox s;
+    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    EXPECT_EQ(ConnectorInstaller::remove(s.paths), (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
+}
+
+TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
+    const std::string reinstalled = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
+    {
+        Sandbox s;
+        FakeClaude claude(s.dir);
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(claude.calls().size(), 3u);
+        EXPECT_EQ(claude.calls()[0], "plugin marketplace remove quenby-tarrow");
+    }
+    {
+        Sandbox s;
+        s.writeRegistryVersion("0.0.1");
+        FakeClaude claude(s.dir);
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(claude.calls().size(), 5u);
+        EXPECT_EQ(claude.calls()[0], "plugin uninstall " + key);
+    }
+    {
+        Sandbox s;
+        s.writeRegistryVersion("0.0.1");
+        FakeClaude claude(s.dir, "case \"$*\" in \"plugin uninstall\"*) echo 'locked' >&2; exit 1;; esac");
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
+                  (ConnectorInstaller::Outcome{false, "Removing the old copy failed: locked"}));
+        EXPECT_EQ(claude.calls().size(), 2u);
+        EXPECT_FALSE(Files::exists(ConnectorInstaller::marketplaceDir(s.paths)));
+    }
+    {
+        Sandbox s;
+        FakeClaude claude(s.dir, "case \"$*\" in \"plugin install\"*) echo 'no' >&2; exit 1;; esac");
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
+                  (ConnectorInstaller::Outcome{false, "Installing the plugin failed: no"}));
+    }
+}

@@ -1,0 +1,291 @@
+#include "Setup/ContainerHook.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/Fixtures.h"
+#include "TestSupport/RunProgram.h"
+#include "TestSupport/TempDir.h"
+#include "Setup/HookInstaller.h"
+#include "Claude/HookLogReader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+using nlohmann::json;
+
+namespace {
+
+json own(bool tool) {
+    json entry = {{"hooks", {{{"type", "command"}, {"command", std::string(ContainerHook::command)}}}}};
+    if (tool) entry["matcher"] = "*";
+    return entry;
+}
+
+json readJson(const std::string& path) { return json::parse(*Files::read(path)); }
+
+const json userEntry = {{"matcher", "Bash"}, {"hooks", {{{"type", "command"}, {"command", "echo user"}}}}};
+
+} // namespace
+
+TEST(ContainerHook, Preview) {
+    EXPECT_EQ(ContainerHook::preview("/p"),
+              ".claude/settings.local.json\n"
+              "  adds a hook for SessionStart, SessionEnd, UserPromptSubmit, Stop, PreToolUse, PostToolUse\n"
+              ".claude/tarrow/hook.sh, record.js, record.py\n"
+              "  writes one line per tool call to .claude/tarrow/events.jsonl\n"
+              ".claude/tarrow/.gitignore\n"
+              "  keeps the folder out of git");
+    EXPECT_EQ(ContainerHook::log("/p"), "/p/.claude/tarrow/events.jsonl");
+    EXPECT_EQ(ContainerHook::jsonArray({"b", "a/c"}), R"(["a/c","b"])");
+}
+
+TEST(ContainerHook, InstallIntoAFreshProject) {
+    TempDir project;
+    ContainerHook::install(project.path());
+    for (const char* name : {"hook.sh", "record.js", "record.py", ".gitignore"})
+        EXPECT_TRUE(Files::exists(ContainerHook::dir(project.path()) + "/" + name)) << name;
+    EXPECT_EQ(Files::read(ContainerHook::dir(project.path()) + "/.gitignore"), "*\n");
+    std::string text = *Files::read(ContainerHook::settingsFile(project.path()));
+    EXPECT_TRUE(text.starts_with("{\n  \"hooks\": {\n")) << text;
+    EXPECT_NE(text.back(), '\n');
+    json expected = {{"hooks",
+                      {{"SessionStart", {own(false)}},
+                       {"SessionEnd", {own(false)}},
+                       {"UserPromptSubmit", {own(false)}},
+                       {"Stop", {own(false)}},
+                       {"PreToolUse", {own(true)}},
+                       {"PostToolUse", {own(true)}}}}};
+    EXPECT_EQ(json::parse(text), expected);
+    EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
+}
+
+TEST(ContainerHook, ReinstallKeepsTheUsersEntries) {
+    TempDir project;
+    json notification = json::array({{{"hooks", {{{"type", "command"}, {"command", "notify-send hi"}}}}}});
+    project.write(".claude/settings.local.json",
+                  json({{"model", "x"},
+                        {"hooks",
+                         {{"PreToolUse", {userEntry}},
+                          {"Notification", notification},
+                          {"Stop", {{"not", "an array"}}},
+                          {"SessionEnd", {"odd", userEntry}}}}})
+                      .dump());
+    ContainerHook::install(project.path());
+    ContainerHook::install(project.path());
+    json settings = readJson(ContainerHook::settingsFile(project.path()));
+    EXPECT_EQ(settings["model"], "x");
+    EXPECT_EQ(settings["hooks"]["PreToolUse"], json::array({userEntry, own(true)}));
+    EXPECT_EQ(settings["hooks"]["Notification"], notification);
+    EXPECT_EQ(settings["hooks"]["Stop"], json::array({own(false)}));
+    EXPECT_EQ(settings["hooks"]["SessionEnd"], json::array({"odd", userEntry, own(false)}));
+}
+
+TEST(ContainerHook, RemoveKeepsEverythingButTheOwnEntries) {
+    TempDir project;
+    // Shapes Claude Code would not use are the user's business: they stay.
+    json foreign = {{"Stop", "not ours"}, {"Notification", {"odd", 5}}, {"PreToolUse", {userEntry}}};
+    json installed = foreign;
+    installed["PreToolUse"].push_back(own(true));
+    installed["SessionStart"] = {own(false)};
+    project.write(".claude/settings.local.json", json({{"env", {{"A", "1"}}}, {"hooks", installed}}).dump());
+    project.write(".claude/tarrow/hook.sh", "");
+    ContainerHook::remove(project.path());
+    json settings = readJson(ContainerHook::settingsFile(project.path()));
+    EXPECT_EQ(settings, json({{"env", {{"A", "1"}}}, {"hooks", foreign}}));
+    EXPECT_FALSE(Files::exists(ContainerHook::dir(project.path())));
+    EXPECT_FALSE(ContainerHook::isInstalled(project.path()));
+
+    // Only own entries: "hooks" goes entirely.
+    TempDir plain;
+    plain.write(".claude/settings.local.json", R"({"permissions":{"allow":[]}})");
+    ContainerHook::install(plain.path());
+    ContainerHook::remove(plain.path());
+    EXPECT_EQ(readJson(ContainerHook::settingsFile(plain.path())), json({{"permissions", {{"allow", json::array()}}}}));
+
+    // No settings file: only the folder is deleted, no settings file is made.
+    TempDir bare;
+    bare.write(".claude/tarrow/events.jsonl", "{}\n");
+    ContainerHook::remove(bare.path());
+    EXPECT_FALSE(Files::exists(ContainerHook::dir(bare.path())));
+    EXPECT_FALSE(Files::exists(ContainerHook::settingsFile(bare.path())));
+}
+
+TEST(ContainerHook, SettingsThatCannotBeRead) {
+    TempDir project;
+    const std::string path = ContainerHook::settingsFile(project.path());
+    project.write(".claude/settings.local.json", "");
+    ContainerHook::install(project.path());  // an empty file counts as {}
+    EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
+
+    TempDir invalid;
+    invalid.write(".claude/settings.local.json", "[]");
+    const std::string invalidPath = ContainerHook::settingsFile(invalid.path());
+    try {
+        ContainerHook::install(invalid.path());
+        FAIL() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_STREQ(failure.what(),
+                     ("Couldn’t read " + invalidPath + ". It may not be valid JSON; nothing was changed.").c_str());
+    }
+    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path()) + "/hook.sh"));  // the scripts came first
+    EXPECT_EQ(Files::read(invalidPath), "[]");
+    EXPECT_THROW(ContainerHook::remove(invalid.path()), HookInstaller::Failure);
+    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path())));
+    EXPECT_FALSE(ContainerHook::isInstalled(invalid.path()));
+
+    // A command of another event that mentions the marker inside a longer text.
+    TempDir other;
+    other.write(".claude/settings.local.json",
+                R"({"hooks":{"Notification":[{"hooks":[{"type":"command","command":"cd x && sh .claude/tarrow/hook.sh --v"}]}]}})");
+    EXPECT_TRUE(ContainerHook::isInstalled(other.path()));
+}
+
+TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
+    // A FIFO must not hang the scan that asks isInstalled; a link must not lead the
+    // settings write or the scripts elsewhere.
+    TempDir fifo;
+    Files::makeDirectories(fifo / ".claude");
+    ASSERT_EQ(::mkfifo(ContainerHook::settingsFile(fifo.path()).c_str(), 0600), 0);
+    EXPECT_FALSE(ContainerHook::isInstalled(fifo.path()));
+    EXPECT_THROW(ContainerHook::readSettings(fifo.path()), HookInstaller::Failure);
+
+    TempDir linked;
+    std::string victim = linked.write("victim.txt", "keep me");
+    Files::makeDirectories(linked / "project/.claude");
+    ASSERT_EQ(::symlink(victim.c_str(), ContainerHook::settingsFile(linked / "project").c_str()), 0);
+    EXPECT_THROW(ContainerHook::install(linked / "project"), HookInstaller::Failure);
+    EXPECT_EQ(Files::read(victim), "keep me");
+
+    TempDir folder;
+    Files::makeDirectories(folder / "elsewhere");
+    Files::makeDirectories(folder / "project/.claude");
+    ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), ContainerHook::dir(folder / "project").c_str()), 0);
+    EXPECT_THROW(ContainerHook::install(folder / "project"), std::runtime_error);
+    EXPECT_TRUE(Files::list(folder / "elsewhere").empty());
+}
+
+namespace {
+
+// A folder of links to just the tools hook.sh may use, so each recorder can be chosen.
+std::string toolFolder(const TempDir& dir, const std::string& name, const std::string& interpreter) {
+    std::string bin = dir / ("bin-" + name);
+    Files::makeDirectories(bin);
+    for (const char* tool : {"sh", "dirname", "cat"}) {
+        for (const char* folder : {"/usr/bin/", "/bin/"}) {
+            std::string path = std::string(folder) + tool;
+            if (Files::exists(path)) {
+                ::symlink(path.c_str(), (bin + "/" + tool).c_str());
+                break;
+            }
+        }
+    }
+    if (!interpreter.empty()) ::symlink(interpreter.c_str(), (bin + "/" + name).c_str());
+    return bin;
+}
+
+std::string firstExisting(std::initializer_list<const char*> paths) {
+    for (const char* path : paths)
+        if (Files::exists(path)) return path;
+    return {};
+}
+
+std::string hostName() {
+    std::string name = Files::read("/etc/hostname").value_or("");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+struct Recorder {
+    const char* name;
+    std::string interpreter;
+};
+
+} // namespace
+
+class ContainerRecorder : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
+    const std::string name = GetParam();
+    const std::string interpreter = name == "node" ? firstExisting({"/usr/bin/node", "/usr/local/bin/node"})
+                                                   : firstExisting({"/usr/bin/python3", "/usr/local/bin/python3"});
+    if (interpreter.empty()) GTEST_SKIP() << name << " is not installed";
+    TempDir dir;
+    const std::string project = dir / "project";
+    ContainerHook::install(project);
+    const std::string bin = toolFolder(dir, name, interpreter);
+    const std::string marker = dir.write("dockerenv", "");
+
+    auto runHook = [&](const std::string& input, const std::string& markers) {
+        std::string inputFile = dir.write("input.json", input);
+        return runProgram("/bin/sh", {"sh", "-c", std::string(ContainerHook::command)}, inputFile,
+                          environmentWith({"PATH=" + bin, "CLAUDE_PROJECT_DIR=" + project,
+                                           "TARROW_CONTAINER_MARKERS=" + markers}));
+    };
+
+    // On the host nothing is recorded.
+    std::string startLine = R"({"hook_event_name":"SessionStart","session_id":"h","cwd":"/w"})";
+    auto hostRun = runHook(startLine, dir / "no-such-marker");
+    EXPECT_EQ(hostRun.status, 0);
+    EXPECT_EQ(hostRun.output, "");
+    EXPECT_EQ(Files::read(ContainerHook::log(project)).value_or(""), "");
+
+    // Inside: the recorded Claude Code inputs and a few made-up ones.
+    std::vector<std::string> inputs;
+    std::ifstream recorded(recordedClaudeDir() + "/hook-inputs.jsonl");
+    for (std::string line; std::getline(recorded, line);) inputs.push_back(line);
+    const std::string longCommand(500, 'c');
+    const std::string cutEmoji = std::string(399, 'x') + "\U0001F600 tail";
+    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"mcp__ccd_sidebar__list_groups","tool_use_id":"bg","tool_input":{}})");
+    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","cwd":"/w","tool_name":"Bash","tool_use_id":"long","tool_input":{"command":")" +
+                     longCommand + R"(","secret":"dropped"}})");
+    inputs.push_back(R"({"hook_event_name":"PostToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"long","tool_input":{},"tool_response":{"interrupted":true}})");
+    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"emoji","tool_input":{"command":")" +
+                     cutEmoji + R"("}})");
+    inputs.push_back(R"({"hook_event_name":"UserPromptSubmit","session_id":"u","cwd":"/u"})");
+    for (const auto& input : inputs) {
+        auto run = runHook(input, "/nonexistent " + marker);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "");
+    }
+
+    std::string text = *Files::read(ContainerHook::log(project));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(inputs.size() - 1));  // background dropped
+    EXPECT_EQ(text.find("secret"), std::string::npos);
+
+    HookLogReader reader;
+    auto read = reader.refresh(std::vector<std::string>{ContainerHook::log(project)}, Instant::now());
+    auto event = [&](const std::string& id) -> const ToolEvent* {
+        auto found = std::find_if(read.events.begin(), read.events.end(), [&](const ToolEvent& e) { return e.id == id; });
+        return found == read.events.end() ? nullptr : &*found;
+    };
+    ASSERT_TRUE(event("toolu_mock0002"));
+    EXPECT_EQ(event("toolu_mock0002")->summary, "sleep 1; echo hello-from-mock");
+    EXPECT_TRUE(event("toolu_mock0002")->end);
+    EXPECT_FALSE(event("toolu_mock0002")->isError);
+    EXPECT_EQ(event("toolu_mock0002")->cwd, "/home/dev/app");
+    ASSERT_TRUE(event("long"));
+    EXPECT_EQ(event("long")->summary, std::string(400, 'c'));
+    EXPECT_TRUE(event("long")->isError);  // interrupted
+    ASSERT_TRUE(event("emoji"));
+    // Node cuts UTF-16 units and leaves half a character, read as U+FFFD; Python cuts
+    // whole characters.
+    EXPECT_EQ(event("emoji")->summary, std::string(399, 'x') + (name == "node" ? "\uFFFD" : "\U0001F600"));
+    EXPECT_FALSE(event("bg"));
+    EXPECT_EQ(read.events.size(), 4u);
+
+    ASSERT_EQ(read.traces.count("69870fd3-e890-4cfa-9fc2-e99973f82550"), 1u);
+    EXPECT_EQ(read.traces["69870fd3-e890-4cfa-9fc2-e99973f82550"].lastEvent, "SessionEnd");
+    EXPECT_EQ(read.traces["69870fd3-e890-4cfa-9fc2-e99973f82550"].log, ContainerHook::log(project));
+    ASSERT_EQ(read.traces.count("u"), 1u);
+    EXPECT_EQ(read.traces["u"].lastEvent, "UserPromptSubmit");
+    EXPECT_EQ(read.traces["u"].cwd, "/u");
+    EXPECT_EQ(read.ended.size(), 3u);  // the three recorded sessions ended
+    EXPECT_NE(text.find("\"ctr\":\"" + hostName() + "\""), std::string::npos) << text.substr(0, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runners, ContainerRecorder, ::testing::Values("node", "python3"),
+                         [](const auto& info) { return std::string(info.param); });

@@ -1,0 +1,420 @@
+#include "Setup/HookInstaller.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using nlohmann::json;
+
+namespace {
+
+const Instant noon{1'800'000'000};
+
+// A small stand-in for the app's copy of tarrow-hook: appends its standard input to a
+// log beside itself.
+const char* const recorder = "#!/bin/sh\ncat >> \"$(dirname \"$0\")/events.jsonl\"\necho >> \"$(dirname \"$0\")/events.jsonl\"\n";
+
+struct Sandbox {
+    TempDir dir;
+    ClaudePaths paths;
+    std::string source;
+
+    explicit Sandbox(std::string_view homeName = "home") {
+        paths.home = dir / homeName;
+        paths.configDir = paths.home + "/.claude";
+        paths.appDir = paths.home + "/.config/Claude";
+        paths.supportDir = paths.home + "/.local/share/Tarrow";
+        source = writeProgram("app/tarrow-hook", recorder);
+    }
+    std::string writeProgram(std::string_view relative, std::string_view content) const {
+        std::string path = dir.write(relative, content);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string settingsPath() const { return paths.settingsFile(); }
+    void writeSettings(std::string_view content) const {
+        Files::makeDirectories(paths.configDir);
+        ASSERT_FALSE(Files::writeAtomically(settingsPath(), content));
+    }
+    std::string settingsText() const { return Files::read(settingsPath()).value_or(""); }
+    json settings() const { return json::parse(settingsText()); }
+    std::vector<std::string> backups() const {
+        std::vector<std::string> found;
+        for (auto& name : Files::list(paths.configDir))
+            if (name.starts_with("settings.backup-")) found.push_back(name);
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+json list(std::initializer_list<json> items) {
+    json out = json::array();
+    for (const json& item : items) out.push_back(item);
+    return out;
+}
+
+json hookEntry(const std::string& command) {
+    json hook = json::object();
+    hook["type"] = "command";
+    hook["command"] = command;
+    json entry = json::object();
+    entry["hooks"] = list({hook});
+    return entry;
+}
+
+json ownEntry(const ClaudePaths& paths, bool tool) {
+    json entry = hookEntry(HookInstaller::command(paths));
+    if (tool) entry["matcher"] = "*";
+    return entry;
+}
+
+// Runs `command` the way Claude Code runs a hook: /bin/sh -c with the input on stdin.
+int runHookCommand(const std::string& command, const std::string& input) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    int spawned = posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[0]);
+    if (spawned != 0) {
+        ::close(pipeEnds[1]);
+        return -1;
+    }
+    [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], input.data(), input.size());
+    ::close(pipeEnds[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(HookInstallerFailure, DescriptionsAreTheUsersSentences) {
+    using HookInstaller::Failure;
+    Failure unreadable = Failure::unreadable("/h/.claude/settings.json");
+    EXPECT_STREQ(unreadable.what(), "Couldn’t read /h/.claude/settings.json. It may not be valid JSON; nothing was changed.");
+    EXPECT_EQ(unreadable.kind(), Failure::Kind::unreadable);
+    EXPECT_EQ(unreadable.path(), "/h/.claude/settings.json");
+    Failure unwritable = Failure::unwritable("/h/.claude/settings.json");
+    EXPECT_STREQ(unwritable.what(), "Couldn’t save /h/.claude/settings.json.");
+    EXPECT_EQ(unwritable.kind(), Failure::Kind::unwritable);
+    EXPECT_STREQ(Failure::noBinary().what(), "The hook program is missing from the app.");
+    EXPECT_EQ(Failure::noBinary().kind(), Failure::Kind::noBinary);
+    EXPECT_TRUE(Failure::noBinary().path().empty());
+}
+
+TEST(HookInstaller, CommandQuotesTheProgramPathForTheShell) {
+    ClaudePaths paths;
+    paths.supportDir = "/home/me/.local/share/Tarrow";
+    EXPECT_EQ(HookInstaller::binary(paths), "/home/me/.local/share/Tarrow/hook/tarrow-hook");
+    EXPECT_EQ(HookInstaller::versionFile(paths), "/home/me/.local/share/Tarrow/hook/version");
+    EXPECT_EQ(HookInstaller::command(paths),
+              R"(h='/home/me/.local/share/Tarrow/hook/tarrow-hook'; [ -x "$h" ] && "$h"; exit 0)");
+    paths.supportDir = "/home/o'neil/x";
+    EXPECT_EQ(HookInstaller::command(paths), R"(h='/home/o'\''neil/x/hook/tarrow-hook'; [ -x "$h" ] && "$h"; exit 0)");
+}
+
+TEST(HookInstaller, PreviewShowsTheCommandAsTheFileHoldsIt) {
+    ClaudePaths paths;
+    paths.supportDir = "/s";
+    const std::string c = R"("h='/s/hook/tarrow-hook'; [ -x \"$h\" ] && \"$h\"; exit 0")";
+    EXPECT_EQ(HookInstaller::preview(paths),
+              "\"hooks\": {\n"
+              "  \"PreToolUse\":   [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
+              "  \"PostToolUse\":  [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
+              "  \"SessionStart\": [{ \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
+              "  \"SessionEnd\":   [{ \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }]\n"
+              "}");
+
+    // A quote in the home folder puts a backslash into the command; the preview escapes
+    // it exactly as the written file does.
+    Sandbox s("it's \"mine\"");
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    std::string text = s.settingsText();
+    auto start = text.find("\"command\": ");
+    ASSERT_NE(start, std::string::npos);
+    std::string written = text.substr(start + 11, text.find('\n', start) - start - 12);
+    EXPECT_EQ(written, json(HookInstaller::command(s.paths)).dump());
+    EXPECT_NE(HookInstaller::preview(s.paths).find(written + " }] }],"), std::string::npos);
+}
+
+TEST(HookInstaller, InstallWithoutSettingsWritesOnlyTheHooks) {
+    Sandbox s;
+    auto backup = HookInstaller::install(s.paths, s.source, true, std::string("1.2.0"), noon);
+    EXPECT_FALSE(backup);
+    EXPECT_TRUE(s.backups().empty());
+    json settings = s.settings();
+    ASSERT_EQ(settings.size(), 1u);
+    json expected = json::object();
+    for (auto event : HookInstaller::events)
+        expected[std::string(event)] = list({ownEntry(s.paths, event.ends_with("ToolUse"))});
+    EXPECT_EQ(settings["hooks"], expected);
+
+    std::string text = s.settingsText();
+    EXPECT_TRUE(text.ends_with("}\n"));
+    EXPECT_FALSE(text.ends_with("\n\n"));
+    EXPECT_EQ(text.find("\\/"), std::string::npos);  // slashes are not escaped
+    EXPECT_LT(text.find("\"command\""), text.find("\"type\""));
+    EXPECT_LT(text.find("\"hooks\": [") , text.find("\"matcher\""));
+
+    EXPECT_EQ(Files::read(HookInstaller::binary(s.paths)), recorder);
+    EXPECT_EQ(Files::info(HookInstaller::binary(s.paths))->mode, 0755u);
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.2.0");
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
+    EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
+    EXPECT_TRUE(HookInstaller::isCurrent(s.paths, s.source));
+}
+
+TEST(HookInstaller, InstallKeepsForeignEntriesAndIsRepeatable) {
+    Sandbox s;
+    json foreign = hookEntry("other-tool --log");
+    foreign["matcher"] = "Bash";
+    const json oddEntry = {{"note", "no hooks array"}};
+    s.writeSettings(json({{"model", "opus"},
+                          {"env", {{"A_KEY", "secret/with/slash"}}},
+                          {"hooks",
+                           {{"PreToolUse", list({foreign, oddEntry})},
+                            {"Notification", list({foreign})},
+                            {"PostToolUse", list({ownEntry(s.paths, true), foreign})}}}})
+                        .dump());
+
+    auto first = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+    const json afterFirst = s.settings();
+    const std::string textAfterFirst = s.settingsText();
+    auto second = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+
+    // Two installs in the same second: two backups, neither overwriting the other.
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(s.backups().size(), 2u);
+    EXPECT_EQ(Files::parent(*first), s.paths.configDir);
+    EXPECT_TRUE(Files::exists(*first) && Files::exists(*second));
+    EXPECT_EQ(Files::read(*second), textAfterFirst);
+
+    json settings = s.settings();
+    EXPECT_EQ(settings, afterFirst);
+    EXPECT_EQ(settings["model"], "opus");
+    EXPECT_EQ(settings["env"]["A_KEY"], "secret/with/slash");
+    EXPECT_EQ(settings["hooks"]["Notification"], list({foreign}));
+    EXPECT_EQ(settings["hooks"]["PreToolUse"], list({foreign, oddEntry, ownEntry(s.paths, true)}));
+    EXPECT_EQ(settings["hooks"]["PostToolUse"], list({foreign, ownEntry(s.paths, true)}));
+    EXPECT_EQ(settings["hooks"]["SessionEnd"], list({ownEntry(s.paths, false)}));
+}
+
+TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
+    for (std::string bad : {"", "{", "// comment\n{}", "[]", "42", "{\"hooks\": {},}"}) {
+        SCOPED_TRACE(bad);
+        Sandbox s;
+        std::string oldProgram = s.writeProgram("home/.local/share/Tarrow/hook/tarrow-hook", "old program");
+        s.dir.write("home/.local/share/Tarrow/hook/version", "0.9");
+        s.writeSettings(bad);
+        try {
+            HookInstaller::install(s.paths, s.source, true, std::string("1.0"), noon);
+            ADD_FAILURE() << "no error";
+        } catch (const HookInstaller::Failure& failure) {
+            EXPECT_EQ(failure.kind(), HookInstaller::Failure::Kind::unreadable);
+            EXPECT_EQ(std::string(failure.what()),
+                      "Couldn’t read " + s.settingsPath() + ". It may not be valid JSON; nothing was changed.");
+        }
+        EXPECT_EQ(s.settingsText(), bad);
+        EXPECT_EQ(Files::read(oldProgram), "old program");
+        EXPECT_EQ(HookInstaller::installedVersion(s.paths), "0.9");
+        EXPECT_TRUE(s.backups().empty());
+        EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
+        EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
+        EXPECT_THROW(HookInstaller::remove(s.paths), HookInstaller::Failure);
+        EXPECT_EQ(s.settingsText(), bad);
+    }
+}
+
+TEST(HookInstaller, InstallFailures) {
+    Sandbox s;
+    EXPECT_THROW(
+        try { HookInstaller::install(s.paths, s.dir / "absent", true, std::nullopt, noon); } catch (const HookInstaller::Failure& f) {
+            EXPECT_EQ(f.kind(), HookInstaller::Failure::Kind::noBinary);
+            throw;
+        },
+        HookInstaller::Failure);
+    EXPECT_FALSE(Files::exists(s.paths.supportDir));
+    EXPECT_FALSE(Files::exists(s.paths.configDir));
+
+    // The program copy cannot be placed (its folder is a file): settings stay untouched.
+    s.writeSettings("{\"model\": \"opus\"}");
+    s.dir.write("home/.local/share/Tarrow/hook", "not a folder");
+    try {
+        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with("Couldn’t copy the hook program to " + HookInstaller::binary(s.paths) + ": "))
+            << error.what();
+    }
+    EXPECT_EQ(s.settingsText(), "{\"model\": \"opus\"}");
+    EXPECT_TRUE(s.backups().empty());
+    Files::removeAll(s.paths.hookDir());
+
+    // A configuration folder that cannot be created.
+    s.dir.write("blocker", "a file");
+    s.paths.configDir = s.dir / "blocker/.claude";
+    try {
+        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+        ADD_FAILURE() << "no error";
+    } catch (const HookInstaller::Failure& f) {
+        EXPECT_EQ(std::string(f.what()), "Couldn’t save " + s.paths.configDir + "/settings.json.");
+    }
+}
+
+TEST(HookInstaller, InstallWithoutVersionLeavesNoVersionFile) {
+    Sandbox s;
+    HookInstaller::install(s.paths, s.source, false, std::string("1.0"), noon);
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    EXPECT_FALSE(Files::exists(HookInstaller::versionFile(s.paths)));
+    EXPECT_FALSE(HookInstaller::installedVersion(s.paths));
+    s.dir.write("home/.local/share/Tarrow/hook/version", " \n2.0.1\n");
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "2.0.1");
+    s.dir.write("home/.local/share/Tarrow/hook/version", "\n");
+    EXPECT_FALSE(HookInstaller::installedVersion(s.paths));
+}
+
+TEST(HookInstaller, MixedArraysAreReplacedByInstallAndLeftByRemove) {
+    Sandbox s;
+    const json mixed = list({hookEntry("x"), 5});
+    s.writeSettings(json({{"hooks", {{"PreToolUse", mixed}, {"Stop", mixed}}}}).dump());
+    auto backup = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(json::parse(*Files::read(*backup))["hooks"]["PreToolUse"], mixed);
+    EXPECT_EQ(s.settings()["hooks"]["PreToolUse"], list({ownEntry(s.paths, true)}));
+    HookInstaller::remove(s.paths);
+    EXPECT_EQ(s.settings(), json({{"hooks", {{"Stop", mixed}}}}));
+}
+
+TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
+    Sandbox s;
+    const json foreign = hookEntry("other-tool");
+    const json wrapper = hookEntry("wrap ~/.local/share/Tarrow/hook/tarrow-hook --x");
+    const json noHooks = {{"matcher", "Bash"}};
+    s.writeSettings(json({{"theme", "dark"},
+                          {"hooks",
+                           {{"PreToolUse", list({ownEntry(s.paths, true), foreign, noHooks})},
+                            {"Stop", list({wrapper})},
+                            {"Weird", "not an array"}}}})
+                        .dump());
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
+    EXPECT_TRUE(HookInstaller::needsUpgrade(s.paths));  // the wrapper's command differs
+    HookInstaller::remove(s.paths);
+    EXPECT_EQ(s.settings(), json({{"theme", "dark"}, {"hooks", {{"PreToolUse", list({foreign, noHooks})}, {"Weird", "not an array"}}}}));
+    EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
+
+    // Our entries were the only ones: "hooks" goes.
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    s.writeSettings(json({{"theme", "dark"}, {"hooks", {{"SessionEnd", list({ownEntry(s.paths, false)})}}}}).dump());
+    HookInstaller::remove(s.paths);
+    EXPECT_EQ(s.settingsText(), "{\n  \"theme\": \"dark\"\n}\n");
+    EXPECT_TRUE(Files::exists(HookInstaller::binary(s.paths)));  // the program copy stays
+
+    // Without "hooks" the file is not rewritten; without a file nothing happens.
+    s.writeSettings("{\"theme\":\"dark\"}");
+    HookInstaller::remove(s.paths);
+    EXPECT_EQ(s.settingsText(), "{\"theme\":\"dark\"}");
+    Files::removeAll(s.settingsPath());
+    EXPECT_NO_THROW(HookInstaller::remove(s.paths));
+    EXPECT_FALSE(Files::exists(s.settingsPath()));
+}
+
+TEST(HookInstaller, LinkedSettingsFileKeepsItsLinkAndMode) {
+    Sandbox s;
+    std::string target = s.dir.write("dotfiles/claude-settings.json", R"({"model": "opus"})");
+    ::chmod(target.c_str(), 0600);
+    Files::makeDirectories(s.paths.configDir);
+    ASSERT_EQ(::symlink("../../dotfiles/claude-settings.json", s.settingsPath().c_str()), 0);
+
+    auto backup = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+    ASSERT_TRUE(backup);
+    EXPECT_EQ(Files::read(*backup), R"({"model": "opus"})");
+    EXPECT_EQ(Files::info(*backup)->mode, 0600u);
+    EXPECT_TRUE(Files::linkInfo(s.settingsPath())->isSymlink);
+    EXPECT_EQ(Files::info(target)->mode, 0600u);
+    json settings = json::parse(*Files::read(target));
+    EXPECT_EQ(settings["model"], "opus");
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
+    EXPECT_EQ(Files::list(s.dir / "dotfiles"), std::vector<std::string>{"claude-settings.json"});
+}
+
+TEST(HookInstaller, UpgradeReplacesAnOutdatedCommand) {
+    Sandbox s;
+    const json foreign = hookEntry("other-tool");
+    json old = hookEntry("\"/old/place/hook/tarrow-hook\"");
+    old["matcher"] = "*";
+    s.writeSettings(json({{"hooks", {{"PreToolUse", list({old, foreign})}}}}).dump());
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
+    EXPECT_TRUE(HookInstaller::needsUpgrade(s.paths));
+    EXPECT_FALSE(HookInstaller::isCurrent(s.paths, s.source));
+
+    HookInstaller::upgrade(s.paths, s.source, std::string("2.0"), noon);
+    EXPECT_EQ(s.settings()["hooks"]["PreToolUse"], list({foreign, ownEntry(s.paths, true)}));
+    EXPECT_EQ(s.backups().size(), 1u);
+    EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
+    EXPECT_TRUE(HookInstaller::isCurrent(s.paths, s.source));
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "2.0");
+
+    // Nothing to do: no write, no backup.
+    HookInstaller::upgrade(s.paths, s.source, std::string("2.0"), noon + 5);
+    EXPECT_EQ(s.backups().size(), 1u);
+}
+
+TEST(HookInstaller, RefreshProgramKeepsTheCopyEqualToTheApps) {
+    Sandbox s;
+    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.source, std::string("1.0")));  // not installed
+    HookInstaller::install(s.paths, s.source, false, std::string("1.0"), noon);
+
+    // Same bytes, older version noted: only the version file changes.
+    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.source, std::string("1.1")));
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.1");
+
+    std::string newer = s.writeProgram("app2/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    EXPECT_FALSE(HookInstaller::isCurrent(s.paths, newer));
+    EXPECT_TRUE(HookInstaller::refreshProgram(s.paths, newer, std::string("1.2")));
+    EXPECT_EQ(Files::read(HookInstaller::binary(s.paths)), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(Files::info(HookInstaller::binary(s.paths))->mode, 0755u);
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.2");
+    EXPECT_EQ(Files::list(s.paths.hookDir()).size(), 2u);  // no temporary left behind
+    EXPECT_TRUE(HookInstaller::isCurrent(s.paths, newer));
+
+    // A deleted copy is not brought back, and a missing source changes nothing.
+    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.dir / "absent", std::string("9")));
+    ::unlink(HookInstaller::binary(s.paths).c_str());
+    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.source, std::string("1.3")));
+    EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths)));
+    EXPECT_FALSE(HookInstaller::isCurrent(s.paths, s.source));
+}
+
+TEST(HookInstaller, WrittenCommandRunsTheCopyWhateverTheHomeFolderHolds) {
+    for (std::string home : {"home", "my home \"quoted\" $HOME 'single' `touch canary` $(touch canary)"}) {
+        SCOPED_TRACE(home);
+        Sandbox s(home);
+        HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+        std::string command = s.settings()["hooks"]["PreToolUse"][0]["hooks"][0]["command"];
+        const std::string input = R"({"hook_event_name":"PreToolUse","session_id":"s1"})";
+        EXPECT_EQ(runHookCommand(command, input), 0);
+        EXPECT_EQ(Files::read(s.paths.hookDir() + "/events.jsonl"), input + "\n");
+        EXPECT_FALSE(Files::exists(s.dir / "canary"));
+        EXPECT_FALSE(Files::exists("canary"));
+
+        ::unlink(HookInstaller::binary(s.paths).c_str());
+        EXPECT_EQ(runHookCommand(command, input), 0);
+        EXPECT_EQ(Files::read(s.paths.hookDir() + "/events.jsonl"), input + "\n");
+    }
+}

@@ -1,0 +1,143 @@
+#include "Setup/Uninstaller.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/FakeClaude.h"
+#include "TestSupport/TempDir.h"
+#include "Setup/ConnectorInstaller.h"
+#include "Setup/HookInstaller.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const Instant noon{1'800'000'000};
+
+struct Sandbox {
+    TempDir dir;
+    ClaudePaths paths;
+    std::string settingsShown;
+    std::string supportShown;
+
+    Sandbox() {
+        paths.home = dir / "home";
+        paths.configDir = paths.home + "/.claude";
+        paths.appDir = paths.home + "/.config/Claude";
+        paths.supportDir = paths.home + "/.local/share/Tarrow";
+        settingsShown = Folder::shortPath(paths.settingsFile());
+        supportShown = Folder::shortPath(paths.supportDir);
+    }
+    // The hook installed beside another tool's entry, the plug-in registered, data present.
+    void installEverything() const {
+        dir.write("home/.claude/settings.json",
+                  R"({"model": "opus", "hooks": {"Stop": [{"hooks": [{"type": "command", "command": "other"}]}]}})");
+        std::string program = dir.write("app/tarrow-hook", "#!/bin/sh\n");
+        HookInstaller::install(paths, program, false, std::string("1.0"), noon);
+        dir.write("home/.claude/plugins/installed_plugins.json",
+                  R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "1.0"}]}})");
+        dir.write("home/.local/share/Tarrow/index.sqlite", "db");
+    }
+    std::vector<std::string> backups() const {
+        std::vector<std::string> found;
+        for (auto& name : Files::list(paths.configDir))
+            if (name.starts_with("settings.backup-")) found.push_back(name);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST(Uninstaller, NothingInstalled) {
+    Sandbox s;
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"The hook wasn’t in " + s.settingsShown + ".",
+                                                      "The companion plugin wasn’t installed."}));
+    EXPECT_FALSE(report.failed);
+    EXPECT_TRUE(claude.calls().empty());
+}
+
+TEST(Uninstaller, EverythingInstalled) {
+    Sandbox s;
+    s.installEverything();
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{
+                                "Removed the hook from " + s.settingsShown + " (a backup was saved beside it).",
+                                "Uninstalled the companion plugin.",
+                                "Deleted " + s.supportShown + ".",
+                            }));
+    EXPECT_FALSE(report.failed);
+    EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
+    EXPECT_EQ(HookInstaller::readSettingsFile(s.paths.settingsFile())->at("model"), "opus");
+    EXPECT_EQ(s.backups().size(), 1u);
+    EXPECT_FALSE(Files::exists(s.paths.supportDir));
+    EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall quenby-tarrow-connector@quenby-tarrow",
+                                                        "plugin marketplace remove quenby-tarrow"}));
+}
+
+TEST(Uninstaller, SaysABackupWasSavedOnlyWhenOneWas) {
+    Sandbox s;
+    s.installEverything();
+    // Every name the backup could take within this second is taken.
+    const std::string stem = "home/.claude/settings.backup-" + noon.localDateTimeStamp();
+    s.dir.write(stem + ".json", "taken");
+    for (int n = 2; n <= 100; ++n) s.dir.write(stem + "-" + std::to_string(n) + ".json", "taken");
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    ASSERT_FALSE(report.lines.empty());
+    EXPECT_EQ(report.lines[0], "Removed the hook from " + s.settingsShown + ".");
+    EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
+}
+
+TEST(Uninstaller, UnparseableSettingsAreAFailedStep) {
+    Sandbox s;
+    s.installEverything();
+    s.dir.write("home/.claude/settings.json", "{ \"hooks\": // tarrow-hook\n }");
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    ASSERT_EQ(report.lines.size(), 3u);
+    EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t read " + s.paths.settingsFile() +
+                                   ". It may not be valid JSON; nothing was changed.");
+    EXPECT_EQ(report.lines[1], "Uninstalled the companion plugin.");
+    EXPECT_EQ(report.lines[2], "Deleted " + s.supportShown + ".");
+    EXPECT_TRUE(report.failed);
+    EXPECT_EQ(Files::read(s.paths.settingsFile()), "{ \"hooks\": // tarrow-hook\n }");
+    EXPECT_TRUE(s.backups().empty());
+}
+
+TEST(Uninstaller, LaterStepsRunAfterAFailure) {
+    Sandbox s;
+    s.installEverything();
+    {
+        FakeClaude claude(s.dir, "exec /bin/sleep 30");
+        ConnectorInstaller::TimeoutCap cap(0.5);
+        auto report = Uninstaller::run(s.paths, noon);
+        ASSERT_EQ(report.lines.size(), 3u);
+        EXPECT_EQ(report.lines[1], "Couldn’t uninstall the companion plugin: it took too long");
+        EXPECT_EQ(report.lines[2], "Deleted " + s.supportShown + ".");
+        EXPECT_TRUE(report.failed);
+    }
+    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{
+                                "The hook wasn’t in " + s.settingsShown + ".",
+                                "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.",
+                            }));
+    EXPECT_TRUE(report.failed);
+}
+
+TEST(Uninstaller, UnsavableSettings) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    Sandbox s;
+    s.installEverything();
+    ::chmod(s.paths.configDir.c_str(), 0555);
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    ::chmod(s.paths.configDir.c_str(), 0755);
+    ASSERT_EQ(report.lines.size(), 3u);
+    EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ".");
+    EXPECT_TRUE(report.failed);
+}

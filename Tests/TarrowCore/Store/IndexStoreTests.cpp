@@ -1,0 +1,433 @@
+#include "Store/IndexStore.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <thread>
+
+namespace {
+
+// A separate connection for looking at (and tampering with) the file from outside.
+class Raw {
+public:
+    explicit Raw(const std::string& path) { sqlite3_open(path.c_str(), &db_); }
+    ~Raw() { sqlite3_close(db_); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        int result = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+        std::string message = error ? error : "";
+        sqlite3_free(error);
+        ASSERT_EQ(result, SQLITE_OK) << sql << ": " << message;
+    }
+    // Every row, columns joined with "|" (NULL as "NULL").
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+                if (i > 0) row += "|";
+                auto text = sqlite3_column_text(statement, i);
+                row += text ? reinterpret_cast<const char*>(text) : "NULL";
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(statement);
+        return out;
+    }
+    std::string scalar(const std::string& sql) {
+        auto all = rows(sql);
+        return all.empty() ? "" : all.front();
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The schema as a fresh store must hold it, as sqlite_master records it.
+const std::vector<std::string> expectedSchema = {
+    "index|tool_events_session|tool_events|CREATE INDEX tool_events_session ON tool_events (session)",
+    "index|tool_events_start|tool_events|CREATE INDEX tool_events_start ON tool_events (start)",
+    "index|usage_buckets_t|usage_buckets|CREATE INDEX usage_buckets_t ON usage_buckets (t)",
+    "table|codex_buckets|codex_buckets|CREATE TABLE codex_buckets (t INTEGER NOT NULL, sid TEXT NOT NULL, "
+    "cwd TEXT NOT NULL, model TEXT NOT NULL, entry TEXT NOT NULL, input INTEGER, output INTEGER, "
+    "cache_write INTEGER, cache_read INTEGER, messages INTEGER, PRIMARY KEY (t, sid, cwd, model, entry))",
+    "table|codex_sessions|codex_sessions|CREATE TABLE codex_sessions (id TEXT PRIMARY KEY, data BLOB NOT NULL)",
+    "table|file_offsets|file_offsets|CREATE TABLE file_offsets (kind TEXT NOT NULL, path TEXT NOT NULL, "
+    "offset INTEGER NOT NULL, ids TEXT NOT NULL DEFAULT '', PRIMARY KEY (kind, path))",
+    "table|history|history|CREATE TABLE history (kind TEXT NOT NULL, t REAL NOT NULL, data BLOB NOT NULL, "
+    "PRIMARY KEY (kind, t))",
+    "table|history_sessions|history_sessions|CREATE TABLE history_sessions (id TEXT PRIMARY KEY, data BLOB NOT NULL)",
+    "table|plan_readings|plan_readings|CREATE TABLE plan_readings (t REAL PRIMARY KEY, w REAL NOT NULL, "
+    "wr REAL NOT NULL, f REAL NOT NULL)",
+    "table|project_names|project_names|CREATE TABLE project_names (cwd TEXT PRIMARY KEY, name TEXT NOT NULL)",
+    "table|tool_events|tool_events|CREATE TABLE tool_events (origin TEXT NOT NULL, id TEXT NOT NULL, "
+    "session TEXT NOT NULL, start REAL NOT NULL, data BLOB NOT NULL, PRIMARY KEY (origin, id))",
+    "table|usage_buckets|usage_buckets|CREATE TABLE usage_buckets (t INTEGER NOT NULL, sid TEXT NOT NULL, "
+    "cwd TEXT NOT NULL, model TEXT NOT NULL, entry TEXT NOT NULL, input INTEGER, output INTEGER, "
+    "cache_write INTEGER, cache_read INTEGER, messages INTEGER, PRIMARY KEY (t, sid, cwd, model, entry))",
+    "table|volume_seen|volume_seen|CREATE TABLE volume_seen (id TEXT PRIMARY KEY, t REAL NOT NULL)",
+};
+
+std::vector<std::string> schemaOf(Raw& raw) {
+    return raw.rows("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL ORDER BY type, name");
+}
+
+ToolEvent event(std::string id, std::string session, double start) {
+    ToolEvent e;
+    e.id = std::move(id);
+    e.sessionId = std::move(session);
+    e.tool = "Bash";
+    e.summary = "ls /tmp";
+    e.start = Instant{start};
+    e.end = Instant{start + 1.5};
+    e.cwd = "/home/me/project";
+    return e;
+}
+
+std::vector<std::string> ids(const std::vector<ToolEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events) out.push_back(e.id);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST(IndexStore, CreatesFolderAndPrivateFileWithTheWholeSchema) {
+    TempDir dir;
+    std::string path = dir / "data/Tarrow/index.sqlite";
+    auto store = IndexStore::open(path);
+    ASSERT_TRUE(store);
+    // A write makes SQLite create the -wal and -shm files.
+    ASSERT_TRUE(store->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+
+    EXPECT_EQ(Files::info(dir / "data/Tarrow")->mode, 0700u);
+    for (std::string suffix : {"", "-wal", "-shm"}) {
+        auto info = Files::info(path + suffix);
+        ASSERT_TRUE(info) << suffix;
+        EXPECT_EQ(info->mode, 0600u) << suffix;
+    }
+    Raw raw(path);
+    EXPECT_EQ(schemaOf(raw), expectedSchema);
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(IndexStore::schemaVersion, 2);
+}
+
+TEST(IndexStore, StandardStoreLivesInTheDataFolder) {
+    TempDir dir;
+    ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
+    EXPECT_TRUE(IndexStore::standard(paths));
+    EXPECT_TRUE(Files::exists(dir / ".local/share/Tarrow/index.sqlite"));
+}
+
+TEST(IndexStore, VersionOneGainsHistoryAndKeepsItsRows) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    {
+        auto store = IndexStore::open(path);
+        ASSERT_TRUE(store);
+        store->saveUsage({{"/a.jsonl", {10, {"m1"}}}}, {}, {{"/p", "P"}}, {}, 0);
+    }
+    {
+        Raw raw(path);
+        raw.exec("DROP TABLE history; DROP TABLE volume_seen; PRAGMA user_version = 1");
+    }
+    auto store = IndexStore::open(path);
+    ASSERT_TRUE(store);
+    Raw raw(path);
+    EXPECT_EQ(schemaOf(raw), expectedSchema);
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), "2");
+    EXPECT_EQ(store->offsets("usage").at("/a.jsonl").offset, 10u);
+    EXPECT_EQ(store->projectNames().at("/p"), "P");
+}
+
+TEST(IndexStore, OtherVersionsRebuildSevenTablesAndKeepThree) {
+    for (int version : {0, 3, -1}) {
+        SCOPED_TRACE(version);
+        TempDir dir;
+        std::string path = dir / "index.sqlite";
+        {
+            auto store = IndexStore::open(path);
+            ASSERT_TRUE(store);
+            ASSERT_TRUE(store->saveUsage({{"/a.jsonl", {10, {}}}}, {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}},
+                                         {{"/p", "P"}}, {}, 0));
+            ASSERT_TRUE(store->saveToolEvents("history", {event("e1", "s", 50)}, {{"/a.jsonl", 5}}));
+            ASSERT_TRUE(store->addReading("system", Instant{5}, "r", Instant{0}));
+            ASSERT_TRUE(store->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+            ASSERT_TRUE(store->saveVolumesSeen({"vol"}, Instant{7}, {"vol"}));
+            CodexSession codex;
+            codex.id = "c1";
+            ASSERT_TRUE(store->saveCodex({codex}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
+        }
+        {
+            Raw raw(path);
+            raw.exec("INSERT INTO history_sessions VALUES ('h', x'7b7d')");
+            raw.exec("PRAGMA user_version = " + std::to_string(version));
+        }
+        auto store = IndexStore::open(path);
+        ASSERT_TRUE(store);
+        Raw raw(path);
+        EXPECT_EQ(schemaOf(raw), expectedSchema);
+        EXPECT_EQ(raw.scalar("PRAGMA user_version"), "2");
+        for (std::string table : {"file_offsets", "usage_buckets", "tool_events", "plan_readings", "project_names",
+                                  "history", "history_sessions"})
+            EXPECT_EQ(raw.scalar("SELECT count(*) FROM " + table), "0") << table;
+        EXPECT_EQ(store->volumesSeen().size(), 1u);
+        EXPECT_EQ(store->codexSessions().size(), 1u);
+        EXPECT_EQ(store->codexBuckets(0).size(), 1u);
+    }
+}
+
+TEST(IndexStore, ReopeningKeepsEveryRow) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    ASSERT_TRUE(IndexStore::open(path)->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+    ASSERT_TRUE(IndexStore::open(path)->addReading("claude", Instant{9}, "x", Instant{0}));
+    auto store = IndexStore::open(path);
+    EXPECT_EQ(store->planReadings().size(), 1u);
+    EXPECT_EQ(store->readings("claude", Instant{0}).size(), 1u);
+}
+
+TEST(IndexStore, FilesThatCannotBeOpenedGiveNoStore) {
+    TempDir dir;
+    dir.write("notadb/index.sqlite", std::string(4096, 'x'));
+    Files::makeDirectories(dir / "folder/index.sqlite");
+    EXPECT_FALSE(IndexStore::open(dir / "notadb/index.sqlite"));
+    EXPECT_EQ(*Files::read(dir / "notadb/index.sqlite"), std::string(4096, 'x'));
+    EXPECT_FALSE(IndexStore::open(dir / "folder/index.sqlite"));
+}
+
+TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    ASSERT_TRUE(IndexStore::open(path)->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+    {
+        // Another connection holds the file locked past the busy timeout: the version
+        // cannot be read, and that must not count as a new file to rebuild.
+        Raw raw(path);
+        raw.exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE");
+        EXPECT_FALSE(IndexStore::open(path, std::chrono::milliseconds(20)));
+        raw.exec("COMMIT");
+    }
+    auto store = IndexStore::open(path);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->planReadings().size(), 1u);
+}
+
+TEST(IndexStore, WritesWaitForAnotherConnectionsLock) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    auto store = IndexStore::open(path);
+    ASSERT_TRUE(store);
+    Raw raw(path);
+    raw.exec("BEGIN IMMEDIATE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        raw.exec("COMMIT");
+    });
+    EXPECT_TRUE(store->addReading("system", Instant{1}, "r", Instant{0}));
+    release.join();
+    EXPECT_EQ(store->readings("system", Instant{0}).size(), 1u);
+}
+
+TEST(IndexStore, RoundTripsEveryTable) {
+    TempDir dir;
+    auto store = IndexStore::open(dir / "index.sqlite");
+    ASSERT_TRUE(store);
+
+    IndexStore::Buckets usage{{{600, "s1", "/p", "opus", "cli"}, {1, 2, 3, 4, 5}},
+                              {{1200, "s1", "/p", "opus", "cli"}, {6, 7, 8, 9, 10}}};
+    std::map<std::string, IndexStore::FileOffset> files{{"/t/a.jsonl", {123, {"m1", "m2"}}}, {"/t/b.jsonl", {0, {}}}};
+    ASSERT_TRUE(store->saveUsage(files, usage, {{"/p", "Project"}, {"/q", "Q/é"}}, {}, 0));
+    EXPECT_EQ(store->offsets("usage"), files);
+    EXPECT_EQ(store->usageBuckets(0), usage);
+    EXPECT_EQ(store->usageBuckets(1200).size(), 1u);
+    EXPECT_EQ(store->projectNames(), (std::map<std::string, std::string>{{"/p", "Project"}, {"/q", "Q/é"}}));
+    ASSERT_TRUE(store->saveUsage({}, {}, {}, {"/t/a.jsonl"}, 0));
+    EXPECT_EQ(store->offsets("usage").size(), 1u);
+
+    std::vector<ToolEvent> events{event("e1", "s1", 1000.25), event("e2", "s2", 2000.5)};
+    events[1].isError = true;
+    events[1].filePath = "/x/y";
+    ASSERT_TRUE(store->saveToolEvents("history", events, {{"/t/a.jsonl", 77}}));
+    auto read = store->toolEvents("history", Instant{0});
+    std::sort(read.begin(), read.end(), [](auto& a, auto& b) { return a.id < b.id; });
+    EXPECT_EQ(read, events);
+    EXPECT_EQ(ids(store->toolEvents("history", Instant{1500})), std::vector<std::string>{"e2"});
+    EXPECT_EQ(store->offsets("history"), (std::map<std::string, IndexStore::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
+
+    ASSERT_TRUE(store->addReading("system", Instant{10}, "ten", Instant{0}));
+    ASSERT_TRUE(store->addReading("system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
+    ASSERT_TRUE(store->addReading("claude", Instant{7}, "other", Instant{0}));
+    EXPECT_EQ(store->readings("system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
+    EXPECT_EQ(store->readings("system", Instant{6}), std::vector<std::string>{"ten"});
+
+    CodexSession codex;
+    codex.id = "019b-1";
+    codex.path = "/c/rollout.jsonl";
+    codex.offset = 4096;
+    codex.cwd = "/p";
+    codex.model = "gpt-5";
+    codex.started = Instant{1000.125};
+    codex.lastActivity = Instant{2000.5};
+    codex.turnStarted = Instant{1990};
+    codex.recognised = true;
+    IndexStore::Buckets codexBuckets{{{600, "019b-1", "/p", "gpt-5", "Codex"}, {1, 2, 3, 4, 5}}};
+    ASSERT_TRUE(store->saveCodex({codex}, {}, codexBuckets, 0));
+    EXPECT_EQ(store->codexSessions(), std::vector<CodexSession>{codex});
+    EXPECT_EQ(store->codexBuckets(0), codexBuckets);
+    ASSERT_TRUE(store->saveCodex({}, {"019b-1"}, {}, 0));
+    EXPECT_TRUE(store->codexSessions().empty());
+
+    ASSERT_TRUE(store->saveVolumesSeen({"a", "b"}, Instant{100.5}, {"a", "b"}));
+    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{100.5}}, {"b", Instant{100.5}}}));
+
+    std::vector<Snapshot> plan{{Instant{20}, 50, Instant{9000}, 10}, {Instant{10}, 40.5, Instant{9000}, 0}};
+    ASSERT_TRUE(store->savePlanReadings(plan));
+    EXPECT_EQ(store->planReadings(), (std::vector<Snapshot>{plan[1], plan[0]}));
+}
+
+TEST(IndexStore, TableEdgeCases) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    auto store = IndexStore::open(path);
+    ASSERT_TRUE(store);
+    Raw raw(path);
+
+    // Stored ids: '' is none, empty pieces are dropped; a negative offset reads as 0.
+    raw.exec("INSERT INTO file_offsets VALUES ('usage', '/a', -5, ''), ('usage', '/b', 3, 'x\n\ny')");
+    auto offsets = store->offsets("usage");
+    EXPECT_EQ(offsets.at("/a"), (IndexStore::FileOffset{0, {}}));
+    EXPECT_EQ(offsets.at("/b"), (IndexStore::FileOffset{3, {"x", "y"}}));
+
+    // An empty event list empties one origin only.
+    ASSERT_TRUE(store->saveToolEvents("history", {event("h", "s", 1)}, {{"/h", 1}}));
+    ASSERT_TRUE(store->saveToolEvents("codex", {event("c", "s", 1)}, {{"/c", 1}}));
+    ASSERT_TRUE(store->saveToolEvents("history", {}, {}));
+    EXPECT_TRUE(store->toolEvents("history", Instant{0}).empty());
+    EXPECT_TRUE(store->offsets("history").empty());
+    EXPECT_EQ(store->toolEvents("codex", Instant{0}).size(), 1u);
+    EXPECT_EQ(store->offsets("codex").size(), 1u);
+
+    // Buckets below `oldest` go, also those of the same call; NULL counts read as 0.
+    ASSERT_TRUE(store->saveUsage({}, {{{100, "s", "", "", ""}, {1, 1, 1, 1, 1}}, {{900, "s", "", "", ""}, {2, 2, 2, 2, 2}}},
+                                 {}, {}, 500));
+    EXPECT_EQ(store->usageBuckets(0).size(), 1u);
+    raw.exec("INSERT INTO usage_buckets (t, sid, cwd, model, entry) VALUES (950, 's', '', '', '')");
+    EXPECT_EQ(store->usageBuckets(950).begin()->second, (IndexStore::Counts{0, 0, 0, 0, 0}));
+
+    // A Codex bucket of four counts keeps messages 0.
+    IndexStore::Bucket key{600, "c", "/p", "gpt", "Codex"};
+    ASSERT_TRUE(store->saveCodex({}, {}, {{key, {1, 2, 3, 4}}}, 0));
+    EXPECT_EQ(store->codexBuckets(0).at(key), (IndexStore::Counts{1, 2, 3, 4, 0}));
+
+    // keepFrom after t inserts and deletes again; an empty buffer is a zero-length blob.
+    ASSERT_TRUE(store->addReading("k", Instant{10}, "x", Instant{11}));
+    EXPECT_TRUE(store->readings("k", Instant{0}).empty());
+    ASSERT_TRUE(store->addReading("k", Instant{12}, "", Instant{11}));
+    EXPECT_EQ(store->readings("k", Instant{0}), std::vector<std::string>{""});
+    EXPECT_EQ(raw.scalar("SELECT typeof(data) || length(data) FROM history WHERE kind = 'k'"), "blob0");
+
+    // Plan readings: the list replaces the table; of two at one instant the later stays.
+    ASSERT_TRUE(store->savePlanReadings({{Instant{1}, 1, Instant{0}, 0}, {Instant{1}, 2, Instant{0}, 0}}));
+    EXPECT_EQ(store->planReadings(), (std::vector<Snapshot>{{Instant{1}, 2, Instant{0}, 0}}));
+    ASSERT_TRUE(store->savePlanReadings({}));
+    EXPECT_TRUE(store->planReadings().empty());
+
+    // Volumes: keep holding every id changes nothing; an empty keep forgets all.
+    ASSERT_TRUE(store->saveVolumesSeen({"a", "b"}, Instant{5}, {"a", "b"}));
+    ASSERT_TRUE(store->saveVolumesSeen({}, Instant{9}, {"a", "b"}));
+    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{5}}, {"b", Instant{5}}}));
+    ASSERT_TRUE(store->saveVolumesSeen({"a"}, Instant{9}, {"a"}));
+    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{9}}}));
+    ASSERT_TRUE(store->saveVolumesSeen({}, Instant{9}, {}));
+    EXPECT_TRUE(store->volumesSeen().empty());
+
+    // NULL text reads as empty, invalid UTF-8 as U+FFFD; undecodable blobs are left out.
+    raw.exec("INSERT INTO volume_seen VALUES (NULL, 1), (x'61ff', 2)");
+    auto volumes = store->volumesSeen();
+    EXPECT_TRUE(volumes.contains(""));
+    EXPECT_TRUE(volumes.contains("a\uFFFD"));
+    raw.exec("INSERT INTO codex_sessions VALUES ('bad', x''), ('worse', '{\"id\":\"x\"}')");
+    raw.exec("INSERT INTO tool_events VALUES ('codex', 'bad', 's', 5, 'not json')");
+    EXPECT_TRUE(store->codexSessions().empty());
+    EXPECT_EQ(ids(store->toolEvents("codex", Instant{0})), std::vector<std::string>{"c"});
+}
+
+TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
+    TempDir dir;
+    auto store = IndexStore::open(dir / "index.sqlite");
+    ASSERT_TRUE(store);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+
+    // SQLite stores NaN as NULL, which the NOT NULL columns refuse mid-transaction: the
+    // DELETE that ran before must be undone with it.
+    std::vector<Snapshot> plan{{Instant{1}, 10, Instant{100}, 5}};
+    ASSERT_TRUE(store->savePlanReadings(plan));
+    EXPECT_FALSE(store->savePlanReadings({{Instant{2}, 11, Instant{100}, 6}, {Instant{3}, nan, Instant{100}, 6}}));
+    EXPECT_EQ(store->planReadings(), plan);
+
+    ASSERT_TRUE(store->saveToolEvents("history", {event("old", "s", 1)}, {{"/a", 10}}));
+    EXPECT_FALSE(store->saveToolEvents("history", {event("new", "s", 2), event("broken", "s", nan)}, {{"/a", 20}}));
+    EXPECT_EQ(ids(store->toolEvents("history", Instant{0})), std::vector<std::string>{"old"});
+    EXPECT_EQ(store->offsets("history").at("/a").offset, 10u);
+
+    ASSERT_TRUE(store->addReading("system", Instant{1}, "kept", Instant{0}));
+    EXPECT_FALSE(store->addReading("system", Instant{nan}, "lost", Instant{0}));
+    EXPECT_EQ(store->readings("system", Instant{0}), std::vector<std::string>{"kept"});
+
+    // The store stays usable after a rolled-back write.
+    EXPECT_TRUE(store->savePlanReadings({}));
+    EXPECT_TRUE(store->planReadings().empty());
+}
+
+TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    auto shared = IndexStore::open(path);
+    // A second connection on the same file, as a second app instance would hold: its
+    // writes wait for the first one's instead of failing as busy.
+    auto other = IndexStore::open(path);
+    ASSERT_TRUE(shared && other);
+
+    constexpr int rounds = 40;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int writer = 0; writer < 3; ++writer) {
+        threads.emplace_back([&, writer] {
+            IndexStore& store = writer == 2 ? *other : *shared;
+            for (int i = 0; i < rounds; ++i) {
+                std::string kind = "w" + std::to_string(writer);
+                IndexStore::Buckets buckets{{{i, kind, "/p", "m", "e"}, {i, i, i, i, i}}};
+                if (!store.saveUsage({{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {}, {}, 0))
+                    ++failures;
+                if (!store.addReading(kind, Instant{double(i)}, "r", Instant{0})) ++failures;
+                store.readings(kind, Instant{0});
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(shared->usageBuckets(0).size(), 3u * rounds);
+    EXPECT_EQ(shared->offsets("usage").size(), 3u * rounds);
+    for (int writer = 0; writer < 3; ++writer)
+        EXPECT_EQ(other->readings("w" + std::to_string(writer), Instant{0}).size(), size_t(rounds));
+}

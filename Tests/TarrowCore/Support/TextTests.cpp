@@ -1,0 +1,49 @@
+#include "Support/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(Text, PrefixCountsUserPerceivedCharacters) {
+    struct Case {
+        std::string text;
+        size_t count;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"hello", 3, "hel"},
+        {"hello", 10, "hello"},
+        {"héllo", 2, "hé"},
+        {"e\u0301x", 1, "e\u0301"},                 // e + combining acute is one character
+        {"👍🏽ok", 1, "👍🏽"},                          // emoji with skin tone modifier
+        {"👨‍👩‍👧x", 1, "👨‍👩‍👧"},                         // family joined by ZWJ
+        {"🇫🇷🇩🇪", 1, "🇫🇷"},                           // flags are pairs of regional indicators
+        {"\xff\xfe" "ab", 1, "\xff"},               // an invalid byte counts alone
+        {"abc", 0, ""},
+        {"", 5, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(std::string(Text::prefix(c.text, c.count)), c.expected) << c.text;
+}
+
+TEST(Text, CountsAndRepairsText) {
+    EXPECT_EQ(Text::characterCount("e\u0301👍🏽a"), 3u);
+    EXPECT_EQ(Text::characterCount(""), 0u);
+    EXPECT_EQ(Text::validUtf8("ok\xc3"), "ok\uFFFD");
+    EXPECT_EQ(Text::validUtf8("\xed\xa0\xbd"), "\uFFFD\uFFFD\uFFFD");  // an encoded lone surrogate
+}
+
+TEST(Text, NumericCompareTakesDigitRunsByValue) {
+    EXPECT_LT(Text::numericCompare("1.9", "1.10"), 0);
+    EXPECT_GT(Text::numericCompare("1.10", "1.9"), 0);
+    EXPECT_EQ(Text::numericCompare("1.02", "1.2"), 0);
+    EXPECT_EQ(Text::numericCompare("", ""), 0);
+    EXPECT_LT(Text::numericCompare("1.2", "1.2.0"), 0);
+    EXPECT_LT(Text::numericCompare("1.2a", "1.2b"), 0);
+}
+
+TEST(Text, SplitDropsEmptyPieces) {
+    using Pieces = std::vector<std::string_view>;
+    EXPECT_EQ(Text::split("a,b", ','), (Pieces{"a", "b"}));
+    EXPECT_EQ(Text::split(",,a,,b,", ','), (Pieces{"a", "b"}));
+    EXPECT_EQ(Text::split("  one  two ", ' '), (Pieces{"one", "two"}));
+    EXPECT_TRUE(Text::split("", ',').empty());
+    EXPECT_TRUE(Text::split(",,,", ',').empty());
+}

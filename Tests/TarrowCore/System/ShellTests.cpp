@@ -1,0 +1,174 @@
+#include "System/Shell.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+Shell::Result sh(const std::string& script, double timeout = 10) {
+    return Shell::run("/bin/sh", {"-c", script}, timeout);
+}
+
+size_t entriesIn(const std::string& folder) { return Files::list(folder).size(); }
+
+std::string writeTool(const TempDir& dir, const std::string& relative, const std::string& body) {
+    std::string path = dir.write(relative, "#!/bin/sh\n" + body + "\n");
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+} // namespace
+
+TEST(Shell, ExitStatusAndBothStreams) {
+    auto result = sh("printf a; printf b >&2; exit 3");
+    EXPECT_EQ(result.status, 3);
+    EXPECT_EQ(result.out, "a");
+    EXPECT_EQ(result.err, "b");
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_FALSE(result.ok());
+    EXPECT_TRUE(sh("true").ok());
+}
+
+TEST(Shell, DrainsMoreThanAPipeHoldsOnBothStreams) {
+    // Each stream gets 1 MiB, the error stream last: the child blocks for good unless both
+    // pipes are read while it runs.
+    auto result = sh("head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2");
+    ASSERT_TRUE(result.ok()) << result.err.substr(0, 200);
+    EXPECT_EQ(result.out, std::string(1048576, 'o'));
+    EXPECT_EQ(result.err, std::string(1048576, 'e'));
+}
+
+TEST(Shell, TimeOutTerminatesTheChild) {
+    // A SIGTERM blocked in the caller must not stay blocked in the child.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &term, &previous);
+    auto result = Shell::run("/bin/sleep", {"30"}, 0.3);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.status, SIGTERM);
+}
+
+TEST(Shell, ChildIgnoringSigtermIsKilled) {
+    auto result = sh("trap '' TERM; printf started; exec sleep 30", 0.3);
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_EQ(result.status, SIGKILL);
+    EXPECT_EQ(result.out, "started");
+}
+
+TEST(Shell, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
+    size_t descriptors = entriesIn("/proc/self/fd");
+    size_t threads = entriesIn("/proc/self/task");
+    // The background sleep inherits standard output only; the error stream ends normally.
+    auto result = sh("sleep 3 2>/dev/null & printf lost; printf kept >&2");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "kept");
+    EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
+    EXPECT_EQ(entriesIn("/proc/self/task"), threads);
+}
+
+TEST(Shell, InvalidUtf8BecomesReplacementCharacters) {
+    auto result = sh("printf 'a\\377b'");
+    EXPECT_EQ(result.out, "a\xEF\xBF\xBD" "b");
+}
+
+TEST(Shell, LaunchFailure) {
+    auto result = Shell::run("/nonexistent/tool", {}, 5);
+    EXPECT_EQ(result.status, -1);
+    EXPECT_FALSE(result.err.empty());
+    EXPECT_EQ(result.out, "");
+    EXPECT_FALSE(result.timedOut);
+}
+
+TEST(Shell, ChildEnvironmentAndDescriptors) {
+    ScopedEnvironment marker("TARROW_SHELL_MARKER", "kept as is");
+    ScopedEnvironment path("PATH", "/nowhere");
+    int stray = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+    ASSERT_GE(stray, 0);
+
+    std::string script = "echo \"$PATH\"; echo \"$TARROW_SHELL_MARKER\"; readlink /proc/self/fd/0; "
+                         "test -e /proc/self/fd/" + std::to_string(stray) + " && echo leaked; true";
+    auto result = sh(script);
+    ::close(stray);
+
+    std::string expectedPath;
+    for (const auto& folder : Shell::searchPaths()) expectedPath += (expectedPath.empty() ? "" : ":") + folder;
+    EXPECT_EQ(result.out, expectedPath + "\nkept as is\n/dev/null\n");
+}
+
+TEST(Shell, SearchPathStartsWithTheSystemFolders) {
+    auto folders = Shell::searchPaths();
+    ASSERT_GE(folders.size(), 5u);
+    EXPECT_EQ(folders[0], "/usr/local/bin");
+    EXPECT_EQ(folders[1], "/usr/bin");
+}
+
+TEST(Shell, FindTakesTheEarlierFolderAndRemembersMisses) {
+    TempDir dir;
+    std::string first = writeTool(dir, "first/fake-tool", "echo first \"$@\"");
+    writeTool(dir, "second/fake-tool", "echo second");
+    Shell::SearchPathOverride paths({dir / "first", dir / "second"});
+
+    EXPECT_EQ(Shell::find("fake-tool"), first);
+    auto result = Shell::tool("fake-tool", {"a b"}, 5);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->out, "first a b\n");
+
+    EXPECT_FALSE(Shell::find("later-tool"));
+    writeTool(dir, "second/later-tool", "true");
+    EXPECT_FALSE(Shell::find("later-tool"));  // installed after the first look: seen after a restart
+    EXPECT_FALSE(Shell::tool("later-tool", {}, 5));
+
+    // A name that is not a plain file name is never looked up outside the search folders.
+    EXPECT_FALSE(Shell::find("../first/fake-tool"));
+    // A folder or a file without execute permission does not count.
+    dir.write("first/plain", "x");
+    Files::makeDirectories(dir / "first/folder");
+    EXPECT_FALSE(Shell::find("plain"));
+    EXPECT_FALSE(Shell::find("folder"));
+}
+
+TEST(Shell, FindUsesTheGivenExecutableTest) {
+    TempDir dir;
+    Shell::SearchPathOverride paths({dir / "a", dir / "b"});
+    std::vector<std::string> asked;
+    auto test = [&](const std::string& candidate) {
+        asked.push_back(candidate);
+        return candidate == dir / "b/thing";
+    };
+    EXPECT_EQ(Shell::find("thing", test), dir / "b/thing");
+    EXPECT_EQ(asked, (std::vector<std::string>{dir / "a/thing", dir / "b/thing"}));
+    EXPECT_EQ(Shell::find("thing", test), dir / "b/thing");  // from the cache
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST(Shell, RunsFromSeveralThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<Shell::Result> results(6);
+    for (size_t i = 0; i < results.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = sh("printf " + std::to_string(i) + "; printf x >&2"); });
+    }
+    for (auto& thread : threads) thread.join();
+    for (size_t i = 0; i < results.size(); ++i) {
+        EXPECT_EQ(results[i].out, std::to_string(i));
+        EXPECT_EQ(results[i].err, "x");
+    }
+}
