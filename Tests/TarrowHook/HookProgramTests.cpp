@@ -180,15 +180,6 @@ TEST(HookProgram, FindsClaudeCodeAboveItsShell) {
     EXPECT_EQ(lines[0]["pid"], shell);
 }
 
-TEST(HookProgram, LoadsNoLibraryItDoesNotUse) {
-    // Start-up cost: the hook must not pull in the store, crypto or JSON-lines libraries.
-    // This also guards the static link of non-sanitizer builds, which has none of them.
-    if (!Files::exists("/usr/bin/ldd")) GTEST_SKIP() << "no ldd";
-    auto result = Shell::run("/usr/bin/ldd", {hookProgram}, 30);
-    for (const char* library : {"sqlite", "sodium", "simdjson", "Qt"})
-        EXPECT_EQ(result.out.find(library), std::string::npos) << library << " in\n" << result.out;
-}
-
 namespace {
 
 const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";

@@ -1,4 +1,5 @@
 #include "Claude/HookLogReader.h"
+#include "Hooks/BackgroundTools.h"
 
 #include "Platform/Files.h"
 #include "Hooks/HookLog.h"
@@ -168,7 +169,7 @@ void HookLogReader::readFile(const std::string& path, LineDecoder& decoder) {
 }
 
 void HookLogReader::handleLine(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity) {
-    if (containsBackgroundMark(line)) return;
+    if (BackgroundTools::containsMark(line)) return;
     if (auto record = decoder.decode(line, capacity)) {
         ingest(*record);
         return;
@@ -190,7 +191,7 @@ void HookLogReader::ingest(const HookRecord& record) {
     Instant at = record.date();
     if (!lastRecord_ || at >= *lastRecord_) lastRecord_ = at;
     if (record.pid) sessionPIDs_[record.s] = *record.pid;
-    if (record.tool && isBackgroundTool(*record.tool)) return;
+    if (record.tool && BackgroundTools::isBackground(*record.tool)) return;
     if (record.e == "SessionEnd") {
         ended_[record.s] = at;
         return;

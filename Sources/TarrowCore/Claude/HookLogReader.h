@@ -52,16 +52,6 @@ public:
     // regular file owned by this user (never through a link, never waiting on a FIFO).
     Read refresh(const std::vector<std::string>& files, Instant now);
 
-    // MCP tools Claude's own desktop app calls all the time: the hook does not record
-    // them, the reader skips them, the upkeep removes them.
-    static const std::array<std::string_view, 4>& backgroundTools();
-    // For each background tool its log line's tool key, `"tool":"<name>"`, so lines can be
-    // recognised by a byte search without parsing.
-    static const std::array<std::string_view, 4>& backgroundMarks();
-    static bool isBackgroundTool(std::string_view tool);
-    // Whether `bytes` contains any background mark.
-    static bool containsBackgroundMark(std::string_view bytes);
-
 private:
     class LineDecoder;
     void readFile(const std::string& path, LineDecoder& decoder);

@@ -1,4 +1,5 @@
 #include "Hooks/HookLog.h"
+#include "Hooks/BackgroundTools.h"
 
 #include "Platform/Files.h"
 #include "Claude/HookLogReader.h"
@@ -66,11 +67,11 @@ void compact(const ClaudePaths& paths, Instant now) {
         if (path == today) continue;  // hook processes append to it
         if (!claim(path)) continue;
         auto bytes = Files::read(path);
-        if (!bytes || !HookLogReader::containsBackgroundMark(*bytes)) continue;
+        if (!bytes || !BackgroundTools::containsMark(*bytes)) continue;
         std::string kept;
         kept.reserve(bytes->size());
         forEachPiece(*bytes, [&](std::string_view line) {
-            if (HookLogReader::containsBackgroundMark(line)) return;
+            if (BackgroundTools::containsMark(line)) return;
             kept.append(line);
             kept += '\n';
         });

@@ -1,8 +1,8 @@
-// The background tools of the hook path. Kept apart from the reader so tarrow-hook links
-// only these lists, not the reader.
-#include "Claude/HookLogReader.h"
+#include "Hooks/BackgroundTools.h"
 
-const std::array<std::string_view, 4>& HookLogReader::backgroundTools() {
+namespace BackgroundTools {
+
+const std::array<std::string_view, 4>& names() {
     static constexpr std::array<std::string_view, 4> tools = {
         "mcp__ccd_session_mgmt__get_usage",
         "mcp__ccd_session_mgmt__list_sessions",
@@ -12,24 +12,26 @@ const std::array<std::string_view, 4>& HookLogReader::backgroundTools() {
     return tools;
 }
 
-const std::array<std::string_view, 4>& HookLogReader::backgroundMarks() {
-    static constexpr std::array<std::string_view, 4> marks = {
+const std::array<std::string_view, 4>& marks() {
+    static constexpr std::array<std::string_view, 4> keys = {
         R"("tool":"mcp__ccd_session_mgmt__get_usage")",
         R"("tool":"mcp__ccd_session_mgmt__list_sessions")",
         R"("tool":"mcp__ccd_session_mgmt__get_session")",
         R"("tool":"mcp__ccd_sidebar__list_groups")",
     };
-    return marks;
+    return keys;
 }
 
-bool HookLogReader::isBackgroundTool(std::string_view tool) {
-    for (std::string_view name : backgroundTools())
+bool isBackground(std::string_view tool) {
+    for (std::string_view name : names())
         if (name == tool) return true;
     return false;
 }
 
-bool HookLogReader::containsBackgroundMark(std::string_view bytes) {
-    for (std::string_view mark : backgroundMarks())
+bool containsMark(std::string_view bytes) {
+    for (std::string_view mark : marks())
         if (bytes.find(mark) != std::string_view::npos) return true;
     return false;
 }
+
+}  // namespace BackgroundTools

@@ -1,6 +1,6 @@
 #include "Hooks/HookRecord.h"
+#include "Hooks/BackgroundTools.h"
 
-#include "Claude/HookLogReader.h"
 #include "Support/StoredJson.h"
 #include "Hooks/ToolEvent.h"
 
@@ -31,7 +31,7 @@ std::optional<HookRecord> HookRecord::from(const nlohmann::json& hookInput, Inst
     const std::string* session = textMember(hookInput, "session_id");
     if (!event || !session) return std::nullopt;
     const std::string* toolName = textMember(hookInput, "tool_name");
-    if (toolName && HookLogReader::isBackgroundTool(*toolName)) return std::nullopt;
+    if (toolName && BackgroundTools::isBackground(*toolName)) return std::nullopt;
 
     HookRecord record;
     record.t = std::round(now.milliseconds());  // halves away from zero

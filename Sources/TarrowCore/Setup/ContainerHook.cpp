@@ -1,8 +1,8 @@
 #include "Setup/ContainerHook.h"
+#include "Hooks/BackgroundTools.h"
 
 #include "Platform/Files.h"
 #include "Setup/HookInstaller.h"
-#include "Claude/HookLogReader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -186,7 +186,7 @@ const std::string& nodeScript() {
     static const std::string script =
         "// Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
         "const keep = " + jsonArray(texts(keptInput)) + ";\n"
-        "const background = " + jsonArray(texts(HookLogReader::backgroundTools())) + ";\n" +
+        "const background = " + jsonArray(texts(BackgroundTools::names())) + ";\n" +
         R"JS(let input = '';
 process.stdin.setEncoding('utf8');
 process.stdin.on('data', (chunk) => { input += chunk; });
@@ -229,7 +229,7 @@ const std::string& pythonScript() {
         "# Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
         "import json, sys, time\n"
         "keep = " + jsonArray(texts(keptInput)) + "\n"
-        "background = " + jsonArray(texts(HookLogReader::backgroundTools())) + "\n" +
+        "background = " + jsonArray(texts(BackgroundTools::names())) + "\n" +
         R"PY(try:
     h = json.loads(sys.stdin.buffer.read())
     if h.get("tool_name") in background:

@@ -1,4 +1,5 @@
 #include "Claude/HookLogReader.h"
+#include "Hooks/BackgroundTools.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/Fixtures.h"
@@ -140,7 +141,7 @@ TEST(HookLogReader, RawContainerLinesBecomeRecordsAndTraces) {
     EXPECT_EQ(read.traces, (std::map<std::string, HookLogReader::SessionTrace>{{"c1", c1}, {"c2", c2}}));
     EXPECT_EQ(read.lastRecord, Instant{1797206407});
     EXPECT_TRUE(read.sessionPIDs.empty());
-    EXPECT_FALSE(HookLogReader::containsBackgroundMark(fixture("container.jsonl")));  // "tool_name" is no mark
+    EXPECT_FALSE(BackgroundTools::containsMark(fixture("container.jsonl")));  // "tool_name" is no mark
 }
 
 TEST(HookLogReader, RawLineWithoutToolMakesOnlyATrace) {

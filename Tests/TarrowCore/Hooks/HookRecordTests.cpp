@@ -1,4 +1,5 @@
 #include "Hooks/HookRecord.h"
+#include "Hooks/BackgroundTools.h"
 
 #include "Claude/HookLogReader.h"
 
@@ -80,8 +81,8 @@ TEST(HookRecord, RequiresEventAndSessionAndSkipsBackgroundTools) {
         json(42),
     };
     for (const auto& input : refused) EXPECT_FALSE(HookRecord::from(input, at, 1)) << input.dump();
-    for (auto tool : HookLogReader::backgroundTools()) EXPECT_TRUE(HookLogReader::isBackgroundTool(tool));
-    EXPECT_FALSE(HookLogReader::isBackgroundTool("mcp__ccd_session_mgmt__get"));
+    for (auto tool : BackgroundTools::names()) EXPECT_TRUE(BackgroundTools::isBackground(tool));
+    EXPECT_FALSE(BackgroundTools::isBackground("mcp__ccd_session_mgmt__get"));
 }
 
 TEST(HookRecord, EventWithoutToolAndUnknownEvents) {
