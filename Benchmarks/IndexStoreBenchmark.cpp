@@ -2,6 +2,10 @@
 // transaction (WAL, synchronous NORMAL), and the command index saving 20,000 events.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "Activity/ActivityTables.h"
+#include "Claude/FileOffsetTables.h"
+#include "Claude/ToolEventTables.h"
+#include "Usage/UsageTables.h"
 #include "Store/IndexStore.h"
 
 #include "Platform/Files.h"
@@ -35,15 +39,15 @@ static void commitUsageRefresh(benchmark::State& state) {
     Store s;
     int round = 0;
     for (auto _ : state) {
-        std::map<std::string, IndexStore::FileOffset> files;
-        IndexStore::Buckets buckets;
+        std::map<std::string, FileOffsetTables::FileOffset> files;
+        UsageTables::Buckets buckets;
         for (int f = 0; f < 8; ++f)
             files["/home/me/.claude/projects/p" + std::to_string(f) + "/s.jsonl"] = {uint64_t(round * 1000 + f),
                                                                                     {"msg_a", "msg_b"}};
         for (int b = 0; b < 24; ++b)
             buckets[{int64_t(1.7e9) + round * 600, "session-" + std::to_string(b), "/home/me/p", "claude-opus", "cli"}] =
                 {100, 200, 300, 4000, 5};
-        s.store->saveUsage(files, buckets, {{"/home/me/p", "p"}}, {}, 0);
+        UsageTables::saveUsage(*s.store, files, buckets, {{"/home/me/p", "p"}}, {}, 0);
         ++round;
     }
 }
@@ -55,7 +59,7 @@ static void commitReading(benchmark::State& state) {
     std::string data(400, 'r');
     double t = 1.7e9;
     for (auto _ : state) {
-        s.store->addReading("system", Instant{t}, data, Instant{t - 7 * 86400});
+        ActivityTables::addReading(*s.store, "system", Instant{t}, data, Instant{t - 7 * 86400});
         t += 10;
     }
 }
@@ -68,7 +72,7 @@ static void saveToolEvents(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) events.push_back(command(i));
     std::map<std::string, uint64_t> offsets;
     for (int f = 0; f < 200; ++f) offsets["/home/me/.claude/projects/p/" + std::to_string(f) + ".jsonl"] = 123456;
-    for (auto _ : state) s.store->saveToolEvents("history", events, offsets);
+    for (auto _ : state) ToolEventTables::saveToolEvents(*s.store, "history", events, offsets);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(saveToolEvents)->Arg(20000)->Unit(benchmark::kMillisecond);
@@ -77,8 +81,8 @@ static void loadToolEvents(benchmark::State& state) {
     Store s;
     std::vector<ToolEvent> events;
     for (int i = 0; i < state.range(0); ++i) events.push_back(command(i));
-    s.store->saveToolEvents("history", events, {});
-    for (auto _ : state) benchmark::DoNotOptimize(s.store->toolEvents("history", Instant{0}));
+    ToolEventTables::saveToolEvents(*s.store, "history", events, {});
+    for (auto _ : state) benchmark::DoNotOptimize(ToolEventTables::toolEvents(*s.store, "history", Instant{0}));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(loadToolEvents)->Arg(20000)->Unit(benchmark::kMillisecond);

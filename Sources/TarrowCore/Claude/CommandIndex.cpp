@@ -1,4 +1,6 @@
 #include "Claude/CommandIndex.h"
+#include "Claude/FileOffsetTables.h"
+#include "Claude/ToolEventTables.h"
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
@@ -46,8 +48,8 @@ std::string_view stem(std::string_view path) {
 
 CommandIndex::CommandIndex(std::shared_ptr<IndexStore> store, Instant now) : store_(std::move(store)) {
     if (!store_) return;
-    for (const auto& [path, offset] : store_->offsets(origin)) offsets_[path] = offset.offset;
-    for (ToolEvent& event : store_->toolEvents(origin, now - keepSeconds)) {
+    for (const auto& [path, offset] : FileOffsetTables::offsets(*store_, origin)) offsets_[path] = offset.offset;
+    for (ToolEvent& event : ToolEventTables::toolEvents(*store_, origin, now - keepSeconds)) {
         std::string id = event.id;
         commands_.insert_or_assign(std::move(id), std::move(event));
     }
@@ -115,7 +117,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
             offsets.insert(offsets_.begin(), offsets_.end());
         }
     }
-    if (report.filesRead > 0 && store_) report.saved = store_->saveToolEvents(origin, events, offsets);
+    if (report.filesRead > 0 && store_) report.saved = ToolEventTables::saveToolEvents(*store_, origin, events, offsets);
     return report;
 }
 

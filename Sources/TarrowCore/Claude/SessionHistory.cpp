@@ -1,4 +1,5 @@
 #include "Claude/SessionHistory.h"
+#include "Claude/HistoryTables.h"
 
 #include "Platform/Files.h"
 
@@ -6,7 +7,7 @@
 
 SessionHistory::SessionHistory(std::shared_ptr<IndexStore> store) : store_(std::move(store)) {
     if (!store_) return;
-    for (auto& session : store_->historySessions()) known_[session.id] = std::move(session);
+    for (auto& session : HistoryTables::historySessions(*store_)) known_[session.id] = std::move(session);
 }
 
 std::vector<HistorySession> SessionHistory::all() const {
@@ -127,6 +128,6 @@ SessionHistory::Report SessionHistory::refresh(const ClaudePaths& paths, Instant
     }
     report.saved = changed.size();
     report.forgotten = forget.size();
-    if ((!changed.empty() || !forget.empty()) && store_) store_->saveHistorySessions(changed, forget);
+    if ((!changed.empty() || !forget.empty()) && store_) HistoryTables::saveHistorySessions(*store_, changed, forget);
     return report;
 }

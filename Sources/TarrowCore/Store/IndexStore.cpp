@@ -1,7 +1,6 @@
 #include "Store/IndexStore.h"
 
 #include "Platform/Files.h"
-#include "Support/Text.h"
 
 #include <sqlite3.h>
 
@@ -44,63 +43,7 @@ constexpr const char* secondSchema =
 constexpr const char* rebuiltTables[] = {"file_offsets",  "usage_buckets", "tool_events",     "plan_readings",
                                          "project_names", "history",       "history_sessions"};
 
-std::string columnText(sqlite3_stmt* statement, int column) {
-    auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-    if (text == nullptr) return {};
-    return Text::validUtf8(std::string_view(text, std::strlen(text)));
-}
-
-std::string columnBlob(sqlite3_stmt* statement, int column) {
-    const void* bytes = sqlite3_column_blob(statement, column);
-    int size = sqlite3_column_bytes(statement, column);
-    if (bytes == nullptr || size <= 0) return {};
-    return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
-}
-
-Instant columnInstant(sqlite3_stmt* statement, int column) {
-    return Instant{sqlite3_column_double(statement, column)};
-}
-
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> out;
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view piece = text.substr(0, end);
-        if (!piece.empty()) out.emplace_back(piece);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
-    return out;
-}
-
-std::vector<IndexStore::Value> bucketValues(const IndexStore::Bucket& key, const IndexStore::Counts& counts) {
-    std::vector<IndexStore::Value> values{key.t, key.sid, key.cwd, key.model, key.entry};
-    for (size_t i = 0; i < 5; ++i) values.emplace_back(i < counts.size() ? counts[i] : int64_t{0});
-    return values;
-}
-
-// The stored JSON of each record, made before the store's lock is taken.
-template <typename Record>
-std::vector<std::string> encodeAll(const std::vector<Record>& records) {
-    std::vector<std::string> out;
-    out.reserve(records.size());
-    for (const auto& record : records) out.push_back(record.json());
-    return out;
-}
-
 } // namespace
-
-size_t IndexStore::BucketHash::operator()(const Bucket& bucket) const {
-    size_t seed = std::hash<int64_t>{}(bucket.t);
-    auto combine = [&](const std::string& part) {
-        seed ^= std::hash<std::string>{}(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    };
-    combine(bucket.sid);
-    combine(bucket.cwd);
-    combine(bucket.model);
-    combine(bucket.entry);
-    return seed;
-}
 
 std::shared_ptr<IndexStore> IndexStore::open(const std::string& path, std::chrono::milliseconds busyTimeout) {
     std::shared_ptr<IndexStore> store(new IndexStore());
@@ -131,10 +74,6 @@ std::shared_ptr<IndexStore> IndexStore::open(const std::string& path, std::chron
     migrate(*store, *found);
     store->exec(secondSchema);
     return store;
-}
-
-std::shared_ptr<IndexStore> IndexStore::standard(const ClaudePaths& paths) {
-    return open(paths.supportDir + "/index.sqlite");
 }
 
 IndexStore::~IndexStore() {
@@ -193,7 +132,8 @@ void IndexStore::bind(sqlite3_stmt* statement, const std::vector<Value>& values)
     }
 }
 
-void IndexStore::query(const char* sql, const std::vector<Value>& values, const Row& row) {
+void IndexStore::query(const char* sql, const std::vector<Value>& values,
+                       const std::function<void(const Row&)>& row) {
     std::lock_guard guard(lock_);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
@@ -201,7 +141,7 @@ void IndexStore::query(const char* sql, const std::vector<Value>& values, const 
         return;
     }
     bind(statement, values);
-    while (sqlite3_step(statement) == SQLITE_ROW) row(statement);
+    while (sqlite3_step(statement) == SQLITE_ROW) row(Row(statement));
     sqlite3_finalize(statement);
 }
 
@@ -245,180 +185,23 @@ bool IndexStore::transaction(const std::function<void(Writer&)>& body) {
     return false;
 }
 
-// MARK: Reads
-
-std::map<std::string, IndexStore::FileOffset> IndexStore::offsets(const std::string& kind) {
-    std::map<std::string, FileOffset> out;
-    query("SELECT path, offset, ids FROM file_offsets WHERE kind = ?", {kind}, [&](sqlite3_stmt* row) {
-        int64_t offset = sqlite3_column_int64(row, 1);
-        out[columnText(row, 0)] = FileOffset{offset < 0 ? 0 : static_cast<uint64_t>(offset), splitLines(columnText(row, 2))};
-    });
-    return out;
+int64_t IndexStore::Row::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
 }
 
-IndexStore::Buckets IndexStore::buckets(const char* sql, int64_t since) {
-    Buckets out;
-    query(sql, {since}, [&](sqlite3_stmt* row) {
-        Bucket key{sqlite3_column_int64(row, 0), columnText(row, 1), columnText(row, 2), columnText(row, 3),
-                   columnText(row, 4)};
-        Counts counts;
-        for (int column = 5; column < 10; ++column) counts.push_back(sqlite3_column_int64(row, column));
-        out[std::move(key)] = std::move(counts);
-    });
-    return out;
+double IndexStore::Row::real(int column) const {
+    return sqlite3_column_double(statement_, column);
 }
 
-IndexStore::Buckets IndexStore::usageBuckets(int64_t since) {
-    return buckets("SELECT t, sid, cwd, model, entry, input, output, cache_write, cache_read, messages "
-                   "FROM usage_buckets WHERE t >= ?",
-                   since);
+std::string IndexStore::Row::text(int column) const {
+    auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    if (text == nullptr) return {};
+    return std::string(text, std::strlen(text));
 }
 
-IndexStore::Buckets IndexStore::codexBuckets(int64_t since) {
-    return buckets("SELECT t, sid, cwd, model, entry, input, output, cache_write, cache_read, messages "
-                   "FROM codex_buckets WHERE t >= ?",
-                   since);
-}
-
-std::map<std::string, std::string> IndexStore::projectNames() {
-    std::map<std::string, std::string> out;
-    query("SELECT cwd, name FROM project_names", {},
-          [&](sqlite3_stmt* row) { out[columnText(row, 0)] = columnText(row, 1); });
-    return out;
-}
-
-std::vector<ToolEvent> IndexStore::toolEvents(const std::string& origin, Instant since) {
-    std::vector<ToolEvent> out;
-    query("SELECT data FROM tool_events WHERE origin = ? AND start >= ?", {origin, since.seconds},
-          [&](sqlite3_stmt* row) {
-              if (auto event = ToolEvent::fromJsonText(columnBlob(row, 0))) out.push_back(std::move(*event));
-          });
-    return out;
-}
-
-std::vector<std::string> IndexStore::readings(const std::string& kind, Instant since) {
-    std::vector<std::string> out;
-    query("SELECT data FROM history WHERE kind = ? AND t >= ? ORDER BY t", {kind, since.seconds},
-          [&](sqlite3_stmt* row) { out.push_back(columnBlob(row, 0)); });
-    return out;
-}
-
-std::vector<CodexSession> IndexStore::codexSessions() {
-    std::vector<CodexSession> out;
-    query("SELECT data FROM codex_sessions", {}, [&](sqlite3_stmt* row) {
-        if (auto session = CodexSession::fromJsonText(columnBlob(row, 0))) out.push_back(std::move(*session));
-    });
-    return out;
-}
-
-std::map<std::string, Instant> IndexStore::volumesSeen() {
-    std::map<std::string, Instant> out;
-    query("SELECT id, t FROM volume_seen", {},
-          [&](sqlite3_stmt* row) { out[columnText(row, 0)] = columnInstant(row, 1); });
-    return out;
-}
-
-std::vector<Snapshot> IndexStore::planReadings() {
-    std::vector<Snapshot> out;
-    query("SELECT t, w, wr, f FROM plan_readings ORDER BY t", {}, [&](sqlite3_stmt* row) {
-        out.push_back(Snapshot{columnInstant(row, 0), sqlite3_column_double(row, 1), columnInstant(row, 2),
-                               sqlite3_column_double(row, 3)});
-    });
-    return out;
-}
-
-std::vector<HistorySession> IndexStore::historySessions() {
-    std::vector<HistorySession> out;
-    query("SELECT data FROM history_sessions", {}, [&](sqlite3_stmt* row) {
-        if (auto session = HistorySession::fromJsonText(columnBlob(row, 0))) out.push_back(std::move(*session));
-    });
-    return out;
-}
-
-// MARK: Writes
-
-bool IndexStore::saveUsage(const std::map<std::string, FileOffset>& files, const Buckets& buckets,
-                           const std::map<std::string, std::string>& names,
-                           const std::vector<std::string>& forgetFiles, int64_t oldest) {
-    return transaction([&](Writer& w) {
-        for (const auto& [path, entry] : files)
-            w.run("INSERT OR REPLACE INTO file_offsets (kind, path, offset, ids) VALUES ('usage', ?, ?, ?)",
-                  {path, static_cast<int64_t>(entry.offset), Text::join(entry.ids, '\n')});
-        for (const auto& path : forgetFiles)
-            w.run("DELETE FROM file_offsets WHERE kind = 'usage' AND path = ?", {path});
-        for (const auto& [key, counts] : buckets)
-            w.run("INSERT OR REPLACE INTO usage_buckets VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  bucketValues(key, counts));
-        for (const auto& [folder, name] : names)
-            w.run("INSERT OR REPLACE INTO project_names VALUES (?, ?)", {folder, name});
-        w.run("DELETE FROM usage_buckets WHERE t < ?", {oldest});
-    });
-}
-
-bool IndexStore::saveCodex(const std::vector<CodexSession>& sessions, const std::vector<std::string>& forget,
-                           const Buckets& buckets, int64_t oldest) {
-    auto encoded = encodeAll(sessions);
-    return transaction([&](Writer& w) {
-        for (size_t i = 0; i < sessions.size(); ++i)
-            w.run("INSERT OR REPLACE INTO codex_sessions (id, data) VALUES (?, ?)",
-                  {sessions[i].id, Blob{encoded[i]}});
-        for (const auto& id : forget) w.run("DELETE FROM codex_sessions WHERE id = ?", {id});
-        for (const auto& [key, counts] : buckets)
-            w.run("INSERT OR REPLACE INTO codex_buckets VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  bucketValues(key, counts));
-        w.run("DELETE FROM codex_buckets WHERE t < ?", {oldest});
-    });
-}
-
-bool IndexStore::saveToolEvents(const std::string& origin, const std::vector<ToolEvent>& events,
-                                const std::map<std::string, uint64_t>& offsets) {
-    auto encoded = encodeAll(events);
-    return transaction([&](Writer& w) {
-        w.run("DELETE FROM tool_events WHERE origin = ?", {origin});
-        for (size_t i = 0; i < events.size(); ++i)
-            w.run("INSERT OR REPLACE INTO tool_events VALUES (?, ?, ?, ?, ?)",
-                  {origin, events[i].id, events[i].sessionId, events[i].start.seconds, Blob{encoded[i]}});
-        w.run("DELETE FROM file_offsets WHERE kind = ?", {origin});
-        for (const auto& [path, offset] : offsets)
-            w.run("INSERT INTO file_offsets (kind, path, offset) VALUES (?, ?, ?)",
-                  {origin, path, static_cast<int64_t>(offset)});
-    });
-}
-
-bool IndexStore::addReading(const std::string& kind, Instant t, const std::string& data, Instant keepFrom) {
-    return transaction([&](Writer& w) {
-        w.run("INSERT OR REPLACE INTO history VALUES (?, ?, ?)", {kind, t.seconds, Blob{data}});
-        w.run("DELETE FROM history WHERE kind = ? AND t < ?", {kind, keepFrom.seconds});
-    });
-}
-
-bool IndexStore::saveVolumesSeen(const std::vector<std::string>& inUse, Instant at,
-                                 const std::set<std::string>& keep) {
-    // Read first, outside the transaction: the lock is not recursive.
-    auto before = volumesSeen();
-    return transaction([&](Writer& w) {
-        for (const auto& id : inUse) w.run("INSERT OR REPLACE INTO volume_seen (id, t) VALUES (?, ?)", {id, at.seconds});
-        for (const auto& [id, seen] : before)
-            if (!keep.contains(id)) w.run("DELETE FROM volume_seen WHERE id = ?", {id});
-    });
-}
-
-bool IndexStore::savePlanReadings(const std::vector<Snapshot>& readings) {
-    return transaction([&](Writer& w) {
-        w.run("DELETE FROM plan_readings");
-        for (const auto& reading : readings)
-            w.run("INSERT OR REPLACE INTO plan_readings VALUES (?, ?, ?, ?)",
-                  {reading.t.seconds, reading.w, reading.wr.seconds, reading.f});
-    });
-}
-
-bool IndexStore::saveHistorySessions(const std::vector<HistorySession>& sessions,
-                                     const std::vector<std::string>& forget) {
-    auto encoded = encodeAll(sessions);
-    return transaction([&](Writer& w) {
-        for (size_t i = 0; i < sessions.size(); ++i)
-            w.run("INSERT OR REPLACE INTO history_sessions (id, data) VALUES (?, ?)",
-                  {sessions[i].id, Blob{encoded[i]}});
-        for (const auto& id : forget) w.run("DELETE FROM history_sessions WHERE id = ?", {id});
-    });
+std::string IndexStore::Row::blob(int column) const {
+    const void* bytes = sqlite3_column_blob(statement_, column);
+    int size = sqlite3_column_bytes(statement_, column);
+    if (bytes == nullptr || size <= 0) return {};
+    return std::string(static_cast<const char*>(bytes), static_cast<size_t>(size));
 }

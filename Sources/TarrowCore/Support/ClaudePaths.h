@@ -20,6 +20,7 @@ struct ClaudePaths {
     std::string settingsFile() const { return configDir + "/settings.json"; }
     std::string hookDir() const { return supportDir + "/hook"; }
     std::string connectorFile() const { return supportDir + "/connector/state.json"; }
+    std::string indexStoreFile() const { return supportDir + "/index.sqlite"; }
     std::string desktopSessionsDir() const { return appDir + "/claude-code-sessions"; }
 
     // Whether the Claude desktop app is (or was) installed: its data folder exists.

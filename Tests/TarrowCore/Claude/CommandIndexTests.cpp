@@ -1,4 +1,5 @@
 #include "Claude/CommandIndex.h"
+#include "Claude/FileOffsetTables.h"
 #include "Claude/TranscriptLocator.h"
 
 #include "Platform/Files.h"
@@ -236,7 +237,7 @@ TEST(CommandIndex, PersistsThroughTheStoreAndDropsOldCommands) {
     report = restarted.refresh(home.paths, later);
     EXPECT_EQ(report.filesRead, 1u);
     EXPECT_EQ(ids(restarted.all()), std::vector<std::string>{"b3"});
-    auto offsets = store->offsets("history");
+    auto offsets = FileOffsetTables::offsets(*store, "history");
     EXPECT_EQ(offsets.count(first), 0u);
     EXPECT_EQ(offsets.count(second), 1u);
     EXPECT_EQ(offsets.count(fresh), 1u);

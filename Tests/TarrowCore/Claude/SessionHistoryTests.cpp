@@ -1,4 +1,5 @@
 #include "Claude/SessionHistory.h"
+#include "Claude/HistoryTables.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/FileEdits.h"
@@ -260,13 +261,13 @@ TEST(SessionHistory, ForgetsWhatIsOlderThanFourteenDaysOrGone) {
     auto later = history.refresh(s.paths, s.now + 2, 0);
     EXPECT_EQ(later.forgotten, 1u);
     EXPECT_EQ(s.byId(history).size(), 1u);
-    EXPECT_EQ(store->historySessions().size(), 1u);
+    EXPECT_EQ(HistoryTables::historySessions(*store).size(), 1u);
 
     // No projects folder at all: everything is forgotten, in the store too.
     Files::removeAll(s.paths.projectsDir());
     history.refresh(s.paths, s.now + 3, 0);
     EXPECT_TRUE(history.all().empty());
-    EXPECT_TRUE(store->historySessions().empty());
+    EXPECT_TRUE(HistoryTables::historySessions(*store).empty());
 }
 
 TEST(SessionHistory, ListingWhileARefreshRunsIsSafe) {

@@ -1,4 +1,10 @@
 #include "Store/IndexStore.h"
+#include "Support/ClaudePaths.h"
+#include "Activity/ActivityTables.h"
+#include "Codex/CodexTables.h"
+#include "Claude/FileOffsetTables.h"
+#include "Claude/ToolEventTables.h"
+#include "Usage/UsageTables.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
@@ -116,7 +122,7 @@ TEST(IndexStore, CreatesFolderAndPrivateFileWithTheWholeSchema) {
     auto store = IndexStore::open(path);
     ASSERT_TRUE(store);
     // A write makes SQLite create the -wal and -shm files.
-    ASSERT_TRUE(store->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+    ASSERT_TRUE(UsageTables::savePlanReadings(*store, {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
 
     EXPECT_EQ(Files::info(dir / "data/Tarrow")->mode, 0700u);
     for (std::string suffix : {"", "-wal", "-shm"}) {
@@ -134,7 +140,7 @@ TEST(IndexStore, CreatesFolderAndPrivateFileWithTheWholeSchema) {
 TEST(IndexStore, StandardStoreLivesInTheDataFolder) {
     TempDir dir;
     ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
-    EXPECT_TRUE(IndexStore::standard(paths));
+    EXPECT_TRUE(IndexStore::open(paths.indexStoreFile()));
     EXPECT_TRUE(Files::exists(dir / ".local/share/Tarrow/index.sqlite"));
 }
 
@@ -144,7 +150,7 @@ TEST(IndexStore, VersionOneGainsHistoryAndKeepsItsRows) {
     {
         auto store = IndexStore::open(path);
         ASSERT_TRUE(store);
-        store->saveUsage({{"/a.jsonl", {10, {"m1"}}}}, {}, {{"/p", "P"}}, {}, 0);
+        UsageTables::saveUsage(*store, {{"/a.jsonl", {10, {"m1"}}}}, {}, {{"/p", "P"}}, {}, 0);
     }
     {
         Raw raw(path);
@@ -155,8 +161,8 @@ TEST(IndexStore, VersionOneGainsHistoryAndKeepsItsRows) {
     Raw raw(path);
     EXPECT_EQ(schemaOf(raw), expectedSchema);
     EXPECT_EQ(raw.scalar("PRAGMA user_version"), "2");
-    EXPECT_EQ(store->offsets("usage").at("/a.jsonl").offset, 10u);
-    EXPECT_EQ(store->projectNames().at("/p"), "P");
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "usage").at("/a.jsonl").offset, 10u);
+    EXPECT_EQ(UsageTables::projectNames(*store).at("/p"), "P");
 }
 
 TEST(IndexStore, OtherVersionsRebuildSevenTablesAndKeepThree) {
@@ -167,15 +173,15 @@ TEST(IndexStore, OtherVersionsRebuildSevenTablesAndKeepThree) {
         {
             auto store = IndexStore::open(path);
             ASSERT_TRUE(store);
-            ASSERT_TRUE(store->saveUsage({{"/a.jsonl", {10, {}}}}, {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}},
+            ASSERT_TRUE(UsageTables::saveUsage(*store, {{"/a.jsonl", {10, {}}}}, {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}},
                                          {{"/p", "P"}}, {}, 0));
-            ASSERT_TRUE(store->saveToolEvents("history", {event("e1", "s", 50)}, {{"/a.jsonl", 5}}));
-            ASSERT_TRUE(store->addReading("system", Instant{5}, "r", Instant{0}));
-            ASSERT_TRUE(store->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
-            ASSERT_TRUE(store->saveVolumesSeen({"vol"}, Instant{7}, {"vol"}));
+            ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("e1", "s", 50)}, {{"/a.jsonl", 5}}));
+            ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{5}, "r", Instant{0}));
+            ASSERT_TRUE(UsageTables::savePlanReadings(*store, {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
+            ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"vol"}, Instant{7}, {"vol"}));
             CodexSession codex;
             codex.id = "c1";
-            ASSERT_TRUE(store->saveCodex({codex}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
+            ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
         }
         {
             Raw raw(path);
@@ -190,20 +196,20 @@ TEST(IndexStore, OtherVersionsRebuildSevenTablesAndKeepThree) {
         for (std::string table : {"file_offsets", "usage_buckets", "tool_events", "plan_readings", "project_names",
                                   "history", "history_sessions"})
             EXPECT_EQ(raw.scalar("SELECT count(*) FROM " + table), "0") << table;
-        EXPECT_EQ(store->volumesSeen().size(), 1u);
-        EXPECT_EQ(store->codexSessions().size(), 1u);
-        EXPECT_EQ(store->codexBuckets(0).size(), 1u);
+        EXPECT_EQ(ActivityTables::volumesSeen(*store).size(), 1u);
+        EXPECT_EQ(CodexTables::codexSessions(*store).size(), 1u);
+        EXPECT_EQ(CodexTables::codexBuckets(*store, 0).size(), 1u);
     }
 }
 
 TEST(IndexStore, ReopeningKeepsEveryRow) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
-    ASSERT_TRUE(IndexStore::open(path)->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
-    ASSERT_TRUE(IndexStore::open(path)->addReading("claude", Instant{9}, "x", Instant{0}));
+    ASSERT_TRUE(UsageTables::savePlanReadings(*IndexStore::open(path), {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
+    ASSERT_TRUE(ActivityTables::addReading(*IndexStore::open(path), "claude", Instant{9}, "x", Instant{0}));
     auto store = IndexStore::open(path);
-    EXPECT_EQ(store->planReadings().size(), 1u);
-    EXPECT_EQ(store->readings("claude", Instant{0}).size(), 1u);
+    EXPECT_EQ(UsageTables::planReadings(*store).size(), 1u);
+    EXPECT_EQ(ActivityTables::readings(*store, "claude", Instant{0}).size(), 1u);
 }
 
 TEST(IndexStore, FilesThatCannotBeOpenedGiveNoStore) {
@@ -218,7 +224,7 @@ TEST(IndexStore, FilesThatCannotBeOpenedGiveNoStore) {
 TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
-    ASSERT_TRUE(IndexStore::open(path)->savePlanReadings({Snapshot{Instant{1}, 2, Instant{3}, 4}}));
+    ASSERT_TRUE(UsageTables::savePlanReadings(*IndexStore::open(path), {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
     {
         // Another connection holds the file locked past the busy timeout: the version
         // cannot be read, and that must not count as a new file to rebuild.
@@ -229,7 +235,7 @@ TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
     }
     auto store = IndexStore::open(path);
     ASSERT_TRUE(store);
-    EXPECT_EQ(store->planReadings().size(), 1u);
+    EXPECT_EQ(UsageTables::planReadings(*store).size(), 1u);
 }
 
 TEST(IndexStore, WritesWaitForAnotherConnectionsLock) {
@@ -243,9 +249,9 @@ TEST(IndexStore, WritesWaitForAnotherConnectionsLock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         raw.exec("COMMIT");
     });
-    EXPECT_TRUE(store->addReading("system", Instant{1}, "r", Instant{0}));
+    EXPECT_TRUE(ActivityTables::addReading(*store, "system", Instant{1}, "r", Instant{0}));
     release.join();
-    EXPECT_EQ(store->readings("system", Instant{0}).size(), 1u);
+    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}).size(), 1u);
 }
 
 TEST(IndexStore, RoundTripsEveryTable) {
@@ -253,32 +259,32 @@ TEST(IndexStore, RoundTripsEveryTable) {
     auto store = IndexStore::open(dir / "index.sqlite");
     ASSERT_TRUE(store);
 
-    IndexStore::Buckets usage{{{600, "s1", "/p", "opus", "cli"}, {1, 2, 3, 4, 5}},
+    UsageTables::Buckets usage{{{600, "s1", "/p", "opus", "cli"}, {1, 2, 3, 4, 5}},
                               {{1200, "s1", "/p", "opus", "cli"}, {6, 7, 8, 9, 10}}};
-    std::map<std::string, IndexStore::FileOffset> files{{"/t/a.jsonl", {123, {"m1", "m2"}}}, {"/t/b.jsonl", {0, {}}}};
-    ASSERT_TRUE(store->saveUsage(files, usage, {{"/p", "Project"}, {"/q", "Q/é"}}, {}, 0));
-    EXPECT_EQ(store->offsets("usage"), files);
-    EXPECT_EQ(store->usageBuckets(0), usage);
-    EXPECT_EQ(store->usageBuckets(1200).size(), 1u);
-    EXPECT_EQ(store->projectNames(), (std::map<std::string, std::string>{{"/p", "Project"}, {"/q", "Q/é"}}));
-    ASSERT_TRUE(store->saveUsage({}, {}, {}, {"/t/a.jsonl"}, 0));
-    EXPECT_EQ(store->offsets("usage").size(), 1u);
+    std::map<std::string, FileOffsetTables::FileOffset> files{{"/t/a.jsonl", {123, {"m1", "m2"}}}, {"/t/b.jsonl", {0, {}}}};
+    ASSERT_TRUE(UsageTables::saveUsage(*store, files, usage, {{"/p", "Project"}, {"/q", "Q/é"}}, {}, 0));
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "usage"), files);
+    EXPECT_EQ(UsageTables::usageBuckets(*store, 0), usage);
+    EXPECT_EQ(UsageTables::usageBuckets(*store, 1200).size(), 1u);
+    EXPECT_EQ(UsageTables::projectNames(*store), (std::map<std::string, std::string>{{"/p", "Project"}, {"/q", "Q/é"}}));
+    ASSERT_TRUE(UsageTables::saveUsage(*store, {}, {}, {}, {"/t/a.jsonl"}, 0));
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "usage").size(), 1u);
 
     std::vector<ToolEvent> events{event("e1", "s1", 1000.25), event("e2", "s2", 2000.5)};
     events[1].isError = true;
     events[1].filePath = "/x/y";
-    ASSERT_TRUE(store->saveToolEvents("history", events, {{"/t/a.jsonl", 77}}));
-    auto read = store->toolEvents("history", Instant{0});
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", events, {{"/t/a.jsonl", 77}}));
+    auto read = ToolEventTables::toolEvents(*store, "history", Instant{0});
     std::sort(read.begin(), read.end(), [](auto& a, auto& b) { return a.id < b.id; });
     EXPECT_EQ(read, events);
-    EXPECT_EQ(ids(store->toolEvents("history", Instant{1500})), std::vector<std::string>{"e2"});
-    EXPECT_EQ(store->offsets("history"), (std::map<std::string, IndexStore::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
+    EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{1500})), std::vector<std::string>{"e2"});
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "history"), (std::map<std::string, FileOffsetTables::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
 
-    ASSERT_TRUE(store->addReading("system", Instant{10}, "ten", Instant{0}));
-    ASSERT_TRUE(store->addReading("system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
-    ASSERT_TRUE(store->addReading("claude", Instant{7}, "other", Instant{0}));
-    EXPECT_EQ(store->readings("system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
-    EXPECT_EQ(store->readings("system", Instant{6}), std::vector<std::string>{"ten"});
+    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{10}, "ten", Instant{0}));
+    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
+    ASSERT_TRUE(ActivityTables::addReading(*store, "claude", Instant{7}, "other", Instant{0}));
+    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
+    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{6}), std::vector<std::string>{"ten"});
 
     CodexSession codex;
     codex.id = "019b-1";
@@ -290,19 +296,19 @@ TEST(IndexStore, RoundTripsEveryTable) {
     codex.lastActivity = Instant{2000.5};
     codex.turnStarted = Instant{1990};
     codex.recognised = true;
-    IndexStore::Buckets codexBuckets{{{600, "019b-1", "/p", "gpt-5", "Codex"}, {1, 2, 3, 4, 5}}};
-    ASSERT_TRUE(store->saveCodex({codex}, {}, codexBuckets, 0));
-    EXPECT_EQ(store->codexSessions(), std::vector<CodexSession>{codex});
-    EXPECT_EQ(store->codexBuckets(0), codexBuckets);
-    ASSERT_TRUE(store->saveCodex({}, {"019b-1"}, {}, 0));
-    EXPECT_TRUE(store->codexSessions().empty());
+    UsageTables::Buckets codexBuckets{{{600, "019b-1", "/p", "gpt-5", "Codex"}, {1, 2, 3, 4, 5}}};
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, codexBuckets, 0));
+    EXPECT_EQ(CodexTables::codexSessions(*store), std::vector<CodexSession>{codex});
+    EXPECT_EQ(CodexTables::codexBuckets(*store, 0), codexBuckets);
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {"019b-1"}, {}, 0));
+    EXPECT_TRUE(CodexTables::codexSessions(*store).empty());
 
-    ASSERT_TRUE(store->saveVolumesSeen({"a", "b"}, Instant{100.5}, {"a", "b"}));
-    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{100.5}}, {"b", Instant{100.5}}}));
+    ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a", "b"}, Instant{100.5}, {"a", "b"}));
+    EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{100.5}}, {"b", Instant{100.5}}}));
 
-    std::vector<Snapshot> plan{{Instant{20}, 50, Instant{9000}, 10}, {Instant{10}, 40.5, Instant{9000}, 0}};
-    ASSERT_TRUE(store->savePlanReadings(plan));
-    EXPECT_EQ(store->planReadings(), (std::vector<Snapshot>{plan[1], plan[0]}));
+    std::vector<PlanReading> plan{{Instant{20}, 50, Instant{9000}, 10}, {Instant{10}, 40.5, Instant{9000}, 0}};
+    ASSERT_TRUE(UsageTables::savePlanReadings(*store, plan));
+    EXPECT_EQ(UsageTables::planReadings(*store), (std::vector<PlanReading>{plan[1], plan[0]}));
 }
 
 TEST(IndexStore, TableEdgeCases) {
@@ -314,62 +320,62 @@ TEST(IndexStore, TableEdgeCases) {
 
     // Stored ids: '' is none, empty pieces are dropped; a negative offset reads as 0.
     raw.exec("INSERT INTO file_offsets VALUES ('usage', '/a', -5, ''), ('usage', '/b', 3, 'x\n\ny')");
-    auto offsets = store->offsets("usage");
-    EXPECT_EQ(offsets.at("/a"), (IndexStore::FileOffset{0, {}}));
-    EXPECT_EQ(offsets.at("/b"), (IndexStore::FileOffset{3, {"x", "y"}}));
+    auto offsets = FileOffsetTables::offsets(*store, "usage");
+    EXPECT_EQ(offsets.at("/a"), (FileOffsetTables::FileOffset{0, {}}));
+    EXPECT_EQ(offsets.at("/b"), (FileOffsetTables::FileOffset{3, {"x", "y"}}));
 
     // An empty event list empties one origin only.
-    ASSERT_TRUE(store->saveToolEvents("history", {event("h", "s", 1)}, {{"/h", 1}}));
-    ASSERT_TRUE(store->saveToolEvents("codex", {event("c", "s", 1)}, {{"/c", 1}}));
-    ASSERT_TRUE(store->saveToolEvents("history", {}, {}));
-    EXPECT_TRUE(store->toolEvents("history", Instant{0}).empty());
-    EXPECT_TRUE(store->offsets("history").empty());
-    EXPECT_EQ(store->toolEvents("codex", Instant{0}).size(), 1u);
-    EXPECT_EQ(store->offsets("codex").size(), 1u);
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("h", "s", 1)}, {{"/h", 1}}));
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "codex", {event("c", "s", 1)}, {{"/c", 1}}));
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {}, {}));
+    EXPECT_TRUE(ToolEventTables::toolEvents(*store, "history", Instant{0}).empty());
+    EXPECT_TRUE(FileOffsetTables::offsets(*store, "history").empty());
+    EXPECT_EQ(ToolEventTables::toolEvents(*store, "codex", Instant{0}).size(), 1u);
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "codex").size(), 1u);
 
     // Buckets below `oldest` go, also those of the same call; NULL counts read as 0.
-    ASSERT_TRUE(store->saveUsage({}, {{{100, "s", "", "", ""}, {1, 1, 1, 1, 1}}, {{900, "s", "", "", ""}, {2, 2, 2, 2, 2}}},
+    ASSERT_TRUE(UsageTables::saveUsage(*store, {}, {{{100, "s", "", "", ""}, {1, 1, 1, 1, 1}}, {{900, "s", "", "", ""}, {2, 2, 2, 2, 2}}},
                                  {}, {}, 500));
-    EXPECT_EQ(store->usageBuckets(0).size(), 1u);
+    EXPECT_EQ(UsageTables::usageBuckets(*store, 0).size(), 1u);
     raw.exec("INSERT INTO usage_buckets (t, sid, cwd, model, entry) VALUES (950, 's', '', '', '')");
-    EXPECT_EQ(store->usageBuckets(950).begin()->second, (IndexStore::Counts{0, 0, 0, 0, 0}));
+    EXPECT_EQ(UsageTables::usageBuckets(*store, 950).begin()->second, (UsageTables::Counts{0, 0, 0, 0, 0}));
 
     // A Codex bucket of four counts keeps messages 0.
-    IndexStore::Bucket key{600, "c", "/p", "gpt", "Codex"};
-    ASSERT_TRUE(store->saveCodex({}, {}, {{key, {1, 2, 3, 4}}}, 0));
-    EXPECT_EQ(store->codexBuckets(0).at(key), (IndexStore::Counts{1, 2, 3, 4, 0}));
+    UsageTables::Bucket key{600, "c", "/p", "gpt", "Codex"};
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {}, {{key, {1, 2, 3, 4}}}, 0));
+    EXPECT_EQ(CodexTables::codexBuckets(*store, 0).at(key), (UsageTables::Counts{1, 2, 3, 4, 0}));
 
     // keepFrom after t inserts and deletes again; an empty buffer is a zero-length blob.
-    ASSERT_TRUE(store->addReading("k", Instant{10}, "x", Instant{11}));
-    EXPECT_TRUE(store->readings("k", Instant{0}).empty());
-    ASSERT_TRUE(store->addReading("k", Instant{12}, "", Instant{11}));
-    EXPECT_EQ(store->readings("k", Instant{0}), std::vector<std::string>{""});
+    ASSERT_TRUE(ActivityTables::addReading(*store, "k", Instant{10}, "x", Instant{11}));
+    EXPECT_TRUE(ActivityTables::readings(*store, "k", Instant{0}).empty());
+    ASSERT_TRUE(ActivityTables::addReading(*store, "k", Instant{12}, "", Instant{11}));
+    EXPECT_EQ(ActivityTables::readings(*store, "k", Instant{0}), std::vector<std::string>{""});
     EXPECT_EQ(raw.scalar("SELECT typeof(data) || length(data) FROM history WHERE kind = 'k'"), "blob0");
 
     // Plan readings: the list replaces the table; of two at one instant the later stays.
-    ASSERT_TRUE(store->savePlanReadings({{Instant{1}, 1, Instant{0}, 0}, {Instant{1}, 2, Instant{0}, 0}}));
-    EXPECT_EQ(store->planReadings(), (std::vector<Snapshot>{{Instant{1}, 2, Instant{0}, 0}}));
-    ASSERT_TRUE(store->savePlanReadings({}));
-    EXPECT_TRUE(store->planReadings().empty());
+    ASSERT_TRUE(UsageTables::savePlanReadings(*store, {{Instant{1}, 1, Instant{0}, 0}, {Instant{1}, 2, Instant{0}, 0}}));
+    EXPECT_EQ(UsageTables::planReadings(*store), (std::vector<PlanReading>{{Instant{1}, 2, Instant{0}, 0}}));
+    ASSERT_TRUE(UsageTables::savePlanReadings(*store, {}));
+    EXPECT_TRUE(UsageTables::planReadings(*store).empty());
 
     // Volumes: keep holding every id changes nothing; an empty keep forgets all.
-    ASSERT_TRUE(store->saveVolumesSeen({"a", "b"}, Instant{5}, {"a", "b"}));
-    ASSERT_TRUE(store->saveVolumesSeen({}, Instant{9}, {"a", "b"}));
-    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{5}}, {"b", Instant{5}}}));
-    ASSERT_TRUE(store->saveVolumesSeen({"a"}, Instant{9}, {"a"}));
-    EXPECT_EQ(store->volumesSeen(), (std::map<std::string, Instant>{{"a", Instant{9}}}));
-    ASSERT_TRUE(store->saveVolumesSeen({}, Instant{9}, {}));
-    EXPECT_TRUE(store->volumesSeen().empty());
+    ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a", "b"}, Instant{5}, {"a", "b"}));
+    ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {}, Instant{9}, {"a", "b"}));
+    EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{5}}, {"b", Instant{5}}}));
+    ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a"}, Instant{9}, {"a"}));
+    EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{9}}}));
+    ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {}, Instant{9}, {}));
+    EXPECT_TRUE(ActivityTables::volumesSeen(*store).empty());
 
     // NULL text reads as empty, invalid UTF-8 as U+FFFD; undecodable blobs are left out.
     raw.exec("INSERT INTO volume_seen VALUES (NULL, 1), (x'61ff', 2)");
-    auto volumes = store->volumesSeen();
+    auto volumes = ActivityTables::volumesSeen(*store);
     EXPECT_TRUE(volumes.contains(""));
     EXPECT_TRUE(volumes.contains("a\uFFFD"));
     raw.exec("INSERT INTO codex_sessions VALUES ('bad', x''), ('worse', '{\"id\":\"x\"}')");
     raw.exec("INSERT INTO tool_events VALUES ('codex', 'bad', 's', 5, 'not json')");
-    EXPECT_TRUE(store->codexSessions().empty());
-    EXPECT_EQ(ids(store->toolEvents("codex", Instant{0})), std::vector<std::string>{"c"});
+    EXPECT_TRUE(CodexTables::codexSessions(*store).empty());
+    EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "codex", Instant{0})), std::vector<std::string>{"c"});
 }
 
 TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
@@ -380,23 +386,23 @@ TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
 
     // SQLite stores NaN as NULL, which the NOT NULL columns refuse mid-transaction: the
     // DELETE that ran before must be undone with it.
-    std::vector<Snapshot> plan{{Instant{1}, 10, Instant{100}, 5}};
-    ASSERT_TRUE(store->savePlanReadings(plan));
-    EXPECT_FALSE(store->savePlanReadings({{Instant{2}, 11, Instant{100}, 6}, {Instant{3}, nan, Instant{100}, 6}}));
-    EXPECT_EQ(store->planReadings(), plan);
+    std::vector<PlanReading> plan{{Instant{1}, 10, Instant{100}, 5}};
+    ASSERT_TRUE(UsageTables::savePlanReadings(*store, plan));
+    EXPECT_FALSE(UsageTables::savePlanReadings(*store, {{Instant{2}, 11, Instant{100}, 6}, {Instant{3}, nan, Instant{100}, 6}}));
+    EXPECT_EQ(UsageTables::planReadings(*store), plan);
 
-    ASSERT_TRUE(store->saveToolEvents("history", {event("old", "s", 1)}, {{"/a", 10}}));
-    EXPECT_FALSE(store->saveToolEvents("history", {event("new", "s", 2), event("broken", "s", nan)}, {{"/a", 20}}));
-    EXPECT_EQ(ids(store->toolEvents("history", Instant{0})), std::vector<std::string>{"old"});
-    EXPECT_EQ(store->offsets("history").at("/a").offset, 10u);
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("old", "s", 1)}, {{"/a", 10}}));
+    EXPECT_FALSE(ToolEventTables::saveToolEvents(*store, "history", {event("new", "s", 2), event("broken", "s", nan)}, {{"/a", 20}}));
+    EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{0})), std::vector<std::string>{"old"});
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "history").at("/a").offset, 10u);
 
-    ASSERT_TRUE(store->addReading("system", Instant{1}, "kept", Instant{0}));
-    EXPECT_FALSE(store->addReading("system", Instant{nan}, "lost", Instant{0}));
-    EXPECT_EQ(store->readings("system", Instant{0}), std::vector<std::string>{"kept"});
+    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{1}, "kept", Instant{0}));
+    EXPECT_FALSE(ActivityTables::addReading(*store, "system", Instant{nan}, "lost", Instant{0}));
+    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}), std::vector<std::string>{"kept"});
 
     // The store stays usable after a rolled-back write.
-    EXPECT_TRUE(store->savePlanReadings({}));
-    EXPECT_TRUE(store->planReadings().empty());
+    EXPECT_TRUE(UsageTables::savePlanReadings(*store, {}));
+    EXPECT_TRUE(UsageTables::planReadings(*store).empty());
 }
 
 TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
@@ -416,18 +422,18 @@ TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
             IndexStore& store = writer == 2 ? *other : *shared;
             for (int i = 0; i < rounds; ++i) {
                 std::string kind = "w" + std::to_string(writer);
-                IndexStore::Buckets buckets{{{i, kind, "/p", "m", "e"}, {i, i, i, i, i}}};
-                if (!store.saveUsage({{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {}, {}, 0))
+                UsageTables::Buckets buckets{{{i, kind, "/p", "m", "e"}, {i, i, i, i, i}}};
+                if (!UsageTables::saveUsage(store, {{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {}, {}, 0))
                     ++failures;
-                if (!store.addReading(kind, Instant{double(i)}, "r", Instant{0})) ++failures;
-                store.readings(kind, Instant{0});
+                if (!ActivityTables::addReading(store, kind, Instant{double(i)}, "r", Instant{0})) ++failures;
+                ActivityTables::readings(store, kind, Instant{0});
             }
         });
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(shared->usageBuckets(0).size(), 3u * rounds);
-    EXPECT_EQ(shared->offsets("usage").size(), 3u * rounds);
+    EXPECT_EQ(UsageTables::usageBuckets(*shared, 0).size(), 3u * rounds);
+    EXPECT_EQ(FileOffsetTables::offsets(*shared, "usage").size(), 3u * rounds);
     for (int writer = 0; writer < 3; ++writer)
-        EXPECT_EQ(other->readings("w" + std::to_string(writer), Instant{0}).size(), size_t(rounds));
+        EXPECT_EQ(ActivityTables::readings(*other, "w" + std::to_string(writer), Instant{0}).size(), size_t(rounds));
 }

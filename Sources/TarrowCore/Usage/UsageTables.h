@@ -1,0 +1,49 @@
+#pragma once
+// The usage scanner's tables in the index store (token buckets, project names, file offsets
+// with message ids) and the kept plan readings.
+
+#include "Claude/FileOffsetTables.h"
+#include "Store/IndexStore.h"
+#include "Usage/PlanReading.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace UsageTables {
+
+// The key of one token bucket.
+struct Bucket {
+    int64_t t = 0;  // the bucket's start, seconds since 1970
+    std::string sid;
+    std::string cwd;
+    std::string model;
+    std::string entry;
+    bool operator==(const Bucket&) const = default;
+};
+struct BucketHash {
+    size_t operator()(const Bucket& bucket) const;
+};
+// Input, output, cache-write, cache-read tokens and messages, in that order. A list
+// shorter than five stores the missing counts as 0.
+using Counts = std::vector<int64_t>;
+using Buckets = std::unordered_map<Bucket, Counts, BucketHash>;
+
+Buckets usageBuckets(IndexStore& store, int64_t since);
+std::map<std::string, std::string> projectNames(IndexStore& store);
+std::vector<PlanReading> planReadings(IndexStore& store);  // oldest first
+
+bool saveUsage(IndexStore& store, const std::map<std::string, FileOffsetTables::FileOffset>& files,
+               const Buckets& buckets, const std::map<std::string, std::string>& names,
+               const std::vector<std::string>& forgetFiles, int64_t oldest);
+// Replaces the whole list.
+bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& readings);
+
+// Bucket tables all have one shape (t, sid, cwd, model, entry and the five counts): the
+// Codex tables read and write theirs with these.
+Buckets readBuckets(IndexStore& store, const char* sql, int64_t since);
+std::vector<IndexStore::Value> bucketValues(const Bucket& key, const Counts& counts);
+
+}  // namespace UsageTables
