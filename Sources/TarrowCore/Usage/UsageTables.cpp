@@ -4,25 +4,13 @@
 
 namespace UsageTables {
 
-size_t BucketHash::operator()(const Bucket& bucket) const {
-    size_t seed = std::hash<int64_t>{}(bucket.t);
-    auto combine = [&](const std::string& part) {
-        seed ^= std::hash<std::string>{}(part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-    };
-    combine(bucket.sid);
-    combine(bucket.cwd);
-    combine(bucket.model);
-    combine(bucket.entry);
-    return seed;
-}
-
 Buckets readBuckets(IndexStore& store, const char* sql, int64_t since) {
     Buckets out;
     store.query(sql, {since}, [&](const IndexStore::Row& row) {
         Bucket key{row.integer(0), Text::validUtf8(row.text(1)), Text::validUtf8(row.text(2)),
                    Text::validUtf8(row.text(3)), Text::validUtf8(row.text(4))};
-        Counts counts;
-        for (int column = 5; column < 10; ++column) counts.push_back(row.integer(column));
+        Counts counts{};
+        for (int column = 5; column < 10; ++column) counts[column - 5] = row.integer(column);
         out[std::move(key)] = std::move(counts);
     });
     return out;
@@ -30,7 +18,7 @@ Buckets readBuckets(IndexStore& store, const char* sql, int64_t since) {
 
 std::vector<IndexStore::Value> bucketValues(const Bucket& key, const Counts& counts) {
     std::vector<IndexStore::Value> values{key.t, key.sid, key.cwd, key.model, key.entry};
-    for (size_t i = 0; i < 5; ++i) values.emplace_back(i < counts.size() ? counts[i] : int64_t{0});
+    for (int64_t count : counts) values.emplace_back(count);
     return values;
 }
 

@@ -5,6 +5,7 @@
 #include "Claude/FileOffsetTables.h"
 #include "Store/IndexStore.h"
 #include "Usage/PlanReading.h"
+#include "Usage/TokenBucket.h"
 
 #include <cstdint>
 #include <map>
@@ -14,22 +15,10 @@
 
 namespace UsageTables {
 
-// The key of one token bucket.
-struct Bucket {
-    int64_t t = 0;  // the bucket's start, seconds since 1970
-    std::string sid;
-    std::string cwd;
-    std::string model;
-    std::string entry;
-    bool operator==(const Bucket&) const = default;
-};
-struct BucketHash {
-    size_t operator()(const Bucket& bucket) const;
-};
-// Input, output, cache-write, cache-read tokens and messages, in that order. A list
-// shorter than five stores the missing counts as 0.
-using Counts = std::vector<int64_t>;
-using Buckets = std::unordered_map<Bucket, Counts, BucketHash>;
+// The key of one token bucket and its five counts (Usage/TokenBucket.h).
+using Bucket = UsageKey;
+using Counts = TokenCounts;
+using Buckets = std::unordered_map<UsageKey, TokenCounts, UsageKey::Hash>;
 
 Buckets usageBuckets(IndexStore& store, int64_t since);
 std::map<std::string, std::string> projectNames(IndexStore& store);

@@ -1,0 +1,57 @@
+#pragma once
+// Token use as every usage figure counts it: five counters per 10-minute slot of one
+// session, working folder, model and entry point. Claude Code's usage scanner and the Codex
+// reader fill the same types, and the index store keeps them in the same columns.
+
+#include "Support/Instant.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The five counts of one slot, in the order [input, output, cacheWrite, cacheRead, messages]
+// (the order of the store's number columns).
+using TokenCounts = std::array<int64_t, 5>;
+
+// Adds without wrapping around: a sum beyond the 64-bit range stays at its limit.
+int64_t addTokens(int64_t a, int64_t b);
+
+struct TokenBucket {
+    int64_t input = 0;       // input tokens
+    int64_t output = 0;      // output tokens
+    int64_t cacheWrite = 0;  // cache-creation input tokens
+    int64_t cacheRead = 0;   // cache-read input tokens
+    int64_t messages = 0;    // assistant messages counted
+
+    // Every token counted; the message count is not a token count and never part of it.
+    int64_t total() const;
+    void add(const TokenCounts& counts);
+    TokenBucket operator+(const TokenBucket& other) const;
+    bool operator==(const TokenBucket&) const = default;
+
+    // {"input":…,"output":…,"cacheWrite":…,"cacheRead":…,"messages":…}
+    std::string json() const;
+    // None unless all five keys hold whole numbers.
+    static std::optional<TokenBucket> fromJsonText(std::string_view text);
+};
+
+// One slot: a 10-minute span of one session, folder, model and entry point.
+struct UsageKey {
+    int64_t t = 0;      // start of the slot, whole seconds since 1970, a multiple of 600
+    std::string sid;    // session id
+    std::string cwd;    // the session's working folder when the message was written; may be empty
+    std::string model;  // model id
+    std::string entry;  // how the assistant was started ("cli", "sdk-cli", …)
+
+    static constexpr int64_t slotSeconds = 600;
+    // The start of the slot holding `instant`.
+    static int64_t slot(Instant instant);
+
+    bool operator==(const UsageKey&) const = default;
+    struct Hash {
+        size_t operator()(const UsageKey& key) const;
+    };
+};
