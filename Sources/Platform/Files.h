@@ -31,6 +31,8 @@ std::optional<Info> info(const std::string& path);
 std::optional<double> birthTime(const std::string& path);
 
 bool exists(const std::string& path);       // anything at the path, links followed
+// The absolute path with every link resolved, or none when part of it does not exist.
+std::optional<std::string> realPath(const std::string& path);
 bool isDirectory(const std::string& path);  // links followed
 
 // The whole file, or none when it cannot be read. For small files only.

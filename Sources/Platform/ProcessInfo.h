@@ -31,6 +31,11 @@ std::optional<std::string> executablePath(pid_t pid);
 // The current folder of the process.
 std::optional<std::string> workingDirectory(pid_t pid);
 
+// The paths of the files and folders the process has open, in descriptor order, as the
+// kernel resolved them. Sockets, pipes and other descriptors without a path are left out;
+// empty when the process is gone or may not be inspected.
+std::vector<std::string> openFiles(pid_t pid);
+
 // One process as the one-pass reading of every process gives it.
 struct Record {
     pid_t pid = 0;

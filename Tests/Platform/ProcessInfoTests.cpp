@@ -50,3 +50,26 @@ TEST(ProcessInfo, MissingProcesses) {
         EXPECT_FALSE(ProcessInfo::executablePath(pid)) << pid;
     }
 }
+
+TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
+    TempDir dir;
+    std::string first = dir.write("a.lock", ""), second = dir.write("b.lock", "");
+    int a = ::open(second.c_str(), O_RDONLY | O_CLOEXEC);
+    int b = ::open(first.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    auto open = ProcessInfo::openFiles(::getpid());
+    ::close(a);
+    ::close(b);
+    std::vector<std::string> ours;
+    for (const auto& path : open)
+        if (path.starts_with(std::filesystem::canonical(dir.path()).string())) ours.push_back(path);
+    auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
+    EXPECT_EQ(ours, (std::vector<std::string>{canonical(second), canonical(first)}));
+    for (const auto& path : open) EXPECT_EQ(path.front(), '/') << path;  // no sockets or pipes
+
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    EXPECT_TRUE(ProcessInfo::openFiles(gone).empty());
+}

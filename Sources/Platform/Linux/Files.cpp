@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -71,6 +72,14 @@ std::optional<double> birthTime(const std::string& path) {
 }
 
 bool exists(const std::string& path) { return info(path).has_value(); }
+
+std::optional<std::string> realPath(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
 
 bool isDirectory(const std::string& path) {
     auto i = info(path);

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -187,6 +188,29 @@ std::optional<std::string> commandName(pid_t pid) {
 std::optional<std::string> executablePath(pid_t pid) { return readProcLink(pid, "exe"); }
 
 std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid, "cwd"); }
+
+std::vector<std::string> openFiles(pid_t pid) {
+    std::vector<std::string> paths;
+    if (pid <= 0) return paths;
+    std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return paths;
+    std::vector<int> descriptors;
+    while (dirent* entry = ::readdir(dir)) {
+        int fd = 0;
+        std::string_view name = entry->d_name;
+        auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
+        if (error == std::errc() && end == name.data() + name.size()) descriptors.push_back(fd);
+    }
+    ::closedir(dir);
+    std::sort(descriptors.begin(), descriptors.end());
+    for (int fd : descriptors) {
+        auto path = readProcLink(pid, ("fd/" + std::to_string(fd)).c_str());
+        // Sockets, pipes and anonymous inodes have no path ("socket:[123]").
+        if (path && path->starts_with('/')) paths.push_back(std::move(*path));
+    }
+    return paths;
+}
 
 std::vector<Record> all() {
     std::vector<Record> records;

@@ -3,6 +3,30 @@
 #include "Support/JsonFields.h"
 #include "Support/StoredJson.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
+bool CodexSession::isWorking() const { return turnStarted && (!turnEnded || *turnStarted > *turnEnded); }
+
+std::string CodexSession::howRun() const {
+    // Plain substring tests in this order: "ide" also matches inside longer words, and the
+    // first word found decides.
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
+        {"desktop", "Codex app"},
+        {"vscode", "IDE"},
+        {"ide", "IDE"},
+        {"cli", "Terminal (CLI)"},
+        {"exec", "Terminal (CLI)"},
+    }};
+    std::string lower = originator.value_or("");
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    for (const auto& [word, label] : labels)
+        if (lower.find(word) != std::string::npos) return std::string(label);
+    return originator.value_or("Codex");
+}
+
 std::string CodexSession::json() const {
     StoredJson::Writer w;
     w.beginObject()

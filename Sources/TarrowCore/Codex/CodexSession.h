@@ -26,6 +26,13 @@ struct CodexSession {
     std::optional<Instant> turnEnded;
     bool recognised = false;
 
+    // In the middle of a turn: the latest turn started after the latest turn ended (a
+    // missing time counts as the most distant past).
+    bool isWorking() const;
+    // How the session was run, from its originator: "Codex app", "IDE", "Terminal (CLI)",
+    // the originator itself when it names none of these, or "Codex" without one.
+    std::string howRun() const;
+
     // The stored form: keys in field order, absent optionals left out, instants as
     // seconds since 2001.
     std::string json() const;

@@ -35,3 +35,47 @@ TEST(CodexSession, DecodingRequiresEveryPlainField) {
     EXPECT_FALSE(CodexSession::fromJsonText("[]"));
     EXPECT_FALSE(CodexSession::fromJsonText(""));
 }
+
+TEST(CodexSession, IsWorkingFromTheLatestTurnTimes) {
+    struct Case {
+        std::optional<Instant> started, ended;
+        bool working;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false},
+        {Instant{10}, std::nullopt, true},
+        {std::nullopt, Instant{10}, false},
+        {Instant{10}, Instant{10}, false},
+        {Instant{10}, Instant{9}, true},
+        {Instant{10}, Instant{11}, false},
+    };
+    for (const auto& c : cases) {
+        CodexSession session;
+        session.turnStarted = c.started;
+        session.turnEnded = c.ended;
+        EXPECT_EQ(session.isWorking(), c.working);
+    }
+}
+
+TEST(CodexSession, HowRunFromTheOriginator) {
+    struct Case {
+        std::optional<std::string> originator;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"Codex Desktop", "Codex app"},
+        {"codex_vscode", "IDE"},
+        {"codex_cli_ide", "IDE"},  // "ide" comes before "cli"
+        {"codex_cli_rs", "Terminal (CLI)"},
+        {"codex_exec", "Terminal (CLI)"},
+        {"guides", "IDE"},         // a plain substring test
+        {"My Tool", "My Tool"},
+        {"", ""},
+        {std::nullopt, "Codex"},
+    };
+    for (const auto& c : cases) {
+        CodexSession session;
+        session.originator = c.originator;
+        EXPECT_EQ(session.howRun(), c.label) << c.originator.value_or("<none>");
+    }
+}
