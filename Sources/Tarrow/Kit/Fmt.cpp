@@ -1,0 +1,96 @@
+#include "Kit/Fmt.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace Fmt {
+
+namespace {
+
+const QString none = QStringLiteral("—");
+
+// Whether a value's whole part fits a signed 64-bit integer.
+bool fitsInteger(double value) {
+    return std::isfinite(value) && value > -9.2e18 && value < 9.2e18;
+}
+
+QString printf1(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return QString::fromLatin1(text);
+}
+
+QString timeWithSeconds(const QTime& time, const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1Char('s'))) {
+        qsizetype minutes = format.lastIndexOf(QLatin1String("mm"));
+        if (minutes >= 0) format.insert(minutes + 2, QLatin1String(":ss"));
+    }
+    return locale.toString(time, format);
+}
+
+QString clockText(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale,
+                  bool seconds) {
+    const QDateTime local = date.toTimeZone(zone);
+    if (local.date() == now.toTimeZone(zone).date())
+        return seconds ? timeWithSeconds(local.time(), locale) : locale.toString(local.time(), QLocale::ShortFormat);
+    return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+}  // namespace
+
+QString duration(double seconds) {
+    if (std::isnan(seconds) || seconds < 0) seconds = 0;
+    if (!fitsInteger(seconds)) return none;
+    if (seconds < 60) return QString::number(static_cast<int64_t>(seconds)) + QStringLiteral(" s");
+    if (seconds < 3600) return QString::number(static_cast<int64_t>(seconds / 60)) + QStringLiteral(" min");
+    if (seconds < 86400) return QString::number(static_cast<int64_t>(seconds / 3600)) + QStringLiteral(" h");
+    return QString::number(static_cast<int64_t>(seconds / 86400)) + QStringLiteral(" d");
+}
+
+QString cpu(double percent) {
+    if (std::isinf(percent) || (std::isfinite(percent) && !fitsInteger(percent))) return none;
+    if (percent >= 10) return QString::number(static_cast<int64_t>(std::round(percent))) + QLatin1Char('%');
+    return printf1("%.1f%%", percent);
+}
+
+QString cores(double percentOfOneCore, std::optional<int> coreCount, int activeCores) {
+    const int count = coreCount.value_or(activeCores);
+    return printf1("%.1f", percentOfOneCore / 100) + QStringLiteral(" of ") + QString::number(count) +
+           (count == 1 ? QStringLiteral(" core") : QStringLiteral(" cores"));
+}
+
+QString clock(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale) {
+    return clockText(date, now, zone, locale, false);
+}
+
+QString eventTime(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale) {
+    return clockText(date, now, zone, locale, true);
+}
+
+QString bytes(int64_t count) {
+    if (count < 1024 && count > -1024) return QString::number(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
+    double value = static_cast<double>(count) / 1024;
+    size_t unit = 0;
+    while (std::abs(value) >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    // Kilobytes whole, megabytes with one decimal, larger units with two; trailing zeros dropped.
+    const int decimals = unit == 0 ? 0 : unit == 1 ? 1 : 2;
+    QString number = QString::number(value, 'f', decimals);
+    if (decimals > 0) {
+        while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+        if (number.endsWith(QLatin1Char('.'))) number.chop(1);
+    }
+    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+}
+
+QString rate(double bytesPerSecond) {
+    if (!fitsInteger(bytesPerSecond)) return none;
+    return bytes(static_cast<int64_t>(std::max(0.0, bytesPerSecond))) + QStringLiteral("/s");
+}
+
+}  // namespace Fmt

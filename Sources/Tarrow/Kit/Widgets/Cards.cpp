@@ -1,0 +1,123 @@
+#include "Kit/Widgets/Cards.h"
+
+#include "Kit/BarGeometry.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/Texts.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+InfoCard::InfoCard(const QString& labelText, const QString& value, const QString& note, Theme::Paint color,
+                   QWidget* extra, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(2);
+    column->addWidget(new SecondaryLabel(labelText, Typography::body(), this));
+    column->addWidget(new FittedText(value, Typography::system(28, QFont::Bold), color, 0.6, this));
+    column->addWidget(new ClampedText(note, Typography::caption(), Theme::Token::secondary, 2, this));
+    if (extra) {
+        column->addSpacing(4);
+        column->addWidget(extra, 0, Qt::AlignLeft);
+    }
+    column->addStretch();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void InfoCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
+}
+
+namespace {
+
+class SymbolView : public QWidget {
+public:
+    SymbolView(QString name, Theme::Paint color, int size, QWidget* parent)
+        : QWidget(parent), name_(std::move(name)), color_(color), size_(size) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Painting::symbol(name_, Painting::resolve(color_, this), size_, this));
+    }
+
+private:
+    QString name_;
+    Theme::Paint color_;
+    int size_;
+};
+
+}  // namespace
+
+Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, bool info, QWidget* action,
+               QWidget* parent)
+    : QWidget(parent), color_(color) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(10);
+    row->addWidget(new SymbolView(info ? QStringLiteral("info-circle-fill") : QStringLiteral("exclamationmark-triangle-fill"),
+                                  color, 16, this));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->addWidget(plainLabel(title, Typography::system(13, QFont::DemiBold), this));
+    auto* detailLabel = new SecondaryLabel(detail, Typography::callout(), this);
+    detailLabel->setWordWrap(true);
+    texts->addWidget(detailLabel);
+    row->addLayout(texts, 1);
+    if (action) row->addWidget(action);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Banner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(rect(), 12), Painting::resolve(color_.withOpacity(0.12), this));
+}
+
+LegendItem::LegendItem(Theme::Paint color, const QString& text, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    row->addWidget(new Dot(color, 8, this));
+    row->addWidget(new SecondaryLabel(text, Typography::caption(), this));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+SubHeader::SubHeader(const QString& title, const std::optional<QString>& note, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(plainLabel(title, Typography::headline(), this), 0, Qt::AlignBaseline);
+    row->addStretch();
+    if (note) row->addWidget(new SecondaryLabel(*note, Typography::caption(), this), 0, Qt::AlignBaseline);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+EmptyNote::EmptyNote(const QString& text, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 10, 0, 10);
+    auto* note = new SecondaryLabel(text, Typography::body(), this);
+    note->setWordWrap(true);
+    row->addWidget(note);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+Gauge2::Gauge2(double value, double largest, Theme::Paint color, QWidget* parent)
+    : SizeBar(BarGeometry::gaugeFraction(value, largest), color, parent) {}

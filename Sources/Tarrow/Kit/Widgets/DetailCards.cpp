@@ -1,0 +1,51 @@
+#include "Kit/Widgets/DetailCards.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Texts.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+
+MiniStat::MiniStat(const QString& label, const QString& value, Theme::Paint color, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 10, 14, 10);
+    column->setSpacing(1);
+    column->addStretch();
+    column->addWidget(new FittedText(label, Typography::caption(), Theme::Token::secondary, 0.8, this));
+    column->addWidget(new FittedText(value, Typography::system(20, QFont::Bold), color, 0.7, this));
+    column->addStretch();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void MiniStat::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(rect(), 12), Painting::cardBackground(this));
+}
+
+Panel::Panel(const QString& title, const std::optional<QString>& note, QWidget* content, QWidget* parent)
+    : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+    auto* header = new QHBoxLayout;
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setFont(Typography::system(13, QFont::DemiBold));
+    header->addWidget(titleLabel);
+    header->addStretch();
+    if (note) header->addWidget(new SecondaryLabel(*note, Typography::caption(), this));
+    column->addLayout(header);
+    if (content) column->addWidget(content);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Panel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Painting::resolve(Theme::Paint(Theme::Token::secondary, 0.2), this), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Painting::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12));
+}

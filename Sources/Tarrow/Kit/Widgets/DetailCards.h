@@ -1,0 +1,26 @@
+#pragma once
+// The tiles and cards of the session detail pages: a labelled figure tile and the titled,
+// outlined card around each panel.
+
+#include "Kit/Theme.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class MiniStat : public QWidget {
+public:
+    MiniStat(const QString& label, const QString& value, Theme::Paint color, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
+class Panel : public QWidget {
+public:
+    // `content` is placed under the header and owned by the panel.
+    Panel(const QString& title, const std::optional<QString>& note, QWidget* content, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};

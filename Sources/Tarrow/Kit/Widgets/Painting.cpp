@@ -1,0 +1,56 @@
+#include "Kit/Widgets/Painting.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QWidget>
+
+// The icons are compiled into this static library; its resource initialiser must be called
+// by name, since the linker drops the unreferenced one.
+static void loadIcons() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    (void)loaded;
+}
+
+namespace Painting {
+
+Appearance appearanceOf(const QWidget* widget) {
+    return Theme::appearanceOf(widget->palette());
+}
+
+QColor resolve(const Theme::Paint& paint, const QWidget* widget) {
+    return paint.resolve(appearanceOf(widget));
+}
+
+QColor cardBackground(const QWidget* widget) {
+    return appearanceOf(widget) == Appearance::dark ? QColor(0x2A, 0x2D, 0x31) : QColor(Qt::white);
+}
+
+QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget) {
+    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    loadIcons();
+    QSvgRenderer renderer(QStringLiteral(":/icons/%1.svg").arg(name));
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(0, 0, size, size));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, size, size), color);
+    return pixmap;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+    return rounded(rect, std::min(rect.width(), rect.height()) / 2);
+}
+
+QPainterPath rounded(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+}  // namespace Painting

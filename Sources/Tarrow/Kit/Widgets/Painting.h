@@ -1,0 +1,31 @@
+#pragma once
+// What every kit widget paints with: its appearance, resolved colours, tinted symbols and
+// rounded shapes.
+
+#include "Kit/Theme.h"
+
+#include <QPainterPath>
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
+
+class QWidget;
+
+namespace Painting {
+
+// The appearance a widget is drawn in, from its palette (so a palette change repaints it).
+Appearance appearanceOf(const QWidget* widget);
+QColor resolve(const Theme::Paint& paint, const QWidget* widget);
+
+// The fill of cards: one level above the window background.
+QColor cardBackground(const QWidget* widget);
+
+// One of the project's symbols (Resources/icons, by file name without ".svg") in a colour,
+// `size` pixels square at the widget's pixel ratio.
+QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget);
+
+// A capsule: a rectangle whose short sides are half circles.
+QPainterPath capsule(const QRectF& rect);
+QPainterPath rounded(const QRectF& rect, double radius);
+
+}  // namespace Painting

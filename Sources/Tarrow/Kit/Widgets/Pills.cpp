@@ -1,0 +1,146 @@
+#include "Kit/Widgets/Pills.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Painting.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace {
+
+constexpr int pillDot = 7;
+constexpr int pillDotGap = 5;
+
+QFont pillFont() {
+    return Typography::caption(QFont::DemiBold);
+}
+
+QFont betaFont() {
+    QFont font = Typography::system(9, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    return font;
+}
+
+QFont assistantFont() {
+    return Typography::system(10, QFont::DemiBold);
+}
+
+void fixSize(QWidget* widget) {
+    widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+}  // namespace
+
+Dot::Dot(Theme::Paint color, int size, QWidget* parent) : QWidget(parent), color_(color), size_(size) {
+    fixSize(this);
+}
+
+QSize Dot::sizeHint() const {
+    return {size_, size_};
+}
+
+void Dot::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Painting::resolve(color_, this));
+    painter.drawEllipse(QRectF(0, 0, size_, size_));
+}
+
+Pill::Pill(PillStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+    fixSize(this);
+    setAccessibleName(style_.text);
+}
+
+void Pill::setStyle(PillStyle style) {
+    if (style == style_) return;
+    style_ = std::move(style);
+    setAccessibleName(style_.text);
+    updateGeometry();
+    update();
+}
+
+QSize Pill::sizeHint() const {
+    QFontMetrics metrics(pillFont());
+    int width = 8 + metrics.horizontalAdvance(style_.text) + 8;
+    if (style_.dot) width += pillDot + pillDotGap;
+    return {width, metrics.height() + 4};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    painter.fillPath(Painting::capsule(bounds), Painting::resolve(style_.color.withOpacity(0.16), this));
+    double x = 8;
+    if (style_.dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Painting::resolve(style_.color, this));
+        painter.drawEllipse(QRectF(x, (bounds.height() - pillDot) / 2, pillDot, pillDot));
+        x += pillDot + pillDotGap;
+    }
+    painter.setFont(pillFont());
+    painter.setPen(Painting::resolve(style_.text2.value_or(style_.color), this));
+    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, style_.text);
+}
+
+KindBadge::KindBadge(BadgeStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+    fixSize(this);
+    setAccessibleName(style_.accessibleName);
+}
+
+QSize KindBadge::sizeHint() const {
+    return {26, 20};
+}
+
+void KindBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(QRectF(0, 0, 26, 20), 5), Painting::resolve(style_.color, this));
+    painter.setFont(Typography::system(9, QFont::Bold));
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 26, 20), Qt::AlignCenter, style_.label);
+}
+
+BetaTag::BetaTag(QWidget* parent) : QWidget(parent) {
+    fixSize(this);
+    setAccessibleName(QStringLiteral("BETA"));
+}
+
+QSize BetaTag::sizeHint() const {
+    QFontMetrics metrics(betaFont());
+    return {4 + metrics.horizontalAdvance(QStringLiteral("BETA")) + 4, metrics.height() + 2};
+}
+
+void BetaTag::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor beta = Painting::resolve(Theme::Token::beta, this);
+    painter.setFont(betaFont());
+    painter.setPen(beta);
+    painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("BETA"));
+    QColor outline = beta;
+    outline.setAlphaF(0.6f);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(Painting::rounded(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4));
+}
+
+AssistantBadge::AssistantBadge(BadgeStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
+    fixSize(this);
+    setAccessibleName(style_.label);
+}
+
+QSize AssistantBadge::sizeHint() const {
+    QFontMetrics metrics(assistantFont());
+    return {6 + metrics.horizontalAdvance(style_.label) + 6, metrics.height() + 2};
+}
+
+void AssistantBadge::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(rect()), Painting::resolve(style_.color.withOpacity(0.16), this));
+    painter.setFont(assistantFont());
+    painter.setPen(Painting::resolve(style_.color, this));
+    painter.drawText(rect(), Qt::AlignCenter, style_.label);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// Text that fits its frame: one line that shrinks its font down to a floor before it is
+// cut with an ellipsis, or a few lines of which the last is cut.
+
+#include "Kit/Theme.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QWidget>
+
+#include <optional>
+
+class FittedText : public QWidget {
+public:
+    // `minimumScale`: how far the font may shrink (0.6 = to 60 % of its size). A colour of
+    // none draws in the palette's window text; `secondary` in the secondary text colour.
+    FittedText(QString text, QFont font, std::optional<Theme::Paint> color, double minimumScale,
+               QWidget* parent = nullptr);
+    void setText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The font the text is drawn in at a width: shrunk to fit, never below the floor.
+    QFont fittedFont(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QFont font_;
+    std::optional<Theme::Paint> color_;
+    double minimumScale_;
+};
+
+class ClampedText : public QWidget {
+public:
+    ClampedText(QString text, QFont font, std::optional<Theme::Paint> color, int maximumLines,
+                QWidget* parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    // The lines drawn at a width, the last one cut when the text needs more.
+    QStringList lines(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString text_;
+    QFont font_;
+    std::optional<Theme::Paint> color_;
+    int maximumLines_;
+};
+
+// A plain-text label in the secondary text colour of the appearance it is drawn in.
+class SecondaryLabel : public QLabel {
+public:
+    SecondaryLabel(const QString& text, const QFont& font, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    bool recolouring_ = false;
+};

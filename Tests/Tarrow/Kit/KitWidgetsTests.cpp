@@ -1,0 +1,170 @@
+// The kit's widgets on the offscreen platform: what their layouts promise, and a gallery of
+// every view in light and dark (saved to TARROW_GALLERY_DIR when it is set, to look at).
+
+#include "Kit/Theme.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/DetailCards.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/Texts.h"
+
+#include "TestSupport/TempDir.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Theme::Token;
+
+TEST(KitWidgets, PillsKeepTheirFullWidth) {
+    Pill short_({"Working", Token::working, Theme::Paint(Token::accent), true});
+    Pill long_({"Waiting for you", Token::waiting, Theme::Paint(Token::amber), true});
+    EXPECT_GT(long_.sizeHint().width(), short_.sizeHint().width());
+    EXPECT_EQ(short_.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+
+    // In a row far too narrow, the pill keeps its ideal width.
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* pill = new Pill({"Idle 2 min", Token::idle, Theme::Paint(Token::secondary), true});
+    layout->addWidget(new QLabel("A session title that is long"));
+    layout->addWidget(pill);
+    row.resize(80, 30);
+    row.show();
+    EXPECT_EQ(pill->width(), pill->sizeHint().width());
+    EXPECT_EQ(pill->style().text, "Idle 2 min");
+
+    Pill noDot({"Not Claude", Token::gray, Theme::Paint(Token::secondary), false});
+    Pill withDot({noDot.style().text, Token::gray, std::nullopt, true});
+    EXPECT_EQ(withDot.sizeHint().width() - noDot.sizeHint().width(), 12);
+    EXPECT_EQ(KindBadge(PillStyles::kind(Resource::Kind::vm, false, false)).sizeHint(), QSize(26, 20));
+}
+
+TEST(KitWidgets, CardValuesShrinkBeforeTheyAreCutAndNotesStopAtTwoLines) {
+    FittedText value("12,345,678,901 tokens", Typography::system(28, QFont::Bold), Token::accent, 0.6);
+    EXPECT_EQ(value.fittedFont(10000).pixelSize(), 28);
+    EXPECT_LT(value.fittedFont(250).pixelSize(), 28);
+    EXPECT_GT(value.fittedFont(250).pixelSize(), 16);
+    EXPECT_EQ(value.fittedFont(1).pixelSize(), 16);  // 0.6 of 28, never smaller
+
+    ClampedText note("one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen",
+                     QFont("DejaVu Sans", 11), Token::secondary, 2);
+    const QStringList lines = note.lines(90);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
+    EXPECT_EQ(note.lines(5000).size(), 1);
+}
+
+TEST(KitWidgets, SymbolsAreDrawnInTheirColour) {
+    for (const char* name : {"info-circle-fill", "info-circle", "exclamationmark-triangle-fill", "circle-fill", "circle",
+                             "lock-fill"}) {
+        const QImage image = Painting::symbol(name, QColor(200, 10, 10), 16, nullptr).toImage();
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255) {
+                    ++painted;
+                    EXPECT_EQ(qRed(image.pixel(x, y)), 200);
+                }
+        EXPECT_GT(painted, 5) << name;
+    }
+}
+
+// Every view of the kit on one page.
+QWidget* gallery() {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+
+    auto* pills = new QHBoxLayout;
+    pills->setSpacing(8);
+    pills->addWidget(new Dot(Token::working, 8));
+    pills->addWidget(new Pill({"Working", Token::working, Theme::Paint(Token::accent), true}));
+    pills->addWidget(new Pill({"Waiting for you", Token::waiting, Theme::Paint(Token::amber), true}));
+    pills->addWidget(new Pill({"Idle 2 min", Token::idle, Theme::Paint(Token::secondary), true}));
+    pills->addStretch();
+    column->addLayout(pills);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(8);
+    links->addWidget(new Pill({"Hook", Token::accent, std::nullopt, false}));
+    links->addWidget(new Pill({"History", Token::waiting, Theme::Paint(Token::amber), false}));
+    links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::vm, false, false)));
+    links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::container, false, true)));
+    links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::container, false, false)));
+    links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::process, false, false)));
+    links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::process, true, false)));
+    links->addWidget(new BetaTag);
+    links->addWidget(new AssistantBadge({"Claude", Token::claude, "Claude"}));
+    links->addWidget(new AssistantBadge({"Codex", Token::codex, "Codex"}));
+    links->addStretch();
+    column->addLayout(links);
+
+    auto* cards = new QHBoxLayout;
+    cards->addWidget(new InfoCard("Tokens today", "1,284,113", "Across 6 sessions in 3 projects; the busiest was tarrow-core at 41 %.",
+                                  Token::accent, new QPushButton("Details")));
+    cards->addWidget(new InfoCard("Left running", "3", "Started by sessions that have ended.", Token::leftover));
+    auto* stats = new QHBoxLayout;
+    stats->addWidget(new MiniStat("CPU", "12%", Token::working));
+    stats->addWidget(new MiniStat("Memory", "1.2 GB", Token::accent));
+    cards->addLayout(stats, 1);
+    column->addLayout(cards);
+
+    column->addWidget(new Banner(Token::amber, "The hook isn’t installed", "Links are matched from the chat history and marked as likely.",
+                                 false, new QPushButton("Install…")));
+    column->addWidget(new Banner(Token::accent, "Codex is in beta", "Its sessions show beside Claude’s.", true));
+
+    auto* legend = new QHBoxLayout;
+    legend->addWidget(new LegendItem(Theme::series()[0], "opus-4"));
+    legend->addWidget(new LegendItem(Theme::series()[1], "sonnet-4"));
+    legend->addWidget(new LegendItem(Theme::series()[2], "haiku-4"));
+    legend->addStretch();
+    column->addLayout(legend);
+    column->addWidget(new SubHeader("Projects", QString("7 in the last 30 days")));
+    column->addWidget(new EmptyNote("Nothing is left running."));
+
+    auto* bars = new QVBoxLayout;
+    bars->setSpacing(8);
+    bars->addWidget(new SizeBar(0.62, Theme::usage(Theme::UsageLevel::ok)));
+    bars->addWidget(new SizeBar(0, Theme::usage(Theme::UsageLevel::red)));
+    bars->addWidget(new Gauge2(30, 40, Theme::usage(Theme::UsageLevel::amber)));
+    bars->addWidget(new StackedBar({{1, Theme::series()[0]}, {3, Theme::series()[1]}, {2, Theme::series()[2]},
+                                    {1, Theme::series()[3]}, {1, Theme::series()[4]}}));
+    bars->addWidget(new LevelGauge({{500, Token::accent}, {300, Theme::fixed(0xE19A3A)}, {100, Theme::fixed(0xD56644)}}, 1000));
+    column->addLayout(bars);
+
+    auto* panelContent = new QLabel("Bash · npm test");
+    column->addWidget(new Panel("Timeline", QString("12 tool calls"), panelContent));
+    column->addStretch();
+    return page;
+}
+
+TEST(KitWidgets, GalleryInLightAndDark) {
+    TempDir scratch;
+    const QString folder = qEnvironmentVariableIsSet("TARROW_GALLERY_DIR") ? qEnvironmentVariable("TARROW_GALLERY_DIR")
+                                                                           : QString::fromStdString(scratch.path());
+    QDir().mkpath(folder);
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        std::unique_ptr<QWidget> page(gallery());
+        page->setPalette(Theme::palette(appearance));
+        page->setAutoFillBackground(true);
+        page->resize(900, page->sizeHint().height());
+        page->show();
+        QApplication::processEvents();
+        const QImage image = page->grab().toImage();
+        ASSERT_FALSE(image.isNull());
+        const QString name = appearance == Appearance::light ? "kit-light.png" : "kit-dark.png";
+        EXPECT_TRUE(image.save(folder + "/" + name));
+        // The page paints its own appearance's window colour.
+        EXPECT_EQ(Theme::appearanceOf(page->palette()), appearance);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// The test programs of the app start here: a temporary home, then a QApplication on the
+// offscreen platform (no display is needed), with the Fusion style the app uses.
+
+#include "TestSupport/TestHome.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    TestHome home;
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,29 @@
+#include "TestSupport/TestHome.h"
+
+#include "Platform/Files.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <unistd.h>
+
+TestHome::TestHome() {
+    const char* base = std::getenv("TMPDIR");
+    root_ = std::string(base && *base ? base : "/tmp") + "/tarrow-home-XXXXXX";
+    if (::mkdtemp(root_.data()) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    const std::string home = root_ + "/home";
+    Files::makeDirectories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("CLAUDE_CONFIG_DIR", (home + "/.claude").c_str(), 1);
+    ::setenv("CODEX_HOME", (home + "/.codex").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+}
+
+TestHome::~TestHome() {
+    Files::removeAll(root_);
+}
