@@ -35,16 +35,18 @@ bool exists(const std::string& path);       // anything at the path, links follo
 std::optional<std::string> realPath(const std::string& path);
 bool isDirectory(const std::string& path);  // links followed
 
-// The whole file, or none when it cannot be read. For small files only.
-std::optional<std::string> read(const std::string& path);
+// The whole file, links followed, or none when it cannot be read, is no regular file (a
+// FIFO or device is refused without waiting on it) or holds more than `maxBytes`.
+std::optional<std::string> read(const std::string& path, size_t maxBytes = SIZE_MAX);
 
 // Up to `maxBytes` bytes of a file from byte `offset` (fewer at the end of the file), or
 // none when it cannot be opened. For incremental readers that resume at stored offsets.
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 
-// A regular file owned by this user, opened for reading. For files in places others can
-// write (a project folder shared with a container): a link is never followed, and a FIFO
-// or device is refused without waiting on it. Closed when the object goes away.
+// A regular file owned by this user or by root, opened for reading. For files in places
+// others can write (a project folder shared with a container): a link is never followed, a
+// FIFO or device is refused without waiting on it, and another user's file is refused.
+// Closed when the object goes away.
 class OwnedFile {
 public:
     static std::optional<OwnedFile> open(const std::string& path);

@@ -86,9 +86,14 @@ bool isDirectory(const std::string& path) {
     return i && i->isDirectory;
 }
 
-std::optional<std::string> read(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> read(const std::string& path, size_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string out;
     char buffer[65536];
     while (true) {
@@ -100,6 +105,10 @@ std::optional<std::string> read(const std::string& path) {
         }
         if (n == 0) break;
         out.append(buffer, static_cast<size_t>(n));
+        if (out.size() > maxBytes) {  // grew while being read (or a /proc file, sized 0)
+            ::close(fd);
+            return std::nullopt;
+        }
     }
     ::close(fd);
     return out;
@@ -137,7 +146,10 @@ std::optional<OwnedFile> OwnedFile::open(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    // Root is trusted as well: what root wrote could only have been planted by someone who
+    // already controls the machine, and a rootful container (Docker's default) writes its
+    // files in a shared project folder as root.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
         ::close(fd);
         return std::nullopt;
     }

@@ -15,9 +15,15 @@ namespace {
 
 using namespace simdjson;
 
+// Whether the value is null. A malformed word ("nope", "nan") is an error, not a throw:
+// `is_null()` turned straight into a bool would throw it out of the refresh.
+bool isNull(ondemand::value value, bool& null) { return !value.is_null().get(null); }
+
 // A text member: absent and null give none; any other type fails the decoding.
 bool optionalText(ondemand::value value, std::optional<std::string>& into) {
-    if (value.is_null()) return true;
+    bool null = false;
+    if (!isNull(value, null)) return false;
+    if (null) return true;
     std::string_view text;
     if (value.get_string().get(text)) return false;
     into = std::string(text);
@@ -25,12 +31,17 @@ bool optionalText(ondemand::value value, std::optional<std::string>& into) {
 }
 
 bool optionalFlag(ondemand::value value, bool& into) {
-    if (value.is_null()) return true;
+    bool null = false;
+    if (!isNull(value, null)) return false;
+    if (null) return true;
     bool flag = false;
     if (value.get_bool().get(flag)) return false;
     into = flag;
     return true;
 }
+
+// How every line the hook and the container recorders write begins.
+constexpr std::string_view recordStart = R"({"t":)";
 
 } // namespace
 
@@ -71,7 +82,9 @@ public:
             } else if (key == "ctr") {
                 if (!optionalText(value, record.ctr)) return std::nullopt;
             } else if (key == "pid") {
-                if (value.is_null()) continue;
+                bool null = false;
+                if (!isNull(value, null)) return std::nullopt;
+                if (null) continue;
                 int64_t pid = 0;
                 if (value.get_int64().get(pid) || pid < std::numeric_limits<int32_t>::min() ||
                     pid > std::numeric_limits<int32_t>::max())
@@ -83,7 +96,9 @@ public:
                 if (!optionalFlag(value, record.bg)) return std::nullopt;
             }
         }
-        if (!hasT || !hasE || !hasS) return std::nullopt;
+        // Anything after the object (another record glued on) makes the line no record.
+        const char* rest = nullptr;
+        if (!hasT || !hasE || !hasS || document.current_location().get(rest) != OUT_OF_BOUNDS) return std::nullopt;
         return record;
     }
 
@@ -164,27 +179,48 @@ void HookLogReader::readFile(const std::string& path, LineDecoder& decoder) {
     std::string_view lines(bytes->data() + skipped, last + 1);
     const char* bufferEnd = bytes->data() + bytes->size();
     JsonLines::forEachCompleteLine(lines, [&](std::string_view line) {
-        handleLine(line, path, decoder, static_cast<size_t>(bufferEnd - line.data()));
+        // The offset has moved past these lines already: whatever one line does, the
+        // lines after it are still read.
+        try {
+            handleLine(line, path, decoder, static_cast<size_t>(bufferEnd - line.data()));
+        } catch (const std::exception&) {
+        }
     });
 }
 
 void HookLogReader::handleLine(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity) {
-    if (BackgroundTools::containsMark(line)) return;
+    if (handleRecord(line, log, decoder, capacity)) return;
+    // Not JSON at all. A writer that found the disk full leaves its line without the line
+    // feed, and the next event is appended to it: read each piece that starts like a
+    // record ({"t":...) on its own, so one torn line costs one event.
+    for (size_t start = 0; start != std::string_view::npos;) {
+        size_t next = line.find(recordStart, start + 1);
+        std::string_view piece = line.substr(start, next == std::string_view::npos ? next : next - start);
+        handleRecord(piece, log, decoder, capacity - start);
+        start = next;
+    }
+}
+
+bool HookLogReader::handleRecord(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity) {
+    // A background tool's line is skipped unparsed, unless another record is glued to it.
+    if (BackgroundTools::containsMark(line)) return line.find(recordStart, 1) == std::string_view::npos;
     if (auto record = decoder.decode(line, capacity)) {
         ingest(*record);
-        return;
+        return true;
     }
     // A raw dev-container line: the hook input as the recorder saw it, with "t" and "ctr".
     nlohmann::json object = JsonRepair::parseLenient(line);
-    if (!object.is_object()) return;
+    if (object.is_discarded()) return false;
+    if (!object.is_object()) return true;
     auto t = object.find("t");
-    if (t == object.end() || !t->is_number()) return;
+    if (t == object.end() || !t->is_number()) return true;
     auto record = HookRecord::from(object, Instant::fromMilliseconds(t->get<double>()), std::nullopt);
-    if (!record) return;
+    if (!record) return true;
     auto container = object.find("ctr");
     record->ctr = container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
     ingest(*record);
     trace(*record, log);
+    return true;
 }
 
 void HookLogReader::ingest(const HookRecord& record) {

@@ -49,13 +49,15 @@ public:
     // Yesterday's and today's host hook logs.
     Read refresh(const ClaudePaths& paths, Instant now);
     // The given files: host logs or dev-container logs. A file is read only when it is a
-    // regular file owned by this user (never through a link, never waiting on a FIFO).
+    // regular file owned by this user or root (never through a link, never waiting on a FIFO).
     Read refresh(const std::vector<std::string>& files, Instant now);
 
 private:
     class LineDecoder;
     void readFile(const std::string& path, LineDecoder& decoder);
     void handleLine(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity);
+    // False when the line is no JSON at all; any other line is used or skipped here.
+    bool handleRecord(std::string_view line, const std::string& log, LineDecoder& decoder, size_t capacity);
     void ingest(const HookRecord& record);
     void trace(const HookRecord& record, const std::string& log);
 

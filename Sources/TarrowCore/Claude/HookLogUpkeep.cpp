@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 
@@ -83,20 +84,43 @@ void trimContainerLog(const std::string& path, double keepDays, uint64_t overByt
     if (!claim(path)) return;
     auto file = Files::OwnedFile::open(path);
     if (!file) return;
-    uint64_t size = static_cast<uint64_t>(file->info().size);
+    const uint64_t size = static_cast<uint64_t>(file->info().size);
     if (size <= overBytes) return;
-    auto bytes = file->read(0, static_cast<size_t>(size));
-    if (!bytes) return;
+    // Only the last `overBytes` are read, in bounded pieces, and the lines before them go
+    // whatever their age: what is kept stays under the limit, and a huge (or sparse) log
+    // costs no more than one just over it.
     const double cutoff = (now.seconds - keepDays * 86400) * 1000;
     std::string kept;
-    forEachPiece(*bytes, [&](std::string_view line) {
+    auto keep = [&](std::string_view line) {
         nlohmann::json object = JsonRepair::parseLenient(line);
         if (!object.is_object()) return;
         auto t = object.find("t");
         if (t == object.end() || !t->is_number() || t->get<double>() < cutoff) return;
         kept.append(line);
         kept += '\n';
-    });
+    };
+    constexpr uint64_t pieceBytes = 1 << 20;
+    // From the byte before the kept part: a line that starts there is whole only when that
+    // byte is a line feed. Until the first line feed the bytes belong to a cut line.
+    uint64_t offset = size - overBytes - 1;
+    bool inCutLine = true;
+    std::string pending;
+    while (offset < size) {
+        auto piece = file->read(static_cast<int64_t>(offset), static_cast<size_t>(std::min(pieceBytes, size - offset)));
+        if (!piece) return;
+        if (piece->empty()) break;  // shrunk meanwhile
+        offset += piece->size();
+        std::string_view bytes(*piece);
+        if (inCutLine) {
+            size_t end = bytes.find('\n');
+            if (end == std::string_view::npos) continue;
+            bytes.remove_prefix(end + 1);
+            inCutLine = false;
+        }
+        pending.append(bytes);
+        pending.erase(0, JsonLines::forEachCompleteLine(pending, keep));
+    }
+    if (!pending.empty()) keep(pending);
     Files::writeAtomically(path, kept, file->info().mode);
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/ProcessInfo.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,9 @@ void append(const HookRecord& record, const ClaudePaths& paths) {
     std::string line = record.json();
     line += '\n';
     std::string path = file(paths, Instant::now());
-    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    // Never through a link (it would put the line, or a new file, outside the hook folder)
+    // and never waiting: a FIFO opens at once or not at all, and is then refused below.
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0 && errno == ENOENT) {
         // First event ever (or the folder was removed): create the folder, then retry.
@@ -26,9 +29,12 @@ void append(const HookRecord& record, const ClaudePaths& paths) {
         fd = ::open(path.c_str(), flags, 0600);
     }
     if (fd < 0) return;
-    // One write keeps concurrent lines whole; a short or failed write is not retried,
-    // since a second write could interleave with another process's line.
-    (void)!::write(fd, line.data(), line.size());
+    struct stat item{};
+    if (::fstat(fd, &item) == 0 && S_ISREG(item.st_mode)) {
+        // One write keeps concurrent lines whole; a short or failed write is not retried,
+        // since a second write could interleave with another process's line.
+        (void)!::write(fd, line.data(), line.size());
+    }
     ::close(fd);
 }
 

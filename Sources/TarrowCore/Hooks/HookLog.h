@@ -19,7 +19,8 @@ std::string file(const ClaudePaths& paths, Instant day);
 
 // Appends the record as one line to today's log (the date at the moment of writing
 // decides the file), creating the hook folder when missing and the file with mode 0600.
-// One write call, so lines from concurrent hook processes stay whole. Failures are silent.
+// One write call, so lines from concurrent hook processes stay whole. Only a regular file
+// is written, never through a link and never waiting on a FIFO. Failures are silent.
 void append(const HookRecord& record, const ClaudePaths& paths);
 
 // Claude Code's process: `start` or one of its nearest five ancestors whose command name
@@ -37,9 +38,9 @@ void prune(const ClaudePaths& paths, Instant now);
 void compact(const ClaudePaths& paths, Instant now);
 
 // Once per process and log: when a dev-container log is larger than `overBytes`, keeps
-// only its lines that are JSON objects with a numeric "t" not older than `keepDays`. The
-// log is read only when it is a regular file owned by this user, and replaced through a
-// temporary file with its own mode.
+// only its lines that are JSON objects with a numeric "t" not older than `keepDays`, from
+// its last `overBytes` (only those are read). The log is read only when it is a regular
+// file owned by this user or root, and replaced through a temporary file with its own mode.
 void trimContainerLog(const std::string& path, double keepDays, uint64_t overBytes, Instant now);
 
 } // namespace HookLog

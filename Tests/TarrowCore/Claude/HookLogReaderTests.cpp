@@ -7,6 +7,7 @@
 #include "Hooks/HookLog.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -223,4 +224,78 @@ TEST(HookLogReader, GivesUpALineLongerThanOneRead) {
     auto read = reader.refresh(std::vector<std::string>{log}, now);
     ASSERT_EQ(read.events.size(), 1u);
     EXPECT_EQ(read.events[0].id, "after");
+}
+
+TEST(HookLogReader, AMalformedValueCostsOnlyItsOwnLine) {
+    TempDir dir;
+    auto pre = [](const char* id) {
+        return "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"" + std::string(id) + "\"}\n";
+    };
+    // Bare words simdjson starts to read as null, in every member that may be null.
+    const char* malformed[] = {
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"bad1","cwd":nope})",
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"bad2","sum":n})",
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"bad3","pid":nan})",
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"bad4","err":nul})",
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"bad5"}trailing)",
+    };
+    std::string text = pre("first");
+    for (size_t i = 0; i < std::size(malformed); ++i)
+        text += std::string(malformed[i]) + "\n" + pre(("after" + std::to_string(i)).c_str());
+    text += "{\"t\":1797206401000,\"e\":\"SessionEnd\",\"s\":\"a\"}\n";
+    std::string log = dir.write("events.jsonl", text);
+
+    HookLogReader reader;
+    auto read = reader.refresh(std::vector<std::string>{log}, now);
+    std::vector<std::string> ids;
+    for (const auto& event : read.events) ids.push_back(event.id);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.size(), 1 + std::size(malformed));
+    EXPECT_TRUE(std::none_of(ids.begin(), ids.end(), [](const std::string& id) { return id.starts_with("bad"); }));
+    EXPECT_EQ(read.ended, (std::map<std::string, Instant>{{"a", Instant{1797206401}}}));
+}
+
+TEST(HookLogReader, ATornLineCostsOnlyItsOwnEvent) {
+    TempDir dir;
+    // A write cut short by a full disk, then the next events glued to it on one line.
+    const std::string torn = R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"torn","sum":"make )";
+    const std::string background = R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"mcp__ccd_sidebar__list_groups")";
+    const std::string good = R"({"t":1797206401000,"e":"PreToolUse","s":"a","tool":"Bash","id":"good"})";
+    const std::string raw =
+        R"({"t":1797206402000,"ctr":"box","hook_event_name":"PreToolUse","session_id":"c","tool_name":"Bash","tool_use_id":"raw"})";
+    const std::string whole = R"({"t":1797206403000,"e":"PreToolUse","s":"a","tool":"Bash","id":"whole"})";
+    std::string log = dir.write("events.jsonl", torn + good + "\n" + background + raw + "\n" + whole + good + "\n");
+
+    HookLogReader reader;
+    auto read = reader.refresh(std::vector<std::string>{log}, now);
+    EXPECT_FALSE(findEvent(read, "torn"));
+    EXPECT_TRUE(findEvent(read, "good"));
+    EXPECT_TRUE(findEvent(read, "raw"));
+    EXPECT_TRUE(findEvent(read, "whole"));  // only its line feed was lost
+    EXPECT_EQ(read.events.size(), 3u);
+}
+
+TEST(HookLogReader, ReadsALogARootContainerWrote) {
+    // A rootful container writes the project's log as root; the app runs as the user.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a root-owned file";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    std::string log = dir.write(
+        "events.jsonl", R"({"t":1797206400000,"ctr":"box","hook_event_name":"PreToolUse","session_id":"c","tool_name":"Bash","tool_use_id":"x"})"
+                        "\n");
+    ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As an ordinary user, reading root's file.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(100);
+        if (::access(log.c_str(), R_OK) != 0) ::_exit(101);
+        HookLogReader reader;
+        ::_exit(static_cast<int>(reader.refresh(std::vector<std::string>{log}, now).events.size()));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 101) GTEST_SKIP() << "the temporary folder is closed to other users";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }

@@ -146,3 +146,38 @@ TEST(HookLogUpkeep, TrimLeavesLinksAndFifosAlone) {
     EXPECT_EQ(Files::read(target), big);
     EXPECT_TRUE(Files::linkInfo(link)->isSymlink);
 }
+
+TEST(HookLogUpkeep, TrimReadsOnlyTheTailItKeeps) {
+    TempDir dir;
+    // 2 GB of nothing (a sparse file a container can make in an instant), then recent lines.
+    const std::string recent = "{\"t\":" + std::to_string(static_cast<long long>((now.seconds - 60) * 1000)) + "}\n";
+    std::string path = dir / "events.jsonl";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string tail = "\n" + recent + recent;
+    ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t{2} << 30), static_cast<ssize_t>(tail.size()));
+    ::close(fd);
+
+    HookLog::trimContainerLog(path, 3, 2000000, now);  // reads 2 MB, not 2 GB
+    EXPECT_EQ(Files::read(path), recent + recent);
+}
+
+TEST(HookLogUpkeep, TrimKeepsOnlyWholeLinesOfTheTail) {
+    TempDir dir;
+    const std::string recent = "{\"t\":" + std::to_string(static_cast<long long>((now.seconds - 60) * 1000)) + "}\n";
+    const std::string other = "{\"t\":" + std::to_string(static_cast<long long>((now.seconds - 90) * 1000)) + "}\n";
+    const std::string log = other + recent + recent;
+    struct Case {
+        size_t limit;
+        std::string kept;
+    };
+    for (const auto& c : std::vector<Case>{
+             {2 * recent.size() + 1, recent + recent},  // the limit falls on the line feed before
+             {2 * recent.size(), recent + recent},      // exactly at a line's start
+             {2 * recent.size() - 1, recent},           // inside a line: that line goes
+         }) {
+        std::string path = dir.write(std::to_string(c.limit) + "/events.jsonl", log);
+        HookLog::trimContainerLog(path, 3, c.limit, now);
+        EXPECT_EQ(Files::read(path), c.kept) << c.limit;
+    }
+}
