@@ -12,6 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <elf.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +31,8 @@ using nlohmann::json;
 namespace {
 
 const std::string hookProgram = TARROW_HOOK_PROGRAM;
+// The optimised, statically linked build that ships (the same file in a release build).
+const std::string releaseHookProgram = TARROW_RELEASE_HOOK_PROGRAM;
 
 // One test home with the paths of the hook's files.
 struct Home {
@@ -46,10 +53,11 @@ struct Home {
         return startProgram(program, args, inputFile, inputFile + ".out", environment());
     }
     static int wait(pid_t pid) { return waitForProgram(pid); }
-    ProgramRun run(std::string_view input, std::vector<std::string> args = {}) const {
+    ProgramRun run(std::string_view input, std::vector<std::string> args = {},
+                   const std::string& program = hookProgram) const {
         std::string inputFile = dir.write("input-" + std::to_string(counter_++) + ".json", input);
-        args.insert(args.begin(), hookProgram);
-        return runProgram(hookProgram, args, inputFile, environment());
+        args.insert(args.begin(), program);
+        return runProgram(program, args, inputFile, environment());
     }
 
     std::vector<json> lines() const {
@@ -103,13 +111,31 @@ TEST(HookProgram, BadInputsWriteNothing) {
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 
-TEST(HookProgram, RecordsTheRecordedClaudeCodeInputs) {
+namespace {
+
+// Whether an ELF executable names a program interpreter, that is whether it is linked dynamically.
+bool isDynamicallyLinked(const std::string& path) {
+    std::string bytes = Files::read(path).value_or("");
+    Elf64_Ehdr header{};
+    if (bytes.size() < sizeof header) return true;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    for (size_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        size_t at = header.e_phoff + i * header.e_phentsize;
+        if (at + sizeof segment > bytes.size()) return true;
+        std::memcpy(&segment, bytes.data() + at, sizeof segment);
+        if (segment.p_type == PT_INTERP) return true;
+    }
+    return false;
+}
+
+void recordsTheRecordedInputs(const std::string& program) {
     Home home;
     std::ifstream recorded(recordedClaudeDir() + "/hook-inputs.jsonl");
     std::vector<json> inputs;
     for (std::string line; std::getline(recorded, line);) {
         inputs.push_back(json::parse(line));
-        auto run = home.run(line);
+        auto run = home.run(line, {}, program);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "");
     }
@@ -130,6 +156,15 @@ TEST(HookProgram, RecordsTheRecordedClaudeCodeInputs) {
         EXPECT_FALSE(out.contains("err"));  // "interrupted": false
         EXPECT_FALSE(out.contains("pid"));
     }
+}
+
+} // namespace
+
+TEST(HookProgram, RecordsTheRecordedClaudeCodeInputs) { recordsTheRecordedInputs(hookProgram); }
+
+TEST(HookProgram, ShippedStaticBuildRecordsTheRecordedInputs) {
+    EXPECT_FALSE(isDynamicallyLinked(releaseHookProgram)) << releaseHookProgram;
+    recordsTheRecordedInputs(releaseHookProgram);
 }
 
 TEST(HookProgram, RepairsACutSurrogateAndIgnoresOtherArguments) {
@@ -162,6 +197,53 @@ TEST(HookProgram, ConcurrentRunsKeepEveryLineWhole) {
         ASSERT_TRUE(line.is_object());
         EXPECT_EQ(line["sum"], command);
     }
+}
+
+namespace {
+
+// The exit status of a run that must end by itself within a few seconds; a run still going
+// then is killed and reported as -1.
+int statusWithin(pid_t pid, int seconds) {
+    for (int waited = 0; waited < seconds * 100; ++waited) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        ::usleep(10000);
+    }
+    ::kill(pid, SIGKILL);
+    Home::wait(pid);
+    return -1;
+}
+
+} // namespace
+
+TEST(HookProgram, WritesOnlyARegularFileInTheHookFolder) {
+    Home home;
+    Files::makeDirectories(home.logFolder());
+    const std::string input = home.dir.write("input.json", R"({"hook_event_name":"SessionStart","session_id":"s"})");
+    auto runs = [&] { return statusWithin(home.start(hookProgram, {hookProgram}, input), 10); };
+
+    // A FIFO nobody reads would block the open for ever, and each event would wait for
+    // Claude Code's hook time-out; one with a reader would take the line.
+    ASSERT_EQ(::mkfifo(home.todaysLog().c_str(), 0600), 0);
+    EXPECT_EQ(runs(), 0);
+    int reader = ::open(home.todaysLog().c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(runs(), 0);
+    char byte;
+    EXPECT_EQ(::read(reader, &byte, 1), 0);  // end of file: no line came through
+    ::close(reader);
+    ::unlink(home.todaysLog().c_str());
+
+    // A link, to a file or to nothing, is never followed out of the hook folder.
+    const std::string outside = home.dir.write("outside.txt", "mine\n");
+    ASSERT_EQ(::symlink(outside.c_str(), home.todaysLog().c_str()), 0);
+    EXPECT_EQ(runs(), 0);
+    EXPECT_EQ(Files::read(outside), "mine\n");
+    ::unlink(home.todaysLog().c_str());
+    ASSERT_EQ(::symlink((home.dir / "created.txt").c_str(), home.todaysLog().c_str()), 0);
+    EXPECT_EQ(runs(), 0);
+    EXPECT_FALSE(Files::linkInfo(home.dir / "created.txt"));
+    EXPECT_TRUE(Files::linkInfo(home.todaysLog())->isSymlink);
 }
 
 TEST(HookProgram, FindsClaudeCodeAboveItsShell) {
@@ -241,4 +323,24 @@ TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
                               "Deleted " + Folder::shortPath(paths.supportDir) + ".\n"
                               "Some steps failed; see above.\n");
     EXPECT_EQ(Files::read(paths.settingsFile()), "{ not json");
+}
+
+TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
+    if (Shell::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    FakeClaude claude(home.dir);
+    const std::string npm = home.dir / "npm-global/bin";  // only the terminal's PATH names it
+    claude.install(npm + "/claude", "exit 0");
+    home.dir.write(".claude/plugins/installed_plugins.json",
+                   R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
+    std::vector<std::string> environment = home.environment();
+    std::erase_if(environment, [](const std::string& e) { return e.starts_with("PATH="); });
+    environment.push_back("PATH=relative:" + npm + ":/usr/bin:/bin");
+    std::string input = home.dir.write("empty", "");
+    auto run = runProgram(hookProgram, {hookProgram, "--uninstall"}, input, environment);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) + ".\n"
+                          "Uninstalled the companion plugin.\n" + uninstalled);
+    EXPECT_EQ(claude.calls().size(), 2u);
 }

@@ -17,6 +17,9 @@ namespace {
 
 std::atomic<double> timeoutCap{0};
 
+// Claude Code's registry and manifests are small; anything far larger is not theirs.
+constexpr size_t maxRegistryBytes = 4 << 20;
+
 const std::string installedMessage = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string reinstalledMessage = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string noCliMessage = "Couldn’t find Claude Code’s command-line tool.";
@@ -59,15 +62,19 @@ TimeoutCap::~TimeoutCap() { timeoutCap.store(saved_); }
 
 std::string marketplaceDir(const ClaudePaths& paths) { return paths.supportDir + "/marketplace"; }
 
-std::optional<std::string> claudeCLI(const ClaudePaths& paths) {
+std::optional<std::string> claudeCLI(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     if (auto found = Shell::find("claude")) return found;
-    for (const std::string& candidate : {paths.home + "/.local/bin/claude", paths.home + "/.claude/local/claude"})
+    std::vector<std::string> candidates;
+    for (const auto& folder : userPath) candidates.push_back(Files::join(folder, "claude"));
+    candidates.push_back(paths.home + "/.local/bin/claude");
+    candidates.push_back(paths.home + "/.claude/local/claude");
+    for (const std::string& candidate : candidates)
         if (Shell::isExecutableFile(candidate)) return candidate;
     return std::nullopt;
 }
 
 std::optional<std::string> versionInMarketplace(const std::string& folder) {
-    auto text = Files::read(folder + "/plugins/" + std::string(plugin) + "/.claude-plugin/plugin.json");
+    auto text = Files::read(folder + "/plugins/" + std::string(plugin) + "/.claude-plugin/plugin.json", maxRegistryBytes);
     if (!text) return std::nullopt;
     json manifest = json::parse(*text, nullptr, false);
     if (!manifest.is_object()) return std::nullopt;
@@ -77,13 +84,21 @@ std::optional<std::string> versionInMarketplace(const std::string& folder) {
 }
 
 bool isInstalled(const ClaudePaths& paths) {
-    auto text = Files::read(registryPath(paths));
+    auto text = Files::read(registryPath(paths), maxRegistryBytes);
     // A plain text search, so invalid UTF-8 elsewhere in the file cannot hide the key.
     return text && text->find(key) != std::string::npos;
 }
 
+bool isMarketplaceRegistered(const ClaudePaths& paths) {
+    // Claude Code keeps its marketplaces in an object keyed by name.
+    auto text = Files::read(paths.configDir + "/plugins/known_marketplaces.json", maxRegistryBytes);
+    if (!text) return false;
+    json known = json::parse(*text, nullptr, false);
+    return known.is_object() && known.contains(std::string(marketplace));
+}
+
 std::optional<std::string> installedVersion(const ClaudePaths& paths) {
-    auto text = Files::read(registryPath(paths));
+    auto text = Files::read(registryPath(paths), maxRegistryBytes);
     if (!text) return std::nullopt;
     json registry = json::parse(*text, nullptr, false);
     if (!registry.is_object()) return std::nullopt;
@@ -125,9 +140,9 @@ bool needsUpdate(const ClaudePaths& paths, const std::string& source) {
     return isLower(*copy, *carried) || isLower(*installed, *carried);
 }
 
-Outcome install(const ClaudePaths& paths, const std::string& source) {
+Outcome install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
     if (auto error = copyMarketplace(paths, source)) return {false, "Couldn’t copy the plugin: " + *error};
-    auto cli = claudeCLI(paths);
+    auto cli = claudeCLI(paths, userPath);
     if (!cli) return {false, noCliMessage};
     // Registering afresh makes Claude Code read the new copy, so this also updates.
     unregisterMarketplace(*cli);
@@ -138,22 +153,30 @@ Outcome install(const ClaudePaths& paths, const std::string& source) {
     return {true, installedMessage};
 }
 
-Outcome reinstall(const ClaudePaths& paths, const std::string& source) {
+Outcome reinstall(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
     if (isInstalled(paths)) {
-        Outcome removed = remove(paths);
+        Outcome removed = remove(paths, userPath);
         if (!removed.ok) return {false, "Removing the old copy failed: " + removed.message};
     }
-    Outcome installed = install(paths, source);
+    Outcome installed = install(paths, source, userPath);
     if (installed.ok) installed.message = reinstalledMessage;
     return installed;
 }
 
-Outcome remove(const ClaudePaths& paths) {
-    auto cli = claudeCLI(paths);
+Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
+    auto cli = claudeCLI(paths, userPath);
     if (!cli) return {false, noCliMessage};
     auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
     unregisterMarketplace(*cli);
     if (!uninstalled.ok()) return {false, firstLine(uninstalled)};
+    return {true, "Removed."};
+}
+
+Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
+    auto cli = claudeCLI(paths, userPath);
+    if (!cli) return {false, noCliMessage};
+    auto removed = unregisterMarketplace(*cli);
+    if (!removed.ok()) return {false, firstLine(removed)};
     return {true, "Removed."};
 }
 

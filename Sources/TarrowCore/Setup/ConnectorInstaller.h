@@ -39,14 +39,18 @@ struct CachedVersion {
 
 std::string marketplaceDir(const ClaudePaths& paths);  // supportDir/marketplace
 
-// Claude Code's command-line tool: on the search path, else ~/.local/bin/claude or
+// Claude Code's command-line tool: on the command runner's search path, else in the
+// folders of the user's PATH (`userPath`, see UserPath), else ~/.local/bin/claude or
 // ~/.claude/local/claude.
-std::optional<std::string> claudeCLI(const ClaudePaths& paths);
+std::optional<std::string> claudeCLI(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
 
 // The "version" of the plug-in manifest in a marketplace folder.
 std::optional<std::string> versionInMarketplace(const std::string& folder);
 // Whether Claude Code's registry mentions the plug-in anywhere.
 bool isInstalled(const ClaudePaths& paths);
+// Whether Claude Code lists the marketplace among its known ones (after an install that
+// failed half-way it can be registered without the plug-in).
+bool isMarketplaceRegistered(const ClaudePaths& paths);
 // The highest version among the registry's records of the plug-in.
 std::optional<std::string> installedVersion(const ClaudePaths& paths);
 // The cache's versions, oldest first.
@@ -55,9 +59,12 @@ std::vector<CachedVersion> installHistory(const ClaudePaths& paths);
 // in Claude Code's registry). Never true for a plug-in that is not installed.
 bool needsUpdate(const ClaudePaths& paths, const std::string& source);
 
-Outcome install(const ClaudePaths& paths, const std::string& source);
-Outcome reinstall(const ClaudePaths& paths, const std::string& source);
-Outcome remove(const ClaudePaths& paths);
+// `userPath` as for claudeCLI.
+Outcome install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
+Outcome reinstall(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
+Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
+// Unregisters the marketplace alone; the message is the run's summary when it fails.
+Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
 
 // The summary of a failed run: the first line of its error output, else of its output;
 // "it took too long" after a time-out; "exit <status>" when it said nothing.

@@ -75,13 +75,14 @@ json readSettings(const std::string& project) {
     if (!Files::linkInfo(path)) return json::object();
     // Never through a link, never waiting on a FIFO.
     auto file = Files::OwnedFile::open(path);
-    if (!file) throw HookInstaller::Failure::unreadable(path);
-    auto bytes = file->read(0, static_cast<size_t>(file->info().size));
-    if (!bytes) throw HookInstaller::Failure::unreadable(path);
+    if (!file || static_cast<uint64_t>(file->info().size) > HookInstaller::maxSettingsBytes)
+        throw HookInstaller::Failure::unreadable(path);
+    auto bytes = file->read(0, HookInstaller::maxSettingsBytes + 1);
+    if (!bytes || bytes->size() > HookInstaller::maxSettingsBytes) throw HookInstaller::Failure::unreadable(path);
     if (bytes->empty()) return json::object();
-    json parsed = json::parse(*bytes, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) throw HookInstaller::Failure::unreadable(path);
-    return parsed;
+    auto parsed = HookInstaller::parseSettings(*bytes);
+    if (!parsed) throw HookInstaller::Failure::unreadable(path);
+    return std::move(*parsed);
 }
 
 void writeSettings(const json& settings, const std::string& project) {

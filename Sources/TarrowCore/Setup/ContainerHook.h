@@ -46,8 +46,8 @@ void remove(const std::string& project);
 bool isInstalled(const std::string& project);
 
 // The settings object: empty when the file is missing or empty. Only a regular file owned
-// by the user is read (the project folder is shared with the container). Throws
-// HookInstaller::Failure::unreadable.
+// by the user or root and no larger than HookInstaller::maxSettingsBytes is read (the
+// project folder is shared with the container). Throws HookInstaller::Failure::unreadable.
 nlohmann::json readSettings(const std::string& project);
 // Pretty-printed with sorted keys, no final line feed, replaced atomically; a link at the
 // path is replaced, never followed. Throws HookInstaller::Failure::unwritable.

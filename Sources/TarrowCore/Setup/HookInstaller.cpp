@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Support/JsonNesting.h"
 
 #include <unistd.h>
 
@@ -281,9 +282,14 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
 }
 
 std::optional<json> readSettingsFile(const std::string& path) {
-    auto text = Files::read(path);
+    auto text = Files::read(path, maxSettingsBytes);
     if (!text) return std::nullopt;
-    json parsed = json::parse(*text, nullptr, false);
+    return parseSettings(*text);
+}
+
+std::optional<json> parseSettings(std::string_view text) {
+    if (JsonNesting::deeperThan(text)) return std::nullopt;
+    json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

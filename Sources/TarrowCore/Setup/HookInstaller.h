@@ -81,9 +81,14 @@ void remove(const ClaudePaths& paths);
 std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now);
 
 // Settings files as Claude Code keeps them (also a project's settings.local.json).
-// The top-level object, or none when the file is missing, unreadable, not JSON or not
-// an object.
+// Larger files are unreadable: no real settings file comes near it, and one in a folder a
+// container can write could be any size.
+inline constexpr size_t maxSettingsBytes = 4 << 20;
+// The top-level object, or none when the file is missing, unreadable (a FIFO, larger than
+// `maxSettingsBytes`), not JSON, nested absurdly deep or not an object.
 std::optional<nlohmann::json> readSettingsFile(const std::string& path);
+// The same for the file's bytes.
+std::optional<nlohmann::json> parseSettings(std::string_view text);
 // Pretty-printed with sorted keys and "/" unescaped, replaced atomically. A link is
 // followed and its target replaced, keeping the target's mode, unless `followLinks` is
 // false (files in folders others can write): the link itself is then replaced. Creates

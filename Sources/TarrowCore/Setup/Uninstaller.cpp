@@ -3,6 +3,7 @@
 #include "Platform/Files.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/UserPath.h"
 
 #include <filesystem>
 #include <ostream>
@@ -35,17 +36,24 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     }
 }
 
-void removePlugin(const ClaudePaths& paths, Report& report) {
-    if (!ConnectorInstaller::isInstalled(paths)) {
-        report.lines.push_back("The companion plugin wasn’t installed.");
-        return;
-    }
-    auto outcome = ConnectorInstaller::remove(paths);
-    if (outcome.ok) {
-        report.lines.push_back("Uninstalled the companion plugin.");
+// The line for a plug-in command: `done` when it worked, else `failedPrefix` and its message.
+void report(Report& into, const ConnectorInstaller::Outcome& outcome, const std::string& done,
+            const std::string& failedPrefix) {
+    into.lines.push_back(outcome.ok ? done : failedPrefix + outcome.message);
+    if (!outcome.ok) into.failed = true;
+}
+
+void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
+    if (ConnectorInstaller::isInstalled(paths)) {
+        report(into, ConnectorInstaller::remove(paths, userPath), "Uninstalled the companion plugin.",
+               "Couldn’t uninstall the companion plugin: ");
+    } else if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
+        // An install that failed half-way can leave the marketplace registered alone.
+        report(into, ConnectorInstaller::removeMarketplace(paths, userPath),
+               "The companion plugin wasn’t installed; removed its marketplace.",
+               "Couldn’t remove the companion plugin’s marketplace: ");
     } else {
-        report.lines.push_back("Couldn’t uninstall the companion plugin: " + outcome.message);
-        report.failed = true;
+        into.lines.push_back("The companion plugin wasn’t installed.");
     }
 }
 
@@ -53,11 +61,27 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
     if (!Files::exists(paths.supportDir)) return;
     const std::string shown = Folder::shortPath(paths.supportDir);
     std::error_code error;
-    std::filesystem::remove_all(paths.supportDir, error);  // a link is removed, never followed
-    if (!error && Files::linkInfo(paths.supportDir)) error = std::make_error_code(std::errc::directory_not_empty);
+    // Claude Code loads a registered plug-in from the marketplace folder: deleting it under
+    // a plug-in that is still registered makes every session report that it failed to load.
+    const std::string marketplace = ConnectorInstaller::marketplaceDir(paths);
+    const bool keepMarketplace = Files::exists(marketplace) && (ConnectorInstaller::isInstalled(paths) ||
+                                                                ConnectorInstaller::isMarketplaceRegistered(paths));
+    if (keepMarketplace) {
+        for (const auto& name : Files::list(paths.supportDir)) {
+            const std::string item = Files::join(paths.supportDir, name);
+            if (item != marketplace) std::filesystem::remove_all(item, error);  // links removed, never followed
+            if (error) break;
+        }
+    } else {
+        std::filesystem::remove_all(paths.supportDir, error);
+        if (!error && Files::linkInfo(paths.supportDir)) error = std::make_error_code(std::errc::directory_not_empty);
+    }
     if (error) {
         report.lines.push_back("Couldn’t delete " + shown + ": " + error.message() + ".");
         report.failed = true;
+    } else if (keepMarketplace) {
+        report.lines.push_back("Deleted " + shown + " except " + Folder::shortPath(marketplace) +
+                               ", which Claude Code still uses for the companion plugin.");
     } else {
         report.lines.push_back("Deleted " + shown + ".");
     }
@@ -65,16 +89,16 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
 
 } // namespace
 
-Report run(const ClaudePaths& paths, Instant now) {
+Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath) {
     Report report;
     removeHook(paths, now, report);
-    removePlugin(paths, report);
+    removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);
     return report;
 }
 
 int runFromCommandLine(std::ostream& out) {
-    Report report = run(ClaudePaths::standard(), Instant::now());
+    Report report = run(ClaudePaths::standard(), Instant::now(), UserPath::fromEnvironment());
     for (const auto& line : report.lines) out << line << '\n';
     out << (report.failed ? "Some steps failed; see above." : "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.")
         << '\n';

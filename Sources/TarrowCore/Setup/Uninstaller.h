@@ -18,8 +18,9 @@ struct Report {
     bool failed = false;             // at least one step failed
 };
 
-// `now` names the settings backup. Blocks while Claude Code's plug-in commands run.
-Report run(const ClaudePaths& paths, Instant now);
+// `now` names the settings backup; `userPath` is searched for Claude Code's command-line
+// tool (see UserPath). Blocks while Claude Code's plug-in commands run.
+Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath = {});
 
 // The hook program's uninstall mode: runs `run` for the current user, prints the report
 // and a closing line to `out`, and returns the exit status (1 when a step failed).

@@ -7,8 +7,10 @@ ClaudePaths ClaudePaths::standard() {
     ClaudePaths paths;
     // The account record is looked up only when HOME is unset: tarrow-hook runs on every
     // tool call and should not pay for a user-database lookup it does not need.
+    // A HOME that is not absolute counts as unset: it would put the data folder below the
+    // current folder, which for the hook is Claude Code's project.
     auto home = UserAccount::nonEmptyEnvironment("HOME");
-    paths.home = home ? *home : UserAccount::homeDirectory();
+    paths.home = home && home->starts_with('/') ? *home : UserAccount::homeDirectory();
     paths.configDir = UserAccount::nonEmptyEnvironment("CLAUDE_CONFIG_DIR").value_or(paths.home + "/.claude");
     paths.appDir = paths.home + "/.config/Claude";
     paths.supportDir = paths.home + "/.local/share/Tarrow";

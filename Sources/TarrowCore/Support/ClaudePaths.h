@@ -11,7 +11,7 @@ struct ClaudePaths {
     std::string supportDir;  // Tarrow's own data folder (~/.local/share/Tarrow)
 
     // The current user's folders, from the process environment:
-    // home = HOME when set and not empty, else the account's home folder;
+    // home = HOME when set and absolute, else the account's home folder;
     // configDir = CLAUDE_CONFIG_DIR when set and not empty, else home + "/.claude".
     static ClaudePaths standard();
 

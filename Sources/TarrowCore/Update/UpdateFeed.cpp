@@ -2,6 +2,7 @@
 
 #include "Update/Crypto.h"
 #include "Support/JsonFields.h"
+#include "Support/JsonNesting.h"
 #include "Support/Text.h"
 
 #include <sodium.h>
@@ -31,30 +32,6 @@ namespace {
 using Kind = Failure::Kind;
 using JsonFields::member;
 using JsonFields::text;
-
-// Deeper nesting than any feed needs. Copying and writing a parsed document recurse once per
-// level, so an absurdly nested download could exhaust the stack before its signature is checked.
-constexpr size_t maxNesting = 64;
-
-bool nestsTooDeep(std::string_view text) {
-    size_t depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > maxNesting) return true;
-        } else if ((c == '}' || c == ']') && depth > 0) {
-            --depth;
-        }
-    }
-    return false;
-}
 
 bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -143,7 +120,8 @@ std::string canonical(const nlohmann::json& object) {
 Release verify(std::string_view data, std::string_view publicKeyText, std::optional<Instant> lastSignedAt) {
     Crypto::initialize();
 
-    if (nestsTooDeep(data)) throw Failure(Kind::unreadable);
+    // An absurdly nested download could exhaust the stack before its signature is checked.
+    if (JsonNesting::deeperThan(data)) throw Failure(Kind::unreadable);
     nlohmann::json feed;
     try {
         feed = nlohmann::json::parse(data);

@@ -188,6 +188,21 @@ TEST(ConnectorInstaller, FindsClaudeOnTheSearchPathThenInTheHomeFolder) {
     EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), s.paths.home + "/.local/bin/claude");
 }
 
+TEST(ConnectorInstaller, FindsClaudeOnTheUsersPath) {
+    // npm under nvm or ~/.npm-global: only the user's PATH names the folder.
+    Sandbox s;
+    FakeClaude claude(s.dir);
+    const std::string npm = s.dir / "npm-global/bin";
+    claude.install(npm + "/claude", "exit 0");
+    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
+    const std::vector<std::string> userPath = {s.dir / "elsewhere", npm};
+    EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths, userPath), npm + "/claude");
+    EXPECT_TRUE(ConnectorInstaller::install(s.paths, connectorResource(), userPath).ok);
+    EXPECT_TRUE(ConnectorInstaller::remove(s.paths, userPath).ok);
+    EXPECT_EQ(claude.calls().size(), 5u);
+}
+
 TEST(ConnectorInstaller, InstallCopiesTheMarketplaceAndRunsClaudesCommands) {
     Sandbox s;
     FakeClaude claude(s.dir);

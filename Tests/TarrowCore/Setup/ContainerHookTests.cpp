@@ -166,6 +166,14 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), ContainerHook::dir(folder / "project").c_str()), 0);
     EXPECT_THROW(ContainerHook::install(folder / "project"), std::runtime_error);
     EXPECT_TRUE(Files::list(folder / "elsewhere").empty());
+
+    // 2 GB of nothing, which the Docker scan's isInstalled would read whole each time.
+    TempDir huge;
+    std::string settings = huge.write(".claude/settings.local.json", "{}");
+    ASSERT_EQ(::truncate(settings.c_str(), off_t{2} << 30), 0);
+    EXPECT_FALSE(ContainerHook::isInstalled(huge.path()));
+    EXPECT_THROW(ContainerHook::install(huge.path()), HookInstaller::Failure);
+    EXPECT_EQ(Files::linkInfo(settings)->size, off_t{2} << 30);
 }
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 using nlohmann::json;
@@ -239,6 +240,43 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
         EXPECT_THROW(HookInstaller::remove(s.paths), HookInstaller::Failure);
         EXPECT_EQ(s.settingsText(), bad);
     }
+}
+
+TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
+    auto nested = [](size_t depth) {
+        return "{\"hooks\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const Sandbox&)> make;
+    };
+    for (const auto& c : std::vector<Case>{
+             // Opening a FIFO for reading waits for a writer: install, remove and the status
+             // checks would hang.
+             {"FIFO",
+              [](const Sandbox& s) {
+                  ::unlink(s.settingsPath().c_str());
+                  ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
+              }},
+             // Read whole, 2 GB of nothing takes seconds and gigabytes.
+             {"2 GB sparse", [](const Sandbox& s) { ASSERT_EQ(::truncate(s.settingsPath().c_str(), off_t{2} << 30), 0); }},
+             // Pretty-printing indents each level: 40 KB would be written as 800 MB.
+             {"nested 65 deep", [&](const Sandbox& s) { s.writeSettings(nested(65)); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        Sandbox s;
+        s.writeSettings("{}");
+        c.make(s);
+        EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
+        EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
+        EXPECT_THROW(HookInstaller::install(s.paths, s.source, true, std::nullopt, noon), HookInstaller::Failure);
+        EXPECT_THROW(HookInstaller::remove(s.paths), HookInstaller::Failure);
+        EXPECT_TRUE(s.backups().empty());
+    }
+    Sandbox s;
+    s.writeSettings(nested(64));
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
 }
 
 TEST(HookInstaller, InstallFailures) {

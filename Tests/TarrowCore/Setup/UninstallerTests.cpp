@@ -141,3 +141,48 @@ TEST(Uninstaller, UnsavableSettings) {
     EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ".");
     EXPECT_TRUE(report.failed);
 }
+
+TEST(Uninstaller, KeepsTheMarketplaceWhileThePluginIsStillRegistered) {
+    Sandbox s;
+    s.installEverything();
+    s.dir.write("home/.local/share/Tarrow/marketplace/.claude-plugin/marketplace.json", "{}");
+    Shell::SearchPathOverride nothing({s.dir / "empty"});  // no CLI: the plug-in stays registered
+    auto report = Uninstaller::run(s.paths, noon);
+    ASSERT_EQ(report.lines.size(), 3u);
+    EXPECT_EQ(report.lines[1], "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.");
+    EXPECT_EQ(report.lines[2], "Deleted " + s.supportShown + " except " + s.supportShown +
+                                   "/marketplace, which Claude Code still uses for the companion plugin.");
+    EXPECT_TRUE(report.failed);
+    EXPECT_EQ(Files::list(s.paths.supportDir), std::vector<std::string>{"marketplace"});
+    EXPECT_TRUE(Files::exists(ConnectorInstaller::marketplaceDir(s.paths) + "/.claude-plugin/marketplace.json"));
+}
+
+TEST(Uninstaller, RemovesAMarketplaceRegisteredWithoutThePlugin) {
+    // What an install that failed at `plugin install` leaves behind.
+    Sandbox s;
+    const std::string known = s.dir.write("home/.claude/plugins/known_marketplaces.json",
+                                          R"({"quenby-tarrow": {"source": {"source": "directory"}}})");
+    s.dir.write("home/.local/share/Tarrow/marketplace/.claude-plugin/marketplace.json", "{}");
+    FakeClaude claude(s.dir, "case \"$*\" in \"plugin marketplace remove\"*) /bin/rm '" + known + "';; esac");
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_EQ(report.lines, (std::vector<std::string>{"The hook wasn’t in " + s.settingsShown + ".",
+                                                      "The companion plugin wasn’t installed; removed its marketplace.",
+                                                      "Deleted " + s.supportShown + "."}));
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(claude.calls(), std::vector<std::string>{"plugin marketplace remove quenby-tarrow"});
+    EXPECT_FALSE(Files::exists(s.paths.supportDir));
+
+    // Another marketplace's name that merely starts the same is not ours.
+    Sandbox other;
+    other.dir.write("home/.claude/plugins/known_marketplaces.json", R"({"quenby-tarrow-extra": {}})");
+    FakeClaude otherClaude(other.dir);
+    EXPECT_EQ(Uninstaller::run(other.paths, noon).lines.back(), "The companion plugin wasn’t installed.");
+    EXPECT_TRUE(otherClaude.calls().empty());
+
+    Sandbox failing;
+    failing.dir.write("home/.claude/plugins/known_marketplaces.json", R"({"quenby-tarrow": {}})");
+    FakeClaude failingClaude(failing.dir, "echo 'Marketplace is in use' >&2; exit 1");
+    auto failed = Uninstaller::run(failing.paths, noon);
+    EXPECT_EQ(failed.lines.back(), "Couldn’t remove the companion plugin’s marketplace: Marketplace is in use");
+    EXPECT_TRUE(failed.failed);
+}

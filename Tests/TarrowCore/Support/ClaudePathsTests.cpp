@@ -42,6 +42,15 @@ TEST(ClaudePaths, EmptyVariablesCountAsUnset) {
     EXPECT_EQ(paths.configDir, paths.home + "/.claude");
 }
 
+TEST(ClaudePaths, ARelativeHomeCountsAsUnset) {
+    // Taken as it is, the data folder would land below the current folder (for the hook,
+    // Claude Code's project).
+    for (const char* relative : {"home", ".", "./me", "~"}) {
+        ScopedEnvironment home("HOME", relative);
+        EXPECT_EQ(ClaudePaths::standard().supportDir, UserAccount::homeDirectory() + "/.local/share/Tarrow") << relative;
+    }
+}
+
 TEST(ClaudePaths, DesktopAppIsPresentWhenItsFolderExists) {
     TempDir dir;
     ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
