@@ -89,6 +89,9 @@ std::optional<std::string> writeNew(const std::string& path, std::string_view da
 bool removeAll(const std::string& path);
 
 std::string join(std::string_view folder, std::string_view name);
+// The path with every byte other than letters, digits, "-", "_", ".", "~" and "/"
+// percent-encoded, as file URLs and the Trash's info files write paths.
+std::string percentEncoded(std::string_view path);
 // The folder part of a path ("/a/b" → "/a", "b" → ".").
 std::string parent(std::string_view path);
 

@@ -1,0 +1,108 @@
+#include "ZovazozErar/LiveSessions.h"
+
+#include "ZovazozErar/Paths.h"
+
+#include "Platform/Files.h"
+#include "Support/JsonFields.h"
+#include "Support/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+
+namespace ZovazozErar {
+
+namespace {
+
+// The pid a session file is named after ("4321.json"), or none.
+std::optional<int32_t> pidOfName(std::string_view name) {
+    if (!name.ends_with(".json")) return std::nullopt;
+    std::string_view digits = name.substr(0, name.size() - 5);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+    int32_t pid = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid < 1) return std::nullopt;
+    return pid;
+}
+
+bool isAlive(int32_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
+// A component without its last extension: "abc.jsonl" gives "abc"; a leading dot alone is no extension.
+std::string_view withoutExtension(std::string_view component) {
+    auto dot = component.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return component;
+    return component.substr(0, dot);
+}
+
+std::string_view dropOneSlash(std::string_view text) {
+    if (!text.empty() && text.back() == '/') text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside) {
+    LiveSessions out;
+    out.isAppRunning = isAppRunning;
+    auto names = Files::listFolder(configDir + "/sessions");
+    if (!names) return out;
+    for (const auto& name : *names) {
+        auto pid = pidOfName(name);
+        if (!pid || !isAlive(*pid)) continue;
+        auto text = Files::read(configDir + "/sessions/" + name);
+        if (!text) continue;
+        auto object = nlohmann::json::parse(*text, nullptr, false);
+        if (object.is_discarded() || !object.is_object()) continue;
+        bool wrongType = false;
+        auto sessionId = JsonFields::optionalText(object, "sessionId", wrongType);
+        auto cwd = JsonFields::optionalText(object, "cwd", wrongType);
+        auto version = JsonFields::optionalText(object, "version", wrongType);
+        auto entrypoint = JsonFields::optionalText(object, "entrypoint", wrongType);
+        if (wrongType) continue;
+        if (version) out.versions.insert(*version);
+        if (entrypoint == "claude-desktop") out.isAppRunning = true;
+        if (cwd) cwd = Paths::real(*cwd);
+        if (sessionId) {
+            out.open.push_back(Open{*sessionId, cwd});
+            if (setAside.contains(*sessionId)) {
+                out.setAside.insert(*sessionId);
+                continue;
+            }
+            out.ids.insert(*sessionId);
+        }
+        if (cwd) out.cwds.push_back(*cwd);
+    }
+    return out;
+}
+
+std::vector<std::string> LiveSessions::sessions(const std::string& folder) const {
+    std::vector<std::string> out;
+    for (const auto& session : open)
+        if (session.cwd && Paths::isUnder(*session.cwd, folder)) out.push_back(session.id);
+    return out;
+}
+
+bool LiveSessions::owns(const std::string& path) const {
+    auto components = Text::split(path, '/');
+    for (auto component : components) {
+        if (ids.contains(std::string(component)) || ids.contains(std::string(withoutExtension(component))))
+            return true;
+    }
+    if (!components.empty() && !codexIDs.empty()) {
+        std::string_view last = components.back();
+        for (const auto& id : codexIDs)
+            if (!id.empty() && last.find(id) != std::string_view::npos) return true;
+    }
+    std::string_view trimmed = dropOneSlash(path);
+    for (const auto& cwd : cwds) {
+        std::string_view folder = dropOneSlash(cwd);
+        if (folder == trimmed) return true;
+        if (folder.size() > trimmed.size() && folder.starts_with(trimmed) && folder[trimmed.size()] == '/') return true;
+    }
+    return false;
+}
+
+} // namespace ZovazozErar

@@ -1,0 +1,42 @@
+#pragma once
+// The assistant sessions open right now, so that nothing a running session uses is offered
+// for removal or removed. Read from the small file Claude Code keeps per running session
+// (<configDir>/sessions/<pid>.json); the caller adds the open Codex sessions itself.
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ZovazozErar {
+
+struct LiveSessions {
+    struct Open {
+        std::string id;
+        std::optional<std::string> cwd;  // canonical
+        auto operator<=>(const Open&) const = default;
+    };
+
+    std::set<std::string> ids;        // open Claude Code sessions that count as in use
+    std::vector<std::string> cwds;    // their canonical working folders, in listing order
+    std::set<std::string> versions;   // Claude Code versions open sessions run
+    bool isAppRunning = false;        // the Claude desktop app runs
+    std::vector<Open> open;           // every open session, set-aside ones included
+    std::set<std::string> setAside;   // open sessions the user marked as not in use
+    std::set<std::string> codexIDs;   // open Codex sessions; set by the caller
+
+    // Reads the session files of live processes in `configDir`/sessions. A session in
+    // `setAside` is listed in `open` and `setAside` only. Never fails: what cannot be read is
+    // left out.
+    static LiveSessions load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside);
+
+    // Ids of the open sessions working in `folder` or below it, in `open` order.
+    std::vector<std::string> sessions(const std::string& folder) const;
+
+    // Whether removing `path` could take something from an open session: a path component
+    // (with or without its extension) is an open session's id; its last component contains an
+    // open Codex session's id; or it is an open session's working folder or lies above one.
+    bool owns(const std::string& path) const;
+};
+
+} // namespace ZovazozErar

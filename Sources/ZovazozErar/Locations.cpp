@@ -1,0 +1,59 @@
+#include "ZovazozErar/Locations.h"
+
+#include "ZovazozErar/Paths.h"
+
+#include "Platform/Files.h"
+#include "Platform/UserAccount.h"
+#include "Support/ClaudePaths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ZovazozErar {
+
+namespace {
+
+// Claude Code's temporary folder inside `base`, when it is safe to treat as ours: a folder
+// another user could write to, or a link, could hand us someone else's files.
+std::optional<std::string> tempRoot(const std::string& base) {
+    std::string path = Files::join(base, "claude-" + std::to_string(::getuid()));
+    auto info = Files::linkInfo(path);
+    if (!info || !info->isDirectory || info->owner != ::getuid()) return std::nullopt;
+    if (info->mode & (S_IWGRP | S_IWOTH)) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+Locations Locations::make(Locations paths) {
+    paths.home = Paths::real(paths.home);
+    paths.configDir = Paths::real(paths.configDir);
+    paths.appDir = Paths::real(paths.appDir);
+    paths.cliVersions = Paths::real(paths.cliVersions);
+    for (auto& root : paths.tempRoots) root = Paths::real(root);
+    if (paths.codexHome) paths.codexHome = Paths::real(*paths.codexHome);
+    if (paths.codexAppDir) paths.codexAppDir = Paths::real(*paths.codexAppDir);
+    return paths;
+}
+
+Locations Locations::standard(bool codex) {
+    ClaudePaths claude = ClaudePaths::standard();
+    Locations out;
+    out.home = claude.home;
+    out.configDir = claude.configDir;
+    out.appDir = claude.appDir;
+    out.cliVersions = claude.home + "/.local/share/claude/versions";
+    if (auto root = tempRoot("/tmp")) out.tempRoots.push_back(*root);
+    if (auto base = UserAccount::nonEmptyEnvironment("CLAUDE_CODE_TMPDIR")) {
+        auto root = tempRoot(*base);
+        if (root && Paths::real(*root) != (out.tempRoots.empty() ? "" : Paths::real(out.tempRoots[0])))
+            out.tempRoots.push_back(*root);
+    }
+    if (codex) {
+        std::string candidate = UserAccount::nonEmptyEnvironment("CODEX_HOME").value_or(claude.home + "/.codex");
+        if (Files::linkInfo(candidate)) out.codexHome = candidate;
+    }
+    return make(std::move(out));
+}
+
+} // namespace ZovazozErar

@@ -1,0 +1,140 @@
+#include "ZovazozErar/LiveSessions.h"
+#include "ZovazozErar/Locations.h"
+#include "ZovazozErar/Paths.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ZovazozErar;
+
+namespace {
+
+// A pid whose process has ended and been reaped.
+pid_t deadPid() {
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string sessionFile(const std::string& id, const std::string& cwd, const std::string& extra = "") {
+    return R"({"pid":1,"sessionId":")" + id + R"(","cwd":")" + cwd + R"(","version":"2.1.346")" + extra + "}";
+}
+
+} // namespace
+
+TEST(StoragePaths, IsUnderOnTheTextAlone) {
+    struct Case { const char* path; const char* folder; bool under; };
+    for (auto [path, folder, under] : std::initializer_list<Case>{
+             {"/a/b", "/a/b", true}, {"/a/b/", "/a/b", true}, {"/a/b", "/a/b/", true}, {"/a/b/c", "/a/b", true},
+             {"/a/bc", "/a/b", false}, {"/a", "/a/b", false}, {"/x/y", "/", true}, {"/a/b//", "/a/b", true}})
+        EXPECT_EQ(Paths::isUnder(path, folder), under) << path << " in " << folder;
+}
+
+TEST(StoragePaths, NamesAndRoots) {
+    EXPECT_EQ(Paths::name("/a/b/"), "b");
+    EXPECT_EQ(Paths::name("/"), "/");
+    EXPECT_EQ(Paths::name("plain"), "plain");
+    EXPECT_FALSE(Paths::isUsableRoot(""));
+    EXPECT_FALSE(Paths::isUsableRoot("/"));
+    EXPECT_FALSE(Paths::isUsableRoot("//"));
+    EXPECT_FALSE(Paths::isUsableRoot("relative"));
+    EXPECT_TRUE(Paths::isUsableRoot("/home/u/.claude"));
+    EXPECT_EQ(Paths::real("/no/such/place"), "/no/such/place");
+}
+
+TEST(StorageLocations, StandardRootsResolvedAndCodexOnlyWhenPresent) {
+    TempDir dir;
+    Files::makeDirectories(dir / "real-claude");
+    ::symlink((dir / "real-claude").c_str(), (dir / "linked").c_str());
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", (dir / "linked").c_str());
+    ScopedEnvironment codexHome("CODEX_HOME", (dir / "no-codex").c_str());
+    ScopedEnvironment home("HOME", dir.path().c_str());
+
+    Locations off = Locations::standard(false);
+    EXPECT_EQ(off.configDir, Paths::real(dir / "real-claude"));
+    EXPECT_EQ(off.appDir, dir.path() + "/.config/Claude");
+    EXPECT_EQ(off.cliVersions, dir.path() + "/.local/share/claude/versions");
+    EXPECT_FALSE(off.codexHome);
+    EXPECT_FALSE(off.codexAppDir);
+    EXPECT_FALSE(Locations::standard(true).codexHome);
+    Files::makeDirectories(dir / "no-codex");
+    EXPECT_EQ(Locations::standard(true).codexHome, dir / "no-codex");
+}
+
+TEST(StorageLocations, EmptyConfigVariableCountsAsUnset) {
+    TempDir dir;
+    ScopedEnvironment home("HOME", dir.path().c_str());
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", "");
+    EXPECT_EQ(Locations::standard(false).configDir, dir.path() + "/.claude");
+}
+
+TEST(StorageLocations, TempRootOnlyWhenPrivateFolderOfThisUser) {
+    TempDir dir;
+    ScopedEnvironment variable("CLAUDE_CODE_TMPDIR", dir.path().c_str());
+    std::string root = dir / ("claude-" + std::to_string(::getuid()));
+    auto hasRoot = [&] {
+        auto roots = Locations::standard(false).tempRoots;
+        return std::find(roots.begin(), roots.end(), root) != roots.end();
+    };
+    EXPECT_FALSE(hasRoot());
+    Files::makeDirectories(dir / "elsewhere");
+    ::symlink((dir / "elsewhere").c_str(), root.c_str());
+    EXPECT_FALSE(hasRoot()) << "a link is not our temp folder";
+    ::unlink(root.c_str());
+    ::mkdir(root.c_str(), 0700);
+    EXPECT_TRUE(hasRoot());
+    ::chmod(root.c_str(), 0777);
+    EXPECT_FALSE(hasRoot()) << "others could plant files in it";
+}
+
+TEST(StorageLiveSessions, OnlyLiveProcessesWithValidNamesCount) {
+    TempDir dir;
+    std::string me = std::to_string(::getpid());
+    dir.write("sessions/" + std::to_string(deadPid()) + ".json", sessionFile("dead", "/tmp"));
+    dir.write("sessions/abc.json", sessionFile("letters", "/tmp"));
+    dir.write("sessions/0.json", sessionFile("zero", "/tmp"));
+    dir.write("sessions/99999999999.json", sessionFile("huge", "/tmp"));
+    LiveSessions none = LiveSessions::load(dir.path(), false, {});
+    EXPECT_TRUE(none.ids.empty());
+    EXPECT_TRUE(none.open.empty());
+
+    Files::makeDirectories(dir / "work");
+    dir.write("sessions/" + me + ".json", sessionFile("s1", dir / "work", R"(,"entrypoint":"claude-desktop")"));
+    dir.write("sessions/1.json", R"({"cwd":")" + dir.path() + R"("})");  // pid 1 lives; no session id
+    LiveSessions live = LiveSessions::load(dir.path(), false, {});
+    EXPECT_EQ(live.ids, std::set<std::string>{"s1"});
+    EXPECT_TRUE(live.isAppRunning) << "a session the desktop app started";
+    EXPECT_EQ(live.versions, std::set<std::string>{"2.1.346"});
+    EXPECT_EQ(live.open.size(), 1u);
+    EXPECT_EQ(live.cwds.size(), 2u);
+}
+
+TEST(StorageLiveSessions, SetAsideSessionsAreOpenButNotInUse) {
+    TempDir dir;
+    Files::makeDirectories(dir / "work");
+    dir.write("sessions/" + std::to_string(::getpid()) + ".json", sessionFile("s1", dir / "work"));
+    LiveSessions live = LiveSessions::load(dir.path(), false, {"s1"});
+    EXPECT_TRUE(live.ids.empty());
+    EXPECT_TRUE(live.cwds.empty());
+    EXPECT_EQ(live.setAside, std::set<std::string>{"s1"});
+    EXPECT_EQ(live.sessions(dir.path()), std::vector<std::string>{"s1"});
+}
+
+TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFolders) {
+    LiveSessions live;
+    live.ids = {"abc"};
+    live.cwds = {"/w/proj"};
+    live.codexIDs = {"019a"};
+    struct Case { const char* path; bool owned; };
+    for (auto [path, owned] : std::initializer_list<Case>{
+             {"/c/projects/-w/abc.jsonl", true}, {"/c/file-history/abc/x", true}, {"/w", true}, {"/w/proj/", true},
+             {"/w/proj/sub", false}, {"/x/rollout-2026-019a.jsonl", true}, {"/x/019a/other", false},
+             {"/", true}, {"/c/abcd", false}})
+        EXPECT_EQ(live.owns(path), owned) << path;
+}
