@@ -1,0 +1,102 @@
+#include "Platform/Removal.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <vector>
+
+namespace Removal {
+
+namespace {
+
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
+// Removes `name` in the folder `dirFd`, whose filesystem is `device`.
+int removeAt(int dirFd, const char* name, dev_t device) {
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0 ? 0 : errno;
+    if (st.st_dev != device) return EXDEV;  // a mount inside the tree is not ours to empty
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat opened{};
+    if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+        ::close(fd);
+        return EAGAIN;  // swapped between the look and the open
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        int error = errno;
+        ::close(fd);
+        return error;
+    }
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view child = entry->d_name;
+        if (child != "." && child != "..") names.emplace_back(child);
+    }
+    int firstError = 0;
+    for (const auto& child : names) {
+        int error = removeAt(::dirfd(dir), child.c_str(), st.st_dev);
+        if (error != 0 && error != ENOENT && firstError == 0) firstError = error;
+    }
+    ::closedir(dir);
+    if (firstError != 0) return firstError;
+    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+Folder::Folder(const std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        error_ = EINVAL;
+        return;
+    }
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errno;
+        return;
+    }
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string component = path.substr(start, end - start);
+        start = end + 1;
+        if (component.empty()) continue;
+        if (!isPlainName(component)) {
+            ::close(fd);
+            error_ = EINVAL;
+            return;
+        }
+        int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int error = errno;
+        ::close(fd);
+        if (next < 0) {
+            error_ = error;
+            return;
+        }
+        fd = next;
+    }
+    fd_ = fd;
+}
+
+Folder::~Folder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int removeEntry(const Folder& folder, const std::string& name) {
+    if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
+    if (!isPlainName(name)) return EINVAL;
+    struct stat self{};
+    if (::fstat(folder.fd(), &self) != 0) return errno;
+    return removeAt(folder.fd(), name.c_str(), self.st_dev);
+}
+
+} // namespace Removal

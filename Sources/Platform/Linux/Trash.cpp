@@ -1,0 +1,198 @@
+#include "Platform/Trash.h"
+
+#include "Platform/Files.h"
+#include "Platform/UserAccount.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string_view>
+#include <vector>
+
+namespace Trash {
+
+namespace {
+
+std::string localTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
+
+// A folder of ours: made 0700 when missing; refused when it is a link or someone else's.
+bool ownFolder(const std::string& path) {
+    ::mkdir(path.c_str(), 0700);
+    auto info = Files::linkInfo(path);
+    return info && info->isDirectory && info->owner == ::getuid();
+}
+
+struct Place {
+    std::string folder;     // the trash folder holding files/ and info/
+    std::string topdir;     // for a trash on another filesystem: its top folder; empty for the home trash
+};
+
+// The mount's top folder: the highest folder above `path` on the same filesystem.
+std::string topFolder(const std::string& path, dev_t device) {
+    std::string current = Files::parent(path);
+    while (current != "/") {
+        std::string up = Files::parent(current);
+        struct stat st{};
+        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        current = up;
+    }
+    return current;
+}
+
+std::optional<Place> placeFor(const std::string& original, dev_t device) {
+    std::string home = homeTrash();
+    Files::makeDirectories(Files::parent(home), 0700);
+    struct stat st{};
+    if (ownFolder(home) && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) return Place{home, ""};
+    std::string top = topFolder(original, device);
+    std::string uid = std::to_string(::getuid());
+    std::string shared = Files::join(top, ".Trash");
+    auto sharedInfo = Files::linkInfo(shared);
+    if (sharedInfo && sharedInfo->isDirectory && (sharedInfo->mode & S_ISVTX)) {
+        std::string mine = Files::join(shared, uid);
+        if (ownFolder(mine)) return Place{mine, top};
+    }
+    std::string own = Files::join(top, ".Trash-" + uid);
+    if (ownFolder(own)) return Place{own, top};
+    return std::nullopt;
+}
+
+// Creates an info file, never replacing one: 0 or errno (EEXIST when the name is taken).
+int createInfo(const std::string& path, const std::string& content) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno;
+    size_t written = 0;
+    while (written < content.size()) {
+        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    int error = written == content.size() && ::fsync(fd) == 0 ? 0 : (errno ? errno : EIO);
+    ::close(fd);
+    if (error != 0) ::unlink(path.c_str());
+    return error;
+}
+
+// Bytes a folder takes on disk, as du counts them; links not followed.
+int64_t diskUsage(int dirFd, const char* name) {
+    struct stat st{};
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    int64_t total = static_cast<int64_t>(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode)) return total;
+    int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return total;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return total;
+    }
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view child = entry->d_name;
+        if (child != "." && child != "..") total += diskUsage(::dirfd(dir), entry->d_name);
+    }
+    ::closedir(dir);
+    return total;
+}
+
+// Rewrites the trash's directorysizes cache without the line of `name`, and with `line`
+// appended when one is given.
+void updateDirectorySizes(const std::string& trashFolder, const std::string& name, const std::string& line) {
+    std::string path = trashFolder + "/directorysizes";
+    std::string text = Files::read(path).value_or("");
+    std::string kept;
+    std::string suffix = " " + Files::percentEncoded(name);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view current(text.data() + start, end - start);
+        if (!current.empty() && !current.ends_with(suffix)) {
+            kept.append(current);
+            kept += '\n';
+        }
+        start = end + 1;
+    }
+    if (!line.empty()) kept += line + "\n";
+    if (kept != text) Files::writeAtomically(path, kept, 0600);
+}
+
+} // namespace
+
+std::string homeTrash() {
+    auto data = UserAccount::nonEmptyEnvironment("XDG_DATA_HOME");
+    if (data && data->front() == '/') return *data + "/Trash";
+    std::string home = UserAccount::nonEmptyEnvironment("HOME").value_or(UserAccount::homeDirectory());
+    return home + "/.local/share/Trash";
+}
+
+Outcome put(const Removal::Folder& folder, const std::string& name, const std::string& original) {
+    if (!folder.isOpen()) return {std::nullopt, folder.error() ? folder.error() : EBADF};
+    struct stat item{};
+    if (::fstatat(folder.fd(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {std::nullopt, errno};
+    auto place = placeFor(original, item.st_dev);
+    if (!place) return {std::nullopt, EXDEV};
+    std::string files = place->folder + "/files";
+    std::string info = place->folder + "/info";
+    if (!ownFolder(files) || !ownFolder(info)) return {std::nullopt, EACCES};
+    Removal::Folder filesFolder(files);
+    if (!filesFolder.isOpen()) return {std::nullopt, filesFolder.error()};
+
+    // The info file claims the name; Path is relative to the top folder for a trash there.
+    std::string recorded = place->topdir.empty() ? original
+                           : place->topdir == "/" ? original.substr(1)
+                                                  : original.substr(place->topdir.size() + 1);
+    std::string content = "[Trash Info]\nPath=" + Files::percentEncoded(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
+        std::string infoPath = info + "/" + candidate + ".trashinfo";
+        if (int error = createInfo(infoPath, content)) {
+            if (error == EEXIST) continue;
+            return {std::nullopt, error};
+        }
+        if (::renameat2(folder.fd(), name.c_str(), filesFolder.fd(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
+            int error = errno;
+            ::unlink(infoPath.c_str());
+            if (error == EEXIST) continue;  // a stray item of that name without its info file
+            return {std::nullopt, error};
+        }
+        if (S_ISDIR(item.st_mode)) {
+            auto written = Files::linkInfo(infoPath);
+            int64_t size = diskUsage(filesFolder.fd(), candidate.c_str());
+            long long mtime = written ? static_cast<long long>(written->modified) : static_cast<long long>(std::time(nullptr));
+            updateDirectorySizes(place->folder, candidate,
+                                 std::to_string(size) + " " + std::to_string(mtime) + " " + Files::percentEncoded(candidate));
+        }
+        return {files + "/" + candidate, 0};
+    }
+    return {std::nullopt, EEXIST};
+}
+
+int restore(const std::string& inTrash, const std::string& original) {
+    if (!Files::linkInfo(inTrash)) return ENOENT;
+    if (Files::linkInfo(original)) return EEXIST;
+    Files::makeDirectories(Files::parent(original));
+    if (::renameat2(AT_FDCWD, inTrash.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) != 0) return errno;
+    std::string filesFolder = Files::parent(inTrash);
+    if (filesFolder.ends_with("/files")) {
+        std::string trashFolder = Files::parent(filesFolder);
+        std::string name = inTrash.substr(filesFolder.size() + 1);
+        ::unlink((trashFolder + "/info/" + name + ".trashinfo").c_str());
+        updateDirectorySizes(trashFolder, name, "");
+    }
+    return 0;
+}
+
+} // namespace Trash

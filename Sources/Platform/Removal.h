@@ -1,0 +1,38 @@
+#pragma once
+// Removing files without ever following a symbolic link. A removal works inside a folder
+// that was opened one path component at a time with O_NOFOLLOW, so the place checked is the
+// place changed, even if a folder on the way is swapped for a link in between.
+
+#include <string>
+
+namespace Removal {
+
+// An open folder (O_PATH-free, readable), closed when the object goes away.
+class Folder {
+public:
+    // Opens the folder at `path`, which must be absolute and canonical: every component is
+    // opened with O_NOFOLLOW, so a link anywhere on the way fails with ELOOP or ENOTDIR.
+    // Invalid (fd() < 0, error() set) on failure.
+    explicit Folder(const std::string& path);
+    Folder(Folder&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+    Folder& operator=(Folder&&) = delete;
+    Folder(const Folder&) = delete;
+    ~Folder();
+
+    int fd() const { return fd_; }
+    bool isOpen() const { return fd_ >= 0; }
+    int error() const { return error_; }  // errno of the failed open, 0 when open
+
+private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Removes the entry `name` (one component, not "." or "..") of `folder` for good: a file,
+// link, FIFO or socket is unlinked; a folder is emptied depth-first and removed. A link is
+// removed as a link; a folder on another filesystem (a mount inside the tree) is not entered
+// and fails with EXDEV. Returns 0 or the errno of the first failure; on failure what could
+// be removed is gone.
+int removeEntry(const Folder& folder, const std::string& name);
+
+} // namespace Removal

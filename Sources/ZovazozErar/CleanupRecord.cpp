@@ -1,0 +1,96 @@
+#include "ZovazozErar/CleanupRecord.h"
+
+#include "Support/JsonFields.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <random>
+
+namespace ZovazozErar {
+
+namespace {
+
+std::optional<int64_t> integer(const nlohmann::json& object, const char* key) {
+    auto value = JsonFields::member(object, key);
+    if (!value || !value->is_number_integer()) return std::nullopt;
+    return value->get<int64_t>();
+}
+
+} // namespace
+
+void CleanupRecord::Moved::write(StoredJson::Writer& out) const {
+    out.beginObject().field("original", original).field("inTrash", inTrash).endObject();
+}
+
+std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromJson(const nlohmann::json& object) {
+    auto original = JsonFields::text(object, "original");
+    auto inTrash = JsonFields::text(object, "inTrash");
+    if (!original || !inTrash) return std::nullopt;
+    return Moved{*original, *inTrash};
+}
+
+std::string CleanupRecord::newId() {
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    uint64_t high = random(), low = random();
+    high = (high & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;  // version 4
+    low = (low & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;    // RFC 4122 variant
+    char text[37];
+    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
+                  static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
+                  static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xFFFFFFFFFFFFULL));
+    return text;
+}
+
+std::string CleanupRecord::json() const {
+    StoredJson::Writer out;
+    out.beginObject().field("id", id).field("date", date.iso8601()).field("action", std::string(rawValue(action)));
+    out.field("items", static_cast<long long>(items)).field("bytes", static_cast<long long>(bytes));
+    out.field("failed", static_cast<long long>(failed)).field("skipped", static_cast<long long>(skipped));
+    out.key("titles").beginArray();
+    for (const auto& title : titles) out.value(title);
+    out.endArray().key("moved").beginArray();
+    for (const auto& entry : moved) entry.write(out);
+    out.endArray().field("restored", restored);
+    if (codexItems) out.field("codexItems", static_cast<long long>(*codexItems));
+    out.endObject();
+    return out.take();
+}
+
+std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& object) {
+    if (!object.is_object()) return std::nullopt;
+    auto id = JsonFields::text(object, "id");
+    auto dateText = JsonFields::text(object, "date");
+    auto date = dateText ? Instant::fromIso8601(*dateText) : std::nullopt;
+    auto actionText = JsonFields::text(object, "action");
+    auto action = actionText ? fromRawValue<RemovalAction>(*actionText) : std::nullopt;
+    auto items = integer(object, "items");
+    auto bytes = integer(object, "bytes");
+    auto failed = integer(object, "failed");
+    auto skipped = integer(object, "skipped");
+    auto restored = JsonFields::flag(object, "restored");
+    auto titles = JsonFields::member(object, "titles");
+    auto moved = JsonFields::member(object, "moved");
+    if (!id || !date || !action || !items || !bytes || !failed || !skipped || !restored || !titles ||
+        !titles->is_array() || !moved || !moved->is_array())
+        return std::nullopt;
+    CleanupRecord record{.id = *id, .date = *date, .action = *action, .items = *items, .bytes = *bytes,
+                         .failed = *failed, .skipped = *skipped, .restored = *restored};
+    for (const auto& title : *titles) {
+        if (!title.is_string()) return std::nullopt;
+        record.titles.push_back(title.get<std::string>());
+    }
+    for (const auto& entry : *moved) {
+        auto decoded = Moved::fromJson(entry);
+        if (!decoded) return std::nullopt;
+        record.moved.push_back(std::move(*decoded));
+    }
+    auto codex = JsonFields::member(object, "codexItems");
+    if (codex && !codex->is_null()) {
+        record.codexItems = integer(object, "codexItems");
+        if (!record.codexItems) return std::nullopt;
+    }
+    return record;
+}
+
+} // namespace ZovazozErar

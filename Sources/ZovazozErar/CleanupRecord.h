@@ -1,0 +1,50 @@
+#pragma once
+// One clean-up as the history keeps it: what was removed, how, and where the Trash put each
+// item so the clean-up can be undone.
+
+#include "ZovazozErar/ScanModel.h"
+
+#include "Support/Instant.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ZovazozErar {
+
+struct CleanupRecord {
+    struct Moved {
+        std::string original;  // the path as planned
+        std::string inTrash;   // where the Trash put it
+
+        void write(StoredJson::Writer& out) const;
+        // None when "original" or "inTrash" is missing or not a string.
+        static std::optional<Moved> fromJson(const nlohmann::json& object);
+        bool operator==(const Moved&) const = default;
+    };
+
+    std::string id;  // a random UUID, in its standard text form
+    Instant date;
+    RemovalAction action = RemovalAction::trash;
+    int64_t items = 0;
+    int64_t bytes = 0;
+    int64_t failed = 0;
+    int64_t skipped = 0;
+    std::vector<std::string> titles;
+    std::vector<Moved> moved;
+    bool restored = false;
+    std::optional<int64_t> codexItems;
+
+    // A new random (version 4) UUID text for `id`.
+    static std::string newId();
+
+    // The JSON object, keys in field order, "date" as ISO 8601 text, "codexItems" only when present.
+    std::string json() const;
+    // Unknown keys are ignored; every key but "codexItems" is required.
+    static std::optional<CleanupRecord> fromJson(const nlohmann::json& object);
+    bool operator==(const CleanupRecord&) const = default;
+};
+
+} // namespace ZovazozErar

@@ -1,0 +1,250 @@
+#include "ZovazozErar/Remover.h"
+
+#include "ZovazozErar/Paths.h"
+
+#include "Platform/Files.h"
+#include "Platform/Trash.h"
+#include "System/Shell.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
+using namespace ZovazozErar;
+
+namespace {
+
+// Every entry below `folder` with its kind and, for files, a checksum of the contents; links
+// are listed with their targets, never followed.
+std::vector<std::string> listing(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> out;
+    for (const auto& name : Files::list(folder)) {
+        std::string path = folder + "/" + name;
+        auto info = Files::linkInfo(path);
+        if (!info) continue;
+        char target[4096] = {};
+        if (info->isSymlink) {
+            ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+            out.push_back(prefix + name + " -> " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0));
+        } else if (info->isDirectory) {
+            out.push_back(prefix + name + "/");
+            auto inner = listing(path, prefix + name + "/");
+            out.insert(out.end(), inner.begin(), inner.end());
+        } else {
+            out.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(Files::read(path).value_or(""))));
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A scan root with a Claude folder in it, and a tree outside it that must never change.
+struct Tree {
+    TempDir dir;
+    std::string root = Paths::real(dir.path()) + "/root";
+    std::string config = root + "/.claude";
+    std::string outside = Paths::real(dir.path()) + "/outside";
+
+    Tree() {
+        dir.write("outside/secret.txt", "do not touch");
+        dir.write("outside/folder/inner.txt", "nor this");
+        Files::makeDirectories(config);
+    }
+    std::string write(const std::string& relative, const std::string& text = "x") const {
+        return dir.write("root/" + relative, text);
+    }
+    RemovalPlan plan(std::vector<std::string> paths) const {
+        RemovalPlan plan;
+        plan.paths = std::move(paths);
+        plan.roots = {root};
+        return plan;
+    }
+    Remover::Result remove(const std::vector<std::string>& paths, RemovalAction action, const LiveSessions& live = {}) const {
+        return Remover::remove(plan(paths), action, live, config, std::nullopt, false);
+    }
+};
+
+void link(const std::string& target, const std::string& at) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0); }
+
+std::string trashInfoOf(const std::string& inTrash) {
+    std::string trash = Files::parent(Files::parent(inTrash));
+    return trash + "/info/" + Paths::name(inTrash) + ".trashinfo";
+}
+
+} // namespace
+
+TEST(Remover, HeldRemovedAndFailedToTheTrash) {
+    Tree t;
+    std::string held = t.write("proj/s1/out.txt");
+    std::string settings = t.write(".claude/settings.json", "{}");
+    std::string folder = t.write("proj/old/a.txt", "aaa");
+    t.write("proj/old/b/c.txt", "ccc");
+    // A name so long that its info file's name cannot exist.
+    std::string tooLong = t.root + "/proj/" + std::string(250, 'n');
+    ::close(::open(tooLong.c_str(), O_CREAT | O_WRONLY, 0644));
+    LiveSessions live;
+    live.ids = {"s1"};
+    auto before = listing(t.outside);
+
+    auto result = t.remove({Files::parent(held), settings, t.root + "/proj/old", tooLong, t.root + "/proj/gone"},
+                           RemovalAction::trash, live);
+    EXPECT_EQ(result.held, (std::vector<std::string>{Files::parent(held), settings}));
+    EXPECT_EQ(result.removed, (std::vector<std::string>{t.root + "/proj/old", t.root + "/proj/gone"}));
+    EXPECT_EQ(result.failed, std::vector<std::string>{tooLong});
+    ASSERT_EQ(result.moved.size(), 1u) << "a path already missing leaves nothing to undo";
+    EXPECT_TRUE(Files::exists(held));
+    EXPECT_TRUE(Files::exists(settings));
+    EXPECT_FALSE(Files::exists(folder));
+    EXPECT_TRUE(Files::exists(tooLong));
+    EXPECT_EQ(listing(t.outside), before);
+
+    const auto& moved = result.moved[0];
+    EXPECT_TRUE(moved.inTrash.starts_with(Trash::homeTrash() + "/files/"));
+    auto info = Files::read(trashInfoOf(moved.inTrash));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->starts_with("[Trash Info]\nPath=" + t.root + "/proj/old\nDeletionDate=20")) << *info;
+    auto sizes = Files::read(Trash::homeTrash() + "/directorysizes").value_or("");
+    EXPECT_NE(sizes.find(" " + Paths::name(moved.inTrash) + "\n"), std::string::npos) << sizes;
+
+    EXPECT_EQ(Remover::stillInTrash(result.moved), 1);
+    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Files::read(folder), "aaa");
+    EXPECT_EQ(Files::read(t.root + "/proj/old/b/c.txt"), "ccc");
+    EXPECT_FALSE(Files::exists(trashInfoOf(moved.inTrash)));
+    EXPECT_EQ(Remover::stillInTrash(result.moved), 0);
+    EXPECT_EQ(Files::read(Trash::homeTrash() + "/directorysizes").value_or("").find(Paths::name(moved.inTrash)),
+              std::string::npos);
+}
+
+TEST(Remover, RestoreNeverOverwrites) {
+    Tree t;
+    std::string a = t.write("a.txt", "trashed");
+    std::string b = t.write("b.txt", "trashed too");
+    std::string c = t.write("deep/er/c.txt", "c");
+    auto result = t.remove({a, b, c}, RemovalAction::trash);
+    ASSERT_EQ(result.moved.size(), 3u);
+    t.write("a.txt", "new");                   // the place is taken again
+    link(t.root + "/nowhere", b);              // by a dangling link
+    Files::removeAll(t.root + "/deep");        // the parent folder was deleted
+    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Files::read(a), "new");
+    EXPECT_TRUE(Files::linkInfo(b)->isSymlink);
+    EXPECT_EQ(Files::read(c), "c");
+    EXPECT_EQ(Remover::stillInTrash(result.moved), 2) << "both copies kept in the Trash";
+    EXPECT_EQ(Files::read(result.moved[0].inTrash), "trashed");
+}
+
+TEST(Remover, OpenSessionPathsOnlyWhenAllowedAsOpenFiles) {
+    Tree t;
+    std::string open = t.write("proj/s1.jsonl");
+    LiveSessions live;
+    live.ids = {"s1"};
+    live.cwds = {t.root + "/work/here"};
+    Files::makeDirectories(t.root + "/work/here");
+    RemovalPlan plan = t.plan({open, t.root + "/work"});
+    EXPECT_EQ(Remover::remove(plan, RemovalAction::permanent, live, t.config, std::nullopt, false).held.size(), 2u);
+    plan.openFiles = {FileEntry{.path = open, .level = Level::inUse}};
+    auto allowed = Remover::remove(plan, RemovalAction::permanent, live, t.config, std::nullopt, true);
+    EXPECT_EQ(allowed.removed, std::vector<std::string>{open});
+    EXPECT_EQ(allowed.held, std::vector<std::string>{t.root + "/work"}) << "a session's working folder stays";
+}
+
+TEST(Remover, PermanentRemovalNeverFollowsLinksOut) {
+    for (auto action : {RemovalAction::permanent, RemovalAction::trash}) {
+        Tree t;
+        auto before = listing(t.outside);
+        t.write("proj/old/a.txt");
+        link(t.outside + "/folder", t.root + "/proj/old/into-outside");
+        link(t.outside + "/secret.txt", t.root + "/proj/old/secret-link");
+        link(t.outside, t.root + "/proj/linked-parent");
+        link(t.outside + "/folder", t.root + "/proj/link-itself");
+        ::mkfifo((t.root + "/proj/old/pipe").c_str(), 0600);
+        ::mkfifo((t.root + "/proj/pipe").c_str(), 0600);
+        std::string replaced = t.write("proj/replaced.txt");
+
+        RemovalPlan plan = t.plan({t.root + "/proj/old", t.root + "/proj/linked-parent/folder",
+                                   t.root + "/proj/linked-parent/secret.txt", t.root + "/proj/link-itself",
+                                   t.root + "/proj/pipe", replaced});
+        // Between plan and removal the file becomes a link to the outside.
+        ::unlink(replaced.c_str());
+        link(t.outside + "/secret.txt", replaced);
+
+        auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false);
+        EXPECT_EQ(result.held, (std::vector<std::string>{t.root + "/proj/linked-parent/folder",
+                                                          t.root + "/proj/linked-parent/secret.txt"}));
+        EXPECT_EQ(result.removed.size(), 4u);
+        EXPECT_TRUE(result.failed.empty());
+        EXPECT_EQ(listing(t.outside), before) << "action " << rawValue(action);
+        EXPECT_FALSE(Files::linkInfo(replaced));
+        EXPECT_FALSE(Files::linkInfo(t.root + "/proj/link-itself"));
+    }
+}
+
+TEST(Remover, RootsAndUnusableRootsAreNeverRemoved) {
+    Tree t;
+    t.write("a.txt");
+    auto before = listing(t.dir.path());
+    RemovalPlan plan = t.plan({t.root, t.root + "/", t.root + "/a.txt"});
+    plan.roots = {"/", ""};
+    auto result = Remover::remove(plan, RemovalAction::permanent, {}, t.config, std::nullopt, false);
+    EXPECT_EQ(result.held.size(), 3u);
+    plan.roots = {t.root};
+    plan.paths = {t.root, t.root + "/", t.root + "/.", t.root + "/.."};
+    result = Remover::remove(plan, RemovalAction::permanent, {}, t.config, std::nullopt, false);
+    EXPECT_EQ(result.held.size(), 4u);
+    EXPECT_EQ(listing(t.dir.path()), before);
+}
+
+TEST(Remover, CodexHomeOnlyItsCleanableFolders) {
+    Tree t;
+    std::string codex = t.root + "/.codex";
+    std::string config = t.write(".codex/config.toml");
+    std::string rollout = t.write(".codex/sessions/2026/r.jsonl");
+    auto result = Remover::remove(t.plan({config, codex + "/sessions", rollout}), RemovalAction::permanent, {}, t.config,
+                                  codex, false);
+    EXPECT_EQ(result.held.size(), 2u);
+    EXPECT_EQ(result.removed, std::vector<std::string>{rollout});
+}
+
+TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
+    struct stat shm{}, tmp{};
+    TempDir home;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+        ::access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "no second writable filesystem";
+    std::string trash = "/dev/shm/.Trash-" + std::to_string(::getuid());
+    bool hadTrash = Files::linkInfo(trash).has_value();
+    std::string base = "/dev/shm/tarrow-test-" + std::to_string(::getpid());
+    Files::makeDirectories(base + "/item");
+    RemovalPlan plan;
+    plan.paths = {base + "/item"};
+    plan.roots = {base};
+    auto result = Remover::remove(plan, RemovalAction::trash, {}, "/nowhere/.claude", std::nullopt, false);
+    ASSERT_EQ(result.moved.size(), 1u);
+    EXPECT_TRUE(result.moved[0].inTrash.starts_with(trash + "/files/"));
+    auto info = Files::read(trashInfoOf(result.moved[0].inTrash)).value_or("");
+    EXPECT_NE(info.find("Path=" + base.substr(std::string("/dev/shm/").size()) + "/item\n"), std::string::npos) << info;
+    EXPECT_EQ(Files::linkInfo(trash)->mode & 0777, 0700u);
+    EXPECT_EQ(Remover::restore(result.moved), 1);
+    Files::removeAll(base);
+    if (!hadTrash) Files::removeAll(trash);
+}
+
+TEST(Remover, DesktopTrashListsWhatWasTrashed) {
+    auto probe = Shell::tool("gio", {"trash", "--list"}, 10);
+    if (!probe || !probe->ok()) GTEST_SKIP() << "gio cannot list the Trash here";
+    Tree t;
+    std::string file = t.write("listed.txt");
+    auto result = t.remove({file}, RemovalAction::trash);
+    ASSERT_EQ(result.moved.size(), 1u);
+    auto listed = Shell::tool("gio", {"trash", "--list"}, 10);
+    ASSERT_TRUE(listed && listed->ok());
+    EXPECT_NE(listed->out.find(file), std::string::npos) << listed->out;
+    EXPECT_EQ(Remover::restore(result.moved), 1);
+}
