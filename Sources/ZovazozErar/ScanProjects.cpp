@@ -1,0 +1,273 @@
+// Claude Code's chat histories: one folder per project under projects/, turned into a
+// project record and items for recent, old and orphaned chats, memory-only and empty folders.
+
+#include "ZovazozErar/Scanner.h"
+
+#include "ZovazozErar/Paths.h"
+
+#include "Platform/Files.h"
+#include "Support/Text.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+namespace ZovazozErar {
+
+namespace {
+
+// The memory file Claude Code keeps as the index of a project's memories; not a memory itself.
+constexpr std::string_view reservedMemory = "MEMORY.md";
+constexpr size_t cwdReadLimit = 262'144;
+constexpr size_t cwdLineLimit = 200;
+constexpr size_t cwdTranscripts = 5;
+
+std::string plural(int64_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Nothing is at `path`: only a missing entry counts, not one that cannot be read.
+bool isMissing(const std::string& path) {
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+} // namespace
+
+std::string Scanner::folderName(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    while (!path.empty()) {
+        std::string_view character = Text::prefix(path, 1);
+        if (character.empty()) break;
+        unsigned char c = static_cast<unsigned char>(character.front());
+        bool plain = character.size() == 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        out += plain ? static_cast<char>(c) : '-';
+        path.remove_prefix(character.size());
+    }
+    return out;
+}
+
+std::optional<std::string> Scanner::parseCwd(std::string_view line) {
+    // "cwd", blanks, ":", blanks, then a JSON string; the first place that fits wins.
+    for (size_t at = line.find("\"cwd\""); at != std::string_view::npos; at = line.find("\"cwd\"", at + 1)) {
+        size_t i = at + 5;
+        while (i < line.size() && isSpace(line[i])) ++i;
+        if (i >= line.size() || line[i] != ':') continue;
+        ++i;
+        while (i < line.size() && isSpace(line[i])) ++i;
+        if (i >= line.size() || line[i] != '"') continue;
+        size_t start = i++;
+        while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+        if (i >= line.size()) continue;
+        auto value = nlohmann::json::parse(line.substr(start, i - start + 1), nullptr, false);
+        if (value.is_discarded() || !value.is_string()) return std::nullopt;
+        return value.get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> Scanner::readCwd(std::vector<Entry> transcripts, const std::string& folder) const {
+    std::stable_sort(transcripts.begin(), transcripts.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+    if (transcripts.size() > cwdTranscripts) transcripts.resize(cwdTranscripts);
+    std::optional<std::string> fallback;
+    for (const auto& transcript : transcripts) {
+        auto file = Files::OwnedFile::open(transcript.path);
+        std::string text = Text::validUtf8(file ? file->read(0, cwdReadLimit).value_or("") : "");
+        auto lines = Text::split(text, '\n');
+        if (lines.size() > cwdLineLimit) lines.resize(cwdLineLimit);
+        for (auto line : lines) {
+            auto cwd = parseCwd(line);
+            if (!cwd) continue;
+            if (folderName(*cwd) == folder) return Paths::real(*cwd);
+            if (!fallback) fallback = cwd;
+        }
+    }
+    if (fallback) return Paths::real(*fallback);
+    return std::nullopt;
+}
+
+std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
+    const Instant cutoff = now_ - static_cast<double>(options_.historyDays) * 86400.0;
+    const std::string days = std::to_string(options_.historyDays);
+    std::vector<Project> projects;
+    for (const auto& folder : list(projectsFolder)) {
+        if (!folder.isDirectory) continue;
+        std::vector<Entry> files = list(folder.path);
+        std::vector<Entry> transcripts;
+        std::set<std::string> transcriptIds;
+        for (const auto& file : files) {
+            if (file.isFile && file.name.ends_with(".jsonl")) {
+                transcripts.push_back(file);
+                transcriptIds.insert(file.name.substr(0, file.name.size() - 6));
+            }
+        }
+        std::optional<std::string> cwd;
+        if (auto cached = cwdCache_.find(folder.name); cached != cwdCache_.end())
+            cwd = cached->second;
+        else
+            cwd = readCwd(transcripts, folder.name);
+        if (cwd) cwdCache_[folder.name] = *cwd;
+        std::string name;
+        if (cwd) {
+            name = Paths::name(*cwd);
+        } else {
+            std::string slashed = folder.name;
+            std::replace(slashed.begin(), slashed.end(), '-', '/');
+            name = Paths::name(slashed);
+        }
+        bool isGone = cwd && isMissing(*cwd);
+        bool excluded = cwd && std::any_of(options_.excluded.begin(), options_.excluded.end(),
+                                           [&](const std::string& x) { return Paths::isUnder(*cwd, x); });
+        std::set<std::string> openSet;
+        for (const auto& session : live_.open)
+            if (transcriptIds.contains(session.id)) openSet.insert(session.id);
+        if (cwd)
+            for (const auto& id : live_.sessions(*cwd)) openSet.insert(id);
+        std::vector<std::string> openSessions(openSet.begin(), openSet.end());
+
+        auto isIgnorable = [](const Entry& e) { return e.name == ".DS_Store" || (e.isFile && e.name.ends_with(".json")); };
+        const Entry* memoryFolder = nullptr;
+        for (const auto& file : files)
+            if (file.isDirectory && file.name == "memory") {
+                memoryFolder = &file;
+                break;
+            }
+        std::vector<Entry> memoryFiles;
+        if (memoryFolder)
+            for (const auto& entry : list(memoryFolder->path))
+                if (entry.isFile && entry.name != ".DS_Store") memoryFiles.push_back(entry);
+        bool isEmpty = transcripts.empty() && std::all_of(files.begin(), files.end(), [&](const Entry& e) {
+            if (isIgnorable(e)) return true;
+            if (!(e.isDirectory && e.name == "memory")) return false;
+            auto inside = list(e.path);
+            return std::all_of(inside.begin(), inside.end(), [](const Entry& m) { return m.name == ".DS_Store"; });
+        });
+        bool memoryOnly = !isEmpty && transcripts.empty() && !memoryFiles.empty() &&
+                          std::all_of(files.begin(), files.end(), [&](const Entry& e) {
+                              return isIgnorable(e) || (e.isDirectory && e.name == "memory");
+                          });
+        auto record = [&](Item fields) {
+            fields.group = Group::code;
+            fields.project = name;
+            items_.push_back(Item::make(std::move(fields)));
+        };
+        Project project{.folder = folder.name, .cwd = cwd, .name = name, .openSessions = openSessions};
+
+        if (isEmpty && !isGone && !excluded) {
+            Walk found = walk(folder.path);
+            bool inUse = !openSessions.empty();
+            record({.id = "empty:" + folder.name, .category = Category::emptyProjects,
+                    .level = inUse ? Level::inUse : Level::safe, .title = name,
+                    .why = inUse ? "Empty, but a session is open in it" : "No chats or memories left: only an empty folder",
+                    .paths = {folder.path}, .bytes = found.bytes, .files = found.files, .modified = found.newest});
+        } else if (memoryOnly && !isGone && !excluded) {
+            Walk found = walk(folder.path);
+            bool inUse = !openSessions.empty();
+            auto count = static_cast<int64_t>(memoryFiles.size());
+            record({.id = "memonly:" + folder.name, .category = Category::memoryOnlyProjects,
+                    .level = inUse ? Level::inUse : Level::review, .title = name,
+                    .why = inUse ? "Only memories left, but a session is open in it"
+                                 : "Only " + std::to_string(count) + " memory " + (count == 1 ? "file" : "files") + " left: no chats",
+                    .paths = {folder.path}, .bytes = found.bytes, .files = found.files, .modified = found.newest});
+            project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(),
+                                             [](const Entry& e) { return e.name != reservedMemory; });
+        } else {
+            bool keep = !isGone || excluded;
+            std::vector<std::string> allPaths, oldPaths;
+            int64_t oldBytes = 0, oldFiles = 0;
+            bool anyOpen = false, hasMemory = false;
+            Instant newest = distantPast;
+            for (const auto& entry : files) {
+                if (entry.isDirectory && entry.name == "memory") {
+                    if (!hasMemory) {
+                        for (const auto& note : list(entry.path))
+                            if (note.isFile && note.name.ends_with(".md") && note.name != reservedMemory) ++project.memories;
+                    }
+                    hasMemory = true;
+                    setup(walk(entry.path));
+                    continue;
+                }
+                std::optional<std::string> session;
+                if (entry.isFile && entry.name.ends_with(".jsonl"))
+                    session = entry.name.substr(0, entry.name.size() - 6);
+                else if (entry.isDirectory && transcriptIds.contains(entry.name))
+                    session = entry.name;
+                bool open = session && live_.ids.contains(*session);
+                Walk found;
+                if (entry.isDirectory) {
+                    found = walk(entry.path, collector([](FileKind kind) {
+                        return std::string(isPicture(kind) ? "Images Claude saved" : "Saved tool output");
+                    }, mediaReview(open), name, false));
+                } else {
+                    found = measure(entry);
+                }
+                project.historyBytes += found.bytes;
+                newest = std::max(newest, found.newest);
+                allPaths.push_back(entry.path);
+                anyOpen = anyOpen || open;
+                Instant age = found.newest;
+                if (session) {
+                    auto transcript = std::find_if(transcripts.begin(), transcripts.end(),
+                                                   [&](const Entry& t) { return t.name == *session + ".jsonl"; });
+                    if (transcript != transcripts.end()) age = transcript->modified;
+                }
+                bool old = !open && age < cutoff;
+                if (!keep) continue;
+                if (old && !excluded) {
+                    oldPaths.push_back(entry.path);
+                    oldBytes += found.bytes;
+                    if (entry.isFile) ++oldFiles;
+                } else {
+                    merge("histories:" + folder.name,
+                          {Category::histories, Group::code, Level::keep, "Recent chat histories",
+                           "Newer than " + days + " days, or open now", name},
+                          found);
+                }
+            }
+            int64_t memories = project.memories;
+            if (keep) {
+                if (!oldPaths.empty())
+                    record({.id = "old:" + folder.name, .category = Category::oldHistories, .level = Level::review,
+                            .title = name, .why = plural(oldFiles, "chat", "chats") + " older than " + days + " days",
+                            .paths = oldPaths, .bytes = oldBytes, .files = oldFiles});
+            } else {
+                if (!transcripts.empty() || memories == 0) {
+                    // Everything but the memory folder, whenever there is one: its notes are
+                    // the user's, even when none of them counts as a memory.
+                    std::vector<std::string> paths = memories > 0 || hasMemory ? allPaths : std::vector{folder.path};
+                    record({.id = "gone:" + folder.name, .category = Category::goneHistories,
+                            .level = anyOpen ? Level::inUse : Level::review, .title = name,
+                            .why = memories > 0 ? "Folder gone \u00b7 " + plural(memories, "memory", "memories") + " kept"
+                                                : "Its project folder no longer exists",
+                            .paths = paths, .bytes = project.historyBytes,
+                            .files = static_cast<int64_t>(transcripts.size()), .modified = newest});
+                }
+                if (memories > 0) {
+                    Walk found = walk(folder.path);
+                    bool inUse = anyOpen || !openSessions.empty();
+                    record({.id = "gonemem:" + folder.name, .category = Category::memoryOnlyProjects,
+                            .level = inUse ? Level::inUse : Level::review, .title = name,
+                            .why = inUse ? "Folder gone, but a session is open in it"
+                                         : "Folder gone \u00b7 removes its " + plural(memories, "memory", "memories") +
+                                               (transcripts.empty() ? "" : " and everything else left"),
+                            .paths = {folder.path}, .bytes = std::max<int64_t>(0, found.bytes - project.historyBytes),
+                            .files = found.files, .modified = found.newest});
+                }
+            }
+            project.isGone = isGone;
+        }
+        projectNames_[folder.name] = name;
+        projects.push_back(std::move(project));
+    }
+    return projects;
+}
+
+} // namespace ZovazozErar
