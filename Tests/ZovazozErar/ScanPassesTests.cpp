@@ -278,16 +278,16 @@ TEST(ScanProjectsPass, GoneWithMemoriesAndExcluded) {
     EXPECT_TRUE(excluded.projects[0].isGone);
 }
 
-TEST(ScanProjectsPass, UnreadableFolderIsNotGone) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+TEST(ScanProjectsPass, OnlyAReallyMissingFolderIsGone) {
     ScanHome h;
-    std::string locked = h.folder("locked");
-    std::string cwd = locked + "/proj";
-    h.file(".claude/projects/" + Scanner::folderName(cwd) + "/s.jsonl", 0, R"({"cwd":")" + cwd + "\"}\n");
-    ::chmod(locked.c_str(), 0);
-    Scan scan = h.scan();
-    ::chmod(locked.c_str(), 0755);
-    EXPECT_FALSE(scan.projects[0].isGone);
+    ::symlink("loop", (h.home + "/loop").c_str());  // cannot be resolved: unknown, not missing
+    h.file("plain");
+    for (const std::string& cwd : {h.home + "/loop/proj", h.home + "/plain/proj"})
+        h.file(".claude/projects/" + Scanner::folderName(cwd) + "/s.jsonl", 0, R"({"cwd":")" + cwd + "\"}\n");
+    std::map<std::string, bool> gone;
+    for (const auto& project : h.scan().projects) gone[*project.cwd] = project.isGone;
+    EXPECT_FALSE(gone.at(h.home + "/loop/proj"));
+    EXPECT_TRUE(gone.at(h.home + "/plain/proj")) << "a file where a folder was: ENOTDIR";
 }
 
 TEST(ScanWorkspacePass, PlacesWorktreesAndLinksSkipped) {

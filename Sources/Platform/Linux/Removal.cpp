@@ -17,8 +17,14 @@ bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-// Removes `name` in the folder `dirFd`, whose filesystem is `device`.
-int removeAt(int dirFd, const char* name, dev_t device) {
+// Removes `name` in the folder `dirFd`, whose filesystem is `device`. `type` is readdir's
+// hint: an entry it names as no folder is unlinked without a look first (unlinkat refuses a
+// folder, so a hint gone stale fails safely).
+int removeAt(int dirFd, const char* name, dev_t device, unsigned char type = DT_UNKNOWN) {
+    if (type != DT_UNKNOWN && type != DT_DIR) {
+        if (::unlinkat(dirFd, name, 0) == 0) return 0;
+        if (errno != EISDIR && errno != EPERM) return errno;
+    }
     struct stat st{};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0 ? 0 : errno;
@@ -36,14 +42,14 @@ int removeAt(int dirFd, const char* name, dev_t device) {
         ::close(fd);
         return error;
     }
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, unsigned char>> children;
     while (dirent* entry = ::readdir(dir)) {
         std::string_view child = entry->d_name;
-        if (child != "." && child != "..") names.emplace_back(child);
+        if (child != "." && child != "..") children.emplace_back(child, entry->d_type);
     }
     int firstError = 0;
-    for (const auto& child : names) {
-        int error = removeAt(::dirfd(dir), child.c_str(), st.st_dev);
+    for (const auto& [child, type] : children) {
+        int error = removeAt(::dirfd(dir), child.c_str(), st.st_dev, type);
         if (error != 0 && error != ENOENT && firstError == 0) firstError = error;
     }
     ::closedir(dir);

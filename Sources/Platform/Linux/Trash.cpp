@@ -113,7 +113,8 @@ void updateDirectorySizes(const std::string& trashFolder, const std::string& nam
     std::string path = trashFolder + "/directorysizes";
     std::string text = Files::read(path).value_or("");
     std::string kept;
-    std::string suffix = " " + Files::percentEncoded(name);
+    std::string suffix = " ";
+    suffix += Files::percentEncoded(name);
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
