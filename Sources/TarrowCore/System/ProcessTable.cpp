@@ -139,12 +139,14 @@ std::optional<std::string> ProcessEntry::workingDirectory() const {
     return folder;
 }
 
-std::string ProcessEntry::name() const {
-    if (auto path = executablePath()) return lastPathComponent(*path);
+std::string ProcessEntry::name() const { return nameFrom(executablePath(), command); }
+
+std::string ProcessEntry::nameFrom(const std::optional<std::string>& path, std::string_view command) {
+    if (path) return lastPathComponent(*path);
     size_t start = command.find_first_not_of(' ');
     if (start == std::string::npos) return lastPathComponent(command);
     size_t end = command.find(' ', start);
-    return lastPathComponent(std::string_view(command).substr(start, end == std::string::npos ? end : end - start));
+    return lastPathComponent(command.substr(start, end == std::string::npos ? end : end - start));
 }
 
 size_t std::hash<ProcessEntry>::operator()(const ProcessEntry& entry) const noexcept {

@@ -29,6 +29,8 @@ struct ProcessEntry {
     std::optional<std::string> executablePath() const;
     // The executable's file name; without one, that of the command's first word.
     std::string name() const;
+    // `name()` from an executable path already read.
+    static std::string nameFrom(const std::optional<std::string>& executablePath, std::string_view command);
     std::optional<std::string> workingDirectory() const;
 
     bool operator==(const ProcessEntry&) const = default;

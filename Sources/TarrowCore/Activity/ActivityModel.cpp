@@ -1,0 +1,143 @@
+#include "Activity/ActivityModel.h"
+
+#include "Platform/MachineStats.h"
+
+#include <array>
+
+namespace {
+
+template <typename Enum, size_t N>
+std::optional<Enum> fromText(std::string_view text, const std::array<std::string_view, N>& names) {
+    for (size_t i = 0; i < N; ++i)
+        if (names[i] == text) return static_cast<Enum>(i);
+    return std::nullopt;
+}
+
+constexpr std::array<std::string_view, 3> howNames = {"child", "hook", "history"};
+constexpr std::array<std::string_view, 2> assistantNames = {"claude", "codex"};
+constexpr std::array<std::string_view, 4> stateNames = {"working", "waiting", "idle", "background"};
+
+// The items of `items` that `keep` accepts, in their order.
+template <typename Item, typename Keep>
+std::vector<Item> where(const std::vector<Item>& items, Keep keep) {
+    std::vector<Item> out;
+    for (const auto& item : items)
+        if (keep(item)) out.push_back(item);
+    return out;
+}
+
+} // namespace
+
+std::optional<Attribution::How> Attribution::howFromText(std::string_view text) {
+    return fromText<How>(text, howNames);
+}
+std::string_view Attribution::howText(How how) { return howNames[static_cast<size_t>(how)]; }
+
+std::optional<Assistant> assistantFromText(std::string_view text) { return fromText<Assistant>(text, assistantNames); }
+std::string_view toString(Assistant assistant) { return assistantNames[static_cast<size_t>(assistant)]; }
+
+std::optional<SessionInfo::State> SessionInfo::stateFromText(std::string_view text) {
+    return fromText<State>(text, stateNames);
+}
+std::string_view SessionInfo::stateText(State state) { return stateNames[static_cast<size_t>(state)]; }
+
+int SessionInfo::listOrder(State state) {
+    switch (state) {
+        case State::working: return 0;
+        case State::waiting: return 1;
+        case State::background: return 2;
+        case State::idle: return 3;
+    }
+    return 3;
+}
+
+double SessionInfo::coreCpu() const {
+    double sum = process ? process->cpu : 0;
+    for (const auto& child : children) sum += child.cpu;
+    return sum;
+}
+
+int64_t SessionInfo::memory() const {
+    int64_t sum = ownMemory();
+    for (const auto& child : children) sum += child.memory;
+    return sum;
+}
+
+int64_t SessionInfo::ownMemory() const { return process ? process->memory : 0; }
+
+const ActivitySnapshot& ActivitySnapshot::empty() {
+    static const ActivitySnapshot value = [] {
+        ActivitySnapshot snapshot;
+        snapshot.date = Instant{-62135596800.0};  // 0001-01-01T00:00:00Z, the distant past
+        snapshot.machineMemory = MachineStats::physicalMemory();
+        return snapshot;
+    }();
+    return value;
+}
+
+std::vector<SessionInfo> ActivitySnapshot::working() const {
+    return where(sessions, [](const SessionInfo& s) { return s.state == SessionInfo::State::working; });
+}
+std::vector<SessionInfo> ActivitySnapshot::waiting() const {
+    return where(sessions, [](const SessionInfo& s) { return s.state == SessionInfo::State::waiting; });
+}
+std::vector<SessionInfo> ActivitySnapshot::idle() const {
+    return where(sessions, [](const SessionInfo& s) { return s.state == SessionInfo::State::idle; });
+}
+
+std::vector<TrackedResource> ActivitySnapshot::leftovers() const {
+    return where(resources, [](const TrackedResource& r) { return r.isLeftover; });
+}
+std::vector<TrackedResource> ActivitySnapshot::started() const {
+    return where(resources, [](const TrackedResource& r) { return r.link.has_value(); });
+}
+std::vector<TrackedResource> ActivitySnapshot::startedByClaude() const {
+    std::unordered_set<std::string_view> codex(codexSessionIDs.begin(), codexSessionIDs.end());
+    return where(resources,
+                          [&](const TrackedResource& r) { return r.link && !codex.contains(r.link->sessionId); });
+}
+std::vector<TrackedResource> ActivitySnapshot::resourcesFor(std::string_view sessionId) const {
+    return where(resources, [&](const TrackedResource& r) { return r.link && r.link->sessionId == sessionId; });
+}
+
+int64_t ActivitySnapshot::sessionMemory() const {
+    int64_t sum = 0;
+    for (const auto& session : sessions) sum += session.memory();
+    return sum;
+}
+
+double ActivitySnapshot::sessionCoreCpu() const {
+    double sum = 0;
+    for (const auto& session : sessions) sum += session.coreCpu();
+    return sum;
+}
+
+int64_t ActivitySnapshot::memoryOf(Resource::Kind kind, bool linkedOnly) const {
+    int64_t sum = 0;
+    for (const auto& tracked : resources)
+        if (tracked.resource.kind == kind && (!linkedOnly || tracked.link)) sum += tracked.resource.memory.value_or(0);
+    return sum;
+}
+
+int64_t ActivitySnapshot::totalMemory() const {
+    int64_t sum = sessionMemory() + appMemory;
+    for (const auto& tracked : startedByClaude()) sum += tracked.resource.memory.value_or(0);
+    return sum;
+}
+
+double ActivitySnapshot::totalCoreCpu() const {
+    double sum = sessionCoreCpu() + appCoreCpu;
+    for (const auto& tracked : startedByClaude()) sum += tracked.resource.cpu.value_or(0);
+    return sum;
+}
+
+namespace Activity {
+
+bool shouldAutoSelect(const std::optional<std::string>& selected, const std::set<std::string>& live,
+                      const std::set<std::string>& recent) {
+    if (!selected) return true;
+    if (live.contains(*selected)) return false;
+    return !recent.contains(*selected);
+}
+
+} // namespace Activity

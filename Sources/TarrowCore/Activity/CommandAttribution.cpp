@@ -1,0 +1,357 @@
+#include "Activity/CommandAttribution.h"
+
+#include "Support/ClaudePaths.h"
+#include "Support/Text.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+
+namespace Activity {
+
+namespace {
+
+using WordSet = std::unordered_set<std::string_view>;
+
+const WordSet& reopeningWords() {
+    static const WordSet words = {"start", "run", "up", "resume", "create", "boot"};
+    return words;
+}
+const WordSet& lookingWords() {
+    static const WordSet words = {"ps", "inspect", "logs", "stats", "list", "ls", "info"};
+    return words;
+}
+const WordSet& interpreters() {
+    static const WordSet words = {"node", "python", "python3", "ruby", "java", "bun", "deno",
+                                  "sh",   "bash",   "zsh",     "perl", "php",  "dotnet"};
+    return words;
+}
+const WordSet& genericScriptNames() {
+    static const WordSet words = {"index", "main", "server", "cli"};
+    return words;
+}
+
+bool isUnicodeLetterOrNumber(utf8proc_int32_t codepoint) {
+    switch (utf8proc_category(codepoint)) {
+        case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
+        case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_ND:
+        case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isAsciiLetterOrDigit(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Calls `run` with every maximal run of word characters: Unicode letters and numbers,
+// and with `extended` also "_", "-" and ".". Bytes that start no valid sequence separate.
+template <typename Run>
+void forEachRun(std::string_view text, bool extended, Run run) {
+    size_t start = std::string_view::npos;
+    size_t at = 0;
+    while (at < text.size()) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        size_t length = 1;
+        bool member;
+        if (byte < 0x80) {
+            member = isAsciiLetterOrDigit(byte) || (extended && (byte == '_' || byte == '-' || byte == '.'));
+        } else {
+            utf8proc_int32_t codepoint = -1;
+            auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                      static_cast<utf8proc_ssize_t>(text.size() - at), &codepoint);
+            if (n > 0) length = static_cast<size_t>(n);
+            member = n > 0 && isUnicodeLetterOrNumber(codepoint);
+        }
+        if (member && start == std::string_view::npos) start = at;
+        if (!member && start != std::string_view::npos) {
+            run(text.substr(start, at - start));
+            start = std::string_view::npos;
+        }
+        at += length;
+    }
+    if (start != std::string_view::npos) run(text.substr(start));
+}
+
+std::string lowercased(std::string_view word) {
+    std::string out;
+    out.reserve(word.size());
+    size_t at = 0;
+    while (at < word.size()) {
+        auto byte = static_cast<unsigned char>(word[at]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++at;
+            continue;
+        }
+        utf8proc_int32_t codepoint = -1;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(word.data() + at),
+                                  static_cast<utf8proc_ssize_t>(word.size() - at), &codepoint);
+        if (n <= 0) {  // not reached: runs hold valid sequences only
+            out += word[at++];
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        auto written = utf8proc_encode_char(utf8proc_tolower(codepoint), encoded);
+        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
+        at += static_cast<size_t>(n);
+    }
+    return out;
+}
+
+std::string_view lastPathComponent(std::string_view path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool containsAny(const std::unordered_set<std::string>& verbs, const WordSet& list) {
+    for (const auto& verb : verbs)
+        if (list.contains(verb)) return true;
+    return false;
+}
+
+bool longerThanTwo(std::string_view text) { return Text::characterCount(text) > 2; }
+
+std::optional<Attribution> attributionFrom(const Command& command, bool started) {
+    const ToolEvent& event = *command.event;
+    return Attribution{event.sessionId,
+                       event.source == ToolEvent::Source::hook ? Attribution::How::hook : Attribution::How::history,
+                       started, event.summary, event.start};
+}
+
+bool anyKeyMatches(const Command& command, const std::vector<std::string>& keys) {
+    for (const auto& key : keys)
+        if (command.matches(key)) return true;
+    return false;
+}
+
+// A process that was running when the command ran, in the command's session or folder.
+std::optional<Attribution> contextSearch(const Resource& resource, std::span<const Command> prepared,
+                                         std::string_view home) {
+    if (!resource.started || !resource.context) return std::nullopt;
+    Instant started = *resource.started;
+    const std::string& context = *resource.context;
+    const Command* newest = nullptr;
+    const std::string* session = nullptr;
+    for (const auto& command : window(prepared, started - 86400, started + 1)) {
+        const ToolEvent& event = *command.event;
+        Instant end = event.end.value_or(event.start + (event.isBackground ? 15.0 : 600.0));
+        if (event.start > started + 1 || end < started - 3) continue;
+        bool tied = context.find(event.sessionId) != std::string::npos;
+        if (!tied && event.cwd) {
+            const std::string& cwd = *event.cwd;
+            tied = Text::characterCount(cwd) >= 2 && cwd != home && cwd != "/" &&
+                   context.find(cwd) != std::string::npos;
+        }
+        if (!tied) continue;
+        if (session && *session != event.sessionId) return std::nullopt;  // two sessions: no one to name
+        session = &event.sessionId;
+        newest = &command;
+    }
+    if (!newest) return std::nullopt;
+    return attributionFrom(*newest, true);
+}
+
+} // namespace
+
+const WordSet& inspectingWords() {
+    static const WordSet words = {"ps",   "grep", "egrep", "rg",   "pgrep", "pkill", "kill", "killall",
+                                  "lsof", "top",  "cat",   "tail", "head",  "echo",  "which", "type",
+                                  "man",  "less", "awk",   "sed",  "wc",    "sort",  "uniq",  "printf"};
+    return words;
+}
+const WordSet& startingWords() {
+    static const WordSet words = {"run",    "start",  "up",     "create", "restart", "resume",
+                                  "boot",   "launch", "open",   "deploy", "serve"};
+    return words;
+}
+const WordSet& usingWords() {
+    static const WordSet words = {"exec",    "cp",   "attach", "compose", "build", "migrate", "reset",
+                                  "seed",    "push", "pull",   "ssh",     "shell", "test"};
+    return words;
+}
+const WordSet& stoppingWords() {
+    static const WordSet words = {"stop",     "suspend", "kill", "pkill",     "rm",     "down",
+                                  "pause",    "shutdown", "halt", "savestate", "destroy"};
+    return words;
+}
+
+Command::Command(std::string_view text) {
+    auto parsed = std::make_shared<Parsed>();
+    parsed->text = std::string(text);
+    forEachRun(text, false, [&](std::string_view word) {
+        parsed->words.emplace(word);
+        parsed->verbs.insert(lowercased(word));
+    });
+
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find_first_of("|;&\n()", start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view piece = text.substr(start, end - start);
+        start = end + 1;
+
+        std::string_view first;
+        size_t at = 0;
+        while (at < piece.size()) {
+            at = piece.find_first_not_of(" \t", at);
+            if (at == std::string_view::npos) break;
+            size_t tokenEnd = piece.find_first_of(" \t", at);
+            if (tokenEnd == std::string_view::npos) tokenEnd = piece.size();
+            std::string_view token = piece.substr(at, tokenEnd - at);
+            at = tokenEnd;
+            bool assignment = token.find('=') != std::string_view::npos && token.front() != '-';
+            if (!assignment) {
+                first = token;
+                break;
+            }
+        }
+        if (first.empty() || inspectingWords().contains(lastPathComponent(first))) continue;
+        Segment segment{std::string(piece), {}};
+        forEachRun(piece, true, [&](std::string_view word) { segment.words.emplace(word); });
+        parsed->segments.push_back(std::move(segment));
+    }
+    parsed_ = std::move(parsed);
+}
+
+bool Command::matches(const std::string& key) const {
+    bool phrase = key.find(' ') != std::string::npos;
+    for (const auto& segment : parsed_->segments) {
+        if (phrase ? segment.text.find(key) != std::string::npos : segment.words.contains(key)) return true;
+    }
+    return false;
+}
+
+std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
+    std::lock_guard guard(lock_);
+    std::unordered_map<std::string, Command> next;
+    next.reserve(events.size());
+    std::vector<Command> out;
+    out.reserve(events.size());
+    for (auto& event : events) {
+        auto known = byID_.find(event.id);
+        Command command = known != byID_.end() && known->second.text() == event.summary ? known->second
+                                                                                        : Command(event.summary);
+        next.insert_or_assign(event.id, command);  // kept without its event: only the parse is reused
+        command.event = std::move(event);
+        out.push_back(std::move(command));
+    }
+    byID_ = std::move(next);
+    return out;
+}
+
+CommandCache& commandCache() {
+    static CommandCache cache;
+    return cache;
+}
+
+std::span<const Command> window(std::span<const Command> commands, Instant from, Instant to) {
+    auto notBefore = [](const Command& command, Instant bound) { return command.event->start < bound; };
+    auto first = std::lower_bound(commands.begin(), commands.end(), from, notBefore);
+    auto last = std::lower_bound(commands.begin(), commands.end(), to + 0.001, notBefore);
+    if (last <= first) return {};
+    return commands.subspan(static_cast<size_t>(first - commands.begin()), static_cast<size_t>(last - first));
+}
+
+std::optional<Attribution> attribute(const Resource& resource, std::span<const Command> prepared,
+                                     std::string_view home) {
+    bool machine = resource.kind != Resource::Kind::process;
+    std::vector<std::string> names;
+    if (longerThanTwo(resource.name)) names.push_back(resource.name);
+    if (resource.group && longerThanTwo(*resource.group)) names.push_back(*resource.group);
+    std::vector<std::string> keys;
+    for (const auto& keyword : resource.keywords) {
+        if (keyword.empty()) continue;
+        // A VM's or container's own names are matched by the use search instead.
+        if (machine && std::find(names.begin(), names.end(), keyword) != names.end()) continue;
+        keys.push_back(keyword);
+    }
+
+    if (resource.started && !keys.empty()) {
+        Instant started = *resource.started;
+        auto candidates = window(prepared, started - (machine ? 1200.0 : 600.0), started + 5);
+        for (auto command = candidates.rbegin(); command != candidates.rend(); ++command) {
+            const auto& verbs = command->verbs();
+            if (machine && !containsAny(verbs, startingWords())) continue;
+            if (!anyKeyMatches(*command, keys)) continue;
+            if (containsAny(verbs, stoppingWords()) && !containsAny(verbs, reopeningWords())) continue;
+            return attributionFrom(*command, true);
+        }
+    }
+    if (!machine) return contextSearch(resource, prepared, home);
+
+    if (names.empty() || keys.empty()) return std::nullopt;
+    std::span<const Command> after = prepared;
+    if (resource.started) after = window(prepared, *resource.started + 0.001, Instant{1e18});
+    for (auto command = after.rbegin(); command != after.rend(); ++command) {
+        const auto& verbs = command->verbs();
+        bool named = std::any_of(names.begin(), names.end(),
+                                 [&](const std::string& name) { return command->text().find(name) != std::string::npos; });
+        if (!named) continue;
+        if (!containsAny(verbs, startingWords()) && !containsAny(verbs, usingWords())) continue;
+        if (containsAny(verbs, lookingWords())) continue;
+        if (!anyKeyMatches(*command, keys)) continue;
+        return attributionFrom(*command, false);
+    }
+    return std::nullopt;
+}
+
+std::optional<Attribution> attribute(const Resource& resource, const std::vector<ToolEvent>& events,
+                                     std::string_view home) {
+    std::vector<ToolEvent> ordered = events;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
+    std::vector<Command> commands;
+    commands.reserve(ordered.size());
+    for (auto& event : ordered) {
+        Command command(event.summary);
+        command.event = std::move(event);
+        commands.push_back(std::move(command));
+    }
+    return attribute(resource, commands, home);
+}
+
+bool looksLikeTool(const ProcessEntry& entry, const std::optional<std::string>& executablePath) {
+    // Services of the system and of the desktop, and packaged desktop applications (snaps,
+    // Flatpaks, mounted AppImages), are never a session's tools.
+    static constexpr std::array<std::string_view, 12> systemPrefixes = {
+        "/usr/lib/systemd/", "/lib/systemd/",     "/usr/libexec/", "/usr/lib/libexec/",
+        "/usr/sbin/",        "/sbin/",            "/snap/",        "/var/lib/snapd/",
+        "/var/lib/flatpak/", "/usr/lib/flatpak/", "/app/",         "/tmp/.mount_"};
+    std::string_view path = executablePath ? std::string_view(*executablePath) : std::string_view(entry.command);
+    return std::none_of(systemPrefixes.begin(), systemPrefixes.end(),
+                        [&](std::string_view prefix) { return path.starts_with(prefix); });
+}
+
+bool looksLikeTool(const ProcessEntry& entry) { return looksLikeTool(entry, entry.executablePath()); }
+
+std::vector<std::string> processKeywords(const ProcessEntry& entry, const std::string& name) {
+    std::vector<std::string> candidates = {name};
+    if (name.find('-') != std::string::npos) {
+        std::string spaced = name;
+        std::replace(spaced.begin(), spaced.end(), '-', ' ');
+        candidates.push_back(std::move(spaced));
+    }
+    if (interpreters().contains(name)) {
+        auto parts = Text::split(entry.command, ' ');
+        for (size_t i = 1; i < parts.size(); ++i) {
+            if (parts[i].starts_with('-')) continue;
+            std::string_view script = lastPathComponent(parts[i]);
+            if (size_t dot = script.rfind('.'); dot != std::string_view::npos && dot > 0) script = script.substr(0, dot);
+            if (Text::characterCount(script) >= 3 && !genericScriptNames().contains(script))
+                candidates.emplace_back(script);
+            break;
+        }
+    }
+    std::vector<std::string> keys;
+    for (auto& candidate : candidates)
+        if (longerThanTwo(candidate)) keys.push_back(std::move(candidate));
+    return keys;
+}
+
+std::vector<std::string> processKeywords(const ProcessEntry& entry) { return processKeywords(entry, entry.name()); }
+
+} // namespace Activity

@@ -1,0 +1,98 @@
+#pragma once
+// Which session's shell commands started or used a virtual machine, container or process
+// that is not below the session's own process: the resource's names and keywords are
+// matched against the commands around its start time.
+
+#include "Activity/ActivityModel.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Activity {
+
+// One shell command ready for matching. The parsed form is shared between copies: it never
+// changes once made, so a prepared list costs one pointer per command to hand around.
+class Command {
+public:
+    struct Segment {
+        std::string text;  // one piece of the command between | ; & ( ) and line breaks
+        std::unordered_set<std::string> words;  // runs of letters, digits, "_", "-" and "."
+    };
+
+    explicit Command(std::string_view text);
+
+    std::optional<ToolEvent> event;  // the tool call it came from; set by whoever prepares
+
+    const std::string& text() const { return parsed_->text; }
+    // Runs of Unicode letters and digits, case kept; `verbs` the same lower-cased.
+    const std::unordered_set<std::string>& words() const { return parsed_->words; }
+    const std::unordered_set<std::string>& verbs() const { return parsed_->verbs; }
+    // The pieces that can name a resource: pieces that only inspect (ps, grep, cat, …) or
+    // hold nothing but variable assignments are left out.
+    const std::vector<Segment>& segments() const { return parsed_->segments; }
+
+    // A key with a blank matches a segment's text; any other key one of its words.
+    bool matches(const std::string& key) const;
+
+private:
+    struct Parsed {
+        std::string text;
+        std::unordered_set<std::string> words;
+        std::unordered_set<std::string> verbs;
+        std::vector<Segment> segments;
+    };
+    std::shared_ptr<const Parsed> parsed_;
+};
+
+// Parses each tool call once for as long as its text stays the same. After each call it
+// holds exactly the events of that call.
+class CommandCache {
+public:
+    // One command per event, in the same order, each carrying its event.
+    std::vector<Command> prepare(std::vector<ToolEvent> events);
+
+private:
+    std::mutex lock_;
+    std::unordered_map<std::string, Command> byID_;
+};
+
+// The cache the snapshot builder shares across refreshes.
+CommandCache& commandCache();
+
+// The commands whose event started at or after `from` and before `to` + 1 ms. `commands`
+// are in ascending order of start and every one carries its event.
+std::span<const Command> window(std::span<const Command> commands, Instant from, Instant to);
+
+// The session whose command started (or, for a VM or container, used) the resource, from
+// commands in ascending order of start; none when no session can be named. A working
+// folder equal to `home` or "/" never ties a command to a process.
+std::optional<Attribution> attribute(const Resource& resource, std::span<const Command> prepared,
+                                     std::string_view home);
+// The same from unparsed events in any order, without the cache.
+std::optional<Attribution> attribute(const Resource& resource, const std::vector<ToolEvent>& events,
+                                     std::string_view home);
+
+// Whether a process is a tool a session could have run rather than part of the system or
+// of a desktop application, judged by its executable's path (the command line without one).
+bool looksLikeTool(const ProcessEntry& entry, const std::optional<std::string>& executablePath);
+bool looksLikeTool(const ProcessEntry& entry);
+
+// The words that name a process in a command: its name, the name with "-" as blanks, and
+// for an interpreter the script it runs. `name` is `ProcessEntry::name()`.
+std::vector<std::string> processKeywords(const ProcessEntry& entry, const std::string& name);
+std::vector<std::string> processKeywords(const ProcessEntry& entry);
+
+// The fixed word lists, compared exactly.
+const std::unordered_set<std::string_view>& inspectingWords();
+const std::unordered_set<std::string_view>& startingWords();
+const std::unordered_set<std::string_view>& usingWords();
+const std::unordered_set<std::string_view>& stoppingWords();
+
+} // namespace Activity

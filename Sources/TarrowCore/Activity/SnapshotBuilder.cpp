@@ -1,0 +1,244 @@
+#include "Activity/SnapshotBuilder.h"
+
+#include "Activity/AssistantSessions.h"
+#include "Activity/CommandAttribution.h"
+#include "Platform/MachineStats.h"
+#include "Platform/ProcessInfo.h"
+#include "Setup/HookInstaller.h"
+#include "Support/ClaudePaths.h"
+#include "Support/Text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace Activity {
+
+namespace {
+
+constexpr double toolProcessAge = 259200;  // orphaned tools older than 3 days are not considered
+
+SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTable& table,
+                       const SessionRecord* record, const std::unordered_set<int32_t>& livePIDs, int32_t ownPID,
+                       const std::unordered_map<std::string, ToolEvent>& lastEvents,
+                       const std::unordered_map<std::string, std::string>& models) {
+    SessionInfo row;
+    row.live = session;
+    for (auto& entry : table.descendants(session.pid)) {
+        // Only these entries are left out; what runs below them stays a child.
+        if (entry.pid == ownPID || livePIDs.contains(entry.pid) ||
+            entry.command.find(HookInstaller::marker) != std::string::npos)
+            continue;
+        row.children.push_back(std::move(entry));
+    }
+    double quiet = now - session.statusSince;
+    if (session.isBackground()) row.state = SessionInfo::State::background;
+    else if (session.isWorking()) row.state = SessionInfo::State::working;
+    else if (quiet > ActivitySnapshot::idleAfter) row.state = SessionInfo::State::idle;
+    else row.state = SessionInfo::State::waiting;
+
+    row.project = Folder::name(session.cwd);
+    if (record && record->desktopId) row.title = record->title;
+    else if (session.name) row.title = *session.name;
+    else if (record) row.title = record->title;
+    else row.title = row.project;
+
+    if (auto model = models.find(session.sessionId); model != models.end()) row.model = model->second;
+    else if (record) row.model = record->model;
+    if (auto entry = table.byPID.find(session.pid); entry != table.byPID.end()) row.process = entry->second;
+    if (auto event = lastEvents.find(session.sessionId); event != lastEvents.end()) row.lastEvent = event->second;
+    row.quietFor = session.isWorking() ? 0 : quiet;
+    row.remoteControl = session.bridgeSessionId ? true : record && record->remoteControl;
+    return row;
+}
+
+// The shell commands of every source, one per tool call (the hook's copy over the
+// history's, Codex's over both), in ascending order of start.
+std::vector<ToolEvent> shellCommands(const std::vector<ToolEvent>& commands,
+                                     const std::optional<HookLogReader::Read>& hook,
+                                     const std::optional<CodexActivity>& codex) {
+    // Pointers first, so each chosen event is copied once.
+    std::vector<const ToolEvent*> chosen;
+    std::unordered_map<std::string_view, size_t> index;
+    auto choose = [&](const std::vector<ToolEvent>& source) {
+        for (const auto& event : source) {
+            if (!event.isCommand()) continue;
+            auto [found, added] = index.try_emplace(event.id, chosen.size());
+            if (added) chosen.push_back(&event);
+            else chosen[found->second] = &event;
+        }
+    };
+    choose(commands);
+    if (hook) choose(hook->events);
+    if (codex) choose(codex->commands);
+    std::vector<ToolEvent> events;
+    events.reserve(chosen.size());
+    for (const ToolEvent* event : chosen) events.push_back(*event);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
+    return events;
+}
+
+Resource toolResource(const ProcessEntry& entry, const std::string& name, const Host& host) {
+    std::string context = entry.command + " " + host.workingDirectory(entry.pid).value_or("");
+    Resource resource("pid:" + std::to_string(entry.pid), Resource::Kind::process, name,
+                      std::string(Text::prefix(entry.command, 160)), "Process", std::nullopt, "running", entry.memory,
+                      entry.cpu, entry.started, {}, entry.pid, std::nullopt, processKeywords(entry, name));
+    resource.context = std::move(context);
+    return resource;
+}
+
+} // namespace
+
+Host Host::current() {
+    return Host{static_cast<int32_t>(::getpid()),
+                static_cast<int32_t>(::getuid()),
+                ClaudePaths::standard().home,
+                MachineStats::physicalMemory(),
+                [](int32_t pid) { return ProcessInfo::executablePath(pid); },
+                [](int32_t pid) {
+                    auto folder = ProcessInfo::workingDirectory(pid);
+                    return folder && !folder->empty() ? folder : std::nullopt;
+                }};
+}
+
+bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid) {
+    if (entry.ppid == 1) return true;
+    auto parent = table.byPID.find(entry.ppid);
+    if (parent == table.byPID.end() || parent->second.uid != uid) return false;
+    const std::string& command = parent->second.command;
+    return ProcessEntry::nameFrom(std::nullopt, command) == "systemd" && command.find(" --user") != std::string::npos;
+}
+
+bool isDesktopApp(std::string_view executablePath) { return executablePath.find("/Claude.app/") != std::string_view::npos; }
+
+ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
+                       const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
+                       const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
+                       const std::unordered_map<std::string, ToolEvent>& lastEvents,
+                       const std::unordered_map<std::string, std::string>& models,
+                       const std::optional<CodexActivity>& codex, const Host& host) {
+    // 1. Record look-ups, the first record of a repeated key winning.
+    std::unordered_map<std::string_view, const SessionRecord*> recordByID;
+    std::unordered_map<std::string_view, const SessionRecord*> recordByDesktopID;
+    for (const auto& record : records) {
+        recordByID.try_emplace(record.id, &record);
+        if (record.desktopId) recordByDesktopID.try_emplace(*record.desktopId, &record);
+    }
+
+    // 2. Process sets.
+    std::unordered_set<int32_t> livePIDs;
+    for (const auto& session : live) livePIDs.insert(session.pid);
+
+    // 3. One row per live session.
+    std::vector<SessionInfo> rows;
+    rows.reserve(live.size());
+    std::unordered_set<std::string> liveIDs;
+    for (const auto& session : live) {
+        const SessionRecord* record = nullptr;
+        if (session.hostSessionId) {
+            if (auto found = recordByDesktopID.find(*session.hostSessionId); found != recordByDesktopID.end())
+                record = found->second;
+        }
+        if (!record) {
+            if (auto found = recordByID.find(session.sessionId); found != recordByID.end()) record = found->second;
+        }
+        rows.push_back(sessionRow(session, now, table, record, livePIDs, host.pid, lastEvents, models));
+        liveIDs.insert(session.sessionId);
+    }
+
+    // 4. Sessions inside dev containers, after the live ones.
+    for (auto& row : containerSessions(now, environments, hook, lastEvents, liveIDs)) rows.push_back(std::move(row));
+
+    // 5. List order: by state, then the most memory first.
+    std::stable_sort(rows.begin(), rows.end(), [](const SessionInfo& a, const SessionInfo& b) {
+        int orderA = SessionInfo::listOrder(a.state);
+        int orderB = SessionInfo::listOrder(b.state);
+        if (orderA != orderB) return orderA < orderB;
+        return a.memory() > b.memory();
+    });
+
+    // 6. Shell commands, parsed once across refreshes.
+    std::vector<Command> prepared = commandCache().prepare(shellCommands(commands, hook, codex));
+
+    // 7. Sessions that count as open for leftovers.
+    std::unordered_set<std::string> openIDs = liveIDs;
+    if (codex)
+        for (const auto& [id, pid] : codex->open) openIDs.insert(id);
+
+    // 8. The resources of the environment scan.
+    std::vector<TrackedResource> tracked;
+    std::unordered_set<int32_t> trackedPIDs;
+    if (environments) {
+        tracked.reserve(environments->resources.size());
+        for (const auto& resource : environments->resources) {
+            std::optional<Attribution> link;
+            bool leftover = false;
+            std::optional<int32_t> owner;
+            if (resource.pid && !live.empty()) owner = table.ancestor(*resource.pid, livePIDs);
+            auto session = owner ? std::find_if(live.begin(), live.end(),
+                                                [&](const LiveSession& s) { return s.pid == *owner; })
+                                 : live.end();
+            if (session != live.end()) {
+                link = Attribution{session->sessionId, Attribution::How::child, true, std::nullopt, std::nullopt};
+            } else {
+                link = attribute(resource, prepared, host.home);
+                leftover = link && link->started && !openIDs.contains(link->sessionId);
+            }
+            if (resource.pid) trackedPIDs.insert(*resource.pid);
+            tracked.push_back(TrackedResource{resource, std::move(link), leftover});
+        }
+    }
+
+    // 9. Tool processes left behind by their parent, listed only when a session is linked.
+    for (const auto& [pid, entry] : table.byPID) {
+        if (entry.uid != host.uid || !(entry.started > now - toolProcessAge) || trackedPIDs.contains(pid) ||
+            !isOrphan(entry, table, host.uid))
+            continue;
+        auto executable = host.executablePath(pid);
+        if (!looksLikeTool(entry, executable)) continue;
+        Resource resource = toolResource(entry, ProcessEntry::nameFrom(executable, entry.command), host);
+        auto link = attribute(resource, prepared, host.home);
+        if (!link) continue;
+        bool leftover = !openIDs.contains(link->sessionId);
+        tracked.push_back(TrackedResource{std::move(resource), std::move(link), leftover});
+    }
+
+    // 10. The Claude desktop app's processes.
+    ActivitySnapshot snapshot;
+    std::vector<int32_t> appPIDs;
+    for (const auto& [pid, entry] : table.byPID) {
+        if (livePIDs.contains(pid)) continue;
+        auto executable = host.executablePath(pid);
+        if (!isDesktopApp(executable ? *executable : entry.command)) continue;
+        appPIDs.push_back(pid);
+        snapshot.appCoreCpu += entry.cpu;
+        snapshot.appMemory += entry.memory;
+    }
+
+    // 11. The processes whose use counts as Claude's.
+    snapshot.claudePIDs = livePIDs;
+    snapshot.claudePIDs.insert(appPIDs.begin(), appPIDs.end());
+    for (const auto& row : rows)
+        for (const auto& child : row.children) snapshot.claudePIDs.insert(child.pid);
+    for (const auto& resource : tracked)
+        if (resource.link && resource.resource.pid) snapshot.claudePIDs.insert(*resource.resource.pid);
+
+    // 12. The snapshot.
+    snapshot.date = now;
+    snapshot.machineMemory = host.physicalMemory;
+    if (hook) snapshot.hookLastSeen = hook->lastRecord;
+    if (codex) {
+        auto codexRows = codexSessions(*codex, table, now, tracked);
+        snapshot.codexSessions = std::move(codexRows.sessions);
+        snapshot.codexPIDs = std::move(codexRows.pids);
+        for (const auto& session : codex->sessions) snapshot.codexSessionIDs.push_back(session.id);
+        for (const auto& [id, pid] : codex->open) snapshot.codexOpenIDs.insert(id);
+        for (int32_t pid : snapshot.codexPIDs) snapshot.claudePIDs.erase(pid);
+    }
+    snapshot.sessions = std::move(rows);
+    snapshot.resources = std::move(tracked);
+    return snapshot;
+}
+
+} // namespace Activity

@@ -1,0 +1,46 @@
+#pragma once
+// Turns everything one refresh has read into one `ActivitySnapshot`: a row per session,
+// every VM, container and tool process with the session that started or used it, what was
+// left running, the desktop app's share and the processes that count as Claude's. A pure
+// function of its inputs and of a few facts about the running system (`Host`).
+
+#include "Activity/ActivityModel.h"
+#include "Claude/DesktopSessions.h"
+#include "Claude/HookLogReader.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Activity {
+
+// What the builder asks of the running system; tests give made-up facts.
+struct Host {
+    int32_t pid = 0;  // this program's own process
+    int32_t uid = 0;
+    std::string home;
+    uint64_t physicalMemory = 0;
+    std::function<std::optional<std::string>(int32_t pid)> executablePath;
+    std::function<std::optional<std::string>(int32_t pid)> workingDirectory;
+
+    static Host current();
+};
+
+// Processes that outlived their parent: adopted by init or by the user's own service
+// manager (`systemd --user`), which reaps orphans of the login session.
+bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid);
+
+// Whether an executable belongs to the Claude desktop app. There is no official one on
+// Linux, so only a path through a "Claude.app" folder counts.
+bool isDesktopApp(std::string_view executablePath);
+
+ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
+                       const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
+                       const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
+                       const std::unordered_map<std::string, ToolEvent>& lastEvents,
+                       const std::unordered_map<std::string, std::string>& models,
+                       const std::optional<CodexActivity>& codex, const Host& host = Host::current());
+
+} // namespace Activity
