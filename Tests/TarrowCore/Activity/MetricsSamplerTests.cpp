@@ -1,0 +1,125 @@
+#include "Activity/MetricsSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// A sampler reading made-up per-process counters, with no network.
+struct FakeProcesses {
+    std::map<int32_t, ProcessStats::IoBytes> io;
+    std::map<int32_t, uint64_t> gpu;
+    std::optional<double> busy;
+    NetworkSampler network{std::chrono::hours(1), [] { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
+
+    MetricsSampler sampler() {
+        MetricsSampler::Sources sources;
+        sources.io = [this](int32_t pid) -> std::optional<ProcessStats::IoBytes> {
+            auto found = io.find(pid);
+            return found == io.end() ? std::nullopt : std::optional(found->second);
+        };
+        sources.gpuTime = [this](int32_t pid) -> std::optional<uint64_t> {
+            auto found = gpu.find(pid);
+            return found == gpu.end() ? std::nullopt : std::optional(found->second);
+        };
+        sources.gpuBusy = [this] { return busy; };
+        return MetricsSampler(network, sources);
+    }
+};
+
+TEST(MetricsSampler, DiskRatesAgainstTheLastSample) {
+    FakeProcesses processes;
+    processes.io = {{1, {100, 1000}}, {2, {0, 0}}};
+    auto sampler = processes.sampler();
+    auto first = sampler.sample({1, 2}, 77, 3.5, Instant{0});
+    EXPECT_EQ(first.diskRead, 0);
+    EXPECT_EQ(first.memory, 77);
+    EXPECT_EQ(first.machineCpu, 3.5);
+    EXPECT_FALSE(first.gpu);  // no GPU at all: both GPU figures absent
+    EXPECT_FALSE(first.gpuSystem);
+
+    processes.io = {{1, {300, 1000}}, {2, {0, 4000}}, {3, {999, 999}}};  // 3 is new: counts nothing
+    auto second = sampler.sample({1, 2, 3}, 0, 0, Instant{2});
+    EXPECT_EQ(second.diskRead, 100);
+    EXPECT_EQ(second.diskWrite, 2000);
+
+    processes.io[1] = {400, 1000};
+    EXPECT_EQ(sampler.sample({1, 2, 3}, 0, 0, Instant{2.1}).diskRead, 0);  // 0.1 s: a new baseline only
+    processes.io[1] = {600, 1000};
+    EXPECT_EQ(sampler.sample({1, 2, 3}, 0, 0, Instant{3.1}).diskRead, 200);
+}
+
+// A process whose reading failed once must not report its lifetime of I/O as one interval.
+TEST(MetricsSampler, FailedReadingsLeaveTheBaseline) {
+    FakeProcesses processes;
+    processes.io = {{1, {1000, 0}}};
+    auto sampler = processes.sampler();
+    sampler.sample({1}, 0, 0, Instant{0});
+    processes.io.clear();
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{1}).diskRead, 0);
+    processes.io = {{1, {50'000'000, 0}}};
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{2}).diskRead, 0);
+    processes.io = {{1, {50'000'100, 0}}};
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).diskRead, 100);
+    processes.io = {{1, {10, 0}}};  // a reused pid: the counter fell
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{4}).diskRead, 0);
+}
+
+TEST(MetricsSampler, GpuShareAndMachineUtilisation) {
+    FakeProcesses processes;
+    processes.busy = 12;
+    processes.gpu = {{1, 0}};
+    auto sampler = processes.sampler();
+    auto first = sampler.sample({1}, 0, 0, Instant{0});
+    EXPECT_EQ(first.gpu, 0);
+    EXPECT_EQ(first.gpuSystem, 12);
+    processes.gpu = {{1, 600'000'000}};  // 0.6 s of GPU time in 2 s
+    auto second = sampler.sample({1}, 0, 0, Instant{2});
+    EXPECT_DOUBLE_EQ(*second.gpu, 30);
+    EXPECT_DOUBLE_EQ(*second.gpuSystem, 30);  // never below the assistants' share
+    processes.gpu = {{1, 10'600'000'000}};
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).gpu, 100);  // capped
+}
+
+TEST(NetworkSampler, EachSocketAgainstItself) {
+    std::unordered_map<uint64_t, NetworkSockets::TcpCounters> sockets = {{11, {1000, 100}}, {12, {5000, 0}}};
+    std::map<int32_t, std::vector<ProcessStats::Descriptor>> open = {
+        {7, {{3, "socket:[11]"}, {4, "socket:[12]"}, {5, "/dev/null"}}}};
+    NetworkSampler network(
+        std::chrono::hours(1), [&] { return std::optional(sockets); },
+        [&](int32_t pid) -> std::optional<std::vector<ProcessStats::Descriptor>> {
+            auto found = open.find(pid);
+            return found == open.end() ? std::nullopt : std::optional(found->second);
+        });
+    network.watch({7, 8});
+    network.pass(0);
+    sockets = {{11, {3000, 500}}, {13, {70000, 70000}}};  // 12 closed, 13 opened
+    open[7] = {{3, "socket:[11]"}, {6, "socket:[13]"}};
+    network.pass(2);
+    auto rates = network.latest();
+    ASSERT_TRUE(rates.contains(7));
+    EXPECT_EQ(rates[7].in, 1000);
+    EXPECT_EQ(rates[7].out, 200);
+    EXPECT_FALSE(rates.contains(8));  // unreadable: no figure
+}
+
+TEST(NetworkSampler, StartsOneThreadAndStopsAtOnce) {
+    int passes = 0;
+    std::mutex lock;
+    {
+        NetworkSampler network(
+            std::chrono::hours(1),
+            [&] {
+                std::lock_guard guard(lock);
+                ++passes;
+                return std::optional(std::unordered_map<uint64_t, NetworkSockets::TcpCounters>{});
+            },
+            [](int32_t) { return std::nullopt; });
+        EXPECT_TRUE(network.latest().empty());
+        network.latest();
+    }  // the destructor wakes the thread from its hour-long wait
+    EXPECT_LE(passes, 1);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The samplers against real processes: a child that writes to disk, one that receives over
+// a loopback TCP connection, and one that keeps a core busy.
+
+#include "Activity/MetricsSampler.h"
+#include "System/ProcessTable.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A child process that waits for "go", runs `work`, reports back and then waits to be
+// ended, so that it is still there to be measured after its work.
+class Child {
+public:
+    explicit Child(const std::function<void()>& work) {
+        if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed or was killed
+            char byte;
+            if (::read(go_[0], &byte, 1) == 1) work();
+            (void)!::write(done_[1], "x", 1);
+            while (true) ::pause();
+        }
+        ::close(go_[0]);
+        ::close(done_[1]);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(go_[1]);
+        ::close(done_[0]);
+    }
+    pid_t pid() const { return pid_; }
+    void start() { (void)!::write(go_[1], "x", 1); }
+    bool waitDone() {
+        char byte;
+        return ::read(done_[0], &byte, 1) == 1;
+    }
+
+private:
+    int go_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+    pid_t pid_ = -1;
+};
+
+TEST(SamplersLive, DiskWritesOfAChild) {
+    TempDir temp;
+    std::string path = temp / "written";
+    Child child([&] {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char> block(1 << 20, 'x');
+        for (int i = 0; i < 50; ++i) (void)!::write(fd, block.data(), block.size());
+        ::fsync(fd);
+        ::close(fd);
+    });
+    ASSERT_GT(child.pid(), 0);
+    NetworkSampler network(std::chrono::hours(1));
+    MetricsSampler sampler(network);
+    sampler.sample({child.pid()}, 0, 0, Instant{0});
+    child.start();
+    ASSERT_TRUE(child.waitDone());
+    auto sample = sampler.sample({child.pid()}, 0, 0, Instant{1});
+    EXPECT_GE(sample.diskWrite, 50.0 * (1 << 20));
+    EXPECT_LT(sample.diskWrite, 60.0 * (1 << 20));
+}
+
+TEST(SamplersLive, NetworkReceivedByAChild) {
+    // A connected loopback pair made before the fork: the child keeps the receiving end.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    int receiving = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(::connect(receiving, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    int sending = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(sending, 0);
+    ::close(listener);
+
+    constexpr size_t total = 20 << 20;
+    Child child([&] {
+        std::vector<char> buffer(1 << 16);
+        size_t received = 0;
+        while (received < total) {
+            ssize_t n = ::read(receiving, buffer.data(), buffer.size());
+            if (n <= 0) break;
+            received += static_cast<size_t>(n);
+        }
+    });
+    ASSERT_GT(child.pid(), 0);
+    ::close(receiving);
+
+    NetworkSampler network(std::chrono::hours(1));
+    network.watch({child.pid()});
+    network.pass(0);
+    child.start();
+    std::vector<char> block(1 << 20, 'y');
+    for (size_t sent = 0; sent < total;) {
+        ssize_t n = ::write(sending, block.data(), block.size());
+        ASSERT_GT(n, 0);
+        sent += static_cast<size_t>(n);
+    }
+    ASSERT_TRUE(child.waitDone());
+    network.pass(1);
+    auto rates = network.latest();
+    ASSERT_TRUE(rates.contains(child.pid()));
+    EXPECT_GE(rates[child.pid()].in, static_cast<double>(total));
+    EXPECT_LT(rates[child.pid()].in, 1.1 * total);
+    ::close(sending);
+}
+
+// A busy loop shows its share of one core since the previous table, not its lifetime
+// average. On a crowded machine it may get less than the whole core: the figure is checked
+// against the processor time the kernel gave it in that interval.
+TEST(SamplersLive, BusyLoopUsesOneCore) {
+    Child child([] {
+        volatile unsigned long spin = 0;
+        while (true) spin = spin + 1;
+    });
+    ASSERT_GT(child.pid(), 0);
+    ::usleep(300'000);  // idle first, so that a lifetime average would read low
+    child.start();
+    auto cpuSeconds = [&] {
+        double total = 0;
+        auto threads = ProcessStats::threadTimes(child.pid()).value_or(std::vector<ProcessStats::ThreadTime>{});
+        for (const auto& thread : threads) total += static_cast<double>(thread.nanoseconds) / 1e9;
+        return total;
+    };
+    ProcessTable::sample();
+    double before = cpuSeconds();
+    auto start = std::chrono::steady_clock::now();
+    ::usleep(500'000);
+    auto table = ProcessTable::sample();
+    double given = (cpuSeconds() - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(table.byPID.contains(child.pid()));
+    double cpu = table.byPID.at(child.pid()).cpu;
+    EXPECT_NEAR(cpu, given * 100, 15);
+    EXPECT_GT(cpu, 10);
+    EXPECT_LT(cpu, 110);
+}
+
+} // namespace
