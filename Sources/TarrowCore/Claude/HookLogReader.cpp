@@ -19,25 +19,43 @@ using namespace simdjson;
 // `is_null()` turned straight into a bool would throw it out of the refresh.
 bool isNull(ondemand::value value, bool& null) { return !value.is_null().get(null); }
 
-// A text member: absent and null give none; any other type fails the decoding.
-bool optionalText(ondemand::value value, std::optional<std::string>& into) {
-    bool null = false;
-    if (!isNull(value, null)) return false;
-    if (null) return true;
+// One member's value into the field it belongs to, as the stored form's decoder reads it:
+// null leaves an optional field as it is, a value of another type fails the line.
+bool readValue(ondemand::value value, std::string& into) {
     std::string_view text;
     if (value.get_string().get(text)) return false;
     into = std::string(text);
     return true;
 }
 
-bool optionalFlag(ondemand::value value, bool& into) {
+bool readValue(ondemand::value value, double& into) { return !value.get_double().get(into); }
+
+// Reads an optional field (or a flag, which null leaves false): true when `value` is null
+// or `read` took it.
+template <typename Read>
+bool unlessNull(ondemand::value value, Read read) {
     bool null = false;
     if (!isNull(value, null)) return false;
-    if (null) return true;
-    bool flag = false;
-    if (value.get_bool().get(flag)) return false;
-    into = flag;
-    return true;
+    return null || read();
+}
+
+bool readValue(ondemand::value value, bool& into) {
+    return unlessNull(value, [&] { return !value.get_bool().get(into); });
+}
+
+bool readValue(ondemand::value value, std::optional<std::string>& into) {
+    return unlessNull(value, [&] { return readValue(value, into.emplace()); });
+}
+
+bool readValue(ondemand::value value, std::optional<int32_t>& into) {
+    return unlessNull(value, [&] {
+        int64_t number = 0;
+        if (value.get_int64().get(number) || number < std::numeric_limits<int32_t>::min() ||
+            number > std::numeric_limits<int32_t>::max())
+            return false;
+        into = static_cast<int32_t>(number);
+        return true;
+    });
 }
 
 // How every line the hook and the container recorders write begins.
@@ -45,7 +63,8 @@ constexpr std::string_view recordStart = R"({"t":)";
 
 } // namespace
 
-// The JSON work of one refresh: a simdjson parser reused for every line.
+// The JSON work of one refresh: a simdjson parser reused for every line. Hand-written for
+// speed, but the keys and their fields come from the record's own table.
 class HookLogReader::LineDecoder {
 public:
     // A hook record line; `capacity` is the readable bytes from `line.data()` on, at
@@ -56,54 +75,29 @@ public:
         ondemand::object object;
         if (document.get_object().get(object)) return std::nullopt;
         HookRecord record;
-        bool hasT = false, hasE = false, hasS = false;
+        uint64_t seen = 0;
         for (auto member : object) {
             if (member.error()) return std::nullopt;
             ondemand::field field = member.value_unsafe();
             std::string_view key;
             if (field.unescaped_key().get(key)) return std::nullopt;
             ondemand::value value = field.value();
-            if (key == "t") {
-                if (value.get_double().get(record.t)) return std::nullopt;
-                hasT = true;
-            } else if (key == "e" || key == "s") {
-                std::string_view text;
-                if (value.get_string().get(text)) return std::nullopt;
-                (key == "e" ? record.e : record.s) = std::string(text);
-                (key == "e" ? hasE : hasS) = true;
-            } else if (key == "tool") {
-                if (!optionalText(value, record.tool)) return std::nullopt;
-            } else if (key == "id") {
-                if (!optionalText(value, record.id)) return std::nullopt;
-            } else if (key == "sum") {
-                if (!optionalText(value, record.sum)) return std::nullopt;
-            } else if (key == "cwd") {
-                if (!optionalText(value, record.cwd)) return std::nullopt;
-            } else if (key == "ctr") {
-                if (!optionalText(value, record.ctr)) return std::nullopt;
-            } else if (key == "pid") {
-                bool null = false;
-                if (!isNull(value, null)) return std::nullopt;
-                if (null) continue;
-                int64_t pid = 0;
-                if (value.get_int64().get(pid) || pid < std::numeric_limits<int32_t>::min() ||
-                    pid > std::numeric_limits<int32_t>::max())
-                    return std::nullopt;
-                record.pid = static_cast<int32_t>(pid);
-            } else if (key == "err") {
-                if (!optionalFlag(value, record.err)) return std::nullopt;
-            } else if (key == "bg") {
-                if (!optionalFlag(value, record.bg)) return std::nullopt;
-            }
+            bool valid = true;
+            int position = StoredJson::withField<HookRecord>(
+                key, [&](auto member, auto) { valid = readValue(value, record.*member); });
+            if (!valid) return std::nullopt;
+            if (position >= 0) seen |= uint64_t(1) << position;
         }
         // Anything after the object (another record glued on) makes the line no record.
         const char* rest = nullptr;
-        if (!hasT || !hasE || !hasS || document.current_location().get(rest) != OUT_OF_BOUNDS) return std::nullopt;
+        if ((seen & required_) != required_ || document.current_location().get(rest) != OUT_OF_BOUNDS)
+            return std::nullopt;
         return record;
     }
 
 private:
     ondemand::parser parser_;
+    const uint64_t required_ = StoredJson::requiredFields<HookRecord>();
 };
 
 HookLogReader::Read HookLogReader::refresh(const ClaudePaths& paths, Instant now) {
@@ -217,7 +211,7 @@ bool HookLogReader::handleRecord(std::string_view line, const std::string& log, 
     auto record = HookRecord::from(object, Instant::fromMilliseconds(t->get<double>()), std::nullopt);
     if (!record) return true;
     auto container = object.find("ctr");
-    record->ctr = container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
+    record->container = container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
     ingest(*record);
     trace(*record, log);
     return true;
@@ -226,56 +220,56 @@ bool HookLogReader::handleRecord(std::string_view line, const std::string& log, 
 void HookLogReader::ingest(const HookRecord& record) {
     Instant at = record.date();
     if (!lastRecord_ || at >= *lastRecord_) lastRecord_ = at;
-    if (record.pid) sessionPIDs_[record.s] = *record.pid;
+    if (record.pid) sessionPIDs_[record.sessionId] = *record.pid;
     if (record.tool && BackgroundTools::isBackground(*record.tool)) return;
-    if (record.e == "SessionEnd") {
-        ended_[record.s] = at;
+    if (record.event == "SessionEnd") {
+        ended_[record.sessionId] = at;
         return;
     }
-    if (record.e == "SessionStart") {
-        ended_.erase(record.s);
+    if (record.event == "SessionStart") {
+        ended_.erase(record.sessionId);
         return;
     }
-    bool pre = record.e == "PreToolUse", post = record.e == "PostToolUse";
-    if ((!pre && !post) || !record.id || !record.tool) return;
+    bool pre = record.event == "PreToolUse", post = record.event == "PostToolUse";
+    if ((!pre && !post) || !record.toolUseId || !record.tool) return;
     if (post) {
-        auto found = events_.find(*record.id);
+        auto found = events_.find(*record.toolUseId);
         if (found != events_.end()) {
             found->second.end = at;
-            found->second.isError = record.err;
+            found->second.isError = record.isError;
             return;
         }
     }
     ToolEvent event;
-    event.id = *record.id;
-    event.sessionId = record.s;
+    event.id = *record.toolUseId;
+    event.sessionId = record.sessionId;
     event.tool = *record.tool;
-    event.summary = record.sum ? *record.sum : *record.tool;
+    event.summary = record.summary ? *record.summary : *record.tool;
     event.start = at;
     if (post) {
         event.end = at;
-        event.isError = record.err;
+        event.isError = record.isError;
     }
-    event.isBackground = record.bg;
+    event.isBackground = record.isBackground;
     event.cwd = record.cwd;
     event.source = ToolEvent::Source::hook;
-    events_[*record.id] = std::move(event);
+    events_[*record.toolUseId] = std::move(event);
 }
 
 void HookLogReader::trace(const HookRecord& record, const std::string& log) {
     Instant at = record.date();
-    auto [entry, created] = traces_.try_emplace(record.s);
+    auto [entry, created] = traces_.try_emplace(record.sessionId);
     SessionTrace& t = entry->second;
     if (created) {
         t.log = log;
         t.cwd = record.cwd;
         t.started = at;
         t.last = at;
-        t.lastEvent = record.e;
+        t.lastEvent = record.event;
     }
     if (at >= t.last) {
         t.last = at;
-        t.lastEvent = record.e;
+        t.lastEvent = record.event;
     }
     if (record.cwd) t.cwd = record.cwd;
 }

@@ -34,41 +34,26 @@ std::optional<HookRecord> HookRecord::from(const nlohmann::json& hookInput, Inst
     if (toolName && BackgroundTools::isBackground(*toolName)) return std::nullopt;
 
     HookRecord record;
-    record.t = std::round(now.milliseconds());  // halves away from zero
-    record.e = *event;
-    record.s = *session;
+    record.milliseconds = std::round(now.milliseconds());  // halves away from zero
+    record.event = *event;
+    record.sessionId = *session;
     if (const std::string* cwd = textMember(hookInput, "cwd")) record.cwd = *cwd;
     record.pid = pid;
     if (toolName) {
         record.tool = *toolName;
-        if (const std::string* id = textMember(hookInput, "tool_use_id")) record.id = *id;
+        if (const std::string* id = textMember(hookInput, "tool_use_id")) record.toolUseId = *id;
         static const nlohmann::json emptyInput = nlohmann::json::object();
         auto input = hookInput.find("tool_input");
         const nlohmann::json& toolInput = input != hookInput.end() && input->is_object() ? *input : emptyInput;
-        record.sum = ToolEvent::summarize(*toolName, toolInput).summary;
-        record.bg = isTrue(toolInput, "run_in_background");
-        if (record.e == "PostToolUse") {
+        record.summary = ToolEvent::summarize(*toolName, toolInput).summary;
+        record.isBackground = isTrue(toolInput, "run_in_background");
+        if (record.event == "PostToolUse") {
             auto response = hookInput.find("tool_response");
             if (response != hookInput.end() && response->is_object())
-                record.err = isTrue(*response, "is_error") || isTrue(*response, "interrupted");
+                record.isError = isTrue(*response, "is_error") || isTrue(*response, "interrupted");
         }
     }
     return record;
 }
 
-std::string HookRecord::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("t", t)
-        .field("e", e)
-        .field("s", s)
-        .optionalField("tool", tool)
-        .optionalField("id", id)
-        .optionalField("sum", sum)
-        .optionalField("cwd", cwd)
-        .optionalField("pid", pid);
-    if (err) w.field("err", true);
-    if (bg) w.field("bg", true);
-    w.optionalField("ctr", ctr).endObject();
-    return w.take();
-}
+std::string HookRecord::json() const { return StoredJson::encode(*this); }

@@ -1,7 +1,6 @@
 #include "Hooks/ToolEvent.h"
 
 #include "Support/ClaudePaths.h"
-#include "Support/JsonFields.h"
 #include "Support/StoredJson.h"
 #include "Support/Text.h"
 
@@ -72,16 +71,6 @@ std::string_view firstLine(std::string_view text) {
 
 } // namespace
 
-std::string_view toString(ToolEvent::Source source) {
-    return source == ToolEvent::Source::hook ? "hook" : "history";
-}
-
-std::optional<ToolEvent::Source> toolEventSource(std::string_view text) {
-    if (text == "hook") return ToolEvent::Source::hook;
-    if (text == "history") return ToolEvent::Source::history;
-    return std::nullopt;
-}
-
 bool ToolEvent::isCommand() const { return tool == "Bash" || tool == "exec_command"; }
 
 bool ToolEvent::changesFile() const {
@@ -94,56 +83,11 @@ std::optional<double> ToolEvent::duration() const {
     return *end - start;
 }
 
-std::string ToolEvent::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("id", id)
-        .field("sessionId", sessionId)
-        .field("tool", tool)
-        .field("summary", summary)
-        .field("start", start)
-        .optionalField("end", end)
-        .field("isError", isError)
-        .field("isBackground", isBackground)
-        .optionalField("filePath", filePath)
-        .optionalField("cwd", cwd)
-        .field("source", toString(source))
-        .endObject();
-    return w.take();
-}
+std::string ToolEvent::json() const { return StoredJson::encode(*this); }
 
-std::optional<ToolEvent> ToolEvent::fromJson(const nlohmann::json& object) {
-    using namespace JsonFields;
-    auto id = text(object, "id");
-    auto sessionId = text(object, "sessionId");
-    auto toolName = text(object, "tool");
-    auto summaryText = text(object, "summary");
-    auto sourceText = text(object, "source");
-    auto start = instant(object, "start");
-    auto isError = flag(object, "isError");
-    auto isBackground = flag(object, "isBackground");
-    if (!id || !sessionId || !toolName || !summaryText || !sourceText || !start || !isError || !isBackground)
-        return std::nullopt;
-    auto source = toolEventSource(*sourceText);
-    if (!source) return std::nullopt;
-    // Optional members of another type are left out rather than failing the event.
-    bool wrongType = false;
-    return ToolEvent{*id,
-                     *sessionId,
-                     *toolName,
-                     *summaryText,
-                     *start,
-                     optionalInstant(object, "end", wrongType),
-                     *isError,
-                     *isBackground,
-                     optionalText(object, "filePath", wrongType),
-                     optionalText(object, "cwd", wrongType),
-                     *source};
-}
+std::optional<ToolEvent> ToolEvent::fromJson(const nlohmann::json& object) { return StoredJson::decode<ToolEvent>(object); }
 
-std::optional<ToolEvent> ToolEvent::fromJsonText(std::string_view text) {
-    return JsonFields::decodeText<ToolEvent>(text);
-}
+std::optional<ToolEvent> ToolEvent::fromJsonText(std::string_view text) { return StoredJson::decodeText<ToolEvent>(text); }
 
 ToolEvent::Summary ToolEvent::summarize(std::string_view tool, const nlohmann::json& input) {
     Summary out;

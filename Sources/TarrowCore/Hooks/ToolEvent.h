@@ -3,12 +3,15 @@
 // sub-agent. Every source of tool calls (hook log, transcripts, Codex) produces it.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct ToolEvent {
     enum class Source { history, hook };
@@ -30,10 +33,25 @@ struct ToolEvent {
     // Seconds from start to end; none while the call runs.
     std::optional<double> duration() const;
 
-    // The stored JSON form: keys in field order, instants as seconds since 2001, absent
-    // optionals left out, "source" as "history" or "hook".
+    // The stored JSON form. "end", "filePath" and "cwd" are taken when they hold a value of
+    // their type, and left out otherwise.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("id", &ToolEvent::id, required);
+        field("sessionId", &ToolEvent::sessionId, required);
+        field("tool", &ToolEvent::tool, required);
+        field("summary", &ToolEvent::summary, required);
+        field("start", &ToolEvent::start, required);
+        field("end", &ToolEvent::end, lenient);
+        field("isError", &ToolEvent::isError, required);
+        field("isBackground", &ToolEvent::isBackground, required);
+        field("filePath", &ToolEvent::filePath, lenient);
+        field("cwd", &ToolEvent::cwd, lenient);
+        field("source", &ToolEvent::source, required);
+    }
     std::string json() const;
-    // Reads the stored form; none when a required key is missing or of the wrong type.
+    // None when a required key is missing or of the wrong type.
     static std::optional<ToolEvent> fromJson(const nlohmann::json& object);
     static std::optional<ToolEvent> fromJsonText(std::string_view text);
 
@@ -51,5 +69,8 @@ struct ToolEvent {
     bool operator==(const ToolEvent&) const = default;
 };
 
-std::string_view toString(ToolEvent::Source source);
-std::optional<ToolEvent::Source> toolEventSource(std::string_view text);
+template <>
+struct StoredJson::EnumNames<ToolEvent::Source> {
+    static constexpr std::array<std::pair<ToolEvent::Source, std::string_view>, 2> names = {
+        {{ToolEvent::Source::history, "history"}, {ToolEvent::Source::hook, "hook"}}};
+};

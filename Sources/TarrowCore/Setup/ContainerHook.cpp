@@ -3,11 +3,11 @@
 
 #include "Platform/Files.h"
 #include "Setup/HookInstaller.h"
+#include "Support/UserError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 namespace ContainerHook {
 
@@ -27,11 +27,12 @@ std::vector<std::string> texts(const auto& list) { return std::vector<std::strin
 // is expected would send the scripts elsewhere.
 void refuseLink(const std::string& path) {
     auto item = Files::linkInfo(path);
-    if (item && !item->isDirectory) throw std::runtime_error(path + ": " + std::strerror(ENOTDIR));
+    if (item && !item->isDirectory) throw UserError::because("Couldn’t set up the hook in " + path, std::strerror(ENOTDIR));
 }
 
 void writeScript(const std::string& path, const std::string& content) {
-    if (auto error = Files::writeAtomically(path, content, 0644)) throw std::runtime_error(path + ": " + *error);
+    if (auto error = Files::writeAtomically(path, content, 0644))
+        throw UserError::because("Couldn’t save " + path, *error);
 }
 
 } // namespace
@@ -94,7 +95,7 @@ void install(const std::string& project) {
     refuseLink(project + "/.claude");
     refuseLink(dir(project));
     const std::string folder = dir(project);
-    if (!Files::makeDirectories(folder)) throw std::runtime_error(folder + ": " + std::strerror(errno));
+    if (!Files::makeDirectories(folder)) throw UserError::because("Couldn’t create " + folder, std::strerror(errno));
     writeScript(folder + "/hook.sh", shellScript());
     writeScript(folder + "/record.js", nodeScript());
     writeScript(folder + "/record.py", pythonScript());

@@ -36,8 +36,8 @@ std::string log(const std::string& project);           // project/.claude/tarrow
 std::string preview(const std::string& project);
 
 // Writes the scripts, then adds one own entry per event to the settings (replacing own
-// entries from before). Throws HookInstaller::Failure for the settings file, or
-// std::runtime_error for the scripts.
+// entries from before). Throws HookInstaller::Failure for the settings file, or a
+// UserError for the scripts.
 void install(const std::string& project);
 // Takes the own entries out of the settings (every other entry stays, whatever its
 // shape) and deletes the hook folder. Throws HookInstaller::Failure.

@@ -15,7 +15,7 @@ using nlohmann::json;
 namespace HookInstaller {
 
 Failure::Failure(Kind kind, std::string path, const std::string& description)
-    : std::runtime_error(description), kind_(kind), path_(std::move(path)) {}
+    : UserError(description), kind_(kind), path_(std::move(path)) {}
 
 Failure Failure::unreadable(const std::string& path) {
     return Failure(Kind::unreadable, path, "Couldn’t read " + path + ". It may not be valid JSON; nothing was changed.");
@@ -196,7 +196,7 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
 
     Files::makeDirectories(paths.hookDir());
     if (auto error = placeProgram(hookSource, binary(paths)))
-        throw std::runtime_error("Couldn’t copy the hook program to " + binary(paths) + ": " + *error + ".");
+        throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
     ::unlink(versionFile(paths).c_str());
     noteVersion(version, paths);
 

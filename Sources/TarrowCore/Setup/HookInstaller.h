@@ -6,20 +6,20 @@
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
+#include "Support/UserError.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace HookInstaller {
 
-// The user-facing error of the installer, also thrown for a project's own settings file
-// by the dev-container hook. what() is the sentence shown to the user.
-class Failure : public std::runtime_error {
+// The installer's failures about settings files, also thrown for a project's own settings
+// file by the dev-container hook.
+class Failure : public UserError {
 public:
     enum class Kind { unreadable, unwritable, noBinary };
 
@@ -63,7 +63,7 @@ bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 
 // Checks the settings file, replaces the program copy in one rename, notes the version,
 // backs settings.json up when asked and rewrites our entries. Returns the backup made,
-// if any. Throws Failure, or std::runtime_error when the program cannot be copied.
+// if any. Throws Failure, or a UserError when the program cannot be copied.
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now);
 // `install` with a backup when `needsUpgrade`; otherwise nothing.

@@ -132,6 +132,14 @@ Writer& Writer::value64(int64_t number) {
     return *this;
 }
 
+Writer& Writer::value(unsigned long number) {
+    beforeValue();
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out_.append(buffer, result.ptr);
+    return *this;
+}
+
 Writer& Writer::value(double number) {
     beforeValue();
     appendNumber(out_, number);

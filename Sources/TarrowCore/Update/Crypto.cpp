@@ -1,15 +1,15 @@
 #include "Update/Crypto.h"
 
-#include <sodium.h>
+#include "Support/UserError.h"
 
-#include <stdexcept>
+#include <sodium.h>
 
 namespace Crypto {
 
 void initialize() {
     // sodium_init is itself safe to call from several threads; the static only saves the call.
     static const bool ready = sodium_init() >= 0;
-    if (!ready) throw std::runtime_error("The cryptography library couldn’t be started.");
+    if (!ready) throw UserError("The cryptography library couldn’t be started.");
 }
 
 std::string base64(std::string_view bytes) {

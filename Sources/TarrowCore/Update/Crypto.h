@@ -8,7 +8,7 @@
 
 namespace Crypto {
 
-// Initialises libsodium once per process; throws std::runtime_error when it cannot.
+// Initialises libsodium once per process; throws a UserError when it cannot.
 void initialize();
 
 // Standard Base64 with padding, no line breaks.

@@ -96,7 +96,7 @@ std::string lowercased(std::string text) {
 
 } // namespace
 
-Failure::Failure(Kind kind) : std::runtime_error(std::string(description(kind))), kind_(kind) {}
+Failure::Failure(Kind kind) : UserError(std::string(description(kind))), kind_(kind) {}
 
 std::string_view Failure::description(Kind kind) {
     switch (kind) {

@@ -5,13 +5,13 @@
 // written.
 
 #include "Support/Instant.h"
+#include "Support/UserError.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -36,7 +36,7 @@ struct Release {
     bool operator==(const Release&) const = default;
 };
 
-class Failure : public std::runtime_error {
+class Failure : public UserError {
 public:
     // In the order the checks run. `unsigned` is a keyword, hence `unsignedFeed`.
     enum class Kind { unreadable, unsignedFeed, badSignature, stale, notHTTPS };

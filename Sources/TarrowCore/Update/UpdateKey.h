@@ -5,14 +5,13 @@
 
 #include "Update/UpdateFeed.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace UpdateKey {
 
-class Error : public std::runtime_error {
+class Error : public UserError {
 public:
-    Error(int code, const std::string& description) : std::runtime_error(description), code_(code) {}
+    Error(int code, const std::string& description) : UserError(description), code_(code) {}
     int code() const { return code_; }  // an errno value, or 1 when a key already exists
 
 private:

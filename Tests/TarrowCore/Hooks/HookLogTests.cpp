@@ -21,9 +21,9 @@ ClaudePaths pathsIn(const TempDir& dir) {
 
 HookRecord record(const char* event, double t) {
     HookRecord r;
-    r.t = t;
-    r.e = event;
-    r.s = "s";
+    r.milliseconds = t;
+    r.event = event;
+    r.sessionId = "s";
     return r;
 }
 

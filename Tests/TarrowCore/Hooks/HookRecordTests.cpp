@@ -26,12 +26,12 @@ TEST(HookRecord, FromAToolInput) {
     auto record = HookRecord::from(toolInput("PreToolUse"), at, 4242);
     ASSERT_TRUE(record);
     HookRecord expected;
-    expected.t = 1797239224500;
-    expected.e = "PreToolUse";
-    expected.s = "s1";
+    expected.milliseconds = 1797239224500;
+    expected.event = "PreToolUse";
+    expected.sessionId = "s1";
     expected.tool = "Bash";
-    expected.id = "toolu_1";
-    expected.sum = "make";
+    expected.toolUseId = "toolu_1";
+    expected.summary = "make";
     expected.cwd = "/w";
     expected.pid = 4242;
     EXPECT_EQ(*record, expected);
@@ -60,8 +60,8 @@ TEST(HookRecord, ErrorAndBackgroundFlags) {
     for (const auto& c : cases) {
         auto record = HookRecord::from(toolInput(c.event, c.extra), at, std::nullopt);
         ASSERT_TRUE(record) << c.extra.dump();
-        EXPECT_EQ(record->err, c.err) << c.extra.dump();
-        EXPECT_EQ(record->bg, c.bg) << c.extra.dump();
+        EXPECT_EQ(record->isError, c.err) << c.extra.dump();
+        EXPECT_EQ(record->isBackground, c.bg) << c.extra.dump();
         std::string line = record->json();
         EXPECT_EQ(line.find("\"err\"") != std::string::npos, c.err) << line;
         EXPECT_EQ(line.find("\"bg\"") != std::string::npos, c.bg) << line;
@@ -101,11 +101,11 @@ TEST(HookRecord, ToolInputThatIsNoObjectGivesTheFallbackSummary) {
                       {"tool_input", toolInputValue}};
         auto record = HookRecord::from(input, at, {});
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->sum, "command");
+        EXPECT_EQ(record->summary, "command");
     }
     auto custom = HookRecord::from({{"hook_event_name", "PreToolUse"}, {"session_id", "s"}, {"tool_name", "X"}}, at, {});
     ASSERT_TRUE(custom);
-    EXPECT_EQ(custom->sum, "");  // present, empty
+    EXPECT_EQ(custom->summary, "");  // present, empty
     EXPECT_EQ(custom->json(), R"({"t":1797239224500,"e":"PreToolUse","s":"s","tool":"X","sum":""})");
 }
 
@@ -117,17 +117,17 @@ TEST(HookRecord, TimeRoundsToWholeMilliseconds) {
     for (auto c : {Case{0.0125, 13}, Case{0.0124, 12}, Case{1797239224.123456, 1797239224123}}) {
         auto record = HookRecord::from({{"hook_event_name", "Stop"}, {"session_id", "s"}}, Instant{c.seconds}, {});
         ASSERT_TRUE(record);
-        EXPECT_EQ(record->t, c.t) << c.seconds;
+        EXPECT_EQ(record->milliseconds, c.t) << c.seconds;
     }
 }
 
 TEST(HookRecord, ContainerNameIsWrittenLast) {
     HookRecord record;
-    record.t = 1000;
-    record.e = "PostToolUse";
-    record.s = "s";
-    record.err = true;
-    record.bg = true;
-    record.ctr = "box";
+    record.milliseconds = 1000;
+    record.event = "PostToolUse";
+    record.sessionId = "s";
+    record.isError = true;
+    record.isBackground = true;
+    record.container = "box";
     EXPECT_EQ(record.json(), R"({"t":1000,"e":"PostToolUse","s":"s","err":true,"bg":true,"ctr":"box"})");
 }

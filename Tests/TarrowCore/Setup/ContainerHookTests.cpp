@@ -1,6 +1,7 @@
 #include "Setup/ContainerHook.h"
 
 #include "Platform/Files.h"
+#include "Support/UserError.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
@@ -164,7 +165,7 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     Files::makeDirectories(folder / "elsewhere");
     Files::makeDirectories(folder / "project/.claude");
     ASSERT_EQ(::symlink((folder / "elsewhere").c_str(), ContainerHook::dir(folder / "project").c_str()), 0);
-    EXPECT_THROW(ContainerHook::install(folder / "project"), std::runtime_error);
+    EXPECT_THROW(ContainerHook::install(folder / "project"), UserError);
     EXPECT_TRUE(Files::list(folder / "elsewhere").empty());
 
     // 2 GB of nothing, which the Docker scan's isInstalled would read whole each time.

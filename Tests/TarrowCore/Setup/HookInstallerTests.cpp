@@ -296,7 +296,7 @@ TEST(HookInstaller, InstallFailures) {
     try {
         HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
+    } catch (const UserError& error) {
         EXPECT_TRUE(std::string(error.what()).starts_with("Couldn’t copy the hook program to " + HookInstaller::binary(s.paths) + ": "))
             << error.what();
     }
