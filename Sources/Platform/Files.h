@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,12 +36,21 @@ bool exists(const std::string& path);       // anything at the path, links follo
 std::optional<std::string> realPath(const std::string& path);
 bool isDirectory(const std::string& path);  // links followed
 
-// The whole file, links followed, or none when it cannot be read, is no regular file (a
-// FIFO or device is refused without waiting on it) or holds more than `maxBytes`.
+// Files are read only when they are regular files: a FIFO or a device (a link to
+// /dev/zero included) is refused at once instead of blocking or never ending, since many
+// of the files read live in folders other programs write.
+
+// The most a small document written by another program (a session file, a record, a
+// settings file) may hold; anything larger is not such a document.
+inline constexpr size_t documentLimit = 4 * 1024 * 1024;
+
+// The whole file, links followed, or none when it cannot be read, is not a regular file, or
+// holds more than `maxBytes` bytes.
 std::optional<std::string> read(const std::string& path, size_t maxBytes = SIZE_MAX);
 
 // Up to `maxBytes` bytes of a file from byte `offset` (fewer at the end of the file), or
-// none when it cannot be opened. For incremental readers that resume at stored offsets.
+// none when it cannot be opened or is not a regular file. For incremental readers that
+// resume at stored offsets; memory is bounded by what the file holds, not by `maxBytes`.
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes);
 
 // A regular file owned by this user or by root, opened for reading. For files in places

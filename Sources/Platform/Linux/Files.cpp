@@ -86,37 +86,25 @@ bool isDirectory(const std::string& path) {
     return i && i->isDirectory;
 }
 
-std::optional<std::string> read(const std::string& path, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    std::string out;
-    char buffer[65536];
-    while (true) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<size_t>(n));
-        if (out.size() > maxBytes) {  // grew while being read (or a /proc file, sized 0)
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return out;
-}
-
 namespace {
 
-std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes) {
+// A regular file opened for reading without waiting on it, with its attributes; -1 for
+// anything else. `extraFlags` adds to the open flags (O_NOFOLLOW).
+int openRegular(const std::string& path, int extraFlags, struct stat& st) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extraFlags);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Up to `maxBytes` from `offset`, sized by the file's length when it was opened (`known`)
+// with room for what was appended since, so a large request on a small file costs little.
+std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes, int64_t known) {
+    size_t present = offset < known ? static_cast<size_t>(known - offset) : 0;
+    maxBytes = std::min(maxBytes, present + 65536);
     std::string out(maxBytes, '\0');
     size_t filled = 0;
     while (filled < maxBytes) {
@@ -134,22 +122,51 @@ std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes) {
 
 } // namespace
 
-std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> read(const std::string& path, size_t maxBytes) {
+    struct stat st{};
+    int fd = openRegular(path, 0, st);
     if (fd < 0) return std::nullopt;
-    auto out = readAt(fd, offset, maxBytes);
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    char buffer[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > maxBytes - out.size()) {  // grew while being read (or a /proc file, sized 0)
+            ::close(fd);
+            return std::nullopt;
+        }
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
+    struct stat st{};
+    int fd = openRegular(path, 0, st);
+    if (fd < 0) return std::nullopt;
+    auto out = readAt(fd, offset, maxBytes, st.st_size);
     ::close(fd);
     return out;
 }
 
 std::optional<OwnedFile> OwnedFile::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
     struct stat st{};
+    int fd = openRegular(path, O_NOFOLLOW, st);
+    if (fd < 0) return std::nullopt;
     // Root is trusted as well: what root wrote could only have been planted by someone who
     // already controls the machine, and a rootful container (Docker's default) writes its
     // files in a shared project folder as root.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_uid != ::geteuid() && st.st_uid != 0)) {
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
         ::close(fd);
         return std::nullopt;
     }
@@ -161,10 +178,7 @@ OwnedFile::~OwnedFile() {
 }
 
 std::optional<std::string> OwnedFile::read(int64_t offset, size_t maxBytes) const {
-    // Sized by the length at opening, with room for what was appended since.
-    size_t known = offset < info_.size ? static_cast<size_t>(info_.size - offset) : 0;
-    maxBytes = std::min(maxBytes, known + 65536);
-    return readAt(fd_, offset, maxBytes);
+    return readAt(fd_, offset, maxBytes, info_.size);
 }
 
 std::optional<std::vector<std::string>> listFolder(const std::string& folder) {

@@ -66,7 +66,8 @@ std::vector<SessionRecord> DesktopSessionStore::load(const ClaudePaths& paths) {
                 auto cached = cache_.find(path);
                 if (cached != cache_.end() && cached->second.mtime == mtime) continue;
 
-                auto content = Files::read(path);
+                // Records are small; a FIFO, a device or a huge file there is not one.
+                auto content = Files::read(path, Files::documentLimit);
                 if (!content) continue;
                 ++parsed_;
                 auto object = nlohmann::json::parse(*content, nullptr, false);

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -215,4 +216,19 @@ TEST(SessionRecord, JsonRoundTrip) {
                         R"("remoteControl":false,"lastActivity":10.5,"entrypoint":"claude-desktop"})");
     EXPECT_EQ(SessionRecord::fromJson(nlohmann::json::parse(r.json())), r);
     EXPECT_FALSE(SessionRecord::fromJson(nlohmann::json::parse(R"({"id":"c1"})")));
+}
+
+TEST(DesktopSessionStore, SkipsFifosDevicesAndHugeFiles) {
+    ClaudeHome home;
+    std::string good = home.record("a/b/local_good.json", R"({"cliSessionId":"s-good"})");
+    const std::string folder = Files::parent(good);
+    ASSERT_EQ(::mkfifo((folder + "/local_fifo.json").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/local_zero.json").c_str()), 0);
+    std::string huge = home.record("a/b/local_huge.json", R"({"cliSessionId":"s-huge"})");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // a hole: no disk used
+
+    DesktopSessionStore store;
+    auto records = byId(store.load(home.paths));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records.count("s-good"), 1u);
 }
