@@ -24,6 +24,18 @@ struct NameAndParent {
 };
 std::optional<NameAndParent> nameAndParent(pid_t pid);
 
+// When a process started, in clock ticks since boot (with its pid, the process's identity:
+// a reused pid has another start), and whether it has ended but not been reaped (a zombie).
+struct StartAndState {
+    uint64_t startTicks = 0;
+    bool isZombie = false;
+};
+std::optional<StartAndState> startAndState(pid_t pid);
+
+// The pid namespace of this program as the kernel names it ("pid:[4026531836]"): pids
+// written by a process in another namespace name other processes here.
+std::optional<std::string> pidNamespace();
+
 // The path of the running executable; a file replaced or removed since the start is
 // still given by its old path.
 std::optional<std::string> executablePath(pid_t pid);

@@ -185,6 +185,24 @@ std::optional<std::string> commandName(pid_t pid) {
     return comm;
 }
 
+std::optional<StartAndState> startAndState(pid_t pid) {
+    auto stat = readProcFile(pid, "stat");
+    if (!stat) return std::nullopt;
+    StatFields fields;
+    StartAndState out;
+    if (!splitStat(*stat, fields) || !number(fields.field(22), out.startTicks)) return std::nullopt;
+    // "Z" zombie; "X" dead (seen only for a moment).
+    out.isZombie = fields.field(3) == "Z" || fields.field(3) == "X";
+    return out;
+}
+
+std::optional<std::string> pidNamespace() {
+    char buffer[256];
+    ssize_t n = ::readlink("/proc/self/ns/pid", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(n));
+}
+
 std::optional<std::string> executablePath(pid_t pid) { return readProcLink(pid, "exe"); }
 
 std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid, "cwd"); }

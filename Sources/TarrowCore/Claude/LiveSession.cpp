@@ -1,6 +1,7 @@
 #include "Claude/LiveSession.h"
 
 #include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
 #include "Platform/Processes.h"
 #include "Support/JsonFields.h"
 #include "Support/StoredJson.h"
@@ -40,30 +41,37 @@ std::optional<int32_t> pidOfNumber(const nlohmann::json& object) {
     return static_cast<int32_t>(*number);
 }
 
-bool isAlive(int32_t pid) { return pid > 0 && Processes::isAlive(static_cast<pid_t>(pid)); }
+// "procStart": the start in clock ticks since boot, written as a decimal text (or a number).
+std::optional<uint64_t> startTicksOf(const nlohmann::json& object) {
+    if (auto text = JsonFields::text(object, "procStart")) {
+        uint64_t ticks = 0;
+        auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), ticks);
+        if (error == std::errc() && end == text->data() + text->size() && !text->empty()) return ticks;
+        return std::nullopt;
+    }
+    auto number = JsonFields::number(object, "procStart");
+    if (number && *number >= 0 && std::trunc(*number) == *number && *number < 1.8e19) return static_cast<uint64_t>(*number);
+    return std::nullopt;
+}
 
-} // namespace
+// "pidDomain" ("linux:<host>:pid:[4026531836]"): its pid namespace part, "pid:[…]".
+std::optional<std::string> pidNamespaceOf(const nlohmann::json& object) {
+    auto domain = JsonFields::text(object, "pidDomain");
+    if (!domain) return std::nullopt;
+    size_t at = domain->rfind("pid:[");
+    if (at == std::string::npos || domain->back() != ']') return std::nullopt;
+    return domain->substr(at);
+}
 
-LiveSession::LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
-                         std::string status, std::optional<std::string> entrypoint,
-                         std::optional<std::string> hostSessionId, std::optional<std::string> kind,
-                         std::optional<std::string> version, Instant startedAt, Instant updatedAt,
-                         Instant statusSince)
-    : pid(pid),
-      sessionId(std::move(sessionId)),
-      cwd(std::move(cwd)),
-      name(std::move(name)),
-      status(std::move(status)),
-      entrypoint(std::move(entrypoint)),
-      hostSessionId(std::move(hostSessionId)),
-      kind(std::move(kind)),
-      version(std::move(version)),
-      startedAt(startedAt),
-      updatedAt(updatedAt),
-      statusSince(statusSince) {}
+const std::optional<std::string>& ourPidNamespace() {
+    static const std::optional<std::string> name = ProcessInfo::pidNamespace();
+    return name;
+}
 
-std::optional<LiveSession> LiveSession::read(const std::string& path, std::string_view name) {
-    auto content = Files::read(path);
+// One session file with the process it names; none when the file is rejected.
+std::optional<std::pair<LiveSession, SessionProcess>> readSessionFile(const std::string& path, std::string_view name) {
+    // Session files are a few hundred bytes; anything else at such a name is not one.
+    auto content = Files::read(path, Files::documentLimit);
     if (!content) return std::nullopt;
     nlohmann::json object = nlohmann::json::parse(*content, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
@@ -71,7 +79,9 @@ std::optional<LiveSession> LiveSession::read(const std::string& path, std::strin
     if (!sessionId) return std::nullopt;
     std::optional<int32_t> pid = pidOfNumber(object);
     if (!pid && name.size() >= fileSuffix.size()) pid = decimal32(name.substr(0, name.size() - fileSuffix.size()));
-    if (!pid || !isAlive(*pid)) return std::nullopt;
+    if (!pid) return std::nullopt;
+    SessionProcess process{*pid, startTicksOf(object), pidNamespaceOf(object)};
+    if (!process.isRunning()) return std::nullopt;
 
     Instant fileTime = Instant::now();
     if (auto info = Files::info(path)) fileTime = Instant{info->modified};
@@ -96,7 +106,42 @@ std::optional<LiveSession> LiveSession::read(const std::string& path, std::strin
     session.startedAt = millis("startedAt").value_or(fileTime);
     session.updatedAt = updated.value_or(fileTime);
     session.statusSince = millis("statusUpdatedAt").value_or(updated.value_or(fileTime));
-    return session;
+    return std::pair{std::move(session), std::move(process)};
+}
+
+} // namespace
+
+bool SessionProcess::isRunning() const {
+    if (pid <= 0 || !Processes::isAlive(static_cast<pid_t>(pid))) return false;
+    if (pidNamespace && ourPidNamespace() && *pidNamespace != *ourPidNamespace()) return false;
+    // A process whose /proc entry cannot be read (hidden by the system) is judged by its pid alone.
+    auto current = ProcessInfo::startAndState(static_cast<pid_t>(pid));
+    if (!current) return true;
+    return !current->isZombie && (!startTicks || *startTicks == current->startTicks);
+}
+
+LiveSession::LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
+                         std::string status, std::optional<std::string> entrypoint,
+                         std::optional<std::string> hostSessionId, std::optional<std::string> kind,
+                         std::optional<std::string> version, Instant startedAt, Instant updatedAt,
+                         Instant statusSince)
+    : pid(pid),
+      sessionId(std::move(sessionId)),
+      cwd(std::move(cwd)),
+      name(std::move(name)),
+      status(std::move(status)),
+      entrypoint(std::move(entrypoint)),
+      hostSessionId(std::move(hostSessionId)),
+      kind(std::move(kind)),
+      version(std::move(version)),
+      startedAt(startedAt),
+      updatedAt(updatedAt),
+      statusSince(statusSince) {}
+
+std::optional<LiveSession> LiveSession::read(const std::string& path, std::string_view name) {
+    auto found = readSessionFile(path, name);
+    if (!found) return std::nullopt;
+    return std::move(found->first);
 }
 
 std::vector<LiveSession> LiveSession::load(const ClaudePaths& paths) { return LiveSessionReader().load(paths); }
@@ -143,29 +188,29 @@ std::vector<LiveSession> LiveSessionReader::load(const ClaudePaths& paths) {
     if (!names) {
         std::lock_guard guard(lock_);
         std::vector<LiveSession> previous;
-        for (const auto& [name, session] : last_) previous.push_back(session);
+        for (const auto& [name, known] : last_) previous.push_back(known.session);
         return previous;
     }
 
-    std::map<std::string, LiveSession> earlier;
+    std::map<std::string, Known> earlier;
     {
         std::lock_guard guard(lock_);
         earlier = last_;
     }
-    std::map<std::string, LiveSession> current;
+    std::map<std::string, Known> current;
     for (const std::string& name : *names) {
         if (!pidOfName(name)) continue;
-        if (auto session = LiveSession::read(Files::join(folder, name), name)) {
-            current.insert_or_assign(name, std::move(*session));
+        if (auto found = readSessionFile(Files::join(folder, name), name)) {
+            current.insert_or_assign(name, Known{std::move(found->first), std::move(found->second)});
             continue;
         }
         auto found = earlier.find(name);
-        if (found != earlier.end() && isAlive(found->second.pid)) current.insert_or_assign(name, found->second);
+        if (found != earlier.end() && found->second.process.isRunning()) current.insert_or_assign(name, found->second);
     }
 
     std::vector<LiveSession> sessions;
     sessions.reserve(current.size());
-    for (const auto& [name, session] : current) sessions.push_back(session);
+    for (const auto& [name, known] : current) sessions.push_back(known.session);
     {
         std::lock_guard guard(lock_);
         last_ = std::move(current);

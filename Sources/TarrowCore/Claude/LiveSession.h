@@ -57,6 +57,20 @@ struct LiveSession {
     bool operator==(const LiveSession&) const = default;
 };
 
+// The process a session file names. Besides its pid, Claude Code writes the process's start
+// ("procStart", clock ticks since boot) and its pid namespace ("pidDomain"), which tell the
+// session's own process from a later process that was given the same pid, or from a process
+// of another pid namespace (a container) whose pid means another process here.
+struct SessionProcess {
+    int32_t pid = 0;
+    std::optional<uint64_t> startTicks;
+    std::optional<std::string> pidNamespace;  // as the kernel names it: "pid:[4026531836]"
+
+    // The process exists (kill(pid, 0) succeeds or fails with EPERM) and is not a zombie;
+    // when the file gives them, it is in our pid namespace and started when the file says.
+    bool isRunning() const;
+};
+
 // Lists the sessions folder on every call and keeps the previous result, so a session whose
 // file cannot be read for a moment (Claude Code rewriting it) stays listed while its process
 // runs.
@@ -67,8 +81,12 @@ public:
     std::vector<LiveSession> load(const ClaudePaths& paths);
 
 private:
+    struct Known {
+        LiveSession session;
+        SessionProcess process;
+    };
     std::mutex lock_;
-    std::map<std::string, LiveSession> last_;  // by file name, such as 4321.json
+    std::map<std::string, Known> last_;  // by file name, such as 4321.json
 };
 
 template <>

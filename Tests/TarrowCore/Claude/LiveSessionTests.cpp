@@ -9,10 +9,12 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,12 @@ public:
     Sleeper& operator=(const Sleeper&) = delete;
 
     pid_t pid() const { return pid_; }
+    // Kills the child and waits for it to end without reaping it: a zombie until `end()`.
+    void killLeavingAZombie() {
+        ::kill(pid_, SIGKILL);
+        siginfo_t info{};
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    }
     // Kills and reaps the child, so its pid names no process afterwards.
     void end() {
         if (pid_ <= 0) return;
@@ -72,6 +80,27 @@ std::string sessionFile(pid_t pid, const std::string& sessionId, json extra = js
     return object.dump();
 }
 
+// What Claude Code writes as "procStart": field 22 of /proc/<pid>/stat, the start in clock
+// ticks since boot.
+std::string procStart(pid_t pid) {
+    std::string stat = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int number = 3; number <= 22 && fields >> field; ++number) {}
+    return field;
+}
+
+// What Claude Code writes as "pidDomain" for a process in the given pid namespace.
+std::string pidDomain(const std::string& pidNamespace) {
+    return "linux:5f0c2a9e7b1d4c3a8e6f9b2d1c0a7e4f:" + pidNamespace;
+}
+
+std::string ourPidNamespace() {
+    char buffer[256];
+    ssize_t n = ::readlink("/proc/self/ns/pid", buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
 std::vector<int32_t> pids(const std::vector<LiveSession>& sessions) {
     std::vector<int32_t> out;
     for (const auto& s : sessions) out.push_back(s.pid);
@@ -95,7 +124,10 @@ TEST(LiveSession, ReadsTheRecordedSessionFiles) {
         auto recorded = Files::read(recordedClaudeDir() + "/.claude/sessions/" + c.file);
         ASSERT_TRUE(recorded);
         json object = json::parse(*recorded);
-        object["pid"] = sleeper.pid();  // the recorded process is not running here
+        // The recorded process is not running here: the file names a running one instead.
+        object["pid"] = sleeper.pid();
+        object["procStart"] = procStart(sleeper.pid());
+        object["pidDomain"] = pidDomain(ourPidNamespace());
         SessionsFolder setup;
         std::string name = std::to_string(sleeper.pid()) + ".json";
         auto session = LiveSession::read(setup.write(name, object.dump()), name);
@@ -203,6 +235,49 @@ TEST(LiveSession, TakesThePidFromTheFileOrItsName) {
     EXPECT_TRUE(LiveSession::read(setup.write("1.json", sessionFile(1, "s")), "1.json"));
 }
 
+TEST(LiveSession, OnlyTheSessionsOwnProcessIsLive) {
+    Sleeper sleeper, zombie;
+    zombie.killLeavingAZombie();
+    const std::string start = procStart(sleeper.pid());
+    ASSERT_FALSE(start.empty());
+    const std::string ours = ourPidNamespace();
+    ASSERT_FALSE(ours.empty());
+    const std::string other = ours == "pid:[4026532999]" ? "pid:[4026532998]" : "pid:[4026532999]";
+    struct Case {
+        const char* what;
+        pid_t pid;
+        json keys;
+        bool live;
+    };
+    const Case cases[] = {
+        {"its own process", sleeper.pid(), {{"procStart", start}, {"pidDomain", pidDomain(ours)}}, true},
+        {"a file without start and namespace", sleeper.pid(), json::object(), true},
+        {"the start as a number", sleeper.pid(), {{"procStart", std::stoull(start)}}, true},
+        {"a reused pid", sleeper.pid(), {{"procStart", std::to_string(std::stoull(start) + 1)}, {"pidDomain", pidDomain(ours)}}, false},
+        {"another pid namespace", sleeper.pid(), {{"procStart", start}, {"pidDomain", pidDomain(other)}}, false},
+        {"a zombie", zombie.pid(), json::object(), false},
+        {"a zombie with its start", zombie.pid(), {{"procStart", procStart(zombie.pid())}}, false},
+    };
+    for (const auto& c : cases) {
+        SessionsFolder setup;
+        const std::string name = std::to_string(c.pid) + ".json";
+        setup.write(name, sessionFile(c.pid, "s", c.keys));
+        EXPECT_EQ(LiveSession::read(setup.dir / (".claude/sessions/" + name), name).has_value(), c.live) << c.what;
+        EXPECT_EQ(LiveSession::load(setup.paths).size(), c.live ? 1u : 0u) << c.what;
+    }
+
+    // The earlier reading of a half-written file stands only while the session's own process runs.
+    SessionsFolder setup;
+    const std::string name = std::to_string(sleeper.pid()) + ".json";
+    LiveSessionReader reader;
+    setup.write(name, sessionFile(sleeper.pid(), "s", {{"procStart", start}}));
+    ASSERT_EQ(reader.load(setup.paths).size(), 1u);
+    setup.write(name, "{");
+    EXPECT_EQ(reader.load(setup.paths).size(), 1u);
+    sleeper.killLeavingAZombie();
+    EXPECT_TRUE(reader.load(setup.paths).empty());
+}
+
 TEST(LiveSession, ListsTheSessionsFolder) {
     SessionsFolder setup;
     Sleeper a, b;
@@ -273,4 +348,20 @@ TEST(LiveSession, EncodesItsJsonForm) {
     EXPECT_TRUE(session.remoteControl());
     EXPECT_EQ(LiveSession::fromJson(json::parse(session.json())), session);
     EXPECT_FALSE(LiveSession::fromJson(json::parse(R"({"pid":1,"sessionId":"s"})")));
+}
+
+TEST(LiveSession, SkipsFifosDevicesAndHugeFiles) {
+    SessionsFolder setup;
+    Sleeper a, b;
+    const pid_t self = ::getpid();
+    setup.write(std::to_string(self) + ".json", sessionFile(self, "self"));
+    const std::string folder = setup.paths.sessionsDir();
+    ASSERT_EQ(::mkfifo((folder + "/" + std::to_string(a.pid()) + ".json").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/" + std::to_string(b.pid()) + ".json").c_str()), 0);
+    std::string huge = setup.write("1.json", sessionFile(1, "huge"));
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // a hole: no disk used
+
+    auto sessions = LiveSession::load(setup.paths);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].id(), "self");
 }
