@@ -7,12 +7,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
-// Created before the current version existed; rebuilt (emptied) when a file has any
-// version other than 1 or 2.
+// Created before the current version existed; rebuilt (emptied) when a file has an older
+// version other than 1 (0 for a new or foreign file).
 constexpr const char* firstSchema =
     "CREATE TABLE file_offsets (kind TEXT NOT NULL, path TEXT NOT NULL, offset INTEGER NOT NULL, "
     "ids TEXT NOT NULL DEFAULT '', PRIMARY KEY (kind, path));"
@@ -45,12 +48,40 @@ constexpr const char* rebuiltTables[] = {"file_offsets",  "usage_buckets", "tool
 
 } // namespace
 
-std::shared_ptr<IndexStore> IndexStore::open(const std::string& path, std::chrono::milliseconds busyTimeout) {
-    std::shared_ptr<IndexStore> store(new IndexStore());
+namespace {
 
-    // The store holds the same command texts as the hook logs: private to the user.
-    std::string folder = Files::parent(path);
-    if (!Files::isDirectory(folder)) Files::makeDirectories(folder, 0700);
+constexpr const char* newerNotice =
+    "The index was written by a newer Tarrow; this version runs without it and leaves it as it is.";
+
+// The free name beside `path` for a damaged file: <path>.damaged-<yyyy-MM-dd>, the local date
+// of the file's last change, with -2, -3 … when that is taken.
+std::string asideName(const std::string& path) {
+    std::string date = "unknown-date";
+    if (auto info = Files::linkInfo(path)) {
+        std::time_t seconds = static_cast<std::time_t>(info->modified);
+        std::tm local{};
+        char text[16];
+        if (::localtime_r(&seconds, &local) && std::strftime(text, sizeof text, "%Y-%m-%d", &local) > 0) date = text;
+    }
+    std::string base = path + ".damaged-" + date;
+    std::string name = base;
+    for (int n = 2; Files::linkInfo(name) || Files::linkInfo(name + "-wal"); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+// Moves a damaged file and its write-ahead log aside, never deleting anything; the new
+// name, or none when the file could not be moved.
+std::optional<std::string> moveAside(const std::string& path) {
+    std::string aside = asideName(path);
+    if (::rename(path.c_str(), aside.c_str()) != 0) return std::nullopt;
+    for (const char* suffix : {"-wal", "-shm"}) ::rename((path + suffix).c_str(), (aside + suffix).c_str());
+    return aside;
+}
+
+}  // namespace
+
+std::shared_ptr<IndexStore> IndexStore::connect(const std::string& path, std::chrono::milliseconds busyTimeout) {
+    std::shared_ptr<IndexStore> store(new IndexStore());
     // SQLite gives the -wal and -shm files the mode of the database file.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd >= 0) ::close(fd);
@@ -64,16 +95,42 @@ std::shared_ptr<IndexStore> IndexStore::open(const std::string& path, std::chron
     // Another connection (a second app instance) holding the write lock is waited for
     // instead of failing the statement at once with SQLITE_BUSY.
     sqlite3_busy_timeout(store->db_, static_cast<int>(busyTimeout.count()));
-    store->exec("PRAGMA journal_mode = WAL");
-    store->exec("PRAGMA synchronous = NORMAL");
-
-    // A version that cannot be read is not version 0: rebuilding would wipe a store that
-    // is only busy or damaged. Such a file is not opened.
-    auto found = store->version();
-    if (!found) return nullptr;
-    migrate(*store, *found);
-    store->exec(secondSchema);
     return store;
+}
+
+IndexStore::Opening IndexStore::openReporting(const std::string& path, std::chrono::milliseconds busyTimeout) {
+    // The store holds the same command texts as the hook logs: private to the user.
+    std::string folder = Files::parent(path);
+    if (!Files::isDirectory(folder)) Files::makeDirectories(folder, 0700);
+
+    Opening opening;
+    opening.store = connect(path, busyTimeout);
+    if (!opening.store) return {};
+    int32_t found = 0;
+    switch (opening.store->health(found)) {
+    case Health::sound:
+        break;
+    case Health::newer:
+        // Going back to an older version must not cost the newer one its data.
+        return {nullptr, newerNotice};
+    case Health::unknown:
+        // Busy or unreadable is not damaged: a file that cannot be checked is left alone.
+        return {};
+    case Health::damaged: {
+        opening.store.reset();  // closed before it is moved
+        auto aside = moveAside(path);
+        if (!aside) return {nullptr, "The index is damaged and couldn’t be moved aside, so Tarrow runs without it."};
+        opening.notice = "The index was damaged; it was kept as " + *aside + " and a new one was started.";
+        opening.store = connect(path, busyTimeout);
+        if (!opening.store || opening.store->health(found) != Health::sound) return {nullptr, opening.notice};
+        break;
+    }
+    }
+    opening.store->exec("PRAGMA journal_mode = WAL");
+    opening.store->exec("PRAGMA synchronous = NORMAL");
+    migrate(*opening.store, found);
+    opening.store->exec(secondSchema);
+    return opening;
 }
 
 IndexStore::~IndexStore() {
@@ -81,6 +138,7 @@ IndexStore::~IndexStore() {
 }
 
 void IndexStore::migrate(IndexStore& store, int32_t found) {
+    // Only older versions come here: a newer file is never opened.
     if (found == schemaVersion) return;
     std::string versionWrite = "PRAGMA user_version = " + std::to_string(schemaVersion);
     if (found == 1) {
@@ -94,20 +152,41 @@ void IndexStore::migrate(IndexStore& store, int32_t found) {
     store.exec(versionWrite.c_str());
 }
 
-std::optional<int32_t> IndexStore::version() {
+int IndexStore::firstValue(const char* sql, std::string& value) {
     std::lock_guard guard(lock_);
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &statement, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return std::nullopt;
+    int result = sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+    bool first = true;
+    if (result == SQLITE_OK) {
+        while ((result = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (!first) continue;
+            first = false;
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            value = text ? text : "";
+        }
+        if (result == SQLITE_DONE) result = SQLITE_OK;
     }
-    std::optional<int32_t> value = 0;
-    int result;
-    while ((result = sqlite3_step(statement)) == SQLITE_ROW)
-        value = static_cast<int32_t>(sqlite3_column_int64(statement, 0));
-    if (result != SQLITE_DONE) value = std::nullopt;
     sqlite3_finalize(statement);
-    return value;
+    return result;
+}
+
+IndexStore::Health IndexStore::health(int32_t& version) {
+    auto isDamage = [](int result) {
+        int primary = result & 0xff;
+        return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    };
+    // quick_check reads every page: a file cut short or with broken pages answers with
+    // something other than "ok", or fails as corrupt or not a database.
+    std::string verdict;
+    int result = firstValue("PRAGMA quick_check", verdict);
+    if (isDamage(result) || (result == SQLITE_OK && verdict != "ok")) return Health::damaged;
+    if (result != SQLITE_OK) return Health::unknown;
+    std::string text;
+    result = firstValue("PRAGMA user_version", text);
+    if (isDamage(result)) return Health::damaged;
+    if (result != SQLITE_OK) return Health::unknown;
+    version = static_cast<int32_t>(std::strtol(text.c_str(), nullptr, 10));
+    return version > schemaVersion ? Health::newer : Health::sound;
 }
 
 int IndexStore::exec(const char* sql) {

@@ -27,12 +27,28 @@ class IndexStore {
 public:
     static constexpr int32_t schemaVersion = 2;
 
-    // Opens (creating the folder and the file) and brings the schema to the current
-    // version. None when the file cannot be opened or its schema version cannot be read:
-    // the owners then run without persistence. A file another connection holds locked is
-    // waited for up to `busyTimeout` on every statement.
+    // What opening gave: the store, or none (its owners then run without persistence),
+    // and a sentence for the user when something about the file needs saying.
+    struct Opening {
+        std::shared_ptr<IndexStore> store;
+        std::string notice;  // empty when there is nothing to say
+    };
+    // Opens (creating the folder and the file), checks the file and brings the schema to
+    // the current version. The file's rows are never wiped unasked:
+    // - a file written by a newer version is left untouched and gives no store;
+    // - a damaged file (or one that is not a database) is moved aside beside it, as
+    //   index.sqlite.damaged-<date of its last change>, and a new store is started;
+    // - a file that cannot be checked (held locked past `busyTimeout`, unreadable) gives no
+    //   store and is left as it is.
+    // A file another connection holds locked is waited for up to `busyTimeout` on every
+    // statement.
+    static Opening openReporting(const std::string& path,
+                                 std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+    // The same, without the notice.
     static std::shared_ptr<IndexStore> open(const std::string& path,
-                                            std::chrono::milliseconds busyTimeout = std::chrono::seconds(5));
+                                            std::chrono::milliseconds busyTimeout = std::chrono::seconds(5)) {
+        return openReporting(path, busyTimeout).store;
+    }
 
     ~IndexStore();
     IndexStore(const IndexStore&) = delete;
@@ -96,7 +112,13 @@ public:
 private:
     IndexStore() = default;
 
-    std::optional<int32_t> version();
+    // What the check at opening found.
+    enum class Health { sound, damaged, newer, unknown };
+    static std::shared_ptr<IndexStore> connect(const std::string& path, std::chrono::milliseconds busyTimeout);
+    Health health(int32_t& version);
+    // Runs one statement and gives its result code (SQLITE_OK when it ran to the end) and
+    // the first column of its first row as text.
+    int firstValue(const char* sql, std::string& value);
     int exec(const char* sql);
     static void bind(sqlite3_stmt* statement, const std::vector<Value>& values);
     static void migrate(IndexStore& store, int32_t found);

@@ -10,6 +10,7 @@
 #include "TestSupport/TempDir.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -165,8 +167,8 @@ TEST(IndexStore, VersionOneGainsHistoryAndKeepsItsRows) {
     EXPECT_EQ(UsageTables::projectNames(*store).at("/p"), "P");
 }
 
-TEST(IndexStore, OtherVersionsRebuildSevenTablesAndKeepThree) {
-    for (int version : {0, 3, -1}) {
+TEST(IndexStore, OlderVersionsRebuildSevenTablesAndKeepThree) {
+    for (int version : {0, -1}) {
         SCOPED_TRACE(version);
         TempDir dir;
         std::string path = dir / "index.sqlite";
@@ -212,13 +214,77 @@ TEST(IndexStore, ReopeningKeepsEveryRow) {
     EXPECT_EQ(ActivityTables::readings(*store, "claude", Instant{0}).size(), 1u);
 }
 
-TEST(IndexStore, FilesThatCannotBeOpenedGiveNoStore) {
+TEST(IndexStore, APathThatIsAFolderGivesNoStore) {
     TempDir dir;
-    dir.write("notadb/index.sqlite", std::string(4096, 'x'));
     Files::makeDirectories(dir / "folder/index.sqlite");
-    EXPECT_FALSE(IndexStore::open(dir / "notadb/index.sqlite"));
-    EXPECT_EQ(*Files::read(dir / "notadb/index.sqlite"), std::string(4096, 'x'));
     EXPECT_FALSE(IndexStore::open(dir / "folder/index.sqlite"));
+}
+
+TEST(IndexStore, NewerVersionIsLeftUntouched) {
+    TempDir dir;
+    std::string path = dir / "index.sqlite";
+    ASSERT_TRUE(UsageTables::savePlanReadings(*IndexStore::open(path), {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
+    Raw(path).exec("PRAGMA user_version = 3");
+    std::string before = *Files::read(path);
+
+    auto opening = IndexStore::openReporting(path);
+    EXPECT_FALSE(opening.store);
+    EXPECT_TRUE(opening.notice.starts_with("The index was written by a newer Tarrow; ")) << opening.notice;
+    EXPECT_EQ(Files::read(path), before);
+    Raw raw(path);
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.scalar("SELECT count(*) FROM plan_readings"), "1");
+    EXPECT_EQ(schemaOf(raw), expectedSchema);
+}
+
+TEST(IndexStore, DamagedFileIsMovedAsideAndANewStoreStarted) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+    };
+    auto cutTo = [](off_t size) { return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); }; };
+    const std::vector<Case> cases = {
+        {"cut below its header", cutTo(50)},
+        {"cut inside its pages", cutTo(3 * 4096 + 100)},
+        {"a page overwritten", [](const std::string& path) {
+             std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(2 * 4096);
+             std::string junk(4096, '\xff');
+             file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+         }},
+        {"not a database", [](const std::string& path) { ASSERT_FALSE(Files::writeAtomically(path, std::string(4096, 'x'))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = dir / "index.sqlite";
+        {
+            auto store = IndexStore::open(path);
+            ASSERT_TRUE(store);
+            std::vector<ToolEvent> events;
+            for (int i = 0; i < 400; ++i) events.push_back(event("e" + std::to_string(i), "s", 100 + i));
+            ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", events, {{"/a.jsonl", 5}}));
+        }  // closing the last connection folds the log into the file
+        c.damage(path);
+        std::string damaged = *Files::read(path);
+
+        auto opening = IndexStore::openReporting(path);
+        ASSERT_TRUE(opening.store);
+        auto aside = Files::list(dir.path());
+        std::erase_if(aside, [](const std::string& name) { return !name.starts_with("index.sqlite.damaged-") || name.ends_with("-wal") || name.ends_with("-shm"); });
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(Files::read(dir / aside.front()), damaged);
+        EXPECT_NE(opening.notice.find("damaged"), std::string::npos) << opening.notice;
+        EXPECT_NE(opening.notice.find(aside.front()), std::string::npos) << opening.notice;
+
+        EXPECT_TRUE(ToolEventTables::toolEvents(*opening.store, "history", Instant{0}).empty());
+        ASSERT_TRUE(ToolEventTables::saveToolEvents(*opening.store, "history", {event("new", "s", 1)}, {}));
+        EXPECT_EQ(ids(ToolEventTables::toolEvents(*opening.store, "history", Instant{0})), std::vector<std::string>{"new"});
+        opening.store.reset();
+        auto again = IndexStore::openReporting(path);
+        EXPECT_TRUE(again.store);
+        EXPECT_EQ(again.notice, "");
+    }
 }
 
 TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
