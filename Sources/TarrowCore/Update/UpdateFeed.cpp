@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <system_error>
 
 #ifndef TARROW_UPDATE_FEED_URL
@@ -82,6 +83,29 @@ std::optional<int64_t> wholeNumber(const nlohmann::json& value) {
     return std::nullopt;
 }
 
+// Parses the feed; none when it is not JSON or an object holds a key twice. Parsers differ on
+// which of two equal keys counts, so such a feed could be verified as one thing and read as
+// another: the bytes verified must be the bytes used.
+std::optional<nlohmann::json> parseWithoutDuplicateKeys(std::string_view data) {
+    std::vector<std::set<std::string>> keysByLevel;
+    bool duplicate = false;
+    auto watch = [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) keysByLevel.emplace_back();
+        else if (event == Event::object_end && !keysByLevel.empty()) keysByLevel.pop_back();
+        else if (event == Event::key && !keysByLevel.empty() && !keysByLevel.back().insert(parsed.get<std::string>()).second)
+            duplicate = true;
+        return true;
+    };
+    try {
+        nlohmann::json feed = nlohmann::json::parse(data, watch);
+        if (duplicate) return std::nullopt;
+        return feed;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
 // An internet date-time in whole seconds ("2026-12-14T08:22:14Z", or with an offset).
 std::optional<Instant> signingTime(std::string_view text) {
     if (text.find('.') != std::string_view::npos) return std::nullopt;
@@ -122,13 +146,9 @@ Release verify(std::string_view data, std::string_view publicKeyText, std::optio
 
     // An absurdly nested download could exhaust the stack before its signature is checked.
     if (JsonNesting::deeperThan(data)) throw Failure(Kind::unreadable);
-    nlohmann::json feed;
-    try {
-        feed = nlohmann::json::parse(data);
-    } catch (const nlohmann::json::exception&) {
-        throw Failure(Kind::unreadable);
-    }
-    if (!feed.is_object()) throw Failure(Kind::unreadable);
+    std::optional<nlohmann::json> parsed = parseWithoutDuplicateKeys(data);
+    if (!parsed || !parsed->is_object()) throw Failure(Kind::unreadable);
+    const nlohmann::json& feed = *parsed;
 
     std::optional<std::string> signatureText = text(feed, "signature");
     if (feed.empty() || !signatureText) throw Failure(Kind::unsignedFeed);

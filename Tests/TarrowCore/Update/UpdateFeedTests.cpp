@@ -131,6 +131,12 @@ TEST_F(UpdateFeedTest, EachBadFeedFailsWithTheFirstCheckItBreaks) {
     nlohmann::json otherKey = UpdateFeed::sign(feed(), UpdateKey::generate());
     nlohmann::json tamperedAndBroken = nlohmann::json::parse(good);
     tamperedAndBroken.erase("app");
+    // The signed text with a key given twice: parsers differ on which of the two counts.
+    auto withSecond = [&](std::string_view after, std::string_view member) {
+        std::string text = good;
+        text.insert(text.find(after) + after.size(), member);
+        return text;
+    };
 
     struct Case {
         const char* what;
@@ -146,6 +152,10 @@ TEST_F(UpdateFeedTest, EachBadFeedFailsWithTheFirstCheckItBreaks) {
         {"a JSON array", "[1, 2]", publicKey, none, Kind::unreadable},
         {"a JSON text", R"("signature")", publicKey, none, Kind::unreadable},
         {"nested absurdly deep", R"({"signature":"AA==","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
+         publicKey, none, Kind::unreadable},
+        {"a top-level key twice", withSecond("{", R"("signedAt":"2030-01-01T00:00:00Z",)"), publicKey, none,
+         Kind::unreadable},
+        {"a release key twice", withSecond(R"("app":{)", R"("url":"http://elsewhere.example.com/t.tar.gz",)"),
          publicKey, none, Kind::unreadable},
         {"empty object", "{}", publicKey, none, Kind::unsignedFeed},
         {"no signature", feed().dump(), publicKey, none, Kind::unsignedFeed},
