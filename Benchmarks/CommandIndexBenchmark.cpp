@@ -69,6 +69,42 @@ static void refreshWithNothingNew(benchmark::State& state) {
 }
 BENCHMARK(refreshWithNothingNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The refresh the activity monitor pays most: one new command, with 13,000 remembered
+// (13 transcripts of 1,000 commands each). Only the new command's row and its file's offset
+// are written.
+static void refreshWithOneNewCommand(benchmark::State& state) {
+    std::string folder = makeBenchmarkFolder("one-new-command");
+    ClaudePaths paths{folder, folder + "/.claude", folder + "/.config/Claude", folder + "/.local/share/Tarrow"};
+    const Instant now = Instant::now();
+    auto line = [&](const std::string& id, const std::string& session, double ago) {
+        return R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"tool_use","id":")" + id +
+               R"(","name":"Bash","input":{"command":"docker run --rm alpine echo )" + id + R"("}}]},"timestamp":")" +
+               (now - ago).iso8601(true) + R"(","sessionId":")" + session + R"(","cwd":"/home/dev/app"})" + "\n";
+    };
+    const std::string project = paths.projectsDir() + "/-home-dev-app";
+    Files::makeDirectories(project);
+    for (int file = 0; file < 13; ++file) {
+        std::string session = "s-" + std::to_string(file), text;
+        for (int i = 0; i < 1000; ++i) text += line(session + "-" + std::to_string(i), session, 3600 + i);
+        Files::writeAtomically(project + "/" + session + ".jsonl", text);
+    }
+    auto store = IndexStore::open(folder + "/index.sqlite");
+    CommandIndex index(store, now);
+    index.refresh(paths, now);
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string path = project + "/s-0.jsonl";
+        std::string text = *Files::read(path) + line("new-" + std::to_string(added++), "s-0", 1);
+        Files::writeAtomically(path, text);
+        state.ResumeTiming();
+        index.refresh(paths, now);
+    }
+    state.counters["remembered"] = static_cast<double>(index.all().size());
+    Files::removeAll(folder);
+}
+BENCHMARK(refreshWithOneNewCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A restart: loading three days of commands and the offsets from the store.
 static void loadFromStore(benchmark::State& state) {
     Corpus& c = corpus();

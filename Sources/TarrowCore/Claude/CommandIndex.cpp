@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <map>
 #include <unordered_set>
 
@@ -24,9 +25,7 @@ bool isTranscriptName(std::string_view name) {
 // <project>/<session>/subagents/*.jsonl.
 std::vector<std::string> transcriptFiles(const ClaudePaths& paths) {
     std::vector<std::string> files;
-    const std::string projects = paths.projectsDir();
-    for (const std::string& entry : Files::list(projects)) {
-        const std::string folder = projects + "/" + entry;
+    for (const std::string& folder : Transcript::projectFolders(paths.projectsDir())) {
         for (const std::string& name : Files::list(folder)) {
             if (isTranscriptName(name)) files.push_back(folder + "/" + name);
             const std::string agents = folder + "/" + name + "/subagents";
@@ -61,9 +60,18 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
     const std::vector<std::string> files = transcriptFiles(paths);
     report.filesListed = files.size();
 
+    // The files with new bytes, oldest first: a session's transcript is older than the
+    // transcripts forked from it.
+    struct Pending {
+        std::string path;
+        uint64_t size = 0;
+        uint64_t position = 0;
+        double born = 0;
+    };
+    std::vector<Pending> pending;
     for (const std::string& path : files) {
         auto info = Files::info(path);
-        if (!info || !(Instant{info->modified} > cutoff)) continue;
+        if (!info || !info->isRegular || !(Instant{info->modified} > cutoff)) continue;
         const uint64_t size = info->size > 0 ? static_cast<uint64_t>(info->size) : 0;
         uint64_t start = 0;
         {
@@ -74,51 +82,103 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
         }
         if (start == size) continue;
         const uint64_t position = start != 0 ? start : size > firstReadBytes ? size - firstReadBytes : 0;
-        auto bytes = Files::readRange(path, static_cast<int64_t>(position), static_cast<size_t>(size - position));
-        if (!bytes) continue;
-        const size_t lastFeed = bytes->rfind('\n');
-        // Only a partial line so far: left for a later refresh.
-        if (lastFeed == std::string::npos) continue;
-        bytes->resize(lastFeed + 1);
-        if (!simdjson::validate_utf8(bytes->data(), bytes->size())) *bytes = Text::validUtf8(*bytes);
-        const std::string& chunk = *bytes;
+        pending.push_back({path, size, position, Files::birthTime(path).value_or(info->modified)});
+    }
+    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.born < b.born; });
 
-        std::vector<Transcript::ToolResult> results;
-        auto events = Transcript::events(chunk, stem(path), true, &results);
+    for (const Pending& file : pending) {
+        uint64_t consumed = 0;
+        auto reached = Transcript::readLines(file.path, file.position, file.size, chunkBytes, [&](std::string_view lines) {
+            std::string repaired;
+            if (!simdjson::validate_utf8(lines.data(), lines.size())) lines = repaired = Text::validUtf8(lines);
+            std::vector<Transcript::ToolResult> results;
+            auto events = Transcript::events(lines, stem(file.path), true, &results);
+            merge(events);
+            attachResults(results);
+            consumed += lines.size();
+        });
+        // Only a partial line so far: left for a later refresh.
+        if (!reached || *reached == file.position) continue;
         {
             std::lock_guard guard(lock_);
-            offsets_[path] = position + lastFeed + 1;
-            for (ToolEvent& event : events) {
-                auto found = commands_.find(event.id);
-                if (found != commands_.end() && found->second.start == event.start && !found->second.end) {
-                    found->second.end = event.end;
-                    found->second.isError = event.isError;
-                } else {
-                    std::string id = event.id;
-                    commands_.insert_or_assign(std::move(id), std::move(event));
-                }
-            }
+            offsets_[file.path] = *reached;
+            changedOffsets_.insert(file.path);
         }
-        attachResults(results);
         ++report.filesRead;
-        report.bytesRead += lastFeed + 1;
+        report.bytesRead += *reached - file.position;
     }
 
-    std::vector<ToolEvent> events;
-    std::map<std::string, uint64_t> offsets;
     {
         std::lock_guard guard(lock_);
-        std::erase_if(commands_, [&](const auto& entry) { return !(entry.second.start > cutoff); });
+        std::erase_if(commands_, [&](const auto& entry) {
+            bool old = !(entry.second.start > cutoff);
+            if (old) changedCommands_.erase(entry.first);  // deleted with every old row when saved
+            return old;
+        });
         const std::unordered_set<std::string> listed(files.begin(), files.end());
-        std::erase_if(offsets_, [&](const auto& entry) { return !listed.contains(entry.first); });
-        if (report.filesRead > 0 && store_) {
-            events.reserve(commands_.size());
-            for (const auto& [id, event] : commands_) events.push_back(event);
-            offsets.insert(offsets_.begin(), offsets_.end());
-        }
+        std::erase_if(offsets_, [&](const auto& entry) {
+            bool gone = !listed.contains(entry.first);
+            if (gone) {
+                changedOffsets_.erase(entry.first);
+                forgottenOffsets_.insert(entry.first);
+            }
+            return gone;
+        });
     }
-    if (report.filesRead > 0 && store_) report.saved = ToolEventTables::saveToolEvents(*store_, origin, events, offsets);
+    if (report.filesRead > 0 && store_) report.saved = save(cutoff);
     return report;
+}
+
+void CommandIndex::merge(std::vector<ToolEvent>& events) {
+    std::lock_guard guard(lock_);
+    for (ToolEvent& event : events) {
+        auto found = commands_.find(event.id);
+        if (found == commands_.end()) {
+            changedCommands_.insert(event.id);
+            std::string id = event.id;
+            commands_.emplace(std::move(id), std::move(event));
+            continue;
+        }
+        ToolEvent& stored = found->second;
+        // The same call read again (a rewritten transcript), or copied into a fork: the stored
+        // command stays, and an open one takes the end it has now.
+        const bool copied = stored.sessionId != event.sessionId;
+        if (copied || (stored.start == event.start && !stored.end)) {
+            if (stored.end) continue;
+            if (event.end) {
+                stored.end = event.end;
+                stored.isError = event.isError;
+            }
+            stored.isBackground = stored.isBackground || event.isBackground;
+        } else {
+            stored = std::move(event);
+        }
+        changedCommands_.insert(found->first);
+    }
+}
+
+bool CommandIndex::save(Instant cutoff) {
+    ToolEventTables::ToolEventChanges changes;
+    changes.droppedUpTo = cutoff;
+    std::unordered_set<std::string> commands, offsets, forgotten;
+    {
+        std::lock_guard guard(lock_);
+        commands.swap(changedCommands_);
+        offsets.swap(changedOffsets_);
+        forgotten.swap(forgottenOffsets_);
+        for (const auto& id : commands) changes.events.push_back(commands_.at(id));
+        for (const auto& path : offsets) changes.offsets[path] = offsets_.at(path);
+    }
+    changes.forgottenOffsets.assign(forgotten.begin(), forgotten.end());
+    if (ToolEventTables::saveToolEventChanges(*store_, origin, changes)) return true;
+    std::lock_guard guard(lock_);
+    for (const auto& id : commands)
+        if (commands_.contains(id)) changedCommands_.insert(id);
+    for (const auto& path : offsets)
+        if (offsets_.contains(path)) changedOffsets_.insert(path);
+    for (const auto& path : forgotten)
+        if (!offsets_.contains(path)) forgottenOffsets_.insert(path);
+    return false;
 }
 
 std::vector<ToolEvent> CommandIndex::all() const {
@@ -134,8 +194,6 @@ void CommandIndex::attachResults(const std::vector<Transcript::ToolResult>& resu
     std::lock_guard guard(lock_);
     for (const auto& result : results) {
         auto found = commands_.find(result.toolUseId);
-        if (found == commands_.end() || found->second.end) continue;
-        found->second.end = result.end;
-        found->second.isError = result.isError;
+        if (found != commands_.end() && Transcript::complete(found->second, result)) changedCommands_.insert(found->first);
     }
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CommandIndex {
@@ -25,6 +26,8 @@ public:
     static constexpr double keepSeconds = keepDays * 86400;
     // A transcript without a stored offset is read only over its last this many bytes.
     static constexpr int64_t firstReadBytes = 8'000'000;
+    // What was appended is read in pieces of at most this many bytes.
+    static constexpr size_t chunkBytes = 8 * 1024 * 1024;
 
     // Loads the offsets and the last three days of commands from the store; none keeps
     // the index in memory only.
@@ -38,21 +41,35 @@ public:
         bool saved = false;
     };
     // Reads whatever the transcripts gained since the last call and drops commands older
-    // than three days. Saves to the store when some file had new complete lines.
+    // than three days. Saves what changed to the store when some file had new complete lines.
+    //
+    // A command belongs to the session that ran it first: `claude --resume --fork-session`
+    // copies earlier lines, tool-use ids and times included, into the new session's
+    // transcript, and such a copy never takes a command over. Transcripts are read oldest
+    // first, so that also holds when both are new to the index.
     Report refresh(const ClaudePaths& paths, Instant now);
 
     // The commands, in no particular order.
     std::vector<ToolEvent> all() const;
 
 private:
-    // Completes stored commands that are still open with the results read from a chunk, so
-    // a result read now ends a command read in an earlier chunk or another file.
+    // Takes in the commands of one piece of a transcript.
+    void merge(std::vector<ToolEvent>& events);
+    // Completes stored commands that are still open with the results read from a piece, so
+    // a result read now ends a command read in an earlier piece or another file.
     void attachResults(const std::vector<Transcript::ToolResult>& results);
+    // Writes what changed since the last save; what a failed save held is kept for the next.
+    bool save(Instant cutoff);
 
     // Held only for short sections: files are listed, read and parsed outside it, and the
     // store is written after it is released.
     mutable std::mutex lock_;
     std::unordered_map<std::string, uint64_t> offsets_;  // path to bytes read, always after a line feed
     std::unordered_map<std::string, ToolEvent> commands_;  // by tool-use id
+    // Changed since the last save: so a refresh that finds one new command writes one row,
+    // not every command remembered.
+    std::unordered_set<std::string> changedCommands_;
+    std::unordered_set<std::string> changedOffsets_;
+    std::unordered_set<std::string> forgottenOffsets_;
     std::shared_ptr<IndexStore> store_;
 };

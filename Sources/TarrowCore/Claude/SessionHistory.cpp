@@ -1,6 +1,7 @@
 #include "Claude/SessionHistory.h"
 #include "Claude/HistoryTables.h"
 
+#include "Claude/Transcript.h"
 #include "Platform/Files.h"
 
 #include <set>
@@ -20,33 +21,16 @@ std::vector<HistorySession> SessionHistory::all() const {
 
 namespace {
 
-// Reads a transcript from `session.offset` up to `size`, whole lines only (an 8 MiB piece
-// without any line feed is taken whole). False when the file cannot be read at all.
+// Reads a transcript from `session.offset` up to `size`, whole lines only. False when the
+// file cannot be read at all.
 bool readNewLines(HistorySession& session, int64_t size, SessionHistory::Report& report) {
-    uint64_t position = session.offset;
-    bool first = true;
-    while (position < static_cast<uint64_t>(size)) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size) - position, SessionHistory::chunkBytes));
-        auto chunk = Files::readRange(session.path, static_cast<int64_t>(position), want);
-        if (!chunk) {
-            if (first) return false;
-            break;
-        }
-        first = false;
-        if (chunk->empty()) break;
-        report.bytesRead += chunk->size();
-        size_t lastFeed = chunk->rfind('\n');
-        size_t consume;
-        if (lastFeed != std::string::npos)
-            consume = lastFeed + 1;
-        else if (chunk->size() == SessionHistory::chunkBytes)
-            consume = chunk->size();
-        else
-            break;  // an unfinished last line: read again next time
-        report.linesParsed += session.scan(std::string_view(*chunk).substr(0, consume));
-        position += consume;
-    }
-    session.offset = position;
+    auto reached = Transcript::readLines(session.path, session.offset, static_cast<uint64_t>(size),
+                                         SessionHistory::chunkBytes, [&](std::string_view lines) {
+                                             report.bytesRead += lines.size();
+                                             report.linesParsed += session.scan(lines);
+                                         });
+    if (!reached) return false;
+    session.offset = *reached;
     return true;
 }
 
@@ -68,9 +52,9 @@ SessionHistory::Report SessionHistory::refresh(const ClaudePaths& paths, Instant
 
     std::vector<HistorySession> changed;
     std::set<std::string> seen;
-    const std::string projects = paths.projectsDir();
-    for (const auto& entry : Files::list(projects)) {
-        const std::string folder = projects + "/" + entry;
+    // A folder reachable under two names is read once, or the session would start afresh
+    // from the other path on every refresh.
+    for (const std::string& folder : Transcript::projectFolders(paths.projectsDir())) {
         for (const auto& name : Files::list(folder)) {
             if (!name.ends_with(".jsonl")) continue;
             const std::string path = folder + "/" + name;

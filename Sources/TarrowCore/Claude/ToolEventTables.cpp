@@ -26,4 +26,20 @@ bool saveToolEvents(IndexStore& store, const std::string& origin, const std::vec
     });
 }
 
+bool saveToolEventChanges(IndexStore& store, const std::string& origin, const ToolEventChanges& changes) {
+    auto encoded = IndexStore::encodeAll(changes.events);
+    return store.transaction([&](IndexStore::Writer& w) {
+        w.run("DELETE FROM tool_events WHERE origin = ? AND start <= ?", {origin, changes.droppedUpTo.seconds});
+        for (size_t i = 0; i < changes.events.size(); ++i)
+            w.run("INSERT OR REPLACE INTO tool_events VALUES (?, ?, ?, ?, ?)",
+                  {origin, changes.events[i].id, changes.events[i].sessionId, changes.events[i].start.seconds,
+                   IndexStore::Blob{encoded[i]}});
+        for (const auto& path : changes.forgottenOffsets)
+            w.run("DELETE FROM file_offsets WHERE kind = ? AND path = ?", {origin, path});
+        for (const auto& [path, offset] : changes.offsets)
+            w.run("INSERT OR REPLACE INTO file_offsets (kind, path, offset) VALUES (?, ?, ?)",
+                  {origin, path, static_cast<int64_t>(offset)});
+    });
+}
+
 }  // namespace ToolEventTables

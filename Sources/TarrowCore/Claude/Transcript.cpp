@@ -1,12 +1,15 @@
 #include "Claude/Transcript.h"
 
 #include "Platform/Files.h"
+#include "Support/JsonFields.h"
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <unordered_map>
 
 namespace Transcript {
@@ -59,6 +62,7 @@ struct Block {
 };
 
 struct Line {
+    bool asyncLaunch = false;  // "toolUseResult" says the work was only launched
     std::optional<Instant> time;
     std::optional<std::string_view> sessionId;
     std::optional<std::string_view> cwd;
@@ -190,6 +194,22 @@ bool parseLine(std::string_view line, size_t bytesAfter, bool wantInput, Line& o
                 return member != "content" || readContent(content, contentType, wantInput, out.blocks, contentOk);
             });
         }
+        if (key == "toolUseResult" && type == json_type::object) {
+            simdjson::ondemand::object result;
+            if (value.get_object().get(result)) return false;
+            return forEachMember(result, [&](std::string_view member, simdjson::ondemand::value field, json_type fieldType) {
+                if (member == "isAsync" && fieldType == json_type::boolean) {
+                    bool flag;
+                    if (field.get_bool().get(flag)) return false;
+                    out.asyncLaunch = out.asyncLaunch || flag;
+                } else if (member == "status" && fieldType == json_type::string) {
+                    std::string_view status;
+                    if (field.get_string().get(status)) return false;
+                    out.asyncLaunch = out.asyncLaunch || status == "async_launched";
+                }
+                return true;
+            });
+        }
         if (key == "timestamp" || key == "sessionId" || key == "cwd") {
             std::string_view text;
             bool isText = type == json_type::string;
@@ -207,17 +227,87 @@ bool parseLine(std::string_view line, size_t bytesAfter, bool wantInput, Line& o
     return contentOk;
 }
 
+constexpr std::string_view notificationOpen = "<task-notification>";
+constexpr std::string_view notificationClose = "</task-notification>";
+
+// The text between <tag> and </tag> inside `block`, or empty.
+std::string_view tagValue(std::string_view block, std::string_view tag) {
+    std::string open = "<" + std::string(tag) + ">", close = "</" + std::string(tag) + ">";
+    size_t start = block.find(open);
+    if (start == std::string_view::npos) return {};
+    start += open.size();
+    size_t end = block.find(close, start);
+    if (end == std::string_view::npos) return {};
+    return block.substr(start, end - start);
+}
+
+// The ends that the <task-notification>s of one message text report. Only a text that is
+// itself a notification counts, not one that merely quotes one.
+void readNotifications(std::string_view text, Instant time, std::vector<ToolResult>& out) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text.substr(first, notificationOpen.size()) != notificationOpen) return;
+    for (size_t at = text.find(notificationOpen); at != std::string_view::npos;
+         at = text.find(notificationOpen, at + notificationOpen.size())) {
+        size_t end = text.find(notificationClose, at);
+        if (end == std::string_view::npos) return;
+        std::string_view block = text.substr(at, end - at);
+        std::string_view id = tagValue(block, "tool-use-id"), status = tagValue(block, "status");
+        if (id.empty() || (status != "completed" && status != "failed" && status != "killed")) continue;
+        out.push_back(ToolResult{std::string(id), time, status != "completed", ToolResult::Kind::notification});
+    }
+}
+
+// Every <task-notification> of a span: on user lines, whose message content is the
+// notification's text (or a text block holding it), and on the queue lines that carry it
+// before it is delivered. Rare lines, parsed whole.
+std::vector<ToolResult> notifications(std::string_view text) {
+    std::vector<ToolResult> out;
+    forEachLineContaining(text, notificationOpen, [&](std::string_view raw, size_t) {
+        using JsonFields::member;
+        nlohmann::json line = nlohmann::json::parse(raw, nullptr, false);
+        if (!line.is_object()) return;
+        const nlohmann::json* stamp = member(line, "timestamp");
+        auto time = stamp ? date(*stamp) : std::nullopt;
+        if (!time) return;
+        auto visit = [&](const nlohmann::json* value) {
+            if (value && value->is_string()) readNotifications(value->get_ref<const std::string&>(), *time, out);
+        };
+        auto type = JsonFields::text(line, "type");
+        if (type == "queue-operation") {
+            visit(member(line, "content"));
+        } else if (type == "user") {
+            const nlohmann::json* message = member(line, "message");
+            const nlohmann::json* content = message && message->is_object() ? member(*message, "content") : nullptr;
+            visit(content);
+            if (content && content->is_array())
+                for (const auto& block : *content)
+                    if (block.is_object() && JsonFields::text(block, "type") == "text") visit(member(block, "text"));
+        }
+    });
+    return out;
+}
+
 } // namespace
+
+bool complete(ToolEvent& event, const ToolResult& result) {
+    if (event.end) return false;
+    bool launched = result.kind == ToolResult::Kind::launch ||
+                    (result.kind == ToolResult::Kind::result && event.isBackground);
+    if (launched && !result.isError) {
+        event.isBackground = true;
+        return true;
+    }
+    event.end = result.end;
+    event.isError = result.isError;
+    return true;
+}
 
 std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
                               bool onlyCommands, std::vector<ToolResult>* results) {
     std::unordered_map<std::string, ToolEvent> open;
     std::vector<std::string> order;
-    struct Result {
-        Instant end;
-        bool isError;
-    };
-    std::unordered_map<std::string, Result> ended;
+    std::unordered_map<std::string, ToolResult> ended;     // the last result of each call
+    std::unordered_map<std::string, ToolResult> notified;  // the first notification of each call
 
     Line line;
     forEachLineContaining(text, "\"tool_"sv, [&](std::string_view raw, size_t bytesAfter) {
@@ -248,21 +338,69 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
                 slot->second = std::move(event);
             } else if (block.type == Block::Type::toolResult) {
                 if (!block.hasToolUseId) continue;
-                ended[std::string(block.toolUseId)] = Result{time, block.isError.value_or(false)};
-                if (results) results->push_back(ToolResult{std::string(block.toolUseId), time, block.isError.value_or(false)});
+                ToolResult result{std::string(block.toolUseId), time, block.isError.value_or(false),
+                                  line.asyncLaunch ? ToolResult::Kind::launch : ToolResult::Kind::result};
+                if (results) results->push_back(result);
+                ended.insert_or_assign(result.toolUseId, std::move(result));
             }
         }
     });
+
+    for (ToolResult& notification : notifications(text)) {
+        notified.try_emplace(notification.toolUseId, notification);
+        if (results) results->push_back(std::move(notification));
+    }
 
     std::vector<ToolEvent> out;
     out.reserve(order.size());
     for (const std::string& id : order) {
         ToolEvent& event = open.at(id);
-        if (auto found = ended.find(id); found != ended.end()) {
-            event.end = found->second.end;
-            event.isError = found->second.isError;
-        }
+        if (auto found = ended.find(id); found != ended.end()) complete(event, found->second);
+        if (auto found = notified.find(id); found != notified.end()) complete(event, found->second);
         out.push_back(std::move(event));
+    }
+    return out;
+}
+
+std::optional<uint64_t> readLines(const std::string& path, uint64_t from, uint64_t to, size_t chunkBytes,
+                                  const std::function<void(std::string_view)>& visit) {
+    uint64_t position = from;
+    bool readAny = false;
+    while (position < to) {
+        size_t want = static_cast<size_t>(std::min<uint64_t>(to - position, chunkBytes));
+        auto chunk = Files::readRange(path, static_cast<int64_t>(position), want);
+        if (!chunk) break;
+        readAny = true;
+        if (chunk->empty()) break;
+        size_t lastFeed = chunk->rfind('\n');
+        size_t consume;
+        if (lastFeed != std::string::npos)
+            consume = lastFeed + 1;
+        else if (chunk->size() == chunkBytes)
+            consume = chunk->size();
+        else
+            break;  // an unfinished last line: read again next time
+        visit(std::string_view(*chunk).substr(0, consume));
+        position += consume;
+    }
+    if (!readAny && from < to) return std::nullopt;
+    return position;
+}
+
+std::vector<std::string> projectFolders(const std::string& projectsDir) {
+    std::vector<std::string> out;
+    std::unordered_map<std::string, size_t> byRealPath;  // real path to its place in `out`
+    for (const std::string& entry : Files::list(projectsDir)) {
+        std::string folder = projectsDir + "/" + entry;
+        std::error_code error;
+        std::string real = std::filesystem::canonical(folder, error).string();
+        if (error) real = folder;
+        auto [slot, inserted] = byRealPath.try_emplace(real, out.size());
+        if (inserted) {
+            out.push_back(folder);
+        } else if (auto info = Files::linkInfo(folder); info && !info->isSymlink) {
+            out[slot->second] = folder;  // the folder's own name over a link to it
+        }
     }
     return out;
 }

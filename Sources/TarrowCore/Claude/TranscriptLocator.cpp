@@ -1,5 +1,6 @@
 #include "Claude/TranscriptLocator.h"
 
+#include "Claude/Transcript.h"
 #include "Platform/Files.h"
 
 std::optional<std::string> TranscriptLocator::path(const std::string& sessionId, const ClaudePaths& paths,
@@ -11,9 +12,7 @@ std::optional<std::string> TranscriptLocator::path(const std::string& sessionId,
 
     lastScan_ = now;
     constexpr std::string_view suffix = ".jsonl";
-    const std::string projects = paths.projectsDir();
-    for (const std::string& entry : Files::list(projects)) {
-        const std::string folder = projects + "/" + entry;
+    for (const std::string& folder : Transcript::projectFolders(paths.projectsDir())) {
         for (const std::string& name : Files::list(folder)) {
             if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
                 continue;

@@ -1,16 +1,23 @@
 #include "Claude/CommandIndex.h"
 #include "Claude/FileOffsetTables.h"
+#include "Claude/ToolEventTables.h"
 #include "Claude/TranscriptLocator.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/FileEdits.h"
+#include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -262,4 +269,161 @@ TEST(CommandIndex, ReadsARewrittenTranscriptAgain) {
     auto commands = index.all();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].end, t + 8);
+}
+
+TEST(CommandIndex, BackgroundCommandEndsWhenItsNotificationIsRead) {
+    // The recorded lines of a background command that fails, read as Claude Code writes
+    // them: the launch in one refresh, the notification in a later one.
+    ClaudeHome home;
+    const Instant now = *Instant::fromIso8601("2026-12-14T09:00:00Z");
+    const std::string lines = *Files::read(recordedClaudeDir() + "/async-tasks.jsonl");
+    const size_t split = lines.rfind('\n', lines.find("<task-notification>")) + 1;
+    std::string path = home.write("-home-dev-app/4d1f0b7e-2c55-4a8e-9f31-6b0e2a7c9d14.jsonl", lines.substr(0, split));
+    setModified(path, now.seconds);
+
+    CommandIndex index(nullptr, now);
+    index.refresh(home.paths, now);
+    auto commands = index.all();
+    ASSERT_EQ(ids(commands), std::vector<std::string>{"toolu_01BashBackground02"});
+    EXPECT_TRUE(commands[0].isBackground);
+    EXPECT_EQ(commands[0].end, std::nullopt);  // launched, still running
+
+    append(path, lines.substr(split));
+    setModified(path, now.seconds);
+    index.refresh(home.paths, now);
+    commands = index.all();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].end, *Instant::fromIso8601("2026-12-14T08:10:06.040Z"));
+    EXPECT_TRUE(commands[0].isError);
+}
+
+TEST(CommandIndex, ACommandStaysWithTheSessionThatRanItFirst) {
+    // `claude --resume s-1 --fork-session` copies s-1's lines, ids and times included, into
+    // the new session's transcript under the new session id.
+    const auto original = [](const Instant t) {
+        return bashLine("b1", "docker run redis", t, "s-1") + resultLine("b1", t + 1, false);
+    };
+    const auto fork = [](const Instant t) {
+        return bashLine("b1", "docker run redis", t, "s-2") + bashLine("b2", "make", t + 60, "s-2");
+    };
+    for (bool sameRefresh : {false, true}) {
+        SCOPED_TRACE(sameRefresh ? "both new at once" : "the fork appears later");
+        ClaudeHome home;
+        const Instant t = home.now - 600;
+        auto store = home.openStore();
+        CommandIndex index(store, home.now);
+        std::string first = home.write("-home-dev-app/s-1.jsonl", original(t));
+        setModified(first, t.seconds);
+        if (!sameRefresh) index.refresh(home.paths, home.now);
+        home.write("-home-dev-app/s-2.jsonl", fork(t));
+        index.refresh(home.paths, home.now);
+        for (const auto& commands : {index.all(), CommandIndex(store, home.now).all()}) {
+            ASSERT_EQ(ids(commands), (std::vector<std::string>{"b1", "b2"}));
+            EXPECT_EQ(find(commands, "b1")->sessionId, "s-1");
+            EXPECT_EQ(find(commands, "b1")->end, t + 1);
+            EXPECT_EQ(find(commands, "b2")->sessionId, "s-2");
+        }
+    }
+}
+
+TEST(CommandIndex, ReadsAHugeAppendInBoundedMemory) {
+    ClaudeHome home;
+    const Instant t = home.now - 600;
+    std::string path = home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "make", t));
+    CommandIndex index(nullptr, home.now);
+    index.refresh(home.paths, home.now);
+
+    // 1 GB appended (a hole, read back as zeros), then one more command.
+    const off_t gigabyte = off_t{1} << 30;
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(Files::info(path)->size) + gigabyte), 0);
+    append(path, "\n" + bashLine("b2", "docker compose up", t + 1));
+
+    // Peak resident memory from here on: writing 5 to clear_refs resets it.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    auto peakKilobytes = [] {
+        std::string status = Files::read("/proc/self/status").value_or("");
+        size_t at = status.find("VmHWM:");
+        return at == std::string::npos ? 0L : std::strtol(status.c_str() + at + 6, nullptr, 10);
+    };
+    const long before = peakKilobytes();
+    auto report = index.refresh(home.paths, home.now);
+    const long grown = peakKilobytes() - before;
+    EXPECT_GT(report.bytesRead, static_cast<uint64_t>(gigabyte));
+    EXPECT_EQ(ids(index.all()), (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_LT(grown, 256 * 1024) << "kilobytes";
+}
+
+TEST(CommandIndex, SavesOnlyWhatChanged) {
+    ClaudeHome home;
+    const Instant t = home.now - 2 * day;
+    std::string first = home.write("-home-dev-app/s-1.jsonl", bashLine("old", "make", home.now - 3 * day + 10));
+    std::string second = home.write("-home-dev-web/s-2.jsonl", "");
+    for (int i = 0; i < 50; ++i) append(second, bashLine("c" + std::to_string(i), "ls", t + i, "s-2"));
+    auto store = home.openStore();
+    ASSERT_TRUE(store);
+    CommandIndex index(store, home.now);
+    ASSERT_TRUE(index.refresh(home.paths, home.now).saved);
+
+    // Count the rows each later save writes.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((home.paths.supportDir + "/index.sqlite").c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE written (what TEXT);"
+                           "CREATE TRIGGER events_written AFTER INSERT ON tool_events BEGIN INSERT INTO written VALUES ('event ' || new.id); END;"
+                           "CREATE TRIGGER offsets_written AFTER INSERT ON file_offsets BEGIN INSERT INTO written VALUES ('offset'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto written = [&] {
+        std::vector<std::string> out;
+        sqlite3_exec(raw, "SELECT what FROM written ORDER BY what", [](void* rows, int, char** values, char**) {
+            static_cast<std::vector<std::string>*>(rows)->push_back(values[0]);
+            return 0;
+        }, &out, nullptr);
+        sqlite3_exec(raw, "DELETE FROM written", nullptr, nullptr, nullptr);
+        return out;
+    };
+
+    append(second, bashLine("new", "docker run redis", t + 100, "s-2"));
+    ASSERT_TRUE(index.refresh(home.paths, home.now).saved);
+    EXPECT_EQ(written(), (std::vector<std::string>{"event new", "offset"}));
+
+    // A day later "old" has left the window and s-1 is gone; a result ends "c7".
+    const Instant later = home.now + day;
+    Files::removeAll(first);
+    append(second, resultLine("c7", t + 200, true));
+    ASSERT_TRUE(index.refresh(home.paths, later).saved);
+    EXPECT_EQ(written(), (std::vector<std::string>{"event c7", "offset"}));
+    sqlite3_close(raw);
+
+    // What is stored is what saving the whole index would have left.
+    TempDir other;
+    auto whole = IndexStore::open(other / "index.sqlite");
+    ASSERT_TRUE(ToolEventTables::saveToolEvents(*whole, "history", index.all(), {{second, Files::info(second)->size}}));
+    auto rows = [](IndexStore& s) {
+        std::vector<std::string> out;
+        s.query("SELECT origin, id, session, start, data FROM tool_events ORDER BY id", {}, [&](const IndexStore::Row& row) {
+            out.push_back(row.text(0) + "|" + row.text(1) + "|" + row.text(2) + "|" + std::to_string(row.real(3)) + "|" + row.blob(4));
+        });
+        s.query("SELECT kind, path, offset, ids FROM file_offsets ORDER BY path", {}, [&](const IndexStore::Row& row) {
+            out.push_back(row.text(0) + "|" + row.text(1) + "|" + std::to_string(row.integer(2)) + "|" + row.text(3));
+        });
+        return out;
+    };
+    EXPECT_EQ(rows(*store), rows(*whole));
+}
+
+TEST(CommandIndex, SkipsFifosDevicesAndReadsALinkedProjectOnce) {
+    ClaudeHome home;
+    const Instant t = home.now - 600;
+    home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "make", t));
+    ASSERT_EQ(::mkfifo(home.path("-home-dev-app/fifo.jsonl").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", home.path("-home-dev-app/zero.jsonl").c_str()), 0);
+    ASSERT_EQ(::symlink(home.path("-home-dev-app").c_str(), home.path("-home-dev-app-link").c_str()), 0);
+
+    CommandIndex index(nullptr, home.now);
+    auto report = index.refresh(home.paths, home.now);
+    EXPECT_EQ(report.filesRead, 1u);
+    EXPECT_EQ(ids(index.all()), std::vector<std::string>{"b1"});
+    TranscriptLocator locator;
+    EXPECT_EQ(locator.path("s-1", home.paths, home.now), home.path("-home-dev-app/s-1.jsonl"));
 }

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -286,4 +287,26 @@ TEST(SessionHistory, ListingWhileARefreshRunsIsSafe) {
     done = true;
     reader.join();
     EXPECT_EQ(history.all().size(), 20u);
+}
+
+TEST(SessionHistory, SkipsFifosAndDevicesAndReadsALinkedProjectOnce) {
+    ClaudeHome home;
+    std::string real = home.transcript("-home-me-app", "s", userLine);
+    const std::string folder = home.dir / ".claude/projects/-home-me-app";
+    ASSERT_EQ(::mkfifo((folder + "/fifo.jsonl").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.jsonl").c_str()), 0);
+    // The same folder under a second name, listed before or after the real one.
+    ASSERT_EQ(::symlink(folder.c_str(), (home.dir / ".claude/projects/-a-link").c_str()), 0);
+    ASSERT_EQ(::symlink(folder.c_str(), (home.dir / ".claude/projects/-z-link").c_str()), 0);
+
+    SessionHistory history;
+    auto report = history.refresh(home.paths, home.now, 0);
+    EXPECT_EQ(report.filesRead, 1u);
+    auto sessions = home.byId(history);
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions.at("s").path, real);
+    // Nothing new: the session is not started afresh from the other name.
+    report = history.refresh(home.paths, home.now + 10, 0);
+    EXPECT_EQ(report.filesRead, 0u);
+    EXPECT_EQ(report.bytesRead, 0u);
 }

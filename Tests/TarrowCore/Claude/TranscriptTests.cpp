@@ -5,9 +5,12 @@
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -302,4 +305,87 @@ TEST(Transcript, ParsesTimeStamps) {
     EXPECT_FALSE(Transcript::iso("2026-12-14T07:51:04Z"));
     EXPECT_TRUE(Transcript::isoWhole("2026-12-14T07:51:04Z"));
     EXPECT_FALSE(Transcript::isoWhole("2026-12-14T07:51:04.451Z"));
+}
+
+TEST(Transcript, BackgroundWorkEndsAtItsNotification) {
+    // An asynchronous sub-agent that completes and a background command that fails, as
+    // Claude Code 2.1.346 writes them: each result comes at once and only says the work was
+    // launched; a <task-notification> (queued, then delivered as a user line) ends it.
+    const std::string lines = *Files::read(recordedClaudeDir() + "/async-tasks.jsonl");
+    const size_t notificationsStart = lines.find("<task-notification>");
+    const std::string launchesOnly = lines.substr(0, lines.rfind('\n', notificationsStart) + 1);
+
+    struct Case {
+        const char* what;
+        std::string text;
+        bool onlyCommands;
+        std::vector<std::tuple<std::string, std::optional<Instant>, bool>> expected;  // id, end, error
+    };
+    const Case cases[] = {
+        {"launched, nothing heard since", launchesOnly, false,
+         {{"toolu_01AgentAsync0001", std::nullopt, false}, {"toolu_01BashBackground02", std::nullopt, false}}},
+        {"ended at the first notification of each", lines, false,
+         {{"toolu_01AgentAsync0001", at("2026-12-14T08:12:30.480Z"), false},
+          {"toolu_01BashBackground02", at("2026-12-14T08:10:06.040Z"), true}}},
+        {"commands only", lines, true, {{"toolu_01BashBackground02", at("2026-12-14T08:10:06.040Z"), true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto events = Transcript::events(c.text, std::nullopt, c.onlyCommands);
+        ASSERT_EQ(events.size(), c.expected.size());
+        for (size_t i = 0; i < events.size(); ++i) {
+            const auto& [id, end, error] = c.expected[i];
+            EXPECT_EQ(events[i].id, id);
+            EXPECT_TRUE(events[i].isBackground) << id;
+            EXPECT_EQ(events[i].end, end) << id;
+            EXPECT_EQ(events[i].isError, error) << id;
+        }
+    }
+}
+
+TEST(Transcript, OnlyANotificationEndsBackgroundWork) {
+    const json background = {{"command", "make check"}, {"run_in_background", true}};
+    auto notice = [](const char* status, const char* timestamp, const char* prefix = "") {
+        std::string text = std::string(prefix) + "<task-notification>\n<task-id>b1</task-id>\n<tool-use-id>bg</tool-use-id>\n<status>" +
+                           status + "</status>\n</task-notification>";
+        return json({{"type", "user"}, {"message", {{"role", "user"}, {"content", text}}}, {"timestamp", timestamp},
+                     {"sessionId", "s-1"}})
+                   .dump() +
+               "\n";
+    };
+    const std::string start = useLine("bg", "Bash", background, "2026-12-14T08:00:00.000Z") +
+                              resultLine("bg", "2026-12-14T08:00:00.020Z");
+    struct Case {
+        const char* what;
+        std::string text;
+        std::optional<Instant> end;
+        bool error;
+    };
+    const Case cases[] = {
+        {"the launch alone", start, std::nullopt, false},
+        {"completed", start + notice("completed", "2026-12-14T08:01:00.000Z"), at("2026-12-14T08:01:00.000Z"), false},
+        {"killed", start + notice("killed", "2026-12-14T08:01:00.000Z"), at("2026-12-14T08:01:00.000Z"), true},
+        {"a status it does not know", start + notice("running", "2026-12-14T08:01:00.000Z"), std::nullopt, false},
+        {"a message that only quotes one", start + notice("failed", "2026-12-14T08:01:00.000Z", "look: "), std::nullopt,
+         false},
+        {"the launch failed", useLine("bg", "Bash", background, "2026-12-14T08:00:00.000Z") +
+                                  resultLine("bg", "2026-12-14T08:00:00.020Z", true),
+         at("2026-12-14T08:00:00.020Z"), true},
+    };
+    for (const auto& c : cases) {
+        auto events = Transcript::events(c.text, std::nullopt, false);
+        ASSERT_EQ(events.size(), 1u) << c.what;
+        EXPECT_TRUE(events[0].isBackground) << c.what;
+        EXPECT_EQ(events[0].end, c.end) << c.what;
+        EXPECT_EQ(events[0].isError, c.error) << c.what;
+    }
+}
+
+TEST(Transcript, TailRefusesWhatIsNotARegularFile) {
+    TempDir dir;
+    std::string fifo = dir / "fifo.jsonl", zero = dir / "zero.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zero.c_str()), 0);
+    EXPECT_EQ(Transcript::tail(fifo, 400000), std::nullopt);  // returns at once, no writer needed
+    EXPECT_EQ(Transcript::tail(zero, 400000), std::nullopt);
 }
