@@ -29,7 +29,9 @@ bool saveToolEvents(IndexStore& store, const std::string& origin, const std::vec
 bool saveToolEventChanges(IndexStore& store, const std::string& origin, const ToolEventChanges& changes) {
     auto encoded = IndexStore::encodeAll(changes.events);
     return store.transaction([&](IndexStore::Writer& w) {
-        w.run("DELETE FROM tool_events WHERE origin = ? AND start <= ?", {origin, changes.droppedUpTo.seconds});
+        // By start, not through the key: the key would walk every row of the origin.
+        w.run("DELETE FROM tool_events INDEXED BY tool_events_start WHERE origin = ? AND start <= ?",
+              {origin, changes.droppedUpTo.seconds});
         for (size_t i = 0; i < changes.events.size(); ++i)
             w.run("INSERT OR REPLACE INTO tool_events VALUES (?, ?, ?, ?, ?)",
                   {origin, changes.events[i].id, changes.events[i].sessionId, changes.events[i].start.seconds,
