@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <unordered_map>
 
 namespace Transcript {
@@ -392,9 +391,7 @@ std::vector<std::string> projectFolders(const std::string& projectsDir) {
     std::unordered_map<std::string, size_t> byRealPath;  // real path to its place in `out`
     for (const std::string& entry : Files::list(projectsDir)) {
         std::string folder = projectsDir + "/" + entry;
-        std::error_code error;
-        std::string real = std::filesystem::canonical(folder, error).string();
-        if (error) real = folder;
+        std::string real = Files::realPath(folder).value_or(folder);
         auto [slot, inserted] = byRealPath.try_emplace(real, out.size());
         if (inserted) {
             out.push_back(folder);
