@@ -1,0 +1,395 @@
+#include "Activity/Volumes.h"
+
+#include "Environments/Environments.h"
+#include "Platform/Files.h"
+#include "TestSupport/FakeTools.h"
+#include "TestSupport/Fixtures.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+const std::string shopDb = "shop_db";
+const std::string anonymous = "5d41402abc4b2a76b9719d911017c592ae3b5f8e0c1d2e3f4a5b6c7d8e9f0a1b";
+const std::string dbId = "3f1c2a9b8d7e6f5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a";
+const std::string jobId = "aa11bb22cc33dd44ee55ff6600778899aabbccddeeff00112233445566778899";
+
+const std::string listCall = "system df -v --format {{json .}}";
+const std::string idsCall = "ps -aq --no-trunc";
+
+Instant at(const char* text) { return *Environments::rfc3339(text); }
+const Instant scanEnd = at("2024-03-05T12:00:00Z");
+
+// Short enough that a hanging command costs a fraction of a second.
+const Volumes::Timeouts quick{0.3, 0.3, 0.3, 0.3, 0.3};
+
+std::string fixture(const std::string& name) { return fixturePath("environments/" + name); }
+std::string cat(const std::string& name) { return "cat '" + fixture(name) + "'"; }
+
+// A stand-in `docker` answering the scan's and the removal's commands; by default from the
+// fixtures of a real engine's output, one per command.
+class FakeDocker {
+public:
+    FakeDocker() : tools_(dir_) {
+        answers_ = {{"system df", cat("docker-system-df.json")},
+                    {"volume inspect", cat("docker-volume-inspect.json")},
+                    {"volume rm", "true"},
+                    {"ps -aq", cat("docker-ps-aq.txt")},
+                    {"inspect", cat("docker-container-inspect.json")},
+                    {"rm", "true"}};
+        install();
+    }
+
+    void answer(const std::string& command, const std::string& body) {
+        answers_[command] = body;
+        install();
+    }
+    // The command prints `text` and exits with `status`.
+    void print(const std::string& command, const std::string& text, int status = 0) {
+        answer(command, "cat '" + dir_.write(command + ".out", text) + "'; exit " + std::to_string(status));
+    }
+
+    std::vector<std::string> calls() const { return tools_.calls("docker"); }
+    Volumes::Scan scan() const { return Volumes::docker(quick, [] { return scanEnd; }); }
+
+private:
+    void install() {
+        // Two-word commands first, so that "inspect …" and "rm …" match only the bare ones.
+        std::string body = "case \"$1 $2\" in\n";
+        for (const auto& [command, answer] : answers_) {
+            if (command.find(' ') != std::string::npos) body += "\"" + command + "\"*) " + answer + " ;;\n";
+        }
+        for (const auto& [command, answer] : answers_) {
+            if (command.find(' ') == std::string::npos) body += command + "\\ *) " + answer + " ;;\n";
+        }
+        body += "*) exit 64 ;;\nesac\n";
+        tools_.add("docker", body);
+    }
+
+    TempDir dir_;
+    FakeTools tools_;
+    std::map<std::string, std::string> answers_;
+};
+
+ContainerVolume::User user(const std::string& id, bool running) {
+    ContainerVolume::User made;
+    made.id = id;
+    made.name = id;
+    made.isRunning = running;
+    return made;
+}
+
+ContainerVolume volume(const std::string& name, std::vector<ContainerVolume::User> users = {},
+                       std::optional<int64_t> size = std::nullopt) {
+    ContainerVolume made;
+    made.name = name;
+    made.users = std::move(users);
+    made.size = size;
+    return made;
+}
+
+} // namespace
+
+TEST(VolumesScan, ReadsARealEngineInFourCommands) {
+    FakeDocker docker;
+    auto scan = docker.scan();
+    EXPECT_EQ(scan.note, std::nullopt);
+    EXPECT_TRUE(scan.listed);
+    EXPECT_EQ(scan.date, scanEnd);
+    EXPECT_EQ(docker.calls(), (std::vector<std::string>{
+        listCall, "volume inspect shop_db " + anonymous + " scratch backups", idsCall,
+        "inspect " + dbId + " " + jobId + " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
+
+    ASSERT_EQ(scan.volumes.size(), 4u);  // in the listing's order
+    const auto& db = scan.volumes[0];
+    EXPECT_EQ(db.name, shopDb);
+    EXPECT_EQ(db.id(), "Docker:shop_db");
+    EXPECT_EQ(db.displayName(), "db");
+    EXPECT_EQ(db.project(), "shop");
+    EXPECT_EQ(db.size, 47'200'000);
+    EXPECT_EQ(db.created, at("2024-03-05T09:11:12Z"));
+    EXPECT_EQ(db.use(), ContainerVolume::Use::running);
+    ASSERT_EQ(db.users.size(), 1u);
+    EXPECT_EQ(db.users[0], (ContainerVolume::User{dbId, "shop-db-1", "library/postgres:16", true,
+                                                  at("2024-03-05T09:11:13.123Z"), std::nullopt}));
+
+    const auto& cache = scan.volumes[1];
+    EXPECT_TRUE(cache.isAnonymous());
+    EXPECT_EQ(cache.displayName(), "5d41402abc4b");
+    EXPECT_EQ(cache.size, 1'500'000'000);
+    EXPECT_EQ(cache.created, at("2024-03-04T15:20:05Z"));
+    EXPECT_EQ(cache.use(), ContainerVolume::Use::stopped);
+    EXPECT_EQ(cache.lastUsed(scanEnd), at("2024-03-04T15:42:10.5Z"));
+
+    // One container with two volume mounts is a user of both.
+    const auto& scratch = scan.volumes[2];
+    EXPECT_EQ(scratch.size, 0);
+    ASSERT_EQ(scratch.users.size(), 1u);
+    EXPECT_EQ(scratch.users[0], cache.users[0]);
+    EXPECT_EQ(scratch.users[0].image, "team/builder:2");
+
+    const auto& backups = scan.volumes[3];
+    EXPECT_EQ(backups.driver, "rclone");
+    EXPECT_EQ(backups.size, std::nullopt);
+    EXPECT_EQ(backups.labels, (Environments::Labels{{"owner", "me"}}));
+    EXPECT_EQ(backups.use(), ContainerVolume::Use::unused);  // web-1 mounts only a folder and a tmpfs
+}
+
+TEST(VolumesScan, EngineMissingOrNotAnswering) {
+    {
+        TempDir dir;
+        FakeTools none(dir);
+        auto scan = Volumes::docker(quick, [] { return scanEnd; });
+        EXPECT_EQ(scan.note, "Docker isn’t installed.");
+        EXPECT_TRUE(scan.volumes.empty());
+        EXPECT_FALSE(scan.listed);
+        EXPECT_EQ(scan.date, scanEnd);
+    }
+    for (const std::string listing : {"echo 'Cannot connect to the Docker daemon' >&2; exit 1", "exec /bin/sleep 5"}) {
+        SCOPED_TRACE(listing);
+        FakeDocker docker;
+        docker.answer("system df", listing);
+        auto scan = docker.scan();
+        EXPECT_EQ(scan.note, "Docker isn’t running.");
+        EXPECT_TRUE(scan.volumes.empty());
+        EXPECT_FALSE(scan.listed);
+        EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
+    }
+}
+
+// A listing that cannot be read is no proof that the volumes are gone: the scan says so.
+TEST(VolumesScan, UnreadableListingIsNotAnEmptyOne) {
+    for (const std::string text : {"WARNING: No swap limit support\n{\"Volumes\":[]}", "{\"Images\":[]}", "[]"}) {
+        SCOPED_TRACE(text);
+        FakeDocker docker;
+        docker.print("system df", text);
+        auto scan = docker.scan();
+        EXPECT_TRUE(scan.volumes.empty());
+        EXPECT_EQ(scan.note, std::nullopt);
+        EXPECT_FALSE(scan.listed);
+        auto calls = docker.calls();
+        ASSERT_EQ(calls.size(), 3u);  // no volume inspection; the container steps still run
+        EXPECT_EQ(calls[1], idsCall);
+    }
+    FakeDocker docker;
+    docker.print("system df", R"({"Volumes":[],"Images":[]})");
+    auto scan = docker.scan();
+    EXPECT_TRUE(scan.volumes.empty());
+    EXPECT_TRUE(scan.listed);
+}
+
+TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
+    FakeDocker docker;
+    docker.print("system df", R"({"Volumes":[{"Name":"v","Labels":"a=1","Size":"1kB"}]})");
+    docker.print("volume inspect", R"([{"Name":"v","Labels":{"a":"2","b":"3"},"Driver":"nfs","CreatedAt":"2024-03-01T08:00:00Z"}])");
+    auto scan = docker.scan();
+    ASSERT_EQ(scan.volumes.size(), 1u);
+    EXPECT_EQ(scan.volumes[0].labels, (Environments::Labels{{"a", "2"}, {"b", "3"}}));
+    EXPECT_EQ(scan.volumes[0].driver, "nfs");
+    EXPECT_EQ(scan.volumes[0].created, at("2024-03-01T08:00:00Z"));
+
+    // The engine printed the data but failed, or ran too long: the listing's values stay.
+    for (const std::string& inspection :
+         std::vector<std::string>{"cat '" + fixture("docker-volume-inspect.json") + "'; exit 1", "exec /bin/sleep 5"}) {
+        FakeDocker failing;
+        failing.answer("volume inspect", inspection);
+        auto scan = failing.scan();
+        ASSERT_EQ(scan.volumes.size(), 4u);
+        EXPECT_EQ(scan.volumes[0].created, std::nullopt);
+        EXPECT_EQ(scan.volumes[1].labels, Environments::Labels{});  // the listing drops the empty anonymous label
+        EXPECT_EQ(scan.volumes[0].users.size(), 1u);  // the container steps still ran
+    }
+}
+
+TEST(VolumesScan, FailedContainerStepsLeaveEveryVolumeUnused) {
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"ps -aq", "exit 1"}, {"ps -aq", "exec /bin/sleep 5"}, {"ps -aq", "printf '\\n\\n'"},
+        {"inspect", "echo 'Error: No such object' >&2; exit 1"}, {"inspect", "exec /bin/sleep 5"},
+        {"inspect", "echo 'not json'"}};
+    for (const auto& [command, body] : failures) {
+        SCOPED_TRACE(command + ": " + body);
+        FakeDocker docker;
+        docker.answer(command, body);
+        auto scan = docker.scan();
+        EXPECT_EQ(scan.note, std::nullopt);
+        EXPECT_TRUE(scan.listed);
+        ASSERT_EQ(scan.volumes.size(), 4u);
+        for (const auto& volume : scan.volumes) EXPECT_EQ(volume.use(), ContainerVolume::Use::unused) << volume.name;
+        EXPECT_EQ(scan.volumes[0].created, at("2024-03-05T09:11:12Z"));
+    }
+}
+
+TEST(VolumesParsers, DiskUsageRows) {
+    auto rows = Volumes::parseDiskUsage(R"({"Volumes":[
+        {"Size":"1GB"}, {"Name":"","Size":"1GB"}, {"Name":7},
+        {"Name":"a","Size":"N/A","Labels":"x=1,y=2"},
+        {"Name":"b","Size":"1.5GB","Driver":"nfs"},
+        {"Name":"c","Size":12,"Labels":null}, "row"]})");
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), 3u);
+    EXPECT_EQ((*rows)[0].name, "a");
+    EXPECT_EQ((*rows)[0].size, std::nullopt);
+    EXPECT_EQ((*rows)[0].labels, (Environments::Labels{{"x", "1"}, {"y", "2"}}));
+    EXPECT_EQ((*rows)[0].driver, "local");
+    EXPECT_EQ((*rows)[0].provider, "Docker");
+    EXPECT_EQ((*rows)[1].size, 1'500'000'000);
+    EXPECT_EQ((*rows)[1].driver, "nfs");
+    EXPECT_EQ((*rows)[2].size, std::nullopt);
+    EXPECT_TRUE((*rows)[2].labels.empty());
+
+    for (const char* unreadable : {"", "not json", "[]", R"({"Volumes":{}})", R"({"Volumes":null})", "\xff\xfe"})
+        EXPECT_EQ(Volumes::parseDiskUsage(unreadable), std::nullopt) << unreadable;
+}
+
+TEST(VolumesParsers, VolumeInspection) {
+    auto inspected = Volumes::parseVolumeInspect(R"([
+        {"Name":"a","CreatedAt":"yesterday","Labels":null},
+        {"Name":"b","CreatedAt":"2024-03-01T08:00:00Z","Labels":{"k":"v","n":1},"Driver":"local"},
+        {"Name":"c","Labels":{"k":"v"}},
+        {"Name":"c","Labels":{"k":"w"}},
+        {"CreatedAt":"2024-03-01T08:00:00Z"}, 5])");
+    EXPECT_EQ(inspected, (std::map<std::string, Volumes::Inspected>{
+        {"a", {}},
+        {"b", {at("2024-03-01T08:00:00Z"), {}, "local"}},
+        {"c", {std::nullopt, {{"k", "w"}}, std::nullopt}}}));
+    EXPECT_TRUE(Volumes::parseVolumeInspect(R"({"Name":"a"})").empty());
+    EXPECT_TRUE(Volumes::parseVolumeInspect("Error: no such volume").empty());
+}
+
+TEST(VolumesParsers, ContainerMounts) {
+    auto users = Volumes::parseContainerMounts(R"([
+        {"Id":"0123456789abcdef0123","Mounts":[{"Type":"volume","Name":"v"},{"Type":"volume","Name":"w"}]},
+        {"Id":"ffff","Name":"//web-1/","State":{"Running":"yes","StartedAt":"1969-12-31T23:59:59Z","FinishedAt":"1970-01-01T00:00:00Z"},
+         "Config":{"Image":"ghcr.io/team/app:1"},"Mounts":[{"Type":"volume","Name":"v"},{"Type":"bind","Name":"x","Source":"/src"}]},
+        {"Id":"eeee","Name":"/on","State":{"Running":true,"StartedAt":"1970-01-01T00:00:01Z"},"Mounts":[{"Type":"volume"}]},
+        {"Name":"no id","Mounts":[{"Type":"volume","Name":"v"}]}])");
+    const ContainerVolume::User unnamed{"0123456789abcdef0123", "0123456789ab", "", false, std::nullopt, std::nullopt};
+    const ContainerVolume::User web{"ffff", "web-1", "team/app:1", false, std::nullopt, std::nullopt};
+    EXPECT_EQ(users, (std::map<std::string, std::vector<ContainerVolume::User>>{
+        {"v", {unnamed, web}}, {"w", {unnamed}}}));
+    EXPECT_TRUE(Volumes::parseContainerMounts("{}").empty());
+    EXPECT_TRUE(Volumes::parseContainerMounts("[oops").empty());
+}
+
+TEST(ContainerVolume, NamesAndProject) {
+    ContainerVolume compose = volume("shop_db");
+    compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
+    EXPECT_EQ(compose.displayName(), "db");
+    EXPECT_EQ(compose.project(), "shop");
+    EXPECT_EQ(compose.id(), "Docker:shop_db");
+    EXPECT_FALSE(compose.isAnonymous());
+
+    compose.labels["com.docker.compose.project"] = "";
+    EXPECT_EQ(compose.displayName(), "shop_db");
+    EXPECT_EQ(compose.project(), std::nullopt);
+
+    ContainerVolume labelled = volume("cache");
+    labelled.labels = {{"com.docker.volume.anonymous", ""}};
+    EXPECT_TRUE(labelled.isAnonymous());
+    EXPECT_EQ(labelled.displayName(), "cache");
+
+    EXPECT_TRUE(volume(std::string(32, 'A') + std::string(32, '9')).isAnonymous());
+    EXPECT_EQ(volume(anonymous).displayName(), "5d41402abc4b");
+    EXPECT_FALSE(volume(anonymous.substr(1)).isAnonymous());
+    EXPECT_FALSE(volume(anonymous.substr(1) + "g").isAnonymous());
+}
+
+TEST(ContainerVolume, UseAndLastUse) {
+    const Instant now = at("2024-03-05T12:00:00Z");
+    ContainerVolume unused = volume("v");
+    EXPECT_EQ(unused.use(), ContainerVolume::Use::unused);
+    EXPECT_EQ(unused.lastUsed(now), std::nullopt);
+    unused.lastSeenInUse = at("2024-03-05T11:00:00Z");
+    unused.created = at("2024-03-05T11:30:00Z");  // never counts
+    EXPECT_EQ(unused.lastUsed(now), at("2024-03-05T11:00:00Z"));
+
+    ContainerVolume stopped = volume("v", {user("a", false)});
+    stopped.users[0].started = at("2024-03-05T09:00:00Z");
+    stopped.users[0].finished = at("2024-03-05T10:00:00Z");
+    EXPECT_EQ(stopped.use(), ContainerVolume::Use::stopped);
+    EXPECT_EQ(stopped.lastUsed(now), at("2024-03-05T10:00:00Z"));
+    stopped.lastSeenInUse = at("2024-03-05T11:00:00Z");
+    EXPECT_EQ(stopped.lastUsed(now), at("2024-03-05T11:00:00Z"));
+
+    stopped.users.push_back(user("b", true));
+    EXPECT_EQ(stopped.use(), ContainerVolume::Use::running);
+    EXPECT_EQ(stopped.lastUsed(now), now);
+
+    EXPECT_EQ(ContainerVolume::useFromRaw(1), ContainerVolume::Use::stopped);
+    EXPECT_EQ(ContainerVolume::useFromRaw(3), std::nullopt);
+    EXPECT_EQ(ContainerVolume::useFromRaw(-1), std::nullopt);
+    EXPECT_LT(ContainerVolume::Use::running, ContainerVolume::Use::unused);
+}
+
+TEST(ContainerVolume, EqualValuesHashAlike) {
+    ContainerVolume a = volume("v", {user("a", false)}, 5);
+    a.labels = {{"k", "v"}};
+    ContainerVolume b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<ContainerVolume>()(a), std::hash<ContainerVolume>()(b));
+    b.labels["k"] = "w";
+    EXPECT_NE(a, b);
+    EXPECT_NE(std::hash<ContainerVolume>()(a), std::hash<ContainerVolume>()(b));
+}
+
+TEST(VolumesFirstLine, MessageOfAFailedCommand) {
+    struct Case {
+        Shell::Result result;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{1, "", "\n  Error response from daemon: volume is in use\nmore detail\n", false},
+         "Error response from daemon: volume is in use"},
+        {{1, "printed on stdout\n", "", false}, "printed on stdout"},
+        {{1, "out", " \n\t", false}, "exit 1"},  // standard error wins once it is not empty at all
+        {{1, "", "", false}, "exit 1"},
+        {{125, "", "", false}, "exit 125"},
+        {{-1, "", "cannot execute: Permission denied", false}, "cannot execute: Permission denied"},
+        {{15, "", "partial", true}, "it took too long"},
+    };
+    for (const auto& [result, message] : cases) EXPECT_EQ(Volumes::firstLine(result), message) << result.err;
+}
+
+TEST(VolumesRemove, SkipsRunningVolumesAndRemovesStoppedContainersOnce) {
+    FakeDocker docker;
+    auto outcome = Volumes::remove({volume("a", {user("c1", false), user("c2", false)}, 100),
+                                    volume("busy", {user("c3", true), user("c4", false)}, 1000),
+                                    volume("b", {user("c2", false)}),
+                                    volume("c", {}, 7)},
+                                   quick);
+    EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(outcome.freed, 107);
+    EXPECT_TRUE(outcome.failures.empty());
+    EXPECT_EQ(docker.calls(), (std::vector<std::string>{"rm c1 c2", "volume rm a", "volume rm b", "volume rm c"}));
+}
+
+TEST(VolumesRemove, FailuresAreReportedInOrder) {
+    FakeDocker docker;
+    docker.answer("rm", "echo 'Error response from daemon: cannot remove container' >&2; exit 1");
+    docker.answer("volume rm", "case \"$3\" in\n"
+                               "refused) echo 'Error response from daemon: remove refused: volume is in use' >&2; exit 1 ;;\n"
+                               "slow) exec /bin/sleep 5 ;;\n"
+                               "silent) exit 1 ;;\n"
+                               "esac");
+    ContainerVolume compose = volume("refused", {user("c1", false)}, 50);
+    compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
+    auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)}, quick);
+    EXPECT_EQ(outcome.deleted, std::vector<std::string>{"fine"});
+    EXPECT_EQ(outcome.freed, 3);
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{
+        "Error response from daemon: cannot remove container",
+        "db: Error response from daemon: remove refused: volume is in use",
+        "slow: it took too long",
+        "silent: exit 1"}));
+}
+
+TEST(VolumesRemove, MissingToolStopsAtTheFirstVolume) {
+    TempDir dir;
+    FakeTools none(dir);
+    auto outcome = Volumes::remove({volume("a", {user("c1", false)}), volume("b")}, quick);
+    EXPECT_TRUE(outcome.deleted.empty());
+    EXPECT_EQ(outcome.failures, std::vector<std::string>{"Docker isn’t installed."});
+}
