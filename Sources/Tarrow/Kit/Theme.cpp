@@ -1,5 +1,7 @@
 #include "Kit/Theme.h"
 
+#include "ZovazozErar/ScanModel.h"
+
 namespace Theme {
 
 namespace {
@@ -62,6 +64,16 @@ Paint usage(UsageLevel level) {
     case UsageLevel::ok: return Token::accent;
     case UsageLevel::amber: return fixed(0xE19A3A);
     case UsageLevel::red: return fixed(0xD56644);
+    }
+    return Token::accent;
+}
+
+Paint bar(ZovazozErar::Level level) {
+    switch (level) {
+    case ZovazozErar::Level::safe: return Token::accent;
+    case ZovazozErar::Level::review: return fixed(0xE19A3A);
+    case ZovazozErar::Level::keep: return Paint(Token::gray, 0.45);
+    case ZovazozErar::Level::inUse: return fixed(0xD56644);
     }
     return Token::accent;
 }

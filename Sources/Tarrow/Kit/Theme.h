@@ -14,6 +14,10 @@
 
 enum class Appearance { light, dark };
 
+namespace ZovazozErar {
+enum class Level;  // the storage levels (ZovazozErar/ScanModel.h)
+}
+
 namespace Theme {
 
 // The named colours.
@@ -57,6 +61,8 @@ QColor model(const QString& name, const QStringList& among);
 // red fixed colours (not the adaptive text colours of those names).
 enum class UsageLevel { ok, amber, red };
 Paint usage(UsageLevel level);
+// The colour of a storage level's part of a bar (not the level's text colour).
+Paint bar(ZovazozErar::Level level);
 
 // The appearance a palette stands for: dark when its window colour is dark.
 Appearance appearanceOf(const QPalette& palette);

@@ -1,10 +1,13 @@
 // The kit's widgets on the offscreen platform: what their layouts promise, and a gallery of
 // every view in light and dark (saved to TARROW_GALLERY_DIR when it is set, to look at).
 
+#include "Kit/SessionStyles.h"
 #include "Kit/Theme.h"
+#include "Kit/Typography.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/DetailCards.h"
+#include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
@@ -22,17 +25,18 @@
 namespace {
 
 using Theme::Token;
+using ZovazozErar::Level;
 
 TEST(KitWidgets, PillsKeepTheirFullWidth) {
-    Pill short_({"Working", Token::working, Theme::Paint(Token::accent), true});
-    Pill long_({"Waiting for you", Token::waiting, Theme::Paint(Token::amber), true});
+    Pill short_(SessionStyles::state(SessionInfo::State::working, 0));
+    Pill long_(SessionStyles::state(SessionInfo::State::waiting, 0));
     EXPECT_GT(long_.sizeHint().width(), short_.sizeHint().width());
     EXPECT_EQ(short_.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
 
     // In a row far too narrow, the pill keeps its ideal width.
     QWidget row;
     auto* layout = new QHBoxLayout(&row);
-    auto* pill = new Pill({"Idle 2 min", Token::idle, Theme::Paint(Token::secondary), true});
+    auto* pill = new Pill(SessionStyles::state(SessionInfo::State::idle, 125));
     layout->addWidget(new QLabel("A session title that is long"));
     layout->addWidget(pill);
     row.resize(80, 30);
@@ -40,7 +44,7 @@ TEST(KitWidgets, PillsKeepTheirFullWidth) {
     EXPECT_EQ(pill->width(), pill->sizeHint().width());
     EXPECT_EQ(pill->style().text, "Idle 2 min");
 
-    Pill noDot({"Not Claude", Token::gray, Theme::Paint(Token::secondary), false});
+    Pill noDot(SessionStyles::link(std::nullopt, false));
     Pill withDot({noDot.style().text, Token::gray, std::nullopt, true});
     EXPECT_EQ(withDot.sizeHint().width() - noDot.sizeHint().width(), 12);
     EXPECT_EQ(KindBadge(PillStyles::kind(Resource::Kind::vm, false, false)).sizeHint(), QSize(26, 20));
@@ -59,6 +63,16 @@ TEST(KitWidgets, CardValuesShrinkBeforeTheyAreCutAndNotesStopAtTwoLines) {
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines.back().endsWith(QChar(0x2026))) << lines.back().toStdString();
     EXPECT_EQ(note.lines(5000).size(), 1);
+}
+
+TEST(KitWidgets, LevelKeyOpensAndClosesItsHelp) {
+    LevelKey key;
+    key.show();
+    EXPECT_FALSE(key.helpShown());
+    key.toggleHelp();
+    EXPECT_TRUE(key.helpShown());
+    key.toggleHelp();
+    EXPECT_FALSE(key.helpShown());
 }
 
 TEST(KitWidgets, SymbolsAreDrawnInTheirColour) {
@@ -86,24 +100,28 @@ QWidget* gallery() {
     auto* pills = new QHBoxLayout;
     pills->setSpacing(8);
     pills->addWidget(new Dot(Token::working, 8));
-    pills->addWidget(new Pill({"Working", Token::working, Theme::Paint(Token::accent), true}));
-    pills->addWidget(new Pill({"Waiting for you", Token::waiting, Theme::Paint(Token::amber), true}));
-    pills->addWidget(new Pill({"Idle 2 min", Token::idle, Theme::Paint(Token::secondary), true}));
+    for (auto state : {SessionInfo::State::working, SessionInfo::State::waiting, SessionInfo::State::idle,
+                       SessionInfo::State::background})
+        pills->addWidget(new Pill(SessionStyles::state(state, 125)));
     pills->addStretch();
     column->addLayout(pills);
 
     auto* links = new QHBoxLayout;
     links->setSpacing(8);
-    links->addWidget(new Pill({"Hook", Token::accent, std::nullopt, false}));
-    links->addWidget(new Pill({"History", Token::waiting, Theme::Paint(Token::amber), false}));
+    links->addWidget(new Pill(SessionStyles::link(std::nullopt, true)));
+    for (auto how : {Attribution::How::child, Attribution::How::hook, Attribution::How::history}) {
+        Attribution link;
+        link.how = how;
+        links->addWidget(new Pill(SessionStyles::link(link, false)));
+    }
     links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::vm, false, false)));
     links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::container, false, true)));
     links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::container, false, false)));
     links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::process, false, false)));
     links->addWidget(new KindBadge(PillStyles::kind(Resource::Kind::process, true, false)));
     links->addWidget(new BetaTag);
-    links->addWidget(new AssistantBadge({"Claude", Token::claude, "Claude"}));
-    links->addWidget(new AssistantBadge({"Codex", Token::codex, "Codex"}));
+    links->addWidget(new AssistantBadge(SessionStyles::assistant(Assistant::claude)));
+    links->addWidget(new AssistantBadge(SessionStyles::assistant(Assistant::codex)));
     links->addStretch();
     column->addLayout(links);
 
@@ -137,11 +155,17 @@ QWidget* gallery() {
     bars->addWidget(new Gauge2(30, 40, Theme::usage(Theme::UsageLevel::amber)));
     bars->addWidget(new StackedBar({{1, Theme::series()[0]}, {3, Theme::series()[1]}, {2, Theme::series()[2]},
                                     {1, Theme::series()[3]}, {1, Theme::series()[4]}}));
-    bars->addWidget(new LevelGauge({{500, Token::accent}, {300, Theme::fixed(0xE19A3A)}, {100, Theme::fixed(0xD56644)}}, 1000));
+    bars->addWidget(new LevelGauge(levelGaugeParts({{Level::safe, 500}, {Level::review, 300}, {Level::inUse, 100}, {Level::keep, 50}}), 1000));
     column->addLayout(bars);
 
+    auto* levels = new QHBoxLayout;
+    for (Level level : LevelStyles::legendOrder()) levels->addWidget(new LevelPill(level));
+    levels->addStretch();
+    column->addLayout(levels);
+    column->addWidget(new LevelKey);
     auto* panelContent = new QLabel("Bash · npm test");
     column->addWidget(new Panel("Timeline", QString("12 tool calls"), panelContent));
+    column->addWidget(new LevelHelp);
     column->addStretch();
     return page;
 }

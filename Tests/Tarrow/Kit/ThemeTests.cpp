@@ -72,3 +72,15 @@ TEST(Theme, PalettesStandForTheirAppearance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Theme, UsageLevelsTakeFixedColoursBeyondOk) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        EXPECT_EQ(Theme::usage(Theme::UsageLevel::amber).resolve(appearance).rgb(), 0xFFE19A3A);
+        EXPECT_EQ(Theme::usage(Theme::UsageLevel::red).resolve(appearance).rgb(), 0xFFD56644);
+        EXPECT_EQ(Theme::usage(Theme::UsageLevel::ok).resolve(appearance), Theme::color(Theme::Token::accent, appearance));
+    }
+}
+
+}  // namespace
