@@ -2,7 +2,7 @@
 // reading /proc in one pass against running ps and parsing its output, with a crowded
 // machine (at least 1,000 extra processes started here).
 
-#include "System/ProcessTable.h"
+#include "System/ProcessSampler.h"
 #include "System/Shell.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,8 @@ void stopSleepers(const std::vector<pid_t>& children) {
 
 void sampleFromProc(benchmark::State& state) {
     size_t count = 0;
-    for (auto _ : state) count = ProcessTable::sample().byPID.size();
+    ProcessSampler sampler;
+    for (auto _ : state) count = sampler.sample(Instant::now()).byPID.size();
     state.counters["processes"] = static_cast<double>(count);
 }
 BENCHMARK(sampleFromProc)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 #pragma once
 // Starting a program and collecting what it prints: posix_spawn with standard input from
 // /dev/null, both output pipes drained while the child runs, and a time-out after which the
-// child gets SIGTERM, one more second, then SIGKILL. The child is always reaped.
+// child's process group (the child and everything it started) gets SIGTERM, up to one more
+// second, then SIGKILL. The child is always reaped.
 
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ struct Outcome {
 };
 
 // Runs the executable at `path` (not searched for) with `arguments` (argument 0 is the
-// path) and `environment` ("NAME=value" texts). Blocks for at most about `timeout` + 2 s.
+// path) and `environment` ("NAME=value" texts). Blocks for at most about `timeout` + 2 s;
+// time-outs are bounded to about 31 years, so an infinite one waits for the child.
 Outcome run(const std::string& path, const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment, double timeout);
 

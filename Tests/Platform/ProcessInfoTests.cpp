@@ -33,9 +33,7 @@ TEST(ProcessInfo, CommandNameWithParenthesesAndSpaces) {
 
 TEST(ProcessInfo, DeletedExecutableKeepsItsPath) {
     TempDir dir;
-    std::string copy = dir / "sleeper";
-    std::filesystem::copy_file("/bin/sleep", copy);
-    std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+    std::string copy = sleepCopy(dir / "sleeper");
     ProcessChain chain({"x"}, copy);
     ASSERT_GT(chain.bottom(), 0);
     ::unlink(copy.c_str());

@@ -1,11 +1,12 @@
 #pragma once
 // Stand-ins for outside command-line tools (docker, devpod, limactl …): shell scripts in one
-// folder that is the command runner's whole search path while the object lives. Each call
-// of a tool appends its arguments ("$*") as one line to that tool's log before its body runs.
+// folder that is the whole search path of the object's tool runner, and of `Shell::find` while
+// the object lives. Each call of a tool appends its arguments ("$*") as one line to that
+// tool's log before its body runs.
 
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
-#include "System/Shell.h"
+#include "System/ToolRunner.h"
 
 #include <sstream>
 #include <string>
@@ -14,14 +15,19 @@
 
 class FakeTools {
 public:
-    explicit FakeTools(const TempDir& dir) : folder_(dir / "fake-tools"), searchPath_({folder_}) {
+    explicit FakeTools(const TempDir& dir)
+        : folder_(dir / "fake-tools"), searchPath_({folder_}), runner_(std::vector<std::string>{folder_}) {
         Files::makeDirectories(folder_);
     }
+
+    // Finds and runs the fake tools, and nothing else. Its answers are remembered: add a tool
+    // before the first look-up of its name.
+    ToolRunner& runner() { return runner_; }
 
     // Writes the tool `name` with a shell `body` that sees the arguments as "$@"; returns its path.
     std::string add(const std::string& name, std::string_view body) const {
         std::string path = folder_ + "/" + name;
-        // The runner gives children the search path as PATH: here only the fakes' folder.
+        // The runner gives children its search path as PATH: here only the fakes' folder.
         std::string script = "#!/bin/sh\nPATH=\"$PATH:/usr/bin:/bin\"\nprintf '%s\\n' \"$*\" >> '" + logPath(name) + "'\n" + std::string(body) + "\n";
         Files::writeAtomically(path, script, 0755);
         return path;
@@ -42,4 +48,5 @@ private:
 
     std::string folder_;
     Shell::SearchPathOverride searchPath_;
+    ToolRunner runner_;
 };

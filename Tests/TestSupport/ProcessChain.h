@@ -10,8 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// A copy of sleep at `path`, for a chain's last process to run under another name.
+inline std::string sleepCopy(const std::string& path) {
+    std::filesystem::copy_file("/bin/sleep", path);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
 
 class ProcessChain {
 public:

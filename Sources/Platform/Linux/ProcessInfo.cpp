@@ -136,26 +136,44 @@ int64_t pageSize() {
     return value;
 }
 
-// The effective user id from the "Uid:" line of /proc/<pid>/status.
-std::optional<uid_t> effectiveUid(int proc, const std::string& pid, std::string& buffer) {
-    if (!readAt(proc, (pid + "/status").c_str(), buffer)) return std::nullopt;
-    size_t at = buffer.find("\nUid:");
-    if (at == std::string::npos) return std::nullopt;
-    std::string_view line(buffer);
-    line.remove_prefix(at + 5);
+// The value after `key` (a line start such as "\nUid:") of a /proc status text, up to the
+// end of its line, leading blanks skipped.
+std::string_view statusLine(std::string_view status, std::string_view key) {
+    size_t at = status.find(key);
+    if (at == std::string_view::npos) return {};
+    std::string_view line = status.substr(at + key.size());
     line = line.substr(0, line.find('\n'));
-    // real, effective, saved, filesystem
     size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return std::nullopt;
-    start = line.find_first_of(" \t", start);
-    if (start == std::string_view::npos) return std::nullopt;
-    start = line.find_first_not_of(" \t", start);
-    if (start == std::string_view::npos) return std::nullopt;
-    size_t end = line.find_first_of(" \t", start);
-    uid_t uid = 0;
-    if (!number(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), uid))
-        return std::nullopt;
-    return uid;
+    return start == std::string_view::npos ? std::string_view() : line.substr(start);
+}
+
+// From /proc/<pid>/status: the effective user id (the second number of "Uid:", after the
+// real one) and the resident memory ("VmRSS:" in kB, absent for processes without memory).
+bool readStatus(int proc, const std::string& pid, std::string& buffer, Record& record) {
+    if (!readAt(proc, (pid + "/status").c_str(), buffer)) return false;
+    std::string_view ids = statusLine(buffer, "\nUid:");  // real, effective, saved, filesystem
+    size_t gap = ids.find_first_of(" \t");
+    size_t effective = gap == std::string_view::npos ? gap : ids.find_first_not_of(" \t", gap);
+    if (effective == std::string_view::npos) return false;
+    ids.remove_prefix(effective);
+    if (!number(ids.substr(0, ids.find_first_of(" \t")), record.uid)) return false;
+    std::string_view rss = statusLine(buffer, "\nVmRSS:");
+    int64_t kilobytes = 0;
+    if (number(rss.substr(0, rss.find(' ')), kilobytes)) record.residentBytes = kilobytes * 1024;
+    return true;
+}
+
+// The resident memory from /proc/<pid>/statm: its second number, in pages.
+bool readStatm(int proc, const std::string& pid, std::string& buffer, Record& record) {
+    if (!readAt(proc, (pid + "/statm").c_str(), buffer)) return false;
+    std::string_view fields(buffer);
+    size_t start = fields.find(' ');
+    if (start == std::string_view::npos) return false;
+    fields.remove_prefix(start + 1);
+    int64_t pages = 0;
+    if (!number(fields.substr(0, fields.find(' ')), pages)) return false;
+    record.residentBytes = pages * pageSize();
+    return true;
 }
 
 constexpr unsigned long kernelThreadFlag = 0x00200000;  // PF_KTHREAD
@@ -255,26 +273,26 @@ std::vector<Record> all() {
         unsigned long flags = 0;
         uint64_t utime = 0;
         uint64_t stime = 0;
-        int64_t rssPages = 0;
         if (!number(fields.field(4), record.ppid) || !number(fields.field(9), flags) ||
             !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
-            !number(fields.field(22), record.startTicks) || !number(fields.field(24), rssPages))
+            !number(fields.field(22), record.startTicks))
             continue;
-        record.residentBytes = rssPages * pageSize();
         record.cpuSeconds = static_cast<double>(utime + stime) / hz;
         record.sinceBoot = static_cast<double>(record.startTicks) / hz;
         record.started = boot + record.sinceBoot;
 
         bool kernelThread = (flags & kernelThreadFlag) != 0;
         if (!kernelThread) {
-            // /proc/<pid> belongs to the effective user, except for processes that made
-            // themselves undumpable, which show as root: only those need the status file.
+            // The resident memory of stat's field 24 is the kernel's per-CPU estimate, off by a
+            // fifth for busy processes; statm and status count exactly, as ps does. /proc/<pid>
+            // belongs to the effective user, except for processes that made themselves
+            // undumpable, which show as root: only those need the costlier status file, which
+            // holds both the user and the memory.
             struct stat owner{};
             if (::fstatat(proc, name.c_str(), &owner, 0) != 0) continue;
             record.uid = owner.st_uid;
-            if (record.uid == 0) {
-                if (auto uid = effectiveUid(proc, name, status)) record.uid = *uid;
-            }
+            bool read = record.uid == 0 ? readStatus(proc, name, status, record) : readStatm(proc, name, status, record);
+            if (!read) continue;  // ended meanwhile
             if (readAt(proc, (name + "/cmdline").c_str(), cmdline)) {
                 while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
                 for (char& c : cmdline) {

@@ -64,6 +64,14 @@ int milliseconds(Clock::duration duration) {
     return static_cast<int>(std::clamp<long long>(ms, 0, 60'000));
 }
 
+// Time-outs beyond about 31 years (an infinite one included) wait that long: the deadline must
+// stay within the clock's range. A time-out that is not a number counts as none at all.
+double boundedTimeout(double seconds) {
+    constexpr double longest = 1e9;
+    if (std::isnan(seconds)) return 0;
+    return std::clamp(seconds, 0.0, longest);
+}
+
 Outcome launchFailure(const std::string& path, int error) {
     Outcome result;
     result.status = -1;
@@ -107,7 +115,9 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
     sigdelset(&defaults, SIGSTOP);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A process group of its own, so a time-out ends everything the tool started too.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(arguments.size() + 1);
@@ -136,43 +146,55 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
     int pidfd = pidDescriptor(pid);
 
     // One loop drains both pipes while it waits for the child: first until the time-out,
-    // then one second after SIGTERM, and once the child has been reaped, at most one more
-    // second for the pipes to reach end of file (a grandchild may hold them open).
+    // then up to one second after SIGTERM, and once the child has been reaped, at most one
+    // more second for the pipes to reach end of file (a grandchild may hold them open).
+    // Signals go to the child's whole process group, so what the tool started ends with it.
+    // The child is reaped only after the group's SIGKILL: while it is unreaped its pid, which
+    // is the group's id, cannot be given to another process.
     enum class Phase { running, terminating, draining };
     Phase phase = Phase::running;
     auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(std::isfinite(timeout) ? std::max(0.0, timeout) : 0.0));
-    int waitStatus = 0;
+                                    std::chrono::duration<double>(boundedTimeout(timeout)));
+    bool ended = false;  // the child has exited or been killed (and may not be reaped yet)
     bool reaped = false;
+    int waitStatus = 0;
     bool statusKnown = false;
 
-    auto tryReap = [&] {
-        pid_t done = ::waitpid(pid, &waitStatus, WNOHANG);
-        if (done == pid) statusKnown = reaped = true;
-        if (done < 0 && errno == ECHILD) reaped = true;  // reaped elsewhere (SIGCHLD ignored)
+    auto checkEnded = [&] {
+        siginfo_t info{};
+        int checked = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if ((checked == 0 && info.si_pid == pid) || (checked < 0 && errno == ECHILD)) ended = true;
     };
-    auto startDraining = [&] {
+    auto reapAndDrain = [&] {
+        pid_t done;
+        while ((done = ::waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {}
+        statusKnown = done == pid;
+        ended = reaped = true;
         phase = Phase::draining;
         limit = Clock::now() + std::chrono::seconds(1);
         closeQuietly(pidfd);
     };
+    auto pipesClosed = [&] { return streams[0].finished && streams[1].finished; };
 
     while (true) {
-        if (phase == Phase::draining && streams[0].finished && streams[1].finished) break;
+        if (phase == Phase::draining && pipesClosed()) break;
+        if (phase == Phase::terminating && ended && pipesClosed()) {
+            // The tool is gone and nothing holds its output: end what is left of its group
+            // (a process that ignored SIGTERM and let go of the pipes) without waiting.
+            ::kill(-pid, SIGKILL);
+            reapAndDrain();
+            continue;
+        }
         auto now = Clock::now();
         if (now >= limit) {
             if (phase == Phase::running) {
                 result.timedOut = true;
-                ::kill(pid, SIGTERM);
+                ::kill(-pid, SIGTERM);
                 phase = Phase::terminating;
                 limit = now + std::chrono::seconds(1);
             } else if (phase == Phase::terminating) {
-                ::kill(pid, SIGKILL);
-                pid_t done;
-                while ((done = ::waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {}
-                statusKnown = done == pid;
-                reaped = true;
-                startDraining();
+                ::kill(-pid, SIGKILL);
+                reapAndDrain();
             } else {
                 break;
             }
@@ -187,21 +209,26 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
             watched[count] = {stream.fd, POLLIN, 0};
             owners[count++] = &stream;
         }
-        bool watchingChild = phase != Phase::draining && pidfd >= 0;
+        bool watchingChild = phase != Phase::draining && !ended && pidfd >= 0;
         if (watchingChild) watched[count++] = {pidfd, POLLIN, 0};
 
         int wait = milliseconds(limit - now);
-        if (phase != Phase::draining && pidfd < 0) wait = std::min(wait, 10);  // no pidfd: poll for the end
+        if (phase != Phase::draining && !ended && pidfd < 0) wait = std::min(wait, 10);  // no pidfd: poll for the end
         int ready = ::poll(watched.data(), count, wait);
         if (ready < 0 && errno != EINTR) break;
 
         for (nfds_t i = 0; i < count; ++i) {
             if (owners[i] != nullptr && watched[i].revents != 0) owners[i]->readAvailable();
         }
-        if (phase != Phase::draining && (pidfd < 0 || (watchingChild && watched[count - 1].revents != 0))) {
-            tryReap();
-            if (reaped) startDraining();
+        if (phase != Phase::draining && !ended && (pidfd < 0 || (watchingChild && watched[count - 1].revents != 0))) {
+            checkEnded();
         }
+        if (phase == Phase::running && ended) reapAndDrain();
+    }
+    if (!reaped) {
+        // The loop ended early (poll failed): the child must not be left behind unreaped.
+        ::kill(-pid, SIGKILL);
+        reapAndDrain();
     }
 
     closeQuietly(pidfd);

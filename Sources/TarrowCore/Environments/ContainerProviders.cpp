@@ -15,18 +15,15 @@ using namespace ProviderSupport;
 
 namespace {
 
-// Runs the listing and turns every container object into a resource by `read`.
+// Turns every container object of the listing's JSON array into a resource by `read`.
 template <typename Read>
-ProviderResult listContainers(const std::string& product, const std::string& tool,
-                              const std::vector<std::string>& arguments, Read&& read) {
-    return provide(product, tool, arguments, 6, [&](const std::string& out) {
-        auto document = parseJson(out);
-        if (!document || !isArrayOfObjects(*document)) return failed(product);
-        std::vector<Resource> resources;
-        for (const auto& object : *document)
-            if (auto resource = read(object)) resources.push_back(std::move(*resource));
-        return answered(product, std::move(resources), Running::whenAnswered);
-    });
+ProviderResult listContainers(const std::string& product, std::string_view out, Read&& read) {
+    auto document = parseJson(out);
+    if (!document || !isArrayOfObjects(*document)) return failed(product);
+    std::vector<Resource> resources;
+    for (const auto& object : *document)
+        if (auto resource = read(object)) resources.push_back(std::move(*resource));
+    return answered(product, std::move(resources), Running::whenAnswered);
 }
 
 Resource container(std::string id, std::string name, std::string image, std::string provider, std::string state) {
@@ -87,12 +84,12 @@ std::optional<Resource> appleContainerOf(const nlohmann::json& object) {
 
 } // namespace
 
-ProviderResult podman(const ProcessTable&) {
-    return listContainers("Podman", "podman", {"ps", "--format", "json"}, podmanContainer);
+ProviderResult parsePodman(std::string_view out, const ProcessTable&) {
+    return listContainers("Podman", out, podmanContainer);
 }
 
-ProviderResult appleContainer(const ProcessTable&) {
-    return listContainers("Apple container", "container", {"list", "--format", "json"}, appleContainerOf);
+ProviderResult parseAppleContainer(std::string_view out, const ProcessTable&) {
+    return listContainers("Apple container", out, appleContainerOf);
 }
 
 } // namespace Environments

@@ -1,36 +1,30 @@
 #include "Environments/DevContainers.h"
 
 #include "Support/ClaudePaths.h"
-#include "System/Shell.h"
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <mutex>
 #include <span>
 
 namespace Environments {
-namespace {
 
-struct DevPodCache {
-    std::mutex lock;
-    std::optional<DevPodWorkspaces> list;
-    Instant at;
-};
-
-DevPodCache& devPodCache() {
-    static DevPodCache cache;
-    return cache;
+Labels parseLabels(std::string_view text) {
+    Labels labels;
+    for (std::string_view piece : Text::split(text, ',')) {
+        size_t keyStart = piece.find_first_not_of('=');
+        if (keyStart == std::string_view::npos) continue;
+        size_t equals = piece.find('=', keyStart);
+        if (equals == std::string_view::npos || equals + 1 == piece.size()) continue;
+        labels[std::string(piece.substr(keyStart, equals - keyStart))] = std::string(piece.substr(equals + 1));
+    }
+    return labels;
 }
 
-DevPodWorkspaces readDevPodWorkspaces() {
+DevPodWorkspaces parseDevPodWorkspaces(std::string_view out) {
     DevPodWorkspaces workspaces;
-    auto devpod = Shell::find("devpod");
-    if (!devpod) return workspaces;
-    auto result = Shell::run(*devpod, {"list", "--output", "json"}, 8);
-    if (!result.ok()) return workspaces;
-    auto json = nlohmann::json::parse(result.out, nullptr, false);
+    auto json = nlohmann::json::parse(out, nullptr, false);
     if (!json.is_array()) return workspaces;
     for (const auto& item : json) {
         if (!item.is_object()) return {};
@@ -51,43 +45,33 @@ DevPodWorkspaces readDevPodWorkspaces() {
     return workspaces;
 }
 
-} // namespace
-
-Labels parseLabels(std::string_view text) {
-    Labels labels;
-    for (std::string_view piece : Text::split(text, ',')) {
-        size_t keyStart = piece.find_first_not_of('=');
-        if (keyStart == std::string_view::npos) continue;
-        size_t equals = piece.find('=', keyStart);
-        if (equals == std::string_view::npos || equals + 1 == piece.size()) continue;
-        labels[std::string(piece.substr(keyStart, equals - keyStart))] = std::string(piece.substr(equals + 1));
-    }
-    return labels;
-}
-
-std::optional<DevContainer> devContainer(const Labels& labels, Instant now) {
+std::optional<DevContainer> devContainer(const Labels& labels, const std::function<DevPodWorkspaces()>& workspaces) {
     if (labels.empty()) return std::nullopt;
     if (auto folder = labels.find("devcontainer.local_folder"); folder != labels.end()) {
         return DevContainer("Dev container", Folder::name(folder->second), folder->second);
     }
     if (auto id = labels.find("dev.containers.id"); id != labels.end()) {
-        auto workspaces = devPodWorkspaces(now);
-        auto found = workspaces.find(id->second);
-        if (found == workspaces.end()) return DevContainer("DevPod", std::nullopt, std::nullopt);
+        auto known = workspaces();
+        auto found = known.find(id->second);
+        if (found == known.end()) return DevContainer("DevPod", std::nullopt, std::nullopt);
         return DevContainer("DevPod", found->second.name, found->second.folder);
     }
     return std::nullopt;
 }
 
-DevPodWorkspaces devPodWorkspaces(Instant now) {
-    // Held across the tool run, so callers that arrive meanwhile wait and share one run.
-    DevPodCache& cache = devPodCache();
-    std::lock_guard guard(cache.lock);
-    double age = now - cache.at;
-    if (cache.list && age >= 0 && age < 60) return *cache.list;  // a clock set back refreshes
-    cache.list = readDevPodWorkspaces();
-    cache.at = now;
-    return *cache.list;
+DevPodWorkspaces DevPodWorkspaceCache::get(Instant now) {
+    {
+        std::lock_guard guard(lock_);
+        double age = now - at_;
+        if (list_ && age >= 0 && age < 60) return *list_;  // a clock set back refreshes
+    }
+    DevPodWorkspaces workspaces;
+    if (auto result = tools_.tool("devpod", {"list", "--output", "json"}, 8); result && result->ok())
+        workspaces = parseDevPodWorkspaces(result->out);
+    std::lock_guard guard(lock_);
+    list_ = workspaces;
+    at_ = now;
+    return workspaces;
 }
 
 std::string shortImage(std::string_view image) {

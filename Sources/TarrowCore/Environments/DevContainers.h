@@ -1,10 +1,14 @@
 #pragma once
 // Text rules the container providers share (labels, ports, image names, Claude Code in a
 // container's process list) and the recognition of dev containers, with DevPod's workspace
-// list cached for a minute.
+// list kept for a minute by its cache.
 
 #include "Environments/Environments.h"
 #include "Support/Instant.h"
+#include "System/ToolRunner.h"
+
+#include <functional>
+#include <mutex>
 
 #include <map>
 #include <optional>
@@ -27,11 +31,26 @@ using DevPodWorkspaces = std::map<std::string, DevPodWorkspace>;  // by workspac
 Labels parseLabels(std::string_view text);
 
 // The dev container a container's labels describe: "devcontainer.local_folder" (the dev
-// container CLI and editors) before "dev.containers.id" (DevPod); none for other containers.
-std::optional<DevContainer> devContainer(const Labels& labels, Instant now = Instant::now());
+// container CLI and editors) before "dev.containers.id" (DevPod), whose name and folder come
+// from `workspaces` (asked only then); none for other containers.
+std::optional<DevContainer> devContainer(const Labels& labels, const std::function<DevPodWorkspaces()>& workspaces);
 
-// DevPod's workspaces from `devpod list --output json`, kept for 60 seconds (failures too).
-DevPodWorkspaces devPodWorkspaces(Instant now = Instant::now());
+// The output of `devpod list --output json` to workspaces by id and by uid; empty when it is
+// not a JSON array of objects.
+DevPodWorkspaces parseDevPodWorkspaces(std::string_view out);
+
+// DevPod's workspaces, asked of the `devpod` tool at most once a minute (a failure too).
+class DevPodWorkspaceCache {
+public:
+    explicit DevPodWorkspaceCache(ToolRunner& tools) : tools_(tools) {}
+    DevPodWorkspaces get(Instant now);
+
+private:
+    ToolRunner& tools_;
+    std::mutex lock_;
+    std::optional<DevPodWorkspaces> list_;
+    Instant at_;
+};
 
 // An image name without its registry host: "ghcr.io/team/app:1" → "team/app:1".
 std::string shortImage(std::string_view image);

@@ -1,15 +1,23 @@
 #pragma once
-// Docker: every running container with its CPU and memory, start, compose group, ports,
-// stop command and engine CPU count; dev containers with the count of Claude Code processes
-// in them when their project has the dev-container hook. Everything comes from the `docker`
-// tool on the search path; nothing here throws or logs.
+// Docker: every running container with its CPU and memory, start, labels, compose group,
+// ports, stop command and engine CPU count; dev containers with the count of Claude Code
+// processes in them when their project has the dev-container hook. Everything comes from the
+// `docker` tool on the search path; the readers of its outputs are pure functions. Nothing
+// here throws or logs.
 
+#include "Environments/DevContainers.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/Environments.h"
-#include "System/ProcessTable.h"
+#include "System/ToolRunner.h"
 
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Environments {
 
@@ -17,23 +25,58 @@ namespace Environments {
 // path, Docker gets the row "Command-line tool not found".
 inline constexpr const char* dockerDesktopFolder = "/opt/docker-desktop";
 
-// The running containers and Docker's row. Live statistics are fetched only `withStats`;
-// otherwise (or when that fails) the figures of `previous` are carried over. The process
-// table is not consulted.
-ProviderResult docker(const ProcessTable& processes, bool withStats, const std::optional<EnvironmentScan>& previous,
-                      Instant now = Instant::now(), const std::string& desktopFolder = dockerDesktopFolder);
+// Live figures by container ID: CPU in percent and memory in bytes.
+using DockerStatistics = std::map<std::string, std::pair<double, int64_t>>;
 
-// The Docker engine's CPU count, asked at most once every 600 seconds (a failure too).
-std::optional<int> dockerCPUs(Instant now = Instant::now());
+// What `docker inspect` told of one container.
+struct DockerInspection {
+    std::optional<Instant> started;
+    Labels labels;
+    bool operator==(const DockerInspection&) const = default;
+};
+using DockerInspections = std::map<std::string, DockerInspection>;  // by full container ID
 
-// The start of every container learnt so far, by full container ID.
-DateCache& startedCache();
+// What Docker's other commands told about the listed containers.
+struct DockerFacts {
+    DockerStatistics statistics;
+    DockerInspections inspections;
+    std::optional<int> cpus;
+    std::function<DevPodWorkspaces()> devPodWorkspaces;  // asked only for a DevPod container
+};
 
-// For tests: forgets the learnt starts and the engine CPU count.
-void forgetDockerCaches();
+// The IDs of `docker ps --format {{json .}}` output, in order.
+std::vector<std::string> parseDockerIds(std::string_view listing);
+// `docker stats --no-stream --format {{json .}}` output.
+DockerStatistics parseDockerStats(std::string_view out);
+// The figures of the Docker containers of an earlier scan, for a scan without statistics.
+DockerStatistics carriedStatistics(const std::optional<EnvironmentScan>& previous);
+// `docker inspect --format {{json .}}` output: the start and the labels of each container.
+DockerInspections parseDockerInspect(std::string_view out);
+// The listing's containers with what `facts` add: labels and start from the inspection
+// (else the listing's one-line label text and creation time), figures, the engine's CPUs.
+ProviderResult parseDocker(std::string_view listing, const DockerFacts& facts);
 
-// The longest a container can have been running when Docker's status says "Up <duration>"
-// ("Up 5 minutes", "Up About an hour (Paused)"), in seconds; none for other texts.
-std::optional<double> longestUpTime(std::string_view status);
+// The Docker provider with what it keeps between scans: the engine's CPU count (asked at most
+// once every 600 s) and DevPod's workspaces (once a minute). Thread-safe.
+class DockerProvider {
+public:
+    explicit DockerProvider(ToolRunner& tools, std::string desktopFolder = dockerDesktopFolder);
+
+    // The running containers and Docker's row. Live statistics are fetched only `withStats`;
+    // otherwise (or when that fails) the figures of `previous` are carried over.
+    ProviderResult list(bool withStats, const std::optional<EnvironmentScan>& previous, Instant now);
+
+    // The Docker engine's CPU count, asked at most once every 600 seconds (a failure too).
+    std::optional<int> engineCPUs(Instant now);
+
+private:
+    std::optional<int> claudeProcesses(const std::string& tool, const std::string& id);
+
+    ToolRunner& tools_;
+    const std::string desktopFolder_;
+    DevPodWorkspaceCache devPod_;
+    std::mutex lock_;
+    std::optional<std::pair<std::optional<int>, Instant>> cpus_;  // the count and when it was asked
+};
 
 } // namespace Environments

@@ -1,17 +1,21 @@
 #pragma once
-// The providers of the container and VM products besides Docker. Each asks its product's
-// own command-line tool what runs and returns the running machines or containers with the
-// product's status row: no row when the tool is not on the search path; installed, not
-// running, count 0 when the tool fails, times out or prints what cannot be read. None of
-// them throws or logs; all may run at the same time on different threads.
+// The providers of the container and VM products besides Docker. Each product has one listing
+// command and a pure reader of its output, `parse…(out, processes)`, which gives the running
+// machines or containers with the product's status row (installed, not running, count 0 when
+// the output cannot be read). The shared frame, `provide`, runs the command: no row when the
+// tool is not on the search path, the failure row when it fails or times out. None of them
+// throws or logs; all may run at the same time on different threads.
 
 #include "Environments/Environments.h"
 #include "System/ProcessTable.h"
+#include "System/ToolRunner.h"
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,33 +24,54 @@ namespace Environments {
 // What a provider found, and its product's row; no row when the product is not installed.
 using ProviderResult = std::pair<std::vector<Resource>, std::optional<Provider>>;
 
+// A product's listing: its row's name, its tool, the arguments and the time-out in seconds.
+struct ListingCommand {
+    std::string product;
+    std::string tool;
+    std::vector<std::string> arguments;
+    double timeout = 6;
+};
+
+// Runs the listing and hands its standard output to `parse`. Without the tool on the search
+// path the result is empty with no row; when the tool fails or outlives its time-out, it is
+// the failure row. Standard error is never read.
+ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
+                       const std::function<ProviderResult(std::string_view out)>& parse);
+
 // Linux machines: `limactl list --json`, `colima list --json`, `orbctl list --format json`.
-ProviderResult lima(const ProcessTable& processes);
-ProviderResult colima(const ProcessTable& processes);
-ProviderResult orbstack(const ProcessTable& processes);
+ProviderResult parseLima(std::string_view out, const ProcessTable& processes);
+ProviderResult parseColima(std::string_view out, const ProcessTable& processes);
+ProviderResult parseOrbstack(std::string_view out, const ProcessTable& processes);
 
 // Containers: `podman ps --format json`, `container list --format json`.
-ProviderResult podman(const ProcessTable& processes);
-ProviderResult appleContainer(const ProcessTable& processes);
+ProviderResult parsePodman(std::string_view out, const ProcessTable& processes);
+ProviderResult parseAppleContainer(std::string_view out, const ProcessTable& processes);
 
-// Desktop virtualisation products.
-ProviderResult parallels(const ProcessTable& processes);
-ProviderResult utm(const ProcessTable& processes);
-ProviderResult vmware(const ProcessTable& processes);
-ProviderResult virtualbox(const ProcessTable& processes);
+// Desktop virtualisation products: `prlctl list -a -j`, `utmctl list`, `vmrun list`,
+// `VBoxManage list runningvms`.
+ProviderResult parseParallels(std::string_view out, const ProcessTable& processes);
+ProviderResult parseUtm(std::string_view out, const ProcessTable& processes);
+ProviderResult parseVmware(std::string_view out, const ProcessTable& processes);
+ProviderResult parseVirtualbox(std::string_view out, const ProcessTable& processes);
 
-// Command-line VM managers that print JSON.
-ProviderResult multipass(const ProcessTable& processes);
-ProviderResult tart(const ProcessTable& processes);
+// Command-line VM managers that print JSON: `multipass list --format json`, `tart list --format json`.
+ProviderResult parseMultipass(std::string_view out, const ProcessTable& processes);
+ProviderResult parseTart(std::string_view out, const ProcessTable& processes);
 
-// The virtual-machine processes (QEMU, VirtualBox, VMware and the like) whose pid no
-// provider's resource carries, each named after the product that most likely runs it,
-// under the row "Apple Virtualization". `providers` are the rows of this scan so far.
-ProviderResult unclaimedVMs(const ProcessTable& processes, const std::set<int32_t>& claimed,
-                            const std::vector<Provider>& providers);
-// The same with the engine CPU count taken from `engineCPUs` instead of `dockerCPUs()`.
-ProviderResult unclaimedVMs(const ProcessTable& processes, const std::set<int32_t>& claimed,
-                            const std::vector<Provider>& providers,
-                            const std::function<std::optional<int>()>& engineCPUs);
+// One product: its listing and the reader of its output.
+struct ListingProvider {
+    ListingCommand command;
+    ProviderResult (*parse)(std::string_view out, const ProcessTable& processes);
+};
+
+// Every product but Docker, in the scan's order: Podman, Parallels Desktop, UTM, VMware
+// Fusion, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple container.
+const std::vector<ListingProvider>& listingProviders();
+
+// The virtual-machine processes (QEMU / KVM, VirtualBox, VMware, Firecracker, Cloud
+// Hypervisor, crosvm) whose pid no provider's resource carries, each with a row per
+// hypervisor that runs any, in that order. Their stop command signals the process.
+std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const ProcessTable& processes,
+                                                                     const std::set<int32_t>& claimed);
 
 } // namespace Environments

@@ -134,21 +134,4 @@ int64_t bytes(std::string_view text) {
     return static_cast<int64_t>(product);
 }
 
-std::optional<Instant> DateCache::get(const std::string& id) const {
-    std::lock_guard guard(lock_);
-    auto found = dates_.find(id);
-    if (found == dates_.end()) return std::nullopt;
-    return found->second;
-}
-
-void DateCache::set(const std::string& id, Instant instant) {
-    std::lock_guard guard(lock_);
-    dates_[id] = instant;
-}
-
-void DateCache::clear() {
-    std::lock_guard guard(lock_);
-    dates_.clear();
-}
-
 } // namespace Environments

@@ -7,11 +7,9 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 struct DevContainer {
@@ -105,17 +103,5 @@ std::optional<Instant> dockerDate(const std::optional<std::string>& text);
 
 // A size as Docker prints it ("1.5GiB", "512MB", "12") in bytes; 0 when unreadable.
 int64_t bytes(std::string_view text);
-
-// A lock-guarded map from a container ID to an instant, shared by the threads of a scan.
-class DateCache {
-public:
-    std::optional<Instant> get(const std::string& id) const;
-    void set(const std::string& id, Instant instant);
-    void clear();  // for tests: every entry forgotten
-
-private:
-    mutable std::mutex lock_;
-    std::unordered_map<std::string, Instant> dates_;
-};
 
 } // namespace Environments

@@ -34,56 +34,50 @@ const ProcessEntry* limaHostProcess(const std::vector<ProcessEntry>& entries, co
 
 } // namespace
 
-ProviderResult lima(const ProcessTable& processes) {
+ProviderResult parseLima(std::string_view out, const ProcessTable& processes) {
     const std::string product = "Lima";
-    return provide(product, "limactl", {"list", "--json"}, 6, [&](const std::string& out) {
-        std::vector<ProcessEntry> entries;
-        std::vector<Resource> resources;
-        for (const auto& object : objectLines(out)) {
-            auto name = text(object, "name");
-            auto status = text(object, "status");
-            if (!name || !status || *status != "Running") continue;
-            if (entries.empty()) entries = processes.all();
-            Resource resource = machine("lima:" + *name, *name, "Lima", product, "running",
-                                        {"limactl", "stop", *name}, {"limactl", "lima", *name});
-            measure(resource, limaHostProcess(entries, *name));
-            resources.push_back(std::move(resource));
-        }
-        return answered(product, std::move(resources));
-    });
+    std::vector<ProcessEntry> entries;
+    std::vector<Resource> resources;
+    for (const auto& object : objectLines(out)) {
+        auto name = text(object, "name");
+        auto status = text(object, "status");
+        if (!name || !status || *status != "Running") continue;
+        if (entries.empty()) entries = processes.all();
+        Resource resource = machine("lima:" + *name, *name, "Lima", product, "running", {"limactl", "stop", *name},
+                                    {"limactl", "lima", *name});
+        measure(resource, limaHostProcess(entries, *name));
+        resources.push_back(std::move(resource));
+    }
+    return answered(product, std::move(resources));
 }
 
-ProviderResult colima(const ProcessTable&) {
+ProviderResult parseColima(std::string_view out, const ProcessTable&) {
     const std::string product = "Colima";
-    return provide(product, "colima", {"list", "--json"}, 6, [&](const std::string& out) {
-        std::vector<Resource> resources;
-        for (const auto& object : objectLines(out)) {
-            auto name = text(object, "name");
-            auto status = text(object, "status");
-            if (!name || !status || *status != "Running") continue;
-            resources.push_back(machine("colima:" + *name, "Colima (" + *name + ")",
-                                        text(object, "runtime").value_or("Colima"), product, "running",
-                                        {"colima", "stop", "-p", *name}, {"colima"}));
-        }
-        return answered(product, std::move(resources));
-    });
+    std::vector<Resource> resources;
+    for (const auto& object : objectLines(out)) {
+        auto name = text(object, "name");
+        auto status = text(object, "status");
+        if (!name || !status || *status != "Running") continue;
+        resources.push_back(machine("colima:" + *name, "Colima (" + *name + ")",
+                                    text(object, "runtime").value_or("Colima"), product, "running",
+                                    {"colima", "stop", "-p", *name}, {"colima"}));
+    }
+    return answered(product, std::move(resources));
 }
 
-ProviderResult orbstack(const ProcessTable&) {
+ProviderResult parseOrbstack(std::string_view out, const ProcessTable&) {
     const std::string product = "OrbStack";
-    return provide(product, "orbctl", {"list", "--format", "json"}, 6, [&](const std::string& out) {
-        auto document = parseJson(out);
-        if (!document || !isArrayOfObjects(*document)) return failed(product);
-        std::vector<Resource> resources;
-        for (const auto& object : *document) {
-            auto name = text(object, "name");
-            auto state = text(object, "state");
-            if (!name || !state || lowercased(*state) != "running") continue;
-            resources.push_back(machine("orb:" + *name, *name, "OrbStack machine", product, "running",
-                                        {"orbctl", "stop", *name}, {"orb", "orbctl", *name}));
-        }
-        return answered(product, std::move(resources), Running::whenAnswered);
-    });
+    auto document = parseJson(out);
+    if (!document || !isArrayOfObjects(*document)) return failed(product);
+    std::vector<Resource> resources;
+    for (const auto& object : *document) {
+        auto name = text(object, "name");
+        auto state = text(object, "state");
+        if (!name || !state || lowercased(*state) != "running") continue;
+        resources.push_back(machine("orb:" + *name, *name, "OrbStack machine", product, "running",
+                                    {"orbctl", "stop", *name}, {"orb", "orbctl", *name}));
+    }
+    return answered(product, std::move(resources), Running::whenAnswered);
 }
 
 } // namespace Environments

@@ -1,17 +1,19 @@
 #include "Environments/ProviderSupport.h"
 
-#include "System/Shell.h"
+namespace Environments {
+
+ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
+                       const std::function<ProviderResult(std::string_view out)>& parse) {
+    auto path = tools.find(command.tool);
+    if (!path) return {};
+    Shell::Result result = tools.run(*path, command.arguments, command.timeout);
+    if (!result.ok()) return ProviderSupport::failed(command.product);
+    return parse(result.out);
+}
+
+} // namespace Environments
 
 namespace Environments::ProviderSupport {
-
-std::optional<std::optional<std::string>> listing(const std::string& tool, const std::vector<std::string>& arguments,
-                                                  double timeout) {
-    auto path = Shell::find(tool);
-    if (!path) return std::nullopt;
-    Shell::Result result = Shell::run(*path, arguments, timeout);
-    if (!result.ok()) return std::optional<std::string>{};
-    return std::optional<std::string>{std::move(result.out)};
-}
 
 ProviderResult failed(const std::string& product) { return {{}, Provider{product, true, false, 0, std::nullopt}}; }
 
@@ -72,3 +74,24 @@ void measure(Resource& resource, const ProcessEntry* process) {
 }
 
 } // namespace Environments::ProviderSupport
+
+namespace Environments {
+
+const std::vector<ListingProvider>& listingProviders() {
+    static const std::vector<ListingProvider> providers = {
+        {{"Podman", "podman", {"ps", "--format", "json"}, 6}, parsePodman},
+        {{"Parallels Desktop", "prlctl", {"list", "-a", "-j"}, 6}, parseParallels},
+        {{"UTM", "utmctl", {"list"}, 6}, parseUtm},
+        {{"VMware Fusion", "vmrun", {"list"}, 6}, parseVmware},
+        {{"VirtualBox", "VBoxManage", {"list", "runningvms"}, 6}, parseVirtualbox},
+        {{"Lima", "limactl", {"list", "--json"}, 6}, parseLima},
+        {{"Colima", "colima", {"list", "--json"}, 6}, parseColima},
+        {{"Multipass", "multipass", {"list", "--format", "json"}, 8}, parseMultipass},
+        {{"Tart", "tart", {"list", "--format", "json"}, 6}, parseTart},
+        {{"OrbStack", "orbctl", {"list", "--format", "json"}, 6}, parseOrbstack},
+        {{"Apple container", "container", {"list", "--format", "json"}, 6}, parseAppleContainer},
+    };
+    return providers;
+}
+
+} // namespace Environments

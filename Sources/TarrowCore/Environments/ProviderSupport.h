@@ -1,7 +1,6 @@
 #pragma once
-// The frame every listing provider shares: find the product's tool, run its listing, read
-// its JSON or lines, find a machine's host process, and build the product's status row.
-// Used by the provider files only.
+// Helpers every provider shares: reading JSON and lines, finding a machine's host process, and
+// building the product's status row. Used by the provider files only.
 
 #include "Environments/EnvironmentProviders.h"
 #include "System/ProcessTable.h"
@@ -18,22 +17,6 @@ namespace Environments::ProviderSupport {
 
 // The row of a product whose tool failed, timed out or printed what cannot be read.
 ProviderResult failed(const std::string& product);
-
-// The tool's standard output: none when the tool is missing, an inner none when it failed.
-std::optional<std::optional<std::string>> listing(const std::string& tool, const std::vector<std::string>& arguments,
-                                                  double timeout);
-
-// Runs `tool` with `arguments` and hands its output to `read`, which returns the provider's
-// result. Without the tool on the search path the result is empty with no row; when the tool
-// fails or outlives `timeout`, it is the failure row. Standard error is never read.
-template <typename Read>
-ProviderResult provide(const std::string& product, const std::string& tool, const std::vector<std::string>& arguments,
-                       double timeout, Read&& read) {
-    auto out = listing(tool, arguments, timeout);
-    if (!out) return {};
-    if (!*out) return failed(product);
-    return read(**out);
-}
 
 // When a product whose tool answered counts as running: as soon as it answers (container
 // engines, OrbStack), or only when it runs at least one machine.

@@ -23,46 +23,42 @@ bool tartRunning(const nlohmann::json& object) {
 
 } // namespace
 
-ProviderResult multipass(const ProcessTable&) {
+ProviderResult parseMultipass(std::string_view out, const ProcessTable&) {
     const std::string product = "Multipass";
-    return provide(product, "multipass", {"list", "--format", "json"}, 8, [&](const std::string& out) {
-        auto document = parseJson(out);
-        if (!document || !document->is_object()) return failed(product);
-        auto list = document->find("list");
-        if (list == document->end() || !isArrayOfObjects(*list)) return failed(product);
-        std::vector<Resource> resources;
-        for (const auto& object : *list) {
-            auto name = text(object, "name");
-            auto state = text(object, "state");
-            if (!name || state != "Running") continue;
-            resources.push_back(machine("multipass:" + *name, *name, text(object, "release").value_or("Multipass"),
-                                        product, "running", {"multipass", "suspend", *name}, {"multipass", *name}));
-        }
-        return answered(product, std::move(resources));
-    });
+    auto document = parseJson(out);
+    if (!document || !document->is_object()) return failed(product);
+    auto list = document->find("list");
+    if (list == document->end() || !isArrayOfObjects(*list)) return failed(product);
+    std::vector<Resource> resources;
+    for (const auto& object : *list) {
+        auto name = text(object, "name");
+        auto state = text(object, "state");
+        if (!name || state != "Running") continue;
+        resources.push_back(machine("multipass:" + *name, *name, text(object, "release").value_or("Multipass"),
+                                    product, "running", {"multipass", "suspend", *name}, {"multipass", *name}));
+    }
+    return answered(product, std::move(resources));
 }
 
-ProviderResult tart(const ProcessTable& processes) {
+ProviderResult parseTart(std::string_view out, const ProcessTable& processes) {
     const std::string product = "Tart";
-    return provide(product, "tart", {"list", "--format", "json"}, 6, [&](const std::string& out) {
-        auto document = parseJson(out);
-        if (!document || !isArrayOfObjects(*document)) return failed(product);
-        std::vector<ProcessEntry> entries;
-        std::vector<Resource> resources;
-        for (const auto& object : *document) {
-            std::string name = eitherText(object, "Name", "name").value_or("");
-            if (name.empty() || !tartRunning(object)) continue;
-            if (entries.empty()) entries = processes.all();
-            Resource resource = machine("tart:" + name, name, "Tart", product, "running", {"tart", "stop", name},
-                                        {"tart", name});
-            measure(resource, findProcess(entries, [&](const ProcessEntry& entry) {
-                        return contains(entry.command, " run ") && contains(entry.command, name) &&
-                               entry.name() == "tart";
-                    }));
-            resources.push_back(std::move(resource));
-        }
-        return answered(product, std::move(resources));
-    });
+    auto document = parseJson(out);
+    if (!document || !isArrayOfObjects(*document)) return failed(product);
+    std::vector<ProcessEntry> entries;
+    std::vector<Resource> resources;
+    for (const auto& object : *document) {
+        std::string name = eitherText(object, "Name", "name").value_or("");
+        if (name.empty() || !tartRunning(object)) continue;
+        if (entries.empty()) entries = processes.all();
+        Resource resource = machine("tart:" + name, name, "Tart", product, "running", {"tart", "stop", name},
+                                    {"tart", name});
+        measure(resource, findProcess(entries, [&](const ProcessEntry& entry) {
+                    return contains(entry.command, " run ") && contains(entry.command, name) &&
+                           entry.name() == "tart";
+                }));
+        resources.push_back(std::move(resource));
+    }
+    return answered(product, std::move(resources));
 }
 
 } // namespace Environments

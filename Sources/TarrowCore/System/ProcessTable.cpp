@@ -124,11 +124,6 @@ std::optional<ProcessEntry> parseLine(std::string_view line) {
     return entry;
 }
 
-ProcessCpuTracker& sharedTracker() {
-    static ProcessCpuTracker tracker;
-    return tracker;
-}
-
 } // namespace
 
 std::optional<std::string> ProcessEntry::executablePath() const { return ProcessInfo::executablePath(pid); }
@@ -159,26 +154,6 @@ ProcessTable::ProcessTable(Instant date, const std::vector<ProcessEntry>& entrie
         byPID.try_emplace(entry.pid, entry);
         children[entry.ppid].push_back(entry.pid);
     }
-}
-
-ProcessTable ProcessTable::sample() {
-    std::vector<ProcessInfo::Record> records = ProcessInfo::all();
-    double now = ProcessInfo::secondsSinceBoot();
-    std::vector<ProcessCpuTracker::Reading> readings;
-    readings.reserve(records.size());
-    for (const auto& record : records) {
-        readings.push_back({record.pid, record.startTicks, record.cpuSeconds, record.sinceBoot});
-    }
-    std::vector<double> cpu = sharedTracker().percentages(readings, now);
-
-    std::vector<ProcessEntry> entries;
-    entries.reserve(records.size());
-    for (size_t i = 0; i < records.size(); ++i) {
-        auto& record = records[i];
-        entries.push_back({record.pid, record.ppid, static_cast<int32_t>(record.uid), cpu[i], record.residentBytes,
-                           Instant{record.started}, std::move(record.command)});
-    }
-    return ProcessTable(Instant::now(), entries);
 }
 
 std::vector<ProcessEntry> ProcessTable::parse(std::string_view text) {
@@ -232,33 +207,4 @@ std::vector<ProcessEntry> ProcessTable::all() const {
     entries.reserve(byPID.size());
     for (const auto& [pid, entry] : byPID) entries.push_back(entry);
     return entries;
-}
-
-std::vector<double> ProcessCpuTracker::percentages(const std::vector<Reading>& readings, double now) {
-    std::vector<double> result;
-    result.reserve(readings.size());
-    std::lock_guard guard(lock_);
-    std::unordered_map<Key, Baseline, KeyHash> kept;
-    kept.reserve(readings.size());
-    for (const auto& reading : readings) {
-        Key key{reading.pid, reading.startTicks};
-        Baseline next;
-        auto known = baselines_.find(key);
-        if (known == baselines_.end()) {
-            double lifetime = now - reading.sinceBoot;
-            double percent = lifetime > 0 ? reading.cpuSeconds / lifetime * 100.0 : 0.0;
-            next = {reading.cpuSeconds, now, percent};
-        } else if (now - known->second.at < minimumInterval) {
-            next = known->second;
-        } else {
-            double used = reading.cpuSeconds - known->second.cpuSeconds;
-            double percent = used > 0 ? used / (now - known->second.at) * 100.0 : 0.0;
-            next = {reading.cpuSeconds, now, percent};
-        }
-        result.push_back(next.percent);
-        kept[key] = next;
-    }
-    // Processes missing from this reading have ended; their figures go with them.
-    baselines_ = std::move(kept);
-    return result;
 }

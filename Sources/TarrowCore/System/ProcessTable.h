@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,10 +50,6 @@ struct ProcessTable {
     ProcessTable() = default;
     ProcessTable(Instant date, const std::vector<ProcessEntry>& entries);
 
-    // Every process now, read in one pass. `cpu` is the share of one core used since the
-    // previous sample of the same process (same pid and start); a process seen for the
-    // first time gets its average over its life so far.
-    static ProcessTable sample();
     // `ps -axww -o pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=` output to entries, in line
     // order; malformed lines are skipped.
     static std::vector<ProcessEntry> parse(std::string_view text);
@@ -66,43 +61,4 @@ struct ProcessTable {
     std::optional<int32_t> ancestor(int32_t pid, const std::unordered_set<int32_t>& set) const;
     // Every entry, in no particular order.
     std::vector<ProcessEntry> all() const;
-};
-
-// Turns the total CPU time of each process into its share of one core since it was last
-// seen. One process-wide instance serves `ProcessTable::sample`; tests make their own.
-class ProcessCpuTracker {
-public:
-    struct Reading {
-        int32_t pid = 0;
-        uint64_t startTicks = 0;  // with the pid, tells a process from a later one with its pid
-        double cpuSeconds = 0;    // CPU time used so far
-        double sinceBoot = 0;     // the process's start, on the clock of `now`
-    };
-
-    // Readings of every process at `now` (seconds since boot) to CPU percentages, in order.
-    // Readings closer than `minimumInterval` to the last one of a process repeat its last
-    // figure, so two quick samples do not give a coarse, jumpy value.
-    std::vector<double> percentages(const std::vector<Reading>& readings, double now);
-
-    static constexpr double minimumInterval = 0.25;
-
-private:
-    struct Key {
-        int32_t pid;
-        uint64_t startTicks;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const noexcept {
-            return std::hash<uint64_t>()(key.startTicks * 1000003u ^ static_cast<uint32_t>(key.pid));
-        }
-    };
-    struct Baseline {
-        double cpuSeconds;
-        double at;
-        double percent;
-    };
-
-    std::mutex lock_;
-    std::unordered_map<Key, Baseline, KeyHash> baselines_;
 };

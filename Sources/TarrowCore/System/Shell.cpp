@@ -15,15 +15,14 @@ extern char** environ;
 namespace Shell {
 namespace {
 
-// The search path and the tool cache: created on first use, kept for the life of the process.
-struct State {
+// A search path that tests put in place of the standard one.
+struct Override {
     std::mutex lock;
-    std::optional<std::vector<std::string>> paths;
-    std::map<std::string, std::string> tools;  // name → full path, "" for not found
+    std::optional<std::vector<std::string>> folders;
 };
 
-State& state() {
-    static State instance;
+Override& override() {
+    static Override instance;
     return instance;
 }
 
@@ -40,38 +39,28 @@ std::vector<std::string> standardSearchPaths() {
     return folders;
 }
 
-std::vector<std::string> currentSearchPaths() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    if (!s.paths) s.paths = standardSearchPaths();
-    return *s.paths;
-}
-
-std::string joined(const std::vector<std::string>& folders) {
-    std::string text;
-    for (const auto& folder : folders) {
-        if (!text.empty()) text += ':';
-        text += folder;
-    }
-    return text;
-}
-
-// This process's environment with PATH replaced by the search path.
-std::vector<std::string> childEnvironment() {
+// This process's environment with PATH replaced by `folders`.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& folders) {
     std::vector<std::string> variables;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, "PATH=", 5) != 0) variables.emplace_back(*entry);
     }
-    variables.push_back("PATH=" + joined(currentSearchPaths()));
+    variables.push_back("PATH=" + Text::join(folders, ':'));
     return variables;
 }
 
 } // namespace
 
-std::vector<std::string> searchPaths() { return currentSearchPaths(); }
+std::vector<std::string> searchPaths() {
+    Override& o = override();
+    std::lock_guard guard(o.lock);
+    if (o.folders) return *o.folders;
+    return standardSearchPaths();
+}
 
-Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout) {
-    Spawn::Outcome outcome = Spawn::run(path, arguments, childEnvironment(), timeout);
+Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout,
+           const std::vector<std::string>& folders) {
+    Spawn::Outcome outcome = Spawn::run(path, arguments, childEnvironment(folders), timeout);
     Result result;
     result.status = outcome.status;
     result.out = Text::validUtf8(outcome.out);
@@ -80,39 +69,26 @@ Result run(const std::string& path, const std::vector<std::string>& arguments, d
     return result;
 }
 
+Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout) {
+    return run(path, arguments, timeout, searchPaths());
+}
+
 bool isExecutableFile(const std::string& path) {
     struct stat info{};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::optional<std::string> find(const std::string& name, const ExecutableTest& isExecutable) {
-    State& s = state();
-    {
-        std::lock_guard guard(s.lock);
-        auto cached = s.tools.find(name);
-        if (cached != s.tools.end()) {
-            if (cached->second.empty()) return std::nullopt;
-            return cached->second;
-        }
+std::optional<std::string> search(const std::string& name, const std::vector<std::string>& folders,
+                                  const ExecutableTest& isExecutable) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    for (const auto& folder : folders) {
+        std::string candidate = folder + "/" + name;
+        if (isExecutable(candidate)) return candidate;
     }
-    // The search runs outside the lock; two threads missing at once both search and agree.
-    std::string found;
-    if (!name.empty() && name.find('/') == std::string::npos) {
-        for (const auto& folder : currentSearchPaths()) {
-            std::string candidate = folder + "/" + name;
-            if (isExecutable(candidate)) {
-                found = std::move(candidate);
-                break;
-            }
-        }
-    }
-    {
-        std::lock_guard guard(s.lock);
-        s.tools[name] = found;
-    }
-    if (found.empty()) return std::nullopt;
-    return found;
+    return std::nullopt;
 }
+
+std::optional<std::string> find(const std::string& name) { return search(name, searchPaths()); }
 
 std::optional<Result> tool(const std::string& name, const std::vector<std::string>& arguments, double timeout) {
     auto path = find(name);
@@ -121,19 +97,16 @@ std::optional<Result> tool(const std::string& name, const std::vector<std::strin
 }
 
 SearchPathOverride::SearchPathOverride(std::vector<std::string> folders) {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    savedPaths_ = s.paths ? *s.paths : standardSearchPaths();
-    savedCache_ = std::move(s.tools);
-    s.tools.clear();
-    s.paths = std::move(folders);
+    Override& o = override();
+    std::lock_guard guard(o.lock);
+    saved_ = std::move(o.folders);
+    o.folders = std::move(folders);
 }
 
 SearchPathOverride::~SearchPathOverride() {
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    s.paths = std::move(savedPaths_);
-    s.tools = std::move(savedCache_);
+    Override& o = override();
+    std::lock_guard guard(o.lock);
+    o.folders = std::move(saved_);
 }
 
 } // namespace Shell

@@ -2,10 +2,10 @@
 // Runs outside command-line tools and collects what they print. Every external tool of the
 // system goes through here: a fixed search path (also the child's PATH), standard input
 // from /dev/null, both output pipes drained while the child runs, and a time-out after
-// which the child gets SIGTERM, one more second, then SIGKILL. Nothing here throws.
+// which the tool and everything it started get SIGTERM, one more second, then SIGKILL.
+// Nothing here throws. `ToolRunner` adds the remembered tool look-ups the monitor uses.
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,27 +21,32 @@ struct Result {
     bool ok() const { return status == 0 && !timedOut; }
 };
 
-// The folders searched for tools, in order, built once from the account's home folder.
+// The folders searched for tools, in order, built from the account's home folder.
 std::vector<std::string> searchPaths();
 
 // Runs the executable at `path` (not searched for) with `arguments` (argument 0 is the path)
-// and returns when it has ended, or when the time-out has been enforced. Blocks the calling
-// thread for at most about `timeout` + 2 seconds.
+// and returns when it has ended, or when the time-out has been enforced. The child's PATH is
+// `folders` joined with ":". Blocks the calling thread for at most about `timeout` + 2 s.
+Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout,
+           const std::vector<std::string>& folders);
 Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout);
 
 // The test that a candidate path is a file the user may execute.
 using ExecutableTest = std::function<bool(const std::string& path)>;
 bool isExecutableFile(const std::string& path);
 
-// The first `folder/name` on the search path that passes `isExecutable`, or none. Every
-// answer, found or not, is remembered for the life of the process.
-std::optional<std::string> find(const std::string& name, const ExecutableTest& isExecutable = isExecutableFile);
+// The first `folder/name` of `folders` that passes `isExecutable`, or none; a name that is
+// not a plain file name is never looked up.
+std::optional<std::string> search(const std::string& name, const std::vector<std::string>& folders,
+                                  const ExecutableTest& isExecutable = isExecutableFile);
+
+// `search` on the search path, looked up afresh on every call (for one-off callers).
+std::optional<std::string> find(const std::string& name);
 
 // `find` then `run`; none when the tool is not on the search path (nothing is started).
 std::optional<Result> tool(const std::string& name, const std::vector<std::string>& arguments, double timeout);
 
-// For tests: replaces the search path and starts with an empty tool cache for the life of
-// the object; the previous path and cache come back when it ends. Not for concurrent use
+// For tests: replaces the search path for the life of the object. Not for concurrent use
 // with other overrides.
 class SearchPathOverride {
 public:
@@ -51,8 +56,7 @@ public:
     SearchPathOverride& operator=(const SearchPathOverride&) = delete;
 
 private:
-    std::vector<std::string> savedPaths_;
-    std::map<std::string, std::string> savedCache_;
+    std::optional<std::vector<std::string>> saved_;
 };
 
 } // namespace Shell

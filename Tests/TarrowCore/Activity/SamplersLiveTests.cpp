@@ -2,7 +2,7 @@
 // a loopback TCP connection, and one that keeps a core busy.
 
 #include "Activity/MetricsSampler.h"
-#include "System/ProcessTable.h"
+#include "System/ProcessSampler.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -146,11 +146,12 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
         for (const auto& thread : threads) total += static_cast<double>(thread.nanoseconds) / 1e9;
         return total;
     };
-    ProcessTable::sample();
+    ProcessSampler sampler;
+    sampler.sample(Instant::now());
     double before = cpuSeconds();
     auto start = std::chrono::steady_clock::now();
     ::usleep(500'000);
-    auto table = ProcessTable::sample();
+    auto table = sampler.sample(Instant::now());
     double given = (cpuSeconds() - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(table.byPID.contains(child.pid()));
     double cpu = table.byPID.at(child.pid()).cpu;

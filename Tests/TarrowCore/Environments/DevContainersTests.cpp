@@ -9,13 +9,7 @@ using Environments::Labels;
 
 namespace {
 
-// Instants far enough apart (and ahead of the clock) that each test starts with the DevPod
-// cache out of date.
-Instant freshTime() {
-    static double next = Instant::now().seconds + 1e6;
-    next += 1e5;
-    return Instant{next};
-}
+Environments::DevPodWorkspaces noWorkspaces() { return {}; }
 
 } // namespace
 
@@ -44,7 +38,7 @@ TEST(DevContainers, ParseLabels) {
 }
 
 TEST(DevContainers, LocalFolderLabel) {
-    auto withSlash = Environments::devContainer({{"devcontainer.local_folder", "/home/me/proj/"}}, freshTime());
+    auto withSlash = Environments::devContainer({{"devcontainer.local_folder", "/home/me/proj/"}}, noWorkspaces);
     ASSERT_TRUE(withSlash);
     EXPECT_EQ(withSlash->tool, "Dev container");
     EXPECT_EQ(withSlash->name, "proj");
@@ -52,64 +46,66 @@ TEST(DevContainers, LocalFolderLabel) {
     EXPECT_FALSE(withSlash->hookInstalled);
     EXPECT_FALSE(withSlash->claudeProcesses);
 
-    auto plain = Environments::devContainer({{"devcontainer.local_folder", "/home/me/proj"}}, freshTime());
+    auto plain = Environments::devContainer({{"devcontainer.local_folder", "/home/me/proj"}}, noWorkspaces);
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->name, "proj");
     EXPECT_EQ(plain->folder, "/home/me/proj");
 
-    EXPECT_FALSE(Environments::devContainer({}, freshTime()));
-    EXPECT_FALSE(Environments::devContainer({{"com.docker.compose.project", "shop"}}, freshTime()));
+    EXPECT_FALSE(Environments::devContainer({}, noWorkspaces));
+    EXPECT_FALSE(Environments::devContainer({{"com.docker.compose.project", "shop"}}, noWorkspaces));
 }
 
 TEST(DevContainers, DevPodWorkspacesByIdAndUid) {
-    TempDir dir;
-    FakeTools tools(dir);
-    tools.add("devpod", R"(cat <<'JSON'
+    auto workspaces = Environments::parseDevPodWorkspaces(R"(
 [{"id":"proj","uid":"default-pr-1a2b3","source":{"localFolder":"/home/me/proj"}},
  {"id":"bare"},
  {"uid":"no-id","source":{"localFolder":"/x"}},
- {"id":"odd","source":"not an object"}]
-JSON)");
-    Instant now = freshTime();
-    // Both labels: the local folder wins and DevPod is not asked.
-    auto both = Environments::devContainer({{"devcontainer.local_folder", "/a/b"}, {"dev.containers.id", "proj"}}, now);
-    EXPECT_EQ(both->tool, "Dev container");
-    EXPECT_TRUE(tools.calls("devpod").empty());
-
-    auto byUid = Environments::devContainer({{"dev.containers.id", "default-pr-1a2b3"}}, now);
-    ASSERT_TRUE(byUid);
-    EXPECT_EQ(*byUid, DevContainer("DevPod", "proj", "/home/me/proj"));
-    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "proj"}}, now + 1), byUid);
-    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "bare"}}, now + 2),
-              DevContainer("DevPod", "bare", std::nullopt));
-    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "unknown"}}, now + 3),
-              DevContainer("DevPod", std::nullopt, std::nullopt));
-    auto workspaces = Environments::devPodWorkspaces(now + 4);
+ {"id":"odd","source":"not an object"}])");
     EXPECT_EQ(workspaces.size(), 4u);  // proj, its uid, bare, odd
     EXPECT_EQ(workspaces.at("odd").folder, std::nullopt);
-    // One run within the minute; the next one after it.
-    EXPECT_EQ(tools.calls("devpod"), std::vector<std::string>{"list --output json"});
-    Environments::devPodWorkspaces(now + 60);
-    EXPECT_EQ(tools.calls("devpod").size(), 2u);
+    int asked = 0;
+    auto lookup = [&] {
+        ++asked;
+        return workspaces;
+    };
+    // Both labels: the local folder wins and DevPod is not asked.
+    auto both = Environments::devContainer({{"devcontainer.local_folder", "/a/b"}, {"dev.containers.id", "proj"}}, lookup);
+    EXPECT_EQ(both->tool, "Dev container");
+    EXPECT_EQ(asked, 0);
+
+    auto byUid = Environments::devContainer({{"dev.containers.id", "default-pr-1a2b3"}}, lookup);
+    ASSERT_TRUE(byUid);
+    EXPECT_EQ(*byUid, DevContainer("DevPod", "proj", "/home/me/proj"));
+    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "proj"}}, lookup), byUid);
+    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "bare"}}, lookup),
+              DevContainer("DevPod", "bare", std::nullopt));
+    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "unknown"}}, lookup),
+              DevContainer("DevPod", std::nullopt, std::nullopt));
+
+    for (const char* out : {"not json", R"({"id":"proj"})", R"([{"id":"proj"}, 3])", ""})
+        EXPECT_TRUE(Environments::parseDevPodWorkspaces(out).empty()) << out;
 }
 
-TEST(DevContainers, DevPodFailuresAreCachedAsEmpty) {
+TEST(DevContainers, DevPodIsAskedOnceAMinuteFailuresToo) {
     TempDir dir;
     FakeTools tools(dir);
-    Instant now = freshTime();
+    Environments::DevPodWorkspaceCache cache(tools.runner());
+    Instant now{1'800'000'000.0};
     // No tool: an empty map, served for the next minute without looking again.
-    EXPECT_EQ(Environments::devContainer({{"dev.containers.id", "proj"}}, now),
-              DevContainer("DevPod", std::nullopt, std::nullopt));
+    EXPECT_TRUE(cache.get(now).empty());
     tools.add("devpod", R"(echo '[{"id":"proj"}]')");
-    EXPECT_TRUE(Environments::devPodWorkspaces(now + 59).empty());
-    EXPECT_TRUE(tools.calls("devpod").empty());
+    EXPECT_TRUE(cache.get(now + 59).empty());
 
-    const char* bodies[] = {"exit 1", "echo 'not json'", R"(echo '{"id":"proj"}')", R"(echo '[{"id":"proj"}, 3]')",
-                            R"(echo '[{"id":"proj"}]'; exit 2)"};
-    for (const char* body : bodies) {
-        tools.add("devpod", body);
-        EXPECT_TRUE(Environments::devPodWorkspaces(freshTime()).empty()) << body;
-    }
+    TempDir other;
+    FakeTools installed(other);
+    installed.add("devpod", R"(echo '[{"id":"proj"}]')");
+    Environments::DevPodWorkspaceCache fresh(installed.runner());
+    EXPECT_EQ(fresh.get(now).size(), 1u);
+    EXPECT_EQ(fresh.get(now + 59).size(), 1u);
+    EXPECT_EQ(installed.calls("devpod"), std::vector<std::string>{"list --output json"});
+    installed.add("devpod", "exit 1");
+    EXPECT_TRUE(fresh.get(now + 60).empty());  // a failed run after the minute
+    EXPECT_EQ(installed.calls("devpod").size(), 2u);
 }
 
 TEST(DevContainers, ShortImage) {

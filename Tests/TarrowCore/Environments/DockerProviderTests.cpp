@@ -5,6 +5,7 @@
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
 #include "Setup/ContainerHook.h"
+#include "Support/Text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,22 +21,57 @@ const std::string dev = "c0ffee00112233445566778899aabbccddeeff00112233445566778
 const std::string listCall = "ps --no-trunc --format {{json .}}";
 const std::string infoCall = "info --format {{.NCPU}}";
 const std::string statsCall = "stats --no-stream --no-trunc --format {{json .}}";
+const std::string inspectCall = "inspect --format {{json .}}";
 
 std::string fixture(const std::string& name) { return fixturePath("environments/" + name); }
+std::string read(const std::string& name) { return Files::read(fixture(name)).value_or(""); }
 
-// When the fixture's listing was taken: its "Up …" statuses agree with its starts then.
 const Instant fixtureNow = *Environments::rfc3339("2024-03-05T11:05:30Z");
+
+Environments::DevPodWorkspaces noWorkspaces() { return {}; }
+
+// The facts of the fixtures: statistics, inspection, 8 engine CPUs.
+Environments::DockerFacts fixtureFacts() {
+    return {Environments::parseDockerStats(read("docker-stats.jsonl")),
+            Environments::parseDockerInspect(read("docker-inspect.jsonl")), 8, noWorkspaces};
+}
+
+nlohmann::json listing(const std::string& id, const std::string& labels, const std::string& status = "Up 2 hours") {
+    return {{"ID", id}, {"Names", "box"}, {"Image", "ubuntu:24.04"}, {"Labels", labels}, {"Status", status},
+            {"CreatedAt", "2024-03-06 09:00:00 +0000 UTC"}, {"Ports", ""}};
+}
+
+nlohmann::json inspection(const std::string& id, const std::string& started, const nlohmann::json& labels) {
+    return {{"Id", id}, {"State", {{"Status", "running"}, {"StartedAt", started}}}, {"Config", {{"Labels", labels}}}};
+}
+
+// A container of an earlier scan with its figures.
+Resource measured(const std::string& provider, const std::string& id, std::optional<double> cpu,
+                  std::optional<int64_t> memory) {
+    Resource resource;
+    resource.id = "docker:" + id;
+    resource.provider = provider;
+    resource.cpu = cpu;
+    resource.memory = memory;
+    return resource;
+}
+
+std::string lines(const std::vector<nlohmann::json>& objects) {
+    std::string text;
+    for (const auto& object : objects) text += object.dump() + "\n";
+    return text;
+}
 
 // A stand-in `docker` answering each command from a file (or a shell snippet) and logging
 // its calls. `inspect` answers only for the IDs it is asked about.
 class FakeDocker {
 public:
-    FakeDocker() : tools_(dir_) {
-        Environments::forgetDockerCaches();
+    FakeDocker() : tools_(dir_), provider_(tools_.runner(), dir_ / "no-docker-desktop") {
         answers_["ps"] = "cat '" + fixture("docker-ps.jsonl") + "'";
         answers_["info"] = "echo 8";
         answers_["stats"] = "cat '" + fixture("docker-stats.jsonl") + "'";
-        answers_["inspect"] = "shift 3; for id in \"$@\"; do grep \"^$id \" '" + fixture("docker-inspect.txt") + "'; done";
+        answers_["inspect"] =
+            "shift 3; for id in \"$@\"; do grep \"\\\"Id\\\":\\\"$id\\\"\" '" + fixture("docker-inspect.jsonl") + "'; done";
         answers_["top"] = "cat '" + fixture("docker-top.txt") + "'";
         install();
     }
@@ -44,24 +80,23 @@ public:
         answers_[command] = body;
         install();
     }
-    // The listing prints these lines.
-    void list(const std::vector<nlohmann::json>& lines) {
-        std::string text;
-        for (const auto& line : lines) text += line.dump() + "\n";
-        answer("ps", "cat '" + dir_.write("ps.jsonl", text) + "'");
+    // The command prints these lines.
+    void print(const std::string& command, const std::vector<nlohmann::json>& objects) {
+        answer(command, "cat '" + dir_.write(command + ".jsonl", lines(objects)) + "'");
     }
 
     std::vector<std::string> calls() const { return tools_.calls("docker"); }
-    const FakeTools& tools() const { return tools_; }
+    FakeTools& tools() { return tools_; }
     size_t callsOf(const std::string& command) const {
         auto all = calls();
         return std::count_if(all.begin(), all.end(), [&](const std::string& call) { return call.rfind(command, 0) == 0; });
     }
     const TempDir& dir() const { return dir_; }
+    Environments::DockerProvider& provider() { return provider_; }
 
     Environments::ProviderResult run(bool withStats, const std::optional<EnvironmentScan>& previous = std::nullopt,
                                      Instant now = fixtureNow) {
-        return Environments::docker(ProcessTable(), withStats, previous, now, dir_ / "no-docker-desktop");
+        return provider_.list(withStats, previous, now);
     }
 
 private:
@@ -74,68 +109,16 @@ private:
 
     TempDir dir_;
     FakeTools tools_;
+    Environments::DockerProvider provider_;
     std::map<std::string, std::string> answers_;
 };
 
-nlohmann::json listing(const std::string& id, const std::string& labels, const std::string& status = "Up 2 hours") {
-    return {{"ID", id}, {"Names", "box"}, {"Image", "ubuntu:24.04"}, {"Labels", labels}, {"Status", status},
-            {"CreatedAt", "2024-03-06 09:00:00 +0000 UTC"}, {"Ports", ""}};
-}
-
 } // namespace
 
-TEST(DockerProvider, NoToolNoRow) {
-    TempDir dir;
-    FakeTools tools(dir);
-    auto [resources, row] = Environments::docker(ProcessTable(), true, std::nullopt, fixtureNow, dir / "missing");
-    EXPECT_TRUE(resources.empty());
-    EXPECT_FALSE(row);
+// The readers of Docker's outputs
 
-    Files::makeDirectories(dir / "docker-desktop");
-    std::tie(resources, row) = Environments::docker(ProcessTable(), true, std::nullopt, fixtureNow, dir / "docker-desktop");
-    EXPECT_TRUE(resources.empty());
-    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, "Command-line tool not found"}));
-}
-
-TEST(DockerProvider, FailingOrHangingListingGivesTheFailureRow) {
-    FakeDocker docker;
-    docker.answer("ps", "echo 'Cannot connect to the Docker daemon' >&2; exit 1");
-    auto [resources, row] = docker.run(true);
-    EXPECT_TRUE(resources.empty());
-    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
-    EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});  // nothing else runs
-
-    docker.answer("ps", "exec /bin/sleep 30");
-    std::tie(resources, row) = docker.run(true);
-    EXPECT_TRUE(resources.empty());
-    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
-}
-
-TEST(DockerProvider, RealClientWithoutAnEngine) {
-    if (!Shell::isExecutableFile("/usr/local/bin/docker") && !Shell::isExecutableFile("/usr/bin/docker"))
-        GTEST_SKIP() << "no docker client here";
-    Shell::SearchPathOverride paths({"/usr/local/bin", "/usr/bin"});
-    ScopedEnvironment host("DOCKER_HOST", "unix:///nonexistent/docker.sock");
-    auto [resources, row] = Environments::docker(ProcessTable(), true, std::nullopt, fixtureNow, "/nonexistent");
-    EXPECT_TRUE(resources.empty());
-    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
-}
-
-TEST(DockerProvider, EmptyOrUnreadableListing) {
-    FakeDocker docker;
-    for (const char* output : {"", "not json\n{\"Names\":\"no id\"}\n[1,2]\n"}) {
-        docker.answer("ps", std::string("printf '%s' '") + output + "'");
-        auto [resources, row] = docker.run(false);
-        EXPECT_TRUE(resources.empty());
-        EXPECT_EQ(row, (Provider{"Docker", true, true, 0, std::nullopt}));
-    }
-    EXPECT_EQ(docker.callsOf("inspect"), 0u);
-    EXPECT_EQ(docker.callsOf("top"), 0u);
-}
-
-TEST(DockerProvider, ListsContainersWithStatistics) {
-    FakeDocker docker;
-    auto [resources, row] = docker.run(true);
+TEST(DockerParsers, ContainersWithInspectionStatisticsAndEngine) {
+    auto [resources, row] = Environments::parseDocker(read("docker-ps.jsonl"), fixtureFacts());
     EXPECT_EQ(row, (Provider{"Docker", true, true, 3, std::nullopt}));
     ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].id, "docker:" + db);
@@ -163,11 +146,12 @@ TEST(DockerProvider, ListsContainersWithStatistics) {
     EXPECT_FALSE(postgres.context);
 
     const Resource& nginx = resources[1];
-    EXPECT_EQ(nginx.group, std::nullopt);
+    EXPECT_EQ(nginx.group, std::nullopt);  // labels null
     EXPECT_EQ(nginx.detail, "nginx:1.27");
     EXPECT_EQ(nginx.state, "Up 5 minutes (healthy)");
     EXPECT_EQ(nginx.ports, std::vector<std::string>{"8080"});
     EXPECT_NEAR(*nginx.cpu, 0.05, 1e-9);
+    EXPECT_EQ(nginx.started, Environments::rfc3339("2024-03-05T11:00:01Z"));
 
     // A statistics line with unreadable figures gives 0 and what the size parser makes of it.
     const Resource& box = resources[2];
@@ -179,106 +163,186 @@ TEST(DockerProvider, ListsContainersWithStatistics) {
     EXPECT_EQ(box.keywords.back(), "proj");
     EXPECT_EQ(box.keywords[box.keywords.size() - 2], "devpod");
     EXPECT_NE(std::find(box.keywords.begin(), box.keywords.end(), "eager_turing"), box.keywords.end());
-    EXPECT_EQ(docker.callsOf("top"), 0u);  // no hook in that folder
-
-    EXPECT_EQ(docker.calls(), (std::vector<std::string>{listCall, infoCall, statsCall,
-                                                        "inspect --format {{.Id}} {{.State.StartedAt}} " + db + " " +
-                                                            web + " " + dev}));
 }
 
-TEST(DockerProvider, MissingFieldsFallBack) {
-    FakeDocker docker;
-    docker.list({{{"ID", db}}, {{"ID", web}, {"State", "paused"}, {"Image", 5}}});
-    docker.answer("inspect", "exit 1");
-    auto [resources, row] = docker.run(false);
-    ASSERT_EQ(resources.size(), 2u);
+TEST(DockerParsers, WithoutAnInspectionTheListingServes) {
+    Environments::DockerFacts facts;
+    facts.devPodWorkspaces = noWorkspaces;
+    auto [resources, row] = Environments::parseDocker(
+        lines({{{"ID", db}}, {{"ID", web}, {"State", "paused"}, {"Image", 5}}, listing(dev, "a=1,com.docker.compose.project=shop")}),
+        facts);
+    ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].name, db.substr(0, 12));
     EXPECT_EQ(resources[0].detail, "");
     EXPECT_EQ(resources[0].state, "running");
     EXPECT_EQ(resources[0].started, std::nullopt);
     EXPECT_EQ(resources[0].cpu, std::nullopt);
     EXPECT_EQ(resources[0].memory, std::nullopt);
+    EXPECT_EQ(resources[0].cores, std::nullopt);
     EXPECT_EQ(resources[1].state, "paused");
     EXPECT_EQ(resources[1].detail, "");  // a key whose value is not text counts as missing
+    EXPECT_EQ(resources[2].group, "shop");  // from the one-line label text
+    EXPECT_EQ(resources[2].started, Environments::dockerDate("2024-03-06 09:00:00 +0000 UTC"));
+
+    // Lines that are no JSON object, or have no ID, give nothing.
+    std::tie(resources, row) = Environments::parseDocker("not json\n{\"Names\":\"no id\"}\n[1,2]\n", facts);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_EQ(row, (Provider{"Docker", true, true, 0, std::nullopt}));
 }
 
-TEST(DockerProvider, CarriesStatisticsOver) {
+TEST(DockerParsers, LabelsWithCommasAndEqualsComeWholeFromTheInspection) {
+    // The one-line text would cut the folder at its comma and read a compose group out of
+    // another label's value.
+    const std::string text = "devcontainer.local_folder=/home/me/dev,comma,note=x,com.docker.compose.project=forged";
+    Environments::DockerFacts facts;
+    facts.devPodWorkspaces = noWorkspaces;
+    facts.inspections = Environments::parseDockerInspect(lines({inspection(
+        dev, "2024-03-05T11:04:30Z",
+        {{"devcontainer.local_folder", "/home/me/dev,comma"}, {"note", "x,com.docker.compose.project=forged"},
+         {"equation", "a=b=c"}})}));
+    EXPECT_EQ(facts.inspections.at(dev).labels.at("equation"), "a=b=c");
+
+    auto [resources, row] = Environments::parseDocker(lines({listing(dev, text)}), facts);
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_EQ(resources[0].group, std::nullopt);
+    ASSERT_TRUE(resources[0].devContainer);
+    EXPECT_EQ(resources[0].devContainer->folder, "/home/me/dev,comma");
+    EXPECT_EQ(resources[0].name, "dev,comma");
+
+    // The same container without its inspection: the text, cut as it is.
+    facts.inspections.clear();
+    std::tie(resources, row) = Environments::parseDocker(lines({listing(dev, text)}), facts);
+    EXPECT_EQ(resources[0].devContainer->folder, "/home/me/dev");
+    EXPECT_EQ(resources[0].group, "forged");
+}
+
+TEST(DockerParsers, InspectLines) {
+    auto inspections = Environments::parseDockerInspect(
+        lines({inspection(db, "2024-03-05T09:11:13Z", nullptr), inspection(web, "yesterday", {{"a", "1"}, {"n", 2}}),
+               {{"State", {{"StartedAt", "2024-03-05T09:11:13Z"}}}}}) +
+        "not json\n");
+    ASSERT_EQ(inspections.size(), 2u);  // the object without an Id is skipped
+    EXPECT_EQ(inspections.at(db), (Environments::DockerInspection{Environments::rfc3339("2024-03-05T09:11:13Z"), {}}));
+    // An unreadable start is none; labels that are not text are left out.
+    EXPECT_EQ(inspections.at(web), (Environments::DockerInspection{std::nullopt, {{"a", "1"}}}));
+}
+
+TEST(DockerParsers, StatisticsAndCarriedFigures) {
+    auto statistics = Environments::parseDockerStats(read("docker-stats.jsonl"));
+    EXPECT_EQ(statistics.at(db), (std::pair<double, int64_t>{150.0, 512 * 1048576}));
+
+    EnvironmentScan previous;
+    Resource other = measured("Podman", dev, 99, std::nullopt);  // same key, another product
+    previous.resources = {measured("Docker", db, 12.5, 1000), measured("Docker", web, std::nullopt, std::nullopt), other};
+    auto carried = Environments::carriedStatistics(previous);
+    EXPECT_EQ(carried.size(), 2u);
+    EXPECT_EQ(carried.at(db), (std::pair<double, int64_t>{12.5, 1000}));
+    EXPECT_EQ(carried.at(web), (std::pair<double, int64_t>{0, 0}));
+    EXPECT_TRUE(Environments::carriedStatistics(std::nullopt).empty());
+}
+
+// The provider's commands, on a stand-in docker
+
+TEST(DockerProvider, NoToolNoRow) {
+    TempDir dir;
+    FakeTools tools(dir);
+    Environments::DockerProvider missing(tools.runner(), dir / "missing");
+    auto [resources, row] = missing.list(true, std::nullopt, fixtureNow);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_FALSE(row);
+
+    Files::makeDirectories(dir / "docker-desktop");
+    Environments::DockerProvider desktop(tools.runner(), dir / "docker-desktop");
+    std::tie(resources, row) = desktop.list(true, std::nullopt, fixtureNow);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, "Command-line tool not found"}));
+}
+
+TEST(DockerProvider, FailingListingGivesTheFailureRowAndRunsNothingElse) {
+    FakeDocker docker;
+    docker.answer("ps", "echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock.' >&2; exit 1");
+    auto [resources, row] = docker.run(true);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
+    EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
+
+    // A socket this account may not use: the engine runs, and the row says why nothing shows.
+    docker.answer("ps", "echo 'permission denied while trying to connect to the docker API at "
+                        "unix:///var/run/docker.sock' >&2; exit 1");
+    std::tie(resources, row) = docker.run(true);
+    EXPECT_EQ(row, (Provider{"Docker", true, false, 0,
+                             "Docker is running but this account may not use it: add it to the docker group"}));
+}
+
+TEST(DockerProvider, RealClientWithoutAnEngine) {
+    if (!Shell::isExecutableFile("/usr/local/bin/docker") && !Shell::isExecutableFile("/usr/bin/docker"))
+        GTEST_SKIP() << "no docker client here";
+    ToolRunner tools({"/usr/local/bin", "/usr/bin"});
+    ScopedEnvironment host("DOCKER_HOST", "unix:///nonexistent/docker.sock");
+    Environments::DockerProvider provider(tools, "/nonexistent");
+    auto [resources, row] = provider.list(true, std::nullopt, fixtureNow);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
+}
+
+TEST(DockerProvider, EmptyListingRunsNeitherInspectNorTop) {
+    FakeDocker docker;
+    docker.answer("ps", "true");
+    auto [resources, row] = docker.run(false);
+    EXPECT_TRUE(resources.empty());
+    EXPECT_EQ(row, (Provider{"Docker", true, true, 0, std::nullopt}));
+    EXPECT_EQ(docker.callsOf("inspect"), 0u);
+    EXPECT_EQ(docker.callsOf("top"), 0u);
+}
+
+TEST(DockerProvider, OneScanInspectsEveryListedContainerAtOnce) {
+    FakeDocker docker;
+    auto [resources, row] = docker.run(true);
+    ASSERT_EQ(resources.size(), 3u);
+    EXPECT_EQ(resources[0].cpu, 150.0);
+    EXPECT_EQ(resources[0].cores, 8);
+    EXPECT_EQ(resources[0].group, "shop");
+    EXPECT_EQ(docker.calls(), (std::vector<std::string>{listCall, infoCall, statsCall,
+                                                        inspectCall + " " + db + " " + web + " " + dev}));
+    EXPECT_EQ(docker.callsOf("top"), 0u);  // no hook in the dev container's folder
+
+    // A container gone since the listing fails the inspect for itself alone.
+    docker.answer("inspect", "grep '\"Id\":\"" + db + "\"' '" + fixture("docker-inspect.jsonl") +
+                                 "'; echo 'Error: No such object: x' >&2; exit 1");
+    std::tie(resources, row) = docker.run(false);
+    EXPECT_NEAR(resources[0].started->seconds, Environments::rfc3339("2024-03-05T09:11:13.123Z")->seconds, 1e-6);
+    EXPECT_EQ(resources[1].started, Environments::dockerDate("2024-03-05 11:00:00 +0000 UTC"));
+}
+
+TEST(DockerProvider, RestartRightAfterALearntStartIsSeen) {
+    FakeDocker docker;
+    docker.print("ps", {listing(db, "")});
+    docker.print("inspect", {inspection(db, "2024-03-05T11:05:00Z", nullptr)});
+    auto [resources, row] = docker.run(false, std::nullopt, fixtureNow);
+    EXPECT_EQ(resources[0].started, Environments::rfc3339("2024-03-05T11:05:00Z"));
+
+    // Restarted ten seconds later: the next scan asks again and shows the new start.
+    docker.print("inspect", {inspection(db, "2024-03-05T11:05:10Z", nullptr)});
+    std::tie(resources, row) = docker.run(false, std::nullopt, fixtureNow + 12);
+    EXPECT_EQ(resources[0].started, Environments::rfc3339("2024-03-05T11:05:10Z"));
+    EXPECT_EQ(docker.callsOf("inspect"), 2u);
+}
+
+TEST(DockerProvider, StatisticsOnlyWhenAskedElseCarriedOver) {
     FakeDocker docker;
     EnvironmentScan previous;
-    Resource kept;
-    kept.id = "docker:" + db;
-    kept.provider = "Docker";
-    kept.cpu = 12.5;
-    kept.memory = 1000;
-    Resource blank;
-    blank.id = "docker:" + web;
-    blank.provider = "Docker";
-    Resource other;
-    other.id = "docker:" + dev;  // same key, another product
-    other.provider = "Podman";
-    other.cpu = 99;
-    previous.resources = {kept, blank, other};
+    previous.resources = {measured("Docker", db, 12.5, 1000)};
 
     auto [resources, row] = docker.run(false, previous);
-    ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].cpu, 12.5);
-    EXPECT_EQ(resources[0].memory, 1000);
-    EXPECT_EQ(resources[1].cpu, 0.0);
-    EXPECT_EQ(resources[1].memory, 0);
-    EXPECT_EQ(resources[2].cpu, std::nullopt);
+    EXPECT_EQ(resources[1].cpu, std::nullopt);
     EXPECT_EQ(docker.callsOf("stats"), 0u);
 
-    // Statistics that fail are replaced by the previous figures too.
-    docker.answer("stats", "exit 1");
+    docker.answer("stats", "exit 1");  // failing statistics are replaced by the previous figures too
     std::tie(resources, row) = docker.run(true, previous);
     EXPECT_EQ(resources[0].cpu, 12.5);
+    EXPECT_EQ(resources[0].memory, 1000);
     EXPECT_EQ(docker.callsOf("stats"), 1u);
-
-    // Without a previous scan nothing is carried.
-    std::tie(resources, row) = docker.run(false);
-    EXPECT_EQ(resources[0].cpu, std::nullopt);
-    EXPECT_EQ(resources[0].memory, std::nullopt);
-}
-
-TEST(DockerProvider, AsksForEachStartOnceAndAgainAfterARestart) {
-    FakeDocker docker;
-    Instant now = fixtureNow;
-    docker.run(false, std::nullopt, now);
-    EXPECT_EQ(docker.callsOf("inspect"), 1u);
-    auto first = Environments::startedCache().get(db);
-    ASSERT_TRUE(first);
-    docker.run(false, std::nullopt, now + 10);
-    EXPECT_EQ(docker.callsOf("inspect"), 1u);  // all known
-
-    // The database container is restarted: it now says it has been up a few seconds, less
-    // than its learnt start implies, so its start is asked for again (and only its).
-    docker.list({listing(db, "", "Up 3 seconds"), listing(web, "", "Up About an hour")});
-    docker.answer("inspect", "shift 3; for id in \"$@\"; do echo \"$id 2024-03-05T12:00:00Z\"; done");
-    Instant later = Instant{Environments::rfc3339("2024-03-05T12:00:05Z")->seconds};
-    auto [resources, row] = docker.run(false, std::nullopt, later);
-    EXPECT_EQ(docker.calls().back(), "inspect --format {{.Id}} {{.State.StartedAt}} " + db);
-    EXPECT_EQ(resources[0].started, Environments::rfc3339("2024-03-05T12:00:00Z"));
-    EXPECT_EQ(Environments::startedCache().get(db), Environments::rfc3339("2024-03-05T12:00:00Z"));
-
-    // A restart whose new start cannot be learnt falls back to the creation time, not the old start.
-    docker.list({listing(web, "", "Up 1 second")});
-    docker.answer("inspect", "exit 1");
-    std::tie(resources, row) = docker.run(false, std::nullopt, later);
-    EXPECT_EQ(resources[0].started, Environments::dockerDate("2024-03-06 09:00:00 +0000 UTC"));
-}
-
-TEST(DockerProvider, InspectLinesThatDoNotReadStoreNothing) {
-    FakeDocker docker;
-    docker.list({listing(db, ""), listing(web, ""), listing(dev, "")});
-    docker.answer("inspect", "echo '" + db + " 2024-03-05T09:11:13Z extra'; echo '" + web + " yesterday'; echo '" +
-                                 dev + " 2024-03-05T09:30:00Z'");
-    auto [resources, row] = docker.run(false);
-    EXPECT_FALSE(Environments::startedCache().get(db));
-    EXPECT_FALSE(Environments::startedCache().get(web));
-    EXPECT_TRUE(Environments::startedCache().get(dev));
-    EXPECT_EQ(resources[0].started, Environments::dockerDate("2024-03-06 09:00:00 +0000 UTC"));
-    docker.run(false);
-    EXPECT_EQ(docker.calls().back(), "inspect --format {{.Id}} {{.State.StartedAt}} " + db + " " + web);
 }
 
 TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
@@ -288,7 +352,9 @@ TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
     ContainerHook::install(project);
     std::string other = docker.dir() / "other";
     Files::makeDirectories(other);
-    docker.list({listing(dev, "devcontainer.local_folder=" + project), listing(web, "devcontainer.local_folder=" + other)});
+    docker.print("ps", {listing(dev, ""), listing(web, "")});
+    docker.print("inspect", {inspection(dev, "2024-03-05T11:04:30Z", {{"devcontainer.local_folder", project}}),
+                             inspection(web, "2024-03-05T11:00:01Z", {{"devcontainer.local_folder", other}})});
 
     auto [resources, row] = docker.run(false);
     ASSERT_EQ(resources.size(), 2u);
@@ -310,58 +376,67 @@ TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
 
 TEST(DockerProvider, DevPodContainerTakesTheWorkspaceName) {
     FakeDocker docker;
-    docker.list({listing(dev, "dev.containers.id=default-pr-1a2b3")});
+    docker.print("ps", {listing(dev, "")});
+    docker.print("inspect", {inspection(dev, "2024-03-05T11:04:30Z", {{"dev.containers.id", "default-pr-1a2b3"}})});
     docker.tools().add("devpod",
                        R"(echo '[{"id":"proj","uid":"default-pr-1a2b3","source":{"localFolder":"/home/me/proj"}}]')");
-    // An instant of its own, so no DevPod list cached by another test is in date.
-    auto [resources, row] = docker.run(false, std::nullopt, fixtureNow + 1e6);
+    auto [resources, row] = docker.run(false);
     ASSERT_EQ(resources.size(), 1u);
     EXPECT_EQ(*resources[0].devContainer, DevContainer("DevPod", "proj", "/home/me/proj"));
     EXPECT_EQ(resources[0].name, "proj");
     auto& keywords = resources[0].keywords;
     EXPECT_EQ(std::vector<std::string>(keywords.end() - 3, keywords.end()),
               (std::vector<std::string>{"box", "devpod", "proj"}));
-    EXPECT_EQ(docker.tools().calls("devpod").size(), 1u);
+    docker.run(false, std::nullopt, fixtureNow + 30);
+    EXPECT_EQ(docker.tools().calls("devpod").size(), 1u);  // kept for a minute
 }
 
-TEST(DockerProvider, EngineCpuCountIsCachedForTenMinutes) {
+TEST(DockerProvider, EngineCpuCountIsKeptForTenMinutes) {
     FakeDocker docker;
+    auto& provider = docker.provider();
     docker.answer("info", "printf '8\\n'");
     Instant now = fixtureNow;
-    EXPECT_EQ(Environments::dockerCPUs(now), 8);
-    EXPECT_EQ(Environments::dockerCPUs(now + 599), 8);
+    EXPECT_EQ(provider.engineCPUs(now), 8);
+    EXPECT_EQ(provider.engineCPUs(now + 599), 8);
     EXPECT_EQ(docker.callsOf("info"), 1u);
 
     docker.answer("info", "echo eight");
-    EXPECT_EQ(Environments::dockerCPUs(now + 600), std::nullopt);
+    EXPECT_EQ(provider.engineCPUs(now + 600), std::nullopt);
     docker.answer("info", "echo 4");
-    EXPECT_EQ(Environments::dockerCPUs(now + 1000), std::nullopt);  // the failure is kept too
-    EXPECT_EQ(Environments::dockerCPUs(now + 1200), 4);
+    EXPECT_EQ(provider.engineCPUs(now + 1000), std::nullopt);  // the failure is kept too
+    EXPECT_EQ(provider.engineCPUs(now + 1200), 4);
     EXPECT_EQ(docker.callsOf("info"), 3u);
 }
 
-TEST(DockerProvider, LongestUpTime) {
-    struct Case {
-        const char* status;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        {"Up Less than a second", 1},
-        {"Up 1 second", 2},
-        {"Up 45 seconds", 46},
-        {"Up About a minute", 120},
-        {"Up 5 minutes (healthy)", 360},
-        {"Up About an hour", 5400},
-        {"Up 2 hours (Paused)", 9000},
-        {"Up 3 days", 4 * 86400},
-        {"Up 2 weeks", 21 * 86400},
-        {"Up 3 months", 120 * 86400},
-        {"Up 2 years", 3 * 365 * 86400},
-        {"Exited (0) 5 minutes ago", std::nullopt},
-        {"Restarting (1) 2 seconds ago", std::nullopt},
-        {"Up", std::nullopt},
-        {"Up many hours", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(Environments::longestUpTime(c.status), c.expected) << c.status;
+TEST(DockerProvider, RealEngineAgreesWithInspect) {
+    // Opt-in: runs only where a Docker engine answers and an image is at hand; nothing is pulled.
+    ToolRunner tools;
+    auto version = tools.tool("docker", {"version", "--format", "{{.Server.Version}}"}, 10);
+    if (!version || !version->ok()) GTEST_SKIP() << "no Docker engine answers here";
+    auto images = tools.tool("docker", {"images", "--format", "{{.Repository}}:{{.Tag}}"}, 10);
+    std::string image;
+    if (images && images->ok())
+        for (auto line : Text::split(images->out, '\n'))
+            if (!line.ends_with(":<none>")) image = std::string(line);
+    if (image.empty()) GTEST_SKIP() << "no local image to run";
+
+    auto started = tools.tool("docker", {"run", "-d", "--rm", "--label", "tarrow.test=a,b=c", "--label",
+                                         "com.docker.compose.project=tarrow-test", "--entrypoint", "sleep", image, "60"},
+                              60);
+    ASSERT_TRUE(started && started->ok()) << (started ? started->err : "");
+    std::string id(Text::split(started->out, '\n').at(0));
+    Environments::DockerProvider provider(tools, "/nonexistent");
+    auto [resources, row] = provider.list(false, std::nullopt, Instant::now());
+    auto inspect = tools.tool("docker", {"inspect", "--format", "{{json .}}", id}, 10);
+    tools.tool("docker", {"rm", "-f", id}, 30);
+
+    ASSERT_TRUE(inspect && inspect->ok());
+    auto expected = nlohmann::json::parse(inspect->out);
+    auto found = std::find_if(resources.begin(), resources.end(), [&](const Resource& r) { return r.id == "docker:" + id; });
+    ASSERT_NE(found, resources.end());
+    EXPECT_EQ(found->name, expected["Name"].get<std::string>().substr(1));
+    EXPECT_EQ(found->group, "tarrow-test");
+    EXPECT_EQ(found->started, Environments::rfc3339(expected["State"]["StartedAt"].get<std::string>()));
+    EXPECT_EQ(found->stop, (std::vector<std::string>{"docker", "stop", id}));
+    EXPECT_TRUE(row && row->isRunning);
 }

@@ -4,96 +4,74 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
-using ProviderCall = Environments::ProviderResult (*)(const ProcessTable&);
-
-struct ProductCase {
-    std::string product;
-    ProviderCall call;
-    std::string tool;
-    std::vector<std::string> arguments;
-    std::string emptyOutput;
-    bool runningWhenEmpty;
-    std::optional<std::string> emptyNote;
-    std::string fixture;
-    std::vector<std::string> listedIds;  // what the fixture lists, in order
-    bool readsJsonDocument;              // unreadable output gives the failure row
-};
-
-const std::vector<ProductCase>& products() {
-    static const std::vector<ProductCase> cases = {
-        {"Lima", Environments::lima, "limactl", {"list", "--json"}, "", false, {}, "limactl-list.jsonl",
-         {"lima:default", "lima:dev"}, false},
-        {"Colima", Environments::colima, "colima", {"list", "--json"}, "", false, {}, "colima-list.jsonl",
-         {"colima:default", "colima:k8s"}, false},
-        {"OrbStack", Environments::orbstack, "orbctl", {"list", "--format", "json"}, "[]", true, {}, "orbctl-list.json",
-         {"orb:ubuntu", "orb:fedora"}, true},
-        {"Podman", Environments::podman, "podman", {"ps", "--format", "json"}, "[]\n", true, {}, "podman-ps.json",
-         {"podman:3f1c0a9b8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170605f4e3",
-          "podman:aa11bb22cc33dd44ee55ff66aa77bb88cc99dd00ee11ff22aa33bb44cc55dd66", "podman:0123456789abcdef0123"},
-         true},
-        {"Apple container", Environments::appleContainer, "container", {"list", "--format", "json"}, "[]", true, {},
-         "container-list.json", {"container:buildkit", "container:web", "container:plain"}, true},
-        {"Parallels Desktop", Environments::parallels, "prlctl", {"list", "-a", "-j"}, "[]", false, "0 VMs set up",
-         "prlctl-list.json",
-         {"parallels:{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", "parallels:{99999999-8888-7777-6666-555555555555}"}, true},
-        {"UTM", Environments::utm, "utmctl", {"list"}, "UUID                                 Status   Name\n", false, {},
-         "utmctl-list.txt", {"utm:A1B2C3D4-0000-1111-2222-333344445555", "utm:C1B2C3D4-0000-1111-2222-333344445555"},
-         false},
-        {"VMware Fusion", Environments::vmware, "vmrun", {"list"}, "Total running VMs: 0\n", false, {}, "vmrun-list.txt",
-         {"vmware:/home/me/vmware/Dev Box/Dev Box.vmx", "vmware:/home/me/vmware/build/build.vmx"}, false},
-        {"VirtualBox", Environments::virtualbox, "VBoxManage", {"list", "runningvms"}, "", false, {},
-         "vboxmanage-runningvms.txt",
-         {"vbox:f3b5c1d2-1111-2222-3333-444455556666", "vbox:0c0c0c0c-1111-2222-3333-444455556666",
-          "vbox:1d1d1d1d-1111-2222-3333-444455556666", "vbox:e1e2e3e4-1111-2222-3333-444455556666"},
-         false},
-        {"Multipass", Environments::multipass, "multipass", {"list", "--format", "json"}, "{\"list\": []}", false, {},
-         "multipass-list.json", {"multipass:primary", "multipass:bare"}, true},
-        {"Tart", Environments::tart, "tart", {"list", "--format", "json"}, "[]", false, {}, "tart-list.json",
-         {"tart:sonoma", "tart:ventura", "tart:sequoia"}, true},
-    };
-    return cases;
-}
-
-std::vector<std::string> ids(const std::vector<Resource>& resources) {
-    std::vector<std::string> result;
-    for (const auto& resource : resources) result.push_back(resource.id);
-    return result;
-}
+using Parser = Environments::ProviderResult (*)(std::string_view, const ProcessTable&);
 
 Provider row(const std::string& product, bool running, int count, std::optional<std::string> note = std::nullopt) {
     return Provider{product, true, running, count, std::move(note)};
 }
 
-TEST(EnvironmentProviders, MissingToolGivesNoRowAndRunsNothing) {
-    ListingTools tools;  // an empty search path
-    for (const auto& product : products()) {
-        SCOPED_TRACE(product.product);
-        auto [resources, provider] = product.call(fakeTable({}));
-        EXPECT_TRUE(resources.empty());
-        EXPECT_FALSE(provider.has_value());
-    }
+// The reader of `product`, from the scan's table.
+Parser parserOf(const std::string& product) {
+    for (const auto& provider : Environments::listingProviders())
+        if (provider.command.product == product) return provider.parse;
+    ADD_FAILURE() << "no provider " << product;
+    return nullptr;
 }
 
-TEST(EnvironmentProviders, EmptyListingGivesTheAnsweredRow) {
-    for (const auto& product : products()) {
-        SCOPED_TRACE(product.product);
-        ListingTools tools;
-        tools.add(product.tool, product.arguments, product.emptyOutput);
-        auto [resources, provider] = product.call(fakeTable({}));
-        EXPECT_TRUE(resources.empty());
-        EXPECT_EQ(provider, row(product.product, product.runningWhenEmpty, 0, product.emptyNote));
-    }
+Environments::ProviderResult parse(const std::string& product, std::string_view out,
+                                   const ProcessTable& processes = fakeTable({})) {
+    return parserOf(product)(out, processes);
 }
 
-TEST(EnvironmentProviders, FixtureListingGivesTheRunningMachinesInOrder) {
+struct ProductCase {
+    std::string product;
+    std::string fixture;
+    std::vector<std::string> listedIds;  // what the fixture lists, in order
+    std::string emptyOutput;
+    Provider emptyRow;
+    bool readsJsonDocument;  // unreadable output gives the failure row
+};
+
+const std::vector<ProductCase>& products() {
+    static const std::vector<ProductCase> cases = {
+        {"Podman", "podman-ps.json",
+         {"podman:3f1c0a9b8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170605f4e3",
+          "podman:aa11bb22cc33dd44ee55ff66aa77bb88cc99dd00ee11ff22aa33bb44cc55dd66", "podman:0123456789abcdef0123"},
+         "[]\n", row("Podman", true, 0), true},
+        {"Parallels Desktop", "prlctl-list.json",
+         {"parallels:{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", "parallels:{99999999-8888-7777-6666-555555555555}"}, "[]",
+         row("Parallels Desktop", false, 0, "0 VMs set up"), true},
+        {"UTM", "utmctl-list.txt",
+         {"utm:A1B2C3D4-0000-1111-2222-333344445555", "utm:C1B2C3D4-0000-1111-2222-333344445555"},
+         "UUID                                 Status   Name\n", row("UTM", false, 0), false},
+        {"VMware Fusion", "vmrun-list.txt",
+         {"vmware:/home/me/vmware/Dev Box/Dev Box.vmx", "vmware:/home/me/vmware/build/build.vmx"},
+         "Total running VMs: 0\n", row("VMware Fusion", false, 0), false},
+        {"VirtualBox", "vboxmanage-runningvms.txt",
+         {"vbox:f3b5c1d2-1111-2222-3333-444455556666", "vbox:0c0c0c0c-1111-2222-3333-444455556666",
+          "vbox:1d1d1d1d-1111-2222-3333-444455556666", "vbox:e1e2e3e4-1111-2222-3333-444455556666"},
+         "", row("VirtualBox", false, 0), false},
+        {"Lima", "limactl-list.jsonl", {"lima:default", "lima:dev"}, "", row("Lima", false, 0), false},
+        {"Colima", "colima-list.jsonl", {"colima:default", "colima:k8s"}, "", row("Colima", false, 0), false},
+        {"Multipass", "multipass-list.json", {"multipass:primary", "multipass:bare"}, "{\"list\": []}",
+         row("Multipass", false, 0), true},
+        {"Tart", "tart-list.json", {"tart:sonoma", "tart:ventura", "tart:sequoia"}, "[]", row("Tart", false, 0), true},
+        {"OrbStack", "orbctl-list.json", {"orb:ubuntu", "orb:fedora"}, "[]", row("OrbStack", true, 0), true},
+        {"Apple container", "container-list.json", {"container:buildkit", "container:web", "container:plain"}, "[]",
+         row("Apple container", true, 0), true},
+    };
+    return cases;
+}
+
+TEST(ListingParsers, EveryProductOnItsFixtures) {
+    ASSERT_EQ(products().size(), Environments::listingProviders().size());
     for (const auto& product : products()) {
         SCOPED_TRACE(product.product);
-        ListingTools tools;
-        tools.addFixture(product.tool, product.arguments, product.fixture);
-        auto [resources, provider] = product.call(fakeTable({}));
-        EXPECT_EQ(tools.calls(product.tool).size(), 1u);  // one listing, nothing else
+        auto [resources, provider] = parse(product.product, ListingTools::read(product.fixture));
         EXPECT_EQ(ids(resources), product.listedIds);
         ASSERT_TRUE(provider.has_value());
         EXPECT_EQ(provider->name, product.product);
@@ -108,53 +86,68 @@ TEST(EnvironmentProviders, FixtureListingGivesTheRunningMachinesInOrder) {
             EXPECT_FALSE(resource.context.has_value());
             EXPECT_FALSE(resource.devContainer.has_value());
         }
-    }
-}
 
-TEST(EnvironmentProviders, FailingToolGivesTheFailureRow) {
-    for (const auto& product : products()) {
-        SCOPED_TRACE(product.product);
-        ListingTools tools;
-        // Exit status 1 with a readable listing: the output is not read.
-        tools.add(product.tool, product.arguments, ListingTools::read(product.fixture), 1);
-        auto [resources, provider] = product.call(fakeTable({}));
+        // A listing of nothing: the row of a tool that answered.
+        std::tie(resources, provider) = parse(product.product, product.emptyOutput);
         EXPECT_TRUE(resources.empty());
-        EXPECT_EQ(provider, row(product.product, false, 0));
-    }
-}
+        EXPECT_EQ(provider, product.emptyRow);
 
-TEST(EnvironmentProviders, WrongArgumentsShowAsFailure) {
-    // The fake tools answer only their exact command line; this guards the table above.
-    ListingTools tools;
-    tools.add("limactl", {"ls"}, "{\"name\":\"default\",\"status\":\"Running\"}\n");
-    EXPECT_EQ(Environments::lima(fakeTable({})).second, row("Lima", false, 0));
-}
-
-TEST(EnvironmentProviders, UnreadableDocumentGivesTheFailureRow) {
-    for (const auto& product : products()) {
         if (!product.readsJsonDocument) continue;
-        SCOPED_TRACE(product.product);
         for (std::string output : {"not json", "{\"list\": {}}", "[1, 2]", "{}"}) {
             SCOPED_TRACE(output);
-            ListingTools tools;
-            tools.add(product.tool, product.arguments, output);
-            auto [resources, provider] = product.call(fakeTable({}));
+            std::tie(resources, provider) = parse(product.product, output);
             EXPECT_TRUE(resources.empty());
             EXPECT_EQ(provider, row(product.product, false, 0));
         }
     }
 }
 
+TEST(ProviderFrame, RunsTheListingAndReadsOnlyWhatAnAnsweringToolPrinted) {
+    ListingTools tools;
+    tools.add("lister", {"list", "--json"}, "[1]\n");
+    tools.add("failing", {"list"}, "[2]\n", 1);
+    tools.addHanging("hanging");
+    std::vector<std::string> read;
+    auto parse = [&](std::string_view out) {
+        read.emplace_back(out);
+        return Environments::ProviderResult{{}, row("Lister", true, 0)};
+    };
+
+    // Not on the search path: no row, nothing run.
+    EXPECT_EQ(Environments::provide(tools.runner(), {"Missing", "missing", {}, 5}, parse),
+              Environments::ProviderResult{});
+    EXPECT_EQ(Environments::provide(tools.runner(), {"Lister", "lister", {"list", "--json"}, 5}, parse).second,
+              row("Lister", true, 0));
+    EXPECT_EQ(read, std::vector<std::string>{"[1]\n"});
+    // A failing tool's output is not read.
+    EXPECT_EQ(Environments::provide(tools.runner(), {"Failing", "failing", {"list"}, 5}, parse).second,
+              row("Failing", false, 0));
+    // A tool that outlives its time-out is ended and counts as failed.
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Environments::provide(tools.runner(), {"Hanging", "hanging", {}, 0.2}, parse).second,
+              row("Hanging", false, 0));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
+    EXPECT_EQ(read.size(), 1u);
+
+    // Every product's command line, as its tool answers it: any other arguments would fail.
+    for (const auto& provider : Environments::listingProviders()) {
+        SCOPED_TRACE(provider.command.product);
+        tools.add(provider.command.tool, provider.command.arguments, "listing of " + provider.command.tool);
+        EXPECT_EQ(Environments::provide(tools.runner(), provider.command, parse).second, row("Lister", true, 0));
+        EXPECT_EQ(read.back(), "listing of " + provider.command.tool);
+        EXPECT_EQ(tools.calls(provider.command.tool).size(), 1u);
+    }
+}
+
 // Lima, Colima, OrbStack
 
 TEST(LimaProvider, TakesTheHostProcessByQemuNameOrHostAgent) {
-    ListingTools tools;
-    tools.addFixture("limactl", {"list", "--json"}, "limactl-list.jsonl");
+    const std::string out = ListingTools::read("limactl-list.jsonl");
     auto table = fakeTable({
         fakeProcess(4'200'001, "/usr/bin/qemu-system-x86_64 -name lima-default -m 4096", int64_t{4} << 30, 12.5),
         fakeProcess(4'200'002, "/usr/local/bin/limactl hostagent --pidfile /home/me/.lima/dev/ha.pid dev", 50 << 20, 0.5),
     });
-    auto [resources, provider] = Environments::lima(table);
+    auto [resources, provider] = parse("Lima", out, table);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(provider, row("Lima", true, 2));
 
@@ -188,11 +181,10 @@ TEST(LimaProvider, HostProcessRules) {
         {"ends with the name but no host agent", "/usr/local/bin/limactl shell dev", false},
         {"case-sensitive", "/usr/bin/qemu-system-x86_64 -name LIMA-dev", false},
     };
-    ListingTools tools;
-    tools.add("limactl", {"list", "--json"}, "{\"name\":\"dev\",\"status\":\"Running\"}\n");
+    const std::string out = "{\"name\":\"dev\",\"status\":\"Running\"}\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto [resources, provider] = Environments::lima(fakeTable({fakeProcess(4'200'010, c.command)}));
+        auto [resources, provider] = parse("Lima", out, fakeTable({fakeProcess(4'200'010, c.command)}));
         ASSERT_EQ(resources.size(), 1u);
         EXPECT_EQ(resources[0].pid.has_value(), c.matches);
         EXPECT_EQ(resources[0].memory.has_value(), c.matches);
@@ -201,19 +193,17 @@ TEST(LimaProvider, HostProcessRules) {
 }
 
 TEST(LimaProvider, OnlyStoppedMachinesGiveTheIdleRow) {
-    ListingTools tools;
-    tools.addFixture("limactl", {"list", "--json"}, "limactl-stopped.jsonl");
-    auto [resources, provider] = Environments::lima(fakeTable({}));
+    const std::string out = ListingTools::read("limactl-stopped.jsonl");
+    auto [resources, provider] = parse("Lima", out);
     EXPECT_TRUE(resources.empty());
     EXPECT_EQ(provider, row("Lima", false, 0));
 }
 
 TEST(ColimaProvider, NamesTheProfileAndItsRuntime) {
-    ListingTools tools;
-    tools.addFixture("colima", {"list", "--json"}, "colima-list.jsonl");
+    const std::string out = ListingTools::read("colima-list.jsonl");
     // Colima does not look for its process: that is left to the machine-process search.
     auto [resources, provider] =
-        Environments::colima(fakeTable({fakeProcess(4'200'020, "/usr/bin/qemu-system-x86_64 -name colima-default")}));
+        parse("Colima", out, fakeTable({fakeProcess(4'200'020, "/usr/bin/qemu-system-x86_64 -name colima-default")}));
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Colima (default)");
     EXPECT_EQ(resources[0].detail, "docker");
@@ -224,9 +214,8 @@ TEST(ColimaProvider, NamesTheProfileAndItsRuntime) {
 }
 
 TEST(OrbStackProvider, StateIsComparedInAnyCase) {
-    ListingTools tools;
-    tools.addFixture("orbctl", {"list", "--format", "json"}, "orbctl-list.json");
-    auto [resources, provider] = Environments::orbstack(fakeTable({}));
+    const std::string out = ListingTools::read("orbctl-list.json");
+    auto [resources, provider] = parse("OrbStack", out);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[1].name, "fedora");  // "RUNNING"
     EXPECT_EQ(resources[0].detail, "OrbStack machine");
@@ -237,9 +226,8 @@ TEST(OrbStackProvider, StateIsComparedInAnyCase) {
 // Podman, Apple container
 
 TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
-    ListingTools tools;
-    tools.addFixture("podman", {"ps", "--format", "json"}, "podman-ps.json");
-    auto [resources, provider] = Environments::podman(fakeTable({}));
+    const std::string out = ListingTools::read("podman-ps.json");
+    auto [resources, provider] = parse("Podman", out);
     ASSERT_EQ(resources.size(), 3u);
 
     const Resource& web = resources[0];
@@ -270,9 +258,8 @@ TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
 }
 
 TEST(AppleContainerProvider, TakesTheIdentityFromTheConfigurationOrTheObject) {
-    ListingTools tools;
-    tools.addFixture("container", {"list", "--format", "json"}, "container-list.json");
-    auto [resources, provider] = Environments::appleContainer(fakeTable({}));
+    const std::string out = ListingTools::read("container-list.json");
+    auto [resources, provider] = parse("Apple container", out);
     ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].name, "buildkit");
     EXPECT_EQ(resources[0].detail, "apple/container-builder-shim/builder:0.1.0");
@@ -291,13 +278,12 @@ TEST(AppleContainerProvider, TakesTheIdentityFromTheConfigurationOrTheObject) {
 // Parallels Desktop, UTM, VMware, VirtualBox
 
 TEST(ParallelsProvider, ListsRunningAndPausedMachinesAndCountsAllSetUp) {
-    ListingTools tools;
-    tools.addFixture("prlctl", {"list", "-a", "-j"}, "prlctl-list.json");
+    const std::string out = ListingTools::read("prlctl-list.json");
     auto table = fakeTable({
         fakeProcess(4'200'030, "/opt/prl/prl_vm_app --openvm {8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", 8 << 20, 40),
         fakeProcess(4'200'031, "/opt/prl/other {99999999-8888-7777-6666-555555555555}"),
     });
-    auto [resources, provider] = Environments::parallels(table);
+    auto [resources, provider] = parse("Parallels Desktop", out, table);
     EXPECT_EQ(provider, row("Parallels Desktop", true, 2, "6 VMs set up"));
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Windows 11");
@@ -313,16 +299,14 @@ TEST(ParallelsProvider, ListsRunningAndPausedMachinesAndCountsAllSetUp) {
 }
 
 TEST(ParallelsProvider, OneMachineSetUpIsSingular) {
-    ListingTools tools;
-    tools.add("prlctl", {"list", "-a", "-j"}, R"([{"uuid":"{1}","status":"stopped","name":"A"}])");
-    EXPECT_EQ(Environments::parallels(fakeTable({})).second, row("Parallels Desktop", false, 0, "1 VM set up"));
+    const std::string out = R"([{"uuid":"{1}","status":"stopped","name":"A"}])";
+    EXPECT_EQ(parse("Parallels Desktop", out).second, row("Parallels Desktop", false, 0, "1 VM set up"));
 }
 
 TEST(UtmProvider, SplitsUuidStatusAndTheRestAsName) {
-    ListingTools tools;
-    tools.addFixture("utmctl", {"list"}, "utmctl-list.txt");
+    const std::string out = ListingTools::read("utmctl-list.txt");
     auto table = fakeTable({fakeProcess(4'200'040, "/usr/bin/qemu-aarch64 -uuid A1B2C3D4-0000-1111-2222-333344445555")});
-    auto [resources, provider] = Environments::utm(table);
+    auto [resources, provider] = parse("UTM", out, table);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Ubuntu Server");
     EXPECT_EQ(resources[0].state, "started");
@@ -335,13 +319,12 @@ TEST(UtmProvider, SplitsUuidStatusAndTheRestAsName) {
 }
 
 TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
-    ListingTools tools;
-    tools.addFixture("vmrun", {"list"}, "vmrun-list.txt");
+    const std::string out = ListingTools::read("vmrun-list.txt");
     auto table = fakeTable({
         fakeProcess(4'200'050, "/usr/lib/vmware/bin/vmware-vmx -s x /home/me/vmware/build/build.vmx", 2 << 20, 3),
         fakeProcess(4'200'051, "/usr/bin/tail /home/me/vmware/Dev Box/Dev Box.vmx"),
     });
-    auto [resources, provider] = Environments::vmware(table);
+    auto [resources, provider] = parse("VMware Fusion", out, table);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Dev Box");
     EXPECT_EQ(resources[0].state, "running");
@@ -354,14 +337,13 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
 }
 
 TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {
-    ListingTools tools;
-    tools.addFixture("VBoxManage", {"list", "runningvms"}, "vboxmanage-runningvms.txt");
+    const std::string out = ListingTools::read("vboxmanage-runningvms.txt");
     auto table = fakeTable({
         fakeProcess(4'200'060, "/usr/lib/virtualbox/VBoxHeadless --comment Ubuntu --startvm f3b5c1d2-1111-2222-3333-444455556666"),
         fakeProcess(4'200'061, "/usr/lib/virtualbox/VirtualBoxVM --startvm e1e2e3e4-1111-2222-3333-444455556666"),
         fakeProcess(4'200'062, "/usr/bin/grep 0c0c0c0c-1111-2222-3333-444455556666"),
     });
-    auto [resources, provider] = Environments::virtualbox(table);
+    auto [resources, provider] = parse("VirtualBox", out, table);
     ASSERT_EQ(resources.size(), 4u);
     EXPECT_EQ(resources[0].name, "Ubuntu 22");
     EXPECT_EQ(resources[0].pid, 4'200'060);
@@ -379,10 +361,9 @@ TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {
 // Multipass, Tart
 
 TEST(MultipassProvider, ListsOnlyExactlyRunningInstances) {
-    ListingTools tools;
-    tools.addFixture("multipass", {"list", "--format", "json"}, "multipass-list.json");
+    const std::string out = ListingTools::read("multipass-list.json");
     auto [resources, provider] =
-        Environments::multipass(fakeTable({fakeProcess(4'200'070, "/snap/bin/qemu-system-x86_64 -name primary")}));
+        parse("Multipass", out, fakeTable({fakeProcess(4'200'070, "/snap/bin/qemu-system-x86_64 -name primary")}));
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "primary");
     EXPECT_EQ(resources[0].detail, "Ubuntu 24.04 LTS");
@@ -394,13 +375,12 @@ TEST(MultipassProvider, ListsOnlyExactlyRunningInstances) {
 }
 
 TEST(TartProvider, ReadsEitherKeySpellingAndTheRunningFlag) {
-    ListingTools tools;
-    tools.addFixture("tart", {"list", "--format", "json"}, "tart-list.json");
+    const std::string out = ListingTools::read("tart-list.json");
     auto table = fakeTable({
         fakeProcess(4'200'080, "/usr/local/bin/tart run sonoma --no-graphics", 6 << 20, 80),
         fakeProcess(4'200'081, "/usr/local/bin/tart clone ventura ventura2"),
     });
-    auto [resources, provider] = Environments::tart(table);
+    auto [resources, provider] = parse("Tart", out, table);
     ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].name, "sonoma");
     EXPECT_EQ(resources[0].detail, "Tart");

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -115,22 +114,4 @@ TEST(Environments, ValuesCompareEveryField) {
     Provider stopped{"Docker", true, false, 0, std::nullopt};
     EXPECT_EQ(docker.id(), stopped.id());
     EXPECT_NE(docker, stopped);
-}
-
-TEST(Environments, DateCacheIsSharedSafely) {
-    Environments::DateCache cache;
-    EXPECT_FALSE(cache.get("a"));
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i) {
-        threads.emplace_back([&cache, i] {
-            for (int j = 0; j < 200; ++j) {
-                cache.set("id" + std::to_string(j), Instant{static_cast<double>(j)});
-                (void)cache.get("id" + std::to_string((j + i) % 200));
-            }
-        });
-    }
-    for (auto& thread : threads) thread.join();
-    EXPECT_EQ(cache.get("id7"), Instant{7});
-    cache.set("id7", Instant{8});
-    EXPECT_EQ(cache.get("id7"), Instant{8});
 }

@@ -2,6 +2,7 @@
 // Stand-ins for the container and VM products' listing commands, on the shared fake tools:
 // each answers the exact argument lists it was given with fixed output and exit status.
 
+#include "Environments/Environments.h"
 #include "System/ProcessTable.h"
 
 #include "Platform/Files.h"
@@ -37,6 +38,9 @@ public:
 
     // `name` never answers: it sleeps until it is ended.
     void addHanging(const std::string& name) { tools_.add(name, "exec sleep 60"); }
+
+    // Finds and runs these tools only.
+    ToolRunner& runner() { return tools_.runner(); }
 
     // The argument lines of every call of `name` so far.
     std::vector<std::string> calls(const std::string& name) const { return tools_.calls(name); }
@@ -80,4 +84,16 @@ inline ProcessEntry fakeProcess(int32_t pid, std::string command, int64_t memory
 
 inline ProcessTable fakeTable(const std::vector<ProcessEntry>& entries) {
     return ProcessTable(Instant{1'800'000'000.0}, entries);
+}
+
+// The ids of resources and the names of rows, in order.
+inline std::vector<std::string> ids(const std::vector<Resource>& resources) {
+    std::vector<std::string> result;
+    for (const auto& resource : resources) result.push_back(resource.id);
+    return result;
+}
+inline std::vector<std::string> names(const std::vector<Provider>& rows) {
+    std::vector<std::string> result;
+    for (const auto& row : rows) result.push_back(row.name);
+    return result;
 }

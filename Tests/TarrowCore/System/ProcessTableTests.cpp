@@ -2,18 +2,10 @@
 
 #include "TestSupport/TempDir.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <climits>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -39,25 +31,6 @@ public:
 
 private:
     ScopedEnvironment environment_;
-};
-
-// A child that keeps one core busy until the object ends.
-class BusyChild {
-public:
-    BusyChild() {
-        const char* argv[] = {"/bin/sh", "-c", "while :; do :; done", nullptr};
-        if (::posix_spawn(&pid_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    }
-    ~BusyChild() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
 };
 
 } // namespace
@@ -164,76 +137,4 @@ TEST(ProcessTable, EntriesCompareEveryField) {
     EXPECT_EQ(std::hash<ProcessEntry>()(a), std::hash<ProcessEntry>()(b));
     b.cpu = 1;
     EXPECT_NE(a, b);
-}
-
-TEST(ProcessTable, SampleFindsThisProcess) {
-    TempDir dir;
-    char previous[4096];
-    ASSERT_TRUE(::getcwd(previous, sizeof previous));
-    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
-    ProcessTable table = ProcessTable::sample();
-    ProcessEntry self = table.byPID.at(::getpid());
-    auto folder = self.workingDirectory();
-    ASSERT_EQ(::chdir(previous), 0);
-
-    EXPECT_EQ(self.ppid, ::getppid());
-    EXPECT_EQ(self.uid, static_cast<int32_t>(::geteuid()));
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
-    ASSERT_GT(n, 0);
-    EXPECT_EQ(self.executablePath(), std::string(exe, static_cast<size_t>(n)));
-    EXPECT_EQ(self.name(), "TarrowCoreTests");
-    EXPECT_NE(self.command.find("TarrowCoreTests"), std::string::npos);
-    EXPECT_EQ(folder, dir.path());
-    EXPECT_GT(self.memory, 1 << 20);
-    EXPECT_LT(self.memory, int64_t{64} << 30);
-    EXPECT_LE(self.started, table.date);
-    EXPECT_GT(self.started, table.date - 24 * 3600);
-    EXPECT_GE(self.cpu, 0);
-    // The parent chain reaches this process from the top.
-    EXPECT_EQ(table.ancestor(::getpid(), {::getppid()}), ::getppid());
-    EXPECT_NE(std::find(table.children.at(::getppid()).begin(), table.children.at(::getppid()).end(), ::getpid()),
-              table.children.at(::getppid()).end());
-}
-
-TEST(ProcessTable, BusyChildShowsItsShareOfACore) {
-    BusyChild child;
-    ASSERT_GT(child.pid(), 0);
-    clockid_t childClock;
-    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
-    auto seconds = [](clockid_t clock) {
-        timespec now{};
-        ::clock_gettime(clock, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    };
-    // What the child really used over the two samples, measured on its own CPU clock: near
-    // one core on a quiet machine, less when other work competes for the processors.
-    double wall0 = seconds(CLOCK_BOOTTIME);
-    double used0 = seconds(childClock);
-    ProcessTable::sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ProcessTable table = ProcessTable::sample();
-    double expected = (seconds(childClock) - used0) / (seconds(CLOCK_BOOTTIME) - wall0) * 100;
-
-    ASSERT_TRUE(table.byPID.count(child.pid()));
-    EXPECT_NEAR(table.byPID.at(child.pid()).cpu, expected, 15);
-    EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
-    for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
-}
-
-TEST(ProcessCpuTracker, DifferencesPerProcessAndStart) {
-    ProcessCpuTracker tracker;
-    // First sight: the average over the life so far.
-    EXPECT_EQ(tracker.percentages({{10, 500, 2.0, 90.0}}, 100.0), std::vector<double>{20.0});
-    // One second later with half a second used.
-    EXPECT_EQ(tracker.percentages({{10, 500, 2.5, 90.0}}, 101.0), std::vector<double>{50.0});
-    // Too soon after: the last figure again, the baseline kept.
-    EXPECT_EQ(tracker.percentages({{10, 500, 2.6, 90.0}}, 101.1), std::vector<double>{50.0});
-    EXPECT_EQ(tracker.percentages({{10, 500, 3.5, 90.0}}, 102.0), std::vector<double>{100.0});
-    // The same pid with another start is another process.
-    EXPECT_EQ(tracker.percentages({{10, 900, 1.0, 101.0}}, 103.0), std::vector<double>{50.0});
-    // A process that vanished and came back is new again.
-    tracker.percentages({}, 104.0);
-    EXPECT_EQ(tracker.percentages({{10, 900, 0.0, 101.0}}, 105.0), std::vector<double>{0.0});
-    EXPECT_EQ(tracker.percentages({{11, 1, 0.0, 106.0}}, 106.0), std::vector<double>{0.0});
 }

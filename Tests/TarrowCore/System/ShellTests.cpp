@@ -1,6 +1,8 @@
 #include "System/Shell.h"
+#include "System/ToolRunner.h"
 
 #include "Platform/Files.h"
+#include "Support/Text.h"
 #include "TestSupport/TempDir.h"
 
 #include <fcntl.h>
@@ -11,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +28,18 @@ Shell::Result sh(const std::string& script, double timeout = 10) {
 }
 
 size_t entriesIn(const std::string& folder) { return Files::list(folder).size(); }
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A process that has ended: gone, or a zombie its new parent has not reaped yet.
+bool hasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+}
 
 std::string writeTool(const TempDir& dir, const std::string& relative, const std::string& body) {
     std::string path = dir.write(relative, "#!/bin/sh\n" + body + "\n");
@@ -70,6 +88,40 @@ TEST(Shell, ChildIgnoringSigtermIsKilled) {
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, SIGKILL);
     EXPECT_EQ(result.out, "started");
+}
+
+TEST(Shell, TimeOutEndsEverythingTheToolStarted) {
+    // A tool that runs a helper which runs a worker (colima running limactl, say), all hanging:
+    // the time-out ends the whole tree, also a worker that ignores SIGTERM.
+    TempDir dir;
+    std::string pids = dir / "pids";
+    std::string script = "sh -c 'trap \"\" TERM; sleep 60 & echo $! >> " + pids + "; wait' & echo $! >> " + pids +
+                         "; sleep 60 & echo $! >> " + pids + "; wait";
+    auto start = std::chrono::steady_clock::now();
+    auto result = sh(script, 0.5);
+    double took = secondsSince(start);
+
+    EXPECT_TRUE(result.timedOut);
+    EXPECT_LT(took, 0.5 + 2.5);  // the time-out and the second of grace; never the reader's wait on top
+    std::string written = Files::read(pids).value_or("");
+    auto lines = Text::split(written, '\n');
+    ASSERT_EQ(lines.size(), 3u);
+    for (auto line : lines) {
+        pid_t pid = std::stoi(std::string(line));
+        for (int i = 0; i < 200 && !hasEnded(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(hasEnded(pid)) << "left behind: " << line;
+    }
+}
+
+TEST(Shell, EndlessTimeOutsWaitForTheTool) {
+    const double endless[] = {std::numeric_limits<double>::infinity(), 9.3e9, 1e300};
+    for (double timeout : endless) {
+        auto result = sh("sleep 0.2; printf done", timeout);
+        EXPECT_TRUE(result.ok()) << timeout;
+        EXPECT_EQ(result.out, "done") << timeout;
+    }
+    // Not a number, or below zero: no time at all.
+    for (double timeout : {std::nan(""), -5.0}) EXPECT_TRUE(sh("sleep 5", timeout).timedOut) << timeout;
 }
 
 TEST(Shell, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
@@ -121,43 +173,52 @@ TEST(Shell, SearchPathStartsWithTheSystemFolders) {
     EXPECT_EQ(folders[1], "/usr/bin");
 }
 
-TEST(Shell, FindTakesTheEarlierFolderAndRemembersMisses) {
+TEST(ToolRunner, FindTakesTheEarlierFolderAndRemembersMisses) {
     TempDir dir;
-    std::string first = writeTool(dir, "first/fake-tool", "echo first \"$@\"");
+    std::string first = writeTool(dir, "first/fake-tool", "echo first \"$@\"; echo \"$PATH\"");
     writeTool(dir, "second/fake-tool", "echo second");
-    Shell::SearchPathOverride paths({dir / "first", dir / "second"});
+    ToolRunner tools({dir / "first", dir / "second"});
 
-    EXPECT_EQ(Shell::find("fake-tool"), first);
-    auto result = Shell::tool("fake-tool", {"a b"}, 5);
+    EXPECT_EQ(tools.find("fake-tool"), first);
+    auto result = tools.tool("fake-tool", {"a b"}, 5);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->out, "first a b\n");
+    EXPECT_EQ(result->out, "first a b\n" + dir / "first" + ":" + dir / "second" + "\n");  // its search path
 
-    EXPECT_FALSE(Shell::find("later-tool"));
+    EXPECT_FALSE(tools.find("later-tool"));
     writeTool(dir, "second/later-tool", "true");
-    EXPECT_FALSE(Shell::find("later-tool"));  // installed after the first look: seen after a restart
-    EXPECT_FALSE(Shell::tool("later-tool", {}, 5));
+    EXPECT_FALSE(tools.find("later-tool"));  // installed after the first look: seen by the next runner
+    EXPECT_FALSE(tools.tool("later-tool", {}, 5));
+    EXPECT_TRUE(ToolRunner({dir / "first", dir / "second"}).find("later-tool"));
 
     // A name that is not a plain file name is never looked up outside the search folders.
-    EXPECT_FALSE(Shell::find("../first/fake-tool"));
+    EXPECT_FALSE(tools.find("../first/fake-tool"));
     // A folder or a file without execute permission does not count.
     dir.write("first/plain", "x");
     Files::makeDirectories(dir / "first/folder");
-    EXPECT_FALSE(Shell::find("plain"));
-    EXPECT_FALSE(Shell::find("folder"));
+    EXPECT_FALSE(tools.find("plain"));
+    EXPECT_FALSE(tools.find("folder"));
 }
 
-TEST(Shell, FindUsesTheGivenExecutableTest) {
+TEST(ToolRunner, FindUsesTheGivenExecutableTest) {
     TempDir dir;
-    Shell::SearchPathOverride paths({dir / "a", dir / "b"});
+    ToolRunner tools({dir / "a", dir / "b"});
     std::vector<std::string> asked;
     auto test = [&](const std::string& candidate) {
         asked.push_back(candidate);
         return candidate == dir / "b/thing";
     };
-    EXPECT_EQ(Shell::find("thing", test), dir / "b/thing");
+    EXPECT_EQ(tools.find("thing", test), dir / "b/thing");
     EXPECT_EQ(asked, (std::vector<std::string>{dir / "a/thing", dir / "b/thing"}));
-    EXPECT_EQ(Shell::find("thing", test), dir / "b/thing");  // from the cache
+    EXPECT_EQ(tools.find("thing", test), dir / "b/thing");  // remembered
     EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST(Shell, FindLooksAgainEachTime) {
+    TempDir dir;
+    Shell::SearchPathOverride paths({dir / "bin"});
+    EXPECT_FALSE(Shell::find("tool"));
+    std::string path = writeTool(dir, "bin/tool", "true");
+    EXPECT_EQ(Shell::find("tool"), path);
 }
 
 TEST(Shell, RunsFromSeveralThreadsAtOnce) {

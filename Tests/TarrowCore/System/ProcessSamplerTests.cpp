@@ -1,0 +1,222 @@
+#include "System/ProcessSampler.h"
+
+#include "System/Shell.h"
+#include "TestSupport/TempDir.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+// A child running `argv` until the object ends, in a process group of its own that ends with it.
+class Child {
+public:
+    explicit Child(std::vector<std::string> argv, const std::string& path = "/bin/sh") : argv_(std::move(argv)) {
+        std::vector<char*> pointers;
+        for (auto& word : argv_) pointers.push_back(word.data());
+        pointers.push_back(nullptr);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        if (::posix_spawn(&pid_, path.c_str(), nullptr, &attributes, pointers.data(), environ) != 0) pid_ = -1;
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~Child() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+
+private:
+    std::vector<std::string> argv_;
+    pid_t pid_ = -1;
+};
+
+// Resident bytes as /proc/<pid>/statm gives them.
+int64_t statmBytes(const std::string& pid) {
+    std::ifstream statm("/proc/" + pid + "/statm");
+    int64_t size = 0;
+    int64_t resident = 0;
+    statm >> size >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// The process as ps shows it, read with the ps-output parser.
+std::optional<ProcessEntry> fromPs(pid_t pid) {
+    auto result = Shell::run("/bin/ps", {"-ww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=", "-p",
+                                         std::to_string(pid)}, 10);
+    auto entries = ProcessTable::parse(result.out);
+    if (entries.size() != 1) return std::nullopt;
+    return entries[0];
+}
+
+// Waits until `path` exists.
+bool appears(const std::string& path) {
+    for (int i = 0; i < 2000; ++i) {
+        if (::access(path.c_str(), F_OK) == 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// Waits until the process has finished starting: its memory stays put for a moment.
+void settle(pid_t pid) {
+    int64_t last = -1;
+    for (int i = 0; i < 200; ++i) {
+        int64_t now = statmBytes(std::to_string(pid));
+        if (now == last && now > 0) return;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
+
+TEST(ProcessSampler, SampleFindsThisProcess) {
+    TempDir dir;
+    char previous[4096];
+    ASSERT_TRUE(::getcwd(previous, sizeof previous));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    ProcessSampler sampler;
+    int64_t before = statmBytes("self");
+    ProcessTable table = sampler.sample(Instant::now());
+    int64_t after = statmBytes("self");
+    ProcessEntry self = table.byPID.at(::getpid());
+    auto folder = self.workingDirectory();
+    ASSERT_EQ(::chdir(previous), 0);
+
+    EXPECT_EQ(self.ppid, ::getppid());
+    EXPECT_EQ(self.uid, static_cast<int32_t>(::geteuid()));
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(self.executablePath(), std::string(exe, static_cast<size_t>(n)));
+    EXPECT_EQ(self.name(), "TarrowCoreTests");
+    EXPECT_NE(self.command.find("TarrowCoreTests"), std::string::npos);
+    EXPECT_EQ(folder, dir.path());
+    // The exact count, not the kernel's per-CPU estimate; this process allocates while it reads.
+    EXPECT_GE(self.memory, std::min(before, after));
+    EXPECT_LE(self.memory, std::max(before, after));
+    EXPECT_LE(self.started, table.date);
+    EXPECT_GE(self.cpu, 0);
+    // The parent chain reaches this process from the top.
+    EXPECT_EQ(table.ancestor(::getpid(), {::getppid()}), ::getppid());
+    const auto& siblings = table.children.at(::getppid());
+    EXPECT_NE(std::find(siblings.begin(), siblings.end(), ::getpid()), siblings.end());
+}
+
+TEST(ProcessSampler, RealChildrenAgreeWithPs) {
+    // An idle shell, one holding about 2 MB in a variable, and sleep.
+    TempDir dir;
+    Child idle({"sh", "-c", "sleep 60"});
+    Child holding({"sh", "-c", "a=$(printf '%2000000s' x); echo > " + dir / "full" +
+                                   "; sleep 60; echo ${#a}"});
+    Child sleeper({"sleep", "60"}, "/bin/sleep");
+    for (const Child* child : {&idle, &holding, &sleeper}) ASSERT_GT(child->pid(), 0);
+    ASSERT_TRUE(appears(dir / "full"));
+    for (const Child* child : {&idle, &holding, &sleeper}) settle(child->pid());
+
+    ProcessSampler sampler;
+    ProcessTable table = sampler.sample(Instant::now());
+    for (const Child* child : {&idle, &holding, &sleeper}) {
+        SCOPED_TRACE(child->pid());
+        ASSERT_TRUE(table.byPID.count(child->pid()));
+        const ProcessEntry& entry = table.byPID.at(child->pid());
+        auto ps = fromPs(child->pid());
+        ASSERT_TRUE(ps);
+        EXPECT_EQ(entry.memory, statmBytes(std::to_string(child->pid())));
+        EXPECT_EQ(entry.memory, ps->memory);
+        EXPECT_NEAR(entry.started.seconds, ps->started.seconds, 1.0);
+        EXPECT_EQ(entry.ppid, ps->ppid);
+        EXPECT_EQ(entry.uid, ps->uid);
+        EXPECT_EQ(entry.command, ps->command);
+    }
+    EXPECT_GT(table.byPID.at(holding.pid()).memory, 2'000'000);
+}
+
+TEST(ProcessSampler, CommandLinesAreValidText) {
+    // Argument 0 with a byte that is no UTF-8, a line feed, control characters and a C1 control.
+    Child odd({"x\xff\ny\tz\x01\x7f\xc3\xa9\xc2\x85w", "60"}, "/bin/sleep");
+    ASSERT_GT(odd.pid(), 0);
+    for (int i = 0; i < 500; ++i) {  // until the exec has happened
+        std::ifstream cmdline("/proc/" + std::to_string(odd.pid()) + "/cmdline");
+        std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (text.starts_with("x\xff")) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ProcessSampler sampler;
+    ProcessTable table = sampler.sample(Instant::now());
+    ASSERT_TRUE(table.byPID.count(odd.pid()));
+    EXPECT_EQ(table.byPID.at(odd.pid()).command, "x\xEF\xBF\xBD y?z??\xC3\xA9?w 60");
+}
+
+TEST(ProcessSampler, PrintableCommand) {
+    struct Case {
+        std::string raw;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"/usr/bin/node server.js --port 3", "/usr/bin/node server.js --port 3"},
+        {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},          // valid UTF-8 kept
+        {"a\nb\r\tc\x1b[0m", "a b??c?[0m"},                              // ps's way with controls
+        {"cut \xE2\x9C", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},               // a sequence cut short
+        {"\xC2\x9B" "x \xC2\xA0", "?x \xC2\xA0"},                        // C1 control; no-break space kept
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProcessSampler::printableCommand(c.raw), c.shown) << c.raw;
+}
+
+TEST(ProcessSampler, BusyChildShowsItsShareOfACore) {
+    Child child({"sh", "-c", "while :; do :; done"});
+    ASSERT_GT(child.pid(), 0);
+    clockid_t childClock;
+    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
+    auto seconds = [](clockid_t clock) {
+        timespec now{};
+        ::clock_gettime(clock, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    // What the child really used over the two samples, measured on its own CPU clock: near
+    // one core on a quiet machine, less when other work competes for the processors.
+    ProcessSampler sampler;
+    double wall0 = seconds(CLOCK_BOOTTIME);
+    double used0 = seconds(childClock);
+    sampler.sample(Instant::now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ProcessTable table = sampler.sample(Instant::now());
+    double expected = (seconds(childClock) - used0) / (seconds(CLOCK_BOOTTIME) - wall0) * 100;
+
+    ASSERT_TRUE(table.byPID.count(child.pid()));
+    EXPECT_NEAR(table.byPID.at(child.pid()).cpu, expected, 15);
+    EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
+    for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
+}
+
+TEST(ProcessSampler, DifferencesPerProcessAndStart) {
+    ProcessSampler sampler;
+    // First sight: the average over the life so far.
+    EXPECT_EQ(sampler.percentages({{10, 500, 2.0, 90.0}}, 100.0), std::vector<double>{20.0});
+    // One second later with half a second used.
+    EXPECT_EQ(sampler.percentages({{10, 500, 2.5, 90.0}}, 101.0), std::vector<double>{50.0});
+    // Too soon after: the last figure again, the baseline kept.
+    EXPECT_EQ(sampler.percentages({{10, 500, 2.6, 90.0}}, 101.1), std::vector<double>{50.0});
+    EXPECT_EQ(sampler.percentages({{10, 500, 3.5, 90.0}}, 102.0), std::vector<double>{100.0});
+    // The same pid with another start is another process.
+    EXPECT_EQ(sampler.percentages({{10, 900, 1.0, 101.0}}, 103.0), std::vector<double>{50.0});
+    // A process that vanished and came back is new again.
+    sampler.percentages({}, 104.0);
+    EXPECT_EQ(sampler.percentages({{10, 900, 0.0, 101.0}}, 105.0), std::vector<double>{0.0});
+    EXPECT_EQ(sampler.percentages({{11, 1, 0.0, 106.0}}, 106.0), std::vector<double>{0.0});
+}
