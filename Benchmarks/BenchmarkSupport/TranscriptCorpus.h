@@ -17,10 +17,13 @@
 // command line.
 
 #include "Support/Instant.h"
+#include "Usage/TokenBucket.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace TranscriptCorpus {
 
@@ -43,6 +46,9 @@ struct Stats {
     size_t lines = 0;
     size_t toolCalls = 0;
     size_t commands = 0;  // "Bash" calls
+    // Token use of the assistant messages written, by UTC day ("yyyy-MM-dd") of the message and
+    // model: each message once, with its final counts.
+    std::map<std::pair<std::string, std::string>, TokenBucket> tokens;
 };
 
 // One session's transcript of about `targetBytes` (whole lines, at least one turn), its time

@@ -77,6 +77,26 @@ private:
     Info info_;
 };
 
+// A file opened for reading in pieces into the caller's own buffer, for readers that go
+// through many files with one buffer. Links are followed; anything but a regular file (a FIFO,
+// a device) is refused without waiting on it. Closed when the object goes away.
+class ReadOnlyFile {
+public:
+    static std::optional<ReadOnlyFile> open(const std::string& path);
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    ReadOnlyFile& operator=(ReadOnlyFile&&) = delete;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    // Reads up to `size` bytes from byte `offset` into `into` (fewer at the end of the file)
+    // and returns how many; none on a read error.
+    std::optional<size_t> read(int64_t offset, char* into, size_t size) const;
+
+private:
+    explicit ReadOnlyFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 // Names of the entries of a folder ("." and ".." left out), unsorted; empty when unreadable.
 std::vector<std::string> list(const std::string& folder);
 // The same, but none when the folder cannot be listed (missing, not a folder, no access),

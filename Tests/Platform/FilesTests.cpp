@@ -62,3 +62,21 @@ TEST(Files, BirthTimeOfAnItem) {
     EXPECT_NEAR(*a, Files::info(first)->modified, 5);
     EXPECT_FALSE(Files::birthTime(dir / "absent"));
 }
+
+TEST(Files, ReadOnlyFileReadsPiecesIntoTheCallersBuffer) {
+    TempDir dir;
+    std::string path = dir.write("a.jsonl", "0123456789");
+    ASSERT_EQ(::symlink(path.c_str(), (dir / "link.jsonl").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "pipe.jsonl").c_str(), 0600), 0);
+
+    auto file = Files::ReadOnlyFile::open(dir / "link.jsonl");
+    ASSERT_TRUE(file);
+    char buffer[8];
+    EXPECT_EQ(file->read(3, buffer, 4), 4u);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(file->read(8, buffer, 8), 2u);  // fewer at the end
+    EXPECT_EQ(file->read(20, buffer, 8), 0u);
+    EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "pipe.jsonl"));  // refused at once, not waited on
+    EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "missing.jsonl"));
+    EXPECT_FALSE(Files::ReadOnlyFile::open(dir.path()));
+}

@@ -102,13 +102,11 @@ int openRegular(const std::string& path, int extraFlags, struct stat& st) {
 
 // Up to `maxBytes` from `offset`, sized by the file's length when it was opened (`known`)
 // with room for what was appended since, so a large request on a small file costs little.
-std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes, int64_t known) {
-    size_t present = offset < known ? static_cast<size_t>(known - offset) : 0;
-    maxBytes = std::min(maxBytes, present + 65536);
-    std::string out(maxBytes, '\0');
+// Up to `size` bytes from `offset` into `into`; how many, or none on a read error.
+std::optional<size_t> readInto(int fd, int64_t offset, char* into, size_t size) {
     size_t filled = 0;
-    while (filled < maxBytes) {
-        ssize_t n = ::pread(fd, out.data() + filled, maxBytes - filled, static_cast<off_t>(offset) + static_cast<off_t>(filled));
+    while (filled < size) {
+        ssize_t n = ::pread(fd, into + filled, size - filled, static_cast<off_t>(offset) + static_cast<off_t>(filled));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::nullopt;
@@ -116,7 +114,16 @@ std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes, int64
         if (n == 0) break;
         filled += static_cast<size_t>(n);
     }
-    out.resize(filled);
+    return filled;
+}
+
+std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes, int64_t known) {
+    size_t present = offset < known ? static_cast<size_t>(known - offset) : 0;
+    maxBytes = std::min(maxBytes, present + 65536);
+    std::string out(maxBytes, '\0');
+    auto filled = readInto(fd, offset, out.data(), maxBytes);
+    if (!filled) return std::nullopt;
+    out.resize(*filled);
     return out;
 }
 
@@ -157,6 +164,21 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
     auto out = readAt(fd, offset, maxBytes, st.st_size);
     ::close(fd);
     return out;
+}
+
+std::optional<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
+    struct stat st{};
+    int fd = openRegular(path, 0, st);
+    if (fd < 0) return std::nullopt;
+    return ReadOnlyFile(fd);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<size_t> ReadOnlyFile::read(int64_t offset, char* into, size_t size) const {
+    return readInto(fd_, offset, into, size);
 }
 
 std::optional<OwnedFile> OwnedFile::open(const std::string& path) {

@@ -1,0 +1,152 @@
+#pragma once
+// Counts Claude Code's token use from its transcripts into 10-minute slots, for the last 15
+// days, incrementally: every transcript is read on from where the last refresh stopped, newest
+// files first and within a byte budget per call. A message that shows up again with larger
+// counts (Claude Code writes one message over several lines) adds only the increase.
+//
+// With an index store the state survives restarts: each refresh saves what it changed in one
+// transaction, and a new scanner goes on from the saved offsets.
+//
+//   UsageScanner scanner(store, Instant::now());
+//   auto done = scanner.refresh(ClaudePaths::standard(), Instant::now());
+//   auto counted = scanner.counted();
+
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+#include "Usage/TokenBucket.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class IndexStore;
+
+class UsageScanner {
+public:
+    using Key = UsageKey;
+    using Buckets = std::unordered_map<UsageKey, TokenCounts, UsageKey::Hash>;
+
+    static constexpr int keepDays = 15;
+    static constexpr double windowSeconds = keepDays * 86400.0;
+    // What the usage loop reads per call; the rest follows in later calls.
+    static constexpr uint64_t standardBudget = 300'000'000;
+    // The most bytes read from a file at one time.
+    static constexpr size_t pieceBytes = 64'000'000;
+    // The stored counting format; stored state of any other format is counted again.
+    static constexpr int64_t countingVersion = 2;
+
+    // The last contribution of one message.
+    struct Seen {
+        // Joins the fields of a seen line.
+        static constexpr char sep = '\x1f';
+
+        std::string id;
+        std::optional<UsageKey> key;  // none when the message was not counted
+        std::array<int64_t, 4> v{};   // the largest [input, output, cacheWrite, cacheRead] seen
+
+        // The stored text form: id, t, sid, cwd, model, entry and "i,o,w,r" joined by `sep`, or
+        // the id alone without a key. "\" , `sep` and line feeds inside a field are escaped, so
+        // a field holding them cannot split the entry or the list of entries.
+        std::string text() const;
+        // Reads a stored line; never fails. A line that does not hold a whole entry gives its
+        // first field as the id, with no key and zero counts.
+        static Seen fromText(std::string_view line);
+
+        bool operator==(const Seen&) const = default;
+    };
+
+    // What has been read of one transcript.
+    struct FileState {
+        static constexpr size_t rememberedIds = 20;
+
+        uint64_t offset = 0;     // bytes read from the start: 0, after a line feed or a skipped piece
+        std::vector<Seen> seen;  // oldest first, at most `rememberedIds`
+
+        // Appends, dropping the oldest entry when the list is full.
+        void remember(Seen entry);
+        bool operator==(const FileState&) const = default;
+    };
+
+    // What one refresh did.
+    struct Refresh {
+        size_t files = 0;         // transcripts in the window
+        uint64_t bytesRead = 0;   // bytes of whole lines taken
+        bool moreToRead = false;  // the budget ended the call with bytes still unread
+    };
+
+    // The counts a summary is made of, copied under the lock.
+    struct Counted {
+        Buckets buckets;
+        // Counts of an earlier format, shown until the re-count of every transcript ends.
+        Buckets earlier;
+        std::map<std::string, std::string> projects;  // folder → project name
+        int64_t skipped = 0;   // pieces of over-long lines the last refresh skipped
+        bool hasRead = false;  // a refresh has finished
+    };
+
+    // Without a store everything stays in memory. With one, the saved state is loaded.
+    explicit UsageScanner(std::shared_ptr<IndexStore> store, Instant now);
+
+    // Reads what was added to the transcripts below `paths.configDir` (only it is used). Runs
+    // on one thread at a time: each call reads and writes back every file's state.
+    Refresh refresh(const ClaudePaths& paths, Instant now, uint64_t budget = standardBudget);
+
+    Counted counted() const;
+    bool hasRead() const;
+    std::map<std::string, std::string> projectsByFolder() const;
+    // A copy of the state of one transcript, none when it was never opened.
+    std::optional<FileState> fileState(const std::string& path) const;
+
+    // The folders that may be the project root of `folder`, nearest first: worktree folders
+    // stand for their main checkout, at most 12 entries, "/" never.
+    static std::vector<std::string> projectCandidates(std::string_view folder);
+    // The display name of a folder's project: the git root's name when there is one.
+    static std::string projectName(std::string_view folder, const std::optional<std::string>& gitRoot);
+
+private:
+    struct Call;
+    struct Listed;
+    struct Reader;
+    struct FileRead;
+
+    // Reading on several threads pays off from this many unread bytes.
+    static constexpr uint64_t parallelFrom = 8'000'000;
+    static constexpr size_t readingThreads = 4;
+    // Files with more unread bytes than this are read one at a time, each thread's buffer
+    // holding at most this much.
+    static constexpr uint64_t largestShared = 16'000'000;
+
+    void load(Instant now);
+    // Reads the leading files the budget cannot stop; returns how many files that covered.
+    size_t readUnbudgeted(Call& call, const std::vector<Listed>& listed);
+    // Reads the files from `from` on, one after another, each while the budget lasts.
+    void readInTurn(Call& call, const std::vector<Listed>& listed, size_t from);
+    // What is left to read of a file: all of it when new or cut. The first form takes the lock.
+    uint64_t unreadBytes(const Listed& file) const;
+    uint64_t unreadBytesLocked(const Listed& file) const;
+    FileState takeState(const Listed& file) const;
+    static std::optional<FileRead> readFile(Reader& reader, const Listed& file, FileState state, double cutoff,
+                                            uint64_t readBefore, uint64_t budget);
+    // Stores what a file gave.
+    void keep(Call& call, const std::string& path, FileRead read);
+    void nameProjects(Call& call);
+    void save(const Call& call, const Buckets& changed, bool versionEnded);
+
+    const std::shared_ptr<IndexStore> store_;
+
+    mutable std::mutex lock_;
+    std::unordered_map<std::string, FileState> files_;
+    Buckets buckets_;
+    Buckets earlier_;
+    bool needsVersion_ = false;
+    std::map<std::string, std::string> cwdProject_;
+    int64_t skipped_ = 0;
+    bool hasRead_ = false;
+};

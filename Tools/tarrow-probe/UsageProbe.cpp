@@ -1,0 +1,68 @@
+// tarrow-probe usage: one token scan of the Claude transcripts, totals per UTC day and model.
+
+#include "Probe.h"
+
+#include "Store/IndexStore.h"
+#include "Usage/UsageScanner.h"
+
+#include <chrono>
+#include <limits>
+
+namespace Probe {
+
+nlohmann::json usage(const std::vector<std::string>& arguments) {
+    Options options(arguments, {"--now", "--budget-mb", "--store"}, {"--no-budget"});
+    if (options.has("--budget-mb") && options.has("--no-budget"))
+        throw UsageError("--budget-mb and --no-budget exclude each other");
+    const Instant now = options.instant("--now").value_or(Instant::now());
+    const bool unlimited = options.has("--no-budget");
+    const uint64_t budget = unlimited ? std::numeric_limits<uint64_t>::max()
+                            : options.has("--budget-mb")
+                                ? static_cast<uint64_t>(*options.number("--budget-mb") * 1e6)
+                                : UsageScanner::standardBudget;
+    std::shared_ptr<IndexStore> store;
+    if (auto file = options.text("--store")) {
+        store = IndexStore::open(*file);
+        if (!store) throw UsageError("cannot open the index store " + *file);
+    }
+
+    const ClaudePaths paths = ClaudePaths::standard();
+    UsageScanner scanner(store, now);
+    const auto start = std::chrono::steady_clock::now();
+    UsageScanner::Refresh done = scanner.refresh(paths, now, budget);
+    uint64_t bytesRead = done.bytesRead;
+    while (unlimited && done.moreToRead) {
+        done = scanner.refresh(paths, now, budget);
+        bytesRead += done.bytesRead;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    // Counts of an earlier format stay in view until the re-count is done, the larger one of a key.
+    UsageScanner::Counted counted = scanner.counted();
+    for (const auto& [key, counts] : counted.earlier) {
+        TokenCounts& current = counted.buckets.try_emplace(key, TokenCounts{}).first->second;
+        for (size_t i = 0; i < current.size(); ++i) current[i] = std::max(current[i], counts[i]);
+    }
+    std::map<std::pair<std::string, std::string>, TokenBucket> days;
+    for (const auto& [key, counts] : counted.buckets)
+        days[{Instant{static_cast<double>(key.t)}.iso8601().substr(0, 10), key.model}].add(counts);
+
+    nlohmann::json out{{"files", done.files},
+                       {"bytesRead", bytesRead},
+                       {"seconds", seconds},
+                       {"moreToRead", done.moreToRead},
+                       {"skippedPieces", counted.skipped},
+                       {"days", nlohmann::json::array()},
+                       {"plan", nullptr}};
+    for (const auto& [dayModel, bucket] : days)
+        out["days"].push_back({{"day", dayModel.first},
+                               {"model", dayModel.second},
+                               {"input", bucket.input},
+                               {"output", bucket.output},
+                               {"cacheWrite", bucket.cacheWrite},
+                               {"cacheRead", bucket.cacheRead},
+                               {"messages", bucket.messages}});
+    return out;
+}
+
+} // namespace Probe
