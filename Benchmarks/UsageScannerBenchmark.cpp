@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -65,7 +64,8 @@ Totals byDayAndModel(const UsageScanner::Buckets& buckets) {
 }
 
 // One cold scan by `tarrow-probe usage --no-budget` (built beside the benchmarks) in a process
-// of its own: its peak memory, and whether its per-day, per-model totals are the generator's.
+// of its own, measured by /usr/bin/time: a child of this process would count this process's
+// memory too. Its peak memory, and whether its per-day, per-model totals are the generator's.
 struct ProbeRun {
     double peakMegabytes = 0;
     bool exact = false;
@@ -73,16 +73,14 @@ struct ProbeRun {
 std::optional<ProbeRun> runProbe(const Corpus& corpus) {
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return std::nullopt;
+    if (error || !Files::exists("/usr/bin/time")) return std::nullopt;
     const std::string probe = self.parent_path().parent_path().string() + "/Tools/tarrow-probe/tarrow-probe";
     ::setenv("CLAUDE_CONFIG_DIR", corpus.paths.configDir.c_str(), 1);
-    auto result = Shell::run(probe, {"usage", "--no-budget", "--now", end.iso8601()}, 600);
+    auto result = Shell::run("/usr/bin/time", {"-f", "%M", probe, "usage", "--no-budget", "--now", end.iso8601()}, 600);
     if (!result.ok()) {
         std::fprintf(stderr, "tarrow-probe failed (%d): %s\n", result.status, result.err.c_str());
         return std::nullopt;
     }
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);  // the probe is the first child
     Totals days;
     auto report = nlohmann::json::parse(result.out, nullptr, false);
     if (report.is_object() && report.contains("days"))
@@ -90,7 +88,8 @@ std::optional<ProbeRun> runProbe(const Corpus& corpus) {
             days[{day.value("day", ""), day.value("model", "")}] = TokenBucket{
                 day.value("input", int64_t{0}), day.value("output", int64_t{0}), day.value("cacheWrite", int64_t{0}),
                 day.value("cacheRead", int64_t{0}), day.value("messages", int64_t{0})};
-    return ProbeRun{static_cast<double>(usage.ru_maxrss) / 1024.0, days == corpus.stats.tokens};
+    const double kilobytes = std::atof(result.err.c_str() + result.err.find_last_of('\n', result.err.size() - 2) + 1);
+    return ProbeRun{kilobytes / 1024.0, days == corpus.stats.tokens};
 }
 
 // ccusage's daily totals of the tree in UTC days, and its speed; none when it is not there.

@@ -37,12 +37,9 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    // Counts of an earlier format stay in view until the re-count is done, the larger one of a key.
+    // Counts of an earlier format stay in view until the re-count is done.
     UsageScanner::Counted counted = scanner.counted();
-    for (const auto& [key, counts] : counted.earlier) {
-        TokenCounts& current = counted.buckets.try_emplace(key, TokenCounts{}).first->second;
-        for (size_t i = 0; i < current.size(); ++i) current[i] = std::max(current[i], counts[i]);
-    }
+    counted.buckets = UsageSummary::withEarlier(std::move(counted.buckets), counted.earlier);
     std::map<std::pair<std::string, std::string>, TokenBucket> days;
     for (const auto& [key, counts] : counted.buckets)
         days[{Instant{static_cast<double>(key.t)}.iso8601().substr(0, 10), key.model}].add(counts);

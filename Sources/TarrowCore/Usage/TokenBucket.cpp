@@ -1,6 +1,7 @@
 #include "Usage/TokenBucket.h"
 
 #include "Support/StoredJson.h"
+#include "Usage/UsageJson.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,10 +54,9 @@ std::optional<TokenBucket> TokenBucket::fromJsonText(std::string_view text) {
                               {"messages", &bucket.messages}}) {
         auto found = object.find(key);
         if (found == object.end()) return std::nullopt;
-        if (!found->is_number_integer()) return std::nullopt;
-        if (found->is_number_unsigned() && found->get<uint64_t>() > uint64_t(std::numeric_limits<int64_t>::max()))
-            return std::nullopt;
-        *field = found->get<int64_t>();
+        auto number = UsageJson::whole(*found);
+        if (!number) return std::nullopt;
+        *field = *number;
     }
     return bucket;
 }

@@ -34,7 +34,7 @@ struct TokenBucket {
 
     // {"input":…,"output":…,"cacheWrite":…,"cacheRead":…,"messages":…}
     std::string json() const;
-    // None unless all five keys hold whole numbers.
+    // None unless all five keys hold whole numbers (UsageJson).
     static std::optional<TokenBucket> fromJsonText(std::string_view text);
 };
 

@@ -619,6 +619,15 @@ UsageScanner::Counted UsageScanner::counted() const {
     return Counted{buckets_, earlier_, cwdProject_, skipped_, hasRead_};
 }
 
+Aggregate UsageScanner::summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
+                                  const LocalCalendar& calendar) const {
+    Counted state = counted();
+    Buckets buckets = state.earlier.empty() ? std::move(state.buckets)
+                                            : UsageSummary::withEarlier(std::move(state.buckets), state.earlier);
+    return UsageSummary::summarize(buckets, state.projects, state.skipped, !state.hasRead, now, weekSince, sessionSince,
+                                   calendar);
+}
+
 bool UsageScanner::hasRead() const {
     std::lock_guard guard(lock_);
     return hasRead_;

@@ -13,7 +13,9 @@
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
+#include "Usage/LocalCalendar.h"
 #include "Usage/TokenBucket.h"
+#include "Usage/UsageSummary.h"
 
 #include <array>
 #include <cstdint>
@@ -99,6 +101,10 @@ public:
     Refresh refresh(const ClaudePaths& paths, Instant now, uint64_t budget = standardBudget);
 
     Counted counted() const;
+    // The summary of what is counted now; counts of an earlier format show the larger of the
+    // old and the new count of each key until the re-count ends.
+    Aggregate summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
+                        const LocalCalendar& calendar) const;
     bool hasRead() const;
     std::map<std::string, std::string> projectsByFolder() const;
     // A copy of the state of one transcript, none when it was never opened.

@@ -35,6 +35,8 @@ TEST(TokenBucket, JsonFormReadsBackAndNeedsAllFiveWholeNumbers) {
     TokenBucket bucket{11, 22, 33, 44, 3};
     EXPECT_EQ(bucket.json(), R"({"input":11,"output":22,"cacheWrite":33,"cacheRead":44,"messages":3})");
     EXPECT_EQ(TokenBucket::fromJsonText(bucket.json()), bucket);
+    EXPECT_EQ(TokenBucket::fromJsonText(R"({"input":11,"output":22.0,"cacheWrite":33,"cacheRead":4.4e1,"messages":3})"),
+              bucket);
 
     for (const char* text : {
              R"({"input":1,"output":2,"cacheWrite":3,"cacheRead":4})",
