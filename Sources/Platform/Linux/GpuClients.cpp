@@ -3,6 +3,8 @@
 #include "Platform/ProcessStats.h"
 #include "Platform/Linux/ProcText.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <set>
 #include <utility>
@@ -44,6 +46,8 @@ std::optional<Client> parseFdinfo(std::string_view text) {
 }
 
 std::optional<uint64_t> engineNanoseconds(pid_t pid) {
+    // Without a DRM device there is no client to find: spare the descriptor walk.
+    if (::access("/dev/dri", F_OK) != 0) return std::nullopt;
     auto open = ProcessStats::descriptors(pid);
     if (!open) return std::nullopt;
     std::set<std::pair<std::string, uint64_t>> seen;

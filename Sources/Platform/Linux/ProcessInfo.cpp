@@ -1,5 +1,7 @@
 #include "Platform/ProcessInfo.h"
 
+#include "Platform/ProcessStats.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -227,23 +229,12 @@ std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid
 
 std::vector<std::string> openFiles(pid_t pid) {
     std::vector<std::string> paths;
-    if (pid <= 0) return paths;
-    std::string folder = "/proc/" + std::to_string(pid) + "/fd";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return paths;
-    std::vector<int> descriptors;
-    while (dirent* entry = ::readdir(dir)) {
-        int fd = 0;
-        std::string_view name = entry->d_name;
-        auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), fd);
-        if (error == std::errc() && end == name.data() + name.size()) descriptors.push_back(fd);
-    }
-    ::closedir(dir);
-    std::sort(descriptors.begin(), descriptors.end());
-    for (int fd : descriptors) {
-        auto path = readProcLink(pid, ("fd/" + std::to_string(fd)).c_str());
+    for (auto& descriptor : ProcessStats::descriptors(pid).value_or(std::vector<ProcessStats::Descriptor>{})) {
         // Sockets, pipes and anonymous inodes have no path ("socket:[123]").
-        if (path && path->starts_with('/')) paths.push_back(std::move(*path));
+        if (!descriptor.target.starts_with('/')) continue;
+        constexpr std::string_view deleted = " (deleted)";
+        if (descriptor.target.ends_with(deleted)) descriptor.target.resize(descriptor.target.size() - deleted.size());
+        paths.push_back(std::move(descriptor.target));
     }
     return paths;
 }

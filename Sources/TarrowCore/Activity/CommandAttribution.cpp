@@ -232,10 +232,14 @@ std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
     std::vector<Command> out;
     out.reserve(events.size());
     for (auto& event : events) {
-        auto known = byID_.find(event.id);
-        Command command = known != byID_.end() && known->second.text() == event.summary ? known->second
-                                                                                        : Command(event.summary);
-        next.insert_or_assign(event.id, command);  // kept without its event: only the parse is reused
+        // The entry moves over whole, key included, so a warm call allocates no keys.
+        auto known = byID_.extract(event.id);
+        if (known.empty() || known.mapped().text() != event.summary) {
+            next.insert_or_assign(event.id, Command(event.summary));
+        } else {
+            next.insert(std::move(known));
+        }
+        Command command = next.at(event.id);
         command.event = std::move(event);
         out.push_back(std::move(command));
     }
