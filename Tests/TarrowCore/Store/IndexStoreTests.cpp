@@ -1,6 +1,7 @@
 #include "Store/IndexStore.h"
 #include "Support/ClaudePaths.h"
 #include "Activity/ActivityTables.h"
+#include "Store/ReadingTables.h"
 #include "Codex/CodexTables.h"
 #include "Claude/FileOffsetTables.h"
 #include "Claude/ToolEventTables.h"
@@ -178,12 +179,12 @@ TEST(IndexStore, OlderVersionsRebuildSevenTablesAndKeepThree) {
             ASSERT_TRUE(UsageTables::saveUsage(*store, {{"/a.jsonl", {10, {}}}}, {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}},
                                          {{"/p", "P"}}, {}, 0));
             ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("e1", "s", 50)}, {{"/a.jsonl", 5}}));
-            ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{5}, "r", Instant{0}));
+            ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{5}, "r", Instant{0}));
             ASSERT_TRUE(UsageTables::savePlanReadings(*store, {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
             ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"vol"}, Instant{7}, {"vol"}));
             CodexSession codex;
             codex.id = "c1";
-            ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
+            ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
         }
         {
             Raw raw(path);
@@ -208,10 +209,10 @@ TEST(IndexStore, ReopeningKeepsEveryRow) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
     ASSERT_TRUE(UsageTables::savePlanReadings(*IndexStore::open(path), {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
-    ASSERT_TRUE(ActivityTables::addReading(*IndexStore::open(path), "claude", Instant{9}, "x", Instant{0}));
+    ASSERT_TRUE(ReadingTables::addReading(*IndexStore::open(path), "claude", Instant{9}, "x", Instant{0}));
     auto store = IndexStore::open(path);
     EXPECT_EQ(UsageTables::planReadings(*store).size(), 1u);
-    EXPECT_EQ(ActivityTables::readings(*store, "claude", Instant{0}).size(), 1u);
+    EXPECT_EQ(ReadingTables::readings(*store, "claude", Instant{0}).size(), 1u);
 }
 
 TEST(IndexStore, APathThatIsAFolderGivesNoStore) {
@@ -315,9 +316,9 @@ TEST(IndexStore, WritesWaitForAnotherConnectionsLock) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         raw.exec("COMMIT");
     });
-    EXPECT_TRUE(ActivityTables::addReading(*store, "system", Instant{1}, "r", Instant{0}));
+    EXPECT_TRUE(ReadingTables::addReading(*store, "system", Instant{1}, "r", Instant{0}));
     release.join();
-    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}).size(), 1u);
+    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{0}).size(), 1u);
 }
 
 TEST(IndexStore, RoundTripsEveryTable) {
@@ -346,11 +347,11 @@ TEST(IndexStore, RoundTripsEveryTable) {
     EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{1500})), std::vector<std::string>{"e2"});
     EXPECT_EQ(FileOffsetTables::offsets(*store, "history"), (std::map<std::string, FileOffsetTables::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
 
-    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{10}, "ten", Instant{0}));
-    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
-    ASSERT_TRUE(ActivityTables::addReading(*store, "claude", Instant{7}, "other", Instant{0}));
-    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
-    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{6}), std::vector<std::string>{"ten"});
+    ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{10}, "ten", Instant{0}));
+    ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
+    ASSERT_TRUE(ReadingTables::addReading(*store, "claude", Instant{7}, "other", Instant{0}));
+    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
+    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{6}), std::vector<std::string>{"ten"});
 
     CodexSession codex;
     codex.id = "019b-1";
@@ -363,10 +364,10 @@ TEST(IndexStore, RoundTripsEveryTable) {
     codex.turnStarted = Instant{1990};
     codex.recognised = true;
     UsageTables::Buckets codexBuckets{{{600, "019b-1", "/p", "gpt-5", "Codex"}, {1, 2, 3, 4, 5}}};
-    ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, codexBuckets, 0));
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {}, codexBuckets, 0));
     EXPECT_EQ(CodexTables::codexSessions(*store), std::vector<CodexSession>{codex});
     EXPECT_EQ(CodexTables::codexBuckets(*store, 0), codexBuckets);
-    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {"019b-1"}, {}, 0));
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {"019b-1"}, {}, {}, 0));
     EXPECT_TRUE(CodexTables::codexSessions(*store).empty());
 
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a", "b"}, Instant{100.5}, {"a", "b"}));
@@ -408,14 +409,14 @@ TEST(IndexStore, TableEdgeCases) {
 
     // A Codex bucket of four counts keeps messages 0.
     UsageTables::Bucket key{600, "c", "/p", "gpt", "Codex"};
-    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {}, {{key, {1, 2, 3, 4}}}, 0));
+    ASSERT_TRUE(CodexTables::saveCodex(*store, {}, {}, {}, {{key, {1, 2, 3, 4}}}, 0));
     EXPECT_EQ(CodexTables::codexBuckets(*store, 0).at(key), (UsageTables::Counts{1, 2, 3, 4, 0}));
 
     // keepFrom after t inserts and deletes again; an empty buffer is a zero-length blob.
-    ASSERT_TRUE(ActivityTables::addReading(*store, "k", Instant{10}, "x", Instant{11}));
-    EXPECT_TRUE(ActivityTables::readings(*store, "k", Instant{0}).empty());
-    ASSERT_TRUE(ActivityTables::addReading(*store, "k", Instant{12}, "", Instant{11}));
-    EXPECT_EQ(ActivityTables::readings(*store, "k", Instant{0}), std::vector<std::string>{""});
+    ASSERT_TRUE(ReadingTables::addReading(*store, "k", Instant{10}, "x", Instant{11}));
+    EXPECT_TRUE(ReadingTables::readings(*store, "k", Instant{0}).empty());
+    ASSERT_TRUE(ReadingTables::addReading(*store, "k", Instant{12}, "", Instant{11}));
+    EXPECT_EQ(ReadingTables::readings(*store, "k", Instant{0}), std::vector<std::string>{""});
     EXPECT_EQ(raw.scalar("SELECT typeof(data) || length(data) FROM history WHERE kind = 'k'"), "blob0");
 
     // Plan readings: the list replaces the table; of two at one instant the later stays.
@@ -462,9 +463,9 @@ TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
     EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{0})), std::vector<std::string>{"old"});
     EXPECT_EQ(FileOffsetTables::offsets(*store, "history").at("/a").offset, 10u);
 
-    ASSERT_TRUE(ActivityTables::addReading(*store, "system", Instant{1}, "kept", Instant{0}));
-    EXPECT_FALSE(ActivityTables::addReading(*store, "system", Instant{nan}, "lost", Instant{0}));
-    EXPECT_EQ(ActivityTables::readings(*store, "system", Instant{0}), std::vector<std::string>{"kept"});
+    ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{1}, "kept", Instant{0}));
+    EXPECT_FALSE(ReadingTables::addReading(*store, "system", Instant{nan}, "lost", Instant{0}));
+    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{0}), std::vector<std::string>{"kept"});
 
     // The store stays usable after a rolled-back write.
     EXPECT_TRUE(UsageTables::savePlanReadings(*store, {}));
@@ -491,8 +492,8 @@ TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
                 UsageTables::Buckets buckets{{{i, kind, "/p", "m", "e"}, {i, i, i, i, i}}};
                 if (!UsageTables::saveUsage(store, {{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {}, {}, 0))
                     ++failures;
-                if (!ActivityTables::addReading(store, kind, Instant{double(i)}, "r", Instant{0})) ++failures;
-                ActivityTables::readings(store, kind, Instant{0});
+                if (!ReadingTables::addReading(store, kind, Instant{double(i)}, "r", Instant{0})) ++failures;
+                ReadingTables::readings(store, kind, Instant{0});
             }
         });
     }
@@ -501,5 +502,5 @@ TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
     EXPECT_EQ(UsageTables::usageBuckets(*shared, 0).size(), 3u * rounds);
     EXPECT_EQ(FileOffsetTables::offsets(*shared, "usage").size(), 3u * rounds);
     for (int writer = 0; writer < 3; ++writer)
-        EXPECT_EQ(ActivityTables::readings(*other, "w" + std::to_string(writer), Instant{0}).size(), size_t(rounds));
+        EXPECT_EQ(ReadingTables::readings(*other, "w" + std::to_string(writer), Instant{0}).size(), size_t(rounds));
 }

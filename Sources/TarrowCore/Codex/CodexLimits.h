@@ -1,0 +1,44 @@
+#pragma once
+// One rate-limit reading Codex reported in a session: its usage windows, the plan type
+// and whether the account has credits. Kept in the index store's history as JSON.
+
+#include "Support/Instant.h"
+#include "Usage/PlanReading.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct CodexLimits {
+    struct Window {
+        int64_t minutes = 0;  // 300: the 5-hour window; 10,080: the weekly one
+        double percentUsed = 0;  // as reported, not clamped
+        std::optional<Instant> resetsAt;
+        bool operator==(const Window&) const = default;
+    };
+
+    Instant at;  // when Codex reported it
+    std::vector<Window> windows;  // primary first
+    std::optional<std::string> plan;  // exactly as Codex names it
+    bool hasCredits = false;
+
+    static constexpr int64_t fiveHourMinutes = 300;
+    static constexpr int64_t weeklyMinutes = 10'080;
+
+    // The reading as one point of the plan-readings history; none without a weekly
+    // window that has a reset time.
+    std::optional<PlanReading> snapshot() const;
+
+    // The stored form: keys in field order, absent optionals left out, instants as seconds
+    // since 2001.
+    std::string json() const;
+    // None when a required key is missing or of the wrong type.
+    static std::optional<CodexLimits> fromJson(const nlohmann::json& object);
+    static std::optional<CodexLimits> fromJsonText(std::string_view text);
+
+    bool operator==(const CodexLimits&) const = default;
+};
