@@ -32,9 +32,15 @@ CodexSession freshRecord(const std::string& id, const std::string& path, Instant
     return session;
 }
 
-// Adds every rollout below `folder` (relative path `relative`) to `found`. False when a
-// folder could not be listed.
-bool walk(const std::string& folder, std::vector<std::string>& found) {
+// A rollout file found by the walk, with its attributes (links followed).
+struct Found {
+    std::string path;
+    Files::Info info;
+};
+
+// Adds every rollout file below `folder` to `found`. False when a folder could not be
+// listed. One lstat per item: only a link costs a second look, at what it points to.
+bool walk(const std::string& folder, std::vector<Found>& found) {
     auto names = Files::listFolder(folder);
     if (!names) return false;
     bool complete = true;
@@ -43,8 +49,12 @@ bool walk(const std::string& folder, std::vector<std::string>& found) {
         auto item = Files::linkInfo(path);
         if (!item) continue;
         // Folders are walked but never through a link, so a link loop cannot trap the walk.
-        if (item->isDirectory) complete &= walk(path, found);
-        else if (name.starts_with("rollout-") && name.ends_with(".jsonl")) found.push_back(std::move(path));
+        if (item->isDirectory) {
+            complete &= walk(path, found);
+        } else if (name.starts_with("rollout-") && name.ends_with(".jsonl")) {
+            if (item->isSymlink) item = Files::info(path);
+            if (item) found.push_back({std::move(path), *item});
+        }
     }
     return complete;
 }
@@ -59,18 +69,17 @@ bool repeats(const PlanReading& last, const PlanReading& next) {
 
 CodexIndex::Listing CodexIndex::listRollouts(const CodexPaths& paths, Instant cutoff) {
     Listing listing;
-    std::vector<std::string> found;
+    std::vector<Found> found;
     std::string root = paths.sessionsDir();
     // A missing folder is an empty listing; one that is there but cannot be read is no
     // news at all, so nothing is forgotten for it.
     if (!walk(root, found)) listing.complete = !Files::linkInfo(root);
-    for (auto& path : found) {
-        auto info = Files::info(path);
-        if (!info || !info->isRegular || !(info->modified > cutoff.seconds)) continue;
+    for (auto& [path, info] : found) {
+        if (!info.isRegular || !(info.modified > cutoff.seconds)) continue;
         auto id = sessionId(path);
         if (!id) continue;
-        listing.rollouts.push_back({std::move(path), std::move(*id), static_cast<uint64_t>(info->size),
-                                    Instant{info->modified}});
+        listing.rollouts.push_back({std::move(path), std::move(*id), static_cast<uint64_t>(info.size),
+                                    Instant{info.modified}});
     }
     std::stable_sort(listing.rollouts.begin(), listing.rollouts.end(),
                      [](const Rollout& a, const Rollout& b) { return a.modified > b.modified; });

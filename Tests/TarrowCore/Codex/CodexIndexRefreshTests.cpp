@@ -198,3 +198,28 @@ TEST(CodexIndexRefresh, ABudgetSpreadsReadingOverCalls) {
     EXPECT_EQ(totalTokens(index.buckets()), (TokenCounts{12000, 630, 0, 9000, 15}));
     EXPECT_EQ(index.allCommands().size(), 6u);
 }
+
+TEST(CodexIndexRefresh, TitlesFollowTheSessionIndex) {
+    TempDir dir;
+    CodexPaths paths{dir / "codex"};
+    std::string file = dir.write("codex/session_index.jsonl",
+                                 "{\"id\":\"a\",\"thread_name\":\"First\"}\n{\"id\":\"b\",\"thread_name\":\"\"}\nnot json\n"
+                                 "{\"id\":\"a\",\"thread_name\":\"Renamed\"}\n{\"id\":\"c\",\"thread_name\":\"Third\"}\n");
+    setModified(file, written);
+    CodexIndex index(nullptr, now);
+    index.refresh(paths, now, 0, 1'000);
+    EXPECT_EQ(index.title("a"), "Renamed");
+    EXPECT_FALSE(index.title("b"));  // an empty name is no title
+    EXPECT_EQ(index.title("c"), "Third");
+
+    ASSERT_FALSE(Files::writeAtomically(file, "{\"id\":\"a\",\"thread_name\":\"Again\"}\n"));
+    setModified(file, written + 5);
+    index.refresh(paths, now, 0, 1'000);
+    EXPECT_EQ(index.title("a"), "Again");
+    EXPECT_FALSE(index.title("c"));  // its line is gone
+
+    // A missing file leaves the titles as they were.
+    std::filesystem::remove(file);
+    index.refresh(paths, now, 0, 1'000);
+    EXPECT_EQ(index.title("a"), "Again");
+}
