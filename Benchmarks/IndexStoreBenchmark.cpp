@@ -2,7 +2,7 @@
 // transaction (WAL, synchronous NORMAL), and the command index saving 20,000 events.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
-#include "Activity/ActivityTables.h"
+#include "Store/ReadingTables.h"
 #include "Claude/FileOffsetTables.h"
 #include "Claude/ToolEventTables.h"
 #include "Usage/UsageTables.h"
@@ -59,7 +59,7 @@ static void commitReading(benchmark::State& state) {
     std::string data(400, 'r');
     double t = 1.7e9;
     for (auto _ : state) {
-        ActivityTables::addReading(*s.store, "system", Instant{t}, data, Instant{t - 7 * 86400});
+        ReadingTables::addReading(*s.store, "system", Instant{t}, data, Instant{t - 7 * 86400});
         t += 10;
     }
 }
