@@ -12,10 +12,12 @@ namespace {
 
 const std::map<std::string, std::function<nlohmann::json(const std::vector<std::string>&)>> subcommands = {
     {"usage", Probe::usage},
+    {"codex", Probe::codex},
 };
 
 constexpr const char* synopsis =
-    "usage: tarrow-probe usage [--now ISO] [--budget-mb N | --no-budget] [--store FILE]";
+    "usage: tarrow-probe usage [--now ISO] [--budget-mb N | --no-budget] [--store FILE]\n"
+    "       tarrow-probe codex [--now ISO]";
 
 } // namespace
 

@@ -60,6 +60,17 @@ UsageTables::Buckets CodexIndex::buckets() const {
     return buckets_;
 }
 
+Aggregate CodexIndex::summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
+                                const LocalCalendar& calendar) const {
+    UsageTables::Buckets copy;
+    {
+        std::lock_guard guard(lock_);
+        copy = buckets_;
+    }
+    // Without project names every project is named after its folder.
+    return UsageSummary::summarize(copy, {}, 0, !hasRead(), now, weekSince, sessionSince, calendar);
+}
+
 bool CodexIndex::isRecognised() const {
     std::lock_guard guard(lock_);
     if (sessions_.empty()) return true;

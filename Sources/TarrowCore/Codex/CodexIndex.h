@@ -10,6 +10,7 @@
 #include "Codex/CodexSession.h"
 #include "Hooks/ToolEvent.h"
 #include "Usage/PlanReading.h"
+#include "Usage/UsageSummary.h"
 #include "Usage/UsageTables.h"
 
 #include <sys/types.h>
@@ -54,6 +55,9 @@ public:
     // False when none of the five newest sessions holds anything the reader understands:
     // this version of Codex writes its files in a form not recognised yet.
     bool isRecognised() const;
+    // The summary of the Codex buckets; `isScanning` until a refresh has read every rollout.
+    Aggregate summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
+                        const LocalCalendar& calendar) const;
     // True once a refresh has read every listed rollout to its end.
     bool hasRead() const { return hasRead_.load(); }
 

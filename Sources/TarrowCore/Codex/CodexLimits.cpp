@@ -24,6 +24,20 @@ std::optional<CodexLimits::Window> windowFromJson(const nlohmann::json& object) 
 
 } // namespace
 
+Plan CodexLimits::asPlan() const {
+    Plan result;
+    result.source = Plan::Source::session;
+    result.plan = plan;
+    result.at = at;
+    for (const auto& window : windows) {
+        if (window.minutes == fiveHourMinutes)
+            result.windows.push_back({"five_hour", "5-hour limit", window.percentUsed, window.resetsAt});
+        else if (window.minutes == weeklyMinutes)
+            result.windows.push_back({"seven_day", "Weekly", window.percentUsed, window.resetsAt});
+    }
+    return result;
+}
+
 std::optional<PlanReading> CodexLimits::snapshot() const {
     const Window* weekly = firstWindow(windows, weeklyMinutes);
     if (!weekly || !weekly->resetsAt) return std::nullopt;

@@ -3,6 +3,7 @@
 // and whether the account has credits. Kept in the index store's history as JSON.
 
 #include "Support/Instant.h"
+#include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -29,6 +30,9 @@ struct CodexLimits {
     static constexpr int64_t fiveHourMinutes = 300;
     static constexpr int64_t weeklyMinutes = 10'080;
 
+    // The reading as a plan of the running session: its 5-hour and weekly windows, in their
+    // order; windows of other lengths are left out.
+    Plan asPlan() const;
     // The reading as one point of the plan-readings history; none without a weekly
     // window that has a reset time.
     std::optional<PlanReading> snapshot() const;

@@ -86,6 +86,10 @@ TEST(CodexIndexRefresh, ReadsTheRecordedHomeOnceAcrossRestarts) {
         EXPECT_EQ(totalTokens(index.buckets()), (TokenCounts{12000, 630, 0, 9000, 15}));
         ASSERT_TRUE(index.limits());
         EXPECT_EQ(index.limits()->at, *Instant::fromIso8601("2026-12-14T08:22:15.731Z"));
+        auto summary = index.summarize(now, std::nullopt, std::nullopt, LocalCalendar::utc());
+        EXPECT_FALSE(summary.isScanning);
+        EXPECT_EQ(summary.fourteenDays.total(), 12000 + 630 + 9000);
+        EXPECT_EQ(summary.sessions.size(), 6u);
     }
     auto store = IndexStore::open(storeFile);
     CodexIndex again(store, now);

@@ -42,6 +42,9 @@ TEST(CodexIndex, WithoutAStoreEverythingIsEmpty) {
     EXPECT_TRUE(index.snapshots().empty());
     EXPECT_TRUE(index.isRecognised());
     EXPECT_FALSE(index.hasRead());
+    auto summary = index.summarize(now, std::nullopt, std::nullopt, LocalCalendar::utc());
+    EXPECT_EQ(summary.fourteenDays.total(), 0);
+    EXPECT_TRUE(summary.isScanning);
 }
 
 TEST(CodexIndex, LoadsWhatTheStoreKeptWithinItsSpans) {

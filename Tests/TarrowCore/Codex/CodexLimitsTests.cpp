@@ -34,3 +34,19 @@ TEST(CodexLimits, StoredJsonRoundTrip) {
         EXPECT_FALSE(CodexLimits::fromJsonText(broken)) << broken;
     }
 }
+
+TEST(CodexLimits, AsPlanKeepsTheFiveHourAndWeeklyWindowsInOrder) {
+    auto plan = reading({{10080, 40, Instant{1797495722}}, {60, 5, std::nullopt}, {300, 12.5, std::nullopt}, {300, 13, std::nullopt}})
+                    .asPlan();
+    EXPECT_EQ(plan.source, Plan::Source::session);
+    EXPECT_EQ(plan.plan, "plus");
+    EXPECT_EQ(plan.at, Instant{1797236522.25});
+    EXPECT_FALSE(plan.extraUsageEnabled);
+    EXPECT_FALSE(plan.note);
+    EXPECT_EQ(plan.windows, (std::vector<PlanWindow>{{"seven_day", "Weekly", 40, Instant{1797495722}},
+                                                     {"five_hour", "5-hour limit", 12.5, std::nullopt},
+                                                     {"five_hour", "5-hour limit", 13, std::nullopt}}));
+    auto hourOnly = reading({{60, 5, std::nullopt}}).asPlan();
+    EXPECT_TRUE(hourOnly.windows.empty());
+    EXPECT_EQ(hourOnly.source, Plan::Source::session);
+}
