@@ -53,8 +53,9 @@ TEST_F(RecordedRun, ASleepThatOutlivesItsSessionIsLeftOver) {
     }
     scenario.processes = kept;
     auto snapshot = scenario.build();
-    ASSERT_EQ(snapshot.leftovers().size(), 1u);
-    const auto& leftover = snapshot.leftovers()[0];
+    auto leftovers = snapshot.leftovers();
+    ASSERT_EQ(leftovers.size(), 1u);
+    const auto& leftover = leftovers[0];
     EXPECT_EQ(leftover.resource.pid, sleep);
     EXPECT_EQ(leftover.resource.name, "sleep");
     ASSERT_TRUE(leftover.link);

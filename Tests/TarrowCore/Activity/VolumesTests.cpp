@@ -23,8 +23,14 @@ const std::string idsCall = "ps -aq --no-trunc";
 Instant at(const char* text) { return *Environments::rfc3339(text); }
 const Instant scanEnd = at("2024-03-05T12:00:00Z");
 
-// Short enough that a hanging command costs a fraction of a second.
-const Volumes::Timeouts quick{0.3, 0.3, 0.3, 0.3, 0.3};
+// Patient enough for a loaded machine; a test that makes one step hang makes only that step
+// quick, so the hang costs a fraction of a second and the other steps never time out.
+const Volumes::Timeouts patient{10, 10, 10, 10, 10};
+Volumes::Timeouts quickAt(double Volumes::Timeouts::*step) {
+    Volumes::Timeouts timeouts = patient;
+    timeouts.*step = 0.3;
+    return timeouts;
+}
 
 std::string fixture(const std::string& name) { return fixturePath("environments/" + name); }
 std::string cat(const std::string& name) { return "cat '" + fixture(name) + "'"; }
@@ -53,7 +59,9 @@ public:
     }
 
     std::vector<std::string> calls() const { return tools_.calls("docker"); }
-    Volumes::Scan scan() const { return Volumes::docker(quick, [] { return scanEnd; }); }
+    Volumes::Scan scan(const Volumes::Timeouts& timeouts = patient) const {
+        return Volumes::docker(timeouts, [] { return scanEnd; });
+    }
 
 private:
     void install() {
@@ -142,7 +150,7 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
     {
         TempDir dir;
         FakeTools none(dir);
-        auto scan = Volumes::docker(quick, [] { return scanEnd; });
+        auto scan = Volumes::docker(patient, [] { return scanEnd; });
         EXPECT_EQ(scan.note, "Docker isn’t installed.");
         EXPECT_TRUE(scan.volumes.empty());
         EXPECT_FALSE(scan.listed);
@@ -152,7 +160,7 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
         SCOPED_TRACE(listing);
         FakeDocker docker;
         docker.answer("system df", listing);
-        auto scan = docker.scan();
+        auto scan = docker.scan(quickAt(&Volumes::Timeouts::listVolumes));
         EXPECT_EQ(scan.note, "Docker isn’t running.");
         EXPECT_TRUE(scan.volumes.empty());
         EXPECT_FALSE(scan.listed);
@@ -196,7 +204,7 @@ TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
          std::vector<std::string>{"cat '" + fixture("docker-volume-inspect.json") + "'; exit 1", "exec /bin/sleep 5"}) {
         FakeDocker failing;
         failing.answer("volume inspect", inspection);
-        auto scan = failing.scan();
+        auto scan = failing.scan(quickAt(&Volumes::Timeouts::inspectVolumes));
         ASSERT_EQ(scan.volumes.size(), 4u);
         EXPECT_EQ(scan.volumes[0].created, std::nullopt);
         EXPECT_EQ(scan.volumes[1].labels, Environments::Labels{});  // the listing drops the empty anonymous label
@@ -213,7 +221,8 @@ TEST(VolumesScan, FailedContainerStepsLeaveEveryVolumeUnused) {
         SCOPED_TRACE(command + ": " + body);
         FakeDocker docker;
         docker.answer(command, body);
-        auto scan = docker.scan();
+        auto scan = docker.scan(quickAt(command == "ps -aq" ? &Volumes::Timeouts::listContainers
+                                                            : &Volumes::Timeouts::inspectContainers));
         EXPECT_EQ(scan.note, std::nullopt);
         EXPECT_TRUE(scan.listed);
         ASSERT_EQ(scan.volumes.size(), 4u);
@@ -359,7 +368,7 @@ TEST(VolumesRemove, SkipsRunningVolumesAndRemovesStoppedContainersOnce) {
                                     volume("busy", {user("c3", true), user("c4", false)}, 1000),
                                     volume("b", {user("c2", false)}),
                                     volume("c", {}, 7)},
-                                   quick);
+                                   patient);
     EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(outcome.freed, 107);
     EXPECT_TRUE(outcome.failures.empty());
@@ -376,7 +385,8 @@ TEST(VolumesRemove, FailuresAreReportedInOrder) {
                                "esac");
     ContainerVolume compose = volume("refused", {user("c1", false)}, 50);
     compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
-    auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)}, quick);
+    auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)},
+                                   quickAt(&Volumes::Timeouts::remove));
     EXPECT_EQ(outcome.deleted, std::vector<std::string>{"fine"});
     EXPECT_EQ(outcome.freed, 3);
     EXPECT_EQ(outcome.failures, (std::vector<std::string>{
@@ -389,7 +399,7 @@ TEST(VolumesRemove, FailuresAreReportedInOrder) {
 TEST(VolumesRemove, MissingToolStopsAtTheFirstVolume) {
     TempDir dir;
     FakeTools none(dir);
-    auto outcome = Volumes::remove({volume("a", {user("c1", false)}), volume("b")}, quick);
+    auto outcome = Volumes::remove({volume("a", {user("c1", false)}), volume("b")}, patient);
     EXPECT_TRUE(outcome.deleted.empty());
     EXPECT_EQ(outcome.failures, std::vector<std::string>{"Docker isn’t installed."});
 }
