@@ -28,11 +28,16 @@ Machine busyMachine() {
     Machine m;
     std::mt19937 random(7);
     std::vector<ProcessEntry> entries = {{1, 0, 0, 0, 0, now - 86400, "/sbin/init"}};
-    const char* tools[] = {"node /srv/app/worker.js --port 3000", "python3 -m http.server", "redis-server *:6379",
-                           "cargo build --release", "/usr/libexec/gvfsd", "bash", "sleep 300"};
+    const char* tools[] = {"node /srv/app/worker.js --port 3000",
+                           "python3 -m http.server",
+                           "redis-server *:6379",
+                           "cargo build --release",
+                           "/usr/libexec/gvfsd",
+                           "bash",
+                           "sleep 300"};
     for (int pid = 100; entries.size() < 2000; ++pid) {
         int32_t parent = entries[random() % entries.size()].pid;
-        if (random() % 10 == 0) parent = 1;  // orphans the builder must consider
+        if (random() % 10 == 0) parent = 1; // orphans the builder must consider
         entries.push_back({pid, parent, 1000, static_cast<double>(random() % 50), int64_t(random() % 100'000'000),
                            now - static_cast<double>(random() % 200'000), tools[random() % 7]});
     }
@@ -43,9 +48,14 @@ Machine busyMachine() {
                             now - 3600, now, now - i * 100);
     }
     m.table = ProcessTable(now, entries);
-    const char* texts[] = {"docker run -d --name web-%d nginx", "npm test", "cd /srv && npm run dev",
-                           "ps aux | grep node", "python3 -m http.server %d", "docker exec db-%d psql",
-                           "limactl start vm-%d", "git status"};
+    const char* texts[] = {"docker run -d --name web-%d nginx",
+                           "npm test",
+                           "cd /srv && npm run dev",
+                           "ps aux | grep node",
+                           "python3 -m http.server %d",
+                           "docker exec db-%d psql",
+                           "limactl start vm-%d",
+                           "git status"};
     for (int i = 0; i < 10'000; ++i) {
         ToolEvent e;
         e.id = "toolu_" + std::to_string(i);
@@ -67,7 +77,10 @@ Machine busyMachine() {
                    {name, "nginx", "postgres"});
         m.scan.resources.push_back(std::move(r));
     }
-    m.host = Activity::Host{99999, 1000, "/home/dev", 16ULL << 30,
+    m.host = Activity::Host{99999,
+                            1000,
+                            "/home/dev",
+                            16ULL << 30,
                             [](int32_t pid) -> std::optional<std::string> {
                                 return pid % 3 ? std::optional<std::string>("/usr/bin/node") : std::nullopt;
                             },
@@ -79,8 +92,8 @@ void buildSnapshot(benchmark::State& state) {
     Machine m = busyMachine();
     size_t linked = 0;
     for (auto _ : state) {
-        auto snapshot = Activity::build(now, m.table, m.live, {}, m.scan, m.commands, std::nullopt, {}, {},
-                                        std::nullopt, m.host);
+        auto snapshot =
+            Activity::build(now, m.table, m.live, {}, m.scan, m.commands, std::nullopt, {}, {}, std::nullopt, m.host);
         linked = snapshot.started().size();
         benchmark::DoNotOptimize(snapshot);
     }

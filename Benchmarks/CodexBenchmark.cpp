@@ -25,7 +25,9 @@ const Instant end = Instant::now();
 
 struct Tree {
     Tree(const std::string& name, CodexCorpus::Options options)
-        : folder(makeBenchmarkFolder(name)), paths{folder + "/.codex"}, stats(CodexCorpus::writeTree(paths.home, options)) {}
+        : folder(makeBenchmarkFolder(name)),
+          paths{folder + "/.codex"},
+          stats(CodexCorpus::writeTree(paths.home, options)) {}
     ~Tree() { Files::removeAll(folder); }
     std::string folder;
     CodexPaths paths;

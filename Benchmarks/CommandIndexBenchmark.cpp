@@ -56,7 +56,13 @@ static void firstRefresh(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.stats.bytes));
 }
-BENCHMARK(firstRefresh)->ArgName("withStore")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(firstRefresh)
+    ->ArgName("withStore")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 static void refreshWithNothingNew(benchmark::State& state) {
     Corpus& c = corpus();

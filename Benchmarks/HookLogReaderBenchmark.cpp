@@ -24,7 +24,8 @@ std::string hostLines(size_t count, double startSeconds) {
         bool post = i % 2;
         out += "{\"t\":" + std::to_string(t) + ",\"e\":\"" + (post ? "PostToolUse" : "PreToolUse") +
                "\",\"s\":\"69870fd3-e890-4cfa-9fc2-e99973f82550\",\"tool\":\"Bash\",\"id\":\"toolu_" +
-               std::to_string(i / 2) + "\",\"sum\":\"npm test -- --runInBand src\\/parser\",\"cwd\":\"\\/home\\/dev\\/app\",\"pid\":4100}\n";
+               std::to_string(i / 2) +
+               "\",\"sum\":\"npm test -- --runInBand src\\/parser\",\"cwd\":\"\\/home\\/dev\\/app\",\"pid\":4100}\n";
     }
     return out;
 }

@@ -43,10 +43,10 @@ static void commitUsageRefresh(benchmark::State& state) {
         UsageTables::Buckets buckets;
         for (int f = 0; f < 8; ++f)
             files["/home/me/.claude/projects/p" + std::to_string(f) + "/s.jsonl"] = {uint64_t(round * 1000 + f),
-                                                                                    {"msg_a", "msg_b"}};
+                                                                                     {"msg_a", "msg_b"}};
         for (int b = 0; b < 24; ++b)
-            buckets[{int64_t(1.7e9) + round * 600, "session-" + std::to_string(b), "/home/me/p", "claude-opus", "cli"}] =
-                {100, 200, 300, 4000, 5};
+            buckets[{int64_t(1.7e9) + round * 600, "session-" + std::to_string(b), "/home/me/p", "claude-opus",
+                     "cli"}] = {100, 200, 300, 4000, 5};
         UsageTables::saveUsage(*s.store, files, buckets, {{"/home/me/p", "p"}}, {}, 0);
         ++round;
     }

@@ -36,7 +36,7 @@ public:
             }
             if (pid > 0) pids.insert(pid);
         }
-        ::usleep(200'000);  // let the children open their descriptors
+        ::usleep(200'000); // let the children open their descriptors
     }
     ~Children() {
         for (pid_t pid : pids) ::kill(pid, SIGKILL);

@@ -71,7 +71,7 @@ BENCHMARK(permanentRemovalOf100kFiles)->Iterations(1)->Unit(benchmark::kMillisec
 
 static void trashOf1GBFolder(benchmark::State& state) {
     std::string base = makeBenchmarkFolder("trash");
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1);  // never the real Trash
+    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
     std::string folder = base + "/big";
     Files::makeDirectories(folder);
     for (int i = 0; i < 64; ++i) {
@@ -104,7 +104,7 @@ static void walkOfAMillionFiles(benchmark::State& state) {
         du = seconds([&] { Shell::run("/usr/bin/du", {"-s", base + "/home"}, 600); });
         state.ResumeTiming();
     }
-    struct rusage usage{};
+    struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["files"] = static_cast<double>(files);
     state.counters["entriesPerSecond"] = ours > 0 ? 1'001'000 / ours : 0;

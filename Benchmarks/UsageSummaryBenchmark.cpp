@@ -9,7 +9,7 @@
 
 namespace {
 
-const Instant now{1797242400};  // 2026-12-14T10:00:00Z
+const Instant now{1797242400}; // 2026-12-14T10:00:00Z
 
 // Sessions as they come: each in one folder and entry point, working for a few hours with a
 // main model and a smaller one, spread over the last 15 days.
@@ -44,7 +44,8 @@ static void mergeReadings(benchmark::State& state) {
     std::vector<std::vector<PlanReading>> lists(3);
     for (int list = 0; list < 3; ++list)
         for (int i = 0; i < 5'000; ++i)
-            lists[list].push_back(PlanReading{now - (5'000 - i) * 150.0 + list * 20, i * 0.01 + list, now + 86400 * 3, 1});
+            lists[list].push_back(
+                PlanReading{now - (5'000 - i) * 150.0 + list * 20, i * 0.01 + list, now + 86400 * 3, 1});
     for (auto _ : state) {
         auto merged = PlanMath::merge(lists, now);
         benchmark::DoNotOptimize(merged);

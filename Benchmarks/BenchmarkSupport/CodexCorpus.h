@@ -35,11 +35,11 @@ struct Stats {
     size_t files = 0;
     uint64_t bytes = 0;
     size_t lines = 0;
-    size_t commands = 0;   // shell commands, in both call shapes
-    int64_t input = 0;     // uncached input tokens, as the reader counts them
+    size_t commands = 0; // shell commands, in both call shapes
+    int64_t input = 0;   // uncached input tokens, as the reader counts them
     int64_t output = 0;
     int64_t cacheRead = 0;
-    int64_t responses = 0;  // token usage records
+    int64_t responses = 0; // token usage records
 };
 
 // One session's rollout of about `targetBytes` (whole lines, at least one turn), its time

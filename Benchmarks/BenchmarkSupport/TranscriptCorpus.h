@@ -45,7 +45,7 @@ struct Stats {
     uint64_t bytes = 0;
     size_t lines = 0;
     size_t toolCalls = 0;
-    size_t commands = 0;  // "Bash" calls
+    size_t commands = 0; // "Bash" calls
     // Token use of the assistant messages written, by UTC day ("yyyy-MM-dd") of the message and
     // model: each message once, with its final counts.
     std::map<std::pair<std::string, std::string>, TokenBucket> tokens;

@@ -51,9 +51,13 @@ int main(int argc, char** argv) {
         if (!totals.empty()) {
             nlohmann::json days = nlohmann::json::array();
             for (const auto& [dayModel, bucket] : stats.tokens)
-                days.push_back({{"day", dayModel.first}, {"model", dayModel.second}, {"input", bucket.input},
-                                {"output", bucket.output}, {"cacheWrite", bucket.cacheWrite},
-                                {"cacheRead", bucket.cacheRead}, {"messages", bucket.messages}});
+                days.push_back({{"day", dayModel.first},
+                                {"model", dayModel.second},
+                                {"input", bucket.input},
+                                {"output", bucket.output},
+                                {"cacheWrite", bucket.cacheWrite},
+                                {"cacheRead", bucket.cacheRead},
+                                {"messages", bucket.messages}});
             std::ofstream(totals) << nlohmann::json{{"days", days}}.dump(2) << "\n";
         }
     } catch (const std::exception& error) {

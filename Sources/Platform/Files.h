@@ -15,8 +15,8 @@ namespace Files {
 
 struct Info {
     int64_t size = 0;
-    double modified = 0;  // seconds since 1970
-    mode_t mode = 0;      // permission bits only
+    double modified = 0; // seconds since 1970
+    mode_t mode = 0;     // permission bits only
     uid_t owner = 0;
     bool isRegular = false;
     bool isDirectory = false;
@@ -31,10 +31,10 @@ std::optional<Info> info(const std::string& path);
 // when it cannot be read or the filesystem does not record it.
 std::optional<double> birthTime(const std::string& path);
 
-bool exists(const std::string& path);       // anything at the path, links followed
+bool exists(const std::string& path); // anything at the path, links followed
 // The absolute path with every link resolved, or none when part of it does not exist.
 std::optional<std::string> realPath(const std::string& path);
-bool isDirectory(const std::string& path);  // links followed
+bool isDirectory(const std::string& path); // links followed
 
 // Files are read only when they are regular files: a FIFO or a device (a link to
 // /dev/zero included) is refused at once instead of blocking or never ending, since many

@@ -13,9 +13,9 @@ namespace GpuClients {
 
 // One DRM client as one fdinfo file describes it.
 struct Client {
-    uint64_t id = 0;       // drm-client-id: several descriptors may share one client
-    std::string device;    // drm-pdev, so clients of two GPUs are told apart
-    uint64_t engineNanoseconds = 0;  // the sum over every drm-engine-* line
+    uint64_t id = 0;                // drm-client-id: several descriptors may share one client
+    std::string device;             // drm-pdev, so clients of two GPUs are told apart
+    uint64_t engineNanoseconds = 0; // the sum over every drm-engine-* line
     bool operator==(const Client&) const = default;
 };
 // None when the text is not a DRM client's.

@@ -9,8 +9,8 @@
 namespace NetworkSockets {
 
 struct TcpCounters {
-    uint64_t received = 0;  // tcpi_bytes_received
-    uint64_t sent = 0;      // tcpi_bytes_acked: bytes the peer confirmed
+    uint64_t received = 0; // tcpi_bytes_received
+    uint64_t sent = 0;     // tcpi_bytes_acked: bytes the peer confirmed
     bool operator==(const TcpCounters&) const = default;
 };
 

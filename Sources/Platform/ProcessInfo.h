@@ -52,13 +52,13 @@ std::vector<std::string> openFiles(pid_t pid);
 struct Record {
     pid_t pid = 0;
     pid_t ppid = 0;
-    uid_t uid = 0;             // effective user id
+    uid_t uid = 0; // effective user id
     int64_t residentBytes = 0;
-    uint64_t startTicks = 0;   // start in clock ticks since boot: with `pid`, a process's identity
-    double started = 0;        // start, seconds since 1970
-    double sinceBoot = 0;      // start, seconds since boot (the clock of `secondsSinceBoot`)
-    double cpuSeconds = 0;     // user + system CPU time so far
-    std::string command;       // the argument list joined with spaces; "[name]" when it has none
+    uint64_t startTicks = 0; // start in clock ticks since boot: with `pid`, a process's identity
+    double started = 0;      // start, seconds since 1970
+    double sinceBoot = 0;    // start, seconds since boot (the clock of `secondsSinceBoot`)
+    double cpuSeconds = 0;   // user + system CPU time so far
+    std::string command;     // the argument list joined with spaces; "[name]" when it has none
 };
 
 // Every process that can be seen, in one pass over the process list. Processes that end

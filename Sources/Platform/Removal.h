@@ -21,7 +21,7 @@ public:
 
     int fd() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
-    int error() const { return error_; }  // errno of the failed open, 0 when open
+    int error() const { return error_; } // errno of the failed open, 0 when open
 
 private:
     int fd_ = -1;

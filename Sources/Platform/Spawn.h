@@ -10,10 +10,10 @@
 namespace Spawn {
 
 struct Outcome {
-    int status = -1;        // exit code; the signal number when a signal ended the child; -1 when unknown
-    std::string out;        // standard output, as printed
-    std::string err;        // standard error; "<path>: <errno text>" when the child could not be started
-    bool timedOut = false;  // the child outlived the time-out and was terminated
+    int status = -1;       // exit code; the signal number when a signal ended the child; -1 when unknown
+    std::string out;       // standard output, as printed
+    std::string err;       // standard error; "<path>: <errno text>" when the child could not be started
+    bool timedOut = false; // the child outlived the time-out and was terminated
 };
 
 // Runs the executable at `path` (not searched for) with `arguments` (argument 0 is the
@@ -22,4 +22,4 @@ struct Outcome {
 Outcome run(const std::string& path, const std::vector<std::string>& arguments,
             const std::vector<std::string>& environment, double timeout);
 
-}  // namespace Spawn
+} // namespace Spawn

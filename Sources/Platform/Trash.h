@@ -10,8 +10,8 @@
 namespace Trash {
 
 struct Outcome {
-    std::optional<std::string> inTrash;  // where the item now lies, on success
-    int error = 0;                       // errno of the failure, 0 on success
+    std::optional<std::string> inTrash; // where the item now lies, on success
+    int error = 0;                      // errno of the failure, 0 on success
 };
 
 // The home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.

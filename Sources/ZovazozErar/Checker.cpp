@@ -40,7 +40,8 @@ std::optional<std::string> stringMember(const nlohmann::json& object, const char
 std::optional<std::string> userText(const nlohmann::json& object) {
     auto type = object.find("type");
     auto message = object.find("message");
-    if (type == object.end() || *type != "user" || message == object.end() || !message->is_object()) return std::nullopt;
+    if (type == object.end() || *type != "user" || message == object.end() || !message->is_object())
+        return std::nullopt;
     auto content = message->find("content");
     if (content == message->end()) return std::nullopt;
     if (content->is_string()) return content->get<std::string>();
@@ -63,7 +64,8 @@ std::string sizeFact(const Item& item, std::string_view locale) {
 std::vector<FileEntry> filesUnder(const Item& item, const std::vector<FileEntry>& files) {
     std::vector<FileEntry> out;
     for (const auto& file : files)
-        if (std::any_of(item.paths.begin(), item.paths.end(), [&](const auto& p) { return Paths::isUnder(file.path, p); }))
+        if (std::any_of(item.paths.begin(), item.paths.end(),
+                        [&](const auto& p) { return Paths::isUnder(file.path, p); }))
             out.push_back(file);
     return out;
 }
@@ -82,13 +84,17 @@ CheckReport historiesReport(const Item& item, bool gone, std::string_view locale
     report.verdict = gone ? Verdict::looksSafe : Verdict::yourCall;
     report.headline = gone ? "The project they belong to has been deleted."
                            : "Old conversations: keep any you might want to look back on or continue.";
-    report.facts.push_back(Format::count(static_cast<int64_t>(report.chats.size()), "conversation", std::nullopt, locale) +
-                           ", " + Format::bytes(item.bytes, locale) + " in all.");
-    if (!report.chats.empty()) report.facts.push_back("Last used " + Format::date(report.chats.front().date, locale) + ".");
-    report.facts.push_back("Removing them deletes these conversations from Claude Code. Your code and files aren’t touched.");
+    report.facts.push_back(
+        Format::count(static_cast<int64_t>(report.chats.size()), "conversation", std::nullopt, locale) + ", " +
+        Format::bytes(item.bytes, locale) + " in all.");
+    if (!report.chats.empty())
+        report.facts.push_back("Last used " + Format::date(report.chats.front().date, locale) + ".");
+    report.facts.push_back(
+        "Removing them deletes these conversations from Claude Code. Your code and files aren’t touched.");
     if (gone) {
         report.facts.push_back("The project’s folder no longer exists, so these chats can’t be continued there.");
-        if (item.why.find("memor") != std::string::npos) report.facts.push_back("Its memories stay: only the conversations go.");
+        if (item.why.find("memor") != std::string::npos)
+            report.facts.push_back("Its memories stay: only the conversations go.");
     }
     return report;
 }
@@ -99,11 +105,13 @@ std::string safeHeadline(const Item& item) {
     case Category::versions:
         return "An older Claude Code version. The newest, and any version an open session runs, are kept.";
     case Category::emptyProjects:
-        return "A project folder with no chats or memories left in it. Claude Code makes it again if you work in that project.";
+        return "A project folder with no chats or memories left in it. Claude Code makes it again if you work in that "
+               "project.";
     case Category::temp: return "Scratch folders, tool output and images from sessions that have closed.";
     case Category::codeScratch: return "Shell snapshots, pasted text and logs that Claude Code makes again as needed.";
     case Category::fileHistory:
-        return "Undo points for edits in sessions that have closed. Afterwards those edits can’t be undone from Claude Code; your files themselves aren’t touched.";
+        return "Undo points for edits in sessions that have closed. Afterwards those edits can’t be undone from Claude "
+               "Code; your files themselves aren’t touched.";
     case Category::workspace: return "Output from Claude’s browser tool, made again the next time it runs.";
     default: return item.why;
     }
@@ -115,17 +123,24 @@ CheckReport check(const Item& item, const std::vector<FileEntry>& files, Instant
     std::string size = sizeFact(item, locale);
     switch (item.level) {
     case Level::safe:
-        return {Verdict::looksSafe, safeHeadline(item),
-                {size, "Selected for you in a clean-up. Moved to the Trash first, so you can put it back."}, {},
+        return {Verdict::looksSafe,
+                safeHeadline(item),
+                {size, "Selected for you in a clean-up. Moved to the Trash first, so you can put it back."},
+                {},
                 filesUnder(item, files)};
     case Level::keep:
         return {Verdict::protected_, item.why, {size, "The cleaner never removes this, whatever is selected."}, {}, {}};
     case Level::inUse:
         if (item.category == Category::appCache)
-            return {Verdict::inUse, item.why, {size, "Quit the Claude app, then scan again: these become Safe."}, {}, {}};
-        return {Verdict::inUse, item.why,
-                {size, "It belongs to a Claude session that’s open now. Once that session closes, it’s offered again at the next scan."},
-                {}, {}};
+            return {
+                Verdict::inUse, item.why, {size, "Quit the Claude app, then scan again: these become Safe."}, {}, {}};
+        return {Verdict::inUse,
+                item.why,
+                {size,
+                 "It belongs to a Claude session that’s open now. Once that session closes, it’s offered again at the "
+                 "next scan."},
+                {},
+                {}};
     case Level::review: break;
     }
     auto matched = filesUnder(item, files);
@@ -137,14 +152,24 @@ CheckReport check(const Item& item, const std::vector<FileEntry>& files, Instant
     case Category::oldHistories: return historiesReport(item, false, locale);
     case Category::goneHistories: return historiesReport(item, true, locale);
     case Category::workspace:
-        return {Verdict::looksSafe, "Test and browser output, made again the next time the tests or browser run.",
-                {size, "Nothing here is source code."}, {}, matched};
+        return {Verdict::looksSafe,
+                "Test and browser output, made again the next time the tests or browser run.",
+                {size, "Nothing here is source code."},
+                {},
+                matched};
     case Category::worktrees: return worktree(item.paths.empty() ? std::string() : item.paths.front(), locale);
     case Category::plans:
-        return {Verdict::yourCall, "Plans Claude wrote with you. Keep any you still refer to.", {matchedFact("plan")}, {}, matched};
+        return {Verdict::yourCall,
+                "Plans Claude wrote with you. Keep any you still refer to.",
+                {matchedFact("plan")},
+                {},
+                matched};
     case Category::uploads:
-        return {Verdict::yourCall, "Files you uploaded to Claude. Copies of your own files, usually kept elsewhere too.",
-                {matchedFact("file")}, {}, matched};
+        return {Verdict::yourCall,
+                "Files you uploaded to Claude. Copies of your own files, usually kept elsewhere too.",
+                {matchedFact("file")},
+                {},
+                matched};
     default: return {Verdict::yourCall, item.why, {size}, {}, matched};
     }
 }
@@ -153,8 +178,11 @@ CheckReport worktree(const std::string& path, std::string_view locale) {
     auto branch = git({"-C", path, "branch", "--show-current"});
     auto status = git({"-C", path, "status", "--porcelain"});
     if (!status)
-        return {Verdict::yourCall, "Couldn’t ask git about this worktree.",
-                {"It may not be a git worktree any more, or git isn’t installed."}, {}, {}};
+        return {Verdict::yourCall,
+                "Couldn’t ask git about this worktree.",
+                {"It may not be a git worktree any more, or git isn’t installed."},
+                {},
+                {}};
     int64_t changed = 0;
     for (auto line : Text::split(*status, '\n'))
         if (!line.empty()) ++changed;
@@ -169,12 +197,13 @@ CheckReport worktree(const std::string& path, std::string_view locale) {
     if (!branchName.empty()) report.facts.push_back("Branch: " + branchName + ".");
     report.facts.push_back(changed ? Format::count(changed, "file", std::nullopt, locale) + " with uncommitted changes."
                                    : "No uncommitted changes.");
-    if (!unpushed)
-        report.facts.push_back("Couldn’t count the commits that aren’t pushed to a remote.");
+    if (!unpushed) report.facts.push_back("Couldn’t count the commits that aren’t pushed to a remote.");
     else
-        report.facts.push_back(*unpushed ? Format::count(*unpushed, "commit", std::nullopt, locale) + " not pushed to any remote."
+        report.facts.push_back(*unpushed ? Format::count(*unpushed, "commit", std::nullopt, locale) +
+                                               " not pushed to any remote."
                                          : "Every commit is on a remote.");
-    report.facts.push_back("A worktree is a separate copy of the project Claude worked in; the main project folder isn’t touched.");
+    report.facts.push_back(
+        "A worktree is a separate copy of the project Claude worked in; the main project folder isn’t touched.");
     if (changed || unpushed.value_or(0)) {
         report.verdict = Verdict::keep;
         report.headline = "This worktree has work that isn’t saved anywhere else.";

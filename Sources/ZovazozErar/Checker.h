@@ -16,7 +16,7 @@ namespace ZovazozErar {
 
 struct ChatSummary {
     std::string path;  // the transcript (".jsonl"); also its id
-    std::string title;  // never empty: "Untitled conversation" when none is found
+    std::string title; // never empty: "Untitled conversation" when none is found
     Instant date = distantPast;
     int64_t bytes = 0;
 

@@ -33,8 +33,8 @@ std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromJson(const nlohman
 std::string CleanupRecord::newId() {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     uint64_t high = random(), low = random();
-    high = (high & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL;  // version 4
-    low = (low & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;    // RFC 4122 variant
+    high = (high & 0xFFFFFFFFFFFF0FFFULL) | 0x0000000000004000ULL; // version 4
+    low = (low & 0x3FFFFFFFFFFFFFFFULL) | 0x8000000000000000ULL;   // RFC 4122 variant
     char text[37];
     std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32),
                   static_cast<unsigned>((high >> 16) & 0xFFFF), static_cast<unsigned>(high & 0xFFFF),
@@ -74,8 +74,14 @@ std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& objec
     if (!id || !date || !action || !items || !bytes || !failed || !skipped || !restored || !titles ||
         !titles->is_array() || !moved || !moved->is_array())
         return std::nullopt;
-    CleanupRecord record{.id = *id, .date = *date, .action = *action, .items = *items, .bytes = *bytes,
-                         .failed = *failed, .skipped = *skipped, .restored = *restored};
+    CleanupRecord record{.id = *id,
+                         .date = *date,
+                         .action = *action,
+                         .items = *items,
+                         .bytes = *bytes,
+                         .failed = *failed,
+                         .skipped = *skipped,
+                         .restored = *restored};
     for (const auto& title : *titles) {
         if (!title.is_string()) return std::nullopt;
         record.titles.push_back(title.get<std::string>());

@@ -16,8 +16,8 @@ namespace ZovazozErar {
 
 struct CleanupRecord {
     struct Moved {
-        std::string original;  // the path as planned
-        std::string inTrash;   // where the Trash put it
+        std::string original; // the path as planned
+        std::string inTrash;  // where the Trash put it
 
         void write(StoredJson::Writer& out) const;
         // None when "original" or "inTrash" is missing or not a string.
@@ -25,7 +25,7 @@ struct CleanupRecord {
         bool operator==(const Moved&) const = default;
     };
 
-    std::string id;  // a random UUID, in its standard text form
+    std::string id; // a random UUID, in its standard text form
     Instant date;
     RemovalAction action = RemovalAction::trash;
     int64_t items = 0;

@@ -61,12 +61,13 @@ std::string bytes(int64_t count, std::string_view localeName) {
         scale = std::pow(10.0, units[unit].digits);
         rounded = std::round(value * scale) / scale;
     }
-    if (rounded == 0) rounded = 1;  // a few bytes still take a kilobyte's line, never "0 KB"
+    if (rounded == 0) rounded = 1; // a few bytes still take a kilobyte's line, never "0 KB"
     if (count < 0) rounded = -rounded;
     return decimal(rounded, units[unit].digits, localeFor(localeName)) + "\u00a0" + units[unit].name;
 }
 
-std::string count(int64_t n, std::string_view unit, std::optional<std::string_view> plural, std::string_view localeName) {
+std::string count(int64_t n, std::string_view unit, std::optional<std::string_view> plural,
+                  std::string_view localeName) {
     UErrorCode status = U_ZERO_ERROR;
     auto formatted = icu::number::NumberFormatter::withLocale(localeFor(localeName)).formatInt(n, status);
     icu::UnicodeString text = formatted.toString(status);
@@ -119,7 +120,8 @@ std::string date(Instant when, std::string_view localeName) {
 }
 
 std::pair<std::string, std::string> split(std::string_view text) {
-    icu::UnicodeString whole = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString whole =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     std::vector<std::string> pieces;
     icu::UnicodeString piece;
     for (int32_t i = 0; i < whole.length();) {

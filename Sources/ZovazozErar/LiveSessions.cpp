@@ -44,7 +44,8 @@ std::string_view dropOneSlash(std::string_view text) {
 
 } // namespace
 
-LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside) {
+LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
+                                const std::set<std::string>& setAside) {
     LiveSessions out;
     out.isAppRunning = isAppRunning;
     auto names = Files::listFolder(configDir + "/sessions");
@@ -88,8 +89,7 @@ std::vector<std::string> LiveSessions::sessions(const std::string& folder) const
 bool LiveSessions::owns(const std::string& path) const {
     auto components = Text::split(path, '/');
     for (auto component : components) {
-        if (ids.contains(std::string(component)) || ids.contains(std::string(withoutExtension(component))))
-            return true;
+        if (ids.contains(std::string(component)) || ids.contains(std::string(withoutExtension(component)))) return true;
     }
     if (!components.empty() && !codexIDs.empty()) {
         std::string_view last = components.back();

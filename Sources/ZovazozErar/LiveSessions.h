@@ -13,17 +13,17 @@ namespace ZovazozErar {
 struct LiveSessions {
     struct Open {
         std::string id;
-        std::optional<std::string> cwd;  // canonical
+        std::optional<std::string> cwd; // canonical
         auto operator<=>(const Open&) const = default;
     };
 
-    std::set<std::string> ids;        // open Claude Code sessions that count as in use
-    std::vector<std::string> cwds;    // their canonical working folders, in listing order
-    std::set<std::string> versions;   // Claude Code versions open sessions run
-    bool isAppRunning = false;        // the Claude desktop app runs
-    std::vector<Open> open;           // every open session, set-aside ones included
-    std::set<std::string> setAside;   // open sessions the user marked as not in use
-    std::set<std::string> codexIDs;   // open Codex sessions; set by the caller
+    std::set<std::string> ids;      // open Claude Code sessions that count as in use
+    std::vector<std::string> cwds;  // their canonical working folders, in listing order
+    std::set<std::string> versions; // Claude Code versions open sessions run
+    bool isAppRunning = false;      // the Claude desktop app runs
+    std::vector<Open> open;         // every open session, set-aside ones included
+    std::set<std::string> setAside; // open sessions the user marked as not in use
+    std::set<std::string> codexIDs; // open Codex sessions; set by the caller
 
     // Reads the session files of live processes in `configDir`/sessions. A session in
     // `setAside` is listed in `open` and `setAside` only. Never fails: what cannot be read is

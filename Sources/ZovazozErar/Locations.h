@@ -12,7 +12,7 @@ struct Locations {
     std::string configDir;              // Claude Code's folder
     std::string appDir;                 // the Claude desktop app's data folder
     std::string cliVersions;            // one entry per installed Claude Code version
-    std::vector<std::string> tempRoots;  // Claude Code's temporary folders
+    std::vector<std::string> tempRoots; // Claude Code's temporary folders
     std::optional<std::string> codexHome;
     std::optional<std::string> codexAppDir;
 

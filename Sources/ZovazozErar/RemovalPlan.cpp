@@ -14,10 +14,8 @@ RemovalPlan RemovalPlan::make(const Scan& scan, const std::set<std::string>& ite
     RemovalPlan plan;
     for (const auto& item : scan.items) {
         if (!itemIDs.contains(item.id)) continue;
-        if (isRemovable(item.level))
-            plan.items.push_back(item);
-        else
-            ++plan.skipped;
+        if (isRemovable(item.level)) plan.items.push_back(item);
+        else ++plan.skipped;
     }
     for (const auto& file : scan.files) {
         if (filePaths.empty() || !filePaths.contains(file.path)) continue;
@@ -37,9 +35,8 @@ RemovalPlan RemovalPlan::make(const Scan& scan, const std::set<std::string>& ite
     for (const auto& root : scan.roots)
         if (Paths::isUsableRoot(root)) plan.roots.push_back(root);
     for (const auto& path : outermost(candidates)) {
-        bool inside = std::any_of(plan.roots.begin(), plan.roots.end(), [&](const std::string& root) {
-            return Paths::isUnder(path, root) && path != root;
-        });
+        bool inside = std::any_of(plan.roots.begin(), plan.roots.end(),
+                                  [&](const std::string& root) { return Paths::isUnder(path, root) && path != root; });
         if (inside) plan.paths.push_back(path);
     }
     for (const auto& item : plan.items) plan.bytes += item.bytes;
@@ -71,12 +68,13 @@ std::vector<std::string> RemovalPlan::outermost(const std::vector<std::string>& 
 
 bool RemovalPlan::isProtected(std::string_view path, std::string_view configDir) {
     static constexpr std::array<std::string_view, 11> protectedNames{
-        "settings.json", "settings.local.json", "skills",  "plugins", "agents",  "commands",
-        "sessions",      "history.jsonl",       "ide",     "backups", "dev-mods"};
+        "settings.json", "settings.local.json", "skills", "plugins", "agents",  "commands",
+        "sessions",      "history.jsonl",       "ide",    "backups", "dev-mods"};
     if (path.find("/memory/") != std::string_view::npos || path.ends_with("/memory")) return true;
     std::string last = Paths::name(path);
-    std::transform(last.begin(), last.end(), last.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
+    std::transform(last.begin(), last.end(), last.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
     if (last == "claude.md") return true;
     std::string config(configDir);
     if (path == config || path == config + "/projects") return true;

@@ -16,13 +16,13 @@
 namespace ZovazozErar {
 
 struct RemovalPlan {
-    std::vector<std::string> paths;  // outermost, each strictly inside a usable root, first-seen order
-    int64_t bytes = 0;               // what the chosen items and files measured
-    std::vector<Item> items;         // chosen removable items, in scan order
-    std::vector<FileEntry> files;    // chosen single files not inside a chosen item
-    int64_t skipped = 0;             // chosen items and files left out for their level
-    std::vector<FileEntry> openFiles;  // the entries of `files` that an open session uses
-    std::vector<std::string> roots;  // the scan's roots that removals stay confined to
+    std::vector<std::string> paths;   // outermost, each strictly inside a usable root, first-seen order
+    int64_t bytes = 0;                // what the chosen items and files measured
+    std::vector<Item> items;          // chosen removable items, in scan order
+    std::vector<FileEntry> files;     // chosen single files not inside a chosen item
+    int64_t skipped = 0;              // chosen items and files left out for their level
+    std::vector<FileEntry> openFiles; // the entries of `files` that an open session uses
+    std::vector<std::string> roots;   // the scan's roots that removals stay confined to
 
     static RemovalPlan make(const Scan& scan, const std::set<std::string>& itemIDs,
                             const std::set<std::string>& filePaths, bool allowOpenFiles);
@@ -34,14 +34,15 @@ struct RemovalPlan {
 
     // The only folders of the Codex home whose contents may be removed.
     static constexpr std::array<std::string_view, 5> codexCleanable{"sessions", "archived_sessions", "cache",
-                                                                   "shell_snapshots", "generated_images"};
+                                                                    "shell_snapshots", "generated_images"};
 
     // Memories, CLAUDE.md files, the configuration folder and its projects folder, and the
     // user's settings, skills, plugins, agents, commands, sessions, history, IDE links,
     // backups and dev-mods.
     static bool isProtected(std::string_view path, std::string_view configDir);
     // The same, and inside the Codex home everything but the contents of `codexCleanable`.
-    static bool isProtected(std::string_view path, std::string_view configDir, const std::optional<std::string>& codexHome);
+    static bool isProtected(std::string_view path, std::string_view configDir,
+                            const std::optional<std::string>& codexHome);
 };
 
 } // namespace ZovazozErar

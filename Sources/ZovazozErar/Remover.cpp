@@ -74,10 +74,8 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             error = outcome.error;
             if (outcome.inTrash) result.moved.push_back({path, *outcome.inTrash});
         }
-        if (error == 0 || error == ENOENT || gone(path))
-            result.removed.push_back(path);
-        else
-            result.failed.push_back(path);
+        if (error == 0 || error == ENOENT || gone(path)) result.removed.push_back(path);
+        else result.failed.push_back(path);
     }
     return result;
 }
@@ -90,8 +88,8 @@ int restore(const std::vector<CleanupRecord::Moved>& moved) {
 }
 
 int stillInTrash(const std::vector<CleanupRecord::Moved>& moved) {
-    return static_cast<int>(std::count_if(moved.begin(), moved.end(),
-                                          [](const auto& entry) { return !gone(entry.inTrash); }));
+    return static_cast<int>(
+        std::count_if(moved.begin(), moved.end(), [](const auto& entry) { return !gone(entry.inTrash); }));
 }
 
 } // namespace ZovazozErar::Remover

@@ -15,10 +15,10 @@
 namespace ZovazozErar::Remover {
 
 struct Result {
-    std::vector<std::string> removed;  // gone: removed, trashed, or already missing
-    std::vector<std::string> failed;   // still there after a failed attempt
-    std::vector<std::string> held;     // not touched: owned by an open session, protected or outside the roots
-    std::vector<CleanupRecord::Moved> moved;  // where the Trash put each trashed path
+    std::vector<std::string> removed;        // gone: removed, trashed, or already missing
+    std::vector<std::string> failed;         // still there after a failed attempt
+    std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
+    std::vector<CleanupRecord::Moved> moved; // where the Trash put each trashed path
 };
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`

@@ -8,9 +8,8 @@
 namespace ZovazozErar {
 
 void Scanner::scanApp() {
-    static const std::set<std::string, std::less<>> caches{"Cache",           "Code Cache",  "GPUCache",
-                                                           "DawnGraphiteCache", "DawnWebGPUCache", "ShaderCache",
-                                                           "GrShaderCache"};
+    static const std::set<std::string, std::less<>> caches{
+        "Cache", "Code Cache", "GPUCache", "DawnGraphiteCache", "DawnWebGPUCache", "ShaderCache", "GrShaderCache"};
     for (const auto& entry : list(loc_.appDir)) {
         if (entry.isDirectory && caches.contains(entry.name)) {
             Walk found = walk(entry.path);
@@ -27,11 +26,14 @@ void Scanner::scanApp() {
         } else if (entry.isDirectory && (entry.name == "claude-code" || entry.name == "claude-code-vm")) {
             scanVersions(entry.path, Group::app);
         } else if (entry.isDirectory && entry.name == "vm_bundles") {
-            merge("vm", {Category::vm, Group::app, Level::keep, "Desktop app VM image", "The app needs this to run Claude Code"},
+            merge("vm",
+                  {Category::vm, Group::app, Level::keep, "Desktop app VM image",
+                   "The app needs this to run Claude Code"},
                   walk(entry.path));
         } else {
             merge("app-data",
-                  {Category::appData, Group::app, Level::keep, "Desktop app data", "Sign-in, settings and sessions. Never touched"},
+                  {Category::appData, Group::app, Level::keep, "Desktop app data",
+                   "Sign-in, settings and sessions. Never touched"},
                   measure(entry));
         }
     }

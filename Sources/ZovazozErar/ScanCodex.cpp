@@ -30,7 +30,8 @@ void Scanner::scanCodex(const std::string& home) {
         if (auto found = options_.codexProjects.find(path); found != options_.codexProjects.end())
             name = Paths::name(found->second);
         if (live_.owns(path)) {
-            merge("codex-histories:open", {Category::codexHistories, Group::codex, Level::inUse, "Open Codex sessions", "Open in Codex now"},
+            merge("codex-histories:open",
+                  {Category::codexHistories, Group::codex, Level::inUse, "Open Codex sessions", "Open in Codex now"},
                   one);
         } else if (modified < cutoff) {
             merge("codex-histories:old:" + name.value_or(""),
@@ -41,7 +42,8 @@ void Scanner::scanCodex(const std::string& home) {
         } else {
             merge("codex-histories:" + name.value_or(""),
                   {Category::codexHistories, Group::codex, Level::review,
-                   name ? "Codex sessions in " + *name : "Recent Codex sessions", "Used in the last " + days + " days", name},
+                   name ? "Codex sessions in " + *name : "Recent Codex sessions", "Used in the last " + days + " days",
+                   name},
                   one, &path);
         }
     };
@@ -54,13 +56,15 @@ void Scanner::scanCodex(const std::string& home) {
         } else if (name == "archived_sessions") {
             for (const auto& child : list(entry.path))
                 merge("codex-archived",
-                      {Category::codexArchived, Group::codex, Level::safe, "Archived Codex sessions", "Sessions you archived in Codex"},
+                      {Category::codexArchived, Group::codex, Level::safe, "Archived Codex sessions",
+                       "Sessions you archived in Codex"},
                       measure(child), &child.path);
         } else if (name == "cache" || name == "shell_snapshots") {
             for (const auto& child : list(entry.path)) {
                 if (live_.owns(child.path))
                     merge("codex-cache:open",
-                          {Category::codexCache, Group::codex, Level::inUse, "Codex shell snapshots in use", "An open Codex session’s"},
+                          {Category::codexCache, Group::codex, Level::inUse, "Codex shell snapshots in use",
+                           "An open Codex session’s"},
                           measure(child));
                 else
                     merge("codex-cache",
@@ -73,14 +77,17 @@ void Scanner::scanCodex(const std::string& home) {
                                      std::nullopt, true);
             for (const auto& child : list(entry.path))
                 merge("codex-images",
-                      {Category::codexImages, Group::codex, Level::review, "Images Codex made", "Your images. Look through them in Files"},
+                      {Category::codexImages, Group::codex, Level::review, "Images Codex made",
+                       "Your images. Look through them in Files"},
                       measure(child, collect), &child.path);
         } else {
             addSetup(walk(entry.path));
         }
     }
     if (loc_.codexAppDir && Files::linkInfo(*loc_.codexAppDir))
-        merge("codex-app", {Category::codexSetup, Group::codex, Level::keep, "Codex app data", "The Codex app’s own data. Never touched"},
+        merge("codex-app",
+              {Category::codexSetup, Group::codex, Level::keep, "Codex app data",
+               "The Codex app’s own data. Never touched"},
               walk(*loc_.codexAppDir));
 }
 

@@ -40,10 +40,15 @@ std::vector<Project> Scanner::scanConfig() {
             Walk found = walk(entry.path, collector([source](FileKind) { return source; },
                                                     [](FileKind) { return Level::review; }, std::nullopt, false));
             std::string title = plans ? "Plans" : "Uploads";
-            items_.push_back(Item::make({.id = name, .category = plans ? Category::plans : Category::uploads,
-                                         .group = Group::code, .level = Level::review, .title = title,
+            items_.push_back(Item::make({.id = name,
+                                         .category = plans ? Category::plans : Category::uploads,
+                                         .group = Group::code,
+                                         .level = Level::review,
+                                         .title = title,
                                          .why = std::to_string(found.files) + (plans ? " plans" : " files"),
-                                         .paths = {entry.path}, .bytes = found.bytes, .files = found.files,
+                                         .paths = {entry.path},
+                                         .bytes = found.bytes,
+                                         .files = found.files,
                                          .modified = found.newest}));
         } else {
             setup(walk(entry.path));
@@ -73,13 +78,14 @@ void Scanner::scratchFolder(const Entry& folder, const std::string& source) {
     for (const auto& child : list(folder.path)) {
         bool old = child.modified < dayAgo;
         Collect collect;
-        if (old) collect = collector([source](FileKind) { return source; }, [](FileKind) { return Level::safe; },
-                                     std::nullopt, false);
+        if (old)
+            collect = collector([source](FileKind) { return source; }, [](FileKind) { return Level::safe; },
+                                std::nullopt, false);
         Walk found = measure(child, collect);
         bool recent = !old || found.newest >= dayAgo;
         if (recent)
-            merge(folder.name + ":recent", {Category::codeScratch, Group::code, Level::inUse, folder.name, "Changed in the last day"},
-                  found);
+            merge(folder.name + ":recent",
+                  {Category::codeScratch, Group::code, Level::inUse, folder.name, "Changed in the last day"}, found);
         else
             merge(folder.name + ":old",
                   {Category::codeScratch, Group::code, Level::safe, folder.name,

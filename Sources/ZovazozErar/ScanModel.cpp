@@ -22,13 +22,29 @@ std::string_view title(Group group) {
 }
 
 std::string_view title(Category category) {
-    static constexpr std::array<std::string_view, 23> titles{
-        "Desktop app caches", "Claude Code versions", "Desktop app VM image", "Old chat histories",
-        "Recent chat histories", "Histories for deleted projects", "Empty project folders",
-        "Projects with only memories left", "Session temp files", "Claude Code scratch files", "Edit snapshots",
-        "Browser and test output", "Worktrees", "Plans", "Uploaded images", "Your setup and memories",
-        "Desktop app data", "Old Codex session histories", "Recent Codex session histories",
-        "Archived Codex sessions", "Codex caches and shell snapshots", "Images Codex made", "Codex setup and data"};
+    static constexpr std::array<std::string_view, 23> titles{"Desktop app caches",
+                                                             "Claude Code versions",
+                                                             "Desktop app VM image",
+                                                             "Old chat histories",
+                                                             "Recent chat histories",
+                                                             "Histories for deleted projects",
+                                                             "Empty project folders",
+                                                             "Projects with only memories left",
+                                                             "Session temp files",
+                                                             "Claude Code scratch files",
+                                                             "Edit snapshots",
+                                                             "Browser and test output",
+                                                             "Worktrees",
+                                                             "Plans",
+                                                             "Uploaded images",
+                                                             "Your setup and memories",
+                                                             "Desktop app data",
+                                                             "Old Codex session histories",
+                                                             "Recent Codex session histories",
+                                                             "Archived Codex sessions",
+                                                             "Codex caches and shell snapshots",
+                                                             "Images Codex made",
+                                                             "Codex setup and data"};
     return titles[static_cast<size_t>(category)];
 }
 
@@ -42,13 +58,15 @@ FileKind fileKindOf(std::string_view path) {
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return FileKind::other;
     std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c); });
-    static const std::set<std::string, std::less<>> images{"png", "jpg", "jpeg", "gif", "webp", "heic", "bmp", "tif", "tiff"};
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    });
+    static const std::set<std::string, std::less<>> images{"png",  "jpg", "jpeg", "gif", "webp",
+                                                           "heic", "bmp", "tif",  "tiff"};
     static const std::set<std::string, std::less<>> videos{"mov", "mp4", "m4v", "webm", "mkv", "avi"};
     static const std::set<std::string, std::less<>> documents{
-        "md", "markdown", "txt", "log", "json", "jsonl", "csv", "tsv", "yaml", "yml", "xml", "html",
-        "htm", "output", "diff", "patch", "sh", "py", "js", "jsx", "ts", "tsx", "mts", "css"};
+        "md",  "markdown", "txt",  "log",   "json", "jsonl", "csv", "tsv", "yaml", "yml", "xml", "html",
+        "htm", "output",   "diff", "patch", "sh",   "py",    "js",  "jsx", "ts",   "tsx", "mts", "css"};
     if (images.contains(extension)) return FileKind::image;
     if (videos.contains(extension)) return FileKind::video;
     if (extension == "pdf") return FileKind::pdf;

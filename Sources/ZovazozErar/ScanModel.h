@@ -24,9 +24,29 @@ enum class Level { safe, review, keep, inUse };
 enum class Group { code, app, temp, workspace, codex };
 // What kind of thing an item is.
 enum class Category {
-    appCache, versions, vm, oldHistories, histories, goneHistories, emptyProjects, memoryOnlyProjects, temp,
-    codeScratch, fileHistory, workspace, worktrees, plans, uploads, setup, appData, codexOldHistories,
-    codexHistories, codexArchived, codexCache, codexImages, codexSetup
+    appCache,
+    versions,
+    vm,
+    oldHistories,
+    histories,
+    goneHistories,
+    emptyProjects,
+    memoryOnlyProjects,
+    temp,
+    codeScratch,
+    fileHistory,
+    workspace,
+    worktrees,
+    plans,
+    uploads,
+    setup,
+    appData,
+    codexOldHistories,
+    codexHistories,
+    codexArchived,
+    codexCache,
+    codexImages,
+    codexSetup
 };
 // What a listed file is. The first two are pictures.
 enum class FileKind { image, video, document, pdf, other };
@@ -34,24 +54,48 @@ enum class FileKind { image, video, document, pdf, other };
 enum class RemovalAction { trash, permanent };
 
 // The stored names of each enumeration, in case order.
-template <typename E> struct CaseNames;
-template <> struct CaseNames<Level> {
+template <typename E>
+struct CaseNames;
+template <>
+struct CaseNames<Level> {
     static constexpr std::array<std::string_view, 4> names{"safe", "review", "keep", "inUse"};
 };
-template <> struct CaseNames<Group> {
+template <>
+struct CaseNames<Group> {
     static constexpr std::array<std::string_view, 5> names{"code", "app", "temp", "workspace", "codex"};
 };
-template <> struct CaseNames<Category> {
-    static constexpr std::array<std::string_view, 23> names{
-        "appCache", "versions", "vm", "oldHistories", "histories", "goneHistories", "emptyProjects",
-        "memoryOnlyProjects", "temp", "codeScratch", "fileHistory", "workspace", "worktrees", "plans", "uploads",
-        "setup", "appData", "codexOldHistories", "codexHistories", "codexArchived", "codexCache", "codexImages",
-        "codexSetup"};
+template <>
+struct CaseNames<Category> {
+    static constexpr std::array<std::string_view, 23> names{"appCache",
+                                                            "versions",
+                                                            "vm",
+                                                            "oldHistories",
+                                                            "histories",
+                                                            "goneHistories",
+                                                            "emptyProjects",
+                                                            "memoryOnlyProjects",
+                                                            "temp",
+                                                            "codeScratch",
+                                                            "fileHistory",
+                                                            "workspace",
+                                                            "worktrees",
+                                                            "plans",
+                                                            "uploads",
+                                                            "setup",
+                                                            "appData",
+                                                            "codexOldHistories",
+                                                            "codexHistories",
+                                                            "codexArchived",
+                                                            "codexCache",
+                                                            "codexImages",
+                                                            "codexSetup"};
 };
-template <> struct CaseNames<FileKind> {
+template <>
+struct CaseNames<FileKind> {
     static constexpr std::array<std::string_view, 5> names{"image", "video", "document", "pdf", "other"};
 };
-template <> struct CaseNames<RemovalAction> {
+template <>
+struct CaseNames<RemovalAction> {
     static constexpr std::array<std::string_view, 2> names{"trash", "permanent"};
 };
 
@@ -91,13 +135,13 @@ inline constexpr Instant distantPast{-62135596800.0};
 
 // One finding of a scan: shown, and removable when its level allows.
 struct Item {
-    std::string id;  // unique within one scan; selections and requests name items by it
+    std::string id; // unique within one scan; selections and requests name items by it
     Category category = Category::setup;
     Group group = Group::code;
     Level level = Level::keep;
     std::string title;
-    std::string why;                 // one line: why it has its level
-    std::vector<std::string> paths;  // what a clean-up of it removes; empty unless removable
+    std::string why;                // one line: why it has its level
+    std::vector<std::string> paths; // what a clean-up of it removes; empty unless removable
     int64_t bytes = 0;
     int64_t files = 0;
     std::optional<Instant> modified;
@@ -113,13 +157,13 @@ struct Item {
 
 // One picture, video or document listed in the Files screen.
 struct FileEntry {
-    std::string path;  // also its id
+    std::string path; // also its id
     std::string name;
     FileKind kind = FileKind::other;
     int64_t bytes = 0;
     Instant modified;
     Level level = Level::safe;
-    std::string source;  // where it was found, such as "Session temp folders"
+    std::string source; // where it was found, such as "Session temp folders"
     std::optional<std::string> project;
     bool isCodex = false;
 
@@ -136,7 +180,7 @@ struct FileEntry {
 
 // One project the assistants worked in.
 struct Project {
-    std::string folder;  // its folder name under Claude Code's projects, or "codex:" + name; also its id
+    std::string folder; // its folder name under Claude Code's projects, or "codex:" + name; also its id
     std::optional<std::string> cwd;
     std::string name;
     bool isGone = false;
@@ -155,14 +199,14 @@ struct Project {
 // The result of one scan.
 struct Scan {
     Instant date;
-    double duration = 0;  // seconds the walk took
+    double duration = 0; // seconds the walk took
     std::vector<Item> items;
     std::vector<FileEntry> files;
     std::vector<Project> projects;
     int64_t totalBytes = 0;
-    std::optional<int64_t> freeBytes;  // free space on the home folder's volume
-    std::vector<std::string> roots;    // the folders the scan covered
-    bool isPartial = false;            // the entry limit stopped it early
+    std::optional<int64_t> freeBytes; // free space on the home folder's volume
+    std::vector<std::string> roots;   // the folders the scan covered
+    bool isPartial = false;           // the entry limit stopped it early
 
     // Codex's share (true), Claude's share (false), or everything (none).
     Scan only(std::optional<bool> codex) const;

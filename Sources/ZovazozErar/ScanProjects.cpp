@@ -33,7 +33,7 @@ std::string plural(int64_t n, const char* one, const char* many) {
 
 // Nothing is at `path`: only a missing entry counts, not one that cannot be read.
 bool isMissing(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
@@ -48,7 +48,8 @@ std::string Scanner::folderName(std::string_view path) {
         std::string_view character = Text::prefix(path, 1);
         if (character.empty()) break;
         unsigned char c = static_cast<unsigned char>(character.front());
-        bool plain = character.size() == 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
+        bool plain =
+            character.size() == 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'));
         out += plain ? static_cast<char>(c) : '-';
         path.remove_prefix(character.size());
     }
@@ -75,7 +76,8 @@ std::optional<std::string> Scanner::parseCwd(std::string_view line) {
 }
 
 std::optional<std::string> Scanner::readCwd(std::vector<Entry> transcripts, const std::string& folder) const {
-    std::stable_sort(transcripts.begin(), transcripts.end(), [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
+    std::stable_sort(transcripts.begin(), transcripts.end(),
+                     [](const Entry& a, const Entry& b) { return a.bytes < b.bytes; });
     if (transcripts.size() > cwdTranscripts) transcripts.resize(cwdTranscripts);
     std::optional<std::string> fallback;
     for (const auto& transcript : transcripts) {
@@ -110,10 +112,8 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             }
         }
         std::optional<std::string> cwd;
-        if (auto cached = cwdCache_.find(folder.name); cached != cwdCache_.end())
-            cwd = cached->second;
-        else
-            cwd = readCwd(transcripts, folder.name);
+        if (auto cached = cwdCache_.find(folder.name); cached != cwdCache_.end()) cwd = cached->second;
+        else cwd = readCwd(transcripts, folder.name);
         if (cwd) cwdCache_[folder.name] = *cwd;
         std::string name;
         if (cwd) {
@@ -133,7 +133,9 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             for (const auto& id : live_.sessions(*cwd)) openSet.insert(id);
         std::vector<std::string> openSessions(openSet.begin(), openSet.end());
 
-        auto isIgnorable = [](const Entry& e) { return e.name == ".DS_Store" || (e.isFile && e.name.ends_with(".json")); };
+        auto isIgnorable = [](const Entry& e) {
+            return e.name == ".DS_Store" || (e.isFile && e.name.ends_with(".json"));
+        };
         const Entry* memoryFolder = nullptr;
         for (const auto& file : files)
             if (file.isDirectory && file.name == "memory") {
@@ -144,12 +146,13 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
         if (memoryFolder)
             for (const auto& entry : list(memoryFolder->path))
                 if (entry.isFile && entry.name != ".DS_Store") memoryFiles.push_back(entry);
-        bool isEmpty = transcripts.empty() && std::all_of(files.begin(), files.end(), [&](const Entry& e) {
-            if (isIgnorable(e)) return true;
-            if (!(e.isDirectory && e.name == "memory")) return false;
-            auto inside = list(e.path);
-            return std::all_of(inside.begin(), inside.end(), [](const Entry& m) { return m.name == ".DS_Store"; });
-        });
+        bool isEmpty =
+            transcripts.empty() && std::all_of(files.begin(), files.end(), [&](const Entry& e) {
+                if (isIgnorable(e)) return true;
+                if (!(e.isDirectory && e.name == "memory")) return false;
+                auto inside = list(e.path);
+                return std::all_of(inside.begin(), inside.end(), [](const Entry& m) { return m.name == ".DS_Store"; });
+            });
         bool memoryOnly = !isEmpty && transcripts.empty() && !memoryFiles.empty() &&
                           std::all_of(files.begin(), files.end(), [&](const Entry& e) {
                               return isIgnorable(e) || (e.isDirectory && e.name == "memory");
@@ -164,19 +167,31 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
         if (isEmpty && !isGone && !excluded) {
             Walk found = walk(folder.path);
             bool inUse = !openSessions.empty();
-            record({.id = "empty:" + folder.name, .category = Category::emptyProjects,
-                    .level = inUse ? Level::inUse : Level::safe, .title = name,
-                    .why = inUse ? "Empty, but a session is open in it" : "No chats or memories left: only an empty folder",
-                    .paths = {folder.path}, .bytes = found.bytes, .files = found.files, .modified = found.newest});
+            record({.id = "empty:" + folder.name,
+                    .category = Category::emptyProjects,
+                    .level = inUse ? Level::inUse : Level::safe,
+                    .title = name,
+                    .why = inUse ? "Empty, but a session is open in it"
+                                 : "No chats or memories left: only an empty folder",
+                    .paths = {folder.path},
+                    .bytes = found.bytes,
+                    .files = found.files,
+                    .modified = found.newest});
         } else if (memoryOnly && !isGone && !excluded) {
             Walk found = walk(folder.path);
             bool inUse = !openSessions.empty();
             auto count = static_cast<int64_t>(memoryFiles.size());
-            record({.id = "memonly:" + folder.name, .category = Category::memoryOnlyProjects,
-                    .level = inUse ? Level::inUse : Level::review, .title = name,
+            record({.id = "memonly:" + folder.name,
+                    .category = Category::memoryOnlyProjects,
+                    .level = inUse ? Level::inUse : Level::review,
+                    .title = name,
                     .why = inUse ? "Only memories left, but a session is open in it"
-                                 : "Only " + std::to_string(count) + " memory " + (count == 1 ? "file" : "files") + " left: no chats",
-                    .paths = {folder.path}, .bytes = found.bytes, .files = found.files, .modified = found.newest});
+                                 : "Only " + std::to_string(count) + " memory " + (count == 1 ? "file" : "files") +
+                                       " left: no chats",
+                    .paths = {folder.path},
+                    .bytes = found.bytes,
+                    .files = found.files,
+                    .modified = found.newest});
             project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(),
                                              [](const Entry& e) { return e.name != reservedMemory; });
         } else {
@@ -189,7 +204,8 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 if (entry.isDirectory && entry.name == "memory") {
                     if (!hasMemory) {
                         for (const auto& note : list(entry.path))
-                            if (note.isFile && note.name.ends_with(".md") && note.name != reservedMemory) ++project.memories;
+                            if (note.isFile && note.name.ends_with(".md") && note.name != reservedMemory)
+                                ++project.memories;
                     }
                     hasMemory = true;
                     setup(walk(entry.path));
@@ -198,14 +214,16 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 std::optional<std::string> session;
                 if (entry.isFile && entry.name.ends_with(".jsonl"))
                     session = entry.name.substr(0, entry.name.size() - 6);
-                else if (entry.isDirectory && transcriptIds.contains(entry.name))
-                    session = entry.name;
+                else if (entry.isDirectory && transcriptIds.contains(entry.name)) session = entry.name;
                 bool open = session && live_.ids.contains(*session);
                 Walk found;
                 if (entry.isDirectory) {
-                    found = walk(entry.path, collector([](FileKind kind) {
-                        return std::string(isPicture(kind) ? "Images Claude saved" : "Saved tool output");
-                    }, mediaReview(open), name, false));
+                    found = walk(entry.path, collector(
+                                                 [](FileKind kind) {
+                                                     return std::string(isPicture(kind) ? "Images Claude saved"
+                                                                                        : "Saved tool output");
+                                                 },
+                                                 mediaReview(open), name, false));
                 } else {
                     found = measure(entry);
                 }
@@ -235,31 +253,45 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             int64_t memories = project.memories;
             if (keep) {
                 if (!oldPaths.empty())
-                    record({.id = "old:" + folder.name, .category = Category::oldHistories, .level = Level::review,
-                            .title = name, .why = plural(oldFiles, "chat", "chats") + " older than " + days + " days",
-                            .paths = oldPaths, .bytes = oldBytes, .files = oldFiles});
+                    record({.id = "old:" + folder.name,
+                            .category = Category::oldHistories,
+                            .level = Level::review,
+                            .title = name,
+                            .why = plural(oldFiles, "chat", "chats") + " older than " + days + " days",
+                            .paths = oldPaths,
+                            .bytes = oldBytes,
+                            .files = oldFiles});
             } else {
                 if (!transcripts.empty() || memories == 0) {
                     // Everything but the memory folder, whenever there is one: its notes are
                     // the user's, even when none of them counts as a memory.
                     std::vector<std::string> paths = memories > 0 || hasMemory ? allPaths : std::vector{folder.path};
-                    record({.id = "gone:" + folder.name, .category = Category::goneHistories,
-                            .level = anyOpen ? Level::inUse : Level::review, .title = name,
-                            .why = memories > 0 ? "Folder gone \u00b7 " + plural(memories, "memory", "memories") + " kept"
-                                                : "Its project folder no longer exists",
-                            .paths = paths, .bytes = project.historyBytes,
-                            .files = static_cast<int64_t>(transcripts.size()), .modified = newest});
+                    record({.id = "gone:" + folder.name,
+                            .category = Category::goneHistories,
+                            .level = anyOpen ? Level::inUse : Level::review,
+                            .title = name,
+                            .why = memories > 0
+                                       ? "Folder gone \u00b7 " + plural(memories, "memory", "memories") + " kept"
+                                       : "Its project folder no longer exists",
+                            .paths = paths,
+                            .bytes = project.historyBytes,
+                            .files = static_cast<int64_t>(transcripts.size()),
+                            .modified = newest});
                 }
                 if (memories > 0) {
                     Walk found = walk(folder.path);
                     bool inUse = anyOpen || !openSessions.empty();
-                    record({.id = "gonemem:" + folder.name, .category = Category::memoryOnlyProjects,
-                            .level = inUse ? Level::inUse : Level::review, .title = name,
+                    record({.id = "gonemem:" + folder.name,
+                            .category = Category::memoryOnlyProjects,
+                            .level = inUse ? Level::inUse : Level::review,
+                            .title = name,
                             .why = inUse ? "Folder gone, but a session is open in it"
                                          : "Folder gone \u00b7 removes its " + plural(memories, "memory", "memories") +
                                                (transcripts.empty() ? "" : " and everything else left"),
-                            .paths = {folder.path}, .bytes = std::max<int64_t>(0, found.bytes - project.historyBytes),
-                            .files = found.files, .modified = found.newest});
+                            .paths = {folder.path},
+                            .bytes = std::max<int64_t>(0, found.bytes - project.historyBytes),
+                            .files = found.files,
+                            .modified = found.newest});
                 }
             }
             project.isGone = isGone;

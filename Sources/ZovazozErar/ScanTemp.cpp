@@ -54,28 +54,31 @@ void Scanner::scanTemp(const std::string& root) {
             }
         } else if (entry.name == "bundled-skills") {
             merge(std::string(engineId),
-                  {Category::temp, Group::temp, Level::keep, "Claude Code’s working files", "Used while Claude Code runs"},
+                  {Category::temp, Group::temp, Level::keep, "Claude Code’s working files",
+                   "Used while Claude Code runs"},
                   measure(entry));
         } else if (entry.isDirectory && entry.name == "bash-edit-diff") {
             for (const auto& child : list(entry.path)) {
                 Walk found = measure(child);
-                if (std::max(found.newest, child.modified) >= hourAgo)
-                    recent(found, "Changed in the last hour");
+                if (std::max(found.newest, child.modified) >= hourAgo) recent(found, "Changed in the last hour");
                 else
                     merge("temp:diffs",
-                          {Category::temp, Group::temp, Level::safe, "Edit diffs", "Copies kept while Claude compared edits"},
+                          {Category::temp, Group::temp, Level::safe, "Edit diffs",
+                           "Copies kept while Claude compared edits"},
                           found, &child.path);
             }
         } else {
             bool old = entry.modified < dayAgo;
             Collect collect;
-            if (old) collect = collector([](FileKind) { return std::string("Temp files"); }, mediaReview(false), std::nullopt, false);
+            if (old)
+                collect = collector([](FileKind) { return std::string("Temp files"); }, mediaReview(false),
+                                    std::nullopt, false);
             Walk found = measure(entry, collect);
-            if (!old || found.newest >= dayAgo)
-                recent(found, "Changed in the last day");
+            if (!old || found.newest >= dayAgo) recent(found, "Changed in the last day");
             else
                 merge(std::string(looseId),
-                      {Category::temp, Group::temp, Level::safe, "Other temp files", "Logs and files Claude wrote while working"},
+                      {Category::temp, Group::temp, Level::safe, "Other temp files",
+                       "Logs and files Claude wrote while working"},
                       found, &entry.path);
         }
     }

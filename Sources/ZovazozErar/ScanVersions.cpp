@@ -40,7 +40,8 @@ std::vector<int64_t> versionParts(std::string_view text) {
 // The version the `claude` command in ~/.local/bin starts, when it is a link into `folder`.
 std::optional<std::string> linkedVersion(const std::string& home, const std::string& folder) {
     std::string target = Paths::real(home + "/.local/bin/claude");
-    if (target == home + "/.local/bin/claude" || !Paths::isUnder(target, folder) || target == folder) return std::nullopt;
+    if (target == home + "/.local/bin/claude" || !Paths::isUnder(target, folder) || target == folder)
+        return std::nullopt;
     std::string rest = target.substr(folder.size() + (folder.ends_with('/') ? 0 : 1));
     return rest.substr(0, rest.find('/'));
 }
@@ -81,8 +82,8 @@ void Scanner::scanVersions(const std::string& folder, Group group) {
                   found);
         else
             merge("versions:" + folder + ":old",
-                  {Category::versions, group, Level::safe, "Old Claude Code " + label, "Replaced by a newer version"}, found,
-                  &version.path);
+                  {Category::versions, group, Level::safe, "Old Claude Code " + label, "Replaced by a newer version"},
+                  found, &version.path);
     }
 }
 

@@ -30,9 +30,16 @@ int64_t Scanner::scanWorkspace(const std::string& path, const std::optional<std:
         if (!existsHere(p)) return;
         auto found = walk(p, collector([source](FileKind) { return source; }, mediaReview(false), name, false));
         total += found.bytes;
-        items_.push_back(Item::make({.id = "ws:" + p, .category = Category::workspace, .group = Group::workspace,
-                                     .level = level, .title = name + "/" + relative, .why = why, .paths = {p},
-                                     .bytes = found.bytes, .files = found.files, .modified = found.newest,
+        items_.push_back(Item::make({.id = "ws:" + p,
+                                     .category = Category::workspace,
+                                     .group = Group::workspace,
+                                     .level = level,
+                                     .title = name + "/" + relative,
+                                     .why = why,
+                                     .paths = {p},
+                                     .bytes = found.bytes,
+                                     .files = found.files,
+                                     .modified = found.newest,
                                      .project = name}));
     };
     place(".playwright-mcp", "Browser images", Level::safe, "Browser screenshots and page snapshots from Claude");
@@ -47,13 +54,18 @@ int64_t Scanner::scanWorkspace(const std::string& path, const std::optional<std:
                                  [&](const std::string& cwd) { return Paths::isUnder(cwd, tree.path); });
         Walk found = walk(tree.path);
         total += found.bytes;
-        items_.push_back(Item::make({.id = "wt:" + tree.path, .category = Category::worktrees, .group = Group::workspace,
+        items_.push_back(Item::make({.id = "wt:" + tree.path,
+                                     .category = Category::worktrees,
+                                     .group = Group::workspace,
                                      .level = inUse ? Level::inUse : Level::review,
                                      .title = name + "/.claude/worktrees/" + tree.name,
                                      .why = inUse ? "Used by a session that’s open now"
                                                   : "A separate copy of the project; may hold work not yet merged",
-                                     .paths = {tree.path}, .bytes = found.bytes, .files = found.files,
-                                     .modified = found.newest, .project = name}));
+                                     .paths = {tree.path},
+                                     .bytes = found.bytes,
+                                     .files = found.files,
+                                     .modified = found.newest,
+                                     .project = name}));
     }
     return total;
 }

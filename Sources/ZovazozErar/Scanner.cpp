@@ -23,16 +23,26 @@ Instant modifiedOf(const struct stat& st) {
 }
 
 Scanner::Entry entryOf(const struct stat& st, std::string name, std::string path) {
-    return {std::move(name), std::move(path), S_ISDIR(st.st_mode), S_ISREG(st.st_mode),
-            static_cast<int64_t>(st.st_blocks) * 512, modifiedOf(st)};
+    return {std::move(name),
+            std::move(path),
+            S_ISDIR(st.st_mode),
+            S_ISREG(st.st_mode),
+            static_cast<int64_t>(st.st_blocks) * 512,
+            modifiedOf(st)};
 }
 
 } // namespace
 
 Scanner::Scanner(Locations locations, LiveSessions live, ScanOptions options, Instant now,
                  std::map<std::string, std::string> cwdCache, Progress progress, int64_t maxEntries, int64_t maxFiles)
-    : loc_(std::move(locations)), live_(std::move(live)), options_(std::move(options)), now_(now),
-      progress_(std::move(progress)), maxEntries_(maxEntries), maxFiles_(maxFiles), cwdCache_(std::move(cwdCache)) {}
+    : loc_(std::move(locations)),
+      live_(std::move(live)),
+      options_(std::move(options)),
+      now_(now),
+      progress_(std::move(progress)),
+      maxEntries_(maxEntries),
+      maxFiles_(maxFiles),
+      cwdCache_(std::move(cwdCache)) {}
 
 Scan Scanner::run() {
     auto start = std::chrono::steady_clock::now();
@@ -92,7 +102,8 @@ Scan Scanner::run() {
     });
     scan.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     scan.files = files_;
-    std::stable_sort(scan.files.begin(), scan.files.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
+    std::stable_sort(scan.files.begin(), scan.files.end(),
+                     [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
     scan.projects = projects;
     std::stable_sort(scan.projects.begin(), scan.projects.end(), [](const auto& a, const auto& b) {
         return a.historyBytes + a.localBytes > b.historyBytes + b.localBytes;
@@ -113,8 +124,14 @@ Scan Scanner::run() {
 void Scanner::merge(const std::string& id, const Kind& kind, const Walk& walk, const std::string* path) {
     auto found = running_.find(id);
     if (found == running_.end()) {
-        found = running_.emplace(id, Item{.id = id, .category = kind.category, .group = kind.group, .level = kind.level,
-                                          .title = kind.title, .why = kind.why, .project = kind.project})
+        found = running_
+                    .emplace(id, Item{.id = id,
+                                      .category = kind.category,
+                                      .group = kind.group,
+                                      .level = kind.level,
+                                      .title = kind.title,
+                                      .why = kind.why,
+                                      .project = kind.project})
                     .first;
         order_.push_back(id);
     }
@@ -126,8 +143,9 @@ void Scanner::merge(const std::string& id, const Kind& kind, const Walk& walk, c
 }
 
 void Scanner::setup(const Walk& walk) {
-    merge("setup", {Category::setup, Group::code, Level::keep, "Your setup and memories",
-                    "Memories, settings, skills and plugins. Never touched"},
+    merge("setup",
+          {Category::setup, Group::code, Level::keep, "Your setup and memories",
+           "Memories, settings, skills and plugins. Never touched"},
           walk);
 }
 
@@ -145,7 +163,7 @@ std::vector<Scanner::Entry> Scanner::list(const std::string& folder) const {
     while (dirent* child = ::readdir(dir)) {
         std::string_view name = child->d_name;
         if (name == "." || name == "..") continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(dir), child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
         out.push_back(entryOf(st, std::string(name), Files::join(folder, name)));
     }
@@ -180,7 +198,7 @@ bool Scanner::walkFolder(int fd, const std::string& path, const Collect& collect
             goOn = false;
             break;
         }
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(::dirfd(dir), child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
         if (S_ISREG(st.st_mode)) {
             int64_t bytes = static_cast<int64_t>(st.st_blocks) * 512;
@@ -210,10 +228,11 @@ Scanner::Walk Scanner::measure(const Entry& entry, const Collect& collect) {
 
 Scanner::Collect Scanner::collector(std::function<std::string(FileKind)> source, std::function<Level(FileKind)> level,
                                     std::optional<std::string> project, bool isCodex) {
-    return [this, source = std::move(source), level = std::move(level), project = std::move(project),
-            isCodex](const std::string& path, const std::string& name, int64_t bytes, Instant modified) {
+    return [this, source = std::move(source), level = std::move(level), project = std::move(project), isCodex](
+               const std::string& path, const std::string& name, int64_t bytes, Instant modified) {
         FileKind kind = fileKindOf(name);
-        if (kind == FileKind::other || name.ends_with(".jsonl") || path.find("/subagents/") != std::string::npos) return;
+        if (kind == FileKind::other || name.ends_with(".jsonl") || path.find("/subagents/") != std::string::npos)
+            return;
         if (static_cast<int64_t>(files_.size()) >= maxFiles_) return;
         files_.push_back({path, name, kind, bytes, modified, level(kind), source(kind), project, isCodex});
     };
@@ -224,7 +243,7 @@ std::function<Level(FileKind)> Scanner::mediaReview(bool inUse) {
 }
 
 std::optional<int64_t> Scanner::freeSpace() const {
-    struct statvfs st{};
+    struct statvfs st {};
     if (::statvfs(loc_.home.c_str(), &st) != 0) return std::nullopt;
     return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
 }

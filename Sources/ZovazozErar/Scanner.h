@@ -23,10 +23,10 @@ namespace ZovazozErar {
 
 // The user's settings for one scan.
 struct ScanOptions {
-    int64_t historyDays = 30;                  // chats and Codex sessions older than this are old
-    std::vector<std::string> extraWorkspaces;  // further folders the workspace pass looks into
-    std::vector<std::string> excluded;         // folders never looked into as workspaces
-    std::map<std::string, std::string> codexProjects;  // Codex session file → its working folder
+    int64_t historyDays = 30;                         // chats and Codex sessions older than this are old
+    std::vector<std::string> extraWorkspaces;         // further folders the workspace pass looks into
+    std::vector<std::string> excluded;                // folders never looked into as workspaces
+    std::map<std::string, std::string> codexProjects; // Codex session file → its working folder
 };
 
 class Scanner {
@@ -36,8 +36,8 @@ public:
         std::string name;
         std::string path;
         bool isDirectory = false;
-        bool isFile = false;  // a regular file
-        int64_t bytes = 0;    // space on disk (allocated blocks)
+        bool isFile = false; // a regular file
+        int64_t bytes = 0;   // space on disk (allocated blocks)
         Instant modified = distantPast;
     };
     // What walking one tree counted: its regular files.
@@ -47,15 +47,16 @@ public:
         Instant newest = distantPast;
     };
     using Progress = std::function<void(int64_t entriesSeen)>;
-    using Collect = std::function<void(const std::string& path, const std::string& name, int64_t bytes, Instant modified)>;
+    using Collect =
+        std::function<void(const std::string& path, const std::string& name, int64_t bytes, Instant modified)>;
 
     static constexpr int64_t defaultMaxEntries = 3'000'000;
     static constexpr int64_t defaultMaxFiles = 20'000;
     static constexpr int64_t progressEvery = 5'000;
 
     Scanner(Locations locations, LiveSessions live, ScanOptions options, Instant now,
-            std::map<std::string, std::string> cwdCache, Progress progress = {},
-            int64_t maxEntries = defaultMaxEntries, int64_t maxFiles = defaultMaxFiles);
+            std::map<std::string, std::string> cwdCache, Progress progress = {}, int64_t maxEntries = defaultMaxEntries,
+            int64_t maxFiles = defaultMaxFiles);
 
     // The scan. Call once.
     Scan run();

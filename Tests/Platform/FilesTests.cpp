@@ -14,7 +14,7 @@ TEST(Files, WriteAtomicallyReplacesWithTheGivenMode) {
     ASSERT_FALSE(Files::writeAtomically(path, "two", 0600));
     EXPECT_EQ(Files::read(path), "two");
     EXPECT_EQ(Files::linkInfo(path)->mode, 0600u);
-    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"state.json"});  // no temporary left
+    EXPECT_EQ(Files::list(dir.path()), std::vector<std::string>{"state.json"}); // no temporary left
     EXPECT_TRUE(Files::writeAtomically(dir / "missing/x", "x").has_value());
 }
 
@@ -74,9 +74,9 @@ TEST(Files, ReadOnlyFileReadsPiecesIntoTheCallersBuffer) {
     char buffer[8];
     EXPECT_EQ(file->read(3, buffer, 4), 4u);
     EXPECT_EQ(std::string(buffer, 4), "3456");
-    EXPECT_EQ(file->read(8, buffer, 8), 2u);  // fewer at the end
+    EXPECT_EQ(file->read(8, buffer, 8), 2u); // fewer at the end
     EXPECT_EQ(file->read(20, buffer, 8), 0u);
-    EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "pipe.jsonl"));  // refused at once, not waited on
+    EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "pipe.jsonl")); // refused at once, not waited on
     EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "missing.jsonl"));
     EXPECT_FALSE(Files::ReadOnlyFile::open(dir.path()));
 }

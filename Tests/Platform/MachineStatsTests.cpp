@@ -15,7 +15,7 @@ std::string captured(const std::string& name) { return Files::read(fixturePath("
 
 TEST(MachineStats, CoreTicksOfTheCapturedStat) {
     auto cores = MachineStats::parseCoreTicks(captured("stat"));
-    ASSERT_EQ(cores.size(), 8u);  // the "cpu" total line is not a core
+    ASSERT_EQ(cores.size(), 8u); // the "cpu" total line is not a core
     // cpu0 282341 0 71691 49559 160 0 880 0 0 0
     EXPECT_EQ(cores[0], (MachineStats::CoreTicks{0, 282341 + 71691 + 880, 49559 + 160}));
     EXPECT_EQ(cores[7].core, 7);
@@ -38,7 +38,8 @@ TEST(MachineStats, MemoryPressureAndDisksOfCapturedFiles) {
               4);
 
     // Only whole disks backed by a device count: loop devices and zram do not.
-    auto disks = MachineStats::parseDiskstats(captured("diskstats"), [](std::string_view name) { return name == "vda"; });
+    auto disks =
+        MachineStats::parseDiskstats(captured("diskstats"), [](std::string_view name) { return name == "vda"; });
     ASSERT_EQ(disks.size(), 1u);
     EXPECT_EQ(disks[0], (MachineStats::DeviceCounters{"vda", 7157002ULL * 512, 100390360ULL * 512}));
 }
@@ -64,9 +65,9 @@ TEST(GpuClients, DrmClientStatistics) {
     ASSERT_TRUE(client);
     EXPECT_EQ(client->id, 7u);
     EXPECT_EQ(client->device, "0000:00:02.0");
-    EXPECT_EQ(client->engineNanoseconds, 9288864723ULL + 2035071108ULL);  // capacity lines are not times
+    EXPECT_EQ(client->engineNanoseconds, 9288864723ULL + 2035071108ULL); // capacity lines are not times
     EXPECT_FALSE(GpuClients::parseFdinfo(captured("fdinfo-file.txt")));
-    EXPECT_FALSE(GpuClients::engineNanoseconds(::getpid()));  // holds no GPU client
+    EXPECT_FALSE(GpuClients::engineNanoseconds(::getpid())); // holds no GPU client
 }
 
 } // namespace

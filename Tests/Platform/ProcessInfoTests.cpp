@@ -64,7 +64,7 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
         if (path.starts_with(std::filesystem::canonical(dir.path()).string())) ours.push_back(path);
     auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
     EXPECT_EQ(ours, (std::vector<std::string>{canonical(second), canonical(first)}));
-    for (const auto& path : open) EXPECT_EQ(path.front(), '/') << path;  // no sockets or pipes
+    for (const auto& path : open) EXPECT_EQ(path.front(), '/') << path; // no sockets or pipes
 
     pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);

@@ -88,7 +88,7 @@ TEST(HookProgram, RecordsOneLineSilently) {
     EXPECT_EQ(Files::linkInfo(home.todaysLog())->mode, 0600u);
     ASSERT_EQ(home.lines().size(), 1u);
     EXPECT_EQ(home.lines()[0]["e"], "PreToolUse");
-    EXPECT_FALSE(home.lines()[0].contains("pid"));  // no Claude Code above the test
+    EXPECT_FALSE(home.lines()[0].contains("pid")); // no Claude Code above the test
 }
 
 TEST(HookProgram, BadInputsWriteNothing) {
@@ -153,7 +153,7 @@ void recordsTheRecordedInputs(const std::string& program) {
         if (in.contains("tool_name")) {
             EXPECT_EQ(out["sum"], "sleep 1; echo hello-from-mock");
         }
-        EXPECT_FALSE(out.contains("err"));  // "interrupted": false
+        EXPECT_FALSE(out.contains("err")); // "interrupted": false
         EXPECT_FALSE(out.contains("pid"));
     }
 }
@@ -185,8 +185,9 @@ TEST(HookProgram, ConcurrentRunsKeepEveryLineWhole) {
     // Long lines make a torn or interleaved line likely if appends were not whole.
     std::string command(380, 'x');
     std::string inputFile = home.dir.write(
-        "concurrent.json", R"({"hook_event_name":"PreToolUse","session_id":"s","tool_name":"Bash","tool_input":{"command":")" +
-                               command + R"("}})");
+        "concurrent.json",
+        R"({"hook_event_name":"PreToolUse","session_id":"s","tool_name":"Bash","tool_input":{"command":")" + command +
+            R"("}})");
     constexpr int runs = 200;
     std::vector<pid_t> pids;
     for (int i = 0; i < runs; ++i) pids.push_back(home.start(hookProgram, {hookProgram}, inputFile));
@@ -230,7 +231,7 @@ TEST(HookProgram, WritesOnlyARegularFileInTheHookFolder) {
     ASSERT_GE(reader, 0);
     EXPECT_EQ(runs(), 0);
     char byte;
-    EXPECT_EQ(::read(reader, &byte, 1), 0);  // end of file: no line came through
+    EXPECT_EQ(::read(reader, &byte, 1), 0); // end of file: no line came through
     ::close(reader);
     ::unlink(home.todaysLog().c_str());
 
@@ -283,8 +284,10 @@ TEST(HookProgramUninstall, NothingInstalled) {
     // A hook input waiting on stdin is not read: nothing is recorded.
     auto run = home.run(R"({"hook_event_name":"PreToolUse","session_id":"s"})", {"extra", "--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) + ".\n"
-                          "The companion plugin wasn’t installed.\n" + uninstalled);
+    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
+                              ".\n"
+                              "The companion plugin wasn’t installed.\n" +
+                              uninstalled);
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 
@@ -301,9 +304,11 @@ TEST(HookProgramUninstall, EverythingInstalled) {
 
     auto run = home.run("", {"--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Removed the hook from " + Folder::shortPath(paths.settingsFile()) + " (a backup was saved beside it).\n"
-                          "Uninstalled the companion plugin.\n"
-                          "Deleted " + Folder::shortPath(paths.supportDir) + ".\n" + uninstalled);
+    EXPECT_EQ(run.output, "Removed the hook from " + Folder::shortPath(paths.settingsFile()) +
+                              " (a backup was saved beside it).\n"
+                              "Uninstalled the companion plugin.\n"
+                              "Deleted " +
+                              Folder::shortPath(paths.supportDir) + ".\n" + uninstalled);
     EXPECT_FALSE(HookInstaller::isInstalled(paths));
     EXPECT_FALSE(Files::exists(paths.supportDir));
     EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall quenby-tarrow-connector@quenby-tarrow",
@@ -320,7 +325,9 @@ TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
     EXPECT_EQ(run.output, "Couldn’t remove the hook: Couldn’t read " + paths.settingsFile() +
                               ". It may not be valid JSON; nothing was changed.\n"
                               "The companion plugin wasn’t installed.\n"
-                              "Deleted " + Folder::shortPath(paths.supportDir) + ".\n"
+                              "Deleted " +
+                              Folder::shortPath(paths.supportDir) +
+                              ".\n"
                               "Some steps failed; see above.\n");
     EXPECT_EQ(Files::read(paths.settingsFile()), "{ not json");
 }
@@ -330,7 +337,7 @@ TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
     Home home;
     const ClaudePaths paths = pathsOf(home);
     FakeClaude claude(home.dir);
-    const std::string npm = home.dir / "npm-global/bin";  // only the terminal's PATH names it
+    const std::string npm = home.dir / "npm-global/bin"; // only the terminal's PATH names it
     claude.install(npm + "/claude", "exit 0");
     home.dir.write(".claude/plugins/installed_plugins.json",
                    R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
@@ -340,7 +347,9 @@ TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
     std::string input = home.dir.write("empty", "");
     auto run = runProgram(hookProgram, {hookProgram, "--uninstall"}, input, environment);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) + ".\n"
-                          "Uninstalled the companion plugin.\n" + uninstalled);
+    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
+                              ".\n"
+                              "Uninstalled the companion plugin.\n" +
+                              uninstalled);
     EXPECT_EQ(claude.calls().size(), 2u);
 }

@@ -28,7 +28,8 @@ public:
     std::string add(const std::string& name, std::string_view body) const {
         std::string path = folder_ + "/" + name;
         // The runner gives children its search path as PATH: here only the fakes' folder.
-        std::string script = "#!/bin/sh\nPATH=\"$PATH:/usr/bin:/bin\"\nprintf '%s\\n' \"$*\" >> '" + logPath(name) + "'\n" + std::string(body) + "\n";
+        std::string script = "#!/bin/sh\nPATH=\"$PATH:/usr/bin:/bin\"\nprintf '%s\\n' \"$*\" >> '" + logPath(name) +
+                             "'\n" + std::string(body) + "\n";
         Files::writeAtomically(path, script, 0755);
         return path;
     }

@@ -69,7 +69,7 @@ public:
         }
     }
     ~ProcessChain() {
-        if (bottom_ > 0) ::kill(bottom_, SIGKILL);  // each parent then ends in turn
+        if (bottom_ > 0) ::kill(bottom_, SIGKILL); // each parent then ends in turn
         if (top_ > 0) ::waitpid(top_, nullptr, 0);
     }
     ProcessChain(const ProcessChain&) = delete;

@@ -61,7 +61,7 @@ inline int waitForProgram(pid_t pid) {
 
 struct ProgramRun {
     int status = -1;
-    std::string output;  // standard output and error together
+    std::string output; // standard output and error together
 };
 
 inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,

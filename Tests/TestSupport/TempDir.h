@@ -24,7 +24,7 @@ private:
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const char* value);  // value nullptr: unset
+    ScopedEnvironment(const char* name, const char* value); // value nullptr: unset
     ~ScopedEnvironment();
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;

@@ -24,6 +24,4 @@ TestHome::TestHome() {
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
 }
 
-TestHome::~TestHome() {
-    Files::removeAll(root_);
-}
+TestHome::~TestHome() { Files::removeAll(root_); }

@@ -6,8 +6,8 @@
 
 class TestHome {
 public:
-    TestHome();   // exits the program when the folder cannot be made
-    ~TestHome();  // removes the folder with everything in it
+    TestHome();  // exits the program when the folder cannot be made
+    ~TestHome(); // removes the folder with everything in it
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 

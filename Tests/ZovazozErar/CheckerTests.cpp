@@ -27,7 +27,9 @@ std::string userLine(const std::string& text) {
 }
 
 void setModified(const std::string& path, double seconds) {
-    struct utimbuf times{static_cast<time_t>(seconds), static_cast<time_t>(seconds)};
+    struct utimbuf times {
+        static_cast<time_t>(seconds), static_cast<time_t>(seconds)
+    };
     ::utime(path.c_str(), &times);
 }
 
@@ -106,12 +108,19 @@ TEST(StorageChecker, TitlesFromCustomTitleOrFirstRealUserMessage) {
     std::string ninety(90, 'x');
     EXPECT_EQ(Checker::title(dir.write("a.jsonl", userLine(ninety))), ninety);
     EXPECT_EQ(Checker::title(dir.write("b.jsonl", userLine(ninety + "y"))), ninety + "…");
-    EXPECT_EQ(Checker::title(dir.write("c.jsonl", userLine("<command-name>/clear</command-name>") + userLine("  fix\\nthe bug  "))),
+    EXPECT_EQ(Checker::title(dir.write(
+                  "c.jsonl", userLine("<command-name>/clear</command-name>") + userLine("  fix\\nthe bug  "))),
               "fix the bug");
-    EXPECT_EQ(Checker::title(dir.write("d.jsonl", R"({"type":"user","customTitle":"","summary":"S"})" "\n" + userLine("m"))),
+    EXPECT_EQ(Checker::title(dir.write("d.jsonl", R"({"type":"user","customTitle":"","summary":"S"})"
+                                                  "\n" +
+                                                      userLine("m"))),
               "m");
-    EXPECT_EQ(Checker::title(dir.write("e.jsonl", R"({"type":"user","customTitle":5,"summary":"S"})" "\n")), "S");
-    EXPECT_EQ(Checker::title(dir.write("f.jsonl", R"({"type":"assistant","message":{"content":"no"}})" "\n")), std::nullopt);
+    EXPECT_EQ(Checker::title(dir.write("e.jsonl", R"({"type":"user","customTitle":5,"summary":"S"})"
+                                                  "\n")),
+              "S");
+    EXPECT_EQ(Checker::title(dir.write("f.jsonl", R"({"type":"assistant","message":{"content":"no"}})"
+                                                  "\n")),
+              std::nullopt);
     EXPECT_EQ(Checker::title(dir / "missing.jsonl"), std::nullopt);
 
     dir.write("g/custom-title.json", R"({"title":"","customTitle":"Ignored"})");
@@ -149,8 +158,13 @@ TEST(StorageChecker, ChatSummariesNewestFirstDirectPathsBeforeFolders) {
 }
 
 TEST(StorageChecker, VerdictsByLevelAndCategory) {
-    Item base = Item::make({.id = "i", .category = Category::temp, .level = Level::safe, .why = "Why", .paths = {"/r/t"},
-                            .bytes = 1'500'000, .files = 1});
+    Item base = Item::make({.id = "i",
+                            .category = Category::temp,
+                            .level = Level::safe,
+                            .why = "Why",
+                            .paths = {"/r/t"},
+                            .bytes = 1'500'000,
+                            .files = 1});
     std::vector<FileEntry> files{{.path = "/r/t/a.png"}, {.path = "/r/tx.png"}, {.path = "/r/t"}};
     CheckReport safe = Checker::check(base, files, Instant{}, "en_US");
     EXPECT_EQ(safe.verdict, Verdict::looksSafe);
@@ -167,7 +181,8 @@ TEST(StorageChecker, VerdictsByLevelAndCategory) {
     Item cache = base;
     cache.level = Level::inUse;
     cache.category = Category::appCache;
-    EXPECT_EQ(Checker::check(cache, files, Instant{}).facts[1], "Quit the Claude app, then scan again: these become Safe.");
+    EXPECT_EQ(Checker::check(cache, files, Instant{}).facts[1],
+              "Quit the Claude app, then scan again: these become Safe.");
 
     Item plans = base;
     plans.level = Level::review;
@@ -178,14 +193,19 @@ TEST(StorageChecker, VerdictsByLevelAndCategory) {
     EXPECT_EQ(plan.facts, std::vector<std::string>{"2 plans, 1.5\u00a0MB."});
     Item other = plans;
     other.category = Category::codexCache;
-    EXPECT_EQ(Checker::check(other, files, Instant{}, "en_US").facts, std::vector<std::string>{"0 files, 1.5\u00a0MB."});
+    EXPECT_EQ(Checker::check(other, files, Instant{}, "en_US").facts,
+              std::vector<std::string>{"0 files, 1.5\u00a0MB."});
 }
 
 TEST(StorageChecker, HistoryItemsListTheirConversations) {
     TempDir dir;
-    setModified(dir.write("p/a.jsonl", userLine("hello")), 1'765'713'600);  // 2025-12-14 12:00 UTC
-    Item old = Item::make({.id = "old:p", .category = Category::oldHistories, .level = Level::review,
-                           .why = "1 chat older than 30 days", .paths = {dir / "p/a.jsonl"}, .bytes = 2000});
+    setModified(dir.write("p/a.jsonl", userLine("hello")), 1'765'713'600); // 2025-12-14 12:00 UTC
+    Item old = Item::make({.id = "old:p",
+                           .category = Category::oldHistories,
+                           .level = Level::review,
+                           .why = "1 chat older than 30 days",
+                           .paths = {dir / "p/a.jsonl"},
+                           .bytes = 2000});
     CheckReport report = Checker::check(old, {}, Instant{}, "en_US");
     EXPECT_EQ(report.verdict, Verdict::yourCall);
     ASSERT_EQ(report.chats.size(), 1u);

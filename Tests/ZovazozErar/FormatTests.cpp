@@ -9,13 +9,23 @@ const std::string nbsp = "\u00a0";
 }
 
 TEST(StorageFormat, BytesInDecimalFileStyle) {
-    struct Case { int64_t bytes; std::string text; };
-    for (const auto& [bytes, text] : std::vector<Case>{
-             {0, "Zero KB"}, {1, "1" + nbsp + "KB"}, {999, "1" + nbsp + "KB"}, {1000, "1" + nbsp + "KB"},
-             {1500, "2" + nbsp + "KB"}, {999'499, "999" + nbsp + "KB"}, {999'999, "1" + nbsp + "MB"},
-             {1'500'000, "1.5" + nbsp + "MB"}, {2'000'000, "2" + nbsp + "MB"}, {123'456'789, "123.5" + nbsp + "MB"},
-             {1'234'567'890, "1.23" + nbsp + "GB"}, {5'000'000'000'000, "5" + nbsp + "TB"},
-             {2'345'000'000'000'000, "2,345" + nbsp + "TB"}})
+    struct Case {
+        int64_t bytes;
+        std::string text;
+    };
+    for (const auto& [bytes, text] : std::vector<Case>{{0, "Zero KB"},
+                                                       {1, "1" + nbsp + "KB"},
+                                                       {999, "1" + nbsp + "KB"},
+                                                       {1000, "1" + nbsp + "KB"},
+                                                       {1500, "2" + nbsp + "KB"},
+                                                       {999'499, "999" + nbsp + "KB"},
+                                                       {999'999, "1" + nbsp + "MB"},
+                                                       {1'500'000, "1.5" + nbsp + "MB"},
+                                                       {2'000'000, "2" + nbsp + "MB"},
+                                                       {123'456'789, "123.5" + nbsp + "MB"},
+                                                       {1'234'567'890, "1.23" + nbsp + "GB"},
+                                                       {5'000'000'000'000, "5" + nbsp + "TB"},
+                                                       {2'345'000'000'000'000, "2,345" + nbsp + "TB"}})
         EXPECT_EQ(Format::bytes(bytes, "en_US"), text) << bytes;
     EXPECT_EQ(Format::bytes(1'500'000, "de_DE"), "1,5" + nbsp + "MB");
 }
@@ -31,10 +41,17 @@ TEST(StorageFormat, CountsTakeThePluralExceptForOne) {
 
 TEST(StorageFormat, RelativeAges) {
     Instant now{2'000'000'000};
-    struct Case { double ago; const char* text; };
-    for (auto [ago, text] : std::initializer_list<Case>{
-             {59, "just now"}, {-30, "just now"}, {60, "1 minute ago"}, {7200, "2 hours ago"},
-             {3 * 86400, "3 days ago"}, {14 * 86400, "2 weeks ago"}, {400 * 86400, "1 year ago"}})
+    struct Case {
+        double ago;
+        const char* text;
+    };
+    for (auto [ago, text] : std::initializer_list<Case>{{59, "just now"},
+                                                        {-30, "just now"},
+                                                        {60, "1 minute ago"},
+                                                        {7200, "2 hours ago"},
+                                                        {3 * 86400, "3 days ago"},
+                                                        {14 * 86400, "2 weeks ago"},
+                                                        {400 * 86400, "1 year ago"}})
         EXPECT_EQ(Format::relative(now - ago, now, "en_US"), text) << ago;
 }
 

@@ -32,7 +32,8 @@ TEST(StorageRecordedFiles, TitlesAndWorkingFolderOfTranscripts) {
     for (const auto& chat : chats) EXPECT_NE(chat.title, "Untitled conversation") << chat.path;
 
     ScanHome h;
-    for (const char* name : {"69870fd3-e890-4cfa-9fc2-e99973f82550.jsonl", "993c603c-eac6-4935-8253-d98d7b0f28b0.jsonl"})
+    for (const char* name :
+         {"69870fd3-e890-4cfa-9fc2-e99973f82550.jsonl", "993c603c-eac6-4935-8253-d98d7b0f28b0.jsonl"})
         h.file(std::string(".claude/projects/-home-dev-app/") + name, 0, *Files::read(transcripts + "/" + name));
     Scan scan = h.scan();
     ASSERT_EQ(scan.projects.size(), 1u);

@@ -29,20 +29,33 @@ TEST(RemovalPlanPaths, Outermost) {
 
 TEST(RemovalPlanPaths, ProtectedPlaces) {
     const std::string config = "/u/.claude";
-    struct Case { const char* path; bool isProtected; };
-    for (auto [path, expected] : std::initializer_list<Case>{
-             {"/u/.claude/settings.json", true}, {"/u/.claude/skills/x/SKILL.md", true}, {"/u/.claude/projects", true},
-             {"/u/.claude/projects/-a/memory", true}, {"/u/.claude/projects/-a/memory/notes.md", true},
-             {"/w/repo/Claude.MD", true}, {"/u/.claude", true}, {"/u/.claude/history.jsonl", true},
-             {"/u/.claude/projects/-a", false}, {"/u/.claude/projects/-a/s.jsonl", false},
-             {"/u/.claude/skillset", false}, {"/u/.claude/debug", false}, {"/w/memory.md", false}})
+    struct Case {
+        const char* path;
+        bool isProtected;
+    };
+    for (auto [path, expected] : std::initializer_list<Case>{{"/u/.claude/settings.json", true},
+                                                             {"/u/.claude/skills/x/SKILL.md", true},
+                                                             {"/u/.claude/projects", true},
+                                                             {"/u/.claude/projects/-a/memory", true},
+                                                             {"/u/.claude/projects/-a/memory/notes.md", true},
+                                                             {"/w/repo/Claude.MD", true},
+                                                             {"/u/.claude", true},
+                                                             {"/u/.claude/history.jsonl", true},
+                                                             {"/u/.claude/projects/-a", false},
+                                                             {"/u/.claude/projects/-a/s.jsonl", false},
+                                                             {"/u/.claude/skillset", false},
+                                                             {"/u/.claude/debug", false},
+                                                             {"/w/memory.md", false}})
         EXPECT_EQ(RemovalPlan::isProtected(path, config), expected) << path;
 
     std::optional<std::string> codex = "/u/.codex";
-    for (auto [path, expected] : std::initializer_list<Case>{
-             {"/u/.codex/config.toml", true}, {"/u/.codex/sessions", true}, {"/u/.codex", true},
-             {"/u/.codex/sessions/2025/01/02/r.jsonl", false}, {"/u/.codex/cache/x", false}, {"/v/other", false},
-             {"/u/.codex/sessionsx/y", true}})
+    for (auto [path, expected] : std::initializer_list<Case>{{"/u/.codex/config.toml", true},
+                                                             {"/u/.codex/sessions", true},
+                                                             {"/u/.codex", true},
+                                                             {"/u/.codex/sessions/2025/01/02/r.jsonl", false},
+                                                             {"/u/.codex/cache/x", false},
+                                                             {"/v/other", false},
+                                                             {"/u/.codex/sessionsx/y", true}})
         EXPECT_EQ(RemovalPlan::isProtected(path, config, codex), expected) << path;
     EXPECT_FALSE(RemovalPlan::isProtected("/u/.codex/config.toml", config, std::nullopt));
 }
@@ -53,7 +66,8 @@ TEST(RemovalPlanBuild, LevelsDecideWhatIsTakenAndSkipped) {
               .files = {file("/r/a/x.png", Level::safe, 3), file("/r/open.png", Level::inUse, 5),
                         file("/r/other.png", Level::review, 2), file("/elsewhere/y.png", Level::safe, 1)},
               .roots = {"/r"}};
-    RemovalPlan plan = RemovalPlan::make(scan, {"keep", "safe", "inner"}, {"/r/a/x.png", "/r/open.png", "/elsewhere/y.png"}, false);
+    RemovalPlan plan =
+        RemovalPlan::make(scan, {"keep", "safe", "inner"}, {"/r/a/x.png", "/r/open.png", "/elsewhere/y.png"}, false);
     EXPECT_EQ(plan.items.size(), 2u);
     EXPECT_EQ(plan.skipped, 2) << "the kept item and the open file";
     ASSERT_EQ(plan.files.size(), 1u) << "the file inside a chosen item is dropped silently";
@@ -81,9 +95,17 @@ TEST(RemovalPlanBuild, EmptyOrSlashRootConfinesNothing) {
 }
 
 TEST(CleanupRecordJson, RoundTripUnknownKeysAndRequiredMoved) {
-    CleanupRecord record{.id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .action = RemovalAction::permanent,
-                         .items = 3, .bytes = 100, .failed = 1, .skipped = 2, .titles = {"a", "b"},
-                         .moved = {{"/r/a", "/t/files/a"}}, .restored = false, .codexItems = std::nullopt};
+    CleanupRecord record{.id = CleanupRecord::newId(),
+                         .date = Instant{1'800'000'000},
+                         .action = RemovalAction::permanent,
+                         .items = 3,
+                         .bytes = 100,
+                         .failed = 1,
+                         .skipped = 2,
+                         .titles = {"a", "b"},
+                         .moved = {{"/r/a", "/t/files/a"}},
+                         .restored = false,
+                         .codexItems = std::nullopt};
     std::string text = record.json();
     EXPECT_EQ(text.find("codexItems"), std::string::npos);
     EXPECT_NE(text.find("\"date\":\"20"), std::string::npos) << "ISO 8601 text";

@@ -37,7 +37,8 @@ std::vector<std::string> listing(const std::string& folder, const std::string& p
             auto inner = listing(path, prefix + name + "/");
             out.insert(out.end(), inner.begin(), inner.end());
         } else {
-            out.push_back(prefix + name + " " + std::to_string(std::hash<std::string>{}(Files::read(path).value_or(""))));
+            out.push_back(prefix + name + " " +
+                          std::to_string(std::hash<std::string>{}(Files::read(path).value_or(""))));
         }
     }
     std::sort(out.begin(), out.end());
@@ -65,7 +66,8 @@ struct Tree {
         plan.roots = {root};
         return plan;
     }
-    Remover::Result remove(const std::vector<std::string>& paths, RemovalAction action, const LiveSessions& live = {}) const {
+    Remover::Result remove(const std::vector<std::string>& paths, RemovalAction action,
+                           const LiveSessions& live = {}) const {
         return Remover::remove(plan(paths), action, live, config, std::nullopt, false);
     }
 };
@@ -129,9 +131,9 @@ TEST(Remover, RestoreNeverOverwrites) {
     std::string c = t.write("deep/er/c.txt", "c");
     auto result = t.remove({a, b, c}, RemovalAction::trash);
     ASSERT_EQ(result.moved.size(), 3u);
-    t.write("a.txt", "new");                   // the place is taken again
-    link(t.root + "/nowhere", b);              // by a dangling link
-    Files::removeAll(t.root + "/deep");        // the parent folder was deleted
+    t.write("a.txt", "new");            // the place is taken again
+    link(t.root + "/nowhere", b);       // by a dangling link
+    Files::removeAll(t.root + "/deep"); // the parent folder was deleted
     EXPECT_EQ(Remover::restore(result.moved), 1);
     EXPECT_EQ(Files::read(a), "new");
     EXPECT_TRUE(Files::linkInfo(b)->isSymlink);
@@ -177,7 +179,7 @@ TEST(Remover, PermanentRemovalNeverFollowsLinksOut) {
 
         auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false);
         EXPECT_EQ(result.held, (std::vector<std::string>{t.root + "/proj/linked-parent/folder",
-                                                          t.root + "/proj/linked-parent/secret.txt"}));
+                                                         t.root + "/proj/linked-parent/secret.txt"}));
         EXPECT_EQ(result.removed.size(), 4u);
         EXPECT_TRUE(result.failed.empty());
         EXPECT_EQ(listing(t.outside), before) << "action " << rawValue(action);
@@ -206,14 +208,15 @@ TEST(Remover, CodexHomeOnlyItsCleanableFolders) {
     std::string codex = t.root + "/.codex";
     std::string config = t.write(".codex/config.toml");
     std::string rollout = t.write(".codex/sessions/2026/r.jsonl");
-    auto result = Remover::remove(t.plan({config, codex + "/sessions", rollout}), RemovalAction::permanent, {}, t.config,
-                                  codex, false);
+    auto result = Remover::remove(t.plan({config, codex + "/sessions", rollout}), RemovalAction::permanent, {},
+                                  t.config, codex, false);
     EXPECT_EQ(result.held.size(), 2u);
     EXPECT_EQ(result.removed, std::vector<std::string>{rollout});
 }
 
 TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
-    struct stat shm{}, tmp{};
+    struct stat shm {
+    }, tmp{};
     TempDir home;
     if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
         ::access("/dev/shm", W_OK) != 0)

@@ -29,10 +29,19 @@ std::string sessionFile(const std::string& id, const std::string& cwd, const std
 } // namespace
 
 TEST(StoragePaths, IsUnderOnTheTextAlone) {
-    struct Case { const char* path; const char* folder; bool under; };
-    for (auto [path, folder, under] : std::initializer_list<Case>{
-             {"/a/b", "/a/b", true}, {"/a/b/", "/a/b", true}, {"/a/b", "/a/b/", true}, {"/a/b/c", "/a/b", true},
-             {"/a/bc", "/a/b", false}, {"/a", "/a/b", false}, {"/x/y", "/", true}, {"/a/b//", "/a/b", true}})
+    struct Case {
+        const char* path;
+        const char* folder;
+        bool under;
+    };
+    for (auto [path, folder, under] : std::initializer_list<Case>{{"/a/b", "/a/b", true},
+                                                                  {"/a/b/", "/a/b", true},
+                                                                  {"/a/b", "/a/b/", true},
+                                                                  {"/a/b/c", "/a/b", true},
+                                                                  {"/a/bc", "/a/b", false},
+                                                                  {"/a", "/a/b", false},
+                                                                  {"/x/y", "/", true},
+                                                                  {"/a/b//", "/a/b", true}})
         EXPECT_EQ(Paths::isUnder(path, folder), under) << path << " in " << folder;
 }
 
@@ -106,7 +115,7 @@ TEST(StorageLiveSessions, OnlyLiveProcessesWithValidNamesCount) {
 
     Files::makeDirectories(dir / "work");
     dir.write("sessions/" + me + ".json", sessionFile("s1", dir / "work", R"(,"entrypoint":"claude-desktop")"));
-    dir.write("sessions/1.json", R"({"cwd":")" + dir.path() + R"("})");  // pid 1 lives; no session id
+    dir.write("sessions/1.json", R"({"cwd":")" + dir.path() + R"("})"); // pid 1 lives; no session id
     LiveSessions live = LiveSessions::load(dir.path(), false, {});
     EXPECT_EQ(live.ids, std::set<std::string>{"s1"});
     EXPECT_TRUE(live.isAppRunning) << "a session the desktop app started";
@@ -131,10 +140,18 @@ TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFold
     live.ids = {"abc"};
     live.cwds = {"/w/proj"};
     live.codexIDs = {"019a"};
-    struct Case { const char* path; bool owned; };
-    for (auto [path, owned] : std::initializer_list<Case>{
-             {"/c/projects/-w/abc.jsonl", true}, {"/c/file-history/abc/x", true}, {"/w", true}, {"/w/proj/", true},
-             {"/w/proj/sub", false}, {"/x/rollout-2026-019a.jsonl", true}, {"/x/019a/other", false},
-             {"/", true}, {"/c/abcd", false}})
+    struct Case {
+        const char* path;
+        bool owned;
+    };
+    for (auto [path, owned] : std::initializer_list<Case>{{"/c/projects/-w/abc.jsonl", true},
+                                                          {"/c/file-history/abc/x", true},
+                                                          {"/w", true},
+                                                          {"/w/proj/", true},
+                                                          {"/w/proj/sub", false},
+                                                          {"/x/rollout-2026-019a.jsonl", true},
+                                                          {"/x/019a/other", false},
+                                                          {"/", true},
+                                                          {"/c/abcd", false}})
         EXPECT_EQ(live.owns(path), owned) << path;
 }

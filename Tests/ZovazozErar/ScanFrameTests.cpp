@@ -12,8 +12,8 @@ TEST(ScanFrame, MissingRootsGiveAnEmptyScanThatStillListsThem) {
     EXPECT_TRUE(scan.projects.empty());
     EXPECT_EQ(scan.totalBytes, 0);
     EXPECT_FALSE(scan.isPartial);
-    EXPECT_EQ(scan.roots, (std::vector<std::string>{h.loc.configDir, h.loc.appDir, h.loc.cliVersions, h.home + "/tmp-claude",
-                                                    h.home + "/.codex"}));
+    EXPECT_EQ(scan.roots, (std::vector<std::string>{h.loc.configDir, h.loc.appDir, h.loc.cliVersions,
+                                                    h.home + "/tmp-claude", h.home + "/.codex"}));
     EXPECT_EQ(scan.date, h.now);
     EXPECT_TRUE(scan.freeBytes);
 }
@@ -46,7 +46,8 @@ TEST(ScanFrame, ProgressEveryFiveThousandEntries) {
     for (int count : {4999, 5000}) {
         ScanHome h;
         std::string many = h.folder("many");
-        for (int i = 0; i < count; ++i) ::close(::open((many + "/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+        for (int i = 0; i < count; ++i)
+            ::close(::open((many + "/" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
         std::vector<int64_t> reports;
         Scanner scanner = h.scanner(Scanner::defaultMaxEntries, Scanner::defaultMaxFiles,
                                     [&](int64_t seen) { reports.push_back(seen); });
@@ -99,7 +100,9 @@ TEST(ScanFrame, IdsStayTheSameBetweenScans) {
     ScanHome h;
     h.file(".claude/settings.json");
     h.file(".claude/file-history/s1/a", 3 * 86400);
-    h.file(".claude/projects/-w-app/s2.jsonl", 40 * 86400, R"({"cwd":"/w/app"})" "\n");
+    h.file(".claude/projects/-w-app/s2.jsonl", 40 * 86400,
+           R"({"cwd":"/w/app"})"
+           "\n");
     h.file("tmp-claude/-w-app/s3/out.txt");
     h.file("tmp-claude/log.txt", 3 * 86400);
     h.file(".codex/sessions/2026/01/01/rollout-x.jsonl");

@@ -7,28 +7,50 @@ using namespace ZovazozErar;
 
 namespace {
 
-Item item(std::string id, Level level, int64_t bytes, Group group = Group::code, std::optional<std::string> project = {}) {
-    return Item::make({.id = id, .category = Category::temp, .group = group, .level = level, .title = "T",
-                       .why = "W", .paths = {"/r/" + id}, .bytes = bytes, .files = 1, .project = project});
+Item item(std::string id, Level level, int64_t bytes, Group group = Group::code,
+          std::optional<std::string> project = {}) {
+    return Item::make({.id = id,
+                       .category = Category::temp,
+                       .group = group,
+                       .level = level,
+                       .title = "T",
+                       .why = "W",
+                       .paths = {"/r/" + id},
+                       .bytes = bytes,
+                       .files = 1,
+                       .project = project});
 }
 
 FileEntry file(std::string path, bool codex, std::optional<std::string> project = {}) {
-    return {.path = path, .name = "n", .kind = FileKind::image, .bytes = 3, .modified = Instant{10}, .level = Level::review,
-            .source = "Session temp folders", .project = project, .isCodex = codex};
+    return {.path = path,
+            .name = "n",
+            .kind = FileKind::image,
+            .bytes = 3,
+            .modified = Instant{10},
+            .level = Level::review,
+            .source = "Session temp folders",
+            .project = project,
+            .isCodex = codex};
 }
 
-Project project(std::string folder, std::string name) {
-    return {.folder = folder, .name = name};
-}
+Project project(std::string folder, std::string name) { return {.folder = folder, .name = name}; }
 
 } // namespace
 
 TEST(StorageModel, FileKindsByExtension) {
-    struct Case { const char* path; FileKind kind; };
-    for (auto [path, kind] : std::initializer_list<Case>{
-             {"/a/Shot.PNG", FileKind::image}, {"x.jpeg", FileKind::image}, {"notes.MD", FileKind::document},
-             {"clip.mts", FileKind::document}, {"a.tar.gz", FileKind::other}, {"/src/Makefile", FileKind::other},
-             {"doc.pdf", FileKind::pdf}, {"v.webm", FileKind::video}, {"/dir.png/file", FileKind::other}})
+    struct Case {
+        const char* path;
+        FileKind kind;
+    };
+    for (auto [path, kind] : std::initializer_list<Case>{{"/a/Shot.PNG", FileKind::image},
+                                                         {"x.jpeg", FileKind::image},
+                                                         {"notes.MD", FileKind::document},
+                                                         {"clip.mts", FileKind::document},
+                                                         {"a.tar.gz", FileKind::other},
+                                                         {"/src/Makefile", FileKind::other},
+                                                         {"doc.pdf", FileKind::pdf},
+                                                         {"v.webm", FileKind::video},
+                                                         {"/dir.png/file", FileKind::other}})
         EXPECT_EQ(fileKindOf(path), kind) << path;
 }
 
@@ -62,7 +84,11 @@ TEST(StorageModel, GroupKeyNamesProjectOrAssistant) {
 TEST(StorageModel, ItemJsonRoundTripsAndRejectsMissingKeys) {
     Item original = item("temp:1", Level::safe, 42);
     original.modified = Instant{1000};
-    auto text = [&] { StoredJson::Writer w; original.write(w); return w.take(); }();
+    auto text = [&] {
+        StoredJson::Writer w;
+        original.write(w);
+        return w.take();
+    }();
     auto back = Item::fromJson(nlohmann::json::parse(text));
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, original);
@@ -86,9 +112,15 @@ TEST(StorageModel, ItemJsonRoundTripsAndRejectsMissingKeys) {
 }
 
 TEST(StorageModel, ScanJsonRoundTrips) {
-    Scan scan{.date = Instant{5000}, .duration = 1.5, .items = {item("a", Level::safe, 10, Group::code, "web")},
-              .files = {file("/f.png", false)}, .projects = {project("-web", "web")}, .totalBytes = 10,
-              .freeBytes = 99, .roots = {"/home/u/.claude"}, .isPartial = true};
+    Scan scan{.date = Instant{5000},
+              .duration = 1.5,
+              .items = {item("a", Level::safe, 10, Group::code, "web")},
+              .files = {file("/f.png", false)},
+              .projects = {project("-web", "web")},
+              .totalBytes = 10,
+              .freeBytes = 99,
+              .roots = {"/home/u/.claude"},
+              .isPartial = true};
     auto back = Scan::fromJson(nlohmann::json::parse(scan.json()));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->items, scan.items);
@@ -104,10 +136,11 @@ TEST(StorageModel, ScanJsonRoundTrips) {
 }
 
 TEST(StorageModel, OnlyKeepsOneAssistantsShare) {
-    Scan scan{.items = {item("a", Level::safe, 10, Group::code, "web"), item("c", Level::review, 5, Group::codex, "api")},
-              .files = {file("/1", false), file("/2", true)},
-              .projects = {project("-web", "web"), project("codex-tools", "tools"), project("codex:api", "api")},
-              .totalBytes = 15};
+    Scan scan{
+        .items = {item("a", Level::safe, 10, Group::code, "web"), item("c", Level::review, 5, Group::codex, "api")},
+        .files = {file("/1", false), file("/2", true)},
+        .projects = {project("-web", "web"), project("codex-tools", "tools"), project("codex:api", "api")},
+        .totalBytes = 15};
     Scan all = scan.only(std::nullopt);
     EXPECT_EQ(all.items, scan.items);
     EXPECT_EQ(all.projects, scan.projects);

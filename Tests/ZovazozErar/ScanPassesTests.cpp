@@ -7,7 +7,7 @@ using namespace ZovazozErar;
 namespace {
 constexpr double day = 86400;
 using Strings = std::vector<std::string>;
-}
+} // namespace
 
 TEST(ScanConfigPass, SessionScratchPlansAndSetup) {
     ScanHome h;
@@ -50,7 +50,8 @@ TEST(ScanConfigPass, SessionScratchPlansAndSetup) {
     EXPECT_EQ(findItem(scan, "uploads")->title, "Uploads");
     EXPECT_EQ(findItem(scan, "uploads")->why, "1 files");
     EXPECT_TRUE(scan.projects.empty()) << "a linked projects folder is not looked at";
-    auto listed = std::find_if(scan.files.begin(), scan.files.end(), [](const auto& f) { return f.name == "fresh.sh"; });
+    auto listed =
+        std::find_if(scan.files.begin(), scan.files.end(), [](const auto& f) { return f.name == "fresh.sh"; });
     ASSERT_NE(listed, scan.files.end()) << "files of an old scratch entry are offered even when it is recent";
     EXPECT_EQ(listed->source, "Claude Code scratch");
     EXPECT_EQ(listed->level, Level::safe);
@@ -84,7 +85,8 @@ TEST(ScanAppPass, CachesVersionsVmAndData) {
 TEST(ScanVersionsPass, NewestOpenAndLinkedVersionsAreKept) {
     ScanHome h;
     std::string folder = h.home + "/.local/share/claude/versions";
-    for (const char* v : {"2.0.8", "2.0.10", "2.0.9", "2.0.7"}) h.file(std::string(".local/share/claude/versions/") + v, 0, "bin");
+    for (const char* v : {"2.0.8", "2.0.10", "2.0.9", "2.0.7"})
+        h.file(std::string(".local/share/claude/versions/") + v, 0, "bin");
     h.file(".local/share/claude/versions/.DS_Store");
     h.folder(".local/share/claude/versions/tmp");
     Scan plain = h.scan();
@@ -144,7 +146,8 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
 
     std::map<std::string, std::pair<Level, std::string>> listed;
     for (const auto& f : scan.files) listed[f.path] = {f.level, f.project.value_or("-") + "/" + f.source};
-    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/open1/shot.png"], std::make_pair(Level::inUse, std::string("shop/Session temp folders")));
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/open1/shot.png"],
+              std::make_pair(Level::inUse, std::string("shop/Session temp folders")));
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/closed1/shot.png"].first, Level::review);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/closed1/notes.txt"].first, Level::safe);
     EXPECT_EQ(listed[oldLog], std::make_pair(Level::review, std::string("-/Temp files")));
@@ -198,9 +201,17 @@ TEST(ScanProjectsPass, CwdFromTranscriptsAndProjectFields) {
     EXPECT_EQ(Scanner::parseCwd(R"({cwd:"/p"})"), std::nullopt);
 
     ScanHome h;
-    h.file(".claude/projects/-p/small.jsonl", 0, R"({"cwd":"/p/sub"})" "\n");
-    h.file(".claude/projects/-p/larger.jsonl", 0, R"({"type":"user","cwd":"/p"})" "\n");
-    h.file(".claude/projects/-q/a.jsonl", 0, R"({"cwd":"/elsewhere/one"})" "\n" R"({"cwd":"/elsewhere/two"})" "\n");
+    h.file(".claude/projects/-p/small.jsonl", 0,
+           R"({"cwd":"/p/sub"})"
+           "\n");
+    h.file(".claude/projects/-p/larger.jsonl", 0,
+           R"({"type":"user","cwd":"/p"})"
+           "\n");
+    h.file(".claude/projects/-q/a.jsonl", 0,
+           R"({"cwd":"/elsewhere/one"})"
+           "\n"
+           R"({"cwd":"/elsewhere/two"})"
+           "\n");
     Scanner scanner = h.scanner();
     Scan scan = scanner.run();
     ASSERT_EQ(scan.projects.size(), 2u);
@@ -253,7 +264,8 @@ TEST(ScanProjectsPass, OldGoneEmptyAndMemoryOnlyFolders) {
     const Item* mems = findItem(scan, "memonly:-mems");
     ASSERT_TRUE(mems);
     EXPECT_EQ(mems->why, "Only 2 memory files left: no chats");
-    auto project = std::find_if(scan.projects.begin(), scan.projects.end(), [](const auto& p) { return p.folder == "-mems"; });
+    auto project =
+        std::find_if(scan.projects.begin(), scan.projects.end(), [](const auto& p) { return p.folder == "-mems"; });
     EXPECT_EQ(project->memories, 1);
     EXPECT_EQ(project->name, "mems");
 }
@@ -280,7 +292,7 @@ TEST(ScanProjectsPass, GoneWithMemoriesAndExcluded) {
 
 TEST(ScanProjectsPass, OnlyAReallyMissingFolderIsGone) {
     ScanHome h;
-    ::symlink("loop", (h.home + "/loop").c_str());  // cannot be resolved: unknown, not missing
+    ::symlink("loop", (h.home + "/loop").c_str()); // cannot be resolved: unknown, not missing
     h.file("plain");
     for (const std::string& cwd : {h.home + "/loop/proj", h.home + "/plain/proj"})
         h.file(".claude/projects/" + Scanner::folderName(cwd) + "/s.jsonl", 0, R"({"cwd":")" + cwd + "\"}\n");
@@ -325,7 +337,9 @@ TEST(ScanWorkspacePass, PlacesWorktreesAndLinksSkipped) {
 
 TEST(ScanWorkspacePass, TargetsSkipHomeRootExcludedAndDuplicates) {
     ScanHome h;
-    h.file(".claude/projects/-a/s.jsonl", 0, R"({"cwd":"/"})" "\n");
+    h.file(".claude/projects/-a/s.jsonl", 0,
+           R"({"cwd":"/"})"
+           "\n");
     h.file(".claude/projects/-b/s.jsonl", 0, R"({"cwd":")" + h.home + "\"}\n");
     std::string extra = h.folder("extra");
     h.file("extra/test-results/r.txt");

@@ -24,8 +24,11 @@ struct ScanHome {
 
     ScanHome() {
         Files::makeDirectories(home);
-        loc = {.home = home, .configDir = home + "/.claude", .appDir = home + "/.config/Claude",
-               .cliVersions = home + "/.local/share/claude/versions", .tempRoots = {home + "/tmp-claude"},
+        loc = {.home = home,
+               .configDir = home + "/.claude",
+               .appDir = home + "/.config/Claude",
+               .cliVersions = home + "/.local/share/claude/versions",
+               .tempRoots = {home + "/tmp-claude"},
                .codexHome = home + "/.codex"};
     }
 
@@ -49,7 +52,7 @@ struct ScanHome {
         ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
     }
     int64_t allocated(const std::string& path) const {
-        struct stat st{};
+        struct stat st {};
         ::lstat(path.c_str(), &st);
         return static_cast<int64_t>(st.st_blocks) * 512;
     }

@@ -49,14 +49,15 @@ nlohmann::json codex(const std::vector<std::string>& arguments) {
 
     nlohmann::json sessions = nlohmann::json::array();
     for (const auto& session : all)
-        sessions.push_back({{"id", session.id},
-                            {"title", index.title(session.id) ? nlohmann::json(*index.title(session.id)) : nlohmann::json()},
-                            {"cwd", session.cwd ? nlohmann::json(*session.cwd) : nlohmann::json()},
-                            {"model", session.model ? nlohmann::json(*session.model) : nlohmann::json()},
-                            {"howRun", session.howRun()},
-                            {"start", optionalIso(session.started)},
-                            {"lastActivity", iso(session.lastActivity)},
-                            {"isWorking", session.isWorking()}});
+        sessions.push_back(
+            {{"id", session.id},
+             {"title", index.title(session.id) ? nlohmann::json(*index.title(session.id)) : nlohmann::json()},
+             {"cwd", session.cwd ? nlohmann::json(*session.cwd) : nlohmann::json()},
+             {"model", session.model ? nlohmann::json(*session.model) : nlohmann::json()},
+             {"howRun", session.howRun()},
+             {"start", optionalIso(session.started)},
+             {"lastActivity", iso(session.lastActivity)},
+             {"isWorking", session.isWorking()}});
     nlohmann::json commands = nlohmann::json::array();
     for (const auto& command : calls)
         commands.push_back({{"session", command.sessionId},
@@ -74,7 +75,10 @@ nlohmann::json codex(const std::vector<std::string>& arguments) {
             {"commands", commands},
             {"limits", limitsJson(index.limits())},
             {"tokens",
-             {{"input", tokens[0]}, {"output", tokens[1]}, {"cacheWrite", tokens[2]}, {"cacheRead", tokens[3]},
+             {{"input", tokens[0]},
+              {"output", tokens[1]},
+              {"cacheWrite", tokens[2]},
+              {"cacheRead", tokens[3]},
               {"messages", tokens[4]}}}};
 }
 

@@ -29,8 +29,8 @@ public:
 
     bool has(const std::string& name) const { return values_.contains(name); }
     std::optional<std::string> text(const std::string& name) const;
-    std::optional<Instant> instant(const std::string& name) const;  // ISO 8601
-    std::optional<double> number(const std::string& name) const;    // not negative
+    std::optional<Instant> instant(const std::string& name) const; // ISO 8601
+    std::optional<double> number(const std::string& name) const;   // not negative
 
 private:
     std::map<std::string, std::string> values_;

@@ -16,10 +16,9 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
         throw UsageError("--budget-mb and --no-budget exclude each other");
     const Instant now = options.instant("--now").value_or(Instant::now());
     const bool unlimited = options.has("--no-budget");
-    const uint64_t budget = unlimited ? std::numeric_limits<uint64_t>::max()
-                            : options.has("--budget-mb")
-                                ? static_cast<uint64_t>(*options.number("--budget-mb") * 1e6)
-                                : UsageScanner::standardBudget;
+    const uint64_t budget = unlimited                    ? std::numeric_limits<uint64_t>::max()
+                            : options.has("--budget-mb") ? static_cast<uint64_t>(*options.number("--budget-mb") * 1e6)
+                                                         : UsageScanner::standardBudget;
     std::shared_ptr<IndexStore> store;
     if (auto file = options.text("--store")) {
         store = IndexStore::open(*file);

@@ -106,7 +106,8 @@ int verify(const Arguments& arguments) {
     std::string key = arguments.publicKey.value_or(std::string(UpdateFeed::publicKey));
     UpdateFeed::Release release = UpdateFeed::verify(readFeed(arguments.files[0]), key, std::nullopt);
     std::cout << "Signed " << release.signedAt.iso8601() << ": version " << release.version << ", " << release.size
-              << " bytes, sha256 " << release.sha256 << "\n" << release.url << "\n";
+              << " bytes, sha256 " << release.sha256 << "\n"
+              << release.url << "\n";
     return 0;
 }
 

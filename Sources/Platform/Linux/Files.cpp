@@ -53,19 +53,19 @@ int fillAndClose(int fd, std::string_view data, mode_t mode) {
 } // namespace
 
 std::optional<Info> linkInfo(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
     return fromStat(st);
 }
 
 std::optional<Info> info(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return fromStat(st);
 }
 
 std::optional<double> birthTime(const std::string& path) {
-    struct statx st{};
+    struct statx st {};
     if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &st) != 0) return std::nullopt;
     if (!(st.stx_mask & STATX_BTIME)) return std::nullopt;
     return static_cast<double>(st.stx_btime.tv_sec) + static_cast<double>(st.stx_btime.tv_nsec) / 1e9;
@@ -130,7 +130,7 @@ std::optional<std::string> readAt(int fd, int64_t offset, size_t maxBytes, int64
 } // namespace
 
 std::optional<std::string> read(const std::string& path, size_t maxBytes) {
-    struct stat st{};
+    struct stat st {};
     int fd = openRegular(path, 0, st);
     if (fd < 0) return std::nullopt;
     if (static_cast<uint64_t>(st.st_size) > maxBytes) {
@@ -147,7 +147,7 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes) {
             return std::nullopt;
         }
         if (n == 0) break;
-        if (static_cast<size_t>(n) > maxBytes - out.size()) {  // grew while being read (or a /proc file, sized 0)
+        if (static_cast<size_t>(n) > maxBytes - out.size()) { // grew while being read (or a /proc file, sized 0)
             ::close(fd);
             return std::nullopt;
         }
@@ -158,7 +158,7 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes) {
 }
 
 std::optional<std::string> readRange(const std::string& path, int64_t offset, size_t maxBytes) {
-    struct stat st{};
+    struct stat st {};
     int fd = openRegular(path, 0, st);
     if (fd < 0) return std::nullopt;
     auto out = readAt(fd, offset, maxBytes, st.st_size);
@@ -167,7 +167,7 @@ std::optional<std::string> readRange(const std::string& path, int64_t offset, si
 }
 
 std::optional<ReadOnlyFile> ReadOnlyFile::open(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     int fd = openRegular(path, 0, st);
     if (fd < 0) return std::nullopt;
     return ReadOnlyFile(fd);
@@ -182,7 +182,7 @@ std::optional<size_t> ReadOnlyFile::read(int64_t offset, char* into, size_t size
 }
 
 std::optional<OwnedFile> OwnedFile::open(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     int fd = openRegular(path, O_NOFOLLOW, st);
     if (fd < 0) return std::nullopt;
     // Root is trusted as well: what root wrote could only have been planted by someone who
@@ -260,7 +260,7 @@ std::optional<std::string> writeNew(const std::string& path, std::string_view da
 
 bool removeAll(const std::string& path) {
     std::error_code error;
-    std::filesystem::remove_all(path, error);  // removes links themselves, never their targets
+    std::filesystem::remove_all(path, error); // removes links themselves, never their targets
     return !linkInfo(path).has_value();
 }
 

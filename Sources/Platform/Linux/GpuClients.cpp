@@ -35,7 +35,8 @@ std::optional<Client> parseFdinfo(std::string_view text) {
             isClient = ec == std::errc();
         } else if (key == "drm-pdev") {
             client.device = std::string(value);
-        } else if (key.starts_with("drm-engine-") && !key.starts_with("drm-engine-capacity-") && value.ends_with(" ns")) {
+        } else if (key.starts_with("drm-engine-") && !key.starts_with("drm-engine-capacity-") &&
+                   value.ends_with(" ns")) {
             uint64_t nanoseconds = 0;
             auto [at, ec] = std::from_chars(value.data(), value.data() + value.size() - 3, nanoseconds);
             if (ec == std::errc()) client.engineNanoseconds += nanoseconds;

@@ -150,9 +150,8 @@ std::vector<DeviceCounters> networkCounters() {
 std::vector<DeviceCounters> diskCounters() {
     auto text = ProcText::read("/proc/diskstats");
     if (!text) return {};
-    return parseDiskstats(*text, [](std::string_view name) {
-        return exists("/sys/block/" + std::string(name) + "/device");
-    });
+    return parseDiskstats(*text,
+                          [](std::string_view name) { return exists("/sys/block/" + std::string(name) + "/device"); });
 }
 
 std::vector<DeviceCounters> parseDiskstats(std::string_view text, const std::function<bool(std::string_view)>& isDisk) {

@@ -74,10 +74,12 @@ bool readAt(int folder, const char* relative, std::string& into) {
 // The whitespace-separated fields of /proc/<pid>/stat after the command name.
 struct StatFields {
     std::string_view comm;
-    std::array<std::string_view, 22> after{};  // after[0] is field 3 (state)
+    std::array<std::string_view, 22> after{}; // after[0] is field 3 (state)
     size_t count = 0;
 
-    std::string_view field(size_t number) const { return number >= 3 && number - 3 < count ? after[number - 3] : std::string_view(); }
+    std::string_view field(size_t number) const {
+        return number >= 3 && number - 3 < count ? after[number - 3] : std::string_view();
+    }
 };
 
 bool splitStat(std::string_view stat, StatFields& fields) {
@@ -153,7 +155,7 @@ std::string_view statusLine(std::string_view status, std::string_view key) {
 // real one) and the resident memory ("VmRSS:" in kB, absent for processes without memory).
 bool readStatus(int proc, const std::string& pid, std::string& buffer, Record& record) {
     if (!readAt(proc, (pid + "/status").c_str(), buffer)) return false;
-    std::string_view ids = statusLine(buffer, "\nUid:");  // real, effective, saved, filesystem
+    std::string_view ids = statusLine(buffer, "\nUid:"); // real, effective, saved, filesystem
     size_t gap = ids.find_first_of(" \t");
     size_t effective = gap == std::string_view::npos ? gap : ids.find_first_not_of(" \t", gap);
     if (effective == std::string_view::npos) return false;
@@ -178,7 +180,7 @@ bool readStatm(int proc, const std::string& pid, std::string& buffer, Record& re
     return true;
 }
 
-constexpr unsigned long kernelThreadFlag = 0x00200000;  // PF_KTHREAD
+constexpr unsigned long kernelThreadFlag = 0x00200000; // PF_KTHREAD
 
 } // namespace
 
@@ -279,11 +281,12 @@ std::vector<Record> all() {
             // belongs to the effective user, except for processes that made themselves
             // undumpable, which show as root: only those need the costlier status file, which
             // holds both the user and the memory.
-            struct stat owner{};
+            struct stat owner {};
             if (::fstatat(proc, name.c_str(), &owner, 0) != 0) continue;
             record.uid = owner.st_uid;
-            bool read = record.uid == 0 ? readStatus(proc, name, status, record) : readStatm(proc, name, status, record);
-            if (!read) continue;  // ended meanwhile
+            bool read =
+                record.uid == 0 ? readStatus(proc, name, status, record) : readStatm(proc, name, status, record);
+            if (!read) continue; // ended meanwhile
             if (readAt(proc, (name + "/cmdline").c_str(), cmdline)) {
                 while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
                 for (char& c : cmdline) {

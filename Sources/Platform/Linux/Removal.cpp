@@ -25,16 +25,16 @@ int removeAt(int dirFd, const char* name, dev_t device, unsigned char type = DT_
         if (::unlinkat(dirFd, name, 0) == 0) return 0;
         if (errno != EISDIR && errno != EPERM) return errno;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0 ? 0 : errno;
-    if (st.st_dev != device) return EXDEV;  // a mount inside the tree is not ours to empty
+    if (st.st_dev != device) return EXDEV; // a mount inside the tree is not ours to empty
     int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat opened{};
+    struct stat opened {};
     if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
         ::close(fd);
-        return EAGAIN;  // swapped between the look and the open
+        return EAGAIN; // swapped between the look and the open
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -100,7 +100,7 @@ Folder::~Folder() {
 int removeEntry(const Folder& folder, const std::string& name) {
     if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
     if (!isPlainName(name)) return EINVAL;
-    struct stat self{};
+    struct stat self {};
     if (::fstat(folder.fd(), &self) != 0) return errno;
     return removeAt(folder.fd(), name.c_str(), self.st_dev);
 }

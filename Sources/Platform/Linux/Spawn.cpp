@@ -32,7 +32,7 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 struct Stream {
     int fd = -1;
     std::string bytes;
-    bool finished = false;  // end of file seen
+    bool finished = false; // end of file seen
 
     void readAvailable() {
         std::array<char, 65536> chunk;
@@ -153,9 +153,9 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
     // is the group's id, cannot be given to another process.
     enum class Phase { running, terminating, draining };
     Phase phase = Phase::running;
-    auto limit = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                    std::chrono::duration<double>(boundedTimeout(timeout)));
-    bool ended = false;  // the child has exited or been killed (and may not be reaped yet)
+    auto limit = Clock::now() +
+                 std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(boundedTimeout(timeout)));
+    bool ended = false; // the child has exited or been killed (and may not be reaped yet)
     bool reaped = false;
     int waitStatus = 0;
     bool statusKnown = false;
@@ -167,7 +167,8 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
     };
     auto reapAndDrain = [&] {
         pid_t done;
-        while ((done = ::waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {}
+        while ((done = ::waitpid(pid, &waitStatus, 0)) < 0 && errno == EINTR) {
+        }
         statusKnown = done == pid;
         ended = reaped = true;
         phase = Phase::draining;
@@ -213,7 +214,7 @@ Outcome run(const std::string& path, const std::vector<std::string>& arguments,
         if (watchingChild) watched[count++] = {pidfd, POLLIN, 0};
 
         int wait = milliseconds(limit - now);
-        if (phase != Phase::draining && !ended && pidfd < 0) wait = std::min(wait, 10);  // no pidfd: poll for the end
+        if (phase != Phase::draining && !ended && pidfd < 0) wait = std::min(wait, 10); // no pidfd: poll for the end
         int ready = ::poll(watched.data(), count, wait);
         if (ready < 0 && errno != EINTR) break;
 

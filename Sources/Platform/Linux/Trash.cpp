@@ -35,8 +35,8 @@ bool ownFolder(const std::string& path) {
 }
 
 struct Place {
-    std::string folder;     // the trash folder holding files/ and info/
-    std::string topdir;     // for a trash on another filesystem: its top folder; empty for the home trash
+    std::string folder; // the trash folder holding files/ and info/
+    std::string topdir; // for a trash on another filesystem: its top folder; empty for the home trash
 };
 
 // The mount's top folder: the highest folder above `path` on the same filesystem.
@@ -44,7 +44,7 @@ std::string topFolder(const std::string& path, dev_t device) {
     std::string current = Files::parent(path);
     while (current != "/") {
         std::string up = Files::parent(current);
-        struct stat st{};
+        struct stat st {};
         if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
         current = up;
     }
@@ -54,7 +54,7 @@ std::string topFolder(const std::string& path, dev_t device) {
 std::optional<Place> placeFor(const std::string& original, dev_t device) {
     std::string home = homeTrash();
     Files::makeDirectories(Files::parent(home), 0700);
-    struct stat st{};
+    struct stat st {};
     if (ownFolder(home) && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) return Place{home, ""};
     std::string top = topFolder(original, device);
     std::string uid = std::to_string(::getuid());
@@ -88,7 +88,7 @@ int createInfo(const std::string& path, const std::string& content) {
 
 // Bytes a folder takes on disk, as du counts them; links not followed.
 int64_t diskUsage(int dirFd, const char* name) {
-    struct stat st{};
+    struct stat st {};
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     int64_t total = static_cast<int64_t>(st.st_blocks) * 512;
     if (!S_ISDIR(st.st_mode)) return total;
@@ -141,7 +141,7 @@ std::string homeTrash() {
 
 Outcome put(const Removal::Folder& folder, const std::string& name, const std::string& original) {
     if (!folder.isOpen()) return {std::nullopt, folder.error() ? folder.error() : EBADF};
-    struct stat item{};
+    struct stat item {};
     if (::fstatat(folder.fd(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {std::nullopt, errno};
     auto place = placeFor(original, item.st_dev);
     if (!place) return {std::nullopt, EXDEV};
@@ -152,10 +152,11 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
     if (!filesFolder.isOpen()) return {std::nullopt, filesFolder.error()};
 
     // The info file claims the name; Path is relative to the top folder for a trash there.
-    std::string recorded = place->topdir.empty() ? original
+    std::string recorded = place->topdir.empty()  ? original
                            : place->topdir == "/" ? original.substr(1)
                                                   : original.substr(place->topdir.size() + 1);
-    std::string content = "[Trash Info]\nPath=" + Files::percentEncoded(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
+    std::string content =
+        "[Trash Info]\nPath=" + Files::percentEncoded(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
         std::string infoPath = info + "/" + candidate + ".trashinfo";
@@ -166,15 +167,17 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
         if (::renameat2(folder.fd(), name.c_str(), filesFolder.fd(), candidate.c_str(), RENAME_NOREPLACE) != 0) {
             int error = errno;
             ::unlink(infoPath.c_str());
-            if (error == EEXIST) continue;  // a stray item of that name without its info file
+            if (error == EEXIST) continue; // a stray item of that name without its info file
             return {std::nullopt, error};
         }
         if (S_ISDIR(item.st_mode)) {
             auto written = Files::linkInfo(infoPath);
             int64_t size = diskUsage(filesFolder.fd(), candidate.c_str());
-            long long mtime = written ? static_cast<long long>(written->modified) : static_cast<long long>(std::time(nullptr));
-            updateDirectorySizes(place->folder, candidate,
-                                 std::to_string(size) + " " + std::to_string(mtime) + " " + Files::percentEncoded(candidate));
+            long long mtime =
+                written ? static_cast<long long>(written->modified) : static_cast<long long>(std::time(nullptr));
+            updateDirectorySizes(
+                place->folder, candidate,
+                std::to_string(size) + " " + std::to_string(mtime) + " " + Files::percentEncoded(candidate));
         }
         return {files + "/" + candidate, 0};
     }

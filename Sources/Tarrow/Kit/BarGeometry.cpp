@@ -48,8 +48,6 @@ std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes,
     return out;
 }
 
-double gaugeFraction(double value, double largest) {
-    return largest > 0 ? value / largest : 0;
-}
+double gaugeFraction(double value, double largest) { return largest > 0 ? value / largest : 0; }
 
-}  // namespace BarGeometry
+} // namespace BarGeometry

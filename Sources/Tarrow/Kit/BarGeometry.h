@@ -12,7 +12,7 @@ namespace BarGeometry {
 struct Segment {
     double x = 0;
     double width = 0;
-    size_t part = 0;  // index into the values given
+    size_t part = 0; // index into the values given
     bool operator==(const Segment&) const = default;
 };
 
@@ -37,4 +37,4 @@ std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes,
 // (the bar clamps what it draws); 0 when `largest` is not above 0.
 double gaugeFraction(double value, double largest);
 
-}  // namespace BarGeometry
+} // namespace BarGeometry

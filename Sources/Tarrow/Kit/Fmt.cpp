@@ -10,9 +10,7 @@ namespace {
 const QString none = QStringLiteral("—");
 
 // Whether a value's whole part fits a signed 64-bit integer.
-bool fitsInteger(double value) {
-    return std::isfinite(value) && value > -9.2e18 && value < 9.2e18;
-}
+bool fitsInteger(double value) { return std::isfinite(value) && value > -9.2e18 && value < 9.2e18; }
 
 QString printf1(const char* format, double value) {
     char text[64];
@@ -38,7 +36,7 @@ QString clockText(const QDateTime& date, const QDateTime& now, const QTimeZone& 
            locale.toString(local.time(), QLocale::ShortFormat);
 }
 
-}  // namespace
+} // namespace
 
 QString duration(double seconds) {
     if (std::isnan(seconds) || seconds < 0) seconds = 0;
@@ -70,7 +68,8 @@ QString eventTime(const QDateTime& date, const QDateTime& now, const QTimeZone& 
 }
 
 QString bytes(int64_t count) {
-    if (count < 1024 && count > -1024) return QString::number(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
+    if (count < 1024 && count > -1024)
+        return QString::number(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
     static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
     double value = static_cast<double>(count) / 1024;
     size_t unit = 0;
@@ -93,4 +92,4 @@ QString rate(double bytesPerSecond) {
     return bytes(static_cast<int64_t>(std::max(0.0, bytesPerSecond))) + QStringLiteral("/s");
 }
 
-}  // namespace Fmt
+} // namespace Fmt

@@ -30,4 +30,4 @@ QString bytes(int64_t count);
 // A transfer rate: `bytes` of the amount per second, "1.5 MB/s".
 QString rate(double bytesPerSecond);
 
-}  // namespace Fmt
+} // namespace Fmt

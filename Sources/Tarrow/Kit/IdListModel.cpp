@@ -8,7 +8,7 @@ namespace {
 
 // Which positions of `sequence` form one longest increasing subsequence.
 std::vector<bool> longestIncreasing(const std::vector<int>& sequence) {
-    std::vector<int> tailIndex;  // for each length, the index ending the best run of it
+    std::vector<int> tailIndex; // for each length, the index ending the best run of it
     std::vector<int> previous(sequence.size(), -1);
     for (int i = 0; i < static_cast<int>(sequence.size()); ++i) {
         auto at = std::lower_bound(tailIndex.begin(), tailIndex.end(), sequence[i],
@@ -22,7 +22,7 @@ std::vector<bool> longestIncreasing(const std::vector<int>& sequence) {
     return inRun;
 }
 
-}  // namespace
+} // namespace
 
 IdListModel::IdListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -113,7 +113,8 @@ void IdListModel::insertNew(std::vector<Row>& wanted) {
         size_t end = i + 1;
         while (end < wanted.size() && (i >= rows_.size() || wanted[end].id != rows_[i].id)) ++end;
         beginInsertRows({}, static_cast<int>(i), static_cast<int>(end - 1));
-        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(wanted.begin() + static_cast<std::ptrdiff_t>(i)),
+        rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(i),
+                     std::make_move_iterator(wanted.begin() + static_cast<std::ptrdiff_t>(i)),
                      std::make_move_iterator(wanted.begin() + static_cast<std::ptrdiff_t>(end)));
         endInsertRows();
         // The moved-from rows keep their ids for the comparisons that follow.

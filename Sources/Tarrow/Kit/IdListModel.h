@@ -19,7 +19,7 @@ public:
 
     struct Row {
         QString id;
-        QHash<int, QVariant> values;  // by item data role
+        QHash<int, QVariant> values; // by item data role
         bool operator==(const Row&) const = default;
     };
 

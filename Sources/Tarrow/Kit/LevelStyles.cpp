@@ -7,7 +7,8 @@ using Token = Theme::Token;
 const char* const helpNote = "Each bar’s length shows its size compared with the largest row in the list.";
 
 LevelStyle of(Level level) {
-    const QString label = QString::fromUtf8(ZovazozErar::label(level).data(), qsizetype(ZovazozErar::label(level).size()));
+    const QString label =
+        QString::fromUtf8(ZovazozErar::label(level).data(), qsizetype(ZovazozErar::label(level).size()));
     switch (level) {
     case Level::safe:
         return {label, QStringLiteral("circle-fill"), Token::accent, Theme::bar(level),
@@ -35,4 +36,4 @@ const std::array<Level, 4>& legendOrder() {
     return order;
 }
 
-}  // namespace LevelStyles
+} // namespace LevelStyles

@@ -15,10 +15,10 @@ namespace LevelStyles {
 using ZovazozErar::Level;
 
 struct LevelStyle {
-    QString label;   // "Safe", "Check first", "Keep", "In use"
-    QString symbol;  // icon name in the pill
-    Theme::Paint text = Theme::Token::keep;  // the pill’s text colour
-    Theme::Paint bar = Theme::Token::gray;   // the colour of its bars and key dot
+    QString label;                          // "Safe", "Check first", "Keep", "In use"
+    QString symbol;                         // icon name in the pill
+    Theme::Paint text = Theme::Token::keep; // the pill’s text colour
+    Theme::Paint bar = Theme::Token::gray;  // the colour of its bars and key dot
     QString explanation;
 };
 
@@ -27,4 +27,4 @@ LevelStyle of(Level level);
 const std::array<Level, 4>& legendOrder();
 extern const char* const helpNote;
 
-}  // namespace LevelStyles
+} // namespace LevelStyles

@@ -26,4 +26,4 @@ BadgeStyle kind(Resource::Kind kind, bool leftover, bool dev) {
     return style;
 }
 
-}  // namespace PillStyles
+} // namespace PillStyles

@@ -13,7 +13,7 @@
 struct PillStyle {
     QString text;
     Theme::Paint color = Theme::Token::gray;
-    std::optional<Theme::Paint> text2;  // the text's colour when it differs from `color`
+    std::optional<Theme::Paint> text2; // the text's colour when it differs from `color`
     bool dot = false;
     bool operator==(const PillStyle&) const = default;
 };
@@ -30,4 +30,4 @@ namespace PillStyles {
 // "!" for what was left running, else "VM", "DC" (dev container), "CT" or "PR".
 BadgeStyle kind(Resource::Kind kind, bool leftover, bool dev);
 
-}  // namespace PillStyles
+} // namespace PillStyles

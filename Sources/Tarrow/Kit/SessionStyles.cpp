@@ -8,7 +8,8 @@ using Token = Theme::Token;
 
 PillStyle state(SessionInfo::State state, double quietFor) {
     switch (state) {
-    case SessionInfo::State::working: return {QStringLiteral("Working"), Token::working, Theme::Paint(Token::accent), true};
+    case SessionInfo::State::working:
+        return {QStringLiteral("Working"), Token::working, Theme::Paint(Token::accent), true};
     case SessionInfo::State::waiting:
         return {QStringLiteral("Waiting for you"), Token::waiting, Theme::Paint(Token::amber), true};
     case SessionInfo::State::idle:
@@ -26,7 +27,8 @@ PillStyle link(const std::optional<Attribution>& link, bool codexEnabled) {
     switch (link->how) {
     case Attribution::How::child: return {QStringLiteral("Child process"), Token::accent, std::nullopt, false};
     case Attribution::How::hook: return {QStringLiteral("Hook"), Token::accent, std::nullopt, false};
-    case Attribution::How::history: return {QStringLiteral("History"), Token::waiting, Theme::Paint(Token::amber), false};
+    case Attribution::How::history:
+        return {QStringLiteral("History"), Token::waiting, Theme::Paint(Token::amber), false};
     }
     return {};
 }
@@ -36,4 +38,4 @@ BadgeStyle assistant(Assistant assistant) {
     return {QStringLiteral("Claude"), Token::claude, QStringLiteral("Claude")};
 }
 
-}  // namespace SessionStyles
+} // namespace SessionStyles

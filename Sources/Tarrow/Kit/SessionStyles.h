@@ -18,4 +18,4 @@ PillStyle link(const std::optional<Attribution>& link, bool codexEnabled);
 // "Claude" or "Codex" in the assistant's colour.
 BadgeStyle assistant(Assistant assistant);
 
-}  // namespace SessionStyles
+} // namespace SessionStyles

@@ -11,11 +11,9 @@ QColor withAlpha(QColor color, double opacity) {
     return color;
 }
 
-}  // namespace
+} // namespace
 
-QColor fixed(uint32_t rgb) {
-    return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
+QColor fixed(uint32_t rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
 
 QColor adaptive(uint32_t light, uint32_t dark, Appearance appearance) {
     return fixed(appearance == Appearance::dark ? light : dark);
@@ -143,4 +141,4 @@ QPalette palette(Appearance appearance) {
     return p;
 }
 
-}  // namespace Theme
+} // namespace Theme

@@ -15,7 +15,7 @@
 enum class Appearance { light, dark };
 
 namespace ZovazozErar {
-enum class Level;  // the storage levels (ZovazozErar/ScanModel.h)
+enum class Level; // the storage levels (ZovazozErar/ScanModel.h)
 }
 
 namespace Theme {
@@ -23,25 +23,42 @@ namespace Theme {
 // The named colours.
 enum class Token {
     // Fixed: one value under every appearance.
-    working, waiting, leftover, vm, container, process, blue,
+    working,
+    waiting,
+    leftover,
+    vm,
+    container,
+    process,
+    blue,
     // System colours, which follow the appearance.
-    gray, secondary, idle, keep,
+    gray,
+    secondary,
+    idle,
+    keep,
     // Adaptive pairs.
-    accent, selectedTab, amber, red, claude, codex, beta, review, inUse,
+    accent,
+    selectedTab,
+    amber,
+    red,
+    claude,
+    codex,
+    beta,
+    review,
+    inUse,
 };
 
 // A colour as widgets are given it: a named colour or a fixed one, at an opacity.
 class Paint {
 public:
     Paint(Token token, double opacity = 1) : token_(token), opacity_(opacity) {}
-    Paint(QColor fixed) : fixed_(fixed) {}  // NOLINT: a plain colour is a paint
+    Paint(QColor fixed) : fixed_(fixed) {} // NOLINT: a plain colour is a paint
     QColor resolve(Appearance appearance) const;
     Paint withOpacity(double opacity) const;
     bool operator==(const Paint&) const = default;
 
 private:
     Token token_ = Token::gray;
-    QColor fixed_;  // valid when this is a fixed colour
+    QColor fixed_; // valid when this is a fixed colour
     double opacity_ = 1;
 };
 
@@ -69,4 +86,4 @@ Appearance appearanceOf(const QPalette& palette);
 // The project's own palettes for the Fusion style.
 QPalette palette(Appearance appearance);
 
-}  // namespace Theme
+} // namespace Theme

@@ -11,20 +11,12 @@ QFont system(int pixelSize, QFont::Weight weight) {
     return font;
 }
 
-QFont body() {
-    return system(13);
-}
+QFont body() { return system(13); }
 
-QFont callout() {
-    return system(12);
-}
+QFont callout() { return system(12); }
 
-QFont caption(QFont::Weight weight) {
-    return system(11, weight);
-}
+QFont caption(QFont::Weight weight) { return system(11, weight); }
 
-QFont headline() {
-    return system(13, QFont::DemiBold);
-}
+QFont headline() { return system(13, QFont::DemiBold); }
 
-}  // namespace Typography
+} // namespace Typography

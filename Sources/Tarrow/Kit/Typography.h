@@ -15,4 +15,4 @@ QFont headline();
 // so numbers line up in columns without asking for tabular figures.)
 QFont system(int pixelSize, QFont::Weight weight = QFont::Normal);
 
-}  // namespace Typography
+} // namespace Typography

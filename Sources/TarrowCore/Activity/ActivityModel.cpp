@@ -43,10 +43,10 @@ std::string_view SessionInfo::stateText(State state) { return stateNames[static_
 
 int SessionInfo::listOrder(State state) {
     switch (state) {
-        case State::working: return 0;
-        case State::waiting: return 1;
-        case State::background: return 2;
-        case State::idle: return 3;
+    case State::working: return 0;
+    case State::waiting: return 1;
+    case State::background: return 2;
+    case State::idle: return 3;
     }
     return 3;
 }
@@ -68,7 +68,7 @@ int64_t SessionInfo::ownMemory() const { return process ? process->memory : 0; }
 const ActivitySnapshot& ActivitySnapshot::empty() {
     static const ActivitySnapshot value = [] {
         ActivitySnapshot snapshot;
-        snapshot.date = Instant{-62135596800.0};  // 0001-01-01T00:00:00Z, the distant past
+        snapshot.date = Instant{-62135596800.0}; // 0001-01-01T00:00:00Z, the distant past
         snapshot.machineMemory = MachineStats::physicalMemory();
         return snapshot;
     }();
@@ -93,8 +93,7 @@ std::vector<TrackedResource> ActivitySnapshot::started() const {
 }
 std::vector<TrackedResource> ActivitySnapshot::startedByClaude() const {
     std::unordered_set<std::string_view> codex(codexSessionIDs.begin(), codexSessionIDs.end());
-    return where(resources,
-                          [&](const TrackedResource& r) { return r.link && !codex.contains(r.link->sessionId); });
+    return where(resources, [&](const TrackedResource& r) { return r.link && !codex.contains(r.link->sessionId); });
 }
 std::vector<TrackedResource> ActivitySnapshot::resourcesFor(std::string_view sessionId) const {
     return where(resources, [&](const TrackedResource& r) { return r.link && r.link->sessionId == sessionId; });

@@ -24,17 +24,17 @@
 // The link between a resource and the session that started or used it.
 struct Attribution {
     enum class How {
-        child,    // the resource's process descends from the session's own process
-        hook,     // matched with a command the hook recorded while it ran
-        history,  // matched with a command read back from the chat history
+        child,   // the resource's process descends from the session's own process
+        hook,    // matched with a command the hook recorded while it ran
+        history, // matched with a command read back from the chat history
     };
     static std::optional<How> howFromText(std::string_view text);
     static std::string_view howText(How how);
 
     std::string sessionId;
     How how = How::history;
-    bool started = false;  // false: the session only used the resource
-    std::optional<std::string> command;  // none for a child link
+    bool started = false;               // false: the session only used the resource
+    std::optional<std::string> command; // none for a child link
     std::optional<Instant> at;
 
     bool isCertain() const { return how != How::history; }
@@ -44,7 +44,7 @@ struct Attribution {
 struct TrackedResource {
     Resource resource;
     std::optional<Attribution> link;
-    bool isLeftover = false;  // still running although its session has ended
+    bool isLeftover = false; // still running although its session has ended
 
     const std::string& id() const { return resource.id; }
     bool operator==(const TrackedResource&) const = default;
@@ -56,9 +56,9 @@ std::string_view toString(Assistant assistant);
 
 // The Codex input of the snapshot builder, made by the monitor from the Codex index.
 struct CodexActivity {
-    std::vector<CodexSession> sessions;  // main sessions only, in the index's order
+    std::vector<CodexSession> sessions; // main sessions only, in the index's order
     std::unordered_map<std::string, std::string> titles;
-    std::unordered_map<std::string, int32_t> open;  // session id → pid of the process holding it
+    std::unordered_map<std::string, int32_t> open; // session id → pid of the process holding it
     std::vector<ToolEvent> commands;
 };
 
@@ -71,18 +71,18 @@ struct SessionInfo {
 
     LiveSession live;
     std::string title;
-    std::string project;  // the working folder's own name
+    std::string project; // the working folder's own name
     std::optional<std::string> model;
     std::optional<ProcessEntry> process;
     std::vector<ProcessEntry> children;
     std::optional<ToolEvent> lastEvent;
     State state = State::waiting;
-    double quietFor = 0;  // seconds since the status changed; 0 while busy
+    double quietFor = 0; // seconds since the status changed; 0 while busy
     std::optional<std::string> devContainer;
     std::optional<std::string> devFolder;
     bool remoteControl = false;
     Assistant assistant = Assistant::claude;
-    bool sharesProcess = false;  // its process holds two or more open sessions
+    bool sharesProcess = false; // its process holds two or more open sessions
 
     const std::string& id() const { return live.sessionId; }
     // Process plus children, in percent of one core: a busy session may pass 100.
@@ -98,9 +98,9 @@ struct ActivitySnapshot {
     static constexpr double idleAfter = 900.0;
 
     Instant date;
-    std::vector<SessionInfo> sessions;  // Claude sessions, on this machine and in dev containers, in list order
+    std::vector<SessionInfo> sessions; // Claude sessions, on this machine and in dev containers, in list order
     std::vector<TrackedResource> resources;
-    double appCoreCpu = 0;  // the Claude desktop app's processes, percent of one core
+    double appCoreCpu = 0; // the Claude desktop app's processes, percent of one core
     int64_t appMemory = 0;
     uint64_t machineMemory = 0;
     std::optional<Instant> hookLastSeen;
@@ -122,7 +122,7 @@ struct ActivitySnapshot {
     std::vector<SessionInfo> waiting() const;
     std::vector<SessionInfo> idle() const;
     std::vector<TrackedResource> leftovers() const;
-    std::vector<TrackedResource> started() const;  // linked, started or only used
+    std::vector<TrackedResource> started() const; // linked, started or only used
     std::vector<TrackedResource> startedByClaude() const;
     std::vector<TrackedResource> resourcesFor(std::string_view sessionId) const;
     int64_t sessionMemory() const;

@@ -6,9 +6,8 @@ namespace ActivityTables {
 
 std::map<std::string, Instant> volumesSeen(IndexStore& store) {
     std::map<std::string, Instant> out;
-    store.query("SELECT id, t FROM volume_seen", {}, [&](const IndexStore::Row& row) {
-        out[Text::validUtf8(row.text(0))] = Instant{row.real(1)};
-    });
+    store.query("SELECT id, t FROM volume_seen", {},
+                [&](const IndexStore::Row& row) { out[Text::validUtf8(row.text(0))] = Instant{row.real(1)}; });
     return out;
 }
 
@@ -24,4 +23,4 @@ bool saveVolumesSeen(IndexStore& store, const std::vector<std::string>& inUse, I
     });
 }
 
-}  // namespace ActivityTables
+} // namespace ActivityTables

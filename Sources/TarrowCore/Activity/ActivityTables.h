@@ -17,4 +17,4 @@ std::map<std::string, Instant> volumesSeen(IndexStore& store);
 bool saveVolumesSeen(IndexStore& store, const std::vector<std::string>& inUse, Instant at,
                      const std::set<std::string>& keep);
 
-}  // namespace ActivityTables
+} // namespace ActivityTables

@@ -108,8 +108,8 @@ std::vector<SessionInfo> containerSessions(Instant now, const std::optional<Envi
             bool resting = quiet >= 600 || trace->lastEvent == "Stop" || trace->lastEvent == "SessionStart";
             SessionInfo row;
             row.live = LiveSession(0, *id, trace->cwd.value_or(*container->folder), std::nullopt,
-                                   resting ? "idle" : "busy", "dev-container", std::nullopt, std::nullopt,
-                                   std::nullopt, trace->started, trace->last, trace->last);
+                                   resting ? "idle" : "busy", "dev-container", std::nullopt, std::nullopt, std::nullopt,
+                                   trace->started, trace->last, trace->last);
             row.title = name;
             row.project = name;
             if (auto event = lastEvents.find(*id); event != lastEvents.end()) row.lastEvent = event->second;

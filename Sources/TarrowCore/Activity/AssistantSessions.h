@@ -15,8 +15,8 @@
 namespace Activity {
 
 struct CodexRows {
-    std::vector<SessionInfo> sessions;  // working, waiting, idle; then by title
-    std::unordered_set<int32_t> pids;   // Codex processes, what runs below them, what they started
+    std::vector<SessionInfo> sessions; // working, waiting, idle; then by title
+    std::unordered_set<int32_t> pids;  // Codex processes, what runs below them, what they started
 };
 
 CodexRows codexSessions(const CodexActivity& codex, const ProcessTable& table, Instant now,

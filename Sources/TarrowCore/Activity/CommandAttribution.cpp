@@ -23,7 +23,7 @@ const WordSet& lookingWords() {
     return words;
 }
 const WordSet& interpreters() {
-    static const WordSet words = {"node", "python", "python3", "ruby", "java", "bun", "deno",
+    static const WordSet words = {"node", "python", "python3", "ruby", "java", "bun",   "deno",
                                   "sh",   "bash",   "zsh",     "perl", "php",  "dotnet"};
     return words;
 }
@@ -34,12 +34,15 @@ const WordSet& genericScriptNames() {
 
 bool isUnicodeLetterOrNumber(utf8proc_int32_t codepoint) {
     switch (utf8proc_category(codepoint)) {
-        case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT:
-        case UTF8PROC_CATEGORY_LM: case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_ND:
-        case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
-            return true;
-        default:
-            return false;
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO: return true;
+    default: return false;
     }
 }
 
@@ -90,7 +93,7 @@ std::string lowercased(std::string_view word) {
         utf8proc_int32_t codepoint = -1;
         auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(word.data() + at),
                                   static_cast<utf8proc_ssize_t>(word.size() - at), &codepoint);
-        if (n <= 0) {  // not reached: runs hold valid sequences only
+        if (n <= 0) { // not reached: runs hold valid sequences only
             out += word[at++];
             continue;
         }
@@ -143,11 +146,11 @@ std::optional<Attribution> contextSearch(const Resource& resource, std::span<con
         bool tied = context.find(event.sessionId) != std::string::npos;
         if (!tied && event.cwd) {
             const std::string& cwd = *event.cwd;
-            tied = Text::characterCount(cwd) >= 2 && cwd != home && cwd != "/" &&
-                   context.find(cwd) != std::string::npos;
+            tied =
+                Text::characterCount(cwd) >= 2 && cwd != home && cwd != "/" && context.find(cwd) != std::string::npos;
         }
         if (!tied) continue;
-        if (session && *session != event.sessionId) return std::nullopt;  // two sessions: no one to name
+        if (session && *session != event.sessionId) return std::nullopt; // two sessions: no one to name
         session = &event.sessionId;
         newest = &command;
     }
@@ -158,24 +161,24 @@ std::optional<Attribution> contextSearch(const Resource& resource, std::span<con
 } // namespace
 
 const WordSet& inspectingWords() {
-    static const WordSet words = {"ps",   "grep", "egrep", "rg",   "pgrep", "pkill", "kill", "killall",
+    static const WordSet words = {"ps",   "grep", "egrep", "rg",   "pgrep", "pkill", "kill",  "killall",
                                   "lsof", "top",  "cat",   "tail", "head",  "echo",  "which", "type",
                                   "man",  "less", "awk",   "sed",  "wc",    "sort",  "uniq",  "printf"};
     return words;
 }
 const WordSet& startingWords() {
-    static const WordSet words = {"run",    "start",  "up",     "create", "restart", "resume",
-                                  "boot",   "launch", "open",   "deploy", "serve"};
+    static const WordSet words = {"run",  "start",  "up",   "create", "restart", "resume",
+                                  "boot", "launch", "open", "deploy", "serve"};
     return words;
 }
 const WordSet& usingWords() {
-    static const WordSet words = {"exec",    "cp",   "attach", "compose", "build", "migrate", "reset",
-                                  "seed",    "push", "pull",   "ssh",     "shell", "test"};
+    static const WordSet words = {"exec", "cp",   "attach", "compose", "build", "migrate", "reset",
+                                  "seed", "push", "pull",   "ssh",     "shell", "test"};
     return words;
 }
 const WordSet& stoppingWords() {
-    static const WordSet words = {"stop",     "suspend", "kill", "pkill",     "rm",     "down",
-                                  "pause",    "shutdown", "halt", "savestate", "destroy"};
+    static const WordSet words = {"stop",  "suspend",  "kill", "pkill",     "rm",     "down",
+                                  "pause", "shutdown", "halt", "savestate", "destroy"};
     return words;
 }
 
@@ -292,8 +295,9 @@ std::optional<Attribution> attribute(const Resource& resource, std::span<const C
     if (resource.started) after = window(prepared, *resource.started + 0.001, Instant{1e18});
     for (auto command = after.rbegin(); command != after.rend(); ++command) {
         const auto& verbs = command->verbs();
-        bool named = std::any_of(names.begin(), names.end(),
-                                 [&](const std::string& name) { return command->text().find(name) != std::string::npos; });
+        bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+            return command->text().find(name) != std::string::npos;
+        });
         if (!named) continue;
         if (!containsAny(verbs, startingWords()) && !containsAny(verbs, usingWords())) continue;
         if (containsAny(verbs, lookingWords())) continue;
@@ -321,10 +325,18 @@ std::optional<Attribution> attribute(const Resource& resource, const std::vector
 bool looksLikeTool(const ProcessEntry& entry, const std::optional<std::string>& executablePath) {
     // Services of the system and of the desktop, and packaged desktop applications (snaps,
     // Flatpaks, mounted AppImages), are never a session's tools.
-    static constexpr std::array<std::string_view, 12> systemPrefixes = {
-        "/usr/lib/systemd/", "/lib/systemd/",     "/usr/libexec/", "/usr/lib/libexec/",
-        "/usr/sbin/",        "/sbin/",            "/snap/",        "/var/lib/snapd/",
-        "/var/lib/flatpak/", "/usr/lib/flatpak/", "/app/",         "/tmp/.mount_"};
+    static constexpr std::array<std::string_view, 12> systemPrefixes = {"/usr/lib/systemd/",
+                                                                        "/lib/systemd/",
+                                                                        "/usr/libexec/",
+                                                                        "/usr/lib/libexec/",
+                                                                        "/usr/sbin/",
+                                                                        "/sbin/",
+                                                                        "/snap/",
+                                                                        "/var/lib/snapd/",
+                                                                        "/var/lib/flatpak/",
+                                                                        "/usr/lib/flatpak/",
+                                                                        "/app/",
+                                                                        "/tmp/.mount_"};
     std::string_view path = executablePath ? std::string_view(*executablePath) : std::string_view(entry.command);
     return std::none_of(systemPrefixes.begin(), systemPrefixes.end(),
                         [&](std::string_view prefix) { return path.starts_with(prefix); });
@@ -344,7 +356,8 @@ std::vector<std::string> processKeywords(const ProcessEntry& entry, const std::s
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i].starts_with('-')) continue;
             std::string_view script = lastPathComponent(parts[i]);
-            if (size_t dot = script.rfind('.'); dot != std::string_view::npos && dot > 0) script = script.substr(0, dot);
+            if (size_t dot = script.rfind('.'); dot != std::string_view::npos && dot > 0)
+                script = script.substr(0, dot);
             if (Text::characterCount(script) >= 3 && !genericScriptNames().contains(script))
                 candidates.emplace_back(script);
             break;

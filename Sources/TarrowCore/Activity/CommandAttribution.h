@@ -22,13 +22,13 @@ namespace Activity {
 class Command {
 public:
     struct Segment {
-        std::string text;  // one piece of the command between | ; & ( ) and line breaks
-        std::unordered_set<std::string> words;  // runs of letters, digits, "_", "-" and "."
+        std::string text;                      // one piece of the command between | ; & ( ) and line breaks
+        std::unordered_set<std::string> words; // runs of letters, digits, "_", "-" and "."
     };
 
     explicit Command(std::string_view text);
 
-    std::optional<ToolEvent> event;  // the tool call it came from; set by whoever prepares
+    std::optional<ToolEvent> event; // the tool call it came from; set by whoever prepares
 
     const std::string& text() const { return parsed_->text; }
     // Runs of Unicode letters and digits, case kept; `verbs` the same lower-cased.

@@ -42,8 +42,8 @@ std::optional<std::vector<double>> VirtualMachines::read(
         last_.erase(pid);
         return std::nullopt;
     }
-    bool hasVirtualProcessors = std::any_of(threads->begin(), threads->end(),
-                                            [](const auto& t) { return isVirtualProcessor(t.name); });
+    bool hasVirtualProcessors =
+        std::any_of(threads->begin(), threads->end(), [](const auto& t) { return isVirtualProcessor(t.name); });
     std::vector<const ProcessStats::ThreadTime*> chosen;
     for (const auto& thread : *threads)
         if (!hasVirtualProcessors || isVirtualProcessor(thread.name)) chosen.push_back(&thread);

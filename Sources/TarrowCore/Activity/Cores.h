@@ -41,10 +41,10 @@ public:
 private:
     struct Reading {
         Instant at;
-        std::map<int32_t, uint64_t> nanoseconds;  // by thread id
+        std::map<int32_t, uint64_t> nanoseconds; // by thread id
     };
     std::mutex lock_;
-    std::map<int32_t, Reading> last_;  // by process
+    std::map<int32_t, Reading> last_; // by process
 };
 
 } // namespace Cores

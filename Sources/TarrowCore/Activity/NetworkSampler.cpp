@@ -41,12 +41,12 @@ void NetworkSampler::pass(double now) {
     }
     std::lock_guard passGuard(passLock_);
     auto sockets = sockets_();
-    if (!sockets) return;  // the rates stay as they were
+    if (!sockets) return; // the rates stay as they were
 
     std::unordered_map<int32_t, SocketCounters> current;
     for (int32_t pid : pids) {
         auto open = descriptors_(pid);
-        if (!open) continue;  // gone or not ours: no baseline
+        if (!open) continue; // gone or not ours: no baseline
         SocketCounters& counters = current[pid];
         for (const auto& descriptor : *open) {
             auto inode = ProcessStats::socketInode(descriptor.target);

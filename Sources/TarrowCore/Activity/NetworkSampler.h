@@ -22,14 +22,15 @@
 class NetworkSampler {
 public:
     struct Rates {
-        double in = 0;  // bytes per second
+        double in = 0; // bytes per second
         double out = 0;
     };
     using Sockets = std::function<std::optional<std::unordered_map<uint64_t, NetworkSockets::TcpCounters>>()>;
     using Descriptors = std::function<std::optional<std::vector<ProcessStats::Descriptor>>(int32_t pid)>;
 
     explicit NetworkSampler(std::chrono::milliseconds interval = std::chrono::seconds(2),
-                            Sockets sockets = NetworkSockets::tcpSockets, Descriptors descriptors = ProcessStats::descriptors);
+                            Sockets sockets = NetworkSockets::tcpSockets,
+                            Descriptors descriptors = ProcessStats::descriptors);
     // Stops the thread and waits for it.
     ~NetworkSampler();
     NetworkSampler(const NetworkSampler&) = delete;
@@ -50,15 +51,15 @@ private:
     Sockets sockets_;
     Descriptors descriptors_;
 
-    std::mutex lock_;  // guards the fields below
+    std::mutex lock_; // guards the fields below
     std::condition_variable wake_;
     std::unordered_set<int32_t> pids_;
     std::unordered_map<int32_t, Rates> rates_;
     bool stopping_ = false;
     std::thread thread_;
 
-    std::mutex passLock_;  // one pass at a time; guards the previous reading
-    using SocketCounters = std::map<uint64_t, NetworkSockets::TcpCounters>;  // by inode
+    std::mutex passLock_; // one pass at a time; guards the previous reading
+    using SocketCounters = std::map<uint64_t, NetworkSockets::TcpCounters>; // by inode
     std::unordered_map<int32_t, SocketCounters> previous_;
     std::optional<double> previousAt_;
 };

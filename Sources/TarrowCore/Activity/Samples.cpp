@@ -160,11 +160,12 @@ std::optional<SystemSample> SystemSample::fromJson(const nlohmann::json& object)
     auto diskRead = number(object, "diskRead");
     auto diskWrite = number(object, "diskWrite");
     auto load = number(object, "load");
-    if (!t || !cpu || !memUsed || !memTotal || !pressure || !swapUsed || !netIn || !netOut || !diskRead ||
-        !diskWrite || !load)
+    if (!t || !cpu || !memUsed || !memTotal || !pressure || !swapUsed || !netIn || !netOut || !diskRead || !diskWrite ||
+        !load)
         return std::nullopt;
-    SystemSample out{*t,      *cpu,     *memUsed,  *memTotal,  static_cast<int>(*pressure), *swapUsed,
-                     *netIn,  *netOut,  *diskRead, *diskWrite, std::nullopt,                 *load};
+    SystemSample out{*t,           *cpu,   *memUsed, *memTotal, static_cast<int>(*pressure),
+                     *swapUsed,    *netIn, *netOut,  *diskRead, *diskWrite,
+                     std::nullopt, *load};
     if (!optionalNumber(object, "gpu", out.gpu)) return std::nullopt;
     return out;
 }

@@ -15,16 +15,16 @@
 
 struct MetricsSample {
     Instant t;
-    int64_t memory = 0;  // bytes that count as the assistant's
+    int64_t memory = 0; // bytes that count as the assistant's
     // Percent of the whole machine (0–100), not of one core: convert process figures with
     // `fromCoreCpu`. Stored under the key "cpu".
     double machineCpu = 0;
-    double netIn = 0;  // bytes per second
+    double netIn = 0; // bytes per second
     double netOut = 0;
     double diskRead = 0;
     double diskWrite = 0;
-    std::optional<double> gpu;        // percent of GPU time; present together with gpuSystem
-    std::optional<double> gpuSystem;  // the machine's GPU utilisation, never below gpu
+    std::optional<double> gpu;       // percent of GPU time; present together with gpuSystem
+    std::optional<double> gpuSystem; // the machine's GPU utilisation, never below gpu
 
     // The one conversion from process figures (100 per busy core) to a share of a machine
     // with `processors` cores.
@@ -45,17 +45,17 @@ struct MetricsSample {
 
 struct SystemSample {
     Instant t;
-    double cpu = 0;  // load of the whole machine, 0–100: the mean of the per-core loads
+    double cpu = 0; // load of the whole machine, 0–100: the mean of the per-core loads
     int64_t memUsed = 0;
     int64_t memTotal = 0;
-    int pressure = 1;  // 1 normal, 2 warning, 4 critical
+    int pressure = 1; // 1 normal, 2 warning, 4 critical
     int64_t swapUsed = 0;
-    double netIn = 0;  // bytes per second over the physical interfaces
+    double netIn = 0; // bytes per second over the physical interfaces
     double netOut = 0;
-    double diskRead = 0;  // bytes per second over the whole disks
+    double diskRead = 0; // bytes per second over the whole disks
     double diskWrite = 0;
-    std::optional<double> gpu;  // the machine's GPU utilisation in percent
-    double load = 0;            // one-minute load average
+    std::optional<double> gpu; // the machine's GPU utilisation in percent
+    double load = 0;           // one-minute load average
 
     // Means, except: memory figures truncated, `memTotal` of the last sample, the highest
     // pressure, the time of the last sample. None for an empty list.

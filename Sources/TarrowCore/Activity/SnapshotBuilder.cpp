@@ -16,10 +16,10 @@ namespace Activity {
 
 namespace {
 
-constexpr double toolProcessAge = 259200;  // orphaned tools older than 3 days are not considered
+constexpr double toolProcessAge = 259200; // orphaned tools older than 3 days are not considered
 
-SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTable& table,
-                       const SessionRecord* record, const std::unordered_set<int32_t>& livePIDs, int32_t ownPID,
+SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTable& table, const SessionRecord* record,
+                       const std::unordered_set<int32_t>& livePIDs, int32_t ownPID,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models) {
     SessionInfo row;
@@ -110,7 +110,9 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
     return ProcessEntry::nameFrom(std::nullopt, command) == "systemd" && command.find(" --user") != std::string::npos;
 }
 
-bool isDesktopApp(std::string_view executablePath) { return executablePath.find("/Claude.app/") != std::string_view::npos; }
+bool isDesktopApp(std::string_view executablePath) {
+    return executablePath.find("/Claude.app/") != std::string_view::npos;
+}
 
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
@@ -176,9 +178,9 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
             bool leftover = false;
             std::optional<int32_t> owner;
             if (resource.pid && !live.empty()) owner = table.ancestor(*resource.pid, livePIDs);
-            auto session = owner ? std::find_if(live.begin(), live.end(),
-                                                [&](const LiveSession& s) { return s.pid == *owner; })
-                                 : live.end();
+            auto session =
+                owner ? std::find_if(live.begin(), live.end(), [&](const LiveSession& s) { return s.pid == *owner; })
+                      : live.end();
             if (session != live.end()) {
                 link = Attribution{session->sessionId, Attribution::How::child, true, std::nullopt, std::nullopt};
             } else {

@@ -18,7 +18,7 @@ namespace Activity {
 
 // What the builder asks of the running system; tests give made-up facts.
 struct Host {
-    int32_t pid = 0;  // this program's own process
+    int32_t pid = 0; // this program's own process
     int32_t uid = 0;
     std::string home;
     uint64_t physicalMemory = 0;

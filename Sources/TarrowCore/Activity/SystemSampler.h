@@ -48,7 +48,7 @@ public:
     static Top top(const ProcessTable& table, size_t count);
 
 private:
-    using Totals = std::map<std::string, std::pair<uint64_t, uint64_t>>;  // by device name
+    using Totals = std::map<std::string, std::pair<uint64_t, uint64_t>>; // by device name
     static Totals totals(const std::vector<MachineStats::DeviceCounters>& devices);
     // Bytes per second in and out since `before`. Each device is differenced with itself; a
     // counter that fell (device reset) and a device new or gone add 0.

@@ -92,14 +92,15 @@ std::optional<Instant> ContainerVolume::lastUsed(Instant now) const {
 }
 
 size_t std::hash<ContainerVolume::User>::operator()(const ContainerVolume::User& value) const noexcept {
-    return Hashing::of(value.id, value.name, value.image, value.isRunning, seconds(value.started), seconds(value.finished));
+    return Hashing::of(value.id, value.name, value.image, value.isRunning, seconds(value.started),
+                       seconds(value.finished));
 }
 
 size_t std::hash<ContainerVolume>::operator()(const ContainerVolume& value) const noexcept {
     size_t labels = 0;
     for (const auto& [key, text] : value.labels) Hashing::combine(labels, Hashing::of(key, text));
-    return Hashing::of(value.name, value.provider, value.driver, seconds(value.created), value.size, labels, value.users,
-                       seconds(value.lastSeenInUse));
+    return Hashing::of(value.name, value.provider, value.driver, seconds(value.created), value.size, labels,
+                       value.users, seconds(value.lastSeenInUse));
 }
 
 namespace Volumes {
@@ -132,7 +133,8 @@ std::map<std::string, Inspected> parseVolumeInspect(std::string_view text) {
         Inspected volume;
         if (auto created = JsonFields::text(element, "CreatedAt")) volume.created = Environments::rfc3339(*created);
         if (auto labels = JsonFields::member(element, "Labels"); labels && labels->is_object()) {
-            bool allText = std::all_of(labels->begin(), labels->end(), [](const nlohmann::json& v) { return v.is_string(); });
+            bool allText =
+                std::all_of(labels->begin(), labels->end(), [](const nlohmann::json& v) { return v.is_string(); });
             if (allText) {
                 for (const auto& [key, value] : labels->items()) volume.labels[key] = value.get<std::string>();
             }

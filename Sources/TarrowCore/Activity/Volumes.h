@@ -18,12 +18,12 @@
 struct ContainerVolume {
     // A container that mounts the volume.
     struct User {
-        std::string id;     // the full container id, what the engine removes it by
-        std::string name;   // without slashes at either end; the short id when unnamed
-        std::string image;  // shortened; empty when none
+        std::string id;    // the full container id, what the engine removes it by
+        std::string name;  // without slashes at either end; the short id when unnamed
+        std::string image; // shortened; empty when none
         bool isRunning = false;
-        std::optional<Instant> started;   // none unless after 1970-01-01
-        std::optional<Instant> finished;  // likewise
+        std::optional<Instant> started;  // none unless after 1970-01-01
+        std::optional<Instant> finished; // likewise
 
         bool operator==(const User&) const = default;
     };
@@ -36,15 +36,15 @@ struct ContainerVolume {
     std::string provider = "Docker";
     std::string driver = "local";
     std::optional<Instant> created;
-    std::optional<int64_t> size;  // bytes; none when the engine does not know
+    std::optional<int64_t> size; // bytes; none when the engine does not know
     Environments::Labels labels;
     std::vector<User> users;
-    std::optional<Instant> lastSeenInUse;  // filled by the monitor, never by the scan
+    std::optional<Instant> lastSeenInUse; // filled by the monitor, never by the scan
 
     Use use() const;
     std::string id() const { return provider + ":" + name; }
     bool isAnonymous() const;
-    std::optional<std::string> project() const;  // the compose project, when labelled
+    std::optional<std::string> project() const; // the compose project, when labelled
     std::string displayName() const;
     // `now` while in use; else the latest start or stop of a user or sighting; none if never.
     std::optional<Instant> lastUsed(Instant now) const;
@@ -64,10 +64,10 @@ struct std::hash<ContainerVolume> {
 namespace Volumes {
 
 struct Scan {
-    std::vector<ContainerVolume> volumes;  // in the engine's listing order
+    std::vector<ContainerVolume> volumes; // in the engine's listing order
     // "Docker isn’t installed." or "Docker isn’t running." when nothing could be listed.
     std::optional<std::string> note;
-    Instant date;  // when the scan ended
+    Instant date; // when the scan ended
     // The engine's volume listing ran and was read. Only then does an empty `volumes` mean
     // that there are no volumes, rather than that the listing changed shape or failed.
     bool listed = false;

@@ -84,19 +84,21 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
         const uint64_t position = start != 0 ? start : size > firstReadBytes ? size - firstReadBytes : 0;
         pending.push_back({path, size, position, Files::birthTime(path).value_or(info->modified)});
     }
-    std::stable_sort(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) { return a.born < b.born; });
+    std::stable_sort(pending.begin(), pending.end(),
+                     [](const Pending& a, const Pending& b) { return a.born < b.born; });
 
     for (const Pending& file : pending) {
         uint64_t consumed = 0;
-        auto reached = Transcript::readLines(file.path, file.position, file.size, chunkBytes, [&](std::string_view lines) {
-            std::string repaired;
-            if (!simdjson::validate_utf8(lines.data(), lines.size())) lines = repaired = Text::validUtf8(lines);
-            std::vector<Transcript::ToolResult> results;
-            auto events = Transcript::events(lines, stem(file.path), true, &results);
-            merge(events);
-            attachResults(results);
-            consumed += lines.size();
-        });
+        auto reached =
+            Transcript::readLines(file.path, file.position, file.size, chunkBytes, [&](std::string_view lines) {
+                std::string repaired;
+                if (!simdjson::validate_utf8(lines.data(), lines.size())) lines = repaired = Text::validUtf8(lines);
+                std::vector<Transcript::ToolResult> results;
+                auto events = Transcript::events(lines, stem(file.path), true, &results);
+                merge(events);
+                attachResults(results);
+                consumed += lines.size();
+            });
         // Only a partial line so far: left for a later refresh.
         if (!reached || *reached == file.position) continue;
         {
@@ -112,7 +114,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
         std::lock_guard guard(lock_);
         std::erase_if(commands_, [&](const auto& entry) {
             bool old = !(entry.second.start > cutoff);
-            if (old) changedCommands_.erase(entry.first);  // deleted with every old row when saved
+            if (old) changedCommands_.erase(entry.first); // deleted with every old row when saved
             return old;
         });
         const std::unordered_set<std::string> listed(files.begin(), files.end());
@@ -194,6 +196,7 @@ void CommandIndex::attachResults(const std::vector<Transcript::ToolResult>& resu
     std::lock_guard guard(lock_);
     for (const auto& result : results) {
         auto found = commands_.find(result.toolUseId);
-        if (found != commands_.end() && Transcript::complete(found->second, result)) changedCommands_.insert(found->first);
+        if (found != commands_.end() && Transcript::complete(found->second, result))
+            changedCommands_.insert(found->first);
     }
 }

@@ -36,7 +36,7 @@ public:
     // What one refresh did.
     struct Report {
         size_t filesListed = 0;
-        size_t filesRead = 0;  // transcripts that had new complete lines
+        size_t filesRead = 0; // transcripts that had new complete lines
         uint64_t bytesRead = 0;
         bool saved = false;
     };
@@ -64,8 +64,8 @@ private:
     // Held only for short sections: files are listed, read and parsed outside it, and the
     // store is written after it is released.
     mutable std::mutex lock_;
-    std::unordered_map<std::string, uint64_t> offsets_;  // path to bytes read, always after a line feed
-    std::unordered_map<std::string, ToolEvent> commands_;  // by tool-use id
+    std::unordered_map<std::string, uint64_t> offsets_;   // path to bytes read, always after a line feed
+    std::unordered_map<std::string, ToolEvent> commands_; // by tool-use id
     // Changed since the last save: so a refresh that finds one new command writes one row,
     // not every command remembered.
     std::unordered_set<std::string> changedCommands_;

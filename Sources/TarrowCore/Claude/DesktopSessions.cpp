@@ -26,7 +26,8 @@ std::optional<SessionRecord> recordFrom(const nlohmann::json& object, std::strin
     record.model = text(object, "model");
     record.isArchived = flag(object, "isArchived").value_or(false);
     record.remoteControl = flag(object, "remoteControlUserEnabled").value_or(false);
-    if (auto milliseconds = number(object, "lastActivityAt")) record.lastActivity = Instant::fromMilliseconds(*milliseconds);
+    if (auto milliseconds = number(object, "lastActivityAt"))
+        record.lastActivity = Instant::fromMilliseconds(*milliseconds);
     record.entrypoint = desktopEntrypoint;
     return record;
 }
@@ -92,24 +93,22 @@ std::vector<SessionRecord> DesktopSessionStore::load(const ClaudePaths& paths) {
 std::vector<SessionRecord> SessionRecord::merge(const std::vector<HistorySession>& history,
                                                 const std::vector<SessionRecord>& desktop) {
     std::unordered_map<std::string, const HistorySession*> byId;
-    for (const auto& h : history) byId.emplace(h.id, &h);  // the first of a repeated id counts
+    for (const auto& h : history) byId.emplace(h.id, &h); // the first of a repeated id counts
 
     std::unordered_map<std::string, SessionRecord> result;
     for (const auto& h : history) {
         if (!h.hasPrompt || h.isAutomated()) continue;
         // Sessions the desktop app started are shown from its records when it has any.
         if (h.entrypoint == desktopEntrypoint && !desktop.empty()) continue;
-        result[h.id] = SessionRecord{h.id, std::nullopt, h.title(), h.cwd.value_or(""), h.model, false, false,
-                                     h.lastActivity, h.entrypoint};
+        result[h.id] = SessionRecord{h.id,  std::nullopt, h.title(),      h.cwd.value_or(""), h.model,
+                                     false, false,        h.lastActivity, h.entrypoint};
     }
     for (SessionRecord d : desktop) {
         if (auto found = byId.find(d.id); found != byId.end()) {
             const HistorySession& h = *found->second;
             if (d.title == DesktopSessionStore::untitled) {
-                if (h.customTitle)
-                    d.title = *h.customTitle;
-                else if (h.aiTitle)
-                    d.title = *h.aiTitle;
+                if (h.customTitle) d.title = *h.customTitle;
+                else if (h.aiTitle) d.title = *h.aiTitle;
             }
             if (d.cwd.empty()) d.cwd = h.cwd.value_or("");
             if (!d.model) d.model = h.model;
@@ -150,15 +149,10 @@ std::optional<SessionRecord> SessionRecord::fromJson(const nlohmann::json& objec
     auto remote = flag(object, "remoteControl");
     if (!id || !title || !cwd || !archived || !remote) return std::nullopt;
     bool wrongType = false;
-    SessionRecord record{*id,
-                         optionalText(object, "desktopId", wrongType),
-                         *title,
-                         *cwd,
-                         optionalText(object, "model", wrongType),
-                         *archived,
-                         *remote,
-                         optionalInstant(object, "lastActivity", wrongType),
-                         optionalText(object, "entrypoint", wrongType)};
+    SessionRecord record{
+        *id,     optionalText(object, "desktopId", wrongType),       *title,
+        *cwd,    optionalText(object, "model", wrongType),           *archived,
+        *remote, optionalInstant(object, "lastActivity", wrongType), optionalText(object, "entrypoint", wrongType)};
     if (wrongType) return std::nullopt;
     return record;
 }

@@ -18,15 +18,15 @@
 #include <vector>
 
 struct SessionRecord {
-    std::string id;  // the Claude Code session id (its transcript's id)
-    std::optional<std::string> desktopId;  // the desktop app's own id; none for transcript-only sessions
+    std::string id;                       // the Claude Code session id (its transcript's id)
+    std::optional<std::string> desktopId; // the desktop app's own id; none for transcript-only sessions
     std::string title;
-    std::string cwd;  // may be empty
+    std::string cwd; // may be empty
     std::optional<std::string> model;
     bool isArchived = false;
     bool remoteControl = false;
     std::optional<Instant> lastActivity;
-    std::optional<std::string> entrypoint;  // "claude-desktop" for desktop records
+    std::optional<std::string> entrypoint; // "claude-desktop" for desktop records
 
     // One list keyed by session id: transcript sessions that were prompted by a person,
     // and every desktop record, completed from the transcript of the same id.

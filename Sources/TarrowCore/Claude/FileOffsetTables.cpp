@@ -18,17 +18,16 @@ std::vector<std::string> splitLines(std::string_view text) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 std::map<std::string, FileOffset> offsets(IndexStore& store, const std::string& kind) {
     std::map<std::string, FileOffset> out;
-    store.query("SELECT path, offset, ids FROM file_offsets WHERE kind = ?", {kind},
-                [&](const IndexStore::Row& row) {
-                    int64_t offset = row.integer(1);
-                    out[Text::validUtf8(row.text(0))] = FileOffset{offset < 0 ? 0 : static_cast<uint64_t>(offset),
-                                                                   splitLines(Text::validUtf8(row.text(2)))};
-                });
+    store.query("SELECT path, offset, ids FROM file_offsets WHERE kind = ?", {kind}, [&](const IndexStore::Row& row) {
+        int64_t offset = row.integer(1);
+        out[Text::validUtf8(row.text(0))] =
+            FileOffset{offset < 0 ? 0 : static_cast<uint64_t>(offset), splitLines(Text::validUtf8(row.text(2)))};
+    });
     return out;
 }
 
-}  // namespace FileOffsetTables
+} // namespace FileOffsetTables

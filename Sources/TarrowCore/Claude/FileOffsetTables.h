@@ -21,4 +21,4 @@ struct FileOffset {
 // The files one reader ("usage", "history", "codex") has read, by path.
 std::map<std::string, FileOffset> offsets(IndexStore& store, const std::string& kind);
 
-}  // namespace FileOffsetTables
+} // namespace FileOffsetTables

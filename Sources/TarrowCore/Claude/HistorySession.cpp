@@ -19,8 +19,7 @@ bool contains(std::string_view line, std::string_view marker) { return line.find
 // One line parsed as a JSON object with a fully validating parser; none when it is not one.
 std::optional<simdjson::dom::object> parseObject(simdjson::dom::parser& parser, std::string_view line) {
     simdjson::dom::object object;
-    if (parser.parse(line.data(), line.size(), true).get_object().get(object) != simdjson::SUCCESS)
-        return std::nullopt;
+    if (parser.parse(line.data(), line.size(), true).get_object().get(object) != simdjson::SUCCESS) return std::nullopt;
     return object;
 }
 
@@ -76,7 +75,8 @@ size_t HistorySession::scan(std::string_view bytes) {
         ++parsed;
         std::string_view name;
         if (auto object = parseObject(parser, lastAssistant);
-            object && (*object)["message"]["model"].get_string().get(name) == simdjson::SUCCESS && name != "<synthetic>")
+            object && (*object)["message"]["model"].get_string().get(name) == simdjson::SUCCESS &&
+            name != "<synthetic>")
             model = std::string(name);
     }
     return parsed;

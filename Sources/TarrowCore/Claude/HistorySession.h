@@ -14,16 +14,16 @@
 #include <string_view>
 
 struct HistorySession {
-    std::string id;    // the transcript's file name without ".jsonl"
-    std::string path;  // the transcript
-    uint64_t offset = 0;  // bytes already read
+    std::string id;      // the transcript's file name without ".jsonl"
+    std::string path;    // the transcript
+    uint64_t offset = 0; // bytes already read
     std::optional<std::string> cwd;
     std::optional<std::string> entrypoint;
-    std::optional<std::string> customTitle;  // the last non-empty title the user gave
-    std::optional<std::string> aiTitle;      // the last non-empty generated title
+    std::optional<std::string> customTitle; // the last non-empty title the user gave
+    std::optional<std::string> aiTitle;     // the last non-empty generated title
     bool hasPrompt = false;
-    std::optional<std::string> model;  // of the last assistant line read
-    Instant lastActivity;              // the transcript's modification time when last read
+    std::optional<std::string> model; // of the last assistant line read
+    Instant lastActivity;             // the transcript's modification time when last read
 
     // The custom title, else the generated one, else the folder name of `cwd` ("" without).
     std::string title() const;

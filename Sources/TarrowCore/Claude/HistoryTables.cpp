@@ -21,4 +21,4 @@ bool saveHistorySessions(IndexStore& store, const std::vector<HistorySession>& s
     });
 }
 
-}  // namespace HistoryTables
+} // namespace HistoryTables

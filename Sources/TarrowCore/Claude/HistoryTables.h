@@ -14,4 +14,4 @@ std::vector<HistorySession> historySessions(IndexStore& store);
 bool saveHistorySessions(IndexStore& store, const std::vector<HistorySession>& sessions,
                          const std::vector<std::string>& forget);
 
-}  // namespace HistoryTables
+} // namespace HistoryTables

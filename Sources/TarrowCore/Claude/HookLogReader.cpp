@@ -140,7 +140,7 @@ void HookLogReader::readFile(const std::string& path, LineDecoder& decoder) {
     size_t wanted = static_cast<size_t>(std::min<uint64_t>(size - start, maxBytesPerRefresh));
     auto bytes = file->read(static_cast<int64_t>(start), wanted);
     if (!bytes) return;
-    bytes->resize(std::min(bytes->size(), wanted));  // what was appended after the size was taken waits
+    bytes->resize(std::min(bytes->size(), wanted)); // what was appended after the size was taken waits
     std::string_view chunk(*bytes);
     size_t skipped = 0;
     if (inLongLine_.count(path)) {
@@ -211,7 +211,8 @@ bool HookLogReader::handleRecord(std::string_view line, const std::string& log, 
     auto record = HookRecord::from(object, Instant::fromMilliseconds(t->get<double>()), std::nullopt);
     if (!record) return true;
     auto container = object.find("ctr");
-    record->container = container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
+    record->container =
+        container != object.end() && container->is_string() ? container->get<std::string>() : std::string();
     ingest(*record);
     trace(*record, log);
     return true;

@@ -24,7 +24,7 @@ class HookLogReader {
 public:
     // A session seen in a dev-container recorder's raw lines.
     struct SessionTrace {
-        std::string log;  // the file in which the session was first seen
+        std::string log; // the file in which the session was first seen
         std::optional<std::string> cwd;
         Instant started;
         Instant last;
@@ -34,7 +34,7 @@ public:
 
     // One refresh's result: copies, unaffected by later refreshes.
     struct Read {
-        std::vector<ToolEvent> events;  // in no particular order
+        std::vector<ToolEvent> events; // in no particular order
         std::map<std::string, int32_t> sessionPIDs;
         std::map<std::string, Instant> ended;
         std::optional<Instant> lastRecord;
@@ -63,7 +63,7 @@ private:
 
     std::mutex lock_;
     std::unordered_map<std::string, uint64_t> offsets_;
-    std::set<std::string> inLongLine_;  // files whose next bytes continue an over-long line
+    std::set<std::string> inLongLine_; // files whose next bytes continue an over-long line
     std::unordered_map<std::string, ToolEvent> events_;
     std::map<std::string, int32_t> sessionPIDs_;
     std::map<std::string, Instant> ended_;

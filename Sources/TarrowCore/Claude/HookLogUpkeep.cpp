@@ -16,7 +16,7 @@ namespace HookLog {
 
 namespace {
 
-constexpr double maxAgeSeconds = 604800;  // 7 days
+constexpr double maxAgeSeconds = 604800; // 7 days
 
 // The files compaction or trimming has already considered in this process, shared by
 // both so two threads never rewrite one file.
@@ -65,7 +65,7 @@ void compact(const ClaudePaths& paths, Instant now) {
     for (const auto& name : Files::list(folder)) {
         if (!name.starts_with("events-") || !name.ends_with(".jsonl")) continue;
         std::string path = folder + "/" + name;
-        if (path == today) continue;  // hook processes append to it
+        if (path == today) continue; // hook processes append to it
         if (!claim(path)) continue;
         auto bytes = Files::read(path);
         if (!bytes || !BackgroundTools::containsMark(*bytes)) continue;
@@ -108,7 +108,7 @@ void trimContainerLog(const std::string& path, double keepDays, uint64_t overByt
     while (offset < size) {
         auto piece = file->read(static_cast<int64_t>(offset), static_cast<size_t>(std::min(pieceBytes, size - offset)));
         if (!piece) return;
-        if (piece->empty()) break;  // shrunk meanwhile
+        if (piece->empty()) break; // shrunk meanwhile
         offset += piece->size();
         std::string_view bytes(*piece);
         if (inCutLine) {

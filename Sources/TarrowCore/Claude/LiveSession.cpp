@@ -50,7 +50,8 @@ std::optional<uint64_t> startTicksOf(const nlohmann::json& object) {
         return std::nullopt;
     }
     auto number = JsonFields::number(object, "procStart");
-    if (number && *number >= 0 && std::trunc(*number) == *number && *number < 1.8e19) return static_cast<uint64_t>(*number);
+    if (number && *number >= 0 && std::trunc(*number) == *number && *number < 1.8e19)
+        return static_cast<uint64_t>(*number);
     return std::nullopt;
 }
 
@@ -123,8 +124,7 @@ bool SessionProcess::isRunning() const {
 LiveSession::LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
                          std::string status, std::optional<std::string> entrypoint,
                          std::optional<std::string> hostSessionId, std::optional<std::string> kind,
-                         std::optional<std::string> version, Instant startedAt, Instant updatedAt,
-                         Instant statusSince)
+                         std::optional<std::string> version, Instant startedAt, Instant updatedAt, Instant statusSince)
     : pid(pid),
       sessionId(std::move(sessionId)),
       cwd(std::move(cwd)),
@@ -176,8 +176,8 @@ std::optional<LiveSession> LiveSession::fromJson(const nlohmann::json& object) {
     if (!sessionId || !cwd || !status || !pid || !startedAt || !updatedAt || !statusSince) return std::nullopt;
     LiveSession session(*pid, *sessionId, *cwd, JsonFields::text(object, "name"), *status,
                         JsonFields::text(object, "entrypoint"), JsonFields::text(object, "hostSessionId"),
-                        JsonFields::text(object, "kind"), JsonFields::text(object, "version"),
-                        *startedAt, *updatedAt, *statusSince);
+                        JsonFields::text(object, "kind"), JsonFields::text(object, "version"), *startedAt, *updatedAt,
+                        *statusSince);
     session.bridgeSessionId = JsonFields::text(object, "bridgeSessionId");
     return session;
 }

@@ -19,14 +19,14 @@
 struct LiveSession {
     int32_t pid = 0;
     std::string sessionId;
-    std::string cwd;  // empty when the file gives none
+    std::string cwd; // empty when the file gives none
     std::optional<std::string> name;
-    std::string status = "idle";  // "busy" while it works
+    std::string status = "idle"; // "busy" while it works
     std::optional<std::string> entrypoint;
     std::optional<std::string> hostSessionId;
-    std::optional<std::string> kind;  // "background" for background sessions
+    std::optional<std::string> kind; // "background" for background sessions
     std::optional<std::string> version;
-    std::optional<std::string> bridgeSessionId;  // the remote-control bridge; never empty
+    std::optional<std::string> bridgeSessionId; // the remote-control bridge; never empty
     Instant startedAt;
     Instant updatedAt;
     Instant statusSince;
@@ -64,7 +64,7 @@ struct LiveSession {
 struct SessionProcess {
     int32_t pid = 0;
     std::optional<uint64_t> startTicks;
-    std::optional<std::string> pidNamespace;  // as the kernel names it: "pid:[4026531836]"
+    std::optional<std::string> pidNamespace; // as the kernel names it: "pid:[4026531836]"
 
     // The process exists (kill(pid, 0) succeeds or fails with EPERM) and is not a zombie;
     // when the file gives them, it is in our pid namespace and started when the file says.
@@ -86,7 +86,7 @@ private:
         SessionProcess process;
     };
     std::mutex lock_;
-    std::map<std::string, Known> last_;  // by file name, such as 4321.json
+    std::map<std::string, Known> last_; // by file name, such as 4321.json
 };
 
 template <>

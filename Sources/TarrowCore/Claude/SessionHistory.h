@@ -27,12 +27,12 @@ public:
 
     // What one refresh did.
     struct Report {
-        bool ran = false;        // false: called again within `every` seconds
-        size_t filesRead = 0;    // transcripts that had new bytes
+        bool ran = false;     // false: called again within `every` seconds
+        size_t filesRead = 0; // transcripts that had new bytes
         size_t bytesRead = 0;
-        size_t linesParsed = 0;  // lines parsed as JSON
-        size_t saved = 0;        // sessions written to the store
-        size_t forgotten = 0;    // sessions dropped from the index and the store
+        size_t linesParsed = 0; // lines parsed as JSON
+        size_t saved = 0;       // sessions written to the store
+        size_t forgotten = 0;   // sessions dropped from the index and the store
     };
     // Reads what the transcripts gained since the last refresh. Does nothing when called
     // again within `every` seconds. Refreshes of one history must not overlap.

@@ -44,4 +44,4 @@ bool saveToolEventChanges(IndexStore& store, const std::string& origin, const To
     });
 }
 
-}  // namespace ToolEventTables
+} // namespace ToolEventTables

@@ -19,13 +19,13 @@ bool saveToolEvents(IndexStore& store, const std::string& origin, const std::vec
 
 // What changed in one origin's events and file offsets since they were last saved.
 struct ToolEventChanges {
-    std::vector<ToolEvent> events;                // new or changed
-    Instant droppedUpTo;                          // events that started at or before it are gone
-    std::map<std::string, uint64_t> offsets;      // new or moved
-    std::vector<std::string> forgottenOffsets;    // paths no longer read
+    std::vector<ToolEvent> events;             // new or changed
+    Instant droppedUpTo;                       // events that started at or before it are gone
+    std::map<std::string, uint64_t> offsets;   // new or moved
+    std::vector<std::string> forgottenOffsets; // paths no longer read
 };
 // Writes only what changed, in one transaction: afterwards the origin's rows are what
 // `saveToolEvents` of the whole state would leave, at the cost of the changes alone.
 bool saveToolEventChanges(IndexStore& store, const std::string& origin, const ToolEventChanges& changes);
 
-}  // namespace ToolEventTables
+} // namespace ToolEventTables

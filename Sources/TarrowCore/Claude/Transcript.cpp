@@ -30,18 +30,18 @@ bool contains(std::string_view haystack, std::string_view needle) {
 struct Block {
     enum class Type { other, toolUse, toolResult };
     Type type = Type::other;
-    std::string_view id;         // "id" of a tool_use
-    std::string_view name;       // "name" of a tool_use
-    std::string_view toolUseId;  // "tool_use_id" of a tool_result
+    std::string_view id;        // "id" of a tool_use
+    std::string_view name;      // "name" of a tool_use
+    std::string_view toolUseId; // "tool_use_id" of a tool_result
     bool hasId = false, hasName = false, hasToolUseId = false;
     std::optional<bool> isError;
     bool inputIsObject = false;
-    nlohmann::json input;  // the text members of "input": all that a summary reads
+    nlohmann::json input; // the text members of "input": all that a summary reads
     bool isBackground = false;
 };
 
 struct Line {
-    bool asyncLaunch = false;  // "toolUseResult" says the work was only launched
+    bool asyncLaunch = false; // "toolUseResult" says the work was only launched
     std::optional<Instant> time;
     std::optional<std::string_view> sessionId;
     std::optional<std::string_view> cwd;
@@ -156,26 +156,27 @@ bool parseLine(std::string_view line, size_t bytesAfter, bool wantInput, Line& o
             if (type != json_type::object) return true;
             simdjson::ondemand::object message;
             if (value.get_object().get(message)) return false;
-            return forEachMember(message, [&](std::string_view member, simdjson::ondemand::value content,
-                                              json_type contentType) {
-                return member != "content" || readContent(content, contentType, wantInput, out.blocks, contentOk);
-            });
+            return forEachMember(
+                message, [&](std::string_view member, simdjson::ondemand::value content, json_type contentType) {
+                    return member != "content" || readContent(content, contentType, wantInput, out.blocks, contentOk);
+                });
         }
         if (key == "toolUseResult" && type == json_type::object) {
             simdjson::ondemand::object result;
             if (value.get_object().get(result)) return false;
-            return forEachMember(result, [&](std::string_view member, simdjson::ondemand::value field, json_type fieldType) {
-                if (member == "isAsync" && fieldType == json_type::boolean) {
-                    bool flag;
-                    if (field.get_bool().get(flag)) return false;
-                    out.asyncLaunch = out.asyncLaunch || flag;
-                } else if (member == "status" && fieldType == json_type::string) {
-                    std::string_view status;
-                    if (field.get_string().get(status)) return false;
-                    out.asyncLaunch = out.asyncLaunch || status == "async_launched";
-                }
-                return true;
-            });
+            return forEachMember(result,
+                                 [&](std::string_view member, simdjson::ondemand::value field, json_type fieldType) {
+                                     if (member == "isAsync" && fieldType == json_type::boolean) {
+                                         bool flag;
+                                         if (field.get_bool().get(flag)) return false;
+                                         out.asyncLaunch = out.asyncLaunch || flag;
+                                     } else if (member == "status" && fieldType == json_type::string) {
+                                         std::string_view status;
+                                         if (field.get_string().get(status)) return false;
+                                         out.asyncLaunch = out.asyncLaunch || status == "async_launched";
+                                     }
+                                     return true;
+                                 });
         }
         if (key == "timestamp" || key == "sessionId" || key == "cwd") {
             std::string_view text;
@@ -258,8 +259,8 @@ std::vector<ToolResult> notifications(std::string_view text) {
 
 bool complete(ToolEvent& event, const ToolResult& result) {
     if (event.end) return false;
-    bool launched = result.kind == ToolResult::Kind::launch ||
-                    (result.kind == ToolResult::Kind::result && event.isBackground);
+    bool launched =
+        result.kind == ToolResult::Kind::launch || (result.kind == ToolResult::Kind::result && event.isBackground);
     if (launched && !result.isError) {
         event.isBackground = true;
         return true;
@@ -269,12 +270,12 @@ bool complete(ToolEvent& event, const ToolResult& result) {
     return true;
 }
 
-std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
-                              bool onlyCommands, std::vector<ToolResult>* results) {
+std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint, bool onlyCommands,
+                              std::vector<ToolResult>* results) {
     std::unordered_map<std::string, ToolEvent> open;
     std::vector<std::string> order;
-    std::unordered_map<std::string, ToolResult> ended;     // the last result of each call
-    std::unordered_map<std::string, ToolResult> notified;  // the first notification of each call
+    std::unordered_map<std::string, ToolResult> ended;    // the last result of each call
+    std::unordered_map<std::string, ToolResult> notified; // the first notification of each call
 
     Line line;
     forEachLineContaining(text, "\"tool_"sv, [&](std::string_view raw, size_t bytesAfter) {
@@ -292,8 +293,8 @@ std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_v
                 event.id = std::string(block.id);
                 event.sessionId = std::string(line.sessionId ? *line.sessionId : sessionHint.value_or(""));
                 event.tool = std::string(block.name);
-                auto summary = ToolEvent::summarize(
-                    block.name, block.inputIsObject ? block.input : nlohmann::json::object());
+                auto summary =
+                    ToolEvent::summarize(block.name, block.inputIsObject ? block.input : nlohmann::json::object());
                 event.summary = std::move(summary.summary);
                 event.filePath = std::move(summary.file);
                 event.start = time;
@@ -341,12 +342,9 @@ std::optional<uint64_t> readLines(const std::string& path, uint64_t from, uint64
         if (chunk->empty()) break;
         size_t lastFeed = chunk->rfind('\n');
         size_t consume;
-        if (lastFeed != std::string::npos)
-            consume = lastFeed + 1;
-        else if (chunk->size() == chunkBytes)
-            consume = chunk->size();
-        else
-            break;  // an unfinished last line: read again next time
+        if (lastFeed != std::string::npos) consume = lastFeed + 1;
+        else if (chunk->size() == chunkBytes) consume = chunk->size();
+        else break; // an unfinished last line: read again next time
         visit(std::string_view(*chunk).substr(0, consume));
         position += consume;
     }
@@ -356,7 +354,7 @@ std::optional<uint64_t> readLines(const std::string& path, uint64_t from, uint64
 
 std::vector<std::string> projectFolders(const std::string& projectsDir) {
     std::vector<std::string> out;
-    std::unordered_map<std::string, size_t> byRealPath;  // real path to its place in `out`
+    std::unordered_map<std::string, size_t> byRealPath; // real path to its place in `out`
     for (const std::string& entry : Files::list(projectsDir)) {
         std::string folder = projectsDir + "/" + entry;
         std::string real = Files::realPath(folder).value_or(folder);
@@ -364,7 +362,7 @@ std::vector<std::string> projectFolders(const std::string& projectsDir) {
         if (inserted) {
             out.push_back(folder);
         } else if (auto info = Files::linkInfo(folder); info && !info->isSymlink) {
-            out[slot->second] = folder;  // the folder's own name over a link to it
+            out[slot->second] = folder; // the folder's own name over a link to it
         }
     }
     return out;

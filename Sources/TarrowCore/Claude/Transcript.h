@@ -27,13 +27,13 @@ namespace Transcript {
 // call's <tool-use-id> and its <status>: completed, failed or killed.
 struct ToolResult {
     enum class Kind {
-        result,        // a "tool_result" block
-        launch,        // a "tool_result" block that only says the work was launched
-        notification,  // a <task-notification>: the end of work that ran in the background
+        result,       // a "tool_result" block
+        launch,       // a "tool_result" block that only says the work was launched
+        notification, // a <task-notification>: the end of work that ran in the background
     };
     std::string toolUseId;
     Instant end;
-    bool isError = false;  // "is_error" when it is a Boolean; a notification's status other than completed
+    bool isError = false; // "is_error" when it is a Boolean; a notification's status other than completed
     Kind kind = Kind::result;
 };
 
@@ -47,8 +47,8 @@ bool complete(ToolEvent& event, const ToolResult& result);
 // "sessionId" takes `sessionHint` (else the empty text). With `onlyCommands`, only "Bash"
 // calls are returned. Malformed or cut lines are skipped. When `results` is given, every
 // result and notification of the span is also appended to it, in order.
-std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint,
-                              bool onlyCommands, std::vector<ToolResult>* results = nullptr);
+std::vector<ToolEvent> events(std::string_view text, std::optional<std::string_view> sessionHint, bool onlyCommands,
+                              std::vector<ToolResult>* results = nullptr);
 
 // Reads a file from byte `from` up to byte `to` in pieces of at most `chunkBytes`, handing
 // each piece of whole lines to `visit`; a piece without any line feed that fills a whole

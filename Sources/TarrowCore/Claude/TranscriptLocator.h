@@ -24,6 +24,6 @@ public:
 private:
     // Held for the whole lookup, listing included, so concurrent lookups share one listing.
     std::mutex lock_;
-    std::unordered_map<std::string, std::string> known_;  // session id to path; only grows
+    std::unordered_map<std::string, std::string> known_; // session id to path; only grows
     Instant lastScan_{-1e300};
 };

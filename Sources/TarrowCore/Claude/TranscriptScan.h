@@ -27,7 +27,8 @@ void forEachLineContaining(std::string_view text, std::string_view needle, Visit
         const char* lineStart = previousFeed ? static_cast<const char*>(previousFeed) + 1 : from;
         const void* feed = std::memchr(at, '\n', static_cast<size_t>(end - at));
         const char* lineEnd = feed ? static_cast<const char*>(feed) : end;
-        visit(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)), static_cast<size_t>(end - lineEnd));
+        visit(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)),
+              static_cast<size_t>(end - lineEnd));
         from = lineEnd + 1;
     }
 }

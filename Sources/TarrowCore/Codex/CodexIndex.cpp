@@ -13,7 +13,8 @@ CodexIndex::CodexIndex(std::shared_ptr<IndexStore> store, Instant now) : store_(
     if (!store_) return;
     for (auto& session : CodexTables::codexSessions(*store_)) sessions_[session.id] = std::move(session);
     buckets_ = CodexTables::codexBuckets(*store_, static_cast<int64_t>(std::floor((now - bucketSpan).seconds)));
-    for (auto& event : ToolEventTables::toolEvents(*store_, eventOrigin, now - commandSpan)) commands_[event.id] = std::move(event);
+    for (auto& event : ToolEventTables::toolEvents(*store_, eventOrigin, now - commandSpan))
+        commands_[event.id] = std::move(event);
     for (const auto& data : ReadingTables::readings(*store_, limitsKind, now - readingSpan)) {
         auto reading = CodexLimits::fromJsonText(data);
         if (!reading) continue;

@@ -36,7 +36,7 @@ public:
     static constexpr double bucketSpan = 1'296'000;  // 15 days: rollouts listed, buckets kept
     static constexpr double commandSpan = 259'200;   // 3 days of tool calls
     static constexpr double readingSpan = 777'600;   // 9 days of rate-limit readings
-    static constexpr size_t chunkBytes = 33'554'432;  // the largest piece of a file read at once
+    static constexpr size_t chunkBytes = 33'554'432; // the largest piece of a file read at once
     static constexpr const char* limitsKind = "codexLimits";
     static constexpr const char* eventOrigin = "codex";
 
@@ -46,11 +46,11 @@ public:
     CodexIndex& operator=(const CodexIndex&) = delete;
 
     // Queries: each copies under the lock.
-    std::vector<CodexSession> allSessions() const;  // sub-agent sessions left out
+    std::vector<CodexSession> allSessions() const; // sub-agent sessions left out
     std::optional<std::string> title(const std::string& sessionId) const;
     std::vector<ToolEvent> allCommands() const;
     std::optional<CodexLimits> limits() const;  // the newest reading
-    std::vector<PlanReading> snapshots() const;    // oldest first
+    std::vector<PlanReading> snapshots() const; // oldest first
     UsageTables::Buckets buckets() const;
     // False when none of the five newest sessions holds anything the reader understands:
     // this version of Codex writes its files in a form not recognised yet.
@@ -63,9 +63,9 @@ public:
 
     // What one refresh did.
     struct RefreshResult {
-        bool ran = false;         // false when turned away by the interval
+        bool ran = false; // false when turned away by the interval
         uint64_t bytesRead = 0;
-        bool finished = false;    // every listed rollout read to its end
+        bool finished = false; // every listed rollout read to its end
         bool wroteStore = false;
     };
     // Reads what Codex wrote since the last call. A call less than `every` seconds after
@@ -90,8 +90,8 @@ private:
         Instant modified;
     };
     struct Listing {
-        std::vector<Rollout> rollouts;  // newest first
-        bool complete = true;           // every folder could be listed
+        std::vector<Rollout> rollouts; // newest first
+        bool complete = true;          // every folder could be listed
     };
     static Listing listRollouts(const CodexPaths& paths, Instant cutoff);
     void readTitles(const CodexPaths& paths);

@@ -78,8 +78,8 @@ CodexIndex::Listing CodexIndex::listRollouts(const CodexPaths& paths, Instant cu
         if (!info.isRegular || !(info.modified > cutoff.seconds)) continue;
         auto id = sessionId(path);
         if (!id) continue;
-        listing.rollouts.push_back({std::move(path), std::move(*id), static_cast<uint64_t>(info.size),
-                                    Instant{info.modified}});
+        listing.rollouts.push_back(
+            {std::move(path), std::move(*id), static_cast<uint64_t>(info.size), Instant{info.modified}});
     }
     std::stable_sort(listing.rollouts.begin(), listing.rollouts.end(),
                      [](const Rollout& a, const Rollout& b) { return a.modified > b.modified; });
@@ -135,13 +135,14 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
     std::vector<ToolEvent> newCommands;
     std::vector<CodexLimits> newLimits;
     std::vector<CodexSession> changed;
-    std::set<std::string> restarted;  // sessions read again from their start
-    std::map<std::string, std::map<std::string, Reader::End>> ended;  // session → call → end
+    std::set<std::string> restarted;                                 // sessions read again from their start
+    std::map<std::string, std::map<std::string, Reader::End>> ended; // session → call → end
     bool everything = true;
 
     for (const auto& rollout : listing.rollouts) {
         auto known = copy.find(rollout.id);
-        CodexSession record = known != copy.end() ? known->second : freshRecord(rollout.id, rollout.path, rollout.modified);
+        CodexSession record =
+            known != copy.end() ? known->second : freshRecord(rollout.id, rollout.path, rollout.modified);
         bool fresh = known == copy.end();
         if (!fresh && record.path == rollout.path && rollout.size >= record.offset) {
             if (rollout.size == record.offset) continue;
@@ -168,7 +169,8 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
             if (!chunk || chunk->empty()) break;
             opened = true;
             size_t lastFeed = chunk->rfind('\n');
-            size_t take = lastFeed == std::string::npos ? (chunk->size() == chunkBytes ? chunk->size() : 0) : lastFeed + 1;
+            size_t take =
+                lastFeed == std::string::npos ? (chunk->size() == chunkBytes ? chunk->size() : 0) : lastFeed + 1;
             if (take == 0) break;
             reader.read(std::string_view(*chunk).substr(0, take));
             position += take;

@@ -16,15 +16,15 @@
 
 struct CodexLimits {
     struct Window {
-        int64_t minutes = 0;  // 300: the 5-hour window; 10,080: the weekly one
-        double percentUsed = 0;  // as reported, not clamped
+        int64_t minutes = 0;    // 300: the 5-hour window; 10,080: the weekly one
+        double percentUsed = 0; // as reported, not clamped
         std::optional<Instant> resetsAt;
         bool operator==(const Window&) const = default;
     };
 
-    Instant at;  // when Codex reported it
-    std::vector<Window> windows;  // primary first
-    std::optional<std::string> plan;  // exactly as Codex names it
+    Instant at;                      // when Codex reported it
+    std::vector<Window> windows;     // primary first
+    std::optional<std::string> plan; // exactly as Codex names it
     bool hasCredits = false;
 
     static constexpr int64_t fiveHourMinutes = 300;

@@ -11,9 +11,9 @@ struct CodexPaths {
     static CodexPaths standard();
 
     std::string sessionsDir() const { return home + "/sessions"; }          // the rollouts, in year/month/day folders
-    std::string archivedDir() const { return home + "/archived_sessions"; }  // archived by the user; never read
-    std::string indexFile() const { return home + "/session_index.jsonl"; }  // session titles
-    std::string locksDir() const { return home + "/thread-writer-locks"; }   // one lock file per open session
+    std::string archivedDir() const { return home + "/archived_sessions"; } // archived by the user; never read
+    std::string indexFile() const { return home + "/session_index.jsonl"; } // session titles
+    std::string locksDir() const { return home + "/thread-writer-locks"; }  // one lock file per open session
 
     // Whether Codex has run here: anything exists at the sessions folder.
     bool exists() const;

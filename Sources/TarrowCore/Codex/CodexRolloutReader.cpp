@@ -189,10 +189,8 @@ private:
             if (!usage) return false;
             int64_t cached = count(*usage, "cached_input_tokens");
             TokenCounts counts = {std::max<int64_t>(count(*usage, "input_tokens") - cached, 0),
-                                           count(*usage, "output_tokens"),
-                                           count(*usage, "cache_write_input_tokens"), cached, 1};
-            UsageKey key{UsageKey::slot(t), s.id, s.cwd.value_or(""), s.model.value_or("unknown"),
-                                  s.howRun()};
+                                  count(*usage, "output_tokens"), count(*usage, "cache_write_input_tokens"), cached, 1};
+            UsageKey key{UsageKey::slot(t), s.id, s.cwd.value_or(""), s.model.value_or("unknown"), s.howRun()};
             CodexRolloutReader::addCounts(r_.buckets[key], counts);
             return true;
         }
@@ -229,14 +227,9 @@ private:
                                                t));
             return true;
         }
-        case Kind::toolOutput:
-            return true;
-        case Kind::taskStarted:
-            s.turnStarted = t;
-            return true;
-        case Kind::taskComplete:
-            s.turnEnded = t;
-            return true;
+        case Kind::toolOutput: return true;
+        case Kind::taskStarted: s.turnStarted = t; return true;
+        case Kind::taskComplete: s.turnEnded = t; return true;
         }
         return true;
     }

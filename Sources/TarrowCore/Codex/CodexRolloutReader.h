@@ -28,8 +28,8 @@ struct CodexRolloutReader {
         turnContext,
         tokenUsage,
         tokenCount,
-        toolCall,      // a custom tool call: code calling Codex's tools, or a patch
-        functionCall,  // a plain function call, such as "exec_command" with JSON arguments
+        toolCall,     // a custom tool call: code calling Codex's tools, or a patch
+        functionCall, // a plain function call, such as "exec_command" with JSON arguments
         toolOutput,
         taskStarted,
         taskComplete,
@@ -48,11 +48,11 @@ struct CodexRolloutReader {
         bool operator==(const End&) const = default;
     };
 
-    CodexSession session;         // the record being updated; id, path and offset set by the caller
-    UsageTables::Buckets buckets;  // token use read by this reader
+    CodexSession session;             // the record being updated; id, path and offset set by the caller
+    UsageTables::Buckets buckets;     // token use read by this reader
     std::vector<ToolEvent> commands;  // tool calls read, in reading order
     std::vector<CodexLimits> limits;  // rate-limit readings, in reading order
-    std::map<std::string, End> ended;  // call id → the latest output seen for it
+    std::map<std::string, End> ended; // call id → the latest output seen for it
 
     explicit CodexRolloutReader(CodexSession record) : session(std::move(record)) {}
 

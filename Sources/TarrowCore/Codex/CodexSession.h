@@ -12,8 +12,8 @@
 #include <string_view>
 
 struct CodexSession {
-    std::string id;    // Codex's session id, from the rollout file name
-    std::string path;  // the rollout file
+    std::string id;   // Codex's session id, from the rollout file name
+    std::string path; // the rollout file
     uint64_t offset = 0;
     std::optional<std::string> cwd;
     std::optional<std::string> originator;

@@ -33,4 +33,4 @@ bool saveCodex(IndexStore& store, const std::vector<CodexSession>& sessions, con
     });
 }
 
-}  // namespace CodexTables
+} // namespace CodexTables

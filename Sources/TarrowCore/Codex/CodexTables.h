@@ -21,4 +21,4 @@ UsageTables::Buckets codexBuckets(IndexStore& store, int64_t since);
 bool saveCodex(IndexStore& store, const std::vector<CodexSession>& sessions, const std::vector<std::string>& forget,
                const std::vector<std::string>& recount, const UsageTables::Buckets& buckets, int64_t oldest);
 
-}  // namespace CodexTables
+} // namespace CodexTables

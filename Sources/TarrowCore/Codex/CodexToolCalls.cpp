@@ -83,7 +83,8 @@ ToolEvent baseEvent(std::string id, std::string tool, std::string summary, const
 
 void addCommand(std::vector<ToolEvent>& events, const Command& command, size_t index, const std::string& callId,
                 const CodexSession& session, Instant at) {
-    auto event = baseEvent(callId + "#" + std::to_string(index), "exec_command", commandSummary(command.cmd), session, at);
+    auto event =
+        baseEvent(callId + "#" + std::to_string(index), "exec_command", commandSummary(command.cmd), session, at);
     if (command.workdir) event.cwd = command.workdir;
     events.push_back(std::move(event));
 }
@@ -91,7 +92,8 @@ void addCommand(std::vector<ToolEvent>& events, const Command& command, size_t i
 void addPatchedFiles(std::vector<ToolEvent>& events, const std::vector<std::string>& paths, const std::string& callId,
                      const CodexSession& session, Instant at) {
     for (size_t j = 0; j < paths.size(); ++j) {
-        auto event = baseEvent(callId + "#p" + std::to_string(j), "apply_patch", Folder::shortPath(paths[j]), session, at);
+        auto event =
+            baseEvent(callId + "#p" + std::to_string(j), "apply_patch", Folder::shortPath(paths[j]), session, at);
         event.end = at;
         event.filePath = paths[j];
         events.push_back(std::move(event));
@@ -135,7 +137,8 @@ std::vector<std::string> filesInPatch(std::string_view patch) {
             if (end == std::string_view::npos) end = patch.size();
             std::string path(trimBlanks(patch.substr(at, end - at)));
             at = end;
-            if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(std::move(path));
+            if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end())
+                paths.push_back(std::move(path));
         }
     }
     return paths;

@@ -71,14 +71,14 @@ ProviderResult parseUtm(std::string_view out, const ProcessTable& processes) {
     auto rows = Text::split(out, '\n');
     std::vector<ProcessEntry> entries;
     std::vector<Resource> resources;
-    for (size_t i = 1; i < rows.size(); ++i) {  // the first line is the column header
+    for (size_t i = 1; i < rows.size(); ++i) { // the first line is the column header
         auto pieces = threePieces(rows[i]);
         if (!pieces) continue;
         const auto& [uuid, status, name] = *pieces;
         if (status != "started" && status != "paused") continue;
         if (entries.empty()) entries = processes.all();
-        Resource resource = machine("utm:" + uuid, name, "UTM", product, status, {"utmctl", "suspend", uuid},
-                                    {"utmctl", "utm", name});
+        Resource resource =
+            machine("utm:" + uuid, name, "UTM", product, status, {"utmctl", "suspend", uuid}, {"utmctl", "utm", name});
         measure(resource,
                 findProcess(entries, [&](const ProcessEntry& entry) { return contains(entry.command, uuid); }));
         resources.push_back(std::move(resource));
@@ -91,7 +91,7 @@ ProviderResult parseVmware(std::string_view out, const ProcessTable& processes) 
     auto rows = Text::split(out, '\n');
     std::vector<ProcessEntry> entries;
     std::vector<Resource> resources;
-    for (size_t i = 1; i < rows.size(); ++i) {  // the first line counts the machines
+    for (size_t i = 1; i < rows.size(); ++i) { // the first line counts the machines
         if (!rows[i].ends_with(".vmx")) continue;
         std::string path(rows[i]);
         std::string name = fileNameWithoutExtension(path);
@@ -110,7 +110,7 @@ ProviderResult parseVirtualbox(std::string_view out, const ProcessTable& process
     const std::string product = "VirtualBox";
     std::vector<ProcessEntry> entries;
     std::vector<Resource> resources;
-    for (auto line : Text::split(out, '\n')) {  // "name" {uuid}
+    for (auto line : Text::split(out, '\n')) { // "name" {uuid}
         size_t open = line.find('"');
         size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
         if (close == std::string_view::npos) continue;
@@ -122,9 +122,9 @@ ProviderResult parseVirtualbox(std::string_view out, const ProcessTable& process
         std::string name(line.substr(open + 1, close - open - 1));
         std::string uuid(line.substr(braceOpen + 1, braceClose - braceOpen - 1));
         if (entries.empty()) entries = processes.all();
-        Resource resource = machine("vbox:" + uuid, name, "VirtualBox", product, "running",
-                                    {"VBoxManage", "controlvm", uuid, "savestate"},
-                                    {"vboxmanage", "virtualbox", "vagrant", name});
+        Resource resource =
+            machine("vbox:" + uuid, name, "VirtualBox", product, "running",
+                    {"VBoxManage", "controlvm", uuid, "savestate"}, {"vboxmanage", "virtualbox", "vagrant", name});
         measure(resource, findProcess(entries, [&](const ProcessEntry& entry) {
                     if (!contains(entry.command, uuid)) return false;
                     std::string processName = entry.name();

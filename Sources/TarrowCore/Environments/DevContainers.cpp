@@ -63,7 +63,7 @@ DevPodWorkspaces DevPodWorkspaceCache::get(Instant now) {
     {
         std::lock_guard guard(lock_);
         double age = now - at_;
-        if (list_ && age >= 0 && age < 60) return *list_;  // a clock set back refreshes
+        if (list_ && age >= 0 && age < 60) return *list_; // a clock set back refreshes
     }
     DevPodWorkspaces workspaces;
     if (auto result = tools_.tool("devpod", {"list", "--output", "json"}, 8); result && result->ok())

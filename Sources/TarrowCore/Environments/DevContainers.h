@@ -21,11 +21,11 @@ namespace Environments {
 using Labels = std::map<std::string, std::string>;
 
 struct DevPodWorkspace {
-    std::string name;  // the workspace id
-    std::optional<std::string> folder;  // the local folder it was created from
+    std::string name;                  // the workspace id
+    std::optional<std::string> folder; // the local folder it was created from
     bool operator==(const DevPodWorkspace&) const = default;
 };
-using DevPodWorkspaces = std::map<std::string, DevPodWorkspace>;  // by workspace id and by uid
+using DevPodWorkspaces = std::map<std::string, DevPodWorkspace>; // by workspace id and by uid
 
 // Docker's one-line label text "k=v,k2=v2" to a map; malformed pieces are dropped.
 Labels parseLabels(std::string_view text);

@@ -12,8 +12,8 @@ namespace {
 
 using ProviderSupport::text;
 
-const std::vector<std::string> fixedKeywords = {"docker", "compose", "supabase", "devcontainer", "kind",
-                                                "minikube", "tilt", "act", "localstack"};
+const std::vector<std::string> fixedKeywords = {"docker",   "compose", "supabase", "devcontainer", "kind",
+                                                "minikube", "tilt",    "act",      "localstack"};
 
 const std::vector<std::string> listCommand = {"ps", "--no-trunc", "--format", "{{json .}}"};
 
@@ -173,7 +173,7 @@ std::optional<int> DockerProvider::claudeProcesses(const std::string& tool, cons
     if (!result.ok()) return std::nullopt;
     auto lines = ProviderSupport::lines(result.out);
     int count = 0;
-    for (size_t i = 1; i < lines.size(); ++i) {  // the first line is the column header
+    for (size_t i = 1; i < lines.size(); ++i) { // the first line is the column header
         if (isClaudeCommand(lines[i])) ++count;
     }
     return count;
@@ -189,7 +189,8 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
     auto listing = tools_.run(*tool, listCommand, 6);
     if (!listing.ok()) {
         auto row = ProviderSupport::failed("Docker");
-        if (!listing.timedOut && ProviderSupport::contains(ProviderSupport::lowercased(listing.err), "permission denied"))
+        if (!listing.timedOut &&
+            ProviderSupport::contains(ProviderSupport::lowercased(listing.err), "permission denied"))
             row.second->note = noPermissionNote;
         return row;
     }

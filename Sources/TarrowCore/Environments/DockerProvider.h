@@ -34,14 +34,14 @@ struct DockerInspection {
     Labels labels;
     bool operator==(const DockerInspection&) const = default;
 };
-using DockerInspections = std::map<std::string, DockerInspection>;  // by full container ID
+using DockerInspections = std::map<std::string, DockerInspection>; // by full container ID
 
 // What Docker's other commands told about the listed containers.
 struct DockerFacts {
     DockerStatistics statistics;
     DockerInspections inspections;
     std::optional<int> cpus;
-    std::function<DevPodWorkspaces()> devPodWorkspaces;  // asked only for a DevPod container
+    std::function<DevPodWorkspaces()> devPodWorkspaces; // asked only for a DevPod container
 };
 
 // The IDs of `docker ps --format {{json .}}` output, in order.
@@ -76,7 +76,7 @@ private:
     const std::string desktopFolder_;
     DevPodWorkspaceCache devPod_;
     std::mutex lock_;
-    std::optional<std::pair<std::optional<int>, Instant>> cpus_;  // the count and when it was asked
+    std::optional<std::pair<std::optional<int>, Instant>> cpus_; // the count and when it was asked
 };
 
 } // namespace Environments

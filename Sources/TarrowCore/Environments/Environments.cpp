@@ -126,7 +126,7 @@ int64_t bytes(std::string_view text) {
     else if (unit == "gib") factor = 1024.0 * 1024 * 1024;
     else if (unit == "gb") factor = 1e9;
     else if (unit == "tib") factor = 1024.0 * 1024 * 1024 * 1024;
-    else if (unit == "tb") factor = 1e12;  // the decimal twin, as for the smaller units
+    else if (unit == "tb") factor = 1e12; // the decimal twin, as for the smaller units
 
     double product = std::trunc(number * factor);
     // 2^63 is the first double past the largest signed 64-bit value.

@@ -13,11 +13,11 @@
 #include <vector>
 
 struct DevContainer {
-    std::string tool;  // "Dev container" or "DevPod"
+    std::string tool; // "Dev container" or "DevPod"
     std::optional<std::string> name;
-    std::optional<std::string> folder;  // the project folder the container was made for
+    std::optional<std::string> folder; // the project folder the container was made for
     bool hookInstalled = false;
-    std::optional<int> claudeProcesses;  // none: not counted
+    std::optional<int> claudeProcesses; // none: not counted
 
     DevContainer() = default;
     DevContainer(std::string tool, std::optional<std::string> name, std::optional<std::string> folder)
@@ -32,23 +32,23 @@ struct Resource {
     static std::optional<Kind> kindFromText(std::string_view text);
     static std::string_view kindText(Kind kind);
 
-    std::string id;  // scheme ":" product key, e.g. "docker:<id>", "lima:<name>", "pid:<pid>"
+    std::string id; // scheme ":" product key, e.g. "docker:<id>", "lima:<name>", "pid:<pid>"
     Kind kind = Kind::process;
     std::string name;
     std::string detail;
-    std::string provider;  // the product, as shown
-    std::optional<std::string> group;  // compose project
+    std::string provider;             // the product, as shown
+    std::optional<std::string> group; // compose project
     std::string state;
-    std::optional<int64_t> memory;  // bytes
-    std::optional<double> cpu;      // percent of one core
+    std::optional<int64_t> memory; // bytes
+    std::optional<double> cpu;     // percent of one core
     std::optional<int> cores;
     std::optional<DevContainer> devContainer;
     std::optional<Instant> started;
-    std::vector<std::string> ports;  // published host ports, first seen first
+    std::vector<std::string> ports; // published host ports, first seen first
     std::optional<int32_t> pid;     // the host process that runs it
     // The command that stops or suspends it, tool name first (not its path); none: signal `pid`.
     std::optional<std::vector<std::string>> stop;
-    std::vector<std::string> keywords;  // lower-case words a shell command may name it by
+    std::vector<std::string> keywords; // lower-case words a shell command may name it by
     std::optional<std::string> context;
 
     Resource() = default;
@@ -63,7 +63,7 @@ struct Resource {
 };
 
 struct Provider {
-    std::string name;  // identity: "Docker", "Lima", …
+    std::string name; // identity: "Docker", "Lima", …
     bool isInstalled = false;
     bool isRunning = false;
     int count = 0;

@@ -34,8 +34,8 @@ ProviderResult parseMultipass(std::string_view out, const ProcessTable&) {
         auto name = text(object, "name");
         auto state = text(object, "state");
         if (!name || state != "Running") continue;
-        resources.push_back(machine("multipass:" + *name, *name, text(object, "release").value_or("Multipass"),
-                                    product, "running", {"multipass", "suspend", *name}, {"multipass", *name}));
+        resources.push_back(machine("multipass:" + *name, *name, text(object, "release").value_or("Multipass"), product,
+                                    "running", {"multipass", "suspend", *name}, {"multipass", *name}));
     }
     return answered(product, std::move(resources));
 }
@@ -50,11 +50,10 @@ ProviderResult parseTart(std::string_view out, const ProcessTable& processes) {
         std::string name = eitherText(object, "Name", "name").value_or("");
         if (name.empty() || !tartRunning(object)) continue;
         if (entries.empty()) entries = processes.all();
-        Resource resource = machine("tart:" + name, name, "Tart", product, "running", {"tart", "stop", name},
-                                    {"tart", name});
+        Resource resource =
+            machine("tart:" + name, name, "Tart", product, "running", {"tart", "stop", name}, {"tart", name});
         measure(resource, findProcess(entries, [&](const ProcessEntry& entry) {
-                    return contains(entry.command, " run ") && contains(entry.command, name) &&
-                           entry.name() == "tart";
+                    return contains(entry.command, " run ") && contains(entry.command, name) && entry.name() == "tart";
                 }));
         resources.push_back(std::move(resource));
     }

@@ -12,9 +12,9 @@ namespace Environments {
 namespace {
 
 struct Hypervisor {
-    std::string_view label;    // row, provider and detail
-    std::string_view machine;  // the resource's name
-    std::string_view keyword;  // how a shell command names it
+    std::string_view label;   // row, provider and detail
+    std::string_view machine; // the resource's name
+    std::string_view keyword; // how a shell command names it
 };
 
 constexpr std::array<Hypervisor, 6> hypervisors = {{
@@ -65,8 +65,8 @@ std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const Proce
     std::pair<std::vector<Resource>, std::vector<Provider>> result;
     for (size_t kind = 0; kind < hypervisors.size(); ++kind) {
         if (found[kind].empty()) continue;
-        result.second.push_back(
-            Provider{std::string(hypervisors[kind].label), true, true, static_cast<int>(found[kind].size()), std::nullopt});
+        result.second.push_back(Provider{std::string(hypervisors[kind].label), true, true,
+                                         static_cast<int>(found[kind].size()), std::nullopt});
         for (auto& resource : found[kind]) result.first.push_back(std::move(resource));
     }
     return result;

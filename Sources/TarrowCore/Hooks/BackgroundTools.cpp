@@ -34,4 +34,4 @@ bool containsMark(std::string_view bytes) {
     return false;
 }
 
-}  // namespace BackgroundTools
+} // namespace BackgroundTools

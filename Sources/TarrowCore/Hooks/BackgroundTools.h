@@ -15,4 +15,4 @@ bool isBackground(std::string_view tool);
 // Whether `bytes` contains any background mark.
 bool containsMark(std::string_view bytes);
 
-}  // namespace BackgroundTools
+} // namespace BackgroundTools

@@ -29,7 +29,7 @@ void append(const HookRecord& record, const ClaudePaths& paths) {
         fd = ::open(path.c_str(), flags, 0600);
     }
     if (fd < 0) return;
-    struct stat item{};
+    struct stat item {};
     if (::fstat(fd, &item) == 0 && S_ISREG(item.st_mode)) {
         // One write keeps concurrent lines whole; a short or failed write is not retried,
         // since a second write could interleave with another process's line.
@@ -42,10 +42,10 @@ namespace {
 
 bool isClaudeExecutable(pid_t pid) {
     auto executable = ProcessInfo::executablePath(pid);
-    if (!executable) return false;  // another user's process, or gone: passed over
+    if (!executable) return false; // another user's process, or gone: passed over
     size_t slash = executable->rfind('/');
-    std::string_view name = slash == std::string::npos ? std::string_view(*executable)
-                                                       : std::string_view(*executable).substr(slash + 1);
+    std::string_view name =
+        slash == std::string::npos ? std::string_view(*executable) : std::string_view(*executable).substr(slash + 1);
     return name == "claude" || name == "claude.exe";
 }
 

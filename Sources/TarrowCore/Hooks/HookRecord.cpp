@@ -34,7 +34,7 @@ std::optional<HookRecord> HookRecord::from(const nlohmann::json& hookInput, Inst
     if (toolName && BackgroundTools::isBackground(*toolName)) return std::nullopt;
 
     HookRecord record;
-    record.milliseconds = std::round(now.milliseconds());  // halves away from zero
+    record.milliseconds = std::round(now.milliseconds()); // halves away from zero
     record.event = *event;
     record.sessionId = *session;
     if (const std::string* cwd = textMember(hookInput, "cwd")) record.cwd = *cwd;

@@ -13,17 +13,17 @@
 #include <string_view>
 
 struct HookRecord {
-    double milliseconds = 0;  // since 1970, a whole number
-    std::string event;        // hook event name ("PreToolUse", "PostToolUse", "SessionStart", ...)
+    double milliseconds = 0; // since 1970, a whole number
+    std::string event;       // hook event name ("PreToolUse", "PostToolUse", "SessionStart", ...)
     std::string sessionId;
     std::optional<std::string> tool;
     std::optional<std::string> toolUseId;
-    std::optional<std::string> summary;  // one line; present whenever `tool` is
+    std::optional<std::string> summary; // one line; present whenever `tool` is
     std::optional<std::string> cwd;
-    std::optional<int32_t> pid;  // the Claude Code process that ran the hook
-    bool isError = false;        // a PostToolUse that failed or was interrupted
-    bool isBackground = false;   // the tool input asked for background running
-    std::optional<std::string> container;  // for dev-container lines only
+    std::optional<int32_t> pid;           // the Claude Code process that ran the hook
+    bool isError = false;                 // a PostToolUse that failed or was interrupted
+    bool isBackground = false;            // the tool input asked for background running
+    std::optional<std::string> container; // for dev-container lines only
 
     // The log line's keys, short because every hook event writes one line.
     template <typename Field>

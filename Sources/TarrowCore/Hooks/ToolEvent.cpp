@@ -74,8 +74,7 @@ std::string_view firstLine(std::string_view text) {
 bool ToolEvent::isCommand() const { return tool == "Bash" || tool == "exec_command"; }
 
 bool ToolEvent::changesFile() const {
-    return tool == "Edit" || tool == "Write" || tool == "MultiEdit" || tool == "NotebookEdit" ||
-           tool == "apply_patch";
+    return tool == "Edit" || tool == "Write" || tool == "MultiEdit" || tool == "NotebookEdit" || tool == "apply_patch";
 }
 
 std::optional<double> ToolEvent::duration() const {
@@ -85,9 +84,13 @@ std::optional<double> ToolEvent::duration() const {
 
 std::string ToolEvent::json() const { return StoredJson::encode(*this); }
 
-std::optional<ToolEvent> ToolEvent::fromJson(const nlohmann::json& object) { return StoredJson::decode<ToolEvent>(object); }
+std::optional<ToolEvent> ToolEvent::fromJson(const nlohmann::json& object) {
+    return StoredJson::decode<ToolEvent>(object);
+}
 
-std::optional<ToolEvent> ToolEvent::fromJsonText(std::string_view text) { return StoredJson::decodeText<ToolEvent>(text); }
+std::optional<ToolEvent> ToolEvent::fromJsonText(std::string_view text) {
+    return StoredJson::decodeText<ToolEvent>(text);
+}
 
 ToolEvent::Summary ToolEvent::summarize(std::string_view tool, const nlohmann::json& input) {
     Summary out;

@@ -19,17 +19,17 @@ struct ToolEvent {
     std::string id;
     std::string sessionId;
     std::string tool;
-    std::string summary;  // one line, at most 400 characters
+    std::string summary; // one line, at most 400 characters
     Instant start;
-    std::optional<Instant> end;  // absent while the call runs
+    std::optional<Instant> end; // absent while the call runs
     bool isError = false;
     bool isBackground = false;
     std::optional<std::string> filePath;
     std::optional<std::string> cwd;
     Source source = Source::history;
 
-    bool isCommand() const;    // a shell command: "Bash" or Codex's "exec_command"
-    bool changesFile() const;  // "Edit", "Write", "MultiEdit", "NotebookEdit", "apply_patch"
+    bool isCommand() const;   // a shell command: "Bash" or Codex's "exec_command"
+    bool changesFile() const; // "Edit", "Write", "MultiEdit", "NotebookEdit", "apply_patch"
     // Seconds from start to end; none while the call runs.
     std::optional<double> duration() const;
 
@@ -57,7 +57,7 @@ struct ToolEvent {
 
     struct Summary {
         std::string summary;
-        std::optional<std::string> file;  // as the input names it, not shortened
+        std::optional<std::string> file; // as the input names it, not shortened
     };
     // The one-line summary and the file of a call, from its input object.
     static Summary summarize(std::string_view tool, const nlohmann::json& input);

@@ -21,7 +21,8 @@ std::atomic<double> timeoutCap{0};
 constexpr size_t maxRegistryBytes = 4 << 20;
 
 const std::string installedMessage = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
-const std::string reinstalledMessage = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
+const std::string reinstalledMessage =
+    "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string noCliMessage = "Couldn’t find Claude Code’s command-line tool.";
 
 std::string registryPath(const ClaudePaths& paths) { return paths.configDir + "/plugins/installed_plugins.json"; }
@@ -74,7 +75,8 @@ std::optional<std::string> claudeCLI(const ClaudePaths& paths, const std::vector
 }
 
 std::optional<std::string> versionInMarketplace(const std::string& folder) {
-    auto text = Files::read(folder + "/plugins/" + std::string(plugin) + "/.claude-plugin/plugin.json", maxRegistryBytes);
+    auto text =
+        Files::read(folder + "/plugins/" + std::string(plugin) + "/.claude-plugin/plugin.json", maxRegistryBytes);
     if (!text) return std::nullopt;
     json manifest = json::parse(*text, nullptr, false);
     if (!manifest.is_object()) return std::nullopt;
@@ -125,7 +127,8 @@ std::vector<CachedVersion> installHistory(const ClaudePaths& paths) {
         if (!created) continue;
         history.push_back({name, Instant{*created}});
     }
-    std::stable_sort(history.begin(), history.end(), [](const CachedVersion& a, const CachedVersion& b) { return a.at < b.at; });
+    std::stable_sort(history.begin(), history.end(),
+                     [](const CachedVersion& a, const CachedVersion& b) { return a.at < b.at; });
     return history;
 }
 

@@ -24,7 +24,7 @@ inline constexpr std::string_view key = "quenby-tarrow-connector@quenby-tarrow";
 
 struct Outcome {
     bool ok = false;
-    std::string message;  // a sentence for the user
+    std::string message; // a sentence for the user
 
     bool operator==(const Outcome&) const = default;
 };
@@ -32,12 +32,12 @@ struct Outcome {
 // One version Claude Code has unpacked into its plug-in cache.
 struct CachedVersion {
     std::string version;
-    Instant at;  // when it was unpacked
+    Instant at; // when it was unpacked
 
     bool operator==(const CachedVersion&) const = default;
 };
 
-std::string marketplaceDir(const ClaudePaths& paths);  // supportDir/marketplace
+std::string marketplaceDir(const ClaudePaths& paths); // supportDir/marketplace
 
 // Claude Code's command-line tool: on the command runner's search path, else in the
 // folders of the user's PATH (`userPath`, see UserPath), else ~/.local/bin/claude or

@@ -27,7 +27,8 @@ std::vector<std::string> texts(const auto& list) { return std::vector<std::strin
 // is expected would send the scripts elsewhere.
 void refuseLink(const std::string& path) {
     auto item = Files::linkInfo(path);
-    if (item && !item->isDirectory) throw UserError::because("Couldn’t set up the hook in " + path, std::strerror(ENOTDIR));
+    if (item && !item->isDirectory)
+        throw UserError::because("Couldn’t set up the hook in " + path, std::strerror(ENOTDIR));
 }
 
 void writeScript(const std::string& path, const std::string& content) {
@@ -126,7 +127,7 @@ void remove(const std::string& project) {
             json& hooks = *found;
             std::vector<std::string> emptied;
             for (auto& [event, value] : hooks.items()) {
-                if (!value.is_array()) continue;  // not ours: left as it is
+                if (!value.is_array()) continue; // not ours: left as it is
                 json kept = json::array();
                 for (const json& entry : value)
                     if (!mentionsMarker(entry)) kept.push_back(entry);
@@ -140,7 +141,7 @@ void remove(const std::string& project) {
         writeSettings(settings, project);
     }
     auto folder = Files::linkInfo(dir(project));
-    if (folder) Files::removeAll(dir(project));  // a link is removed itself, never followed
+    if (folder) Files::removeAll(dir(project)); // a link is removed itself, never followed
 }
 
 bool isInstalled(const std::string& project) {
@@ -165,7 +166,8 @@ const std::string& shellScript() {
 # Prints nothing and always exits 0, so it never changes what Claude does.
 # Records only inside a container: on the host Tarrow's own hook sees the session.
 inside=
-for m in ${TARROW_CONTAINER_MARKERS:-)SH") + std::string(containerMarkers) + R"SH(}; do
+for m in ${TARROW_CONTAINER_MARKERS:-)SH") +
+                                      std::string(containerMarkers) + R"SH(}; do
   [ -e "$m" ] && inside=1
 done
 d=$(dirname "$0")
@@ -187,8 +189,11 @@ exit 0
 const std::string& nodeScript() {
     static const std::string script =
         "// Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
-        "const keep = " + jsonArray(texts(keptInput)) + ";\n"
-        "const background = " + jsonArray(texts(BackgroundTools::names())) + ";\n" +
+        "const keep = " +
+        jsonArray(texts(keptInput)) +
+        ";\n"
+        "const background = " +
+        jsonArray(texts(BackgroundTools::names())) + ";\n" +
         R"JS(let input = '';
 process.stdin.setEncoding('utf8');
 process.stdin.on('data', (chunk) => { input += chunk; });
@@ -230,8 +235,11 @@ const std::string& pythonScript() {
     static const std::string script =
         "# Tarrow? container hook: the hook's input, trimmed to what the app shows.\n"
         "import json, sys, time\n"
-        "keep = " + jsonArray(texts(keptInput)) + "\n"
-        "background = " + jsonArray(texts(BackgroundTools::names())) + "\n" +
+        "keep = " +
+        jsonArray(texts(keptInput)) +
+        "\n"
+        "background = " +
+        jsonArray(texts(BackgroundTools::names())) + "\n" +
         R"PY(try:
     h = json.loads(sys.stdin.buffer.read())
     if h.get("tool_name") in background:

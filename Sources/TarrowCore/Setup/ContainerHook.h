@@ -22,15 +22,15 @@ inline constexpr std::array<std::string_view, 6> events = {"SessionStart", "Sess
                                                            "Stop",         "PreToolUse", "PostToolUse"};
 // The tool-input keys the recorders keep: those the app's summaries and records read.
 inline constexpr std::array<std::string_view, 16> keptInput = {
-    "command", "file_path", "notebook_path", "pattern", "path",    "subagent_type", "description", "url",
-    "query",   "skill",     "summary",       "title",   "prompt",  "name",          "message",     "run_in_background"};
+    "command", "file_path", "notebook_path", "pattern", "path",   "subagent_type", "description", "url",
+    "query",   "skill",     "summary",       "title",   "prompt", "name",          "message",     "run_in_background"};
 // The files whose presence means "inside a container"; the environment variable
 // TARROW_CONTAINER_MARKERS, a blank-separated list of paths, replaces them (for tests).
 inline constexpr std::string_view containerMarkers = "/.dockerenv /run/.containerenv";
 
-std::string settingsFile(const std::string& project);  // project/.claude/settings.local.json
-std::string dir(const std::string& project);           // project/.claude/tarrow
-std::string log(const std::string& project);           // project/.claude/tarrow/events.jsonl
+std::string settingsFile(const std::string& project); // project/.claude/settings.local.json
+std::string dir(const std::string& project);          // project/.claude/tarrow
+std::string log(const std::string& project);          // project/.claude/tarrow/events.jsonl
 
 // What `install` adds, six lines for the confirmation.
 std::string preview(const std::string& project);

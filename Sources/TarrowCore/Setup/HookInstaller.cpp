@@ -18,7 +18,8 @@ Failure::Failure(Kind kind, std::string path, const std::string& description)
     : UserError(description), kind_(kind), path_(std::move(path)) {}
 
 Failure Failure::unreadable(const std::string& path) {
-    return Failure(Kind::unreadable, path, "Couldn’t read " + path + ". It may not be valid JSON; nothing was changed.");
+    return Failure(Kind::unreadable, path,
+                   "Couldn’t read " + path + ". It may not be valid JSON; nothing was changed.");
 }
 
 Failure Failure::unwritable(const std::string& path) {
@@ -149,10 +150,18 @@ std::string preview(const ClaudePaths& paths) {
     const std::string tool = "[{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": ";
     const std::string session = "[{ \"hooks\": [{ \"type\": \"command\", \"command\": ";
     return "\"hooks\": {\n"
-           "  \"PreToolUse\":   " + tool + quoted + " }] }],\n"
-           "  \"PostToolUse\":  " + tool + quoted + " }] }],\n"
-           "  \"SessionStart\": " + session + quoted + " }] }],\n"
-           "  \"SessionEnd\":   " + session + quoted + " }] }]\n"
+           "  \"PreToolUse\":   " +
+           tool + quoted +
+           " }] }],\n"
+           "  \"PostToolUse\":  " +
+           tool + quoted +
+           " }] }],\n"
+           "  \"SessionStart\": " +
+           session + quoted +
+           " }] }],\n"
+           "  \"SessionEnd\":   " +
+           session + quoted +
+           " }] }]\n"
            "}";
 }
 
@@ -226,7 +235,8 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
     if (needsUpgrade(paths)) install(paths, hookSource, true, version, now);
 }
 
-bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version) {
+bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
+                    const std::optional<std::string>& version) {
     const std::string copy = binary(paths);
     if (!isInstalled(paths) || !Files::exists(copy) || !Files::exists(hookSource)) return false;
     if (sameContents(hookSource, copy)) {
@@ -276,7 +286,7 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
         candidate += ".json";
         auto error = Files::writeNew(candidate, *bytes, item->mode & 0777);
         if (!error) return candidate;
-        if (!Files::linkInfo(candidate)) return std::nullopt;  // failed for another reason than the name
+        if (!Files::linkInfo(candidate)) return std::nullopt; // failed for another reason than the name
     }
     return std::nullopt;
 }

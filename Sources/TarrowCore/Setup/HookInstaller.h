@@ -44,8 +44,8 @@ private:
 inline constexpr std::string_view marker = "tarrow-hook";
 inline constexpr std::array<std::string_view, 4> events = {"PreToolUse", "PostToolUse", "SessionStart", "SessionEnd"};
 
-std::string binary(const ClaudePaths& paths);       // supportDir/hook/tarrow-hook
-std::string versionFile(const ClaudePaths& paths);  // supportDir/hook/version
+std::string binary(const ClaudePaths& paths);      // supportDir/hook/tarrow-hook
+std::string versionFile(const ClaudePaths& paths); // supportDir/hook/version
 
 // One line of /bin/sh: runs the program copy when it is executable, always exits 0.
 // The copy's path is single-quoted, so no character of the home folder is ever run.

@@ -69,7 +69,7 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
     if (keepMarketplace) {
         for (const auto& name : Files::list(paths.supportDir)) {
             const std::string item = Files::join(paths.supportDir, name);
-            if (item != marketplace) std::filesystem::remove_all(item, error);  // links removed, never followed
+            if (item != marketplace) std::filesystem::remove_all(item, error); // links removed, never followed
             if (error) break;
         }
     } else {
@@ -100,7 +100,8 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
 int runFromCommandLine(std::ostream& out) {
     Report report = run(ClaudePaths::standard(), Instant::now(), UserPath::fromEnvironment());
     for (const auto& line : report.lines) out << line << '\n';
-    out << (report.failed ? "Some steps failed; see above." : "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.")
+    out << (report.failed ? "Some steps failed; see above."
+                          : "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.")
         << '\n';
     out.flush();
     return report.failed ? 1 : 0;

@@ -14,8 +14,8 @@
 namespace Uninstaller {
 
 struct Report {
-    std::vector<std::string> lines;  // one sentence per step that had something to say
-    bool failed = false;             // at least one step failed
+    std::vector<std::string> lines; // one sentence per step that had something to say
+    bool failed = false;            // at least one step failed
 };
 
 // `now` names the settings backup; `userPath` is searched for Claude Code's command-line

@@ -78,7 +78,7 @@ std::optional<std::string> moveAside(const std::string& path) {
     return aside;
 }
 
-}  // namespace
+} // namespace
 
 std::shared_ptr<IndexStore> IndexStore::connect(const std::string& path, std::chrono::milliseconds busyTimeout) {
     std::shared_ptr<IndexStore> store(new IndexStore());
@@ -108,8 +108,7 @@ IndexStore::Opening IndexStore::openReporting(const std::string& path, std::chro
     if (!opening.store) return {};
     int32_t found = 0;
     switch (opening.store->health(found)) {
-    case Health::sound:
-        break;
+    case Health::sound: break;
     case Health::newer:
         // Going back to an older version must not cost the newer one its data.
         return {nullptr, newerNotice};
@@ -117,7 +116,7 @@ IndexStore::Opening IndexStore::openReporting(const std::string& path, std::chro
         // Busy or unreadable is not damaged: a file that cannot be checked is left alone.
         return {};
     case Health::damaged: {
-        opening.store.reset();  // closed before it is moved
+        opening.store.reset(); // closed before it is moved
         auto aside = moveAside(path);
         if (!aside) return {nullptr, "The index is damaged and couldn’t be moved aside, so Tarrow runs without it."};
         opening.notice = "The index was damaged; it was kept as " + *aside + " and a new one was started.";
@@ -211,8 +210,7 @@ void IndexStore::bind(sqlite3_stmt* statement, const std::vector<Value>& values)
     }
 }
 
-void IndexStore::query(const char* sql, const std::vector<Value>& values,
-                       const std::function<void(const Row&)>& row) {
+void IndexStore::query(const char* sql, const std::vector<Value>& values, const std::function<void(const Row&)>& row) {
     std::lock_guard guard(lock_);
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
@@ -258,19 +256,15 @@ bool IndexStore::transaction(const std::function<void(Writer&)>& body) {
         Writer writer(db_);
         body(writer);
         failed = writer.failed_;
-    }  // every statement finalized before COMMIT
+    } // every statement finalized before COMMIT
     if (!failed && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
 }
 
-int64_t IndexStore::Row::integer(int column) const {
-    return sqlite3_column_int64(statement_, column);
-}
+int64_t IndexStore::Row::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-double IndexStore::Row::real(int column) const {
-    return sqlite3_column_double(statement_, column);
-}
+double IndexStore::Row::real(int column) const { return sqlite3_column_double(statement_, column); }
 
 std::string IndexStore::Row::text(int column) const {
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));

@@ -31,7 +31,7 @@ public:
     // and a sentence for the user when something about the file needs saying.
     struct Opening {
         std::shared_ptr<IndexStore> store;
-        std::string notice;  // empty when there is nothing to say
+        std::string notice; // empty when there is nothing to say
     };
     // Opens (creating the folder and the file), checks the file and brings the schema to
     // the current version. The file's rows are never wiped unasked:

@@ -16,4 +16,4 @@ bool addReading(IndexStore& store, const std::string& kind, Instant t, const std
     });
 }
 
-}  // namespace ReadingTables
+} // namespace ReadingTables

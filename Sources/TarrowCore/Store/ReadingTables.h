@@ -15,4 +15,4 @@ std::vector<std::string> readings(IndexStore& store, const std::string& kind, In
 // Keeps one reading and drops the kind's readings older than `keepFrom`.
 bool addReading(IndexStore& store, const std::string& kind, Instant t, const std::string& data, Instant keepFrom);
 
-}  // namespace ReadingTables
+} // namespace ReadingTables

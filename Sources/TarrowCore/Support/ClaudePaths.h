@@ -5,10 +5,10 @@
 #include <string>
 
 struct ClaudePaths {
-    std::string home;        // the user's home folder
-    std::string configDir;   // Claude Code's folder: CLAUDE_CONFIG_DIR, else ~/.claude
-    std::string appDir;      // the Claude desktop app's data folder (~/.config/Claude)
-    std::string supportDir;  // Tarrow's own data folder (~/.local/share/Tarrow)
+    std::string home;       // the user's home folder
+    std::string configDir;  // Claude Code's folder: CLAUDE_CONFIG_DIR, else ~/.claude
+    std::string appDir;     // the Claude desktop app's data folder (~/.config/Claude)
+    std::string supportDir; // Tarrow's own data folder (~/.local/share/Tarrow)
 
     // The current user's folders, from the process environment:
     // home = HOME when set and absolute, else the account's home folder;

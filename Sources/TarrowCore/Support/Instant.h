@@ -9,7 +9,7 @@
 #include <string_view>
 
 struct Instant {
-    double seconds = 0;  // since 1970-01-01 00:00:00 UTC
+    double seconds = 0; // since 1970-01-01 00:00:00 UTC
 
     // 2001-01-01 00:00:00 UTC in seconds since 1970: the zero of the stored JSON form.
     static constexpr double referenceDateOffset = 978307200.0;

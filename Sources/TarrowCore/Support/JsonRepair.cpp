@@ -28,21 +28,20 @@ bool isLow(int v) { return v >= 0xDC00 && v <= 0xDFFF; }
 } // namespace
 
 std::optional<std::string> replaceLoneSurrogates(std::string_view json) {
-    if (json.find("\\u") == std::string_view::npos)
-        return std::nullopt;
+    if (json.find("\\u") == std::string_view::npos) return std::nullopt;
     std::string out;
-    size_t copied = 0;  // json[copied, i) is still to be copied
+    size_t copied = 0; // json[copied, i) is still to be copied
     size_t i = 0;
     while (true) {
         i = json.find('\\', i);
         if (i == std::string_view::npos || i + 1 >= json.size()) break;
         int value = escapeValue(json, i);
         if (value < 0) {
-            i += 2;  // any other escape, "\\" included, is left as it is
+            i += 2; // any other escape, "\\" included, is left as it is
             continue;
         }
         if (isHigh(value) && isLow(escapeValue(json, i + 6))) {
-            i += 12;  // a proper pair
+            i += 12; // a proper pair
             continue;
         }
         if (!isHigh(value) && !isLow(value)) {

@@ -39,10 +39,12 @@ template <typename Enum>
 struct EnumNames;
 
 template <typename Enum>
-concept NamedEnum = requires { EnumNames<Enum>::names; };
+concept NamedEnum = requires {
+    EnumNames<Enum>::names;
+};
 
 template <typename Enum>
-    requires NamedEnum<Enum>
+requires NamedEnum<Enum>
 constexpr std::string_view nameOf(Enum value) {
     for (const auto& [item, name] : EnumNames<Enum>::names)
         if (item == value) return name;
@@ -51,7 +53,7 @@ constexpr std::string_view nameOf(Enum value) {
 
 // Whether `name` names a value; sets `into` when it does.
 template <typename Enum>
-    requires NamedEnum<Enum>
+requires NamedEnum<Enum>
 constexpr bool enumNamed(std::string_view name, Enum& into) {
     for (const auto& [item, itemName] : EnumNames<Enum>::names) {
         if (itemName == name) {
@@ -70,7 +72,9 @@ struct AnyField {
 } // namespace Detail
 
 template <typename T>
-concept Record = requires(Detail::AnyField field) { T::fields(field); };
+concept Record = requires(Detail::AnyField field) {
+    T::fields(field);
+};
 
 // Calls `visit(member, presence)` for the field stored under `key`. Returns the field's
 // position in the table, or -1 for a key the record does not know.

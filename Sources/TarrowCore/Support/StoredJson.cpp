@@ -40,7 +40,7 @@ void appendString(std::string& out, std::string_view text) {
         utf8proc_int32_t codepoint;
         utf8proc_ssize_t length = utf8proc_iterate(bytes, remaining, &codepoint);
         if (length < 1) {
-            out += "\xEF\xBF\xBD";  // U+FFFD for a byte that starts no valid sequence
+            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that starts no valid sequence
             ++bytes;
             --remaining;
             continue;

@@ -48,7 +48,7 @@ public:
     Writer& value(long long value) { return value64(value); }
     Writer& value(unsigned long number);
     Writer& value(double number);
-    Writer& value(Instant instant);  // seconds since 2001
+    Writer& value(Instant instant); // seconds since 2001
     Writer& null();
     // Appends already-encoded JSON as one value.
     Writer& raw(std::string_view json);
@@ -72,10 +72,9 @@ private:
     void beforeValue();
 
     std::string out_;
-    std::vector<bool> first_;  // per open container: no member written yet
+    std::vector<bool> first_; // per open container: no member written yet
     bool afterKey_ = false;
 };
-
 
 namespace Detail {
 
@@ -193,10 +192,8 @@ std::optional<R> decode(const nlohmann::json& object) {
             if (value) valid = Detail::readValue(*value, into);
         } else if (value) {
             typename std::remove_cvref_t<decltype(into)>::value_type read{};
-            if (Detail::readValue(*value, read))
-                into = std::move(read);
-            else if constexpr (std::is_same_v<Presence, Optional>)
-                valid = false;
+            if (Detail::readValue(*value, read)) into = std::move(read);
+            else if constexpr (std::is_same_v<Presence, Optional>) valid = false;
         }
     });
     if (!valid) return std::nullopt;

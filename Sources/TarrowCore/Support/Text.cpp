@@ -24,8 +24,7 @@ size_t walkCharacters(std::string_view text, Visit visit) {
         utf8proc_ssize_t length = utf8proc_iterate(bytes + offset, size - offset, &codepoint);
         bool invalid = length < 1;
         if (invalid) length = 1;
-        bool boundary = previous < 0 || invalid ||
-                        utf8proc_grapheme_break_stateful(previous, codepoint, &state);
+        bool boundary = previous < 0 || invalid || utf8proc_grapheme_break_stateful(previous, codepoint, &state);
         if (boundary) {
             if (characters > 0 && !visit(static_cast<size_t>(offset))) return characters;
             ++characters;

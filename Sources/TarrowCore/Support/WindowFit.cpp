@@ -32,7 +32,7 @@ bool isReachable(const Rect& window, const std::vector<Rect>& screens) {
         double top = std::max(frame.y, screen.y);
         double bottom = std::min(frame.y + titleStripHeight, screen.y + screen.height);
         double width = right - left, height = bottom - top;
-        if (!(width > 0 && height > 0)) continue;  // no overlap (or not a number)
+        if (!(width > 0 && height > 0)) continue; // no overlap (or not a number)
         if (width >= needWidth && height >= grabHeight) return true;
     }
     return false;
@@ -45,9 +45,9 @@ Rect frame(const std::optional<Rect>& saved, const std::vector<Rect>& screens, c
         std::fabs(saved->height) >= minimumShare * minSize.height && isReachable(*saved, screens))
         return *saved;
 
-    Rect area = main ? standardized(*main)
-              : !screens.empty() ? standardized(screens.front())
-                                 : Rect{0, 0, defaultSize.width, defaultSize.height};
+    Rect area = main               ? standardized(*main)
+                : !screens.empty() ? standardized(screens.front())
+                                   : Rect{0, 0, defaultSize.width, defaultSize.height};
     Size size{std::min(area.width, defaultSize.width), std::min(area.height, defaultSize.height)};
     // std::round takes halves away from zero.
     double x = std::round(area.x + area.width / 2 - size.width / 2);

@@ -18,7 +18,7 @@ struct Size {
 struct Rect {
     double x = 0;
     double y = 0;
-    double width = 0;   // a negative width or height counts as the mirror image
+    double width = 0; // a negative width or height counts as the mirror image
     double height = 0;
 
     bool operator==(const Rect&) const = default;
@@ -28,7 +28,7 @@ struct Rect {
 inline constexpr double minimumShare = 0.5;
 // The title strip along the window's top edge, and how much of it must lie on one screen.
 inline constexpr double titleStripHeight = 28;
-inline constexpr double grabWidth = 120;  // or the whole width of a narrower window
+inline constexpr double grabWidth = 120; // or the whole width of a narrower window
 inline constexpr double grabHeight = 20;
 
 // The frame to open the window with. `screens` and `main` are the screens' available areas.

@@ -55,7 +55,7 @@ std::vector<double> ProcessSampler::percentages(const std::vector<Reading>& read
 std::string ProcessSampler::printableCommand(std::string_view raw) {
     bool plain = true;
     for (unsigned char c : raw) plain = plain && c >= 0x20 && c < 0x7f;
-    if (plain) return std::string(raw);  // the common case: nothing to change
+    if (plain) return std::string(raw); // the common case: nothing to change
 
     std::string bytes(raw);
     for (char& c : bytes) {

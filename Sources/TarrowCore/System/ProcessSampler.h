@@ -19,9 +19,9 @@ public:
 
     struct Reading {
         int32_t pid = 0;
-        uint64_t startTicks = 0;  // with the pid, tells a process from a later one with its pid
-        double cpuSeconds = 0;    // CPU time used so far
-        double sinceBoot = 0;     // the process's start, on the clock of `now`
+        uint64_t startTicks = 0; // with the pid, tells a process from a later one with its pid
+        double cpuSeconds = 0;   // CPU time used so far
+        double sinceBoot = 0;    // the process's start, on the clock of `now`
     };
 
     // Readings of every process at `now` (seconds since boot) to CPU percentages, in order.

@@ -100,7 +100,7 @@ std::optional<ProcessEntry> parseLine(std::string_view line) {
         at = line.find_first_not_of(' ', at);
         if (at == std::string_view::npos) return std::nullopt;
         size_t end = line.find(' ', at);
-        if (end == std::string_view::npos) return std::nullopt;  // ten pieces or fewer
+        if (end == std::string_view::npos) return std::nullopt; // ten pieces or fewer
         pieces[i] = line.substr(at, end - at);
         at = end + 1;
     }

@@ -18,10 +18,10 @@ struct ProcessEntry {
     int32_t pid = 0;
     int32_t ppid = 0;
     int32_t uid = 0;
-    double cpu = 0;       // percent of one core (100 = one busy core)
-    int64_t memory = 0;   // resident bytes
+    double cpu = 0;     // percent of one core (100 = one busy core)
+    int64_t memory = 0; // resident bytes
     Instant started;
-    std::string command;  // the full command line, inner spaces kept
+    std::string command; // the full command line, inner spaces kept
 
     int32_t id() const { return pid; }
     // Each of these asks the system again on every call; nothing is cached.
@@ -42,7 +42,7 @@ struct std::hash<ProcessEntry> {
 
 struct ProcessTable {
     Instant date;
-    std::unordered_map<int32_t, ProcessEntry> byPID;  // the first entry given for a pid
+    std::unordered_map<int32_t, ProcessEntry> byPID; // the first entry given for a pid
     // For each parent pid, its children in the order given; parents without an entry of
     // their own (0, an exited parent) included.
     std::unordered_map<int32_t, std::vector<int32_t>> children;

@@ -31,8 +31,8 @@ std::vector<std::string> standardSearchPaths() {
     std::string home = UserAccount::homeDirectory();
     if (!home.empty()) {
         folders.push_back(home + "/.local/bin");
-        folders.push_back(home + "/.docker/bin");  // Docker Desktop's own CLI copies
-        folders.push_back(home + "/.rd/bin");      // Rancher Desktop
+        folders.push_back(home + "/.docker/bin"); // Docker Desktop's own CLI copies
+        folders.push_back(home + "/.rd/bin");     // Rancher Desktop
     }
     folders.push_back("/snap/bin");
     folders.push_back("/home/linuxbrew/.linuxbrew/bin");
@@ -74,7 +74,7 @@ Result run(const std::string& path, const std::vector<std::string>& arguments, d
 }
 
 bool isExecutableFile(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 

@@ -16,7 +16,7 @@ struct Result {
     int status = -1;       // exit code; the signal number when a signal ended the child; -1 when not started
     std::string out;       // standard output, invalid UTF-8 replaced by U+FFFD
     std::string err;       // standard error; the launch error when the child could not be started
-    bool timedOut = false;  // the child outlived the caller's time-out and was terminated
+    bool timedOut = false; // the child outlived the caller's time-out and was terminated
 
     bool ok() const { return status == 0 && !timedOut; }
 };

@@ -17,7 +17,7 @@ std::string base64(std::string_view bytes) {
     std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
     sodium_bin2base64(out.data(), out.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                       variant);
-    out.resize(out.size() - 1);  // the encoder's terminating NUL
+    out.resize(out.size() - 1); // the encoder's terminating NUL
     return out;
 }
 
@@ -25,8 +25,8 @@ std::optional<std::string> fromBase64(std::string_view text) {
     std::string out(text.size() / 4 * 3 + 3, '\0');
     size_t length = 0;
     // No characters ignored and no end pointer: the whole text must be valid.
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                          nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                          &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
         return std::nullopt;
     out.resize(length);
     return out;

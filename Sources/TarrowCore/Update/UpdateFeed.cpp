@@ -93,7 +93,8 @@ std::optional<nlohmann::json> parseWithoutDuplicateKeys(std::string_view data) {
         using Event = nlohmann::json::parse_event_t;
         if (event == Event::object_start) keysByLevel.emplace_back();
         else if (event == Event::object_end && !keysByLevel.empty()) keysByLevel.pop_back();
-        else if (event == Event::key && !keysByLevel.empty() && !keysByLevel.back().insert(parsed.get<std::string>()).second)
+        else if (event == Event::key && !keysByLevel.empty() &&
+                 !keysByLevel.back().insert(parsed.get<std::string>()).second)
             duplicate = true;
         return true;
     };
@@ -197,7 +198,7 @@ std::string sha256(const std::string& path) {
     if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
     struct Closer {
         int fd;
-        ~Closer() { ::close(fd); }  // a failure to close changes nothing that was read
+        ~Closer() { ::close(fd); } // a failure to close changes nothing that was read
     } closer{fd};
 
     std::unique_ptr<unsigned char[]> piece(new unsigned char[hashPieceSize]);

@@ -25,9 +25,9 @@ extern const std::string_view publicKey;
 // A verified release.
 struct Release {
     std::string version;
-    std::string notes;   // empty when the feed has none
-    std::string url;     // https
-    std::string sha256;  // lower-case hexadecimal
+    std::string notes;  // empty when the feed has none
+    std::string url;    // https
+    std::string sha256; // lower-case hexadecimal
     int64_t size = 0;
     std::optional<std::string> page;
     std::optional<std::string> minimumSystem;

@@ -12,7 +12,7 @@ namespace UpdateKey {
 class Error : public UserError {
 public:
     Error(int code, const std::string& description) : UserError(description), code_(code) {}
-    int code() const { return code_; }  // an errno value, or 1 when a key already exists
+    int code() const { return code_; } // an errno value, or 1 when a key already exists
 
 private:
     int code_;

@@ -11,8 +11,12 @@ using Milliseconds = std::chrono::milliseconds;
 using SysTime = date::sys_time<Milliseconds>;
 using LocalTime = date::local_time<Milliseconds>;
 
-SysTime toSys(Instant instant) { return SysTime(Milliseconds(static_cast<int64_t>(std::llround(instant.milliseconds())))); }
-Instant toInstant(SysTime time) { return Instant::fromMilliseconds(static_cast<double>(time.time_since_epoch().count())); }
+SysTime toSys(Instant instant) {
+    return SysTime(Milliseconds(static_cast<int64_t>(std::llround(instant.milliseconds()))));
+}
+Instant toInstant(SysTime time) {
+    return Instant::fromMilliseconds(static_cast<double>(time.time_since_epoch().count()));
+}
 
 } // namespace
 

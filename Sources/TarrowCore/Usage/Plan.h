@@ -19,7 +19,7 @@ struct PlanWindow {
     // derived from a label.
     std::string kind;
     std::string label;
-    double percentUsed = 0;  // 0 to 100 as reported, never clamped
+    double percentUsed = 0; // 0 to 100 as reported, never clamped
     std::optional<Instant> resetsAt;
 
     // The model of a per-model window ("model:Opus" → "Opus"); none for other kinds.
@@ -36,11 +36,11 @@ struct Plan {
     enum class Source { app, session, none };
 
     Source source = Source::none;
-    std::optional<std::string> plan;  // the plan's name, as the desktop app reports it
+    std::optional<std::string> plan; // the plan's name, as the desktop app reports it
     std::vector<PlanWindow> windows;
     std::optional<bool> extraUsageEnabled;
-    std::optional<std::string> note;  // why a reading holds no windows
-    Instant at;                       // when the reading was taken
+    std::optional<std::string> note; // why a reading holds no windows
+    Instant at;                      // when the reading was taken
 
     // The first window of that kind (exact, case-sensitive).
     const PlanWindow* window(std::string_view kind) const;
@@ -60,7 +60,7 @@ std::string_view sourceText(Plan::Source source);
 struct UsageSettings {
     enum class Level { ok = 0, amber = 1, red = 2 };
 
-    int64_t workDays = 5;  // clamped to 1…7 where budgets are computed
+    int64_t workDays = 5; // clamped to 1…7 where budgets are computed
     double amber = 80.0;
     double red = 90.0;
     int64_t recentHours = 12;

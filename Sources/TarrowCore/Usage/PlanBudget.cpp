@@ -61,7 +61,8 @@ std::vector<double> allowanceLevels(const std::vector<DayUsage>& days, int64_t w
     std::vector<double> levels(7, 0.0);
     for (int i = 0; i < 7; ++i) {
         if (i <= last) levels[i] = std::min(usedBefore(days, i) + b[i], 100.0);
-        else if (i == n) levels[i] = std::min(std::max(last >= 0 ? levels[last] : 0.0, usedBefore(days, n)) + b[i], 100.0);
+        else if (i == n)
+            levels[i] = std::min(std::max(last >= 0 ? levels[last] : 0.0, usedBefore(days, n)) + b[i], 100.0);
         else levels[i] = std::min(levels[i - 1] + b[i], 100.0);
     }
     return levels;
@@ -140,7 +141,8 @@ std::optional<OtherUse> otherUse(const std::vector<PlanReading>& history, const 
     return OtherUse{used, std::min(used, other)};
 }
 
-std::optional<double> weekAt(const std::vector<PlanReading>& readings, Instant resetsAt, Instant t, Instant periodStart) {
+std::optional<double> weekAt(const std::vector<PlanReading>& readings, Instant resetsAt, Instant t,
+                             Instant periodStart) {
     if (t <= periodStart) return 0.0;
     const double key = stableReset(resetsAt)->seconds;
     const PlanReading* latest = nullptr;
@@ -188,9 +190,10 @@ std::vector<DayUsage> dailyUsage(const std::optional<Aggregate>& agg, const std:
         if (measured) {
             const double until = now < s + day ? window->percentUsed : *b;
             const double pct = until - *a;
-            record.pct = pct > 0 ? pct : 0;  // also for a difference that is not a number
+            record.pct = pct > 0 ? pct : 0; // also for a difference that is not a number
         } else {
-            record.pct = allTokens > 0 ? static_cast<double>(tokens) * window->percentUsed / static_cast<double>(allTokens) : 0;
+            record.pct =
+                allTokens > 0 ? static_cast<double>(tokens) * window->percentUsed / static_cast<double>(allTokens) : 0;
         }
         record.isEstimate = !measured;
         record.isToday = s <= now && now < s + day;

@@ -20,12 +20,12 @@ namespace PlanMath {
 struct DayUsage {
     int index = 0;  // 0 … 6
     Instant t;      // the day's start
-    double pct = 0;  // weekly percent used during the day
+    double pct = 0; // weekly percent used during the day
     bool isEstimate = false;
     bool isToday = false;
     bool isWorkDay = false;
     int64_t tokens = 0;
-    double budget = 0;  // weekly percent allowed on the day
+    double budget = 0; // weekly percent allowed on the day
 
     bool operator==(const DayUsage&) const = default;
 };
@@ -67,7 +67,8 @@ std::optional<OtherUse> otherUse(const std::vector<PlanReading>& history, const 
 
 // The weekly percent of the window that resets at `resetsAt`, as the latest reading at or
 // before `t` shows it; 0 at or before the week start, none without a reading.
-std::optional<double> weekAt(const std::vector<PlanReading>& readings, Instant resetsAt, Instant t, Instant periodStart);
+std::optional<double> weekAt(const std::vector<PlanReading>& readings, Instant resetsAt, Instant t,
+                             Instant periodStart);
 // The budget week's days up to the one holding `now`, measured from the readings where they
 // cover a day and estimated from its share of the week's tokens where they do not.
 std::vector<DayUsage> dailyUsage(const std::optional<Aggregate>& agg, const std::vector<PlanReading>& history,

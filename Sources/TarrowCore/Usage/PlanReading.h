@@ -6,10 +6,10 @@
 
 // One kept plan-limit reading.
 struct PlanReading {
-    Instant t;     // when the reading was taken
-    double w = 0;  // weekly percent used
-    Instant wr;    // reset instant of the weekly window
-    double f = 0;  // five-hour percent used; 0 when the plan had none
+    Instant t;    // when the reading was taken
+    double w = 0; // weekly percent used
+    Instant wr;   // reset instant of the weekly window
+    double f = 0; // five-hour percent used; 0 when the plan had none
 
     bool operator==(const PlanReading&) const = default;
 };

@@ -83,11 +83,11 @@ std::vector<PlanReading> merge(const std::vector<std::vector<PlanReading>>& list
     std::stable_sort(all.begin(), all.end(), [](const PlanReading& a, const PlanReading& b) { return a.t < b.t; });
 
     std::vector<PlanReading> out;
-    std::map<double, double> highest;  // rounded weekly reset → highest weekly percent so far
+    std::map<double, double> highest; // rounded weekly reset → highest weekly percent so far
     for (const PlanReading& reading : all) {
         auto [found, added] = highest.try_emplace(minuteKey(reading.wr), reading.w);
         if (!added) {
-            if (found->second > reading.w) continue;  // a drop within one weekly window
+            if (found->second > reading.w) continue; // a drop within one weekly window
             found->second = reading.w;
         }
         if (!out.empty() && std::abs(reading.t - out.back().t) < duplicateGap) continue;
@@ -104,8 +104,7 @@ std::vector<PlanReading> thinned(const std::vector<PlanReading>& readings, Insta
         if (!out.empty() && now - reading.t > day && now - out.back().t > day &&
             std::floor(reading.t.seconds / slot) == std::floor(out.back().t.seconds / slot))
             out.back() = reading;
-        else
-            out.push_back(reading);
+        else out.push_back(reading);
     }
     return out;
 }

@@ -91,11 +91,10 @@ std::optional<Plan> parseApp(std::string_view text, Instant at) {
     plan.at = at;
     auto status = p->find("status");
     if (status == p->end() || !status->is_string() || status->get<std::string>() != "ok") {
-        if (auto note = p->find("note"); note != p->end() && note->is_string())
-            plan.note = note->get<std::string>();
+        if (auto note = p->find("note"); note != p->end() && note->is_string()) plan.note = note->get<std::string>();
         else
             plan.note = "Plan limits " + (status != p->end() && status->is_string() ? status->get<std::string>()
-                                                                                     : std::string("unavailable"));
+                                                                                    : std::string("unavailable"));
         return plan;
     }
     if (auto name = p->find("plan"); name != p->end() && name->is_string()) plan.plan = name->get<std::string>();
@@ -105,7 +104,8 @@ std::optional<Plan> parseApp(std::string_view text, Instant at) {
             for (const auto& object : *windows) {
                 auto label = object.find("label");
                 std::string text = label != object.end() && label->is_string() ? label->get<std::string>() : "";
-                plan.windows.push_back(PlanWindow{windowKind(text), text, percentOf(object), roundedReset(object, "resetsAt")});
+                plan.windows.push_back(
+                    PlanWindow{windowKind(text), text, percentOf(object), roundedReset(object, "resetsAt")});
             }
         }
     }

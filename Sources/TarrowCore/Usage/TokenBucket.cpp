@@ -15,9 +15,7 @@ int64_t addTokens(int64_t a, int64_t b) {
     return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
-int64_t TokenBucket::total() const {
-    return addTokens(addTokens(input, output), addTokens(cacheWrite, cacheRead));
-}
+int64_t TokenBucket::total() const { return addTokens(addTokens(input, output), addTokens(cacheWrite, cacheRead)); }
 
 void TokenBucket::add(const TokenCounts& counts) {
     input = addTokens(input, counts[0]);
@@ -49,8 +47,10 @@ std::optional<TokenBucket> TokenBucket::fromJsonText(std::string_view text) {
     auto object = nlohmann::json::parse(text, nullptr, false);
     if (!object.is_object()) return std::nullopt;
     TokenBucket bucket;
-    for (auto [key, field] : {std::pair{"input", &bucket.input}, {"output", &bucket.output},
-                              {"cacheWrite", &bucket.cacheWrite}, {"cacheRead", &bucket.cacheRead},
+    for (auto [key, field] : {std::pair{"input", &bucket.input},
+                              {"output", &bucket.output},
+                              {"cacheWrite", &bucket.cacheWrite},
+                              {"cacheRead", &bucket.cacheRead},
                               {"messages", &bucket.messages}}) {
         auto found = object.find(key);
         if (found == object.end()) return std::nullopt;

@@ -20,11 +20,11 @@ using TokenCounts = std::array<int64_t, 5>;
 int64_t addTokens(int64_t a, int64_t b);
 
 struct TokenBucket {
-    int64_t input = 0;       // input tokens
-    int64_t output = 0;      // output tokens
-    int64_t cacheWrite = 0;  // cache-creation input tokens
-    int64_t cacheRead = 0;   // cache-read input tokens
-    int64_t messages = 0;    // assistant messages counted
+    int64_t input = 0;      // input tokens
+    int64_t output = 0;     // output tokens
+    int64_t cacheWrite = 0; // cache-creation input tokens
+    int64_t cacheRead = 0;  // cache-read input tokens
+    int64_t messages = 0;   // assistant messages counted
 
     // Every token counted; the message count is not a token count and never part of it.
     int64_t total() const;
@@ -40,11 +40,11 @@ struct TokenBucket {
 
 // One slot: a 10-minute span of one session, folder, model and entry point.
 struct UsageKey {
-    int64_t t = 0;      // start of the slot, whole seconds since 1970, a multiple of 600
-    std::string sid;    // session id
-    std::string cwd;    // the session's working folder when the message was written; may be empty
-    std::string model;  // model id
-    std::string entry;  // how the assistant was started ("cli", "sdk-cli", …)
+    int64_t t = 0;     // start of the slot, whole seconds since 1970, a multiple of 600
+    std::string sid;   // session id
+    std::string cwd;   // the session's working folder when the message was written; may be empty
+    std::string model; // model id
+    std::string entry; // how the assistant was started ("cli", "sdk-cli", …)
 
     static constexpr int64_t slotSeconds = 600;
     // The start of the slot holding `instant`.

@@ -42,7 +42,7 @@ struct Line {
     bool hasMessage = false;
     std::optional<std::string_view> messageId, model;
     bool hasUsage = false;
-    std::array<int64_t, 4> counts{};  // input, output, cache write, cache read; absent = 0
+    std::array<int64_t, 4> counts{}; // input, output, cache write, cache read; absent = 0
 };
 
 // A whole number: an integer, or a number with no fraction in the signed 64-bit range
@@ -199,8 +199,8 @@ std::string UsageScanner::Seen::text() const {
     std::string out;
     appendEscaped(out, id);
     if (!key) return out;
-    for (const std::string* field : {static_cast<const std::string*>(nullptr), &key->sid, &key->cwd, &key->model,
-                                     &key->entry}) {
+    for (const std::string* field :
+         {static_cast<const std::string*>(nullptr), &key->sid, &key->cwd, &key->model, &key->entry}) {
         out += sep;
         if (field == nullptr) out += std::to_string(key->t);
         else appendEscaped(out, *field);
@@ -273,7 +273,7 @@ struct UsageScanner::FileRead {
     FileState state;
     Buckets contributions;
     std::set<std::string> folders;
-    uint64_t taken = 0;  // bytes of whole lines
+    uint64_t taken = 0; // bytes of whole lines
     int64_t skipped = 0;
 };
 
@@ -327,7 +327,11 @@ class LineCounter {
 public:
     LineCounter(simdjson::ondemand::parser& parser, UsageScanner::FileState& state, double cutoff,
                 std::string_view fileName, UsageScanner::Buckets& contributions, std::set<std::string>& folders)
-        : parser_(parser), state_(state), cutoff_(cutoff), fileName_(fileName), contributions_(contributions),
+        : parser_(parser),
+          state_(state),
+          cutoff_(cutoff),
+          fileName_(fileName),
+          contributions_(contributions),
           folders_(folders) {}
 
     // `text` lies in a buffer with at least SIMDJSON_PADDING readable bytes after it.
@@ -349,7 +353,7 @@ private:
         if (line_.type != "assistant"sv || !line_.hasMessage || !line_.hasUsage) return;
         std::string_view model = line_.model.value_or("unknown"sv);
         if (model == "<synthetic>"sv) return;
-        std::optional<std::string_view> id = line_.messageId ? line_.messageId
+        std::optional<std::string_view> id = line_.messageId   ? line_.messageId
                                              : line_.requestId ? line_.requestId
                                                                : line_.uuid;
         if (!id) return;
@@ -455,7 +459,7 @@ size_t UsageScanner::readUnbudgeted(Call& call, const std::vector<Listed>& liste
         if (read) keep(call, file.path, std::move(*read));
     };
     {
-        Reader reader;  // large files one at a time, so that only one large buffer is held
+        Reader reader; // large files one at a time, so that only one large buffer is held
         for (const Listed* file : large) readAll(reader, *file);
         if (unread < parallelFrom) {
             for (const Listed* file : small) readAll(reader, *file);
@@ -464,7 +468,8 @@ size_t UsageScanner::readUnbudgeted(Call& call, const std::vector<Listed>& liste
     }
     std::atomic<size_t> next = 0;
     std::vector<std::thread> threads;
-    const size_t count = std::min<size_t>({readingThreads, small.size(), std::max(1u, std::thread::hardware_concurrency())});
+    const size_t count =
+        std::min<size_t>({readingThreads, small.size(), std::max(1u, std::thread::hardware_concurrency())});
     for (size_t t = 0; t < count; ++t) {
         threads.emplace_back([&] {
             Reader reader;
@@ -493,7 +498,7 @@ void UsageScanner::readInTurn(Call& call, const std::vector<Listed>& listed, siz
 
 uint64_t UsageScanner::unreadBytesLocked(const Listed& file) const {
     auto found = files_.find(file.path);
-    if (found == files_.end() || file.size < found->second.offset) return file.size;  // new, or cut
+    if (found == files_.end() || file.size < found->second.offset) return file.size; // new, or cut
     return file.size - found->second.offset;
 }
 
@@ -505,7 +510,7 @@ uint64_t UsageScanner::unreadBytes(const Listed& file) const {
 UsageScanner::FileState UsageScanner::takeState(const Listed& file) const {
     std::lock_guard guard(lock_);
     auto found = files_.find(file.path);
-    if (found == files_.end() || file.size < found->second.offset) return FileState{};  // new, or cut
+    if (found == files_.end() || file.size < found->second.offset) return FileState{}; // new, or cut
     return found->second;
 }
 
@@ -523,7 +528,7 @@ std::optional<UsageScanner::FileRead> UsageScanner::readFile(Reader& reader, con
         const size_t got = opened->read(static_cast<int64_t>(read.state.offset), buffer, want).value_or(0);
         const void* lastFeed = ::memrchr(buffer, '\n', got);
         if (lastFeed == nullptr) {
-            if (got != pieceBytes) break;  // an unfinished last line, read once it is ended
+            if (got != pieceBytes) break; // an unfinished last line, read once it is ended
             // A piece inside one over-long line: passed over, not counted as read.
             read.state.offset += pieceBytes;
             ++read.skipped;
@@ -607,9 +612,9 @@ void UsageScanner::save(const Call& call, const Buckets& changed, bool versionEn
         row.offset = state.offset;
         for (const Seen& entry : state.seen) row.ids.push_back(entry.text());
     }
-    if (versionEnded) files[std::string(versionRow)] = FileOffsetTables::FileOffset{static_cast<uint64_t>(countingVersion), {}};
-    UsageTables::saveUsage(*store_, files, changed, call.newNames, {},
-                           static_cast<int64_t>(std::trunc(call.cutoff)));
+    if (versionEnded)
+        files[std::string(versionRow)] = FileOffsetTables::FileOffset{static_cast<uint64_t>(countingVersion), {}};
+    UsageTables::saveUsage(*store_, files, changed, call.newNames, {}, static_cast<int64_t>(std::trunc(call.cutoff)));
 }
 
 // MARK: Reading the state

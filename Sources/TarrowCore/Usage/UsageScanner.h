@@ -50,8 +50,8 @@ public:
         static constexpr char sep = '\x1f';
 
         std::string id;
-        std::optional<UsageKey> key;  // none when the message was not counted
-        std::array<int64_t, 4> v{};   // the largest [input, output, cacheWrite, cacheRead] seen
+        std::optional<UsageKey> key; // none when the message was not counted
+        std::array<int64_t, 4> v{};  // the largest [input, output, cacheWrite, cacheRead] seen
 
         // The stored text form: id, t, sid, cwd, model, entry and "i,o,w,r" joined by `sep`, or
         // the id alone without a key. "\" , `sep` and line feeds inside a field are escaped, so
@@ -68,8 +68,8 @@ public:
     struct FileState {
         static constexpr size_t rememberedIds = 20;
 
-        uint64_t offset = 0;     // bytes read from the start: 0, after a line feed or a skipped piece
-        std::vector<Seen> seen;  // oldest first, at most `rememberedIds`
+        uint64_t offset = 0;    // bytes read from the start: 0, after a line feed or a skipped piece
+        std::vector<Seen> seen; // oldest first, at most `rememberedIds`
 
         // Appends, dropping the oldest entry when the list is full.
         void remember(Seen entry);
@@ -78,9 +78,9 @@ public:
 
     // What one refresh did.
     struct Refresh {
-        size_t files = 0;         // transcripts in the window
-        uint64_t bytesRead = 0;   // bytes of whole lines taken
-        bool moreToRead = false;  // the budget ended the call with bytes still unread
+        size_t files = 0;        // transcripts in the window
+        uint64_t bytesRead = 0;  // bytes of whole lines taken
+        bool moreToRead = false; // the budget ended the call with bytes still unread
     };
 
     // The counts a summary is made of, copied under the lock.
@@ -88,9 +88,9 @@ public:
         Buckets buckets;
         // Counts of an earlier format, shown until the re-count of every transcript ends.
         Buckets earlier;
-        std::map<std::string, std::string> projects;  // folder → project name
-        int64_t skipped = 0;   // pieces of over-long lines the last refresh skipped
-        bool hasRead = false;  // a refresh has finished
+        std::map<std::string, std::string> projects; // folder → project name
+        int64_t skipped = 0;                         // pieces of over-long lines the last refresh skipped
+        bool hasRead = false;                        // a refresh has finished
     };
 
     // Without a store everything stays in memory. With one, the saved state is loaded.

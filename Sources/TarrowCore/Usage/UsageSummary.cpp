@@ -92,7 +92,7 @@ Aggregate summarize(const Buckets& buckets, const std::map<std::string, std::str
         struct Row {
             RankedRow* row;
             TokenBucket* modelTokens;
-            int64_t* byModel = nullptr;  // made on the first slot of the week window
+            int64_t* byModel = nullptr; // made on the first slot of the week window
         };
         auto rowOf = [&](std::unordered_map<std::string, RankedRow>& rows, const std::string& name, bool isSession) {
             auto [found, isNew] = rows.try_emplace(name);
@@ -123,7 +123,8 @@ Aggregate summarize(const Buckets& buckets, const std::map<std::string, std::str
             heat = addTokens(heat, total);
 
             auto dayEntry = std::upper_bound(out.daily.begin(), out.daily.end(), s,
-                                             [](Instant t, const TimeBucket& entry) { return t < entry.t; }) - 1;
+                                             [](Instant t, const TimeBucket& entry) { return t < entry.t; }) -
+                            1;
             dayEntry->tokens.add(counts);
             addModel(dailyModel[static_cast<size_t>(dayEntry - out.daily.begin())], *dayEntry, total);
             if (s >= hourlyStart) {

@@ -17,9 +17,9 @@
 
 // One entry of a series.
 struct TimeBucket {
-    Instant t;  // start of the entry
+    Instant t; // start of the entry
     TokenBucket tokens;
-    std::map<std::string, int64_t> byModel;  // token total per model
+    std::map<std::string, int64_t> byModel; // token total per model
 
     bool operator==(const TimeBucket&) const = default;
 };
@@ -28,9 +28,9 @@ struct TimeBucket {
 struct RankedRow {
     std::string name;
     TokenBucket session, today, yesterday, week, fourteenDays;
-    std::map<std::string, int64_t> byModel;          // token totals per model, week window
-    std::map<std::string, TokenBucket> modelTokens;  // per model, 14-day window
-    std::optional<std::string> project;              // session rows: the session's project
+    std::map<std::string, int64_t> byModel;         // token totals per model, week window
+    std::map<std::string, TokenBucket> modelTokens; // per model, 14-day window
+    std::optional<std::string> project;             // session rows: the session's project
 
     bool operator==(const RankedRow&) const = default;
 };
@@ -41,12 +41,12 @@ struct Aggregate {
     Instant weekStart;
     Instant sessionStart;
     TokenBucket lastHour, session, today, yesterday, week, lastWeek, fourteenDays;
-    std::vector<TimeBucket> hourly;    // 24 one-hour entries, the last the current hour
-    std::vector<TimeBucket> daily;     // 14 calendar days, the last today
-    std::vector<TimeBucket> weekDays;  // 7 entries of 24 hours from the week start
-    std::set<int64_t> activeSlots;     // slot starts of the week with tokens used
-    std::vector<RankedRow> projects, models, entrypoints, sessions;  // most used first
-    std::array<std::array<int64_t, 24>, 7> heatmap{};  // Monday … Sunday × hour
+    std::vector<TimeBucket> hourly;                                 // 24 one-hour entries, the last the current hour
+    std::vector<TimeBucket> daily;                                  // 14 calendar days, the last today
+    std::vector<TimeBucket> weekDays;                               // 7 entries of 24 hours from the week start
+    std::set<int64_t> activeSlots;                                  // slot starts of the week with tokens used
+    std::vector<RankedRow> projects, models, entrypoints, sessions; // most used first
+    std::array<std::array<int64_t, 24>, 7> heatmap{};               // Monday … Sunday × hour
     int64_t skippedFiles = 0;
     bool isScanning = false;
 

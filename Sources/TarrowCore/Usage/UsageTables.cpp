@@ -31,9 +31,8 @@ Buckets usageBuckets(IndexStore& store, int64_t since) {
 
 std::map<std::string, std::string> projectNames(IndexStore& store) {
     std::map<std::string, std::string> out;
-    store.query("SELECT cwd, name FROM project_names", {}, [&](const IndexStore::Row& row) {
-        out[Text::validUtf8(row.text(0))] = Text::validUtf8(row.text(1));
-    });
+    store.query("SELECT cwd, name FROM project_names", {},
+                [&](const IndexStore::Row& row) { out[Text::validUtf8(row.text(0))] = Text::validUtf8(row.text(1)); });
     return out;
 }
 
@@ -72,4 +71,4 @@ bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& reading
     });
 }
 
-}  // namespace UsageTables
+} // namespace UsageTables

@@ -22,7 +22,7 @@ using Buckets = std::unordered_map<UsageKey, TokenCounts, UsageKey::Hash>;
 
 Buckets usageBuckets(IndexStore& store, int64_t since);
 std::map<std::string, std::string> projectNames(IndexStore& store);
-std::vector<PlanReading> planReadings(IndexStore& store);  // oldest first
+std::vector<PlanReading> planReadings(IndexStore& store); // oldest first
 
 bool saveUsage(IndexStore& store, const std::map<std::string, FileOffsetTables::FileOffset>& files,
                const Buckets& buckets, const std::map<std::string, std::string>& names,
@@ -35,4 +35,4 @@ bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& reading
 Buckets readBuckets(IndexStore& store, const char* sql, int64_t since);
 std::vector<IndexStore::Value> bucketValues(const Bucket& key, const Counts& counts);
 
-}  // namespace UsageTables
+} // namespace UsageTables

@@ -78,7 +78,7 @@ std::string pct(std::optional<double> percent) {
         return format("%.0f%%", whole);
     }
     double rounded = std::round(*percent * 10) / 10;
-    if (rounded == 0) rounded = 0;  // -0.04 rounds to -0, shown as 0%, not -0%
+    if (rounded == 0) rounded = 0; // -0.04 rounds to -0, shown as 0%, not -0%
     return format("%g%%", rounded);
 }
 
@@ -97,8 +97,8 @@ std::string prettyModel(std::string_view model) {
 
 std::string prettyEntry(std::string_view entry) {
     static constexpr std::pair<std::string_view, std::string_view> labels[] = {
-        {"claude-desktop", "Desktop app"}, {"cli", "Terminal (CLI)"}, {"claude-vscode", "VS Code"},
-        {"sdk-ts", "Agent SDK (TS)"},      {"sdk-py", "Agent SDK (Py)"}, {"sdk-cli", "Agent SDK"},
+        {"claude-desktop", "Desktop app"}, {"cli", "Terminal (CLI)"},          {"claude-vscode", "VS Code"},
+        {"sdk-ts", "Agent SDK (TS)"},      {"sdk-py", "Agent SDK (Py)"},       {"sdk-cli", "Agent SDK"},
         {"remote", "Remote / web"},        {"dev-container", "Dev container"},
     };
     for (const auto& [id, label] : labels)

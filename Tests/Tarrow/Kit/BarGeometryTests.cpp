@@ -53,4 +53,4 @@ TEST(BarGeometry, GaugeFractionIsNotClamped) {
     EXPECT_EQ(BarGeometry::gaugeFraction(10, 5), 2);
 }
 
-}  // namespace
+} // namespace

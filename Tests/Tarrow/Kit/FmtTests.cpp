@@ -12,17 +12,17 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(Fmt, DurationWritesOneUnitCutTowardZero) {
     const std::pair<double, const char*> cases[] = {
-        {-5, "0 s"},    {nan, "0 s"},      {59.9, "59 s"},    {60, "1 min"},   {119, "1 min"},
-        {3599, "59 min"}, {3600, "1 h"},   {7199, "1 h"},     {86399, "23 h"}, {86400, "1 d"},
-        {172799, "1 d"}, {34560000, "400 d"}, {inf, "—"},     {1e300, "—"},
+        {-5, "0 s"},      {nan, "0 s"},        {59.9, "59 s"}, {60, "1 min"},   {119, "1 min"},
+        {3599, "59 min"}, {3600, "1 h"},       {7199, "1 h"},  {86399, "23 h"}, {86400, "1 d"},
+        {172799, "1 d"},  {34560000, "400 d"}, {inf, "—"},     {1e300, "—"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(Fmt::duration(seconds), QString::fromUtf8(text)) << seconds;
 }
 
 TEST(Fmt, CpuIsWholeFromTenAndHasOneDecimalBelow) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0.0%"},  {9.94, "9.9%"}, {9.96, "10.0%"}, {10, "10%"},  {10.5, "11%"},
-        {12.49, "12%"}, {250, "250%"}, {-3.25, "-3.2%"}, {inf, "—"}, {-inf, "—"}, {1e300, "—"},
+        {0, "0.0%"},   {9.94, "9.9%"},   {9.96, "10.0%"}, {10, "10%"}, {10.5, "11%"}, {12.49, "12%"},
+        {250, "250%"}, {-3.25, "-3.2%"}, {inf, "—"},      {-inf, "—"}, {1e300, "—"},
     };
     for (const auto& [load, text] : cases) EXPECT_EQ(Fmt::cpu(load), QString::fromUtf8(text)) << load;
 }
@@ -72,4 +72,4 @@ TEST(Fmt, BytesAndRatesInBinaryUnits) {
     EXPECT_EQ(Fmt::rate(inf), "—");
 }
 
-}  // namespace
+} // namespace

@@ -39,15 +39,12 @@ TEST(IdListModel, EachKindOfChangeGivesItsFewestSignals) {
         int inserts, removes, moves;
     };
     const Case cases[] = {
-        {"abcde", "eabcd", 0, 0, 1},  // last to first: one move, not four
-        {"abcde", "bcdea", 0, 0, 1},  // first to last
-        {"abcde", "abde", 0, 1, 0},   // one removal
-        {"abcde", "ae", 0, 1, 0},     // a block is removed at once
-        {"abcde", "abxyzcde", 1, 0, 0},  // a block is inserted at once
-        {"abcde", "edcba", 0, 0, 4},
-        {"abc", "", 0, 1, 0},
-        {"", "abc", 1, 0, 0},
-        {"abcd", "xdcy", 2, 1, 1},
+        {"abcde", "eabcd", 0, 0, 1},    // last to first: one move, not four
+        {"abcde", "bcdea", 0, 0, 1},    // first to last
+        {"abcde", "abde", 0, 1, 0},     // one removal
+        {"abcde", "ae", 0, 1, 0},       // a block is removed at once
+        {"abcde", "abxyzcde", 1, 0, 0}, // a block is inserted at once
+        {"abcde", "edcba", 0, 0, 4},    {"abc", "", 0, 1, 0}, {"", "abc", 1, 0, 0}, {"abcd", "xdcy", 2, 1, 1},
     };
     for (const Case& c : cases) {
         IdListModel model;
@@ -118,4 +115,4 @@ TEST(IdListModel, RandomRefreshesKeepPersistentIndexesOnTheirRows) {
     }
 }
 
-}  // namespace
+} // namespace

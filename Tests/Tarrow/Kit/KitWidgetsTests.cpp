@@ -55,7 +55,7 @@ TEST(KitWidgets, CardValuesShrinkBeforeTheyAreCutAndNotesStopAtTwoLines) {
     EXPECT_EQ(value.fittedFont(10000).pixelSize(), 28);
     EXPECT_LT(value.fittedFont(250).pixelSize(), 28);
     EXPECT_GT(value.fittedFont(250).pixelSize(), 16);
-    EXPECT_EQ(value.fittedFont(1).pixelSize(), 16);  // 0.6 of 28, never smaller
+    EXPECT_EQ(value.fittedFont(1).pixelSize(), 16); // 0.6 of 28, never smaller
 
     ClampedText note("one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen",
                      QFont("DejaVu Sans", 11), Token::secondary, 2);
@@ -76,8 +76,8 @@ TEST(KitWidgets, LevelKeyOpensAndClosesItsHelp) {
 }
 
 TEST(KitWidgets, SymbolsAreDrawnInTheirColour) {
-    for (const char* name : {"info-circle-fill", "info-circle", "exclamationmark-triangle-fill", "circle-fill", "circle",
-                             "lock-fill"}) {
+    for (const char* name :
+         {"info-circle-fill", "info-circle", "exclamationmark-triangle-fill", "circle-fill", "circle", "lock-fill"}) {
         const QImage image = Painting::symbol(name, QColor(200, 10, 10), 16, nullptr).toImage();
         int painted = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -126,7 +126,8 @@ QWidget* gallery() {
     column->addLayout(links);
 
     auto* cards = new QHBoxLayout;
-    cards->addWidget(new InfoCard("Tokens today", "1,284,113", "Across 6 sessions in 3 projects; the busiest was tarrow-core at 41 %.",
+    cards->addWidget(new InfoCard("Tokens today", "1,284,113",
+                                  "Across 6 sessions in 3 projects; the busiest was tarrow-core at 41 %.",
                                   Token::accent, new QPushButton("Details")));
     cards->addWidget(new InfoCard("Left running", "3", "Started by sessions that have ended.", Token::leftover));
     auto* stats = new QHBoxLayout;
@@ -135,8 +136,9 @@ QWidget* gallery() {
     cards->addLayout(stats, 1);
     column->addLayout(cards);
 
-    column->addWidget(new Banner(Token::amber, "The hook isn’t installed", "Links are matched from the chat history and marked as likely.",
-                                 false, new QPushButton("Install…")));
+    column->addWidget(new Banner(Token::amber, "The hook isn’t installed",
+                                 "Links are matched from the chat history and marked as likely.", false,
+                                 new QPushButton("Install…")));
     column->addWidget(new Banner(Token::accent, "Codex is in beta", "Its sessions show beside Claude’s.", true));
 
     auto* legend = new QHBoxLayout;
@@ -153,9 +155,13 @@ QWidget* gallery() {
     bars->addWidget(new SizeBar(0.62, Theme::usage(Theme::UsageLevel::ok)));
     bars->addWidget(new SizeBar(0, Theme::usage(Theme::UsageLevel::red)));
     bars->addWidget(new Gauge2(30, 40, Theme::usage(Theme::UsageLevel::amber)));
-    bars->addWidget(new StackedBar({{1, Theme::series()[0]}, {3, Theme::series()[1]}, {2, Theme::series()[2]},
-                                    {1, Theme::series()[3]}, {1, Theme::series()[4]}}));
-    bars->addWidget(new LevelGauge(levelGaugeParts({{Level::safe, 500}, {Level::review, 300}, {Level::inUse, 100}, {Level::keep, 50}}), 1000));
+    bars->addWidget(new StackedBar({{1, Theme::series()[0]},
+                                    {3, Theme::series()[1]},
+                                    {2, Theme::series()[2]},
+                                    {1, Theme::series()[3]},
+                                    {1, Theme::series()[4]}}));
+    bars->addWidget(new LevelGauge(
+        levelGaugeParts({{Level::safe, 500}, {Level::review, 300}, {Level::inUse, 100}, {Level::keep, 50}}), 1000));
     column->addLayout(bars);
 
     auto* levels = new QHBoxLayout;
@@ -191,4 +197,4 @@ TEST(KitWidgets, GalleryInLightAndDark) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -42,7 +42,8 @@ TEST(LevelStyles, BarColoursAreNotTheTextColours) {
 }
 
 TEST(LevelStyles, LegendsListInUseBeforeKeep) {
-    EXPECT_EQ(LevelStyles::legendOrder(), (std::array<Level, 4>{Level::safe, Level::review, Level::inUse, Level::keep}));
+    EXPECT_EQ(LevelStyles::legendOrder(),
+              (std::array<Level, 4>{Level::safe, Level::review, Level::inUse, Level::keep}));
 }
 
-}  // namespace
+} // namespace

@@ -33,4 +33,4 @@ TEST(PillStyles, KindBadgeLabelsColoursAndNames) {
     }
 }
 
-}  // namespace
+} // namespace

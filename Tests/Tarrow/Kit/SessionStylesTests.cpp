@@ -9,17 +9,20 @@ using Theme::Token;
 
 TEST(SessionStyles, StatePills) {
     using State = SessionInfo::State;
-    EXPECT_EQ(SessionStyles::state(State::working, 0), (PillStyle{"Working", Token::working, Paint(Token::accent), true}));
+    EXPECT_EQ(SessionStyles::state(State::working, 0),
+              (PillStyle{"Working", Token::working, Paint(Token::accent), true}));
     EXPECT_EQ(SessionStyles::state(State::waiting, 0),
               (PillStyle{"Waiting for you", Token::waiting, Paint(Token::amber), true}));
-    EXPECT_EQ(SessionStyles::state(State::idle, 125), (PillStyle{"Idle 2 min", Token::idle, Paint(Token::secondary), true}));
+    EXPECT_EQ(SessionStyles::state(State::idle, 125),
+              (PillStyle{"Idle 2 min", Token::idle, Paint(Token::secondary), true}));
     EXPECT_EQ(SessionStyles::state(State::background, 125),
               (PillStyle{"Background", Token::idle, Paint(Token::secondary), true}));
 }
 
 TEST(SessionStyles, LinkPillsReadOnlyHowTheLinkWasMade) {
     EXPECT_EQ(SessionStyles::link(std::nullopt, false).text, "Not Claude");
-    EXPECT_EQ(SessionStyles::link(std::nullopt, true), (PillStyle{"Not an agent", Token::gray, Paint(Token::secondary), false}));
+    EXPECT_EQ(SessionStyles::link(std::nullopt, true),
+              (PillStyle{"Not an agent", Token::gray, Paint(Token::secondary), false}));
     Attribution link;
     link.how = Attribution::How::child;
     link.started = false;
@@ -36,4 +39,4 @@ TEST(SessionStyles, AssistantBadges) {
     EXPECT_EQ(SessionStyles::assistant(Assistant::codex), (BadgeStyle{"Codex", Token::codex, "Codex"}));
 }
 
-}  // namespace
+} // namespace

@@ -8,8 +8,8 @@ using Theme::Token;
 
 struct ColourCase {
     Token token;
-    QRgb light;  // drawn under the light appearance
-    QRgb dark;   // drawn under the dark appearance
+    QRgb light; // drawn under the light appearance
+    QRgb dark;  // drawn under the dark appearance
 };
 
 class ThemeColours : public testing::TestWithParam<ColourCase> {};
@@ -25,14 +25,15 @@ TEST_P(ThemeColours, EachRoleUnderBothAppearances) {
 // appearance and their dark shade under the light one.
 INSTANTIATE_TEST_SUITE_P(
     Palette, ThemeColours,
-    testing::Values(ColourCase{Token::working, 0xFF569CBE, 0xFF569CBE}, ColourCase{Token::container, 0xFF569CBE, 0xFF569CBE},
-                    ColourCase{Token::blue, 0xFF569CBE, 0xFF569CBE}, ColourCase{Token::waiting, 0xFFE19A3A, 0xFFE19A3A},
-                    ColourCase{Token::vm, 0xFFE19A3A, 0xFFE19A3A}, ColourCase{Token::leftover, 0xFFD56644, 0xFFD56644},
-                    ColourCase{Token::process, 0xFF0A4E75, 0xFF0A4E75}, ColourCase{Token::accent, 0xFF0A4E75, 0xFF5BA6D3},
-                    ColourCase{Token::selectedTab, 0xFF0A4E75, 0xFFFFFFFF}, ColourCase{Token::amber, 0xFFB86C16, 0xFFF0B062},
-                    ColourCase{Token::red, 0xFFB4492D, 0xFFF08F72}, ColourCase{Token::claude, 0xFFB2502E, 0xFFF0A487},
-                    ColourCase{Token::codex, 0xFF0E7F55, 0xFF5FE0A8}, ColourCase{Token::beta, 0xFF6A4FB8, 0xFFC9B3FF},
-                    ColourCase{Token::review, 0xFFB86C16, 0xFFF0B062}, ColourCase{Token::inUse, 0xFFB4492D, 0xFFF08F72}));
+    testing::Values(
+        ColourCase{Token::working, 0xFF569CBE, 0xFF569CBE}, ColourCase{Token::container, 0xFF569CBE, 0xFF569CBE},
+        ColourCase{Token::blue, 0xFF569CBE, 0xFF569CBE}, ColourCase{Token::waiting, 0xFFE19A3A, 0xFFE19A3A},
+        ColourCase{Token::vm, 0xFFE19A3A, 0xFFE19A3A}, ColourCase{Token::leftover, 0xFFD56644, 0xFFD56644},
+        ColourCase{Token::process, 0xFF0A4E75, 0xFF0A4E75}, ColourCase{Token::accent, 0xFF0A4E75, 0xFF5BA6D3},
+        ColourCase{Token::selectedTab, 0xFF0A4E75, 0xFFFFFFFF}, ColourCase{Token::amber, 0xFFB86C16, 0xFFF0B062},
+        ColourCase{Token::red, 0xFFB4492D, 0xFFF08F72}, ColourCase{Token::claude, 0xFFB2502E, 0xFFF0A487},
+        ColourCase{Token::codex, 0xFF0E7F55, 0xFF5FE0A8}, ColourCase{Token::beta, 0xFF6A4FB8, 0xFFC9B3FF},
+        ColourCase{Token::review, 0xFFB86C16, 0xFFF0B062}, ColourCase{Token::inUse, 0xFFB4492D, 0xFFF08F72}));
 
 TEST(Theme, SystemColoursFollowTheAppearanceAtTheirOpacity) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -42,7 +43,8 @@ TEST(Theme, SystemColoursFollowTheAppearanceAtTheirOpacity) {
         EXPECT_NEAR(idle.alphaF(), 0.55, 0.01);
         EXPECT_EQ(Theme::color(Token::keep, appearance), Theme::color(Token::secondary, appearance));
     }
-    EXPECT_NE(Theme::color(Token::secondary, Appearance::light).rgb(), Theme::color(Token::secondary, Appearance::dark).rgb());
+    EXPECT_NE(Theme::color(Token::secondary, Appearance::light).rgb(),
+              Theme::color(Token::secondary, Appearance::dark).rgb());
 }
 
 TEST(Theme, PaintsResolveTokensAndFixedColoursAtAnOpacity) {
@@ -71,7 +73,7 @@ TEST(Theme, PalettesStandForTheirAppearance) {
     EXPECT_EQ(Theme::appearanceOf(Theme::palette(Appearance::light)), Appearance::light);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -79,8 +81,9 @@ TEST(Theme, UsageLevelsTakeFixedColoursBeyondOk) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         EXPECT_EQ(Theme::usage(Theme::UsageLevel::amber).resolve(appearance).rgb(), 0xFFE19A3A);
         EXPECT_EQ(Theme::usage(Theme::UsageLevel::red).resolve(appearance).rgb(), 0xFFD56644);
-        EXPECT_EQ(Theme::usage(Theme::UsageLevel::ok).resolve(appearance), Theme::color(Theme::Token::accent, appearance));
+        EXPECT_EQ(Theme::usage(Theme::UsageLevel::ok).resolve(appearance),
+                  Theme::color(Theme::Token::accent, appearance));
     }
 }
 
-}  // namespace
+} // namespace

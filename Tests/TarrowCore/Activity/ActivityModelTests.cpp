@@ -57,7 +57,7 @@ TEST(ActivityModel, SessionSumsWithAndWithoutProcess) {
     info.children = {child, child};
     EXPECT_EQ(info.memory(), 60);
     EXPECT_EQ(info.ownMemory(), 0);
-    EXPECT_EQ(info.coreCpu(), 300);  // past 100: a share of one core
+    EXPECT_EQ(info.coreCpu(), 300); // past 100: a share of one core
     SessionInfo other = info;
     other.quietFor = 1;
     EXPECT_NE(other, info);

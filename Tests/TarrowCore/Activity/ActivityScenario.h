@@ -51,8 +51,13 @@ struct ActivityScenario {
         s.host.home = json["host"]["home"];
         s.host.physicalMemory = json["host"]["memory"];
         for (const auto& p : json["processes"]) {
-            ProcessEntry entry{p["pid"], p["ppid"], p.value("uid", s.host.uid), p.value("cpu", 0.0),
-                               p.value("memory", int64_t{0}), at(p["started"]), p["command"]};
+            ProcessEntry entry{p["pid"],
+                               p["ppid"],
+                               p.value("uid", s.host.uid),
+                               p.value("cpu", 0.0),
+                               p.value("memory", int64_t{0}),
+                               at(p["started"]),
+                               p["command"]};
             if (p.contains("exe")) s.executables[entry.pid] = p["exe"];
             if (p.contains("cwd")) s.folders[entry.pid] = p["cwd"];
             s.processes.push_back(std::move(entry));
@@ -68,8 +73,8 @@ struct ActivityScenario {
         for (const auto& l : json.value("live", nlohmann::json::array())) {
             LiveSession session(l["pid"], l["sessionId"], l["cwd"], optional<std::string>(l, "name"),
                                 l.value("status", "idle"), std::nullopt, optional<std::string>(l, "hostSessionId"),
-                                optional<std::string>(l, "kind"), std::nullopt, at(l["startedAt"]), at(l["statusSince"]),
-                                at(l["statusSince"]));
+                                optional<std::string>(l, "kind"), std::nullopt, at(l["startedAt"]),
+                                at(l["statusSince"]), at(l["statusSince"]));
             session.bridgeSessionId = optional<std::string>(l, "bridgeSessionId");
             s.live.push_back(std::move(session));
         }

@@ -55,7 +55,9 @@ TEST(CodexSessions, SharedProcessesSubAgentsAndPids) {
     ToolEvent newer = older;
     newer.summary = "cargo test";
     newer.start = now - 5;
-    CodexActivity codex{{main, sub, solo}, {{"solo", "Tests"}}, {{"main", 50}, {"sub", 50}, {"solo", 60}, {"ghost", 70}},
+    CodexActivity codex{{main, sub, solo},
+                        {{"solo", "Tests"}},
+                        {{"main", 50}, {"sub", 50}, {"solo", 60}, {"ghost", 70}},
                         {newer, older}};
     Resource tool("pid:90", Resource::Kind::process, "tool", "", "Process", std::nullopt, "running", std::nullopt,
                   std::nullopt, std::nullopt, {}, 90, std::nullopt, {});
@@ -63,8 +65,8 @@ TEST(CodexSessions, SharedProcessesSubAgentsAndPids) {
         {tool, Attribution{"sub", Attribution::How::history, true, std::nullopt, std::nullopt}, true}};
 
     auto rows = Activity::codexSessions(codex, table, now, resources);
-    ASSERT_EQ(rows.sessions.size(), 2u);  // the sub-agent and the unknown session get no row
-    EXPECT_EQ(rows.sessions[0].id(), "solo");  // working first
+    ASSERT_EQ(rows.sessions.size(), 2u);      // the sub-agent and the unknown session get no row
+    EXPECT_EQ(rows.sessions[0].id(), "solo"); // working first
     EXPECT_EQ(rows.sessions[0].title, "Tests");
     EXPECT_EQ(rows.sessions[0].lastEvent->summary, "cargo test");
     EXPECT_TRUE(rows.sessions[0].process);
@@ -118,16 +120,15 @@ TEST_F(ContainerSessions, StatesFromTheLastLine) {
         std::string lastEvent;
         SessionInfo::State state;
     };
-    for (const auto& [age, lastEvent, state] : {Case{599, "PreToolUse", SessionInfo::State::working},
-                                                Case{600, "PreToolUse", SessionInfo::State::waiting},
-                                                Case{5, "Stop", SessionInfo::State::waiting},
-                                                Case{901, "PostToolUse", SessionInfo::State::idle}}) {
+    for (const auto& [age, lastEvent, state] :
+         {Case{599, "PreToolUse", SessionInfo::State::working}, Case{600, "PreToolUse", SessionInfo::State::waiting},
+          Case{5, "Stop", SessionInfo::State::waiting}, Case{901, "PostToolUse", SessionInfo::State::idle}}) {
         hook.traces.clear();
         trace("c1", age, lastEvent);
         auto found = rows();
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].state, state) << age << lastEvent;
-        EXPECT_EQ(found[0].title, "app_devcontainer-1");  // the resource's name stands in
+        EXPECT_EQ(found[0].title, "app_devcontainer-1"); // the resource's name stands in
         EXPECT_EQ(found[0].devFolder, folder);
         EXPECT_EQ(found[0].live.cwd, folder);
         EXPECT_EQ(found[0].live.pid, 0);
@@ -145,7 +146,7 @@ TEST_F(ContainerSessions, OnlyOpenUnknownSessionsOfThisLogUpToTheProcessCount) {
     scan.resources[0].devContainer->claudeProcesses = 2;
     auto limited = rows({"live"});
     ASSERT_EQ(limited.size(), 2u);
-    EXPECT_EQ(limited[0].id(), "c0");  // the latest lines first
+    EXPECT_EQ(limited[0].id(), "c0"); // the latest lines first
     EXPECT_EQ(limited[1].id(), "c1");
 }
 

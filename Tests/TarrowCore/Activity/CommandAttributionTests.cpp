@@ -48,8 +48,8 @@ TEST(Command, SegmentsLeaveOutInspectingPiecesAndAssignments) {
 
     Command image("docker run --name web nginx:latest /opt/tool");
     for (std::string word : {"nginx", "latest", "--name", "opt", "tool"}) EXPECT_TRUE(image.matches(word)) << word;
-    EXPECT_TRUE(image.matches("run --name"));  // a key with a blank matches segment text
-    EXPECT_FALSE(image.matches("Nginx"));      // case-sensitive
+    EXPECT_TRUE(image.matches("run --name")); // a key with a blank matches segment text
+    EXPECT_FALSE(image.matches("Nginx"));     // case-sensitive
 
     Command unicode("Starte Größe-Ärger");
     EXPECT_TRUE(unicode.words().contains("Größe"));
@@ -62,13 +62,13 @@ TEST(CommandCache, ParsesEachEventOnceAndForgetsMissingOnes) {
     auto first = cache.prepare({event("a", "s", "docker run web", started), event("b", "s", "ls", started + 1)});
     ASSERT_EQ(first.size(), 2u);
     auto again = cache.prepare({event("a", "s", "docker run web", started, started + 3)});
-    EXPECT_EQ(&again[0].segments(), &first[0].segments());  // reused parse
-    EXPECT_EQ(again[0].event->end, started + 3);            // with the event passed now
+    EXPECT_EQ(&again[0].segments(), &first[0].segments()); // reused parse
+    EXPECT_EQ(again[0].event->end, started + 3);           // with the event passed now
     auto changed = cache.prepare({event("a", "s", "docker run api", started)});
     EXPECT_NE(&changed[0].segments(), &first[0].segments());
     EXPECT_TRUE(changed[0].matches("api"));
     auto back = cache.prepare({event("b", "s", "ls", started + 1)});
-    EXPECT_NE(&back[0].segments(), &first[1].segments());  // "b" was forgotten in between
+    EXPECT_NE(&back[0].segments(), &first[1].segments()); // "b" was forgotten in between
 }
 
 TEST(Window, HalfOpenWithAMillisecondPastTheEnd) {
@@ -89,17 +89,14 @@ TEST(Window, HalfOpenWithAMillisecondPastTheEnd) {
 TEST(Attribute, StartSearchBoundaries) {
     struct Case {
         Resource::Kind kind;
-        double commandBefore;  // seconds before the resource started
+        double commandBefore; // seconds before the resource started
         bool linked;
     };
-    for (auto [kind, before, linked] : {Case{Resource::Kind::container, 1199, true},
-                                         Case{Resource::Kind::container, 1200, true},
-                                         Case{Resource::Kind::container, 1201, false},
-                                         Case{Resource::Kind::vm, 1199, true},
-                                         Case{Resource::Kind::container, -5, true},
-                                         Case{Resource::Kind::container, -5.01, false},
-                                         Case{Resource::Kind::process, 599, true},
-                                         Case{Resource::Kind::process, 601, false}}) {
+    for (auto [kind, before, linked] :
+         {Case{Resource::Kind::container, 1199, true}, Case{Resource::Kind::container, 1200, true},
+          Case{Resource::Kind::container, 1201, false}, Case{Resource::Kind::vm, 1199, true},
+          Case{Resource::Kind::container, -5, true}, Case{Resource::Kind::container, -5.01, false},
+          Case{Resource::Kind::process, 599, true}, Case{Resource::Kind::process, 601, false}}) {
         auto r = resource(kind, "web", {"web", "nginx"});
         auto link = Activity::attribute(r, {event("e", "s", "docker run nginx --name web", started - before)}, home);
         // Found by the start search; a container's later command may still count as a use.
@@ -116,8 +113,8 @@ TEST(Attribute, ContextSearchCoversRunningCommands) {
         bool background;
         bool linked;
     };
-    for (auto [after, background, linked] : {Case{603, false, true}, Case{603.5, false, false},
-                                              Case{18, true, true}, Case{18.5, true, false}}) {
+    for (auto [after, background, linked] :
+         {Case{603, false, true}, Case{603.5, false, false}, Case{18, true, true}, Case{18.5, true, false}}) {
         auto r = resource(Resource::Kind::process, "worker", {"worker"}, started + after);
         r.context = "/usr/bin/worker /srv/project";
         // No keyword in the command: only the folder ties it to the process.
@@ -152,17 +149,20 @@ TEST(Attribute, ContextSearchNeedsOneSessionAndARealFolder) {
 TEST(Attribute, StartSearchRules) {
     auto web = resource(Resource::Kind::container, "web", {"web", "nginx"});
     // Looking and inspecting commands neither start nor use.
-    EXPECT_FALSE(Activity::attribute(web, {event("a", "s", "docker ps nginx", started - 10),
-                                           event("b", "s", "docker inspect web nginx", started + 10)},
-                                     home));
+    EXPECT_FALSE(Activity::attribute(
+        web,
+        {event("a", "s", "docker ps nginx", started - 10), event("b", "s", "docker inspect web nginx", started + 10)},
+        home));
     // A stop that also starts again still starts; a plain stop does not.
-    EXPECT_TRUE(Activity::attribute(web, {event("a", "s", "docker rm -f web && docker run --name web nginx", started)}, home));
+    EXPECT_TRUE(
+        Activity::attribute(web, {event("a", "s", "docker rm -f web && docker run --name web nginx", started)}, home));
     auto worker = resource(Resource::Kind::process, "worker", {"worker"});
     EXPECT_FALSE(Activity::attribute(worker, {event("a", "s", "systemctl stop worker", started - 1)}, home));
     // Of two matching commands the newer one wins.
-    auto newer = Activity::attribute(web, {event("a", "old", "docker run nginx", started - 100),
-                                           event("b", "new", "docker run nginx", started - 50)},
-                                     home);
+    auto newer = Activity::attribute(
+        web,
+        {event("a", "old", "docker run nginx", started - 100), event("b", "new", "docker run nginx", started - 50)},
+        home);
     ASSERT_TRUE(newer);
     EXPECT_EQ(newer->sessionId, "new");
     // A container known only by its name (keys empty after removing it) never links.
@@ -172,17 +172,20 @@ TEST(Attribute, StartSearchRules) {
 
 TEST(Attribute, UseSearchAfterTheStart) {
     auto db = resource(Resource::Kind::container, "postgres-db", {"postgres-db", "postgres"}, started);
-    auto used = Activity::attribute(db, {event("a", "s", "docker exec postgres-db psql -U postgres", started + 60)}, home);
+    auto used =
+        Activity::attribute(db, {event("a", "s", "docker exec postgres-db psql -U postgres", started + 60)}, home);
     ASSERT_TRUE(used);
     EXPECT_FALSE(used->started);
     // Before the start: not a use.
-    EXPECT_FALSE(Activity::attribute(db, {event("a", "s", "docker exec postgres-db psql -U postgres", started - 2000)}, home));
+    EXPECT_FALSE(
+        Activity::attribute(db, {event("a", "s", "docker exec postgres-db psql -U postgres", started - 2000)}, home));
     // Names of two characters or fewer leave only the start search.
     auto short_ = resource(Resource::Kind::container, "db", {"db", "postgres"}, started, "ab");
     EXPECT_FALSE(Activity::attribute(short_, {event("a", "s", "docker exec db postgres", started + 60)}, home));
     // No start time: every command is searched for a use.
     auto undated = resource(Resource::Kind::container, "postgres-db", {"postgres-db", "postgres"}, std::nullopt);
-    EXPECT_TRUE(Activity::attribute(undated, {event("a", "s", "docker exec postgres-db psql -U postgres", started)}, home));
+    EXPECT_TRUE(
+        Activity::attribute(undated, {event("a", "s", "docker exec postgres-db psql -U postgres", started)}, home));
 }
 
 TEST(Attribute, HowFollowsTheCommandsSource) {
@@ -202,7 +205,7 @@ TEST(ProcessWords, ToolsAndKeywords) {
                                "/snap/firefox/123/firefox"})
         EXPECT_FALSE(Activity::looksLikeTool(entry, system)) << system;
     entry.command = "/usr/sbin/sshd -D";
-    EXPECT_FALSE(Activity::looksLikeTool(entry, std::nullopt));  // the command line stands in
+    EXPECT_FALSE(Activity::looksLikeTool(entry, std::nullopt)); // the command line stands in
 
     entry.command = "node /srv/app/worker.js --port 3000";
     EXPECT_EQ(Activity::processKeywords(entry, "node"), (std::vector<std::string>{"node", "worker"}));

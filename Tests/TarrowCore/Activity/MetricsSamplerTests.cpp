@@ -36,16 +36,16 @@ TEST(MetricsSampler, DiskRatesAgainstTheLastSample) {
     EXPECT_EQ(first.diskRead, 0);
     EXPECT_EQ(first.memory, 77);
     EXPECT_EQ(first.machineCpu, 3.5);
-    EXPECT_FALSE(first.gpu);  // no GPU at all: both GPU figures absent
+    EXPECT_FALSE(first.gpu); // no GPU at all: both GPU figures absent
     EXPECT_FALSE(first.gpuSystem);
 
-    processes.io = {{1, {300, 1000}}, {2, {0, 4000}}, {3, {999, 999}}};  // 3 is new: counts nothing
+    processes.io = {{1, {300, 1000}}, {2, {0, 4000}}, {3, {999, 999}}}; // 3 is new: counts nothing
     auto second = sampler.sample({1, 2, 3}, 0, 0, Instant{2});
     EXPECT_EQ(second.diskRead, 100);
     EXPECT_EQ(second.diskWrite, 2000);
 
     processes.io[1] = {400, 1000};
-    EXPECT_EQ(sampler.sample({1, 2, 3}, 0, 0, Instant{2.1}).diskRead, 0);  // 0.1 s: a new baseline only
+    EXPECT_EQ(sampler.sample({1, 2, 3}, 0, 0, Instant{2.1}).diskRead, 0); // 0.1 s: a new baseline only
     processes.io[1] = {600, 1000};
     EXPECT_EQ(sampler.sample({1, 2, 3}, 0, 0, Instant{3.1}).diskRead, 200);
 }
@@ -62,7 +62,7 @@ TEST(MetricsSampler, FailedReadingsLeaveTheBaseline) {
     EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{2}).diskRead, 0);
     processes.io = {{1, {50'000'100, 0}}};
     EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).diskRead, 100);
-    processes.io = {{1, {10, 0}}};  // a reused pid: the counter fell
+    processes.io = {{1, {10, 0}}}; // a reused pid: the counter fell
     EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{4}).diskRead, 0);
 }
 
@@ -74,12 +74,12 @@ TEST(MetricsSampler, GpuShareAndMachineUtilisation) {
     auto first = sampler.sample({1}, 0, 0, Instant{0});
     EXPECT_EQ(first.gpu, 0);
     EXPECT_EQ(first.gpuSystem, 12);
-    processes.gpu = {{1, 600'000'000}};  // 0.6 s of GPU time in 2 s
+    processes.gpu = {{1, 600'000'000}}; // 0.6 s of GPU time in 2 s
     auto second = sampler.sample({1}, 0, 0, Instant{2});
     EXPECT_DOUBLE_EQ(*second.gpu, 30);
-    EXPECT_DOUBLE_EQ(*second.gpuSystem, 30);  // never below the assistants' share
+    EXPECT_DOUBLE_EQ(*second.gpuSystem, 30); // never below the assistants' share
     processes.gpu = {{1, 10'600'000'000}};
-    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).gpu, 100);  // capped
+    EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).gpu, 100); // capped
 }
 
 TEST(NetworkSampler, EachSocketAgainstItself) {
@@ -94,14 +94,14 @@ TEST(NetworkSampler, EachSocketAgainstItself) {
         });
     network.watch({7, 8});
     network.pass(0);
-    sockets = {{11, {3000, 500}}, {13, {70000, 70000}}};  // 12 closed, 13 opened
+    sockets = {{11, {3000, 500}}, {13, {70000, 70000}}}; // 12 closed, 13 opened
     open[7] = {{3, "socket:[11]"}, {6, "socket:[13]"}};
     network.pass(2);
     auto rates = network.latest();
     ASSERT_TRUE(rates.contains(7));
     EXPECT_EQ(rates[7].in, 1000);
     EXPECT_EQ(rates[7].out, 200);
-    EXPECT_FALSE(rates.contains(8));  // unreadable: no figure
+    EXPECT_FALSE(rates.contains(8)); // unreadable: no figure
 }
 
 TEST(NetworkSampler, StartsOneThreadAndStopsAtOnce) {
@@ -118,7 +118,7 @@ TEST(NetworkSampler, StartsOneThreadAndStopsAtOnce) {
             [](int32_t) { return std::nullopt; });
         EXPECT_TRUE(network.latest().empty());
         network.latest();
-    }  // the destructor wakes the thread from its hour-long wait
+    } // the destructor wakes the thread from its hour-long wait
     EXPECT_LE(passes, 1);
 }
 

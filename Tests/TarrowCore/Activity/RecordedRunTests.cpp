@@ -37,9 +37,9 @@ TEST_F(RecordedRun, TheSleepIsTheSessionsChildWhileItLives) {
     EXPECT_EQ(session.process->pid, claude);
     std::vector<int32_t> children;
     for (const auto& child : session.children) children.push_back(child.pid);
-    EXPECT_EQ(children, (std::vector<int32_t>{19648, sleep}));  // the shell Claude Code started, then the sleep
+    EXPECT_EQ(children, (std::vector<int32_t>{19648, sleep})); // the shell Claude Code started, then the sleep
     EXPECT_TRUE(snapshot.claudePIDs.contains(sleep));
-    EXPECT_TRUE(snapshot.resources.empty());  // children are not resources
+    EXPECT_TRUE(snapshot.resources.empty()); // children are not resources
     EXPECT_TRUE(snapshot.leftovers().empty());
 }
 

@@ -30,7 +30,7 @@ public:
         if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
         pid_ = ::fork();
         if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed or was killed
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL); // never outlive a test that failed or was killed
             char byte;
             if (::read(go_[0], &byte, 1) == 1) work();
             (void)!::write(done_[1], "x", 1);
@@ -138,7 +138,7 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
         while (true) spin = spin + 1;
     });
     ASSERT_GT(child.pid(), 0);
-    ::usleep(300'000);  // idle first, so that a lifetime average would read low
+    ::usleep(300'000); // idle first, so that a lifetime average would read low
     child.start();
     auto cpuSeconds = [&] {
         double total = 0;
@@ -152,7 +152,8 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
     auto start = std::chrono::steady_clock::now();
     ::usleep(500'000);
     auto table = sampler.sample(Instant::now());
-    double given = (cpuSeconds() - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double given =
+        (cpuSeconds() - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(table.byPID.contains(child.pid()));
     double cpu = table.byPID.at(child.pid()).cpu;
     EXPECT_NEAR(cpu, given * 100, 15);

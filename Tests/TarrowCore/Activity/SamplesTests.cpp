@@ -19,8 +19,8 @@ TEST(MetricsSample, Average) {
 
     auto mean = MetricsSample::average({metrics(1, 1), metrics(2, 2, 30), metrics(3, 2, 10)}).value();
     EXPECT_EQ(mean.t, Instant{3});
-    EXPECT_EQ(mean.memory, 1);  // 5 / 3 truncated
-    EXPECT_EQ(mean.gpu, 20);    // over the samples that have one
+    EXPECT_EQ(mean.memory, 1); // 5 / 3 truncated
+    EXPECT_EQ(mean.gpu, 20);   // over the samples that have one
     EXPECT_EQ(mean.gpuSystem, 21);
     EXPECT_EQ(MetricsSample::average({metrics(1, 1), metrics(2, 2)})->memory, 1);
 }
@@ -32,14 +32,15 @@ TEST(MetricsSample, MachineShareFromCoreFigures) {
 
 TEST(MetricsSample, StoredForm) {
     auto sample = metrics(Instant::referenceDateOffset + 10.5, 123, 4.5);
-    EXPECT_EQ(sample.json(),
-              R"({"t":10.5,"memory":123,"cpu":10,"netIn":1,"netOut":2,"diskRead":3,"diskWrite":4,"gpu":4.5,"gpuSystem":5.5})");
+    EXPECT_EQ(
+        sample.json(),
+        R"({"t":10.5,"memory":123,"cpu":10,"netIn":1,"netOut":2,"diskRead":3,"diskWrite":4,"gpu":4.5,"gpuSystem":5.5})");
     EXPECT_EQ(MetricsSample::fromJsonText(sample.json()), sample);
     auto noGpu = metrics(Instant::referenceDateOffset, 1);
     EXPECT_EQ(MetricsSample::fromJsonText(noGpu.json()), noGpu);
     EXPECT_FALSE(MetricsSample::fromJsonText(R"({"t":1,"memory":1,"cpu":1,"netIn":1,"netOut":1,"diskRead":1})"));
-    EXPECT_FALSE(MetricsSample::fromJsonText(
-        R"({"t":1,"memory":1.5,"cpu":1,"netIn":1,"netOut":1,"diskRead":1,"diskWrite":1})"));
+    EXPECT_FALSE(
+        MetricsSample::fromJsonText(R"({"t":1,"memory":1.5,"cpu":1,"netIn":1,"netOut":1,"diskRead":1,"diskWrite":1})"));
     EXPECT_FALSE(MetricsSample::fromJsonText(
         R"({"t":1,"memory":1,"cpu":1,"netIn":1,"netOut":1,"diskRead":1,"diskWrite":1,"gpu":"x"})"));
 }
@@ -58,10 +59,11 @@ TEST(SystemSample, Average) {
 TEST(SystemSample, StoredForm) {
     auto sample = system(Instant::referenceDateOffset + 2, 2, 16, 12.5);
     EXPECT_EQ(SystemSample::fromJsonText(sample.json()), sample);
-    EXPECT_EQ(SystemSample::fromJsonText(
-                  R"({"t":0,"cpu":1,"memUsed":1,"memTotal":2,"pressure":1,"swapUsed":0,"netIn":0,"netOut":0,"diskRead":0,"diskWrite":0,"load":0.5})")
-                  ->gpu,
-              std::nullopt);
+    EXPECT_EQ(
+        SystemSample::fromJsonText(
+            R"({"t":0,"cpu":1,"memUsed":1,"memTotal":2,"pressure":1,"swapUsed":0,"netIn":0,"netOut":0,"diskRead":0,"diskWrite":0,"load":0.5})")
+            ->gpu,
+        std::nullopt);
     EXPECT_FALSE(SystemSample::fromJsonText(
         R"({"t":0,"cpu":1,"memUsed":1,"memTotal":2,"pressure":1,"swapUsed":0,"netIn":0,"netOut":0,"diskRead":0,"diskWrite":0})"));
 }

@@ -42,24 +42,24 @@ TEST_F(MachineScenario, SessionRowsInListOrderWithTitlesModelsAndStates) {
     const auto& a = *findSession(snapshot, "sa");
     EXPECT_EQ(a.state, SessionInfo::State::working);
     EXPECT_EQ(a.quietFor, 0);
-    EXPECT_EQ(a.title, "Fix the build");  // the record's title: the session has no name
-    EXPECT_EQ(a.project, "app");          // "/srv/app/" with its trailing slash
+    EXPECT_EQ(a.title, "Fix the build"); // the record's title: the session has no name
+    EXPECT_EQ(a.project, "app");         // "/srv/app/" with its trailing slash
     EXPECT_EQ(a.model, "claude-opus-4");
     ASSERT_TRUE(a.process);
     EXPECT_EQ(a.process->pid, 2100);
 
     const auto& b = *findSession(snapshot, "sb");
-    EXPECT_EQ(b.state, SessionInfo::State::waiting);  // quiet exactly 600 s
+    EXPECT_EQ(b.state, SessionInfo::State::waiting); // quiet exactly 600 s
     EXPECT_EQ(b.quietFor, 600);
     EXPECT_EQ(b.title, "Web work");
 
     const auto& d = *findSession(snapshot, "sd");
     EXPECT_EQ(d.state, SessionInfo::State::idle);
-    EXPECT_EQ(d.title, "Desktop title");  // the desktop app's title wins over the name
+    EXPECT_EQ(d.title, "Desktop title"); // the desktop app's title wins over the name
     EXPECT_TRUE(d.remoteControl);
 
     EXPECT_EQ(findSession(snapshot, "se")->state, SessionInfo::State::background);
-    EXPECT_EQ(findSession(snapshot, "se")->quietFor, 0);  // busy in the background
+    EXPECT_EQ(findSession(snapshot, "se")->quietFor, 0); // busy in the background
 }
 
 TEST_F(MachineScenario, ChildrenLeaveOutTheHookThisProgramAndOtherSessions) {
@@ -84,18 +84,18 @@ TEST_F(MachineScenario, ResourcesLinkedByChildHookAndHistory) {
     EXPECT_EQ(web->link->how, Attribution::How::hook);
     EXPECT_TRUE(web->link->started);
     EXPECT_EQ(web->link->command, "docker run -d --name web nginx");
-    EXPECT_FALSE(web->isLeftover);  // its session lives
+    EXPECT_FALSE(web->isLeftover); // its session lives
 
     const auto* vm = findResource(snapshot, "lima:dev");
     ASSERT_TRUE(vm && vm->link);
     EXPECT_EQ(vm->link->sessionId, "sc");
     EXPECT_EQ(vm->link->how, Attribution::How::history);
     EXPECT_FALSE(vm->link->isCertain());
-    EXPECT_TRUE(vm->isLeftover);  // started 1,199 s after its command by a session that ended
+    EXPECT_TRUE(vm->isLeftover); // started 1,199 s after its command by a session that ended
 
     const auto* db = findResource(snapshot, "docker:db");
     ASSERT_TRUE(db && db->link);
-    EXPECT_FALSE(db->link->started);  // only used: never a leftover
+    EXPECT_FALSE(db->link->started); // only used: never a leftover
     EXPECT_FALSE(db->isLeftover);
 
     // Only "docker ps | grep cache" and a non-shell tool call mention it.
@@ -132,7 +132,8 @@ TEST_F(MachineScenario, OrphanedToolProcessesListedOnlyWhenLinked) {
 
     // Left out: an unlinked sleep, a system service, another user's process and a tool
     // started 3 days and 1 second ago.
-    for (std::string id : {"pid:2600", "pid:2700", "pid:2900", "pid:2800"}) EXPECT_FALSE(findResource(snapshot, id)) << id;
+    for (std::string id : {"pid:2600", "pid:2700", "pid:2900", "pid:2800"})
+        EXPECT_FALSE(findResource(snapshot, id)) << id;
 
     std::vector<std::string> leftovers;
     for (const auto& tracked : snapshot.leftovers()) leftovers.push_back(tracked.id());
@@ -140,8 +141,8 @@ TEST_F(MachineScenario, OrphanedToolProcessesListedOnlyWhenLinked) {
 }
 
 TEST_F(MachineScenario, ClaudeProcessesDesktopAppAndSums) {
-    EXPECT_EQ(snapshot.claudePIDs, (std::unordered_set<int32_t>{2100, 2200, 2300, 2250, 3100, 2130, 2121, 2110, 2310,
-                                                                  2111, 2400, 2500}));
+    EXPECT_EQ(snapshot.claudePIDs,
+              (std::unordered_set<int32_t>{2100, 2200, 2300, 2250, 3100, 2130, 2121, 2110, 2310, 2111, 2400, 2500}));
     EXPECT_DOUBLE_EQ(snapshot.appCoreCpu, 3);
     EXPECT_EQ(snapshot.appMemory, 400000000);
     EXPECT_EQ(snapshot.machineMemory, 17179869184u);
@@ -182,8 +183,8 @@ TEST_F(MachineScenario, CodexSessionsKeepTheirPidsApartFromClaudes) {
 }
 
 TEST(SnapshotBuilder, EmptyInputsGiveAnEmptySnapshot) {
-    Activity::Host host{1, 1000, "/home/dev", 1234, [](int32_t) { return std::nullopt; },
-                        [](int32_t) { return std::nullopt; }};
+    Activity::Host host{
+        1, 1000, "/home/dev", 1234, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
     auto snapshot = Activity::build(Instant{1e9}, ProcessTable(), {}, {}, std::nullopt, {}, std::nullopt, {}, {},
                                     std::nullopt, host);
     EXPECT_TRUE(snapshot.sessions.empty());
@@ -204,8 +205,8 @@ TEST(SnapshotBuilder, StateAtTheIdleBoundary) {
                                 Case{-5, SessionInfo::State::waiting}}) {
         LiveSession session(1, "s", "/tmp/x", std::nullopt, "idle", std::nullopt, std::nullopt, std::nullopt,
                             std::nullopt, now - 1000, now, now - quiet);
-        Activity::Host host{99, 1000, "/home/dev", 0, [](int32_t) { return std::nullopt; },
-                            [](int32_t) { return std::nullopt; }};
+        Activity::Host host{
+            99, 1000, "/home/dev", 0, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
         auto snapshot = Activity::build(now, ProcessTable(), {session}, {}, std::nullopt, {}, std::nullopt, {}, {},
                                         std::nullopt, host);
         EXPECT_EQ(snapshot.sessions.at(0).state, state) << quiet;
@@ -226,7 +227,7 @@ TEST(SnapshotBuilder, OrphansOfTheUsersServiceManagerOnly) {
     auto orphan = [&](int32_t pid) { return Activity::isOrphan(table.byPID.at(pid), table, 1000); };
     EXPECT_TRUE(orphan(20));
     EXPECT_TRUE(orphan(21));
-    EXPECT_FALSE(orphan(22));  // another user's service manager
+    EXPECT_FALSE(orphan(22)); // another user's service manager
     EXPECT_FALSE(orphan(23));
 }
 

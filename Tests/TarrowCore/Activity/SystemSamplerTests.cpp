@@ -31,8 +31,8 @@ TEST(SystemSampler, FiguresAndBaselines) {
     auto sampler = machine.sampler();
     Instant t{1000};
     auto first = sampler.sample(12.0, t);
-    EXPECT_EQ(first.sample.netIn, 0);  // no baseline yet
-    EXPECT_EQ(first.perCore, (std::vector<double>{50, 0}));  // since boot
+    EXPECT_EQ(first.sample.netIn, 0);                       // no baseline yet
+    EXPECT_EQ(first.perCore, (std::vector<double>{50, 0})); // since boot
     EXPECT_EQ(first.sample.cpu, 25);
     EXPECT_EQ(first.sample.memUsed, 600);
     EXPECT_EQ(first.sample.memTotal, 1000);
@@ -43,12 +43,12 @@ TEST(SystemSampler, FiguresAndBaselines) {
 
     machine.network = {{"eth0", 1500, 2000}};
     machine.cores = {{0, 150, 50}, {1, 0, 200}};
-    EXPECT_EQ(sampler.sample(std::nullopt, t + 0.1).sample.netIn, 0);  // too close: a new baseline only
+    EXPECT_EQ(sampler.sample(std::nullopt, t + 0.1).sample.netIn, 0); // too close: a new baseline only
     machine.network = {{"eth0", 2500, 2400}};
     auto later = sampler.sample(std::nullopt, t + 2.1);
     EXPECT_DOUBLE_EQ(later.sample.netIn, 500);
     EXPECT_DOUBLE_EQ(later.sample.netOut, 200);
-    EXPECT_EQ(later.perCore, (std::vector<double>{0, 0}));  // no ticks since the last reading
+    EXPECT_EQ(later.perCore, (std::vector<double>{0, 0})); // no ticks since the last reading
 }
 
 // A counter that falls, and devices that appear or vanish, add nothing: the rates stay
@@ -59,8 +59,8 @@ TEST(SystemSampler, FallenCountersAndVanishedDevicesAddNothing) {
     machine.disks = {{"nvme0n1", 1'000'000, 1'000'000}, {"sda", 10, 10}};
     auto sampler = machine.sampler();
     sampler.sample(std::nullopt, Instant{0});
-    machine.network = {{"eth0", 200, 300}, {"usb0", 9'000'000, 9'000'000}};  // reset; wlan0 gone; usb0 new
-    machine.disks = {{"nvme0n1", 1'000'400, 1'000'800}};                      // sda removed
+    machine.network = {{"eth0", 200, 300}, {"usb0", 9'000'000, 9'000'000}}; // reset; wlan0 gone; usb0 new
+    machine.disks = {{"nvme0n1", 1'000'400, 1'000'800}};                    // sda removed
     auto sample = sampler.sample(std::nullopt, Instant{2}).sample;
     EXPECT_EQ(sample.netIn, 0);
     EXPECT_EQ(sample.netOut, 100);
@@ -90,7 +90,7 @@ TEST(SystemSampler, ReadsThisMachine) {
 TEST(Cores, MachineTicksBetweenReadings) {
     Cores::Machine cores;
     EXPECT_EQ(cores.read({{0, 30, 70}}), (std::vector<double>{30}));
-    EXPECT_EQ(cores.read({{0, 30, 70}}), (std::vector<double>{0}));  // no tick in between
+    EXPECT_EQ(cores.read({{0, 30, 70}}), (std::vector<double>{0})); // no tick in between
     // A new core is measured from zero; a counter that fell counts nothing.
     EXPECT_EQ(cores.read({{0, 80, 120}, {1, 10, 10}}), (std::vector<double>{50, 50}));
     EXPECT_EQ(cores.read({{0, 10, 220}, {1, 10, 10}}), (std::vector<double>{0, 0}));
@@ -100,11 +100,15 @@ TEST(Cores, MachineTicksBetweenReadings) {
 TEST(Cores, VirtualProcessorsFromThreadTimes) {
     Cores::VirtualMachines vms;
     using Threads = std::vector<ProcessStats::ThreadTime>;
-    Threads first = {{10, "qemu-system-x86", 5'000'000'000}, {11, "CPU 0/KVM", 1'000'000'000},
-                     {12, "CPU 1/KVM", 2'000'000'000}, {13, "CPU 2/KVM", 0}};
-    EXPECT_EQ(vms.read(7, 2, Instant{0}, first), (std::vector<double>{0, 0}));  // first reading: nothing to difference
-    Threads second = {{10, "qemu-system-x86", 9'000'000'000}, {11, "CPU 0/KVM", 1'500'000'000},
-                      {12, "CPU 1/KVM", 5'000'000'000}, {13, "CPU 2/KVM", 900'000'000}};
+    Threads first = {{10, "qemu-system-x86", 5'000'000'000},
+                     {11, "CPU 0/KVM", 1'000'000'000},
+                     {12, "CPU 1/KVM", 2'000'000'000},
+                     {13, "CPU 2/KVM", 0}};
+    EXPECT_EQ(vms.read(7, 2, Instant{0}, first), (std::vector<double>{0, 0})); // first reading: nothing to difference
+    Threads second = {{10, "qemu-system-x86", 9'000'000'000},
+                      {11, "CPU 0/KVM", 1'500'000'000},
+                      {12, "CPU 1/KVM", 5'000'000'000},
+                      {13, "CPU 2/KVM", 900'000'000}};
     // The vCPU threads with the most time (1 and 0), not the main thread; capped at 100.
     EXPECT_EQ(vms.read(7, 2, Instant{1}, second), (std::vector<double>{100, 50}));
     EXPECT_EQ(vms.read(7, 5, Instant{2}, second)->size(), 3u);
@@ -120,7 +124,8 @@ TEST(Cores, VirtualProcessorsFromThreadTimes) {
 TEST(Readings, Thin) {
     auto readings = [](int count, double step) {
         std::vector<MetricsSample> out;
-        for (int i = 0; i < count; ++i) out.push_back({Instant{i * step}, i, 0, 0, 0, 0, 0, std::nullopt, std::nullopt});
+        for (int i = 0; i < count; ++i)
+            out.push_back({Instant{i * step}, i, 0, 0, 0, 0, 0, std::nullopt, std::nullopt});
         return out;
     };
     auto timeOf = [](const MetricsSample& s) { return s.t; };
@@ -128,10 +133,10 @@ TEST(Readings, Thin) {
         return Readings::thin(list, 360, timeOf, MetricsSample::average);
     };
     EXPECT_EQ(thin(readings(300, 1)).size(), 300u);
-    auto halves = thin(readings(400, 0.5));  // the 1-second minimum step: two readings a point
+    auto halves = thin(readings(400, 0.5)); // the 1-second minimum step: two readings a point
     ASSERT_EQ(halves.size(), 200u);
     EXPECT_EQ(halves[0].t, Instant{0.5});
-    auto wide = thin(readings(500, 1));  // buckets 499 / 360 s wide, the last reading alone
+    auto wide = thin(readings(500, 1)); // buckets 499 / 360 s wide, the last reading alone
     EXPECT_EQ(wide.size(), 361u);
     EXPECT_EQ(wide.back().t, Instant{499});
 }

@@ -107,11 +107,12 @@ TEST(VolumesScan, ReadsARealEngineInFourCommands) {
     EXPECT_EQ(scan.note, std::nullopt);
     EXPECT_TRUE(scan.listed);
     EXPECT_EQ(scan.date, scanEnd);
-    EXPECT_EQ(docker.calls(), (std::vector<std::string>{
-        listCall, "volume inspect shop_db " + anonymous + " scratch backups", idsCall,
-        "inspect " + dbId + " " + jobId + " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
+    EXPECT_EQ(docker.calls(),
+              (std::vector<std::string>{listCall, "volume inspect shop_db " + anonymous + " scratch backups", idsCall,
+                                        "inspect " + dbId + " " + jobId +
+                                            " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
 
-    ASSERT_EQ(scan.volumes.size(), 4u);  // in the listing's order
+    ASSERT_EQ(scan.volumes.size(), 4u); // in the listing's order
     const auto& db = scan.volumes[0];
     EXPECT_EQ(db.name, shopDb);
     EXPECT_EQ(db.id(), "Docker:shop_db");
@@ -143,7 +144,7 @@ TEST(VolumesScan, ReadsARealEngineInFourCommands) {
     EXPECT_EQ(backups.driver, "rclone");
     EXPECT_EQ(backups.size, std::nullopt);
     EXPECT_EQ(backups.labels, (Environments::Labels{{"owner", "me"}}));
-    EXPECT_EQ(backups.use(), ContainerVolume::Use::unused);  // web-1 mounts only a folder and a tmpfs
+    EXPECT_EQ(backups.use(), ContainerVolume::Use::unused); // web-1 mounts only a folder and a tmpfs
 }
 
 TEST(VolumesScan, EngineMissingOrNotAnswering) {
@@ -179,7 +180,7 @@ TEST(VolumesScan, UnreadableListingIsNotAnEmptyOne) {
         EXPECT_EQ(scan.note, std::nullopt);
         EXPECT_FALSE(scan.listed);
         auto calls = docker.calls();
-        ASSERT_EQ(calls.size(), 3u);  // no volume inspection; the container steps still run
+        ASSERT_EQ(calls.size(), 3u); // no volume inspection; the container steps still run
         EXPECT_EQ(calls[1], idsCall);
     }
     FakeDocker docker;
@@ -192,7 +193,8 @@ TEST(VolumesScan, UnreadableListingIsNotAnEmptyOne) {
 TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
     FakeDocker docker;
     docker.print("system df", R"({"Volumes":[{"Name":"v","Labels":"a=1","Size":"1kB"}]})");
-    docker.print("volume inspect", R"([{"Name":"v","Labels":{"a":"2","b":"3"},"Driver":"nfs","CreatedAt":"2024-03-01T08:00:00Z"}])");
+    docker.print("volume inspect",
+                 R"([{"Name":"v","Labels":{"a":"2","b":"3"},"Driver":"nfs","CreatedAt":"2024-03-01T08:00:00Z"}])");
     auto scan = docker.scan();
     ASSERT_EQ(scan.volumes.size(), 1u);
     EXPECT_EQ(scan.volumes[0].labels, (Environments::Labels{{"a", "2"}, {"b", "3"}}));
@@ -207,22 +209,25 @@ TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
         auto scan = failing.scan(quickAt(&Volumes::Timeouts::inspectVolumes));
         ASSERT_EQ(scan.volumes.size(), 4u);
         EXPECT_EQ(scan.volumes[0].created, std::nullopt);
-        EXPECT_EQ(scan.volumes[1].labels, Environments::Labels{});  // the listing drops the empty anonymous label
-        EXPECT_EQ(scan.volumes[0].users.size(), 1u);  // the container steps still ran
+        EXPECT_EQ(scan.volumes[1].labels, Environments::Labels{}); // the listing drops the empty anonymous label
+        EXPECT_EQ(scan.volumes[0].users.size(), 1u);               // the container steps still ran
     }
 }
 
 TEST(VolumesScan, FailedContainerStepsLeaveEveryVolumeUnused) {
     const std::vector<std::pair<std::string, std::string>> failures = {
-        {"ps -aq", "exit 1"}, {"ps -aq", "exec /bin/sleep 5"}, {"ps -aq", "printf '\\n\\n'"},
-        {"inspect", "echo 'Error: No such object' >&2; exit 1"}, {"inspect", "exec /bin/sleep 5"},
+        {"ps -aq", "exit 1"},
+        {"ps -aq", "exec /bin/sleep 5"},
+        {"ps -aq", "printf '\\n\\n'"},
+        {"inspect", "echo 'Error: No such object' >&2; exit 1"},
+        {"inspect", "exec /bin/sleep 5"},
         {"inspect", "echo 'not json'"}};
     for (const auto& [command, body] : failures) {
         SCOPED_TRACE(command + ": " + body);
         FakeDocker docker;
         docker.answer(command, body);
-        auto scan = docker.scan(quickAt(command == "ps -aq" ? &Volumes::Timeouts::listContainers
-                                                            : &Volumes::Timeouts::inspectContainers));
+        auto scan = docker.scan(
+            quickAt(command == "ps -aq" ? &Volumes::Timeouts::listContainers : &Volumes::Timeouts::inspectContainers));
         EXPECT_EQ(scan.note, std::nullopt);
         EXPECT_TRUE(scan.listed);
         ASSERT_EQ(scan.volumes.size(), 4u);
@@ -260,10 +265,10 @@ TEST(VolumesParsers, VolumeInspection) {
         {"Name":"c","Labels":{"k":"v"}},
         {"Name":"c","Labels":{"k":"w"}},
         {"CreatedAt":"2024-03-01T08:00:00Z"}, 5])");
-    EXPECT_EQ(inspected, (std::map<std::string, Volumes::Inspected>{
-        {"a", {}},
-        {"b", {at("2024-03-01T08:00:00Z"), {}, "local"}},
-        {"c", {std::nullopt, {{"k", "w"}}, std::nullopt}}}));
+    EXPECT_EQ(inspected,
+              (std::map<std::string, Volumes::Inspected>{{"a", {}},
+                                                         {"b", {at("2024-03-01T08:00:00Z"), {}, "local"}},
+                                                         {"c", {std::nullopt, {{"k", "w"}}, std::nullopt}}}));
     EXPECT_TRUE(Volumes::parseVolumeInspect(R"({"Name":"a"})").empty());
     EXPECT_TRUE(Volumes::parseVolumeInspect("Error: no such volume").empty());
 }
@@ -277,8 +282,8 @@ TEST(VolumesParsers, ContainerMounts) {
         {"Name":"no id","Mounts":[{"Type":"volume","Name":"v"}]}])");
     const ContainerVolume::User unnamed{"0123456789abcdef0123", "0123456789ab", "", false, std::nullopt, std::nullopt};
     const ContainerVolume::User web{"ffff", "web-1", "team/app:1", false, std::nullopt, std::nullopt};
-    EXPECT_EQ(users, (std::map<std::string, std::vector<ContainerVolume::User>>{
-        {"v", {unnamed, web}}, {"w", {unnamed}}}));
+    EXPECT_EQ(users,
+              (std::map<std::string, std::vector<ContainerVolume::User>>{{"v", {unnamed, web}}, {"w", {unnamed}}}));
     EXPECT_TRUE(Volumes::parseContainerMounts("{}").empty());
     EXPECT_TRUE(Volumes::parseContainerMounts("[oops").empty());
 }
@@ -312,7 +317,7 @@ TEST(ContainerVolume, UseAndLastUse) {
     EXPECT_EQ(unused.use(), ContainerVolume::Use::unused);
     EXPECT_EQ(unused.lastUsed(now), std::nullopt);
     unused.lastSeenInUse = at("2024-03-05T11:00:00Z");
-    unused.created = at("2024-03-05T11:30:00Z");  // never counts
+    unused.created = at("2024-03-05T11:30:00Z"); // never counts
     EXPECT_EQ(unused.lastUsed(now), at("2024-03-05T11:00:00Z"));
 
     ContainerVolume stopped = volume("v", {user("a", false)});
@@ -353,7 +358,7 @@ TEST(VolumesFirstLine, MessageOfAFailedCommand) {
         {{1, "", "\n  Error response from daemon: volume is in use\nmore detail\n", false},
          "Error response from daemon: volume is in use"},
         {{1, "printed on stdout\n", "", false}, "printed on stdout"},
-        {{1, "out", " \n\t", false}, "exit 1"},  // standard error wins once it is not empty at all
+        {{1, "out", " \n\t", false}, "exit 1"}, // standard error wins once it is not empty at all
         {{1, "", "", false}, "exit 1"},
         {{125, "", "", false}, "exit 125"},
         {{-1, "", "cannot execute: Permission denied", false}, "cannot execute: Permission denied"},
@@ -366,8 +371,7 @@ TEST(VolumesRemove, SkipsRunningVolumesAndRemovesStoppedContainersOnce) {
     FakeDocker docker;
     auto outcome = Volumes::remove({volume("a", {user("c1", false), user("c2", false)}, 100),
                                     volume("busy", {user("c3", true), user("c4", false)}, 1000),
-                                    volume("b", {user("c2", false)}),
-                                    volume("c", {}, 7)},
+                                    volume("b", {user("c2", false)}), volume("c", {}, 7)},
                                    patient);
     EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(outcome.freed, 107);
@@ -378,22 +382,22 @@ TEST(VolumesRemove, SkipsRunningVolumesAndRemovesStoppedContainersOnce) {
 TEST(VolumesRemove, FailuresAreReportedInOrder) {
     FakeDocker docker;
     docker.answer("rm", "echo 'Error response from daemon: cannot remove container' >&2; exit 1");
-    docker.answer("volume rm", "case \"$3\" in\n"
-                               "refused) echo 'Error response from daemon: remove refused: volume is in use' >&2; exit 1 ;;\n"
-                               "slow) exec /bin/sleep 5 ;;\n"
-                               "silent) exit 1 ;;\n"
-                               "esac");
+    docker.answer("volume rm",
+                  "case \"$3\" in\n"
+                  "refused) echo 'Error response from daemon: remove refused: volume is in use' >&2; exit 1 ;;\n"
+                  "slow) exec /bin/sleep 5 ;;\n"
+                  "silent) exit 1 ;;\n"
+                  "esac");
     ContainerVolume compose = volume("refused", {user("c1", false)}, 50);
     compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
     auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)},
                                    quickAt(&Volumes::Timeouts::remove));
     EXPECT_EQ(outcome.deleted, std::vector<std::string>{"fine"});
     EXPECT_EQ(outcome.freed, 3);
-    EXPECT_EQ(outcome.failures, (std::vector<std::string>{
-        "Error response from daemon: cannot remove container",
-        "db: Error response from daemon: remove refused: volume is in use",
-        "slow: it took too long",
-        "silent: exit 1"}));
+    EXPECT_EQ(outcome.failures,
+              (std::vector<std::string>{"Error response from daemon: cannot remove container",
+                                        "db: Error response from daemon: remove refused: volume is in use",
+                                        "slow: it took too long", "silent: exit 1"}));
 }
 
 TEST(VolumesRemove, MissingToolStopsAtTheFirstVolume) {

@@ -31,7 +31,7 @@ constexpr double day = 86400;
 struct ClaudeHome {
     TempDir dir;
     ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
-    Instant now{std::floor(Instant::now().seconds)};  // whole seconds: time stamps keep milliseconds
+    Instant now{std::floor(Instant::now().seconds)}; // whole seconds: time stamps keep milliseconds
 
     std::string path(const std::string& relative) const { return dir / (".claude/projects/" + relative); }
     std::string write(const std::string& relative, std::string_view content) const {
@@ -41,29 +41,27 @@ struct ClaudeHome {
 };
 
 std::string bashLine(const std::string& id, const std::string& command, Instant at, const char* sessionId = "s-1") {
-    json line = {{"type", "assistant"},
-                 {"message",
-                  {{"role", "assistant"},
-                   {"content", json::array({{{"type", "tool_use"},
-                                             {"id", id},
-                                             {"name", "Bash"},
-                                             {"input", {{"command", command}}}}})}}},
-                 {"timestamp", at.iso8601(true)},
-                 {"cwd", "/home/dev/app"}};
+    json line = {
+        {"type", "assistant"},
+        {"message",
+         {{"role", "assistant"},
+          {"content",
+           json::array({{{"type", "tool_use"}, {"id", id}, {"name", "Bash"}, {"input", {{"command", command}}}}})}}},
+        {"timestamp", at.iso8601(true)},
+        {"cwd", "/home/dev/app"}};
     if (sessionId) line["sessionId"] = sessionId;
     return line.dump() + "\n";
 }
 
 std::string resultLine(const std::string& id, Instant at, bool isError) {
-    json line = {{"type", "user"},
-                 {"message",
-                  {{"role", "user"},
-                   {"content", json::array({{{"tool_use_id", id},
-                                             {"type", "tool_result"},
-                                             {"content", "done"},
-                                             {"is_error", isError}}})}}},
-                 {"timestamp", at.iso8601(true)},
-                 {"sessionId", "s-1"}};
+    json line = {
+        {"type", "user"},
+        {"message",
+         {{"role", "user"},
+          {"content",
+           json::array({{{"tool_use_id", id}, {"type", "tool_result"}, {"content", "done"}, {"is_error", isError}}})}}},
+        {"timestamp", at.iso8601(true)},
+        {"sessionId", "s-1"}};
     return line.dump() + "\n";
 }
 
@@ -102,7 +100,7 @@ TEST(TranscriptLocator, FindsTranscriptsAndThrottlesListing) {
     // A new session within 3 seconds of the last listing is not found; later it is.
     std::string b = home.write("-home-dev-web/bbb.jsonl", "{}\n");
     EXPECT_EQ(locator.path("bbb", home.paths, t + 5), std::nullopt);
-    EXPECT_EQ(locator.path("aaa", home.paths, t + 5), a);  // known and present: no listing needed
+    EXPECT_EQ(locator.path("aaa", home.paths, t + 5), a); // known and present: no listing needed
     EXPECT_EQ(locator.path("bbb", home.paths, t + 6.6), b);
 
     // Deleted after it was found: none while listing is throttled, then the old path when
@@ -142,14 +140,14 @@ TEST(CommandIndex, ReadsOnlyTheEndOfALargeNewTranscript) {
     EXPECT_TRUE(commands[0].isError);
     EXPECT_EQ(commands[0].source, ToolEvent::Source::history);
 
-    EXPECT_EQ(index.refresh(home.paths, home.now).filesRead, 0u);  // nothing new
+    EXPECT_EQ(index.refresh(home.paths, home.now).filesRead, 0u); // nothing new
 }
 
 TEST(CommandIndex, CompletesCommandsAsTranscriptsGrow) {
     ClaudeHome home;
     const Instant t = home.now - 600;
-    std::string path = home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "npm test", t) +
-                                                                 json({{"type", "tool_use"}}).dump() + "\n");
+    std::string path = home.write("-home-dev-app/s-1.jsonl",
+                                  bashLine("b1", "npm test", t) + json({{"type", "tool_use"}}).dump() + "\n");
     CommandIndex index(nullptr, home.now);
     index.refresh(home.paths, home.now);
     auto commands = index.all();
@@ -174,15 +172,15 @@ TEST(CommandIndex, CompletesCommandsAsTranscriptsGrow) {
     EXPECT_EQ(index.all()[0].end, t + 5);
 
     // Other tools are not commands.
-    append(path, json({{"type", "assistant"},
-                       {"message",
-                        {{"content", json::array({{{"type", "tool_use"},
-                                                   {"id", "r1"},
-                                                   {"name", "Read"},
-                                                   {"input", {{"file_path", "/a"}}}}})}}},
-                       {"timestamp", t.iso8601()}})
-                         .dump() +
-                     "\n");
+    append(path,
+           json({{"type", "assistant"},
+                 {"message",
+                  {{"content",
+                    json::array(
+                        {{{"type", "tool_use"}, {"id", "r1"}, {"name", "Read"}, {"input", {{"file_path", "/a"}}}}})}}},
+                 {"timestamp", t.iso8601()}})
+                   .dump() +
+               "\n");
     index.refresh(home.paths, home.now);
     EXPECT_EQ(ids(index.all()), std::vector<std::string>{"b1"});
 }
@@ -202,7 +200,7 @@ TEST(CommandIndex, IncludesSubagentTranscripts) {
     EXPECT_EQ(ids(commands), (std::vector<std::string>{"agent", "main"}));
     const ToolEvent* agent = find(commands, "agent");
     ASSERT_TRUE(agent);
-    EXPECT_EQ(agent->sessionId, "agent-a1");  // the file name stands in for a missing session id
+    EXPECT_EQ(agent->sessionId, "agent-a1"); // the file name stands in for a missing session id
     EXPECT_EQ(agent->end, t + 3);
 }
 
@@ -286,7 +284,7 @@ TEST(CommandIndex, BackgroundCommandEndsWhenItsNotificationIsRead) {
     auto commands = index.all();
     ASSERT_EQ(ids(commands), std::vector<std::string>{"toolu_01BashBackground02"});
     EXPECT_TRUE(commands[0].isBackground);
-    EXPECT_EQ(commands[0].end, std::nullopt);  // launched, still running
+    EXPECT_EQ(commands[0].end, std::nullopt); // launched, still running
 
     append(path, lines.substr(split));
     setModified(path, now.seconds);
@@ -370,16 +368,21 @@ TEST(CommandIndex, SavesOnlyWhatChanged) {
     ASSERT_EQ(sqlite3_open((home.paths.supportDir + "/index.sqlite").c_str(), &raw), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(raw,
                            "CREATE TABLE written (what TEXT);"
-                           "CREATE TRIGGER events_written AFTER INSERT ON tool_events BEGIN INSERT INTO written VALUES ('event ' || new.id); END;"
-                           "CREATE TRIGGER offsets_written AFTER INSERT ON file_offsets BEGIN INSERT INTO written VALUES ('offset'); END;",
+                           "CREATE TRIGGER events_written AFTER INSERT ON tool_events BEGIN INSERT INTO written VALUES "
+                           "('event ' || new.id); END;"
+                           "CREATE TRIGGER offsets_written AFTER INSERT ON file_offsets BEGIN INSERT INTO written "
+                           "VALUES ('offset'); END;",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     auto written = [&] {
         std::vector<std::string> out;
-        sqlite3_exec(raw, "SELECT what FROM written ORDER BY what", [](void* rows, int, char** values, char**) {
-            static_cast<std::vector<std::string>*>(rows)->push_back(values[0]);
-            return 0;
-        }, &out, nullptr);
+        sqlite3_exec(
+            raw, "SELECT what FROM written ORDER BY what",
+            [](void* rows, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(rows)->push_back(values[0]);
+                return 0;
+            },
+            &out, nullptr);
         sqlite3_exec(raw, "DELETE FROM written", nullptr, nullptr, nullptr);
         return out;
     };
@@ -402,9 +405,11 @@ TEST(CommandIndex, SavesOnlyWhatChanged) {
     ASSERT_TRUE(ToolEventTables::saveToolEvents(*whole, "history", index.all(), {{second, Files::info(second)->size}}));
     auto rows = [](IndexStore& s) {
         std::vector<std::string> out;
-        s.query("SELECT origin, id, session, start, data FROM tool_events ORDER BY id", {}, [&](const IndexStore::Row& row) {
-            out.push_back(row.text(0) + "|" + row.text(1) + "|" + row.text(2) + "|" + std::to_string(row.real(3)) + "|" + row.blob(4));
-        });
+        s.query("SELECT origin, id, session, start, data FROM tool_events ORDER BY id", {},
+                [&](const IndexStore::Row& row) {
+                    out.push_back(row.text(0) + "|" + row.text(1) + "|" + row.text(2) + "|" +
+                                  std::to_string(row.real(3)) + "|" + row.blob(4));
+                });
         s.query("SELECT kind, path, offset, ids FROM file_offsets ORDER BY path", {}, [&](const IndexStore::Row& row) {
             out.push_back(row.text(0) + "|" + row.text(1) + "|" + std::to_string(row.integer(2)) + "|" + row.text(3));
         });

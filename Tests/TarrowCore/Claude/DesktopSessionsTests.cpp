@@ -46,8 +46,9 @@ HistorySession past(std::string id, std::optional<std::string> entrypoint, bool 
 }
 
 SessionRecord desktopRecord(std::string id) {
-    return SessionRecord{id, "local_" + id, std::string(DesktopSessionStore::untitled), "", std::nullopt, true, true,
-                         Instant{500}, "claude-desktop"};
+    return SessionRecord{id,   "local_" + id, std::string(DesktopSessionStore::untitled),
+                         "",   std::nullopt,  true,
+                         true, Instant{500},  "claude-desktop"};
 }
 
 } // namespace
@@ -145,8 +146,8 @@ TEST(DesktopSessionStore, AFolderThatCannotBeListedKeepsItsRecords) {
 
 TEST(SessionRecord, MergeRules) {
     // Left out: never prompted, automated; the desktop app's own sessions while it has records.
-    std::vector<HistorySession> history{past("plain", "cli"),         past("noentry", std::nullopt),
-                                        past("quiet", "cli", false),  past("sdk", "sdk-cli"),
+    std::vector<HistorySession> history{past("plain", "cli"),           past("noentry", std::nullopt),
+                                        past("quiet", "cli", false),    past("sdk", "sdk-cli"),
                                         past("desk", "claude-desktop"), past("both", "cli")};
     history.back().customTitle = "Custom";
     history.back().aiTitle = "Generated";
@@ -225,7 +226,7 @@ TEST(DesktopSessionStore, SkipsFifosDevicesAndHugeFiles) {
     ASSERT_EQ(::mkfifo((folder + "/local_fifo.json").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (folder + "/local_zero.json").c_str()), 0);
     std::string huge = home.record("a/b/local_huge.json", R"({"cliSessionId":"s-huge"})");
-    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // a hole: no disk used
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0); // a hole: no disk used
 
     DesktopSessionStore store;
     auto records = byId(store.load(home.paths));

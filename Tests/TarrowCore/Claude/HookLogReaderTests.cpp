@@ -16,7 +16,7 @@
 
 namespace {
 
-const Instant now{1797206400 + 3600};  // an hour after the fixtures begin
+const Instant now{1797206400 + 3600}; // an hour after the fixtures begin
 
 std::string fixture(const char* name) { return *Files::read(fixturePath(std::string("hook-log/") + name)); }
 
@@ -93,12 +93,13 @@ TEST(HookLogReader, ReadsHostLogUpToItsLastCompleteLine) {
 
 TEST(HookLogReader, SessionStartAfterEndAndRepeatedPreToolUse) {
     TempDir dir;
-    std::string log = dir.write("events.jsonl",
-                                "{\"t\":1797206400000,\"e\":\"SessionEnd\",\"s\":\"a\"}\n"
-                                "{\"t\":1797206401000,\"e\":\"SessionStart\",\"s\":\"a\"}\n"
-                                "{\"t\":1797206402000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"one\"}\n"
-                                "{\"t\":1797206403000,\"e\":\"PostToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"one\"}\n"
-                                "{\"t\":1797206404000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"two\"}\n");
+    std::string log = dir.write(
+        "events.jsonl",
+        "{\"t\":1797206400000,\"e\":\"SessionEnd\",\"s\":\"a\"}\n"
+        "{\"t\":1797206401000,\"e\":\"SessionStart\",\"s\":\"a\"}\n"
+        "{\"t\":1797206402000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"one\"}\n"
+        "{\"t\":1797206403000,\"e\":\"PostToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"one\"}\n"
+        "{\"t\":1797206404000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\",\"sum\":\"two\"}\n");
     HookLogReader reader;
     auto read = reader.refresh(std::vector<std::string>{log}, now);
     EXPECT_TRUE(read.ended.empty());
@@ -137,18 +138,19 @@ TEST(HookLogReader, RawContainerLinesBecomeRecordsAndTraces) {
     // A cut character from the JavaScript recorder is read, not dropped.
     EXPECT_EQ(read.events[0], hookEvent("toolu_c1", "c1", "Bash", "go test ./... \uFFFD", 1797206402, 1797206403.5,
                                         true, false, "/workspaces/app/sub"));
-    HookLogReader::SessionTrace c1{log, "/workspaces/app/sub", Instant{1797206400}, Instant{1797206403.5}, "PostToolUse"};
+    HookLogReader::SessionTrace c1{log, "/workspaces/app/sub", Instant{1797206400}, Instant{1797206403.5},
+                                   "PostToolUse"};
     HookLogReader::SessionTrace c2{log, std::nullopt, Instant{1797206407}, Instant{1797206407}, "Stop"};
     EXPECT_EQ(read.traces, (std::map<std::string, HookLogReader::SessionTrace>{{"c1", c1}, {"c2", c2}}));
     EXPECT_EQ(read.lastRecord, Instant{1797206407});
     EXPECT_TRUE(read.sessionPIDs.empty());
-    EXPECT_FALSE(BackgroundTools::containsMark(fixture("container.jsonl")));  // "tool_name" is no mark
+    EXPECT_FALSE(BackgroundTools::containsMark(fixture("container.jsonl"))); // "tool_name" is no mark
 }
 
 TEST(HookLogReader, RawLineWithoutToolMakesOnlyATrace) {
     TempDir dir;
-    std::string log = dir.write("events.jsonl",
-                                "{\"t\":1000,\"ctr\":\"box\",\"hook_event_name\":\"UserPromptSubmit\",\"session_id\":\"r\"}\n");
+    std::string log = dir.write(
+        "events.jsonl", "{\"t\":1000,\"ctr\":\"box\",\"hook_event_name\":\"UserPromptSubmit\",\"session_id\":\"r\"}\n");
     HookLogReader reader;
     auto read = reader.refresh(std::vector<std::string>{log}, Instant{2000});
     EXPECT_TRUE(read.events.empty());
@@ -162,17 +164,17 @@ TEST(HookLogReader, RawLineWithoutToolMakesOnlyATrace) {
 TEST(HookLogReader, DropsEventsAndTracesAfterThreeDays) {
     TempDir dir;
     const double begun = 1797206400;
-    std::string log = dir.write(
-        "events.jsonl",
-        "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"old\"}\n"
-        "{\"t\":1797206400001,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"kept\"}\n"
-        "{\"t\":1797206400000,\"ctr\":\"b\",\"hook_event_name\":\"Stop\",\"session_id\":\"t1\"}\n");
+    std::string log =
+        dir.write("events.jsonl",
+                  "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"old\"}\n"
+                  "{\"t\":1797206400001,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"kept\"}\n"
+                  "{\"t\":1797206400000,\"ctr\":\"b\",\"hook_event_name\":\"Stop\",\"session_id\":\"t1\"}\n");
     HookLogReader reader;
     auto read = reader.refresh(std::vector<std::string>{log}, Instant{begun + HookLogReader::retentionSeconds});
     ASSERT_EQ(read.events.size(), 1u);
     EXPECT_EQ(read.events[0].id, "kept");
     EXPECT_TRUE(read.traces.empty());
-    EXPECT_EQ(read.lastRecord, Instant::fromMilliseconds(1797206400001));  // never pruned
+    EXPECT_EQ(read.lastRecord, Instant::fromMilliseconds(1797206400001)); // never pruned
 }
 
 TEST(HookLogReader, HostRefreshReadsYesterdayAndToday) {
@@ -210,15 +212,16 @@ TEST(HookLogReader, SkipsLinksFifosAndOtherUsersFiles) {
         files.push_back(foreign);
     }
     HookLogReader reader;
-    auto read = reader.refresh(files, now);  // returns at once: the FIFO is never waited on
+    auto read = reader.refresh(files, now); // returns at once: the FIFO is never waited on
     EXPECT_TRUE(read.events.empty());
 }
 
 TEST(HookLogReader, GivesUpALineLongerThanOneRead) {
     TempDir dir;
     std::string huge(HookLogReader::maxBytesPerRefresh + 1000, 'x');
-    std::string log = dir.write("events.jsonl",
-                                huge + "\n{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"after\"}\n");
+    std::string log = dir.write(
+        "events.jsonl",
+        huge + "\n{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"after\"}\n");
     HookLogReader reader;
     EXPECT_TRUE(reader.refresh(std::vector<std::string>{log}, now).events.empty());
     auto read = reader.refresh(std::vector<std::string>{log}, now);
@@ -229,7 +232,8 @@ TEST(HookLogReader, GivesUpALineLongerThanOneRead) {
 TEST(HookLogReader, AMalformedValueCostsOnlyItsOwnLine) {
     TempDir dir;
     auto pre = [](const char* id) {
-        return "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"" + std::string(id) + "\"}\n";
+        return "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"" + std::string(id) +
+               "\"}\n";
     };
     // Bare words simdjson starts to read as null, in every member that may be null.
     const char* malformed[] = {
@@ -259,7 +263,8 @@ TEST(HookLogReader, ATornLineCostsOnlyItsOwnEvent) {
     TempDir dir;
     // A write cut short by a full disk, then the next events glued to it on one line.
     const std::string torn = R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"Bash","id":"torn","sum":"make )";
-    const std::string background = R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"mcp__ccd_sidebar__list_groups")";
+    const std::string background =
+        R"({"t":1797206400000,"e":"PreToolUse","s":"a","tool":"mcp__ccd_sidebar__list_groups")";
     const std::string good = R"({"t":1797206401000,"e":"PreToolUse","s":"a","tool":"Bash","id":"good"})";
     const std::string raw =
         R"({"t":1797206402000,"ctr":"box","hook_event_name":"PreToolUse","session_id":"c","tool_name":"Bash","tool_use_id":"raw"})";
@@ -271,7 +276,7 @@ TEST(HookLogReader, ATornLineCostsOnlyItsOwnEvent) {
     EXPECT_FALSE(findEvent(read, "torn"));
     EXPECT_TRUE(findEvent(read, "good"));
     EXPECT_TRUE(findEvent(read, "raw"));
-    EXPECT_TRUE(findEvent(read, "whole"));  // only its line feed was lost
+    EXPECT_TRUE(findEvent(read, "whole")); // only its line feed was lost
     EXPECT_EQ(read.events.size(), 3u);
 }
 
@@ -281,8 +286,9 @@ TEST(HookLogReader, ReadsALogARootContainerWrote) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     std::string log = dir.write(
-        "events.jsonl", R"({"t":1797206400000,"ctr":"box","hook_event_name":"PreToolUse","session_id":"c","tool_name":"Bash","tool_use_id":"x"})"
-                        "\n");
+        "events.jsonl",
+        R"({"t":1797206400000,"ctr":"box","hook_event_name":"PreToolUse","session_id":"c","tool_name":"Bash","tool_use_id":"x"})"
+        "\n");
     ASSERT_EQ(::chmod(log.c_str(), 0644), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);

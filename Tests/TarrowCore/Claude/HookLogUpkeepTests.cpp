@@ -81,7 +81,7 @@ TEST(HookLogUpkeep, CompactRemovesBackgroundLinesFromPastDaysOnce) {
     EXPECT_EQ(Files::linkInfo(clean)->modified, now.seconds - 2 * 86400);
     EXPECT_EQ(Files::read(today), background + "\n");
     auto names = Files::list(paths.hookDir());
-    EXPECT_EQ(names.size(), 3u);  // no temporary left
+    EXPECT_EQ(names.size(), 3u); // no temporary left
 
     // The same process does not look at those files again.
     Files::writeAtomically(dirty, background + "\n", 0600);
@@ -95,10 +95,12 @@ TEST(HookLogUpkeep, TrimsContainerLogsOnlyOverTheLimit) {
     TempDir dir;
     const double recentMs = (now.seconds - 86400) * 1000, oldMs = (now.seconds - 4 * 86400) * 1000;
     auto line = [](double t, size_t padding) {
-        return "{\"t\":" + std::to_string(static_cast<long long>(t)) + ",\"pad\":\"" + std::string(padding, 'p') + "\"}\n";
+        return "{\"t\":" + std::to_string(static_cast<long long>(t)) + ",\"pad\":\"" + std::string(padding, 'p') +
+               "\"}\n";
     };
     const std::string recent = line(recentMs, 10), old = line(oldMs, 10);
-    const std::string surrogate = "{\"t\":" + std::to_string(static_cast<long long>(recentMs)) + ",\"x\":\"\\ud83d\"}\n";
+    const std::string surrogate =
+        "{\"t\":" + std::to_string(static_cast<long long>(recentMs)) + ",\"x\":\"\\ud83d\"}\n";
     const std::string dropped = "not json\n[1]\n{\"t\":\"1\"}\n";
     auto logOfSize = [&](const std::string& relative, size_t size) {
         std::string head = old + recent + surrogate + dropped;
@@ -142,7 +144,7 @@ TEST(HookLogUpkeep, TrimLeavesLinksAndFifosAlone) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
     HookLog::trimContainerLog(link, 3, 1000, now);
-    HookLog::trimContainerLog(fifo, 3, 1000, now);  // returns at once
+    HookLog::trimContainerLog(fifo, 3, 1000, now); // returns at once
     EXPECT_EQ(Files::read(target), big);
     EXPECT_TRUE(Files::linkInfo(link)->isSymlink);
 }
@@ -158,7 +160,7 @@ TEST(HookLogUpkeep, TrimReadsOnlyTheTailItKeeps) {
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), off_t{2} << 30), static_cast<ssize_t>(tail.size()));
     ::close(fd);
 
-    HookLog::trimContainerLog(path, 3, 2000000, now);  // reads 2 MB, not 2 GB
+    HookLog::trimContainerLog(path, 3, 2000000, now); // reads 2 MB, not 2 GB
     EXPECT_EQ(Files::read(path), recent + recent);
 }
 
@@ -172,9 +174,9 @@ TEST(HookLogUpkeep, TrimKeepsOnlyWholeLinesOfTheTail) {
         std::string kept;
     };
     for (const auto& c : std::vector<Case>{
-             {2 * recent.size() + 1, recent + recent},  // the limit falls on the line feed before
-             {2 * recent.size(), recent + recent},      // exactly at a line's start
-             {2 * recent.size() - 1, recent},           // inside a line: that line goes
+             {2 * recent.size() + 1, recent + recent}, // the limit falls on the line feed before
+             {2 * recent.size(), recent + recent},     // exactly at a line's start
+             {2 * recent.size() - 1, recent},          // inside a line: that line goes
          }) {
         std::string path = dir.write(std::to_string(c.limit) + "/events.jsonl", log);
         HookLog::trimContainerLog(path, 3, c.limit, now);

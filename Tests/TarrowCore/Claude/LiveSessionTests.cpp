@@ -67,15 +67,22 @@ pid_t deadPid() {
 struct SessionsFolder {
     TempDir dir;
     ClaudePaths paths;
-    SessionsFolder() { paths = ClaudePaths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"}; }
+    SessionsFolder() {
+        paths = ClaudePaths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
+    }
     std::string write(const std::string& name, const std::string& content) const {
         return dir.write(".claude/sessions/" + name, content);
     }
 };
 
 std::string sessionFile(pid_t pid, const std::string& sessionId, json extra = json::object()) {
-    json object = {{"pid", pid}, {"sessionId", sessionId}, {"cwd", "/home/dev/app"}, {"status", "busy"},
-                   {"startedAt", 1797234736504}, {"updatedAt", 1797234753489}, {"statusUpdatedAt", 1797234754000}};
+    json object = {{"pid", pid},
+                   {"sessionId", sessionId},
+                   {"cwd", "/home/dev/app"},
+                   {"status", "busy"},
+                   {"startedAt", 1797234736504},
+                   {"updatedAt", 1797234753489},
+                   {"statusUpdatedAt", 1797234754000}};
     object.update(extra);
     return object.dump();
 }
@@ -86,7 +93,8 @@ std::string procStart(pid_t pid) {
     std::string stat = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string field;
-    for (int number = 3; number <= 22 && fields >> field; ++number) {}
+    for (int number = 3; number <= 22 && fields >> field; ++number) {
+    }
     return field;
 }
 
@@ -160,7 +168,7 @@ TEST(LiveSession, ReadsKeysWithTheirDefaults) {
     double modified = Files::info(bare)->modified;
     auto session = LiveSession::read(bare, name);
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->pid, self);  // from the file name
+    EXPECT_EQ(session->pid, self); // from the file name
     EXPECT_EQ(session->status, "idle");
     EXPECT_EQ(session->cwd, "");
     EXPECT_EQ(session->name, std::nullopt);
@@ -170,17 +178,16 @@ TEST(LiveSession, ReadsKeysWithTheirDefaults) {
 
     // Only "updatedAt": the status holds since then. Times given as text count as absent,
     // and so does every key of another type than its own.
-    auto partial = LiveSession::read(
-        setup.write(name, json({{"sessionId", "s"},
-                                {"updatedAt", 1797234753489},
-                                {"startedAt", "1797234736504"},
-                                {"status", 3},
-                                {"cwd", false},
-                                {"kind", "background"},
-                                {"hostSessionId", "host"},
-                                {"bridgeSessionId", "bridge"}})
-                              .dump()),
-        name);
+    auto partial = LiveSession::read(setup.write(name, json({{"sessionId", "s"},
+                                                             {"updatedAt", 1797234753489},
+                                                             {"startedAt", "1797234736504"},
+                                                             {"status", 3},
+                                                             {"cwd", false},
+                                                             {"kind", "background"},
+                                                             {"hostSessionId", "host"},
+                                                             {"bridgeSessionId", "bridge"}})
+                                                           .dump()),
+                                     name);
     ASSERT_TRUE(partial);
     EXPECT_DOUBLE_EQ(partial->statusSince.seconds, 1797234753.489);
     EXPECT_EQ(partial->startedAt.seconds, Files::info(setup.dir / (".claude/sessions/" + name))->modified);
@@ -253,7 +260,10 @@ TEST(LiveSession, OnlyTheSessionsOwnProcessIsLive) {
         {"its own process", sleeper.pid(), {{"procStart", start}, {"pidDomain", pidDomain(ours)}}, true},
         {"a file without start and namespace", sleeper.pid(), json::object(), true},
         {"the start as a number", sleeper.pid(), {{"procStart", std::stoull(start)}}, true},
-        {"a reused pid", sleeper.pid(), {{"procStart", std::to_string(std::stoull(start) + 1)}, {"pidDomain", pidDomain(ours)}}, false},
+        {"a reused pid",
+         sleeper.pid(),
+         {{"procStart", std::to_string(std::stoull(start) + 1)}, {"pidDomain", pidDomain(ours)}},
+         false},
         {"another pid namespace", sleeper.pid(), {{"procStart", start}, {"pidDomain", pidDomain(other)}}, false},
         {"a zombie", zombie.pid(), json::object(), false},
         {"a zombie with its start", zombie.pid(), {{"procStart", procStart(zombie.pid())}}, false},
@@ -335,10 +345,9 @@ TEST(LiveSession, EncodesItsJsonForm) {
     LiveSession session(42, "s-1", "/home/dev/app", "work", "busy", "cli", std::nullopt, "background", "2.1.346",
                         Instant{1797234736.5}, Instant{1797234753.25}, Instant{1797234754});
     std::string text = session.json();
-    EXPECT_EQ(text,
-              R"({"pid":42,"sessionId":"s-1","cwd":"\/home\/dev\/app","name":"work","status":"busy",)"
-              R"("entrypoint":"cli","kind":"background","version":"2.1.346","startedAt":818927536.5,)"
-              R"("updatedAt":818927553.25,"statusSince":818927554})");
+    EXPECT_EQ(text, R"({"pid":42,"sessionId":"s-1","cwd":"\/home\/dev\/app","name":"work","status":"busy",)"
+                    R"("entrypoint":"cli","kind":"background","version":"2.1.346","startedAt":818927536.5,)"
+                    R"("updatedAt":818927553.25,"statusSince":818927554})");
     auto decoded = LiveSession::fromJson(json::parse(text));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, session);
@@ -359,7 +368,7 @@ TEST(LiveSession, SkipsFifosDevicesAndHugeFiles) {
     ASSERT_EQ(::mkfifo((folder + "/" + std::to_string(a.pid()) + ".json").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (folder + "/" + std::to_string(b.pid()) + ".json").c_str()), 0);
     std::string huge = setup.write("1.json", sessionFile(1, "huge"));
-    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0);  // a hole: no disk used
+    ASSERT_EQ(::truncate(huge.c_str(), off_t{1} << 30), 0); // a hole: no disk used
 
     auto sessions = LiveSession::load(setup.paths);
     ASSERT_EQ(sessions.size(), 1u);

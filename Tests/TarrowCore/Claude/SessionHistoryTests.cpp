@@ -98,16 +98,14 @@ TEST(HistorySession, ScanRules) {
          "\n"
          R"({"type":"user","cwd":"/b","entrypoint":"cli"})",
          std::nullopt, std::nullopt, "/a", "cli", std::nullopt},
-        {"an empty folder text counts",
-         R"({"type":"user","cwd":"","entrypoint":"sdk-ts"})", std::nullopt, std::nullopt, "", "sdk-ts", std::nullopt},
-        {"only the last assistant line is looked at",
-         assistantLine("claude-a") + assistantLine("<synthetic>"), std::nullopt, std::nullopt, "/home/me/app",
-         std::nullopt, std::nullopt},
+        {"an empty folder text counts", R"({"type":"user","cwd":"","entrypoint":"sdk-ts"})", std::nullopt, std::nullopt,
+         "", "sdk-ts", std::nullopt},
+        {"only the last assistant line is looked at", assistantLine("claude-a") + assistantLine("<synthetic>"),
+         std::nullopt, std::nullopt, "/home/me/app", std::nullopt, std::nullopt},
         {"model of the last assistant line", assistantLine("claude-a") + assistantLine("claude-b"), std::nullopt,
          std::nullopt, "/home/me/app", std::nullopt, "claude-b"},
-        {"markers with spaces are not found",
-         R"({"type": "custom-title", "customTitle": "X", "cwd": "/x"})", std::nullopt, std::nullopt, std::nullopt,
-         std::nullopt, std::nullopt},
+        {"markers with spaces are not found", R"({"type": "custom-title", "customTitle": "X", "cwd": "/x"})",
+         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
         {"broken JSON is passed over",
          R"({"type":"custom-title","customTitle":"X")"
          "\n"
@@ -142,15 +140,16 @@ TEST(HistorySession, TitleAndAutomation) {
     EXPECT_EQ(s.title(), "Generated");
     s.customTitle = "Mine";
     EXPECT_EQ(s.title(), "Mine");
-    for (auto [entry, automated] : {std::pair{"sdk-cli", true}, {"sdk-py", true}, {"cli", false}, {"claude-desktop", false}}) {
+    for (auto [entry, automated] :
+         {std::pair{"sdk-cli", true}, {"sdk-py", true}, {"cli", false}, {"claude-desktop", false}}) {
         s.entrypoint = entry;
         EXPECT_EQ(s.isAutomated(), automated) << entry;
     }
 }
 
 TEST(HistorySession, StoredJsonRoundTrip) {
-    HistorySession s{"abc", "/p/abc.jsonl", 1234, "/home/me", std::nullopt, "T", std::nullopt, true, "claude-x",
-                     Instant{1.8e9 + 0.5}};
+    HistorySession s{"abc", "/p/abc.jsonl", 1234, "/home/me", std::nullopt,
+                     "T",   std::nullopt,   true, "claude-x", Instant{1.8e9 + 0.5}};
     EXPECT_EQ(s.json(), R"({"id":"abc","path":"\/p\/abc.jsonl","offset":1234,"cwd":"\/home\/me","customTitle":"T",)"
                         R"("hasPrompt":true,"model":"claude-x","lastActivity":821692800.5})");
     EXPECT_EQ(HistorySession::fromJsonText(s.json()), s);
@@ -162,13 +161,14 @@ TEST(SessionHistory, ReadsIncrementallyAndOnlyWhatChanged) {
     ClaudeHome s;
     auto store = IndexStore::open(s.paths.supportDir + "/index.sqlite");
     SessionHistory history(store);
-    std::string path = s.transcript("-home-me-app", "s1", userLine + R"({"type":"last-prompt"})" + "\n" + "{\"type\":\"assi");
+    std::string path =
+        s.transcript("-home-me-app", "s1", userLine + R"({"type":"last-prompt"})" + "\n" + "{\"type\":\"assi");
 
     auto first = history.refresh(s.paths, s.now, 10);
     EXPECT_TRUE(first.ran);
     EXPECT_EQ(first.filesRead, 1u);
     auto session = s.byId(history).at("s1");
-    EXPECT_EQ(session.offset, userLine.size() + 23);  // up to the last line feed
+    EXPECT_EQ(session.offset, userLine.size() + 23); // up to the last line feed
     EXPECT_TRUE(session.hasPrompt);
     EXPECT_EQ(session.lastActivity, s.now - 60);
 
@@ -216,12 +216,18 @@ TEST(SessionHistory, TranscriptWithoutACompleteLineIsStillKnown) {
 TEST(SessionHistory, RewrittenTranscriptsStartAfresh) {
     ClaudeHome s;
     SessionHistory history;
-    std::string path = s.transcript("p", "s1", R"({"type":"custom-title","customTitle":"Old"})" "\n" + userLine);
+    std::string path = s.transcript("p", "s1",
+                                    R"({"type":"custom-title","customTitle":"Old"})"
+                                    "\n" +
+                                        userLine);
     history.refresh(s.paths, s.now, 0);
     ASSERT_EQ(s.byId(history).at("s1").customTitle, "Old");
 
     // Shorter: read again from the start, every field cleared first.
-    s.transcript("p", "s1", R"({"type":"user","cwd":"/new"})" "\n", 30);
+    s.transcript("p", "s1",
+                 R"({"type":"user","cwd":"/new"})"
+                 "\n",
+                 30);
     history.refresh(s.paths, s.now + 1, 0);
     auto session = s.byId(history).at("s1");
     EXPECT_EQ(session.customTitle, std::nullopt);
@@ -252,7 +258,7 @@ TEST(SessionHistory, ForgetsWhatIsOlderThanFourteenDaysOrGone) {
     Files::makeDirectories(s.dir / ".claude/projects/p/fresh/subagents");
     s.dir.write(".claude/projects/p/fresh/subagents/agent.jsonl", userLine);
     s.dir.write(".claude/projects/p/notes.txt", "x");
-    s.dir.write(".claude/projects/loose.jsonl", userLine);  // not inside a project folder
+    s.dir.write(".claude/projects/loose.jsonl", userLine); // not inside a project folder
 
     history.refresh(s.paths, s.now, 0);
     EXPECT_EQ(s.byId(history).size(), 2u);

@@ -80,7 +80,7 @@ TEST(CodexIndexRefresh, ReadsTheRecordedHomeOnceAcrossRestarts) {
         EXPECT_TRUE(first.finished);
         EXPECT_TRUE(first.wroteStore);
         EXPECT_TRUE(index.hasRead());
-        EXPECT_EQ(index.allSessions().size(), 5u);  // the sub-agent is left out
+        EXPECT_EQ(index.allSessions().size(), 5u); // the sub-agent is left out
         EXPECT_EQ(index.title("01a273a4-fe21-7743-963c-f768d0b42b80"), "Sample session A (titled by harness)");
         EXPECT_EQ(index.allCommands().size(), 6u);
         EXPECT_EQ(totalTokens(index.buckets()), (TokenCounts{12000, 630, 0, 9000, 15}));
@@ -108,8 +108,10 @@ TEST(CodexIndexRefresh, AnOutputInALaterRefreshClosesItsCall) {
     TempDir dir;
     CodexPaths paths{dir / "codex"};
     const std::string id = "01a273a5-0000-7000-8000-000000000001";
-    const std::string path = dir.write("codex" + dayFolder + "rollout-2026-12-14T08-22-02-" + id + ".jsonl",
-        R"~({"timestamp":"2026-12-14T08:22:02.800Z","type":"response_item","payload":{"type":"custom_tool_call","call_id":"c1","input":"tools.exec_command({cmd: \"sleep 9\"})"}})~" "\n");
+    const std::string path = dir.write(
+        "codex" + dayFolder + "rollout-2026-12-14T08-22-02-" + id + ".jsonl",
+        R"~({"timestamp":"2026-12-14T08:22:02.800Z","type":"response_item","payload":{"type":"custom_tool_call","call_id":"c1","input":"tools.exec_command({cmd: \"sleep 9\"})"}})~"
+        "\n");
     setModified(path, written);
     const std::string storeFile = dir / "index.sqlite";
     CodexIndex index(IndexStore::open(storeFile), now);
@@ -117,7 +119,10 @@ TEST(CodexIndexRefresh, AnOutputInALaterRefreshClosesItsCall) {
     ASSERT_TRUE(command(index.allCommands(), "c1#0"));
     EXPECT_FALSE(command(index.allCommands(), "c1#0")->end);
 
-    append(path, R"({"timestamp":"2026-12-14T08:22:11.000Z","type":"response_item","payload":{"type":"custom_tool_call_output","call_id":"c1","output":"Process exited with code 2"}})" "\n");
+    append(
+        path,
+        R"({"timestamp":"2026-12-14T08:22:11.000Z","type":"response_item","payload":{"type":"custom_tool_call_output","call_id":"c1","output":"Process exited with code 2"}})"
+        "\n");
     setModified(path, written + 10);
     auto later = index.refresh(paths, now, 0, 1'000'000);
     EXPECT_TRUE(later.wroteStore);
@@ -206,21 +211,22 @@ TEST(CodexIndexRefresh, ABudgetSpreadsReadingOverCalls) {
 TEST(CodexIndexRefresh, TitlesFollowTheSessionIndex) {
     TempDir dir;
     CodexPaths paths{dir / "codex"};
-    std::string file = dir.write("codex/session_index.jsonl",
-                                 "{\"id\":\"a\",\"thread_name\":\"First\"}\n{\"id\":\"b\",\"thread_name\":\"\"}\nnot json\n"
-                                 "{\"id\":\"a\",\"thread_name\":\"Renamed\"}\n{\"id\":\"c\",\"thread_name\":\"Third\"}\n");
+    std::string file =
+        dir.write("codex/session_index.jsonl",
+                  "{\"id\":\"a\",\"thread_name\":\"First\"}\n{\"id\":\"b\",\"thread_name\":\"\"}\nnot json\n"
+                  "{\"id\":\"a\",\"thread_name\":\"Renamed\"}\n{\"id\":\"c\",\"thread_name\":\"Third\"}\n");
     setModified(file, written);
     CodexIndex index(nullptr, now);
     index.refresh(paths, now, 0, 1'000);
     EXPECT_EQ(index.title("a"), "Renamed");
-    EXPECT_FALSE(index.title("b"));  // an empty name is no title
+    EXPECT_FALSE(index.title("b")); // an empty name is no title
     EXPECT_EQ(index.title("c"), "Third");
 
     ASSERT_FALSE(Files::writeAtomically(file, "{\"id\":\"a\",\"thread_name\":\"Again\"}\n"));
     setModified(file, written + 5);
     index.refresh(paths, now, 0, 1'000);
     EXPECT_EQ(index.title("a"), "Again");
-    EXPECT_FALSE(index.title("c"));  // its line is gone
+    EXPECT_FALSE(index.title("c")); // its line is gone
 
     // A missing file leaves the titles as they were.
     std::filesystem::remove(file);

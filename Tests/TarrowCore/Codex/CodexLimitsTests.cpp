@@ -28,15 +28,19 @@ TEST(CodexLimits, StoredJsonRoundTrip) {
 
     CodexLimits bare{Instant{5}, {}, std::nullopt, false};
     EXPECT_EQ(CodexLimits::fromJsonText(bare.json()), bare);
-    for (const char* broken : {R"({"windows":[],"hasCredits":false})", R"({"at":1,"windows":[],"plan":3,"hasCredits":false})",
-                               R"({"at":1,"windows":[{"minutes":1.5,"percentUsed":1}],"hasCredits":false})",
-                               R"({"at":1,"windows":[{"minutes":300}],"hasCredits":false})", R"({"at":1,"hasCredits":false})"}) {
+    for (const char* broken :
+         {R"({"windows":[],"hasCredits":false})", R"({"at":1,"windows":[],"plan":3,"hasCredits":false})",
+          R"({"at":1,"windows":[{"minutes":1.5,"percentUsed":1}],"hasCredits":false})",
+          R"({"at":1,"windows":[{"minutes":300}],"hasCredits":false})", R"({"at":1,"hasCredits":false})"}) {
         EXPECT_FALSE(CodexLimits::fromJsonText(broken)) << broken;
     }
 }
 
 TEST(CodexLimits, AsPlanKeepsTheFiveHourAndWeeklyWindowsInOrder) {
-    auto plan = reading({{10080, 40, Instant{1797495722}}, {60, 5, std::nullopt}, {300, 12.5, std::nullopt}, {300, 13, std::nullopt}})
+    auto plan = reading({{10080, 40, Instant{1797495722}},
+                         {60, 5, std::nullopt},
+                         {300, 12.5, std::nullopt},
+                         {300, 13, std::nullopt}})
                     .asPlan();
     EXPECT_EQ(plan.source, Plan::Source::session);
     EXPECT_EQ(plan.plan, "plus");

@@ -20,7 +20,7 @@ class Holder {
 public:
     explicit Holder(const std::vector<std::string>& paths) {
         std::vector<int> fds;
-        for (const auto& path : paths) fds.push_back(::open(path.c_str(), O_RDONLY));  // inherited by the child
+        for (const auto& path : paths) fds.push_back(::open(path.c_str(), O_RDONLY)); // inherited by the child
         chain_ = std::make_unique<ProcessChain>(std::vector<std::string>{"codex"});
         for (int fd : fds)
             if (fd >= 0) ::close(fd);

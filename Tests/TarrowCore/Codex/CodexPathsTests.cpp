@@ -10,7 +10,7 @@ TEST(CodexPaths, HomeFromCodexHomeOrTheUsersFolder) {
         ScopedEnvironment set("CODEX_HOME", "relative/codex/");
         auto paths = CodexPaths::standard();
         EXPECT_EQ(paths.home, "relative/codex/");
-        EXPECT_EQ(paths.sessionsDir(), "relative/codex//sessions");  // used exactly as given
+        EXPECT_EQ(paths.sessionsDir(), "relative/codex//sessions"); // used exactly as given
     }
     ScopedEnvironment empty("CODEX_HOME", "");
     auto paths = CodexPaths::standard();
@@ -25,7 +25,7 @@ TEST(CodexPaths, ExistsWhenTheSessionsFolderDoes) {
     CodexPaths paths{dir / "codex"};
     EXPECT_FALSE(paths.exists());
     dir.write("codex/config.toml", "");
-    EXPECT_FALSE(paths.exists());  // the home folder alone is not enough
+    EXPECT_FALSE(paths.exists()); // the home folder alone is not enough
     dir.write("codex/sessions/.keep", "");
     EXPECT_TRUE(paths.exists());
 }

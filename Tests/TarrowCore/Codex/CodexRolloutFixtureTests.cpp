@@ -27,7 +27,7 @@ struct Expected {
     bool isSubagent;
     Instant started;
     Instant lastTurnStart;
-    Instant lastActivity;  // the last task_complete of each file
+    Instant lastActivity; // the last task_complete of each file
     TokenCounts tokens;
     std::vector<Command> commands;
     std::optional<CodexLimits> lastLimits;
@@ -35,36 +35,75 @@ struct Expected {
 };
 
 CodexLimits limits(const char* at, double five, int64_t fiveReset, double week, int64_t weekReset) {
-    return {iso(at), {{300, five, Instant{double(fiveReset)}}, {10080, week, Instant{double(weekReset)}}}, std::nullopt, false};
+    return {iso(at),
+            {{300, five, Instant{double(fiveReset)}}, {10080, week, Instant{double(weekReset)}}},
+            std::nullopt,
+            false};
 }
 
 const std::vector<Expected>& expectations() {
     static const std::vector<Expected> all = {
-        {"01a273a4-fe21-7743-963c-f768d0b42b80", "gpt-5.6-sol", false, iso("2026-12-14T08:22:02.541Z"),
-         iso("2026-12-14T08:22:10.688Z"), iso("2026-12-14T08:22:10.985Z"), {3400, 166, 0, 2000, 4},
+        {"01a273a4-fe21-7743-963c-f768d0b42b80",
+         "gpt-5.6-sol",
+         false,
+         iso("2026-12-14T08:22:02.541Z"),
+         iso("2026-12-14T08:22:10.688Z"),
+         iso("2026-12-14T08:22:10.985Z"),
+         {3400, 166, 0, 2000, 4},
          {{"echo hello-from-A; ls -la", iso("2026-12-14T08:22:02.800Z"), iso("2026-12-14T08:22:02.939Z"), false},
           {"echo resumed; uname -s", iso("2026-12-14T08:22:10.785Z"), iso("2026-12-14T08:22:10.923Z"), false}},
-         limits("2026-12-14T08:22:10.977Z", 12.5, 1797240130, 40, 1797495730), 4},
-        {"01a273a5-0513-7c00-9cba-35beb181431f", "gpt-5.6-sol", false, iso("2026-12-14T08:22:04.323Z"),
-         iso("2026-12-14T08:22:04.462Z"), iso("2026-12-14T08:22:08.876Z"), {1700, 83, 0, 1000, 2},
+         limits("2026-12-14T08:22:10.977Z", 12.5, 1797240130, 40, 1797495730),
+         4},
+        {"01a273a5-0513-7c00-9cba-35beb181431f",
+         "gpt-5.6-sol",
+         false,
+         iso("2026-12-14T08:22:04.323Z"),
+         iso("2026-12-14T08:22:04.462Z"),
+         iso("2026-12-14T08:22:08.876Z"),
+         {1700, 83, 0, 1000, 2},
          {{"echo start; sleep 4; echo end", iso("2026-12-14T08:22:04.620Z"), iso("2026-12-14T08:22:08.804Z"), false}},
-         limits("2026-12-14T08:22:08.869Z", 12.5, 1797240128, 40, 1797495728), 2},
-        {"01a273a5-239f-7b40-b8c5-65fd1f42ee1c", "mock-model", false, iso("2026-12-14T08:22:12.138Z"),
-         iso("2026-12-14T08:22:12.249Z"), iso("2026-12-14T08:22:12.514Z"), {1700, 83, 0, 1000, 2},
+         limits("2026-12-14T08:22:08.869Z", 12.5, 1797240128, 40, 1797495728),
+         2},
+        {"01a273a5-239f-7b40-b8c5-65fd1f42ee1c",
+         "mock-model",
+         false,
+         iso("2026-12-14T08:22:12.138Z"),
+         iso("2026-12-14T08:22:12.249Z"),
+         iso("2026-12-14T08:22:12.514Z"),
+         {1700, 83, 0, 1000, 2},
          {{"echo about-to-fail; exit 3", iso("2026-12-14T08:22:12.381Z"), iso("2026-12-14T08:22:12.462Z"), true}},
-         limits("2026-12-14T08:22:12.506Z", 55, 1797240132, 61.5, 1797495732), 2},
-        {"01a273a5-2b23-73d3-ae05-7d78119ccdf6", "gpt-5.6-sol", false, iso("2026-12-14T08:22:14.058Z"),
-         iso("2026-12-14T08:22:14.147Z"), iso("2026-12-14T08:22:15.738Z"), {2400, 128, 0, 2000, 3},
-         {},  // it only spawned and waited for a sub-agent
-         limits("2026-12-14T08:22:15.731Z", 12.5, 1797240135, 40, 1797495735), 3},
-        {"01a273a5-2c27-7b51-9008-c0f437ba3b9b", "gpt-5.6-sol", true, iso("2026-12-14T08:22:14.315Z"),
-         iso("2026-12-14T08:22:14.329Z"), iso("2026-12-14T08:22:15.666Z"), {1100, 87, 0, 2000, 2},
+         limits("2026-12-14T08:22:12.506Z", 55, 1797240132, 61.5, 1797495732),
+         2},
+        {"01a273a5-2b23-73d3-ae05-7d78119ccdf6",
+         "gpt-5.6-sol",
+         false,
+         iso("2026-12-14T08:22:14.058Z"),
+         iso("2026-12-14T08:22:14.147Z"),
+         iso("2026-12-14T08:22:15.738Z"),
+         {2400, 128, 0, 2000, 3},
+         {}, // it only spawned and waited for a sub-agent
+         limits("2026-12-14T08:22:15.731Z", 12.5, 1797240135, 40, 1797495735),
+         3},
+        {"01a273a5-2c27-7b51-9008-c0f437ba3b9b",
+         "gpt-5.6-sol",
+         true,
+         iso("2026-12-14T08:22:14.315Z"),
+         iso("2026-12-14T08:22:14.329Z"),
+         iso("2026-12-14T08:22:15.666Z"),
+         {1100, 87, 0, 2000, 2},
          {{"echo from-subagent; sleep 1", iso("2026-12-14T08:22:14.459Z"), iso("2026-12-14T08:22:15.610Z"), false}},
-         limits("2026-12-14T08:22:15.659Z", 12.5, 1797240135, 40, 1797495735), 2},
-        {"01a273a5-36a0-7721-9fde-25c74facb0a4", "gpt-5.6-sol", false, iso("2026-12-14T08:22:17.010Z"),
-         iso("2026-12-14T08:22:17.126Z"), iso("2026-12-14T08:22:17.683Z"), {1700, 83, 0, 1000, 2},
+         limits("2026-12-14T08:22:15.659Z", 12.5, 1797240135, 40, 1797495735),
+         2},
+        {"01a273a5-36a0-7721-9fde-25c74facb0a4",
+         "gpt-5.6-sol",
+         false,
+         iso("2026-12-14T08:22:17.010Z"),
+         iso("2026-12-14T08:22:17.126Z"),
+         iso("2026-12-14T08:22:17.683Z"),
+         {1700, 83, 0, 1000, 2},
          {{"echo no-limits", iso("2026-12-14T08:22:17.325Z"), iso("2026-12-14T08:22:17.582Z"), false}},
-         std::nullopt, 0},  // its rate limits are null
+         std::nullopt,
+         0}, // its rate limits are null
     };
     return all;
 }
@@ -112,8 +151,7 @@ void expectRead(const CodexRolloutReader& reader, const Expected& e) {
     EXPECT_TRUE(s.recognised);
 
     // Every response of a session fell in the 08:20 slot of its one model and folder.
-    UsageTables::Buckets tokens = {
-        {UsageKey{1797236400, e.id, "/home/dev/app", e.model, "Terminal (CLI)"}, e.tokens}};
+    UsageTables::Buckets tokens = {{UsageKey{1797236400, e.id, "/home/dev/app", e.model, "Terminal (CLI)"}, e.tokens}};
     EXPECT_EQ(reader.buckets, tokens);
 
     ASSERT_EQ(reader.commands.size(), e.commands.size());

@@ -14,20 +14,22 @@ std::string event(const std::string& type, const std::string& rest = "", const s
     return line("event_msg", R"({"type":")" + type + "\"" + rest + "}", time);
 }
 std::string usage(int input, int cached, int output = 0, const std::string& time = stamp) {
-    return line("token_usage_record", R"({"usage":{"input_tokens":)" + std::to_string(input) +
-                                          R"(,"cached_input_tokens":)" + std::to_string(cached) +
-                                          R"(,"cache_write_input_tokens":0,"output_tokens":)" + std::to_string(output) + "}}",
+    return line("token_usage_record",
+                R"({"usage":{"input_tokens":)" + std::to_string(input) + R"(,"cached_input_tokens":)" +
+                    std::to_string(cached) + R"(,"cache_write_input_tokens":0,"output_tokens":)" +
+                    std::to_string(output) + "}}",
                 time);
 }
 std::string execCall(const std::string& callId, const std::string& cmd, const std::string& time = stamp) {
-    return line("response_item", R"({"type":"custom_tool_call","call_id":")" + callId +
-                                     R"~(","name":"exec","input":"tools.exec_command({cmd: \")~" + cmd + R"~(\"})"})~",
+    return line("response_item",
+                R"({"type":"custom_tool_call","call_id":")" + callId +
+                    R"~(","name":"exec","input":"tools.exec_command({cmd: \")~" + cmd + R"~(\"})"})~",
                 time);
 }
 std::string output(const std::string& callId, const std::string& time, const std::string& text = "ok",
                    const std::string& type = "custom_tool_call_output") {
-    return R"({"timestamp":")" + time + R"(","type":"response_item","payload":{"type":")" + type +
-           R"(","call_id":")" + callId + R"(","output":")" + text + "\"}}\n";
+    return R"({"timestamp":")" + time + R"(","type":"response_item","payload":{"type":")" + type + R"(","call_id":")" +
+           callId + R"(","output":")" + text + "\"}}\n";
 }
 
 CodexRolloutReader readerFor(const std::string& id = "s1") {
@@ -46,12 +48,14 @@ CodexRolloutReader readAll(const std::string& text) {
 
 TEST(CodexRolloutReader, MarkersCountOnlyInTheFirst200Bytes) {
     std::string padding(200, ' ');
-    auto late = readAll(R"({"timestamp":")" + stamp + R"(","pad":")" + padding + R"(","type":"task_started"})" "\n");
+    auto late = readAll(R"({"timestamp":")" + stamp + R"(","pad":")" + padding +
+                        R"(","type":"task_started"})"
+                        "\n");
     EXPECT_FALSE(late.session.recognised);
 
     std::string longTail(10'000, 'x');
-    auto early = readAll(R"({"timestamp":")" + stamp + R"(","type":"event_msg","payload":{"type":"task_started","tail":")" +
-                         longTail + "\"}}\n");
+    auto early = readAll(R"({"timestamp":")" + stamp +
+                         R"(","type":"event_msg","payload":{"type":"task_started","tail":")" + longTail + "\"}}\n");
     EXPECT_EQ(early.session.turnStarted, at);
 
     // The first marker of the table decides: token_count before task_complete.
@@ -64,23 +68,34 @@ TEST(CodexRolloutReader, MarkersCountOnlyInTheFirst200Bytes) {
 TEST(CodexRolloutReader, OutputLinesAreReadWithoutParsing) {
     struct Case {
         std::string line;
-        std::optional<bool> failed;  // none: no end recorded
+        std::optional<bool> failed; // none: no end recorded
     };
-    const std::string head = R"({"timestamp":")" + stamp + R"(","type":"response_item","payload":{"type":"custom_tool_call_output","call_id":"c1")";
+    const std::string head = R"({"timestamp":")" + stamp +
+                             R"(","type":"response_item","payload":{"type":"custom_tool_call_output","call_id":"c1")";
     const Case cases[] = {
         {output("c1", stamp), false},
         {output("c1", stamp, "x", "function_call_output"), false},
-        {" " + output("c1", stamp), std::nullopt},                                           // white space first
-        {R"({"type":"response_item","timestamp":")" + stamp + R"(","payload":{"type":"custom_tool_call_output","call_id":"c1"}})" "\n", std::nullopt},
-        {head + R"(,"is_error":true}})" "\n", true},
-        {head + R"(,"is_error": true}})" "\n", false},                                      // only the exact form counts
+        {" " + output("c1", stamp), std::nullopt}, // white space first
+        {R"({"type":"response_item","timestamp":")" + stamp +
+             R"(","payload":{"type":"custom_tool_call_output","call_id":"c1"}})"
+             "\n",
+         std::nullopt},
+        {head + R"(,"is_error":true}})"
+                "\n",
+         true},
+        {head + R"(,"is_error": true}})"
+                "\n",
+         false}, // only the exact form counts
         {output("c1", stamp, "Process exited with code 3\\nOutput:"), true},
         {output("c1", stamp, "Process exited with code 0\\nOutput:"), false},
         {output("c1", stamp, R"({\"chunk_id\":\"e4\",\"exit_code\":2,\"output\":\"\"})"), true},
         {output("c1", stamp, R"({\"chunk_id\":\"e4\",\"exit_code\":0,\"output\":\"\"})"), false},
         {output("c1", "yesterday"), std::nullopt},
-        {R"({"timestamp":")" + stamp + R"(","type":"response_item","payload":{"type":"custom_tool_call_output","pad":")" +
-             std::string(400, 'x') + R"(","call_id":"c1"}})" "\n", std::nullopt},  // call id beyond byte 400
+        {R"({"timestamp":")" + stamp +
+             R"(","type":"response_item","payload":{"type":"custom_tool_call_output","pad":")" + std::string(400, 'x') +
+             R"(","call_id":"c1"}})"
+             "\n",
+         std::nullopt}, // call id beyond byte 400
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -118,17 +133,21 @@ TEST(CodexRolloutReader, OutputsCloseTheirCallsAcrossChunksAndOrder) {
     EXPECT_EQ(chunked.commands[1].end, Instant{1797236529});
 
     // A patch already ended when it was read: its output does not touch it.
-    auto patch = readAll(line("response_item", R"~({"type":"custom_tool_call","call_id":"p","input":"tools.apply_patch(\"*** Add File: a\\n\")"})~") +
-                         output("p", later, "Process exited with code 1"));
+    auto patch = readAll(
+        line("response_item",
+             R"~({"type":"custom_tool_call","call_id":"p","input":"tools.apply_patch(\"*** Add File: a\\n\")"})~") +
+        output("p", later, "Process exited with code 1"));
     ASSERT_EQ(patch.commands.size(), 1u);
     EXPECT_EQ(patch.commands[0].end, at);
     EXPECT_FALSE(patch.commands[0].isError);
 }
 
 TEST(CodexRolloutReader, PlainFunctionCallsAreCommandsToo) {
-    auto reader = readAll(line("response_item", R"({"type":"function_call","name":"exec_command","arguments":"{\"cmd\": \"exit 3\"}","call_id":"f1"})") +
-                          output("f1", stamp, "Process exited with code 3", "function_call_output") +
-                          line("response_item", R"({"type":"function_call","name":"wait_agent","arguments":"{}","call_id":"f2"})"));
+    auto reader = readAll(
+        line("response_item",
+             R"({"type":"function_call","name":"exec_command","arguments":"{\"cmd\": \"exit 3\"}","call_id":"f1"})") +
+        output("f1", stamp, "Process exited with code 3", "function_call_output") +
+        line("response_item", R"({"type":"function_call","name":"wait_agent","arguments":"{}","call_id":"f2"})"));
     ASSERT_EQ(reader.commands.size(), 1u);
     EXPECT_EQ(reader.commands[0].id, "f1#0");
     EXPECT_TRUE(reader.commands[0].isError);
@@ -136,7 +155,7 @@ TEST(CodexRolloutReader, PlainFunctionCallsAreCommandsToo) {
 
 TEST(CodexRolloutReader, TokenUsageGoesIntoTenMinuteBuckets) {
     auto reader = readerFor();
-    reader.read(usage(100, 150, 7));  // cached above input: input counts 0
+    reader.read(usage(100, 150, 7)); // cached above input: input counts 0
     reader.read(line("turn_context", R"({"model":"gpt-5","cwd":"/w"})") + usage(10, 4, 1) +
                 usage(10, 4, 1, "2026-12-14T08:29:59Z"));
     const int64_t slot = 1797236400;
@@ -148,12 +167,16 @@ TEST(CodexRolloutReader, TokenUsageGoesIntoTenMinuteBuckets) {
 }
 
 TEST(CodexRolloutReader, RateLimitReadings) {
-    auto limitsOf = [](const std::string& rateLimits) { return readAll(event("token_count", ",\"rate_limits\":" + rateLimits)); };
-    auto full = limitsOf(R"({"primary":{"used_percent":12.5,"window_minutes":300,"resets_at":1797240122},"secondary":{"used_percent":40,"window_minutes":10080,"resets_at":"soon"},"plan_type":"plus","credits":{"has_credits":true}})");
+    auto limitsOf = [](const std::string& rateLimits) {
+        return readAll(event("token_count", ",\"rate_limits\":" + rateLimits));
+    };
+    auto full = limitsOf(
+        R"({"primary":{"used_percent":12.5,"window_minutes":300,"resets_at":1797240122},"secondary":{"used_percent":40,"window_minutes":10080,"resets_at":"soon"},"plan_type":"plus","credits":{"has_credits":true}})");
     ASSERT_EQ(full.limits.size(), 1u);
     const auto& reading = full.limits[0];
     EXPECT_EQ(reading.at, at);
-    EXPECT_EQ(reading.windows, (std::vector<CodexLimits::Window>{{300, 12.5, Instant{1797240122}}, {10080, 40, std::nullopt}}));
+    EXPECT_EQ(reading.windows,
+              (std::vector<CodexLimits::Window>{{300, 12.5, Instant{1797240122}}, {10080, 40, std::nullopt}}));
     EXPECT_EQ(reading.plan, "plus");
     EXPECT_TRUE(reading.hasCredits);
 
@@ -171,11 +194,14 @@ TEST(CodexRolloutReader, RateLimitReadings) {
 
 TEST(CodexRolloutReader, SessionFactsMoveOneWay) {
     auto reader = readerFor();
-    reader.read(line("session_meta", R"({"cwd":"/a","originator":"codex_exec","cli_version":"0.172.0","timestamp":"2026-12-14T08:22:01Z","source":"exec"})"));
+    reader.read(line(
+        "session_meta",
+        R"({"cwd":"/a","originator":"codex_exec","cli_version":"0.172.0","timestamp":"2026-12-14T08:22:01Z","source":"exec"})"));
     EXPECT_EQ(reader.session.started, Instant{1797236521});
     EXPECT_FALSE(reader.session.isSubagent);
     EXPECT_EQ(reader.session.originator, "codex_exec");
-    reader.read(line("session_meta", R"({"cwd":5,"timestamp":"2026-12-14T08:30:00Z","source":{"subagent":null}})", "2026-12-14T08:30:00Z"));
+    reader.read(line("session_meta", R"({"cwd":5,"timestamp":"2026-12-14T08:30:00Z","source":{"subagent":null}})",
+                     "2026-12-14T08:30:00Z"));
     EXPECT_EQ(reader.session.started, Instant{1797236521});
     EXPECT_EQ(reader.session.cwd, "/a");
     EXPECT_TRUE(reader.session.isSubagent);
@@ -193,7 +219,9 @@ TEST(CodexRolloutReader, SessionFactsMoveOneWay) {
     EXPECT_TRUE(turns.session.isWorking());
 
     // A line without a payload object reads as one with an empty payload.
-    auto bare = readAll(R"({"timestamp":")" + stamp + R"(","type":"task_started","payload":[1]})" "\n");
+    auto bare = readAll(R"({"timestamp":")" + stamp +
+                        R"(","type":"task_started","payload":[1]})"
+                        "\n");
     EXPECT_EQ(bare.session.turnStarted, at);
 
     auto empty = readerFor();

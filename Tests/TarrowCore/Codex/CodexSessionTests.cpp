@@ -13,10 +13,11 @@ TEST(CodexSession, StoredJsonRoundTrip) {
     session.turnEnded = Instant{1765700090};
     session.recognised = true;
     std::string json = session.json();
-    EXPECT_EQ(json,
-              R"({"id":"019b","path":"\/home\/me\/.codex\/sessions\/2026\/12\/14\/rollout-019b.jsonl","offset":5000000000,)"
-              R"("cwd":"\/home\/me\/p","isSubagent":false,"started":787392800.125,"lastActivity":787392900.5,)"
-              R"("turnEnded":787392890,"recognised":true})");
+    EXPECT_EQ(
+        json,
+        R"({"id":"019b","path":"\/home\/me\/.codex\/sessions\/2026\/12\/14\/rollout-019b.jsonl","offset":5000000000,)"
+        R"("cwd":"\/home\/me\/p","isSubagent":false,"started":787392800.125,"lastActivity":787392900.5,)"
+        R"("turnEnded":787392890,"recognised":true})");
     EXPECT_EQ(CodexSession::fromJsonText(json), session);
 }
 
@@ -31,7 +32,8 @@ TEST(CodexSession, DecodingRequiresEveryPlainField) {
         EXPECT_FALSE(CodexSession::fromJsonText(text));
     }
     EXPECT_FALSE(CodexSession::fromJsonText("{" + base + R"(,"model":5})"));
-    EXPECT_FALSE(CodexSession::fromJsonText(R"({"id":"a","path":"/p","offset":-1,"isSubagent":false,"lastActivity":1,"recognised":true})"));
+    EXPECT_FALSE(CodexSession::fromJsonText(
+        R"({"id":"a","path":"/p","offset":-1,"isSubagent":false,"lastActivity":1,"recognised":true})"));
     EXPECT_FALSE(CodexSession::fromJsonText("[]"));
     EXPECT_FALSE(CodexSession::fromJsonText(""));
 }
@@ -42,12 +44,8 @@ TEST(CodexSession, IsWorkingFromTheLatestTurnTimes) {
         bool working;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt, false},
-        {Instant{10}, std::nullopt, true},
-        {std::nullopt, Instant{10}, false},
-        {Instant{10}, Instant{10}, false},
-        {Instant{10}, Instant{9}, true},
-        {Instant{10}, Instant{11}, false},
+        {std::nullopt, std::nullopt, false}, {Instant{10}, std::nullopt, true}, {std::nullopt, Instant{10}, false},
+        {Instant{10}, Instant{10}, false},   {Instant{10}, Instant{9}, true},   {Instant{10}, Instant{11}, false},
     };
     for (const auto& c : cases) {
         CodexSession session;
@@ -65,10 +63,10 @@ TEST(CodexSession, HowRunFromTheOriginator) {
     const Case cases[] = {
         {"Codex Desktop", "Codex app"},
         {"codex_vscode", "IDE"},
-        {"codex_cli_ide", "IDE"},  // "ide" comes before "cli"
+        {"codex_cli_ide", "IDE"}, // "ide" comes before "cli"
         {"codex_cli_rs", "Terminal (CLI)"},
         {"codex_exec", "Terminal (CLI)"},
-        {"guides", "IDE"},         // a plain substring test
+        {"guides", "IDE"}, // a plain substring test
         {"My Tool", "My Tool"},
         {"", ""},
         {std::nullopt, "Codex"},

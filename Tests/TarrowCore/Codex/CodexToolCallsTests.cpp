@@ -34,10 +34,10 @@ TEST(CodexToolCalls, StringFieldReadsEveryQuoteAndKeyForm) {
         {R"({cmd: "ls -la"})", "ls -la"},
         {R"({cmd: 'ls'})", "ls"},
         {"{cmd: `ls`}", "ls"},
-        {R"({"cmd":"ls"})", "ls"},            // a JSON-quoted key
+        {R"({"cmd":"ls"})", "ls"}, // a JSON-quoted key
         {R"({'cmd': 'ls'})", "ls"},
-        {R"({cmd  :  "ls"})", "ls"},          // spaces around the colon
-        {R"({xcmd: "no", cmd: "yes"})", "yes"},  // a name that only ends a word is not the field
+        {R"({cmd  :  "ls"})", "ls"},            // spaces around the colon
+        {R"({xcmd: "no", cmd: "yes"})", "yes"}, // a name that only ends a word is not the field
         {R"({xcmd: "no"})", std::nullopt},
         {R"({cmd: "say \"hi\"\nnext\tx\\y"})", "say \"hi\"\nnext\tx\\y"},
         {R"({cmd: ""})", ""},
@@ -52,7 +52,8 @@ TEST(CodexToolCalls, StringFieldReadsEveryQuoteAndKeyForm) {
 }
 
 TEST(CodexToolCalls, ExecCommandsInOrderWithTheirFolders) {
-    std::string code = R"(await tools.exec_command({cmd: "make"}); await tools.exec_command({cmd: "make test", workdir: "/w"});)";
+    std::string code =
+        R"(await tools.exec_command({cmd: "make"}); await tools.exec_command({cmd: "make test", workdir: "/w"});)";
     // The first call has no folder of its own; within its window the second one's is found.
     EXPECT_EQ(execCommands(code), (std::vector<Command>{{"make", "/w"}, {"make test", "/w"}}));
 
@@ -84,8 +85,9 @@ TEST(CodexToolCalls, CommandSummaryIsTheFirstLineCutTo400Characters) {
 }
 
 TEST(CodexToolCalls, PatchedFiles) {
-    std::string patch = "tools.apply_patch(\"*** Begin Patch\\n*** Add File: a.txt\\n+x\\n*** Update File: b.txt\\n"
-                        "*** Update File: a.txt\\n*** Delete File: c.txt\\n*** Update File:   \\n*** End Patch\")";
+    std::string patch =
+        "tools.apply_patch(\"*** Begin Patch\\n*** Add File: a.txt\\n+x\\n*** Update File: b.txt\\n"
+        "*** Update File: a.txt\\n*** Delete File: c.txt\\n*** Update File:   \\n*** End Patch\")";
     EXPECT_EQ(patchedFiles(patch), (std::vector<std::string>{"a.txt", "b.txt"}));
     // Real line breaks end a path too.
     EXPECT_EQ(patchedFiles("tools.apply_patch(`*** Add File: d/e.txt \n+x`)"), (std::vector<std::string>{"d/e.txt"}));
@@ -103,8 +105,8 @@ TEST(CodexToolCalls, PatchedPathsUnderHomeAreShortenedAtAFolderBoundary) {
     std::string home = UserAccount::homeDirectory();
     ASSERT_FALSE(home.empty());
     auto summaryOf = [](const std::string& path) {
-        auto events = CodexToolCalls::events("tools.apply_patch(\"*** Add File: " + path + "\\n\")", "c",
-                                             sessionIn("/s"), at);
+        auto events =
+            CodexToolCalls::events("tools.apply_patch(\"*** Add File: " + path + "\\n\")", "c", sessionIn("/s"), at);
         return events.at(0).summary;
     };
     EXPECT_EQ(summaryOf(home + "/p/a.txt"), "~/p/a.txt");
@@ -113,7 +115,8 @@ TEST(CodexToolCalls, PatchedPathsUnderHomeAreShortenedAtAFolderBoundary) {
 }
 
 TEST(CodexToolCalls, OneImageEventAfterCommandsAndPatches) {
-    std::string code = R"(tools.image_gen__imagegen({}); tools.exec_command({cmd: "ls"}); tools.image_gen__imagegen({});)";
+    std::string code =
+        R"(tools.image_gen__imagegen({}); tools.exec_command({cmd: "ls"}); tools.image_gen__imagegen({});)";
     auto events = CodexToolCalls::events(code, "c", sessionIn("/s"), at);
     EXPECT_EQ(ids(events), (std::vector<std::string>{"c#0", "c#img"}));
     EXPECT_EQ(events[1].summary, "Generated an image");
@@ -130,8 +133,9 @@ TEST(CodexToolCalls, PlainFunctionCallsGiveTheSameEvents) {
     EXPECT_EQ(exec[0].summary, "echo about-to-fail; exit 3");
     EXPECT_EQ(exec[0].cwd, "/home/dev/app");
 
-    auto patch = functionEvents("apply_patch", R"({"input": "*** Begin Patch\n*** Update File: /w/a.c\n*** End Patch"})",
-                                "call_2", sessionIn("/s"), at);
+    auto patch =
+        functionEvents("apply_patch", R"({"input": "*** Begin Patch\n*** Update File: /w/a.c\n*** End Patch"})",
+                       "call_2", sessionIn("/s"), at);
     EXPECT_EQ(ids(patch), (std::vector<std::string>{"call_2#p0"}));
     EXPECT_EQ(patchEvents("*** Add File: b.c\n", "call_3", sessionIn("/s"), at).at(0).filePath, "b.c");
 

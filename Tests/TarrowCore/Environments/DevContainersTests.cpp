@@ -28,7 +28,7 @@ TEST(DevContainers, ParseLabels) {
         {"a", {}},
         {"a=1,a=2", {{"a", "2"}}},
         {"a=x,y", {{"a", "x"}}},
-        {"a=x\\,y,b=2", {{"a", "x\\"}, {"b", "2"}}},  // an escaped comma still ends the value
+        {"a=x\\,y,b=2", {{"a", "x\\"}, {"b", "2"}}}, // an escaped comma still ends the value
         {",,a=1,,", {{"a", "1"}}},
         {"", {}},
         {"com.docker.compose.project=shop,com.docker.compose.service=web",
@@ -61,7 +61,7 @@ TEST(DevContainers, DevPodWorkspacesByIdAndUid) {
  {"id":"bare"},
  {"uid":"no-id","source":{"localFolder":"/x"}},
  {"id":"odd","source":"not an object"}])");
-    EXPECT_EQ(workspaces.size(), 4u);  // proj, its uid, bare, odd
+    EXPECT_EQ(workspaces.size(), 4u); // proj, its uid, bare, odd
     EXPECT_EQ(workspaces.at("odd").folder, std::nullopt);
     int asked = 0;
     auto lookup = [&] {
@@ -69,7 +69,8 @@ TEST(DevContainers, DevPodWorkspacesByIdAndUid) {
         return workspaces;
     };
     // Both labels: the local folder wins and DevPod is not asked.
-    auto both = Environments::devContainer({{"devcontainer.local_folder", "/a/b"}, {"dev.containers.id", "proj"}}, lookup);
+    auto both =
+        Environments::devContainer({{"devcontainer.local_folder", "/a/b"}, {"dev.containers.id", "proj"}}, lookup);
     EXPECT_EQ(both->tool, "Dev container");
     EXPECT_EQ(asked, 0);
 
@@ -104,7 +105,7 @@ TEST(DevContainers, DevPodIsAskedOnceAMinuteFailuresToo) {
     EXPECT_EQ(fresh.get(now + 59).size(), 1u);
     EXPECT_EQ(installed.calls("devpod"), std::vector<std::string>{"list --output json"});
     installed.add("devpod", "exit 1");
-    EXPECT_TRUE(fresh.get(now + 60).empty());  // a failed run after the minute
+    EXPECT_TRUE(fresh.get(now + 60).empty()); // a failed run after the minute
     EXPECT_EQ(installed.calls("devpod").size(), 2u);
 }
 

@@ -37,8 +37,9 @@ Environments::DockerFacts fixtureFacts() {
 }
 
 nlohmann::json listing(const std::string& id, const std::string& labels, const std::string& status = "Up 2 hours") {
-    return {{"ID", id}, {"Names", "box"}, {"Image", "ubuntu:24.04"}, {"Labels", labels}, {"Status", status},
-            {"CreatedAt", "2024-03-06 09:00:00 +0000 UTC"}, {"Ports", ""}};
+    return {{"ID", id},         {"Names", "box"},   {"Image", "ubuntu:24.04"},
+            {"Labels", labels}, {"Status", status}, {"CreatedAt", "2024-03-06 09:00:00 +0000 UTC"},
+            {"Ports", ""}};
 }
 
 nlohmann::json inspection(const std::string& id, const std::string& started, const nlohmann::json& labels) {
@@ -70,8 +71,8 @@ public:
         answers_["ps"] = "cat '" + fixture("docker-ps.jsonl") + "'";
         answers_["info"] = "echo 8";
         answers_["stats"] = "cat '" + fixture("docker-stats.jsonl") + "'";
-        answers_["inspect"] =
-            "shift 3; for id in \"$@\"; do grep \"\\\"Id\\\":\\\"$id\\\"\" '" + fixture("docker-inspect.jsonl") + "'; done";
+        answers_["inspect"] = "shift 3; for id in \"$@\"; do grep \"\\\"Id\\\":\\\"$id\\\"\" '" +
+                              fixture("docker-inspect.jsonl") + "'; done";
         answers_["top"] = "cat '" + fixture("docker-top.txt") + "'";
         install();
     }
@@ -89,7 +90,8 @@ public:
     FakeTools& tools() { return tools_; }
     size_t callsOf(const std::string& command) const {
         auto all = calls();
-        return std::count_if(all.begin(), all.end(), [&](const std::string& call) { return call.rfind(command, 0) == 0; });
+        return std::count_if(all.begin(), all.end(),
+                             [&](const std::string& call) { return call.rfind(command, 0) == 0; });
     }
     const TempDir& dir() const { return dir_; }
     Environments::DockerProvider& provider() { return provider_; }
@@ -138,15 +140,16 @@ TEST(DockerParsers, ContainersWithInspectionStatisticsAndEngine) {
     EXPECT_EQ(postgres.ports, std::vector<std::string>{"5432"});
     EXPECT_EQ(postgres.pid, std::nullopt);
     EXPECT_EQ(postgres.stop, (std::vector<std::string>{"docker", "stop", db}));
-    EXPECT_EQ(postgres.keywords, (std::vector<std::string>{"docker", "compose", "supabase", "devcontainer", "kind",
-                                                           "minikube", "tilt", "act", "localstack", "shop-db-1", "shop"}));
+    EXPECT_EQ(postgres.keywords,
+              (std::vector<std::string>{"docker", "compose", "supabase", "devcontainer", "kind", "minikube", "tilt",
+                                        "act", "localstack", "shop-db-1", "shop"}));
     ASSERT_TRUE(postgres.started);
     EXPECT_NEAR(postgres.started->seconds, Environments::rfc3339("2024-03-05T09:11:13.123Z")->seconds, 1e-6);
     EXPECT_FALSE(postgres.devContainer);
     EXPECT_FALSE(postgres.context);
 
     const Resource& nginx = resources[1];
-    EXPECT_EQ(nginx.group, std::nullopt);  // labels null
+    EXPECT_EQ(nginx.group, std::nullopt); // labels null
     EXPECT_EQ(nginx.detail, "nginx:1.27");
     EXPECT_EQ(nginx.state, "Up 5 minutes (healthy)");
     EXPECT_EQ(nginx.ports, std::vector<std::string>{"8080"});
@@ -168,9 +171,10 @@ TEST(DockerParsers, ContainersWithInspectionStatisticsAndEngine) {
 TEST(DockerParsers, WithoutAnInspectionTheListingServes) {
     Environments::DockerFacts facts;
     facts.devPodWorkspaces = noWorkspaces;
-    auto [resources, row] = Environments::parseDocker(
-        lines({{{"ID", db}}, {{"ID", web}, {"State", "paused"}, {"Image", 5}}, listing(dev, "a=1,com.docker.compose.project=shop")}),
-        facts);
+    auto [resources, row] = Environments::parseDocker(lines({{{"ID", db}},
+                                                             {{"ID", web}, {"State", "paused"}, {"Image", 5}},
+                                                             listing(dev, "a=1,com.docker.compose.project=shop")}),
+                                                      facts);
     ASSERT_EQ(resources.size(), 3u);
     EXPECT_EQ(resources[0].name, db.substr(0, 12));
     EXPECT_EQ(resources[0].detail, "");
@@ -180,8 +184,8 @@ TEST(DockerParsers, WithoutAnInspectionTheListingServes) {
     EXPECT_EQ(resources[0].memory, std::nullopt);
     EXPECT_EQ(resources[0].cores, std::nullopt);
     EXPECT_EQ(resources[1].state, "paused");
-    EXPECT_EQ(resources[1].detail, "");  // a key whose value is not text counts as missing
-    EXPECT_EQ(resources[2].group, "shop");  // from the one-line label text
+    EXPECT_EQ(resources[1].detail, "");    // a key whose value is not text counts as missing
+    EXPECT_EQ(resources[2].group, "shop"); // from the one-line label text
     EXPECT_EQ(resources[2].started, Environments::dockerDate("2024-03-06 09:00:00 +0000 UTC"));
 
     // Lines that are no JSON object, or have no ID, give nothing.
@@ -196,10 +200,11 @@ TEST(DockerParsers, LabelsWithCommasAndEqualsComeWholeFromTheInspection) {
     const std::string text = "devcontainer.local_folder=/home/me/dev,comma,note=x,com.docker.compose.project=forged";
     Environments::DockerFacts facts;
     facts.devPodWorkspaces = noWorkspaces;
-    facts.inspections = Environments::parseDockerInspect(lines({inspection(
-        dev, "2024-03-05T11:04:30Z",
-        {{"devcontainer.local_folder", "/home/me/dev,comma"}, {"note", "x,com.docker.compose.project=forged"},
-         {"equation", "a=b=c"}})}));
+    facts.inspections =
+        Environments::parseDockerInspect(lines({inspection(dev, "2024-03-05T11:04:30Z",
+                                                           {{"devcontainer.local_folder", "/home/me/dev,comma"},
+                                                            {"note", "x,com.docker.compose.project=forged"},
+                                                            {"equation", "a=b=c"}})}));
     EXPECT_EQ(facts.inspections.at(dev).labels.at("equation"), "a=b=c");
 
     auto [resources, row] = Environments::parseDocker(lines({listing(dev, text)}), facts);
@@ -217,11 +222,11 @@ TEST(DockerParsers, LabelsWithCommasAndEqualsComeWholeFromTheInspection) {
 }
 
 TEST(DockerParsers, InspectLines) {
-    auto inspections = Environments::parseDockerInspect(
-        lines({inspection(db, "2024-03-05T09:11:13Z", nullptr), inspection(web, "yesterday", {{"a", "1"}, {"n", 2}}),
-               {{"State", {{"StartedAt", "2024-03-05T09:11:13Z"}}}}}) +
-        "not json\n");
-    ASSERT_EQ(inspections.size(), 2u);  // the object without an Id is skipped
+    auto inspections = Environments::parseDockerInspect(lines({inspection(db, "2024-03-05T09:11:13Z", nullptr),
+                                                               inspection(web, "yesterday", {{"a", "1"}, {"n", 2}}),
+                                                               {{"State", {{"StartedAt", "2024-03-05T09:11:13Z"}}}}}) +
+                                                        "not json\n");
+    ASSERT_EQ(inspections.size(), 2u); // the object without an Id is skipped
     EXPECT_EQ(inspections.at(db), (Environments::DockerInspection{Environments::rfc3339("2024-03-05T09:11:13Z"), {}}));
     // An unreadable start is none; labels that are not text are left out.
     EXPECT_EQ(inspections.at(web), (Environments::DockerInspection{std::nullopt, {{"a", "1"}}}));
@@ -232,8 +237,9 @@ TEST(DockerParsers, StatisticsAndCarriedFigures) {
     EXPECT_EQ(statistics.at(db), (std::pair<double, int64_t>{150.0, 512 * 1048576}));
 
     EnvironmentScan previous;
-    Resource other = measured("Podman", dev, 99, std::nullopt);  // same key, another product
-    previous.resources = {measured("Docker", db, 12.5, 1000), measured("Docker", web, std::nullopt, std::nullopt), other};
+    Resource other = measured("Podman", dev, 99, std::nullopt); // same key, another product
+    previous.resources = {measured("Docker", db, 12.5, 1000), measured("Docker", web, std::nullopt, std::nullopt),
+                          other};
     auto carried = Environments::carriedStatistics(previous);
     EXPECT_EQ(carried.size(), 2u);
     EXPECT_EQ(carried.at(db), (std::pair<double, int64_t>{12.5, 1000}));
@@ -267,8 +273,9 @@ TEST(DockerProvider, FailingListingGivesTheFailureRowAndRunsNothingElse) {
     EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
 
     // A socket this account may not use: the engine runs, and the row says why nothing shows.
-    docker.answer("ps", "echo 'permission denied while trying to connect to the docker API at "
-                        "unix:///var/run/docker.sock' >&2; exit 1");
+    docker.answer("ps",
+                  "echo 'permission denied while trying to connect to the docker API at "
+                  "unix:///var/run/docker.sock' >&2; exit 1");
     std::tie(resources, row) = docker.run(true);
     EXPECT_EQ(row, (Provider{"Docker", true, false, 0,
                              "Docker is running but this account may not use it: add it to the docker group"}));
@@ -304,7 +311,7 @@ TEST(DockerProvider, OneScanInspectsEveryListedContainerAtOnce) {
     EXPECT_EQ(resources[0].group, "shop");
     EXPECT_EQ(docker.calls(), (std::vector<std::string>{listCall, infoCall, statsCall,
                                                         inspectCall + " " + db + " " + web + " " + dev}));
-    EXPECT_EQ(docker.callsOf("top"), 0u);  // no hook in the dev container's folder
+    EXPECT_EQ(docker.callsOf("top"), 0u); // no hook in the dev container's folder
 
     // A container gone since the listing fails the inspect for itself alone.
     docker.answer("inspect", "grep '\"Id\":\"" + db + "\"' '" + fixture("docker-inspect.jsonl") +
@@ -338,7 +345,7 @@ TEST(DockerProvider, StatisticsOnlyWhenAskedElseCarriedOver) {
     EXPECT_EQ(resources[1].cpu, std::nullopt);
     EXPECT_EQ(docker.callsOf("stats"), 0u);
 
-    docker.answer("stats", "exit 1");  // failing statistics are replaced by the previous figures too
+    docker.answer("stats", "exit 1"); // failing statistics are replaced by the previous figures too
     std::tie(resources, row) = docker.run(true, previous);
     EXPECT_EQ(resources[0].cpu, 12.5);
     EXPECT_EQ(resources[0].memory, 1000);
@@ -360,7 +367,7 @@ TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
     ASSERT_EQ(resources.size(), 2u);
     ASSERT_TRUE(resources[0].devContainer);
     EXPECT_TRUE(resources[0].devContainer->hookInstalled);
-    EXPECT_EQ(resources[0].devContainer->claudeProcesses, 2);  // claude --resume and node …/claude-code/cli.js
+    EXPECT_EQ(resources[0].devContainer->claudeProcesses, 2); // claude --resume and node …/claude-code/cli.js
     EXPECT_FALSE(resources[1].devContainer->hookInstalled);
     EXPECT_EQ(resources[1].devContainer->claudeProcesses, std::nullopt);
     EXPECT_EQ(docker.calls().back(), "top " + dev + " -eo pid,args");
@@ -388,7 +395,7 @@ TEST(DockerProvider, DevPodContainerTakesTheWorkspaceName) {
     EXPECT_EQ(std::vector<std::string>(keywords.end() - 3, keywords.end()),
               (std::vector<std::string>{"box", "devpod", "proj"}));
     docker.run(false, std::nullopt, fixtureNow + 30);
-    EXPECT_EQ(docker.tools().calls("devpod").size(), 1u);  // kept for a minute
+    EXPECT_EQ(docker.tools().calls("devpod").size(), 1u); // kept for a minute
 }
 
 TEST(DockerProvider, EngineCpuCountIsKeptForTenMinutes) {
@@ -403,7 +410,7 @@ TEST(DockerProvider, EngineCpuCountIsKeptForTenMinutes) {
     docker.answer("info", "echo eight");
     EXPECT_EQ(provider.engineCPUs(now + 600), std::nullopt);
     docker.answer("info", "echo 4");
-    EXPECT_EQ(provider.engineCPUs(now + 1000), std::nullopt);  // the failure is kept too
+    EXPECT_EQ(provider.engineCPUs(now + 1000), std::nullopt); // the failure is kept too
     EXPECT_EQ(provider.engineCPUs(now + 1200), 4);
     EXPECT_EQ(docker.callsOf("info"), 3u);
 }
@@ -420,8 +427,9 @@ TEST(DockerProvider, RealEngineAgreesWithInspect) {
             if (!line.ends_with(":<none>")) image = std::string(line);
     if (image.empty()) GTEST_SKIP() << "no local image to run";
 
-    auto started = tools.tool("docker", {"run", "-d", "--rm", "--label", "tarrow.test=a,b=c", "--label",
-                                         "com.docker.compose.project=tarrow-test", "--entrypoint", "sleep", image, "60"},
+    auto started = tools.tool("docker",
+                              {"run", "-d", "--rm", "--label", "tarrow.test=a,b=c", "--label",
+                               "com.docker.compose.project=tarrow-test", "--entrypoint", "sleep", image, "60"},
                               60);
     ASSERT_TRUE(started && started->ok()) << (started ? started->err : "");
     std::string id(Text::split(started->out, '\n').at(0));
@@ -432,7 +440,8 @@ TEST(DockerProvider, RealEngineAgreesWithInspect) {
 
     ASSERT_TRUE(inspect && inspect->ok());
     auto expected = nlohmann::json::parse(inspect->out);
-    auto found = std::find_if(resources.begin(), resources.end(), [&](const Resource& r) { return r.id == "docker:" + id; });
+    auto found =
+        std::find_if(resources.begin(), resources.end(), [&](const Resource& r) { return r.id == "docker:" + id; });
     ASSERT_NE(found, resources.end());
     EXPECT_EQ(found->name, expected["Name"].get<std::string>().substr(1));
     EXPECT_EQ(found->group, "tarrow-test");

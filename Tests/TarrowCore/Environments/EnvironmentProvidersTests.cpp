@@ -30,39 +30,62 @@ Environments::ProviderResult parse(const std::string& product, std::string_view 
 struct ProductCase {
     std::string product;
     std::string fixture;
-    std::vector<std::string> listedIds;  // what the fixture lists, in order
+    std::vector<std::string> listedIds; // what the fixture lists, in order
     std::string emptyOutput;
     Provider emptyRow;
-    bool readsJsonDocument;  // unreadable output gives the failure row
+    bool readsJsonDocument; // unreadable output gives the failure row
 };
 
 const std::vector<ProductCase>& products() {
     static const std::vector<ProductCase> cases = {
-        {"Podman", "podman-ps.json",
+        {"Podman",
+         "podman-ps.json",
          {"podman:3f1c0a9b8e7d6c5b4a39281706f5e4d3c2b1a09f8e7d6c5b4a3928170605f4e3",
           "podman:aa11bb22cc33dd44ee55ff66aa77bb88cc99dd00ee11ff22aa33bb44cc55dd66", "podman:0123456789abcdef0123"},
-         "[]\n", row("Podman", true, 0), true},
-        {"Parallels Desktop", "prlctl-list.json",
-         {"parallels:{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", "parallels:{99999999-8888-7777-6666-555555555555}"}, "[]",
-         row("Parallels Desktop", false, 0, "0 VMs set up"), true},
-        {"UTM", "utmctl-list.txt",
+         "[]\n",
+         row("Podman", true, 0),
+         true},
+        {"Parallels Desktop",
+         "prlctl-list.json",
+         {"parallels:{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}", "parallels:{99999999-8888-7777-6666-555555555555}"},
+         "[]",
+         row("Parallels Desktop", false, 0, "0 VMs set up"),
+         true},
+        {"UTM",
+         "utmctl-list.txt",
          {"utm:A1B2C3D4-0000-1111-2222-333344445555", "utm:C1B2C3D4-0000-1111-2222-333344445555"},
-         "UUID                                 Status   Name\n", row("UTM", false, 0), false},
-        {"VMware Fusion", "vmrun-list.txt",
+         "UUID                                 Status   Name\n",
+         row("UTM", false, 0),
+         false},
+        {"VMware Fusion",
+         "vmrun-list.txt",
          {"vmware:/home/me/vmware/Dev Box/Dev Box.vmx", "vmware:/home/me/vmware/build/build.vmx"},
-         "Total running VMs: 0\n", row("VMware Fusion", false, 0), false},
-        {"VirtualBox", "vboxmanage-runningvms.txt",
+         "Total running VMs: 0\n",
+         row("VMware Fusion", false, 0),
+         false},
+        {"VirtualBox",
+         "vboxmanage-runningvms.txt",
          {"vbox:f3b5c1d2-1111-2222-3333-444455556666", "vbox:0c0c0c0c-1111-2222-3333-444455556666",
           "vbox:1d1d1d1d-1111-2222-3333-444455556666", "vbox:e1e2e3e4-1111-2222-3333-444455556666"},
-         "", row("VirtualBox", false, 0), false},
+         "",
+         row("VirtualBox", false, 0),
+         false},
         {"Lima", "limactl-list.jsonl", {"lima:default", "lima:dev"}, "", row("Lima", false, 0), false},
         {"Colima", "colima-list.jsonl", {"colima:default", "colima:k8s"}, "", row("Colima", false, 0), false},
-        {"Multipass", "multipass-list.json", {"multipass:primary", "multipass:bare"}, "{\"list\": []}",
-         row("Multipass", false, 0), true},
+        {"Multipass",
+         "multipass-list.json",
+         {"multipass:primary", "multipass:bare"},
+         "{\"list\": []}",
+         row("Multipass", false, 0),
+         true},
         {"Tart", "tart-list.json", {"tart:sonoma", "tart:ventura", "tart:sequoia"}, "[]", row("Tart", false, 0), true},
         {"OrbStack", "orbctl-list.json", {"orb:ubuntu", "orb:fedora"}, "[]", row("OrbStack", true, 0), true},
-        {"Apple container", "container-list.json", {"container:buildkit", "container:web", "container:plain"}, "[]",
-         row("Apple container", true, 0), true},
+        {"Apple container",
+         "container-list.json",
+         {"container:buildkit", "container:web", "container:plain"},
+         "[]",
+         row("Apple container", true, 0),
+         true},
     };
     return cases;
 }
@@ -145,7 +168,8 @@ TEST(LimaProvider, TakesTheHostProcessByQemuNameOrHostAgent) {
     const std::string out = ListingTools::read("limactl-list.jsonl");
     auto table = fakeTable({
         fakeProcess(4'200'001, "/usr/bin/qemu-system-x86_64 -name lima-default -m 4096", int64_t{4} << 30, 12.5),
-        fakeProcess(4'200'002, "/usr/local/bin/limactl hostagent --pidfile /home/me/.lima/dev/ha.pid dev", 50 << 20, 0.5),
+        fakeProcess(4'200'002, "/usr/local/bin/limactl hostagent --pidfile /home/me/.lima/dev/ha.pid dev", 50 << 20,
+                    0.5),
     });
     auto [resources, provider] = parse("Lima", out, table);
     ASSERT_EQ(resources.size(), 2u);
@@ -165,7 +189,7 @@ TEST(LimaProvider, TakesTheHostProcessByQemuNameOrHostAgent) {
     EXPECT_FALSE(machine.group.has_value());
     EXPECT_FALSE(machine.cores.has_value());
 
-    EXPECT_EQ(resources[1].pid, 4'200'002);  // by its host agent
+    EXPECT_EQ(resources[1].pid, 4'200'002); // by its host agent
 }
 
 TEST(LimaProvider, HostProcessRules) {
@@ -210,14 +234,14 @@ TEST(ColimaProvider, NamesTheProfileAndItsRuntime) {
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"colima", "stop", "-p", "default"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"colima"}));
     EXPECT_FALSE(resources[0].pid.has_value());
-    EXPECT_EQ(resources[1].detail, "Colima");  // no runtime
+    EXPECT_EQ(resources[1].detail, "Colima"); // no runtime
 }
 
 TEST(OrbStackProvider, StateIsComparedInAnyCase) {
     const std::string out = ListingTools::read("orbctl-list.json");
     auto [resources, provider] = parse("OrbStack", out);
     ASSERT_EQ(resources.size(), 2u);
-    EXPECT_EQ(resources[1].name, "fedora");  // "RUNNING"
+    EXPECT_EQ(resources[1].name, "fedora"); // "RUNNING"
     EXPECT_EQ(resources[0].detail, "OrbStack machine");
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"orbctl", "stop", "ubuntu"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"orb", "orbctl", "ubuntu"}));
@@ -234,7 +258,7 @@ TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
     EXPECT_EQ(web.kind, Resource::Kind::container);
     EXPECT_EQ(web.name, "shop_web_1");
     EXPECT_EQ(web.detail, "library/nginx:latest");
-    EXPECT_EQ(web.group, "shop");  // Docker's compose label wins over Podman's
+    EXPECT_EQ(web.group, "shop"); // Docker's compose label wins over Podman's
     EXPECT_EQ(web.state, "running");
     EXPECT_EQ(web.started, Instant{1'700'000'000.0});
     EXPECT_EQ(web.stop, (std::vector<std::string>{"podman", "stop", web.id.substr(7)}));
@@ -243,16 +267,16 @@ TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
     EXPECT_FALSE(web.pid.has_value());
 
     const Resource& worker = resources[1];
-    EXPECT_EQ(worker.name, "aa11bb22cc33");  // empty Names
+    EXPECT_EQ(worker.name, "aa11bb22cc33"); // empty Names
     EXPECT_EQ(worker.group, "jobs");
-    EXPECT_EQ(worker.state, "running");  // no State
+    EXPECT_EQ(worker.state, "running"); // no State
     EXPECT_EQ(worker.started, Instant{1'700'000'000.5});
     EXPECT_EQ(worker.detail, "team/worker:2");
 
     const Resource& db = resources[2];
-    EXPECT_EQ(db.name, "0123456789ab");  // Names not a list
-    EXPECT_FALSE(db.group.has_value());  // Labels null
-    EXPECT_FALSE(db.started.has_value());  // StartedAt as text
+    EXPECT_EQ(db.name, "0123456789ab");   // Names not a list
+    EXPECT_FALSE(db.group.has_value());   // Labels null
+    EXPECT_FALSE(db.started.has_value()); // StartedAt as text
     EXPECT_EQ(db.state, "paused");
     EXPECT_EQ(db.detail, "postgres:16");
 }
@@ -266,10 +290,10 @@ TEST(AppleContainerProvider, TakesTheIdentityFromTheConfigurationOrTheObject) {
     EXPECT_EQ(resources[0].state, "running");
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"container", "stop", "buildkit"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"container", "buildkit"}));
-    EXPECT_EQ(resources[1].name, "web");  // top-level id
+    EXPECT_EQ(resources[1].name, "web"); // top-level id
     EXPECT_EQ(resources[1].state, "stopped");
     EXPECT_EQ(resources[1].detail, "library/alpine:latest");
-    EXPECT_EQ(resources[2].detail, "");  // image is not an object
+    EXPECT_EQ(resources[2].detail, ""); // image is not an object
     EXPECT_EQ(resources[2].state, "running");
     EXPECT_FALSE(resources[0].group.has_value());
     EXPECT_FALSE(resources[0].started.has_value());
@@ -295,7 +319,7 @@ TEST(ParallelsProvider, ListsRunningAndPausedMachinesAndCountsAllSetUp) {
               (std::vector<std::string>{"prlctl", "suspend", "{8a1c6e2b-0f3d-4b5a-9c7e-1d2f3a4b5c6d}"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"prlctl", "parallels", "prl_", "Windows 11"}));
     EXPECT_EQ(resources[1].state, "paused");
-    EXPECT_FALSE(resources[1].pid.has_value());  // the process holding its uuid is not prl_vm_app
+    EXPECT_FALSE(resources[1].pid.has_value()); // the process holding its uuid is not prl_vm_app
 }
 
 TEST(ParallelsProvider, OneMachineSetUpIsSingular) {
@@ -305,16 +329,17 @@ TEST(ParallelsProvider, OneMachineSetUpIsSingular) {
 
 TEST(UtmProvider, SplitsUuidStatusAndTheRestAsName) {
     const std::string out = ListingTools::read("utmctl-list.txt");
-    auto table = fakeTable({fakeProcess(4'200'040, "/usr/bin/qemu-aarch64 -uuid A1B2C3D4-0000-1111-2222-333344445555")});
+    auto table =
+        fakeTable({fakeProcess(4'200'040, "/usr/bin/qemu-aarch64 -uuid A1B2C3D4-0000-1111-2222-333344445555")});
     auto [resources, provider] = parse("UTM", out, table);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Ubuntu Server");
     EXPECT_EQ(resources[0].state, "started");
-    EXPECT_EQ(resources[0].pid, 4'200'040);  // any process holding the uuid
+    EXPECT_EQ(resources[0].pid, 4'200'040); // any process holding the uuid
     EXPECT_EQ(resources[0].stop,
               (std::vector<std::string>{"utmctl", "suspend", "A1B2C3D4-0000-1111-2222-333344445555"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"utmctl", "utm", "Ubuntu Server"}));
-    EXPECT_EQ(resources[1].name, "Debian  Testing");  // leading spaces folded, inner spaces kept
+    EXPECT_EQ(resources[1].name, "Debian  Testing"); // leading spaces folded, inner spaces kept
     EXPECT_EQ(resources[1].state, "paused");
 }
 
@@ -328,10 +353,9 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Dev Box");
     EXPECT_EQ(resources[0].state, "running");
-    EXPECT_EQ(resources[0].stop,
-              (std::vector<std::string>{"vmrun", "suspend", "/home/me/vmware/Dev Box/Dev Box.vmx"}));
+    EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"vmrun", "suspend", "/home/me/vmware/Dev Box/Dev Box.vmx"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"vmrun", "vmware", "Dev Box"}));
-    EXPECT_FALSE(resources[0].pid.has_value());  // only vmware-vmx processes count
+    EXPECT_FALSE(resources[0].pid.has_value()); // only vmware-vmx processes count
     EXPECT_EQ(resources[1].name, "build");
     EXPECT_EQ(resources[1].pid, 4'200'050);
 }
@@ -339,7 +363,8 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
 TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {
     const std::string out = ListingTools::read("vboxmanage-runningvms.txt");
     auto table = fakeTable({
-        fakeProcess(4'200'060, "/usr/lib/virtualbox/VBoxHeadless --comment Ubuntu --startvm f3b5c1d2-1111-2222-3333-444455556666"),
+        fakeProcess(4'200'060,
+                    "/usr/lib/virtualbox/VBoxHeadless --comment Ubuntu --startvm f3b5c1d2-1111-2222-3333-444455556666"),
         fakeProcess(4'200'061, "/usr/lib/virtualbox/VirtualBoxVM --startvm e1e2e3e4-1111-2222-3333-444455556666"),
         fakeProcess(4'200'062, "/usr/bin/grep 0c0c0c0c-1111-2222-3333-444455556666"),
     });
@@ -371,7 +396,7 @@ TEST(MultipassProvider, ListsOnlyExactlyRunningInstances) {
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"multipass", "suspend", "primary"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"multipass", "primary"}));
     EXPECT_FALSE(resources[0].pid.has_value());  // no process search
-    EXPECT_EQ(resources[1].detail, "Multipass");  // no release
+    EXPECT_EQ(resources[1].detail, "Multipass"); // no release
 }
 
 TEST(TartProvider, ReadsEitherKeySpellingAndTheRunningFlag) {
@@ -388,7 +413,7 @@ TEST(TartProvider, ReadsEitherKeySpellingAndTheRunningFlag) {
     EXPECT_EQ(resources[0].cpu, 80);
     EXPECT_EQ(resources[0].stop, (std::vector<std::string>{"tart", "stop", "sonoma"}));
     EXPECT_EQ(resources[0].keywords, (std::vector<std::string>{"tart", "sonoma"}));
-    EXPECT_FALSE(resources[1].pid.has_value());  // a tart process without " run "
+    EXPECT_FALSE(resources[1].pid.has_value()); // a tart process without " run "
 }
 
 } // namespace

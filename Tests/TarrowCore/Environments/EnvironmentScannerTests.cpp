@@ -37,7 +37,7 @@ TEST(EnvironmentScanner, ProvidersRunAtOnceAndKeepTheirOrder) {
             while (started < calls && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(2 * (calls - i)));
-            if (i == 4) return Environments::ProviderResult{};  // a product not installed
+            if (i == 4) return Environments::ProviderResult{}; // a product not installed
             return found("P" + std::to_string(i), {"r:" + std::to_string(i)});
         });
     }
@@ -53,7 +53,7 @@ TEST(EnvironmentScanner, ProvidersRunAtOnceAndKeepTheirOrder) {
         expectedRows.push_back("P" + std::to_string(i));
     }
     EXPECT_EQ(ids(scan.resources), expectedIds);
-    EXPECT_EQ(names(scan.providers), expectedRows);  // no gap for the missing product
+    EXPECT_EQ(names(scan.providers), expectedRows); // no gap for the missing product
 }
 
 TEST(EnvironmentScanner, MachinesWithAHostProcessClaimIt) {
@@ -62,13 +62,14 @@ TEST(EnvironmentScanner, MachinesWithAHostProcessClaimIt) {
         fakeProcess(base + 2, "/usr/bin/qemu-system-x86_64 -name colima"),
         fakeProcess(base + 3, "/usr/lib/virtualbox/VBoxHeadless --startvm x"),
     });
-    auto scan = Environments::assemble({found("Lima", {"lima:default"}, base + 1), found("Colima", {"colima:default"}),
+    auto scan = Environments::assemble({found("Lima", {"lima:default"}, base + 1),
+                                        found("Colima", {"colima:default"}),
                                         {{}, Provider{"VirtualBox", true, false, 0, std::nullopt}}},
                                        table);
     // Lima found its QEMU process; Colima looks for none, so its process stays unclaimed.
-    EXPECT_EQ(ids(scan.resources), (std::vector<std::string>{"lima:default", "colima:default",
-                                                             "vmproc:" + std::to_string(base + 2),
-                                                             "vmproc:" + std::to_string(base + 3)}));
+    EXPECT_EQ(ids(scan.resources),
+              (std::vector<std::string>{"lima:default", "colima:default", "vmproc:" + std::to_string(base + 2),
+                                        "vmproc:" + std::to_string(base + 3)}));
     // The unclaimed VirtualBox machine counts in VirtualBox's own row.
     EXPECT_EQ(names(scan.providers), (std::vector<std::string>{"Lima", "Colima", "VirtualBox", "QEMU / KVM"}));
     EXPECT_EQ(scan.providers[2], (Provider{"VirtualBox", true, true, 1, std::nullopt}));
@@ -77,10 +78,12 @@ TEST(EnvironmentScanner, MachinesWithAHostProcessClaimIt) {
 TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
     ListingTools tools;
     tools.add("docker", {"ps", "--no-trunc", "--format", "{{json .}}"},
-              R"({"ID":"c1","Names":"web","Image":"nginx","Status":"Up 2 minutes"})" "\n");
+              R"({"ID":"c1","Names":"web","Image":"nginx","Status":"Up 2 minutes"})"
+              "\n");
     tools.add("docker", {"info", "--format", "{{.NCPU}}"}, "4\n");
     tools.add("docker", {"inspect", "--format", "{{json .}}", "c1"},
-              R"({"Id":"c1","State":{"StartedAt":"2024-03-05T11:00:01Z"},"Config":{"Labels":null}})" "\n");
+              R"({"Id":"c1","State":{"StartedAt":"2024-03-05T11:00:01Z"},"Config":{"Labels":null}})"
+              "\n");
     tools.add("podman", {"ps", "--format", "json"}, R"([{"Id":"p1","Names":["db"]}])");
     tools.add("container", {"list", "--format", "json"}, R"([{"id":"a"}])");
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"l\",\"status\":\"Running\"}\n");

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double march5 = 1709633472.0;  // 2024-03-05T10:11:12Z
+constexpr double march5 = 1709633472.0; // 2024-03-05T10:11:12Z
 
 Resource sampleResource() {
     return Resource("docker:abc", Resource::Kind::container, "web", "nginx:1", "Docker", "shop", "Up 3 minutes",
@@ -24,7 +24,7 @@ TEST(Environments, Rfc3339) {
     const Case cases[] = {
         {"2024-03-05T10:11:12Z", march5},
         {"2024-03-05T10:11:12.123456789Z", march5 + 0.123},
-        {"2024-03-05T10:11:12.9999Z", march5 + 0.999},  // cut, not rounded
+        {"2024-03-05T10:11:12.9999Z", march5 + 0.999}, // cut, not rounded
         {"2024-03-05T10:11:12.Z", march5},
         {"2024-03-05T10:11:12.5+01:00", march5 - 3600 + 0.5},
         {"2024-03-05T10:11:12.25-05:00", march5 + 5 * 3600 + 0.25},
@@ -65,7 +65,7 @@ TEST(Environments, Bytes) {
         {"512MB", 512000000},
         {"0.5kB", 500},
         {"  12\t", 12},
-        {"12 MB", 12},  // the unit then starts with a space and matches nothing
+        {"12 MB", 12}, // the unit then starts with a space and matches nothing
         {"2KiB", 2048},
         {"3MiB", 3145728},
         {"1.5GB", 1500000000},

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 // Synthetic pids above the kernel's limit: no live process can have them, so every name
@@ -55,8 +54,7 @@ TEST(UnclaimedVMs, LinuxMachineProcessesAreNamedAfterTheirHypervisor) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.command);
         int32_t pid = base + 10 + static_cast<int32_t>(i);
-        auto [resources, rows] =
-            Environments::unclaimedVMs(fakeTable({fakeProcess(pid, c.command, 3 << 20, 25)}), {});
+        auto [resources, rows] = Environments::unclaimedVMs(fakeTable({fakeProcess(pid, c.command, 3 << 20, 25)}), {});
         ASSERT_EQ(resources.size(), 1u);
         const Resource& vm = resources[0];
         EXPECT_EQ(vm.id, "vmproc:" + std::to_string(pid));
@@ -78,15 +76,15 @@ TEST(UnclaimedVMs, LinuxMachineProcessesAreNamedAfterTheirHypervisor) {
 }
 
 TEST(UnclaimedVMs, ClaimedProcessesStayOutAndRowsFollowTheHypervisorOrder) {
-    auto [resources, rows] = Environments::unclaimedVMs(
-        fakeTable({
-            fakeProcess(base + 1, "/usr/bin/qemu-system-x86_64 -name lima-default"),
-            fakeProcess(base + 2, "/usr/bin/crosvm run a"),
-            fakeProcess(base + 3, "/usr/bin/qemu-system-aarch64 -name b"),
-            fakeProcess(base + 4, "/usr/bin/qemu-system-x86_64 -name c"),
-            fakeProcess(base + 5, "/usr/lib/virtualbox/VBoxHeadless --startvm d"),
-        }),
-        {base + 1});
+    auto [resources, rows] =
+        Environments::unclaimedVMs(fakeTable({
+                                       fakeProcess(base + 1, "/usr/bin/qemu-system-x86_64 -name lima-default"),
+                                       fakeProcess(base + 2, "/usr/bin/crosvm run a"),
+                                       fakeProcess(base + 3, "/usr/bin/qemu-system-aarch64 -name b"),
+                                       fakeProcess(base + 4, "/usr/bin/qemu-system-x86_64 -name c"),
+                                       fakeProcess(base + 5, "/usr/lib/virtualbox/VBoxHeadless --startvm d"),
+                                   }),
+                                   {base + 1});
     EXPECT_EQ(resources.size(), 4u);
     EXPECT_EQ(byPid(resources, base + 1), nullptr);
     EXPECT_EQ(names(rows), (std::vector<std::string>{"QEMU / KVM", "VirtualBox", "crosvm"}));

@@ -65,14 +65,14 @@ TEST(HookLog, AppendFailsQuietly) {
 
 TEST(HookLog, ClaudeAncestorByCommandName) {
     struct Case {
-        std::vector<std::string> chain;  // top down; the walk starts at the last
-        bool found;                      // the top process is found
+        std::vector<std::string> chain; // top down; the walk starts at the last
+        bool found;                     // the top process is found
     };
     const Case cases[] = {
         {{"claude"}, true},
-        {{"claude", "sh", "sh"}, true},                     // third process examined
-        {{"claude", "a", "b", "c", "d", "e"}, true},        // sixth, the last one examined
-        {{"claude", "a", "b", "c", "d", "e", "f"}, false},  // seventh
+        {{"claude", "sh", "sh"}, true},                    // third process examined
+        {{"claude", "a", "b", "c", "d", "e"}, true},       // sixth, the last one examined
+        {{"claude", "a", "b", "c", "d", "e", "f"}, false}, // seventh
         {{"claude", "a", "b", "c", "d", "e", "f", "g"}, false},
         {{"claude-code", "a", "b", "c", "d", "e"}, false},
         {{"Claude", "a", "b", "c", "d", "e"}, false},

@@ -14,8 +14,8 @@ namespace {
 const Instant at{1797239224.5};
 
 json toolInput(const char* event, json extra = json::object()) {
-    json input = {{"hook_event_name", event}, {"session_id", "s1"}, {"cwd", "/w"}, {"tool_name", "Bash"},
-                  {"tool_use_id", "toolu_1"}, {"tool_input", {{"command", "make"}}}};
+    json input = {{"hook_event_name", event}, {"session_id", "s1"},       {"cwd", "/w"},
+                  {"tool_name", "Bash"},      {"tool_use_id", "toolu_1"}, {"tool_input", {{"command", "make"}}}};
     input.update(extra);
     return input;
 }
@@ -35,8 +35,9 @@ TEST(HookRecord, FromAToolInput) {
     expected.cwd = "/w";
     expected.pid = 4242;
     EXPECT_EQ(*record, expected);
-    EXPECT_EQ(record->json(),
-              R"({"t":1797239224500,"e":"PreToolUse","s":"s1","tool":"Bash","id":"toolu_1","sum":"make","cwd":"\/w","pid":4242})");
+    EXPECT_EQ(
+        record->json(),
+        R"({"t":1797239224500,"e":"PreToolUse","s":"s1","tool":"Bash","id":"toolu_1","sum":"make","cwd":"\/w","pid":4242})");
     EXPECT_EQ(record->date(), at);
 }
 
@@ -97,15 +98,18 @@ TEST(HookRecord, EventWithoutToolAndUnknownEvents) {
 
 TEST(HookRecord, ToolInputThatIsNoObjectGivesTheFallbackSummary) {
     for (const json& toolInputValue : {json(nullptr), json("text"), json::array({1})}) {
-        json input = {{"hook_event_name", "PreToolUse"}, {"session_id", "s"}, {"tool_name", "Bash"},
+        json input = {{"hook_event_name", "PreToolUse"},
+                      {"session_id", "s"},
+                      {"tool_name", "Bash"},
                       {"tool_input", toolInputValue}};
         auto record = HookRecord::from(input, at, {});
         ASSERT_TRUE(record);
         EXPECT_EQ(record->summary, "command");
     }
-    auto custom = HookRecord::from({{"hook_event_name", "PreToolUse"}, {"session_id", "s"}, {"tool_name", "X"}}, at, {});
+    auto custom =
+        HookRecord::from({{"hook_event_name", "PreToolUse"}, {"session_id", "s"}, {"tool_name", "X"}}, at, {});
     ASSERT_TRUE(custom);
-    EXPECT_EQ(custom->summary, "");  // present, empty
+    EXPECT_EQ(custom->summary, ""); // present, empty
     EXPECT_EQ(custom->json(), R"({"t":1797239224500,"e":"PreToolUse","s":"s","tool":"X","sum":""})");
 }
 

@@ -34,7 +34,9 @@ TEST(ToolEvent, SummarizesEachToolKind) {
         {"Grep", json::object(), "", std::nullopt},
         {"Glob", {{"pattern", "**/*.h"}}, "**/*.h", std::nullopt},
         {"Glob", json::object(), "files", std::nullopt},
-        {"Task", {{"subagent_type", "explorer"}, {"description", "Find the parser"}}, "explorer: Find the parser",
+        {"Task",
+         {{"subagent_type", "explorer"}, {"description", "Find the parser"}},
+         "explorer: Find the parser",
          std::nullopt},
         {"Agent", {{"description", "Look around"}}, "Look around", std::nullopt},
         {"WebFetch", json::object(), "page", std::nullopt},
@@ -43,7 +45,7 @@ TEST(ToolEvent, SummarizesEachToolKind) {
         {"Monitor", {{"command", "tail -f log"}}, "tail -f log", std::nullopt},
         {"Monitor", json::object(), "watching", std::nullopt},
         {"mcp__x__y", {{"prompt", ""}, {"query", "weather"}}, "weather", std::nullopt},
-        {"Custom", {{"file_path", "/a/b"}}, "", "/a/b"},  // the file is returned for every tool
+        {"Custom", {{"file_path", "/a/b"}}, "", "/a/b"}, // the file is returned for every tool
         {"Custom", "not an object", "", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -58,7 +60,7 @@ TEST(ToolEvent, SummaryIsOneLineOfAtMost400Characters) {
     EXPECT_EQ(ToolEvent::summarize("Bash", {{"command", longCommand}}).summary, std::string(400, 'x'));
 
     std::string accents;
-    for (int i = 0; i < 500; ++i) accents += "e\u0301";  // two code points, one character each
+    for (int i = 0; i < 500; ++i) accents += "e\u0301"; // two code points, one character each
     std::string cut = ToolEvent::summarize("Bash", {{"command", accents}}).summary;
     EXPECT_EQ(cut.size(), 400u * 3);
     EXPECT_EQ(cut, accents.substr(0, 1200));
@@ -102,8 +104,17 @@ TEST(ToolEvent, ClassifiesToolsAndMeasuresDuration) {
 }
 
 TEST(ToolEvent, JsonRoundTrip) {
-    ToolEvent event{"toolu_1", "s-1", "Bash", "ls /tmp", Instant{978307210.25}, Instant{978307212},
-                    true, false, std::string("/a/b"), std::string("/home/dev/app"), ToolEvent::Source::hook};
+    ToolEvent event{"toolu_1",
+                    "s-1",
+                    "Bash",
+                    "ls /tmp",
+                    Instant{978307210.25},
+                    Instant{978307212},
+                    true,
+                    false,
+                    std::string("/a/b"),
+                    std::string("/home/dev/app"),
+                    ToolEvent::Source::hook};
     std::string text = event.json();
     EXPECT_EQ(text,
               R"({"id":"toolu_1","sessionId":"s-1","tool":"Bash","summary":"ls \/tmp","start":10.25,"end":12,)"

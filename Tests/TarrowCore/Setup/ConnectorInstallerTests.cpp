@@ -63,7 +63,8 @@ TEST(ConnectorInstaller, CarriedMarketplaceIsValid) {
     std::string source = entry["source"];
     ASSERT_TRUE(source.starts_with("./"));
 
-    json manifest = json::parse(Files::read(root + "/" + source.substr(2) + "/.claude-plugin/plugin.json").value_or("null"));
+    json manifest =
+        json::parse(Files::read(root + "/" + source.substr(2) + "/.claude-plugin/plugin.json").value_or("null"));
     ASSERT_TRUE(manifest.is_object());
     EXPECT_EQ(manifest["name"], ConnectorInstaller::plugin);
     auto version = ConnectorInstaller::versionInMarketplace(root);
@@ -73,7 +74,8 @@ TEST(ConnectorInstaller, CarriedMarketplaceIsValid) {
 }
 
 TEST(ConnectorInstaller, NamesAndPaths) {
-    EXPECT_EQ(ConnectorInstaller::key, std::string(ConnectorInstaller::plugin) + "@" + std::string(ConnectorInstaller::marketplace));
+    EXPECT_EQ(ConnectorInstaller::key,
+              std::string(ConnectorInstaller::plugin) + "@" + std::string(ConnectorInstaller::marketplace));
     ClaudePaths paths;
     paths.supportDir = "/h/.local/share/Tarrow";
     EXPECT_EQ(ConnectorInstaller::marketplaceDir(paths), "/h/.local/share/Tarrow/marketplace");
@@ -116,13 +118,14 @@ TEST(ConnectorInstaller, ReadsTheRegistry) {
     EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
     EXPECT_FALSE(ConnectorInstaller::installedVersion(s.paths));
 
-    for (std::string odd : std::vector<std::string>{R"({"plugins": []})", R"({"plugins": {")" + key + R"(": {"version": "1"}}})",
-                            R"({"plugins": {")" + key + R"(": [{"version": 1}, "x"]}})"}) {
+    for (std::string odd :
+         std::vector<std::string>{R"({"plugins": []})", R"({"plugins": {")" + key + R"(": {"version": "1"}}})",
+                                  R"({"plugins": {")" + key + R"(": [{"version": 1}, "x"]}})"}) {
         s.writeRegistry(odd);
         EXPECT_FALSE(ConnectorInstaller::installedVersion(s.paths)) << odd;
     }
     s.writeRegistry(R"({"plugins": {")" + key + R"(": ["x", {"version": "2.0"}, {"version": "2.00"}]}})");
-    EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths), "2.0");  // equal versions: the first
+    EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths), "2.0"); // equal versions: the first
 }
 
 TEST(ConnectorInstaller, InstallHistoryFollowsCreationTimes) {
@@ -154,8 +157,8 @@ TEST(ConnectorInstaller, NeedsUpdateOnlyForAnInstalledOlderPlugin) {
              {std::nullopt, "1.4.0", "1.5.0", false},
              {"1.4.0", std::nullopt, "1.4.0", true},
              {"1.5.0", "1.4.0", "1.5.0", true},   // the copy is behind
-             {"1.9.0", "1.10.0", "1.10.0", true},  // 1.9 is below 1.10
-             {"1.6.0", "1.5.0", "1.5.0", false},   // a newer app ran before
+             {"1.9.0", "1.10.0", "1.10.0", true}, // 1.9 is below 1.10
+             {"1.6.0", "1.5.0", "1.5.0", false},  // a newer app ran before
          }) {
         Sandbox s;
         if (c.installed) s.writeRegistryVersion(*c.installed);
@@ -165,7 +168,7 @@ TEST(ConnectorInstaller, NeedsUpdateOnlyForAnInstalledOlderPlugin) {
             << c.installed.value_or("-") << " " << c.copy.value_or("-") << " " << c.carried;
     }
     Sandbox s;
-    s.writeRegistry(R"({"plugins": {")" + key + R"(": [{"scope": "user"}]}})");  // registered, no version
+    s.writeRegistry(R"({"plugins": {")" + key + R"(": [{"scope": "user"}]}})"); // registered, no version
     s.marketplace("home/.local/share/Tarrow/marketplace", "1.0");
     EXPECT_TRUE(ConnectorInstaller::needsUpdate(s.paths, s.marketplace("app/connector", "1.0")));
     EXPECT_FALSE(ConnectorInstaller::needsUpdate(s.paths, s.dir / "no-manifest"));
@@ -180,7 +183,7 @@ TEST(ConnectorInstaller, FindsClaudeOnTheSearchPathThenInTheHomeFolder) {
     Shell::SearchPathOverride nothing({s.dir / "empty"});
     EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
     s.dir.write("home/.claude/local/claude", "#!/bin/sh\n");
-    EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));  // not executable
+    EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths)); // not executable
     ::chmod((s.paths.home + "/.claude/local/claude").c_str(), 0755);
     EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), s.paths.home + "/.claude/local/claude");
     s.dir.write("home/.local/bin/claude", "#!/bin/sh\n");
@@ -208,12 +211,13 @@ TEST(ConnectorInstaller, InstallCopiesTheMarketplaceAndRunsClaudesCommands) {
     FakeClaude claude(s.dir);
     s.dir.write("home/.local/share/Tarrow/marketplace/stale-file", "old");
     auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
-    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{true, "Installed. Sessions pick it up when they next start, or after /reload-plugins."}));
+    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{
+                           true, "Installed. Sessions pick it up when they next start, or after /reload-plugins."}));
     const std::string copy = ConnectorInstaller::marketplaceDir(s.paths);
     EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin marketplace remove quenby-tarrow",
-                                                        "plugin marketplace add " + copy,
-                                                        "plugin install " + key}));
-    EXPECT_EQ(ConnectorInstaller::versionInMarketplace(copy), ConnectorInstaller::versionInMarketplace(connectorResource()));
+                                                        "plugin marketplace add " + copy, "plugin install " + key}));
+    EXPECT_EQ(ConnectorInstaller::versionInMarketplace(copy),
+              ConnectorInstaller::versionInMarketplace(connectorResource()));
     EXPECT_TRUE(Files::exists(copy + "/.claude-plugin/marketplace.json"));
     EXPECT_FALSE(Files::exists(copy + "/stale-file"));
     EXPECT_TRUE(Files::isDirectory(s.paths.supportDir + "/connector"));
@@ -251,7 +255,8 @@ TEST(ConnectorInstaller, InstallWithoutClaudeOrSource) {
         Shell::SearchPathOverride nothing({s.dir / "empty"});
         auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
         EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
-        EXPECT_TRUE(ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths)));  // the copy stays
+        EXPECT_TRUE(
+            ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths))); // the copy stays
     }
     FakeClaude claude(s.dir);
     auto outcome = ConnectorInstaller::install(s.paths, s.dir / "no-such-folder");
@@ -276,16 +281,19 @@ TEST(ConnectorInstaller, RemoveUninstallsThenUnregisters) {
     for (const auto& c : std::vector<Case>{
              {"exit 0", {true, "Removed."}},
              {"case \"$*\" in \"plugin marketplace remove\"*) exit 1;; esac", {true, "Removed."}},
-             {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac", {false, "Plugin not installed"}},
+             {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac",
+              {false, "Plugin not installed"}},
          }) {
         Sandbox s;
         FakeClaude claude(s.dir, c.body);
         EXPECT_EQ(ConnectorInstaller::remove(s.paths), c.outcome);
-        EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall " + key, "plugin marketplace remove quenby-tarrow"}));
+        EXPECT_EQ(claude.calls(),
+                  (std::vector<std::string>{"plugin uninstall " + key, "plugin marketplace remove quenby-tarrow"}));
     }
     Sandbox s;
     Shell::SearchPathOverride nothing({s.dir / "empty"});
-    EXPECT_EQ(ConnectorInstaller::remove(s.paths), (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
+    EXPECT_EQ(ConnectorInstaller::remove(s.paths),
+              (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
 }
 
 TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
@@ -293,7 +301,8 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
     {
         Sandbox s;
         FakeClaude claude(s.dir);
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
+                  (ConnectorInstaller::Outcome{true, reinstalled}));
         EXPECT_EQ(claude.calls().size(), 3u);
         EXPECT_EQ(claude.calls()[0], "plugin marketplace remove quenby-tarrow");
     }
@@ -301,7 +310,8 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
         Sandbox s;
         s.writeRegistryVersion("0.0.1");
         FakeClaude claude(s.dir);
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
+                  (ConnectorInstaller::Outcome{true, reinstalled}));
         EXPECT_EQ(claude.calls().size(), 5u);
         EXPECT_EQ(claude.calls()[0], "plugin uninstall " + key);
     }

@@ -67,14 +67,13 @@ TEST(ContainerHook, InstallIntoAFreshProject) {
 TEST(ContainerHook, ReinstallKeepsTheUsersEntries) {
     TempDir project;
     json notification = json::array({{{"hooks", {{{"type", "command"}, {"command", "notify-send hi"}}}}}});
-    project.write(".claude/settings.local.json",
-                  json({{"model", "x"},
-                        {"hooks",
-                         {{"PreToolUse", {userEntry}},
-                          {"Notification", notification},
-                          {"Stop", {{"not", "an array"}}},
-                          {"SessionEnd", {"odd", userEntry}}}}})
-                      .dump());
+    project.write(".claude/settings.local.json", json({{"model", "x"},
+                                                       {"hooks",
+                                                        {{"PreToolUse", {userEntry}},
+                                                         {"Notification", notification},
+                                                         {"Stop", {{"not", "an array"}}},
+                                                         {"SessionEnd", {"odd", userEntry}}}}})
+                                                     .dump());
     ContainerHook::install(project.path());
     ContainerHook::install(project.path());
     json settings = readJson(ContainerHook::settingsFile(project.path()));
@@ -119,7 +118,7 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
     TempDir project;
     const std::string path = ContainerHook::settingsFile(project.path());
     project.write(".claude/settings.local.json", "");
-    ContainerHook::install(project.path());  // an empty file counts as {}
+    ContainerHook::install(project.path()); // an empty file counts as {}
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
 
     TempDir invalid;
@@ -132,7 +131,7 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
         EXPECT_STREQ(failure.what(),
                      ("Couldn’t read " + invalidPath + ". It may not be valid JSON; nothing was changed.").c_str());
     }
-    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path()) + "/hook.sh"));  // the scripts came first
+    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path()) + "/hook.sh")); // the scripts came first
     EXPECT_EQ(Files::read(invalidPath), "[]");
     EXPECT_THROW(ContainerHook::remove(invalid.path()), HookInstaller::Failure);
     EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path())));
@@ -140,8 +139,9 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
 
     // A command of another event that mentions the marker inside a longer text.
     TempDir other;
-    other.write(".claude/settings.local.json",
-                R"({"hooks":{"Notification":[{"hooks":[{"type":"command","command":"cd x && sh .claude/tarrow/hook.sh --v"}]}]}})");
+    other.write(
+        ".claude/settings.local.json",
+        R"({"hooks":{"Notification":[{"hooks":[{"type":"command","command":"cd x && sh .claude/tarrow/hook.sh --v"}]}]}})");
     EXPECT_TRUE(ContainerHook::isInstalled(other.path()));
 }
 
@@ -230,9 +230,9 @@ TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
 
     auto runHook = [&](const std::string& input, const std::string& markers) {
         std::string inputFile = dir.write("input.json", input);
-        return runProgram("/bin/sh", {"sh", "-c", std::string(ContainerHook::command)}, inputFile,
-                          environmentWith({"PATH=" + bin, "CLAUDE_PROJECT_DIR=" + project,
-                                           "TARROW_CONTAINER_MARKERS=" + markers}));
+        return runProgram(
+            "/bin/sh", {"sh", "-c", std::string(ContainerHook::command)}, inputFile,
+            environmentWith({"PATH=" + bin, "CLAUDE_PROJECT_DIR=" + project, "TARROW_CONTAINER_MARKERS=" + markers}));
     };
 
     // On the host nothing is recorded.
@@ -248,12 +248,16 @@ TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
     for (std::string line; std::getline(recorded, line);) inputs.push_back(line);
     const std::string longCommand(500, 'c');
     const std::string cutEmoji = std::string(399, 'x') + "\U0001F600 tail";
-    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"mcp__ccd_sidebar__list_groups","tool_use_id":"bg","tool_input":{}})");
-    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","cwd":"/w","tool_name":"Bash","tool_use_id":"long","tool_input":{"command":")" +
-                     longCommand + R"(","secret":"dropped"}})");
-    inputs.push_back(R"({"hook_event_name":"PostToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"long","tool_input":{},"tool_response":{"interrupted":true}})");
-    inputs.push_back(R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"emoji","tool_input":{"command":")" +
-                     cutEmoji + R"("}})");
+    inputs.push_back(
+        R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"mcp__ccd_sidebar__list_groups","tool_use_id":"bg","tool_input":{}})");
+    inputs.push_back(
+        R"({"hook_event_name":"PreToolUse","session_id":"m","cwd":"/w","tool_name":"Bash","tool_use_id":"long","tool_input":{"command":")" +
+        longCommand + R"(","secret":"dropped"}})");
+    inputs.push_back(
+        R"({"hook_event_name":"PostToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"long","tool_input":{},"tool_response":{"interrupted":true}})");
+    inputs.push_back(
+        R"({"hook_event_name":"PreToolUse","session_id":"m","tool_name":"Bash","tool_use_id":"emoji","tool_input":{"command":")" +
+        cutEmoji + R"("}})");
     inputs.push_back(R"({"hook_event_name":"UserPromptSubmit","session_id":"u","cwd":"/u"})");
     for (const auto& input : inputs) {
         auto run = runHook(input, "/nonexistent " + marker);
@@ -262,13 +266,14 @@ TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
     }
 
     std::string text = *Files::read(ContainerHook::log(project));
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(inputs.size() - 1));  // background dropped
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(inputs.size() - 1)); // background dropped
     EXPECT_EQ(text.find("secret"), std::string::npos);
 
     HookLogReader reader;
     auto read = reader.refresh(std::vector<std::string>{ContainerHook::log(project)}, Instant::now());
     auto event = [&](const std::string& id) -> const ToolEvent* {
-        auto found = std::find_if(read.events.begin(), read.events.end(), [&](const ToolEvent& e) { return e.id == id; });
+        auto found =
+            std::find_if(read.events.begin(), read.events.end(), [&](const ToolEvent& e) { return e.id == id; });
         return found == read.events.end() ? nullptr : &*found;
     };
     ASSERT_TRUE(event("toolu_mock0002"));
@@ -278,7 +283,7 @@ TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
     EXPECT_EQ(event("toolu_mock0002")->cwd, "/home/dev/app");
     ASSERT_TRUE(event("long"));
     EXPECT_EQ(event("long")->summary, std::string(400, 'c'));
-    EXPECT_TRUE(event("long")->isError);  // interrupted
+    EXPECT_TRUE(event("long")->isError); // interrupted
     ASSERT_TRUE(event("emoji"));
     // Node cuts UTF-16 units and leaves half a character, read as U+FFFD; Python cuts
     // whole characters.
@@ -292,7 +297,7 @@ TEST_P(ContainerRecorder, RecordsInsideAContainerOnly) {
     ASSERT_EQ(read.traces.count("u"), 1u);
     EXPECT_EQ(read.traces["u"].lastEvent, "UserPromptSubmit");
     EXPECT_EQ(read.traces["u"].cwd, "/u");
-    EXPECT_EQ(read.ended.size(), 3u);  // the three recorded sessions ended
+    EXPECT_EQ(read.ended.size(), 3u); // the three recorded sessions ended
     EXPECT_NE(text.find("\"ctr\":\"" + hostName() + "\""), std::string::npos) << text.substr(0, 200);
 }
 

@@ -22,7 +22,8 @@ const Instant noon{1'800'000'000};
 
 // A small stand-in for the app's copy of tarrow-hook: appends its standard input to a
 // log beside itself.
-const char* const recorder = "#!/bin/sh\ncat >> \"$(dirname \"$0\")/events.jsonl\"\necho >> \"$(dirname \"$0\")/events.jsonl\"\n";
+const char* const recorder =
+    "#!/bin/sh\ncat >> \"$(dirname \"$0\")/events.jsonl\"\necho >> \"$(dirname \"$0\")/events.jsonl\"\n";
 
 struct Sandbox {
     TempDir dir;
@@ -107,7 +108,8 @@ int runHookCommand(const std::string& command, const std::string& input) {
 TEST(HookInstallerFailure, DescriptionsAreTheUsersSentences) {
     using HookInstaller::Failure;
     Failure unreadable = Failure::unreadable("/h/.claude/settings.json");
-    EXPECT_STREQ(unreadable.what(), "Couldn’t read /h/.claude/settings.json. It may not be valid JSON; nothing was changed.");
+    EXPECT_STREQ(unreadable.what(),
+                 "Couldn’t read /h/.claude/settings.json. It may not be valid JSON; nothing was changed.");
     EXPECT_EQ(unreadable.kind(), Failure::Kind::unreadable);
     EXPECT_EQ(unreadable.path(), "/h/.claude/settings.json");
     Failure unwritable = Failure::unwritable("/h/.claude/settings.json");
@@ -135,11 +137,19 @@ TEST(HookInstaller, PreviewShowsTheCommandAsTheFileHoldsIt) {
     const std::string c = R"("h='/s/hook/tarrow-hook'; [ -x \"$h\" ] && \"$h\"; exit 0")";
     EXPECT_EQ(HookInstaller::preview(paths),
               "\"hooks\": {\n"
-              "  \"PreToolUse\":   [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
-              "  \"PostToolUse\":  [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
-              "  \"SessionStart\": [{ \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }],\n"
-              "  \"SessionEnd\":   [{ \"hooks\": [{ \"type\": \"command\", \"command\": " + c + " }] }]\n"
-              "}");
+              "  \"PreToolUse\":   [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  c +
+                  " }] }],\n"
+                  "  \"PostToolUse\":  [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  c +
+                  " }] }],\n"
+                  "  \"SessionStart\": [{ \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  c +
+                  " }] }],\n"
+                  "  \"SessionEnd\":   [{ \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  c +
+                  " }] }]\n"
+                  "}");
 
     // A quote in the home folder puts a backslash into the command; the preview escapes
     // it exactly as the written file does.
@@ -168,9 +178,9 @@ TEST(HookInstaller, InstallWithoutSettingsWritesOnlyTheHooks) {
     std::string text = s.settingsText();
     EXPECT_TRUE(text.ends_with("}\n"));
     EXPECT_FALSE(text.ends_with("\n\n"));
-    EXPECT_EQ(text.find("\\/"), std::string::npos);  // slashes are not escaped
+    EXPECT_EQ(text.find("\\/"), std::string::npos); // slashes are not escaped
     EXPECT_LT(text.find("\"command\""), text.find("\"type\""));
-    EXPECT_LT(text.find("\"hooks\": [") , text.find("\"matcher\""));
+    EXPECT_LT(text.find("\"hooks\": ["), text.find("\"matcher\""));
 
     EXPECT_EQ(Files::read(HookInstaller::binary(s.paths)), recorder);
     EXPECT_EQ(Files::info(HookInstaller::binary(s.paths))->mode, 0755u);
@@ -259,7 +269,8 @@ TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
                   ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
               }},
              // Read whole, 2 GB of nothing takes seconds and gigabytes.
-             {"2 GB sparse", [](const Sandbox& s) { ASSERT_EQ(::truncate(s.settingsPath().c_str(), off_t{2} << 30), 0); }},
+             {"2 GB sparse",
+              [](const Sandbox& s) { ASSERT_EQ(::truncate(s.settingsPath().c_str(), off_t{2} << 30), 0); }},
              // Pretty-printing indents each level: 40 KB would be written as 800 MB.
              {"nested 65 deep", [&](const Sandbox& s) { s.writeSettings(nested(65)); }},
          }) {
@@ -282,7 +293,9 @@ TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
 TEST(HookInstaller, InstallFailures) {
     Sandbox s;
     EXPECT_THROW(
-        try { HookInstaller::install(s.paths, s.dir / "absent", true, std::nullopt, noon); } catch (const HookInstaller::Failure& f) {
+        try {
+            HookInstaller::install(s.paths, s.dir / "absent", true, std::nullopt, noon);
+        } catch (const HookInstaller::Failure& f) {
             EXPECT_EQ(f.kind(), HookInstaller::Failure::Kind::noBinary);
             throw;
         },
@@ -297,7 +310,8 @@ TEST(HookInstaller, InstallFailures) {
         HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
         ADD_FAILURE() << "no error";
     } catch (const UserError& error) {
-        EXPECT_TRUE(std::string(error.what()).starts_with("Couldn’t copy the hook program to " + HookInstaller::binary(s.paths) + ": "))
+        EXPECT_TRUE(std::string(error.what())
+                        .starts_with("Couldn’t copy the hook program to " + HookInstaller::binary(s.paths) + ": "))
             << error.what();
     }
     EXPECT_EQ(s.settingsText(), "{\"model\": \"opus\"}");
@@ -351,9 +365,10 @@ TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
                             {"Weird", "not an array"}}}})
                         .dump());
     EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
-    EXPECT_TRUE(HookInstaller::needsUpgrade(s.paths));  // the wrapper's command differs
+    EXPECT_TRUE(HookInstaller::needsUpgrade(s.paths)); // the wrapper's command differs
     HookInstaller::remove(s.paths);
-    EXPECT_EQ(s.settings(), json({{"theme", "dark"}, {"hooks", {{"PreToolUse", list({foreign, noHooks})}, {"Weird", "not an array"}}}}));
+    EXPECT_EQ(s.settings(), json({{"theme", "dark"},
+                                  {"hooks", {{"PreToolUse", list({foreign, noHooks})}, {"Weird", "not an array"}}}}));
     EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
 
     // Our entries were the only ones: "hooks" goes.
@@ -361,7 +376,7 @@ TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
     s.writeSettings(json({{"theme", "dark"}, {"hooks", {{"SessionEnd", list({ownEntry(s.paths, false)})}}}}).dump());
     HookInstaller::remove(s.paths);
     EXPECT_EQ(s.settingsText(), "{\n  \"theme\": \"dark\"\n}\n");
-    EXPECT_TRUE(Files::exists(HookInstaller::binary(s.paths)));  // the program copy stays
+    EXPECT_TRUE(Files::exists(HookInstaller::binary(s.paths))); // the program copy stays
 
     // Without "hooks" the file is not rewritten; without a file nothing happens.
     s.writeSettings("{\"theme\":\"dark\"}");
@@ -415,7 +430,7 @@ TEST(HookInstaller, UpgradeReplacesAnOutdatedCommand) {
 
 TEST(HookInstaller, RefreshProgramKeepsTheCopyEqualToTheApps) {
     Sandbox s;
-    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.source, std::string("1.0")));  // not installed
+    EXPECT_FALSE(HookInstaller::refreshProgram(s.paths, s.source, std::string("1.0"))); // not installed
     HookInstaller::install(s.paths, s.source, false, std::string("1.0"), noon);
 
     // Same bytes, older version noted: only the version file changes.
@@ -428,7 +443,7 @@ TEST(HookInstaller, RefreshProgramKeepsTheCopyEqualToTheApps) {
     EXPECT_EQ(Files::read(HookInstaller::binary(s.paths)), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(Files::info(HookInstaller::binary(s.paths))->mode, 0755u);
     EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.2");
-    EXPECT_EQ(Files::list(s.paths.hookDir()).size(), 2u);  // no temporary left behind
+    EXPECT_EQ(Files::list(s.paths.hookDir()).size(), 2u); // no temporary left behind
     EXPECT_TRUE(HookInstaller::isCurrent(s.paths, newer));
 
     // A deleted copy is not brought back, and a missing source changes nothing.

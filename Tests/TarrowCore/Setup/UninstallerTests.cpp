@@ -122,10 +122,11 @@ TEST(Uninstaller, LaterStepsRunAfterAFailure) {
     }
     Shell::SearchPathOverride nothing({s.dir / "empty"});
     auto report = Uninstaller::run(s.paths, noon);
-    EXPECT_EQ(report.lines, (std::vector<std::string>{
-                                "The hook wasn’t in " + s.settingsShown + ".",
-                                "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.",
-                            }));
+    EXPECT_EQ(report.lines,
+              (std::vector<std::string>{
+                  "The hook wasn’t in " + s.settingsShown + ".",
+                  "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.",
+              }));
     EXPECT_TRUE(report.failed);
 }
 
@@ -146,10 +147,11 @@ TEST(Uninstaller, KeepsTheMarketplaceWhileThePluginIsStillRegistered) {
     Sandbox s;
     s.installEverything();
     s.dir.write("home/.local/share/Tarrow/marketplace/.claude-plugin/marketplace.json", "{}");
-    Shell::SearchPathOverride nothing({s.dir / "empty"});  // no CLI: the plug-in stays registered
+    Shell::SearchPathOverride nothing({s.dir / "empty"}); // no CLI: the plug-in stays registered
     auto report = Uninstaller::run(s.paths, noon);
     ASSERT_EQ(report.lines.size(), 3u);
-    EXPECT_EQ(report.lines[1], "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.");
+    EXPECT_EQ(report.lines[1],
+              "Couldn’t uninstall the companion plugin: Couldn’t find Claude Code’s command-line tool.");
     EXPECT_EQ(report.lines[2], "Deleted " + s.supportShown + " except " + s.supportShown +
                                    "/marketplace, which Claude Code still uses for the companion plugin.");
     EXPECT_TRUE(report.failed);

@@ -11,7 +11,8 @@ using Folders = std::vector<std::string>;
 
 TEST(UserPath, KeepsAbsoluteFoldersOnceInOrder) {
     EXPECT_EQ(UserPath::folders("/a/bin:/usr/bin:/a/bin"), (Folders{"/a/bin", "/usr/bin"}));
-    EXPECT_EQ(UserPath::folders(":.:bin:/usr/bin::"), (Folders{"/usr/bin"}));  // relative entries name the current folder
+    EXPECT_EQ(UserPath::folders(":.:bin:/usr/bin::"),
+              (Folders{"/usr/bin"})); // relative entries name the current folder
     EXPECT_EQ(UserPath::folders(""), Folders{});
     ScopedEnvironment path("PATH", "/x/bin:rel:/y/bin");
     EXPECT_EQ(UserPath::fromEnvironment(), (Folders{"/x/bin", "/y/bin"}));

@@ -176,15 +176,17 @@ TEST(IndexStore, OlderVersionsRebuildSevenTablesAndKeepThree) {
         {
             auto store = IndexStore::open(path);
             ASSERT_TRUE(store);
-            ASSERT_TRUE(UsageTables::saveUsage(*store, {{"/a.jsonl", {10, {}}}}, {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}},
-                                         {{"/p", "P"}}, {}, 0));
+            ASSERT_TRUE(UsageTables::saveUsage(*store, {{"/a.jsonl", {10, {}}}},
+                                               {{{100, "s", "/p", "m", "cli"}, {1, 2, 3, 4, 5}}}, {{"/p", "P"}}, {},
+                                               0));
             ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("e1", "s", 50)}, {{"/a.jsonl", 5}}));
             ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{5}, "r", Instant{0}));
             ASSERT_TRUE(UsageTables::savePlanReadings(*store, {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
             ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"vol"}, Instant{7}, {"vol"}));
             CodexSession codex;
             codex.id = "c1";
-            ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {}, {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
+            ASSERT_TRUE(CodexTables::saveCodex(*store, {codex}, {}, {},
+                                               {{{100, "c1", "/p", "gpt", "Codex"}, {1, 1, 1, 1, 1}}}, 0));
         }
         {
             Raw raw(path);
@@ -243,17 +245,21 @@ TEST(IndexStore, DamagedFileIsMovedAsideAndANewStoreStarted) {
         const char* name;
         std::function<void(const std::string& path)> damage;
     };
-    auto cutTo = [](off_t size) { return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); }; };
+    auto cutTo = [](off_t size) {
+        return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); };
+    };
     const std::vector<Case> cases = {
         {"cut below its header", cutTo(50)},
         {"cut inside its pages", cutTo(3 * 4096 + 100)},
-        {"a page overwritten", [](const std::string& path) {
+        {"a page overwritten",
+         [](const std::string& path) {
              std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
              file.seekp(2 * 4096);
              std::string junk(4096, '\xff');
              file.write(junk.data(), static_cast<std::streamsize>(junk.size()));
          }},
-        {"not a database", [](const std::string& path) { ASSERT_FALSE(Files::writeAtomically(path, std::string(4096, 'x'))); }},
+        {"not a database",
+         [](const std::string& path) { ASSERT_FALSE(Files::writeAtomically(path, std::string(4096, 'x'))); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,14 +271,16 @@ TEST(IndexStore, DamagedFileIsMovedAsideAndANewStoreStarted) {
             std::vector<ToolEvent> events;
             for (int i = 0; i < 400; ++i) events.push_back(event("e" + std::to_string(i), "s", 100 + i));
             ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", events, {{"/a.jsonl", 5}}));
-        }  // closing the last connection folds the log into the file
+        } // closing the last connection folds the log into the file
         c.damage(path);
         std::string damaged = *Files::read(path);
 
         auto opening = IndexStore::openReporting(path);
         ASSERT_TRUE(opening.store);
         auto aside = Files::list(dir.path());
-        std::erase_if(aside, [](const std::string& name) { return !name.starts_with("index.sqlite.damaged-") || name.ends_with("-wal") || name.ends_with("-shm"); });
+        std::erase_if(aside, [](const std::string& name) {
+            return !name.starts_with("index.sqlite.damaged-") || name.ends_with("-wal") || name.ends_with("-shm");
+        });
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(Files::read(dir / aside.front()), damaged);
         EXPECT_NE(opening.notice.find("damaged"), std::string::npos) << opening.notice;
@@ -280,7 +288,8 @@ TEST(IndexStore, DamagedFileIsMovedAsideAndANewStoreStarted) {
 
         EXPECT_TRUE(ToolEventTables::toolEvents(*opening.store, "history", Instant{0}).empty());
         ASSERT_TRUE(ToolEventTables::saveToolEvents(*opening.store, "history", {event("new", "s", 1)}, {}));
-        EXPECT_EQ(ids(ToolEventTables::toolEvents(*opening.store, "history", Instant{0})), std::vector<std::string>{"new"});
+        EXPECT_EQ(ids(ToolEventTables::toolEvents(*opening.store, "history", Instant{0})),
+                  std::vector<std::string>{"new"});
         opening.store.reset();
         auto again = IndexStore::openReporting(path);
         EXPECT_TRUE(again.store);
@@ -327,13 +336,15 @@ TEST(IndexStore, RoundTripsEveryTable) {
     ASSERT_TRUE(store);
 
     UsageTables::Buckets usage{{{600, "s1", "/p", "opus", "cli"}, {1, 2, 3, 4, 5}},
-                              {{1200, "s1", "/p", "opus", "cli"}, {6, 7, 8, 9, 10}}};
-    std::map<std::string, FileOffsetTables::FileOffset> files{{"/t/a.jsonl", {123, {"m1", "m2"}}}, {"/t/b.jsonl", {0, {}}}};
+                               {{1200, "s1", "/p", "opus", "cli"}, {6, 7, 8, 9, 10}}};
+    std::map<std::string, FileOffsetTables::FileOffset> files{{"/t/a.jsonl", {123, {"m1", "m2"}}},
+                                                              {"/t/b.jsonl", {0, {}}}};
     ASSERT_TRUE(UsageTables::saveUsage(*store, files, usage, {{"/p", "Project"}, {"/q", "Q/é"}}, {}, 0));
     EXPECT_EQ(FileOffsetTables::offsets(*store, "usage"), files);
     EXPECT_EQ(UsageTables::usageBuckets(*store, 0), usage);
     EXPECT_EQ(UsageTables::usageBuckets(*store, 1200).size(), 1u);
-    EXPECT_EQ(UsageTables::projectNames(*store), (std::map<std::string, std::string>{{"/p", "Project"}, {"/q", "Q/é"}}));
+    EXPECT_EQ(UsageTables::projectNames(*store),
+              (std::map<std::string, std::string>{{"/p", "Project"}, {"/q", "Q/é"}}));
     ASSERT_TRUE(UsageTables::saveUsage(*store, {}, {}, {}, {"/t/a.jsonl"}, 0));
     EXPECT_EQ(FileOffsetTables::offsets(*store, "usage").size(), 1u);
 
@@ -345,12 +356,14 @@ TEST(IndexStore, RoundTripsEveryTable) {
     std::sort(read.begin(), read.end(), [](auto& a, auto& b) { return a.id < b.id; });
     EXPECT_EQ(read, events);
     EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{1500})), std::vector<std::string>{"e2"});
-    EXPECT_EQ(FileOffsetTables::offsets(*store, "history"), (std::map<std::string, FileOffsetTables::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
+    EXPECT_EQ(FileOffsetTables::offsets(*store, "history"),
+              (std::map<std::string, FileOffsetTables::FileOffset>{{"/t/a.jsonl", {77, {}}}}));
 
     ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{10}, "ten", Instant{0}));
     ASSERT_TRUE(ReadingTables::addReading(*store, "system", Instant{5}, std::string("f\0ve", 4), Instant{0}));
     ASSERT_TRUE(ReadingTables::addReading(*store, "claude", Instant{7}, "other", Instant{0}));
-    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{0}), (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
+    EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{0}),
+              (std::vector<std::string>{std::string("f\0ve", 4), "ten"}));
     EXPECT_EQ(ReadingTables::readings(*store, "system", Instant{6}), std::vector<std::string>{"ten"});
 
     CodexSession codex;
@@ -371,7 +384,8 @@ TEST(IndexStore, RoundTripsEveryTable) {
     EXPECT_TRUE(CodexTables::codexSessions(*store).empty());
 
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a", "b"}, Instant{100.5}, {"a", "b"}));
-    EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{100.5}}, {"b", Instant{100.5}}}));
+    EXPECT_EQ(ActivityTables::volumesSeen(*store),
+              (std::map<std::string, Instant>{{"a", Instant{100.5}}, {"b", Instant{100.5}}}));
 
     std::vector<PlanReading> plan{{Instant{20}, 50, Instant{9000}, 10}, {Instant{10}, 40.5, Instant{9000}, 0}};
     ASSERT_TRUE(UsageTables::savePlanReadings(*store, plan));
@@ -401,8 +415,9 @@ TEST(IndexStore, TableEdgeCases) {
     EXPECT_EQ(FileOffsetTables::offsets(*store, "codex").size(), 1u);
 
     // Buckets below `oldest` go, also those of the same call; NULL counts read as 0.
-    ASSERT_TRUE(UsageTables::saveUsage(*store, {}, {{{100, "s", "", "", ""}, {1, 1, 1, 1, 1}}, {{900, "s", "", "", ""}, {2, 2, 2, 2, 2}}},
-                                 {}, {}, 500));
+    ASSERT_TRUE(UsageTables::saveUsage(
+        *store, {}, {{{100, "s", "", "", ""}, {1, 1, 1, 1, 1}}, {{900, "s", "", "", ""}, {2, 2, 2, 2, 2}}}, {}, {},
+        500));
     EXPECT_EQ(UsageTables::usageBuckets(*store, 0).size(), 1u);
     raw.exec("INSERT INTO usage_buckets (t, sid, cwd, model, entry) VALUES (950, 's', '', '', '')");
     EXPECT_EQ(UsageTables::usageBuckets(*store, 950).begin()->second, (UsageTables::Counts{0, 0, 0, 0, 0}));
@@ -420,7 +435,8 @@ TEST(IndexStore, TableEdgeCases) {
     EXPECT_EQ(raw.scalar("SELECT typeof(data) || length(data) FROM history WHERE kind = 'k'"), "blob0");
 
     // Plan readings: the list replaces the table; of two at one instant the later stays.
-    ASSERT_TRUE(UsageTables::savePlanReadings(*store, {{Instant{1}, 1, Instant{0}, 0}, {Instant{1}, 2, Instant{0}, 0}}));
+    ASSERT_TRUE(
+        UsageTables::savePlanReadings(*store, {{Instant{1}, 1, Instant{0}, 0}, {Instant{1}, 2, Instant{0}, 0}}));
     EXPECT_EQ(UsageTables::planReadings(*store), (std::vector<PlanReading>{{Instant{1}, 2, Instant{0}, 0}}));
     ASSERT_TRUE(UsageTables::savePlanReadings(*store, {}));
     EXPECT_TRUE(UsageTables::planReadings(*store).empty());
@@ -428,7 +444,8 @@ TEST(IndexStore, TableEdgeCases) {
     // Volumes: keep holding every id changes nothing; an empty keep forgets all.
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a", "b"}, Instant{5}, {"a", "b"}));
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {}, Instant{9}, {"a", "b"}));
-    EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{5}}, {"b", Instant{5}}}));
+    EXPECT_EQ(ActivityTables::volumesSeen(*store),
+              (std::map<std::string, Instant>{{"a", Instant{5}}, {"b", Instant{5}}}));
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {"a"}, Instant{9}, {"a"}));
     EXPECT_EQ(ActivityTables::volumesSeen(*store), (std::map<std::string, Instant>{{"a", Instant{9}}}));
     ASSERT_TRUE(ActivityTables::saveVolumesSeen(*store, {}, Instant{9}, {}));
@@ -455,11 +472,13 @@ TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
     // DELETE that ran before must be undone with it.
     std::vector<PlanReading> plan{{Instant{1}, 10, Instant{100}, 5}};
     ASSERT_TRUE(UsageTables::savePlanReadings(*store, plan));
-    EXPECT_FALSE(UsageTables::savePlanReadings(*store, {{Instant{2}, 11, Instant{100}, 6}, {Instant{3}, nan, Instant{100}, 6}}));
+    EXPECT_FALSE(
+        UsageTables::savePlanReadings(*store, {{Instant{2}, 11, Instant{100}, 6}, {Instant{3}, nan, Instant{100}, 6}}));
     EXPECT_EQ(UsageTables::planReadings(*store), plan);
 
     ASSERT_TRUE(ToolEventTables::saveToolEvents(*store, "history", {event("old", "s", 1)}, {{"/a", 10}}));
-    EXPECT_FALSE(ToolEventTables::saveToolEvents(*store, "history", {event("new", "s", 2), event("broken", "s", nan)}, {{"/a", 20}}));
+    EXPECT_FALSE(ToolEventTables::saveToolEvents(*store, "history", {event("new", "s", 2), event("broken", "s", nan)},
+                                                 {{"/a", 20}}));
     EXPECT_EQ(ids(ToolEventTables::toolEvents(*store, "history", Instant{0})), std::vector<std::string>{"old"});
     EXPECT_EQ(FileOffsetTables::offsets(*store, "history").at("/a").offset, 10u);
 
@@ -490,7 +509,8 @@ TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
             for (int i = 0; i < rounds; ++i) {
                 std::string kind = "w" + std::to_string(writer);
                 UsageTables::Buckets buckets{{{i, kind, "/p", "m", "e"}, {i, i, i, i, i}}};
-                if (!UsageTables::saveUsage(store, {{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {}, {}, 0))
+                if (!UsageTables::saveUsage(store, {{kind + "/" + std::to_string(i), {uint64_t(i), {}}}}, buckets, {},
+                                            {}, 0))
                     ++failures;
                 if (!ReadingTables::addReading(store, kind, Instant{double(i)}, "r", Instant{0})) ++failures;
                 ReadingTables::readings(store, kind, Instant{0});

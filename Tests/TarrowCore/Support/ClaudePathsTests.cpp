@@ -47,7 +47,8 @@ TEST(ClaudePaths, ARelativeHomeCountsAsUnset) {
     // Claude Code's project).
     for (const char* relative : {"home", ".", "./me", "~"}) {
         ScopedEnvironment home("HOME", relative);
-        EXPECT_EQ(ClaudePaths::standard().supportDir, UserAccount::homeDirectory() + "/.local/share/Tarrow") << relative;
+        EXPECT_EQ(ClaudePaths::standard().supportDir, UserAccount::homeDirectory() + "/.local/share/Tarrow")
+            << relative;
     }
 }
 
@@ -61,8 +62,12 @@ TEST(ClaudePaths, DesktopAppIsPresentWhenItsFolderExists) {
 
 TEST(Folder, NameIsTheLastComponent) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/Users/me/work/app/", "app"}, {"/Users/me/work/app", "app"}, {"app", "app"},
-        {"/", ""}, {"", ""}, {"/a/b//", "b"},
+        {"/Users/me/work/app/", "app"},
+        {"/Users/me/work/app", "app"},
+        {"app", "app"},
+        {"/", ""},
+        {"", ""},
+        {"/a/b//", "b"},
     };
     for (const auto& [path, name] : cases) EXPECT_EQ(Folder::name(path), name) << path;
 }

@@ -19,19 +19,14 @@ TEST(Instant, ParsesIso8601Forms) {
         std::optional<double> seconds;
     };
     const Case cases[] = {
-        {"2026-12-14T08:22:14Z", 1797236534},
-        {"2026-12-14T08:22:14.123Z", 1797236534.123},
-        {"2026-12-14T08:22:14.5Z", 1797236534.5},
-        {"2026-12-14T09:22:14+01:00", 1797236534},
-        {"2026-12-14T03:52:14-0430", 1797236534},
-        {"1970-01-01T00:00:00Z", 0},
-        {"2000-02-29T12:00:00Z", 951825600},
-        {"2026-12-14T08:22:14", std::nullopt},    // no zone
-        {"2026-12-14 08:22:14Z", std::nullopt},   // no "T"
-        {"2026-13-14T08:22:14Z", std::nullopt},   // month 13
-        {"2026-12-14T08:22:14.Z", std::nullopt},  // empty fraction
-        {"2026-12-14T08:22:14Zjunk", std::nullopt},
-        {"", std::nullopt},
+        {"2026-12-14T08:22:14Z", 1797236534},       {"2026-12-14T08:22:14.123Z", 1797236534.123},
+        {"2026-12-14T08:22:14.5Z", 1797236534.5},   {"2026-12-14T09:22:14+01:00", 1797236534},
+        {"2026-12-14T03:52:14-0430", 1797236534},   {"1970-01-01T00:00:00Z", 0},
+        {"2000-02-29T12:00:00Z", 951825600},        {"2026-12-14T08:22:14", std::nullopt}, // no zone
+        {"2026-12-14 08:22:14Z", std::nullopt},                                            // no "T"
+        {"2026-13-14T08:22:14Z", std::nullopt},                                            // month 13
+        {"2026-12-14T08:22:14.Z", std::nullopt},                                           // empty fraction
+        {"2026-12-14T08:22:14Zjunk", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cases) {
         auto parsed = Instant::fromIso8601(c.text);
@@ -53,7 +48,7 @@ TEST(Instant, FormatsIso8601AndRoundTrips) {
 TEST(Instant, LocalDateFollowsTheTimeZone) {
     const char* old = std::getenv("TZ");
     std::string saved = old ? old : "";
-    ::setenv("TZ", "Pacific/Kiritimati", 1);  // UTC+14
+    ::setenv("TZ", "Pacific/Kiritimati", 1); // UTC+14
     ::tzset();
     Instant t = *Instant::fromIso8601("2026-12-14T20:00:00Z");
     EXPECT_EQ(t.localDate(), "2026-12-15");

@@ -10,9 +10,8 @@
 
 TEST(JsonLines, VisitsOnlyCompleteLines) {
     std::vector<std::string> lines;
-    size_t consumed = JsonLines::forEachCompleteLine("{\"a\":1}\n\n{\"b\":2}\n{\"c\":", [&](std::string_view line) {
-        lines.emplace_back(line);
-    });
+    size_t consumed = JsonLines::forEachCompleteLine("{\"a\":1}\n\n{\"b\":2}\n{\"c\":",
+                                                     [&](std::string_view line) { lines.emplace_back(line); });
     EXPECT_EQ(lines, (std::vector<std::string>{"{\"a\":1}", "{\"b\":2}"}));
     EXPECT_EQ(consumed, 17u);
     EXPECT_EQ(JsonLines::forEachCompleteLine("partial", [](std::string_view) {}), 0u);

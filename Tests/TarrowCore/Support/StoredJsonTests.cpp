@@ -35,7 +35,7 @@ TEST(StoredJson, EscapesTextAndKeepsUtf8) {
     StoredJson::appendString(out, "q\"b\\ /\n\t\x01 é🙂");
     EXPECT_EQ(out, "\"q\\\"b\\\\ \\/\\n\\t\\u0001 é🙂\"");
     out.clear();
-    StoredJson::appendString(out, "bad\xff\xc3");  // invalid bytes become U+FFFD
+    StoredJson::appendString(out, "bad\xff\xc3"); // invalid bytes become U+FFFD
     EXPECT_EQ(out, "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\"");
     EXPECT_EQ(nlohmann::json::parse(out).get<std::string>(), "bad\uFFFD\uFFFD");
 }
@@ -46,8 +46,13 @@ TEST(StoredJson, WritesNumbersWithoutNeedlessFractions) {
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"}, {-3, "-3"}, {1797234736504, "1797234736504"}, {0.1, "0.1"},
-        {819092134.25, "819092134.25"}, {1e-7, "1e-07"}, {1.0 / 0.0, "null"},
+        {0, "0"},
+        {-3, "-3"},
+        {1797234736504, "1797234736504"},
+        {0.1, "0.1"},
+        {819092134.25, "819092134.25"},
+        {1e-7, "1e-07"},
+        {1.0 / 0.0, "null"},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -118,8 +123,15 @@ struct StoredJson::EnumNames<Colour> {
 };
 
 TEST(StoredJson, RecordsRoundTripThroughTheirFieldTable) {
-    Sample sample{"a/b", Instant{978307261.5}, -7, Colour::blue, {{"x", 18446744073709551615ull}, {"y", std::nullopt}},
-                  Part{"m", 3}, "n", std::nullopt, true};
+    Sample sample{"a/b",
+                  Instant{978307261.5},
+                  -7,
+                  Colour::blue,
+                  {{"x", 18446744073709551615ull}, {"y", std::nullopt}},
+                  Part{"m", 3},
+                  "n",
+                  std::nullopt,
+                  true};
     const std::string text = StoredJson::encode(sample);
     EXPECT_EQ(text, R"({"id":"a\/b","at":61.5,"pid":-7,"colour":"blue",)"
                     R"("parts":[{"name":"x","size":18446744073709551615},{"name":"y"}],)"
@@ -144,7 +156,7 @@ TEST(StoredJson, DecodingRejectsMissingAndMistypedFields) {
     const Case cases[] = {
         {"", true},
         {R"(,"note":null,"main":null,"flagged":null,"unknown":[1])", true},
-        {R"(,"hint":5)", true},  // a lenient field of another type reads as none
+        {R"(,"hint":5)", true}, // a lenient field of another type reads as none
         {R"(,"note":5)", false},
         {R"(,"main":{"size":1})", false},
         {R"(,"parts":[{"name":"x","size":-1}])", false},

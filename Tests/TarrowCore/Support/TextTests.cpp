@@ -12,11 +12,13 @@ TEST(Text, PrefixCountsUserPerceivedCharacters) {
         {"hello", 3, "hel"},
         {"hello", 10, "hello"},
         {"héllo", 2, "hé"},
-        {"e\u0301x", 1, "e\u0301"},                 // e + combining acute is one character
-        {"👍🏽ok", 1, "👍🏽"},                          // emoji with skin tone modifier
-        {"👨‍👩‍👧x", 1, "👨‍👩‍👧"},                         // family joined by ZWJ
-        {"🇫🇷🇩🇪", 1, "🇫🇷"},                           // flags are pairs of regional indicators
-        {"\xff\xfe" "ab", 1, "\xff"},               // an invalid byte counts alone
+        {"e\u0301x", 1, "e\u0301"},                       // e + combining acute is one character
+        {"👍🏽ok", 1, "👍🏽"},                    // emoji with skin tone modifier
+        {"👨‍👩‍👧x", 1, "👨‍👩‍👧"}, // family joined by ZWJ
+        {"🇫🇷🇩🇪", 1, "🇫🇷"},                                // flags are pairs of regional indicators
+        {"\xff\xfe"
+         "ab",
+         1, "\xff"}, // an invalid byte counts alone
         {"abc", 0, ""},
         {"", 5, ""},
     };
@@ -27,7 +29,7 @@ TEST(Text, CountsAndRepairsText) {
     EXPECT_EQ(Text::characterCount("e\u0301👍🏽a"), 3u);
     EXPECT_EQ(Text::characterCount(""), 0u);
     EXPECT_EQ(Text::validUtf8("ok\xc3"), "ok\uFFFD");
-    EXPECT_EQ(Text::validUtf8("\xed\xa0\xbd"), "\uFFFD\uFFFD\uFFFD");  // an encoded lone surrogate
+    EXPECT_EQ(Text::validUtf8("\xed\xa0\xbd"), "\uFFFD\uFFFD\uFFFD"); // an encoded lone surrogate
 }
 
 TEST(Text, NumericCompareTakesDigitRunsByValue) {

@@ -33,10 +33,10 @@ TEST(WindowFit, ReplacesASavedFrameThatIsTooSmallOrUnreachable) {
     const Rect centred{120, 63, 1200, 800};
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Rect replaced[] = {
-        {100, 100, 299.99, 600},   // just under half the minimum width, though on screen
-        {100, 100, 800, 199.99},   // just under half the minimum height
-        {2000, 100, 800, 600},     // on no screen
-        {nan, 100, 800, 600},      // comparisons cannot be made
+        {100, 100, 299.99, 600}, // just under half the minimum width, though on screen
+        {100, 100, 800, 199.99}, // just under half the minimum height
+        {2000, 100, 800, 600},   // on no screen
+        {nan, 100, 800, 600},    // comparisons cannot be made
         {100, 100, nan, 600},
     };
     for (const Rect& saved : replaced)
@@ -72,8 +72,8 @@ TEST(WindowFit, TitleStripMustLieOnOneScreen) {
 
 TEST(WindowFit, PartsOnTwoScreensAreNotAddedUp) {
     const std::vector<Rect> sideBySide{{0, 0, 1440, 900}, {1440, 0, 1920, 1080}};
-    EXPECT_TRUE(WindowFit::isReachable({1290, 100, 300, 400}, sideBySide));   // 150 on each
-    EXPECT_FALSE(WindowFit::isReachable({1340, 100, 200, 400}, sideBySide));  // 100 on each
+    EXPECT_TRUE(WindowFit::isReachable({1290, 100, 300, 400}, sideBySide));  // 150 on each
+    EXPECT_FALSE(WindowFit::isReachable({1340, 100, 200, 400}, sideBySide)); // 100 on each
     // The second screen alone qualifies.
     EXPECT_TRUE(WindowFit::isReachable({2000, 1000, 400, 300}, sideBySide));
 }

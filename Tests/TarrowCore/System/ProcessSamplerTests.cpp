@@ -55,8 +55,8 @@ int64_t statmBytes(const std::string& pid) {
 
 // The process as ps shows it, read with the ps-output parser.
 std::optional<ProcessEntry> fromPs(pid_t pid) {
-    auto result = Shell::run("/bin/ps", {"-ww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=", "-p",
-                                         std::to_string(pid)}, 10);
+    auto result =
+        Shell::run("/bin/ps", {"-ww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=", "-p", std::to_string(pid)}, 10);
     auto entries = ProcessTable::parse(result.out);
     if (entries.size() != 1) return std::nullopt;
     return entries[0];
@@ -121,8 +121,7 @@ TEST(ProcessSampler, RealChildrenAgreeWithPs) {
     // An idle shell, one holding about 2 MB in a variable, and sleep.
     TempDir dir;
     Child idle({"sh", "-c", "sleep 60"});
-    Child holding({"sh", "-c", "a=$(printf '%2000000s' x); echo > " + dir / "full" +
-                                   "; sleep 60; echo ${#a}"});
+    Child holding({"sh", "-c", "a=$(printf '%2000000s' x); echo > " + dir / "full" + "; sleep 60; echo ${#a}"});
     Child sleeper({"sleep", "60"}, "/bin/sleep");
     for (const Child* child : {&idle, &holding, &sleeper}) ASSERT_GT(child->pid(), 0);
     ASSERT_TRUE(appears(dir / "full"));
@@ -150,7 +149,7 @@ TEST(ProcessSampler, CommandLinesAreValidText) {
     // Argument 0 with a byte that is no UTF-8, a line feed, control characters and a C1 control.
     Child odd({"x\xff\ny\tz\x01\x7f\xc3\xa9\xc2\x85w", "60"}, "/bin/sleep");
     ASSERT_GT(odd.pid(), 0);
-    for (int i = 0; i < 500; ++i) {  // until the exec has happened
+    for (int i = 0; i < 500; ++i) { // until the exec has happened
         std::ifstream cmdline("/proc/" + std::to_string(odd.pid()) + "/cmdline");
         std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
         if (text.starts_with("x\xff")) break;
@@ -169,10 +168,12 @@ TEST(ProcessSampler, PrintableCommand) {
     };
     const Case cases[] = {
         {"/usr/bin/node server.js --port 3", "/usr/bin/node server.js --port 3"},
-        {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"},          // valid UTF-8 kept
-        {"a\nb\r\tc\x1b[0m", "a b??c?[0m"},                              // ps's way with controls
-        {"cut \xE2\x9C", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},               // a sequence cut short
-        {"\xC2\x9B" "x \xC2\xA0", "?x \xC2\xA0"},                        // C1 control; no-break space kept
+        {"caf\xC3\xA9 \xE2\x9C\x93", "caf\xC3\xA9 \xE2\x9C\x93"}, // valid UTF-8 kept
+        {"a\nb\r\tc\x1b[0m", "a b??c?[0m"},                       // ps's way with controls
+        {"cut \xE2\x9C", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},         // a sequence cut short
+        {"\xC2\x9B"
+         "x \xC2\xA0",
+         "?x \xC2\xA0"}, // C1 control; no-break space kept
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(ProcessSampler::printableCommand(c.raw), c.shown) << c.raw;

@@ -37,7 +37,8 @@ private:
 
 TEST(ProcessTable, ParsesPsLines) {
     ScopedTimeZone zone("UTC");
-    auto entries = ProcessTable::parse("  123     1   501   0.0  20480 Mon Jan  5 09:03:07 2026 /usr/bin/tool  --flag\n");
+    auto entries =
+        ProcessTable::parse("  123     1   501   0.0  20480 Mon Jan  5 09:03:07 2026 /usr/bin/tool  --flag\n");
     ASSERT_EQ(entries.size(), 1u);
     const auto& e = entries[0];
     EXPECT_EQ(e.pid, 123);
@@ -51,29 +52,31 @@ TEST(ProcessTable, ParsesPsLines) {
 
 TEST(ProcessTable, StartTimeIsLocalTime) {
     ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
-    auto entries = ProcessTable::parse("5 1 0 12.5 1 Mon Jan 5 09:03:07 2026 x\n"
-                                       "6 1 0 +1 1 Sun Jul 5 09:03:07 2026  leading space kept\n");
+    auto entries = ProcessTable::parse(
+        "5 1 0 12.5 1 Mon Jan 5 09:03:07 2026 x\n"
+        "6 1 0 +1 1 Sun Jul 5 09:03:07 2026  leading space kept\n");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].started.seconds, 1767603787.0 - 3600);
     EXPECT_EQ(entries[0].cpu, 12.5);
-    EXPECT_EQ(entries[1].started.seconds, 1783242187.0 - 7200);  // summer time
+    EXPECT_EQ(entries[1].started.seconds, 1783242187.0 - 7200); // summer time
     EXPECT_EQ(entries[1].command, " leading space kept");
 }
 
 TEST(ProcessTable, SkipsMalformedLinesAlone) {
     const char* bad[] = {
-        "7 1 0 0.0 100 Mon Jan 5 09:03:07 2026",            // no command
-        "7 1 0 0.0 100 Mon Jan 5 09:03:07",                 // short
-        "x7 1 0 0.0 100 Mon Jan 5 09:03:07 2026 cmd",       // pid
-        "7 1 0 zero 100 Mon Jan 5 09:03:07 2026 cmd",       // pcpu
-        "7 1 0 0.0 1.5 Mon Jan 5 09:03:07 2026 cmd",        // rss
-        "7 1 0 0.0 100 Mon Jxn 5 09:03:07 2026 cmd",        // month
-        "7 1 0 0.0 100 Mon Feb 30 09:03:07 2026 cmd",       // day
-        "7 1 0 0.0 100 Mon Jan 5 9:03 2026 cmd",            // time
-        "99999999999 1 0 0.0 100 Mon Jan 5 09:03:07 2026 cmd",  // does not fit 32 bits
+        "7 1 0 0.0 100 Mon Jan 5 09:03:07 2026",               // no command
+        "7 1 0 0.0 100 Mon Jan 5 09:03:07",                    // short
+        "x7 1 0 0.0 100 Mon Jan 5 09:03:07 2026 cmd",          // pid
+        "7 1 0 zero 100 Mon Jan 5 09:03:07 2026 cmd",          // pcpu
+        "7 1 0 0.0 1.5 Mon Jan 5 09:03:07 2026 cmd",           // rss
+        "7 1 0 0.0 100 Mon Jxn 5 09:03:07 2026 cmd",           // month
+        "7 1 0 0.0 100 Mon Feb 30 09:03:07 2026 cmd",          // day
+        "7 1 0 0.0 100 Mon Jan 5 9:03 2026 cmd",               // time
+        "99999999999 1 0 0.0 100 Mon Jan 5 09:03:07 2026 cmd", // does not fit 32 bits
     };
     for (const char* line : bad) {
-        std::string text = std::string("1 0 0 0.0 1 Mon Jan 5 09:03:07 2026 a\n") + line + "\n\n2 1 0 0.0 1 Mon Jan 5 09:03:07 2026 b";
+        std::string text =
+            std::string("1 0 0 0.0 1 Mon Jan 5 09:03:07 2026 a\n") + line + "\n\n2 1 0 0.0 1 Mon Jan 5 09:03:07 2026 b";
         EXPECT_EQ(pids(ProcessTable::parse(text)), (std::vector<int32_t>{1, 2})) << line;
     }
 }
@@ -111,11 +114,11 @@ TEST(ProcessTable, Ancestor) {
     ProcessTable table(Instant{}, chain);
     EXPECT_EQ(table.ancestor(4, {4}), 4);
     EXPECT_EQ(table.ancestor(4, {2, 3}), 3);
-    EXPECT_EQ(table.ancestor(4, {1}), 1);     // a parent without an entry is still tested
+    EXPECT_EQ(table.ancestor(4, {1}), 1); // a parent without an entry is still tested
     EXPECT_EQ(table.ancestor(4, {77}), std::nullopt);
-    EXPECT_EQ(table.ancestor(8, {1}), std::nullopt);  // its own parent
-    EXPECT_EQ(table.ancestor(9, {0}), std::nullopt);  // parent 0 ends the walk
-    EXPECT_EQ(table.ancestor(163, {100}), 100);       // the pid and 63 ancestors
+    EXPECT_EQ(table.ancestor(8, {1}), std::nullopt); // its own parent
+    EXPECT_EQ(table.ancestor(9, {0}), std::nullopt); // parent 0 ends the walk
+    EXPECT_EQ(table.ancestor(163, {100}), 100);      // the pid and 63 ancestors
     EXPECT_EQ(table.ancestor(164, {100}), std::nullopt);
 }
 

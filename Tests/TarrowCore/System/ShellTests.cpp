@@ -102,7 +102,7 @@ TEST(Shell, TimeOutEndsEverythingTheToolStarted) {
     double took = secondsSince(start);
 
     EXPECT_TRUE(result.timedOut);
-    EXPECT_LT(took, 0.5 + 2.5);  // the time-out and the second of grace; never the reader's wait on top
+    EXPECT_LT(took, 0.5 + 2.5); // the time-out and the second of grace; never the reader's wait on top
     std::string written = Files::read(pids).value_or("");
     auto lines = Text::split(written, '\n');
     ASSERT_EQ(lines.size(), 3u);
@@ -139,7 +139,9 @@ TEST(Shell, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
 
 TEST(Shell, InvalidUtf8BecomesReplacementCharacters) {
     auto result = sh("printf 'a\\377b'");
-    EXPECT_EQ(result.out, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(result.out,
+              "a\xEF\xBF\xBD"
+              "b");
 }
 
 TEST(Shell, LaunchFailure) {
@@ -153,11 +155,13 @@ TEST(Shell, LaunchFailure) {
 TEST(Shell, ChildEnvironmentAndDescriptors) {
     ScopedEnvironment marker("TARROW_SHELL_MARKER", "kept as is");
     ScopedEnvironment path("PATH", "/nowhere");
-    int stray = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+    int stray = ::open("/dev/null", O_RDONLY); // no close-on-exec
     ASSERT_GE(stray, 0);
 
-    std::string script = "echo \"$PATH\"; echo \"$TARROW_SHELL_MARKER\"; readlink /proc/self/fd/0; "
-                         "test -e /proc/self/fd/" + std::to_string(stray) + " && echo leaked; true";
+    std::string script =
+        "echo \"$PATH\"; echo \"$TARROW_SHELL_MARKER\"; readlink /proc/self/fd/0; "
+        "test -e /proc/self/fd/" +
+        std::to_string(stray) + " && echo leaked; true";
     auto result = sh(script);
     ::close(stray);
 
@@ -182,11 +186,11 @@ TEST(ToolRunner, FindTakesTheEarlierFolderAndRemembersMisses) {
     EXPECT_EQ(tools.find("fake-tool"), first);
     auto result = tools.tool("fake-tool", {"a b"}, 5);
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->out, "first a b\n" + dir / "first" + ":" + dir / "second" + "\n");  // its search path
+    EXPECT_EQ(result->out, "first a b\n" + dir / "first" + ":" + dir / "second" + "\n"); // its search path
 
     EXPECT_FALSE(tools.find("later-tool"));
     writeTool(dir, "second/later-tool", "true");
-    EXPECT_FALSE(tools.find("later-tool"));  // installed after the first look: seen by the next runner
+    EXPECT_FALSE(tools.find("later-tool")); // installed after the first look: seen by the next runner
     EXPECT_FALSE(tools.tool("later-tool", {}, 5));
     EXPECT_TRUE(ToolRunner({dir / "first", dir / "second"}).find("later-tool"));
 
@@ -209,7 +213,7 @@ TEST(ToolRunner, FindUsesTheGivenExecutableTest) {
     };
     EXPECT_EQ(tools.find("thing", test), dir / "b/thing");
     EXPECT_EQ(asked, (std::vector<std::string>{dir / "a/thing", dir / "b/thing"}));
-    EXPECT_EQ(tools.find("thing", test), dir / "b/thing");  // remembered
+    EXPECT_EQ(tools.find("thing", test), dir / "b/thing"); // remembered
     EXPECT_EQ(asked.size(), 2u);
 }
 

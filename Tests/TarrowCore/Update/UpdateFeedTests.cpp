@@ -103,7 +103,7 @@ TEST_F(UpdateFeedTest, ReadsOptionalFieldsAndIgnoresUnknownKeys) {
     EXPECT_EQ(release.notes, "");
     EXPECT_EQ(release.page, std::nullopt);
     EXPECT_EQ(release.minimumSystem, std::nullopt);
-    EXPECT_EQ(release.size, 1234);  // the fraction is cut off
+    EXPECT_EQ(release.size, 1234); // the fraction is cut off
 
     // A plain-http page is not the download, so it passes.
     text = signedWith([](nlohmann::json& f) { f["app"]["page"] = "http://example.com/notes"; });
@@ -117,10 +117,12 @@ TEST_F(UpdateFeedTest, SignatureCoversTheCanonicalBytesWhateverTheKeyOrder) {
 
     // The same object written by hand with its keys in another order, and "/" escaped.
     std::string signature = UpdateFeed::sign(object, key)["signature"];
-    std::string reordered = R"({"signature":")" + signature + R"(","app":{"url":"https:\/\/releases.example.com\/tarrow\/1.4.0\/Tarrow-1.4.0.tar.gz",)"
-                            R"("size":12345678,"sha256":"A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90",)"
-                            R"("version":"1.4.0","notes":"Faster scans – and “quotes”.","minimumSystem":"Debian 12",)"
-                            R"("page":"https://example.com/tarrow/releases/1.4.0"},"signedAt":"2026-12-14T08:22:14Z"})";
+    std::string reordered =
+        R"({"signature":")" + signature +
+        R"(","app":{"url":"https:\/\/releases.example.com\/tarrow\/1.4.0\/Tarrow-1.4.0.tar.gz",)"
+        R"("size":12345678,"sha256":"A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F90",)"
+        R"("version":"1.4.0","notes":"Faster scans – and “quotes”.","minimumSystem":"Debian 12",)"
+        R"("page":"https://example.com/tarrow/releases/1.4.0"},"signedAt":"2026-12-14T08:22:14Z"})";
     EXPECT_EQ(UpdateFeed::verify(reordered, publicKey, std::nullopt).version, "1.4.0");
 }
 
@@ -151,8 +153,9 @@ TEST_F(UpdateFeedTest, EachBadFeedFailsWithTheFirstCheckItBreaks) {
         {"empty", "", publicKey, none, Kind::unreadable},
         {"a JSON array", "[1, 2]", publicKey, none, Kind::unreadable},
         {"a JSON text", R"("signature")", publicKey, none, Kind::unreadable},
-        {"nested absurdly deep", R"({"signature":"AA==","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}",
-         publicKey, none, Kind::unreadable},
+        {"nested absurdly deep",
+         R"({"signature":"AA==","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}", publicKey, none,
+         Kind::unreadable},
         {"a top-level key twice", withSecond("{", R"("signedAt":"2030-01-01T00:00:00Z",)"), publicKey, none,
          Kind::unreadable},
         {"a release key twice", withSecond(R"("app":{)", R"("url":"http://elsewhere.example.com/t.tar.gz",)"),
@@ -183,14 +186,14 @@ TEST_F(UpdateFeedTest, EachBadFeedFailsWithTheFirstCheckItBreaks) {
         {"signedAt missing", signedWith([](auto& f) { f.erase("signedAt"); }), publicKey, none, Kind::unreadable},
         {"signedAt with fractional seconds", signedWith([](auto& f) { f["signedAt"] = "2026-12-14T08:22:14.5Z"; }),
          publicKey, none, Kind::unreadable},
-        {"signedAt without a zone", signedWith([](auto& f) { f["signedAt"] = "2026-12-14T08:22:14"; }), publicKey,
-         none, Kind::unreadable},
+        {"signedAt without a zone", signedWith([](auto& f) { f["signedAt"] = "2026-12-14T08:22:14"; }), publicKey, none,
+         Kind::unreadable},
         {"http download", signedWith([](auto& f) { f["app"]["url"] = "http://releases.example.com/t.tar.gz"; }),
          publicKey, none, Kind::notHTTPS},
         {"upper-case scheme", signedWith([](auto& f) { f["app"]["url"] = "HTTPS://releases.example.com/t.tar.gz"; }),
          publicKey, none, Kind::notHTTPS},
-        {"no scheme", signedWith([](auto& f) { f["app"]["url"] = "//releases.example.com/t.tar.gz"; }), publicKey,
-         none, Kind::notHTTPS},
+        {"no scheme", signedWith([](auto& f) { f["app"]["url"] = "//releases.example.com/t.tar.gz"; }), publicKey, none,
+         Kind::notHTTPS},
         {"http and stale", signedWith([](auto& f) { f["app"]["url"] = "http://releases.example.com/t.tar.gz"; }),
          publicKey, signedAt() + 1, Kind::notHTTPS},
         {"a second older than the last", good, publicKey, signedAt() + 1, Kind::stale},
@@ -243,15 +246,15 @@ TEST(UpdateFeed, IsNewerComparesDigitRunsByValue) {
     const Case cases[] = {
         {"1.10", "1.9", true},
         {"1.9", "1.10", false},
-        {"1.2.0", "1.2", true},  // the longer text orders after its own prefix
+        {"1.2.0", "1.2", true}, // the longer text orders after its own prefix
         {"1.2", "1.2.0", false},
         {"1.2", "1.2", false},
         {"2.0", "1.99.99", true},
-        {"1.02", "1.2", false},  // equal by value
+        {"1.02", "1.2", false}, // equal by value
         {"1.2", "1.02", false},
         {"0.10.0", "0.9.12", true},
         {"1.2.3", "1.2.3-beta", false},
-        {"100000000000000000000001", "100000000000000000000000", true},  // runs wider than 64 bits
+        {"100000000000000000000001", "100000000000000000000000", true}, // runs wider than 64 bits
         {"", "1", false},
         {"1", "", true},
     };
@@ -291,7 +294,7 @@ TEST(UpdateFeed, Sha256FailsOnWhatCannotBeRead) {
     } catch (const std::system_error& error) {
         EXPECT_EQ(error.code().value(), ENOENT);
     }
-    EXPECT_THROW(UpdateFeed::sha256(dir.path()), std::system_error);  // a folder opens but cannot be read
+    EXPECT_THROW(UpdateFeed::sha256(dir.path()), std::system_error); // a folder opens but cannot be read
 }
 
 // A 50 MB download is hashed one piece at a time: the process's peak memory grows by about a

@@ -17,8 +17,8 @@ using json = nlohmann::json;
 Instant at(const char* iso) { return *Instant::fromIso8601(iso); }
 
 Plan weekly(double percent, std::optional<Instant> reset, std::optional<double> fiveHour = std::nullopt) {
-    Plan plan{Plan::Source::session, std::nullopt, {{"seven_day", "Weekly", percent, reset}}, std::nullopt,
-              std::nullopt, Instant{0}};
+    Plan plan{Plan::Source::session, std::nullopt, {{"seven_day", "Weekly", percent, reset}},
+              std::nullopt,          std::nullopt, Instant{0}};
     if (fiveHour) plan.windows.push_back({"five_hour", "5-hour", *fiveHour, std::nullopt});
     return plan;
 }
@@ -68,14 +68,14 @@ TEST(PlanReadings, MergeKeepsOneOrderedThinnedHistory) {
     const Instant reset = at("2026-12-20T10:00:00Z");
     PlanReading base{now - 3600, 10, reset, 1};
     // The same reading from two sources, one 0.5 s later, one 1 s later.
-    auto merged = PlanMath::merge({{base}, {base, PlanReading{base.t + 0.5, 10, reset, 1}},
-                                   {PlanReading{base.t + 1, 11, reset, 1}}},
-                                  now);
+    auto merged = PlanMath::merge(
+        {{base}, {base, PlanReading{base.t + 0.5, 10, reset, 1}}, {PlanReading{base.t + 1, 11, reset, 1}}}, now);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[1].t, base.t + 1);
 
     // A drop within one weekly window goes; the same percent under another reset stays.
-    merged = PlanMath::merge({{base, PlanReading{base.t + 60, 8, reset, 1}, PlanReading{base.t + 120, 8, reset + 86400 * 7, 1}}}, now);
+    merged = PlanMath::merge(
+        {{base, PlanReading{base.t + 60, 8, reset, 1}, PlanReading{base.t + 120, 8, reset + 86400 * 7, 1}}}, now);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[1].wr, reset + 86400 * 7);
 
@@ -88,8 +88,8 @@ TEST(PlanReadings, MergeKeepsOneOrderedThinnedHistory) {
 
     // Two days back, one reading per 300-s slot; the last hour keeps all.
     const Instant old = at("2026-12-12T10:00:10Z");
-    std::vector<PlanReading> three{{old, 1, reset, 0}, {at("2026-12-12T10:02:00Z"), 2, reset, 0},
-                                   {at("2026-12-12T10:04:59Z"), 3, reset, 0}};
+    std::vector<PlanReading> three{
+        {old, 1, reset, 0}, {at("2026-12-12T10:02:00Z"), 2, reset, 0}, {at("2026-12-12T10:04:59Z"), 3, reset, 0}};
     merged = PlanMath::merge({three}, now);
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].w, 3);
@@ -116,7 +116,7 @@ TEST(PlanReadings, PushAddsAReadingWhenSomethingChanged) {
     EXPECT_EQ(PlanMath::pushSnapshot(history, weekly(30, reset, 12), now + 899).size(), 1u);
     EXPECT_EQ(PlanMath::pushSnapshot(history, weekly(30, reset, 12), now + 900).size(), 2u);
     EXPECT_EQ(PlanMath::pushSnapshot(history, weekly(30, reset, 13), now + 10).size(), 2u);
-    EXPECT_EQ(PlanMath::pushSnapshot(history, weekly(30, reset), now + 10).size(), 2u);  // 5-hour gone: 0
+    EXPECT_EQ(PlanMath::pushSnapshot(history, weekly(30, reset), now + 10).size(), 2u); // 5-hour gone: 0
 }
 
 TEST(PlanBudget, WeekStartAndDailyBudget) {
@@ -145,8 +145,10 @@ TEST(PlanBudget, BudgetsAndAllowance) {
         {{dayOf(0, 30), dayOf(1, 0)}, 5, {20, 17.5, 17.5, 17.5, 17.5, 0, 0}, {20, 47.5, 65, 82.5, 100, 100, 100}},
         {{dayOf(0, 30), dayOf(1, 40)}, 5, {20, 17.5, 10, 10, 10, 0, 0}, {20, 47.5, 80, 90, 100, 100, 100}},
         {{dayOf(0, 80), dayOf(1, 40)}, 5, {20, 5, 0, 0, 0, 0, 0}, {20, 85, 100, 100, 100, 100, 100}},
-        {{dayOf(0, 10), dayOf(1, 10), dayOf(2, 10), dayOf(3, 10), dayOf(4, 10), dayOf(5, 30)}, 5,
-         {20, 22.5, 26.666666666666668, 35, 60, 0, 0}, {20, 32.5, 46.666666666666671, 65, 100, 50, 80}},
+        {{dayOf(0, 10), dayOf(1, 10), dayOf(2, 10), dayOf(3, 10), dayOf(4, 10), dayOf(5, 30)},
+         5,
+         {20, 22.5, 26.666666666666668, 35, 60, 0, 0},
+         {20, 32.5, 46.666666666666671, 65, 100, 50, 80}},
     };
     for (const Case& c : cases) {
         auto b = PlanMath::budgets(c.days, c.workDays);
@@ -164,7 +166,7 @@ TEST(PlanBudget, StepLines) {
     ASSERT_EQ(line.size(), 15u);
     EXPECT_EQ(PlanMath::allowanceAt(line, start - 1), 0);
     EXPECT_EQ(PlanMath::allowanceAt(line, start), 20);
-    EXPECT_EQ(PlanMath::allowanceAt(line, start + 86400), 20);  // never down
+    EXPECT_EQ(PlanMath::allowanceAt(line, start + 86400), 20); // never down
     EXPECT_EQ(PlanMath::allowanceAt(line, start + 2 * 86400), 60);
     EXPECT_EQ(PlanMath::allowanceAt(line, start + 30 * 86400), 60);
     auto even = PlanMath::allowanceSteps(start, UsageSettings{7, 80, 90, 12});
@@ -210,8 +212,8 @@ TEST(OtherUse, RisesWhileThisMachineWasIdle) {
 TEST(OtherUse, AReadingFarInTheFutureReturnsAtOnce) {
     const Instant reset = at("2026-12-20T10:00:00Z");
     // A "t" written in microseconds: billions of slots away.
-    const std::vector<PlanReading> readings{{at("2026-12-14T10:00:00Z"), 20, reset, 0},
-                                            {Instant{1.797e15}, 30, reset, 0}, {Instant{1e300}, 40, reset, 0}};
+    const std::vector<PlanReading> readings{
+        {at("2026-12-14T10:00:00Z"), 20, reset, 0}, {Instant{1.797e15}, 30, reset, 0}, {Instant{1e300}, 40, reset, 0}};
     const auto start = std::chrono::steady_clock::now();
     auto result = PlanMath::otherUse(readings, weekly(40, reset), {1'797'242'400}, 600);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -221,7 +223,7 @@ TEST(OtherUse, AReadingFarInTheFutureReturnsAtOnce) {
 
 TEST(DailyUsage, MeasuredAndEstimatedDays) {
     const Instant reset = at("2026-12-20T10:00:00Z");
-    const Instant ws = reset - 7 * 86400;  // day 0 starts 2026-12-13T10:00Z
+    const Instant ws = reset - 7 * 86400; // day 0 starts 2026-12-13T10:00Z
     Aggregate agg;
     for (int i = 0; i < 7; ++i) agg.weekDays.push_back(TimeBucket{ws + i * 86400.0, {}, {}});
     agg.weekDays[0].tokens = TokenBucket{300'000, 0, 0, 0, 1};
@@ -259,8 +261,9 @@ TEST(DailyUsage, MeasuredAndEstimatedDays) {
     auto stale = PlanMath::dailyUsage(agg, {{ws + 3600, 5, reset, 0}, {ws + 79'200, 8, reset, 0}}, weekly(9, reset),
                                       ws + 86400 + 60, {});
     EXPECT_TRUE(stale[0].isEstimate);
-    auto later = PlanMath::dailyUsage(agg, {{ws + 3600, 5, reset, 0}, {ws + 79'200, 8, reset, 0}, {ws + 86400 + 30, 9, reset, 0}},
-                                      weekly(9, reset), ws + 86400 + 60, {});
+    auto later = PlanMath::dailyUsage(
+        agg, {{ws + 3600, 5, reset, 0}, {ws + 79'200, 8, reset, 0}, {ws + 86400 + 30, 9, reset, 0}}, weekly(9, reset),
+        ws + 86400 + 60, {});
     EXPECT_FALSE(later[0].isEstimate);
     EXPECT_EQ(later[0].pct, 8);
     // A drop gives a measured 0, never a negative value.

@@ -14,12 +14,16 @@ using json = nlohmann::json;
 Instant at(const char* iso) { return *Instant::fromIso8601(iso); }
 
 TEST(Plan, WindowsByKind) {
-    Plan plan{Plan::Source::app, "Max", {{"five_hour", "5-hour limit", 10, std::nullopt},
-                                         {"model:Opus", "Weekly · Opus", 20, std::nullopt},
-                                         {"seven_day", "Weekly · all models", 30, std::nullopt},
-                                         {"seven_day", "second", 31, std::nullopt},
-                                         {"model:Sonnet", "Weekly · Sonnet", 40, std::nullopt}},
-              std::nullopt, std::nullopt, Instant{0}};
+    Plan plan{Plan::Source::app,
+              "Max",
+              {{"five_hour", "5-hour limit", 10, std::nullopt},
+               {"model:Opus", "Weekly · Opus", 20, std::nullopt},
+               {"seven_day", "Weekly · all models", 30, std::nullopt},
+               {"seven_day", "second", 31, std::nullopt},
+               {"model:Sonnet", "Weekly · Sonnet", 40, std::nullopt}},
+              std::nullopt,
+              std::nullopt,
+              Instant{0}};
     EXPECT_EQ(plan.window("Five_hour"), nullptr);
     EXPECT_EQ(plan.fiveHour()->percentUsed, 10);
     EXPECT_EQ(plan.week()->label, "Weekly · all models");
@@ -57,9 +61,9 @@ TEST(Plan, JsonFormsReadBackAndAreStrict) {
 TEST(UsageSettings, LevelsAndStrictJson) {
     UsageSettings defaults;
     const std::pair<std::optional<double>, UsageSettings::Level> cases[] = {
-        {79.99, UsageSettings::Level::ok},    {80, UsageSettings::Level::amber},
-        {89.99, UsageSettings::Level::amber}, {90, UsageSettings::Level::red},
-        {140, UsageSettings::Level::red},     {std::nullopt, UsageSettings::Level::ok},
+        {79.99, UsageSettings::Level::ok},        {80, UsageSettings::Level::amber},
+        {89.99, UsageSettings::Level::amber},     {90, UsageSettings::Level::red},
+        {140, UsageSettings::Level::red},         {std::nullopt, UsageSettings::Level::ok},
         {std::nan(""), UsageSettings::Level::ok},
     };
     for (const auto& [percent, level] : cases) EXPECT_EQ(defaults.level(percent), level) << percent.value_or(-1);
@@ -72,9 +76,10 @@ TEST(UsageSettings, LevelsAndStrictJson) {
     // Whole numbers: 6.0 and 1e1 count, 6.5, true and "6" do not.
     EXPECT_EQ(UsageSettings::fromJsonText(R"({"workDays":6.0,"amber":70,"red":85.5,"recentHours":1e1})"),
               (UsageSettings{6, 70, 85.5, 10}));
-    for (const char* text : {R"({"workDays":5,"amber":80,"red":90})", R"({"workDays":6.5,"amber":80,"red":90,"recentHours":12})",
-                             R"({"workDays":true,"amber":80,"red":90,"recentHours":12})",
-                             R"({"workDays":5,"amber":"80","red":90,"recentHours":12})", "[]"})
+    for (const char* text :
+         {R"({"workDays":5,"amber":80,"red":90})", R"({"workDays":6.5,"amber":80,"red":90,"recentHours":12})",
+          R"({"workDays":true,"amber":80,"red":90,"recentHours":12})",
+          R"({"workDays":5,"amber":"80","red":90,"recentHours":12})", "[]"})
         EXPECT_FALSE(UsageSettings::fromJsonText(text)) << text;
 }
 
@@ -135,17 +140,17 @@ TEST(PlanText, AppText) {
     EXPECT_EQ(plan->extraUsageEnabled, false);
     EXPECT_EQ(plan->windows[0], (PlanWindow{"", "", 0, std::nullopt}));
     EXPECT_EQ(plan->windows[1], (PlanWindow{"model:Opus", "Weekly · Opus", 12.5, at("2023-11-14T22:13:00Z")}));
-    EXPECT_EQ(plan->windows[2].resetsAt, at("2023-11-14T22:13:00Z"));  // 29.5 s rounds down
-    EXPECT_EQ(plan->windows[3].resetsAt, at("2023-11-14T22:14:00Z"));  // 30 s rounds up
+    EXPECT_EQ(plan->windows[2].resetsAt, at("2023-11-14T22:13:00Z")); // 29.5 s rounds down
+    EXPECT_EQ(plan->windows[3].resetsAt, at("2023-11-14T22:14:00Z")); // 30 s rounds up
 }
 
 TEST(PlanText, RateLimits) {
     const Instant now = at("2026-12-14T12:00:00Z");
-    Plan plan = PlanMath::planFromRateLimits(
-        {json{{"kind", "five_hour"}, {"percentUsed", 42}, {"resetsAt", 1797244183}},
-         json{{"kind", "seven_day"}, {"percentUsed", "17"}}, json{{"kind", 5}}, json::object(),
-         json{{"kind", "opus_weekly"}, {"percentUsed", 3}}},
-        now);
+    Plan plan =
+        PlanMath::planFromRateLimits({json{{"kind", "five_hour"}, {"percentUsed", 42}, {"resetsAt", 1797244183}},
+                                      json{{"kind", "seven_day"}, {"percentUsed", "17"}}, json{{"kind", 5}},
+                                      json::object(), json{{"kind", "opus_weekly"}, {"percentUsed", 3}}},
+                                     now);
     EXPECT_EQ(plan.source, Plan::Source::session);
     ASSERT_EQ(plan.windows.size(), 3u);
     EXPECT_EQ(plan.windows[0], (PlanWindow{"five_hour", "5-hour limit", 42, Instant{1797244200}}));

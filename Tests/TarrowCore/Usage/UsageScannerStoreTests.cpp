@@ -40,7 +40,9 @@ class Raw {
 public:
     explicit Raw(const std::string& path) : store_(IndexStore::open(path)) {}
 
-    void exec(const char* sql) { ASSERT_TRUE(store_->transaction([&](IndexStore::Writer& w) { w.run(sql); })) << sql; }
+    void exec(const char* sql) {
+        ASSERT_TRUE(store_->transaction([&](IndexStore::Writer& w) { w.run(sql); })) << sql;
+    }
     int64_t number(const char* sql) {
         int64_t out = -1;
         store_->query(sql, {}, [&](const IndexStore::Row& row) { out = row.integer(0); });
@@ -85,8 +87,8 @@ protected:
 };
 
 TEST_F(UsageScannerStoreTest, ARestartGoesOnFromTheSavedState) {
-    std::string path = transcript("s1.jsonl", assistantLine("m1", "2026-12-14T10:07:30Z", 5) +
-                                                  assistantLine("m2", "2026-12-14T10:17:30Z", 7));
+    std::string path = transcript(
+        "s1.jsonl", assistantLine("m1", "2026-12-14T10:07:30Z", 5) + assistantLine("m2", "2026-12-14T10:17:30Z", 7));
     {
         UsageScanner first(open(), now);
         first.refresh(paths, now, noBudget);
@@ -102,7 +104,7 @@ TEST_F(UsageScannerStoreTest, ARestartGoesOnFromTheSavedState) {
     EXPECT_EQ(second.projectsByFolder().at("/w"), "w");
     auto done = second.refresh(paths, now, noBudget);
     EXPECT_EQ(done.bytesRead, 0u);
-    EXPECT_EQ(raw.dataVersion(), before);  // nothing written
+    EXPECT_EQ(raw.dataVersion(), before); // nothing written
 
     // The remembered ids came back too: a grown repeat adds only its increase.
     append(path, assistantLine("m2", "2026-12-14T10:17:31Z", 9));
@@ -111,7 +113,9 @@ TEST_F(UsageScannerStoreTest, ARestartGoesOnFromTheSavedState) {
 }
 
 TEST_F(UsageScannerStoreTest, AFolderWithALineFeedSurvivesARestart) {
-    std::string odd = "/w/new\nline\x1f" "dir";
+    std::string odd =
+        "/w/new\nline\x1f"
+        "dir";
     std::string path = transcript("s1.jsonl", assistantLine("m1", "2026-12-14T10:07:30Z", 5, odd));
     UsageScanner(open(), now).refresh(paths, now, noBudget);
 
@@ -186,9 +190,9 @@ TEST_F(UsageScannerStoreTest, OldRowsGoWithTheNextSaveThatWritesAnything) {
     }
     Raw raw(storePath);
     UsageScanner scanner(open(), now);
-    EXPECT_TRUE(scanner.counted().buckets.empty());  // older than the window: not loaded
+    EXPECT_TRUE(scanner.counted().buckets.empty()); // older than the window: not loaded
     scanner.refresh(paths, now, noBudget);
-    EXPECT_EQ(raw.number("SELECT COUNT(*) FROM usage_buckets"), 1);  // nothing to save, nothing deleted
+    EXPECT_EQ(raw.number("SELECT COUNT(*) FROM usage_buckets"), 1); // nothing to save, nothing deleted
 
     transcript("s1.jsonl", assistantLine("m1", "2026-12-14T10:07:30Z", 5));
     scanner.refresh(paths, now, noBudget);

@@ -67,8 +67,8 @@ TEST(UsageSummary, WindowsAtTheirEdges) {
     EXPECT_EQ(out.lastWeek.input, 16);
     EXPECT_EQ(out.fourteenDays.input, 63 - 16);
     EXPECT_EQ(out.lastHour.input, 32);
-    EXPECT_EQ(out.hourly[22].tokens.input, 32);  // 11:00, the hour before the current one
-    EXPECT_EQ(out.sessions.size(), 5u);  // e is older than the 14 days
+    EXPECT_EQ(out.hourly[22].tokens.input, 32); // 11:00, the hour before the current one
+    EXPECT_EQ(out.sessions.size(), 5u);         // e is older than the 14 days
 }
 
 TEST(UsageSummary, HourlyEntriesFromTheirStart) {
@@ -83,27 +83,28 @@ TEST(UsageSummary, HourlyEntriesFromTheirStart) {
 }
 
 TEST(UsageSummary, RowsRanksAndHeatMap) {
-    const Instant now = at("2026-12-14T12:00:00Z");  // a Monday
+    const Instant now = at("2026-12-14T12:00:00Z"); // a Monday
     UsageSummary::Buckets buckets{
         {key("2026-12-14T09:00:00Z", "s1", "", "opus"), {100, 0, 0, 0, 1}},
-        {key("2026-12-13T09:00:00Z", "s2", "/w/tool", "haiku", "sdk-cli"), {0, 0, 0, 0, 4}},  // a Sunday
+        {key("2026-12-13T09:00:00Z", "s2", "/w/tool", "haiku", "sdk-cli"), {0, 0, 0, 0, 4}}, // a Sunday
         {key("2026-12-10T09:00:00Z", "s3", "/w/x/.claude/worktrees/b", "haiku"), {50, 0, 0, 0, 1}},
         {key("2026-12-02T09:00:00Z", "s4", "/w/x", "haiku"), {70, 0, 0, 0, 1}},
     };
-    Aggregate out = UsageSummary::summarize(buckets, {{"/w/x", "Named"}}, 0, false, now, std::nullopt, std::nullopt, utc);
+    Aggregate out =
+        UsageSummary::summarize(buckets, {{"/w/x", "Named"}}, 0, false, now, std::nullopt, std::nullopt, utc);
     ASSERT_EQ(out.projects.size(), 4u);
     EXPECT_EQ(out.projects[0].name, "unknown");
-    EXPECT_EQ(out.projects[1].name, "x");  // week 50, derived from the worktree folder
-    EXPECT_EQ(out.projects[2].name, "Named");  // week 0, fourteen days 70
-    EXPECT_EQ(out.projects[3].name, "tool");   // week 0, fourteen days 0
+    EXPECT_EQ(out.projects[1].name, "x");     // week 50, derived from the worktree folder
+    EXPECT_EQ(out.projects[2].name, "Named"); // week 0, fourteen days 70
+    EXPECT_EQ(out.projects[3].name, "tool");  // week 0, fourteen days 0
     EXPECT_EQ(out.sessions[0].project, "unknown");
     auto s2 = std::find_if(out.sessions.begin(), out.sessions.end(), [](auto& row) { return row.name == "s2"; });
     EXPECT_EQ(s2->fourteenDays.messages, 4);
     EXPECT_EQ(s2->byModel.at("haiku"), 0);
     EXPECT_EQ(out.activeSlots.size(), 2u);
     EXPECT_FALSE(out.activeSlots.contains(key("2026-12-13T09:00:00Z").t));
-    EXPECT_EQ(out.heatmap[0][9], 100);  // Monday
-    EXPECT_EQ(out.heatmap[6][9], 0);    // Sunday, no tokens
+    EXPECT_EQ(out.heatmap[0][9], 100); // Monday
+    EXPECT_EQ(out.heatmap[6][9], 0);   // Sunday, no tokens
     EXPECT_EQ(out.heatmap[3][9], 50);  // Thursday
     EXPECT_EQ(out.heatmap[2][9], 70);  // Wednesday
     EXPECT_EQ(out.models[0].name, "opus");
@@ -123,11 +124,11 @@ TEST(UsageSummary, EarlierCountsShowTheLargerOfEach) {
 TEST(UsageSummary, SeriesAcrossDaylightSavingChanges) {
     struct Case {
         const char* zone;
-        const char* now;          // the day after a change
-        const char* changeDay;    // the local midnight (UTC) of the day of the change
-        const char* dayAfter;     // the next local midnight (UTC)
-        const char* slot;         // a slot late on the day of the change
-        int hour;                 // its local hour
+        const char* now;       // the day after a change
+        const char* changeDay; // the local midnight (UTC) of the day of the change
+        const char* dayAfter;  // the next local midnight (UTC)
+        const char* slot;      // a slot late on the day of the change
+        int hour;              // its local hour
     } cases[] = {
         {"Europe/Berlin", "2026-03-30T10:00:00Z", "2026-03-28T23:00:00Z", "2026-03-29T22:00:00Z",
          "2026-03-29T21:30:00Z", 23},
@@ -158,7 +159,7 @@ TEST(LocalCalendar, HoursInTheRepeatedHour) {
     EXPECT_EQ(berlin.startOfHour(at("2026-10-25T01:30:00Z")), at("2026-10-25T01:00:00Z"));
     EXPECT_EQ(berlin.hour(at("2026-10-25T00:30:00Z")), 2);
     EXPECT_EQ(berlin.hour(at("2026-10-25T01:30:00Z")), 2);
-    EXPECT_EQ(berlin.weekday(at("2026-10-25T12:00:00Z")), 1);  // Sunday
+    EXPECT_EQ(berlin.weekday(at("2026-10-25T12:00:00Z")), 1); // Sunday
     EXPECT_EQ(berlin.addingDays(at("2026-10-24T22:00:00Z"), 1), at("2026-10-25T23:00:00Z"));
     EXPECT_FALSE(LocalCalendar::named("Mars/Olympus"));
 }

@@ -9,18 +9,36 @@ namespace {
 
 TEST(UsageText, Counts) {
     const std::pair<int64_t, const char*> cases[] = {
-        {0, "0"},         {999, "999"},           {-5'000, "-5000"},         {1'000, "1.0k"},
-        {9'999, "10.0k"}, {10'000, "10k"},        {999'999, "1000k"},        {1'000'000, "1.0M"},
-        {25'000'000, "25M"}, {3'400'000'000, "3.4B"}, {12'000'000'000, "12B"},
+        {0, "0"},
+        {999, "999"},
+        {-5'000, "-5000"},
+        {1'000, "1.0k"},
+        {9'999, "10.0k"},
+        {10'000, "10k"},
+        {999'999, "1000k"},
+        {1'000'000, "1.0M"},
+        {25'000'000, "25M"},
+        {3'400'000'000, "3.4B"},
+        {12'000'000'000, "12B"},
     };
     for (const auto& [tokens, text] : cases) EXPECT_EQ(PlanMath::count(tokens), text) << tokens;
 }
 
 TEST(UsageText, Percentages) {
     const std::pair<std::optional<double>, const char*> cases[] = {
-        {std::nullopt, "\u2013"}, {std::numeric_limits<double>::infinity(), "\u2013"}, {std::nan(""), "\u2013"},
-        {42.5, "43%"},            {10, "10%"},    {9.96, "10%"},  {9.94, "9.9%"}, {5, "5%"},
-        {0.04, "0%"},             {-0.04, "0%"},  {-0.06, "-0.1%"}, {-12.5, "-12.5%"}, {140, "140%"},
+        {std::nullopt, "\u2013"},
+        {std::numeric_limits<double>::infinity(), "\u2013"},
+        {std::nan(""), "\u2013"},
+        {42.5, "43%"},
+        {10, "10%"},
+        {9.96, "10%"},
+        {9.94, "9.9%"},
+        {5, "5%"},
+        {0.04, "0%"},
+        {-0.04, "0%"},
+        {-0.06, "-0.1%"},
+        {-12.5, "-12.5%"},
+        {140, "140%"},
     };
     for (const auto& [percent, text] : cases) EXPECT_EQ(PlanMath::pct(percent), text) << percent.value_or(-1);
 }
@@ -51,10 +69,17 @@ TEST(UsageText, ModelNames) {
 
 TEST(UsageText, EntryPoints) {
     const std::pair<const char*, const char*> cases[] = {
-        {"cli", "Terminal (CLI)"}, {"claude-desktop", "Desktop app"}, {"claude-vscode", "VS Code"},
-        {"sdk-ts", "Agent SDK (TS)"}, {"sdk-py", "Agent SDK (Py)"}, {"sdk-cli", "Agent SDK"},
-        {"remote", "Remote / web"}, {"dev-container", "Dev container"}, {"CLI", "CLI"},
-        {"vscode", "vscode"}, {"", ""},
+        {"cli", "Terminal (CLI)"},
+        {"claude-desktop", "Desktop app"},
+        {"claude-vscode", "VS Code"},
+        {"sdk-ts", "Agent SDK (TS)"},
+        {"sdk-py", "Agent SDK (Py)"},
+        {"sdk-cli", "Agent SDK"},
+        {"remote", "Remote / web"},
+        {"dev-container", "Dev container"},
+        {"CLI", "CLI"},
+        {"vscode", "vscode"},
+        {"", ""},
     };
     for (const auto& [id, label] : cases) EXPECT_EQ(PlanMath::prettyEntry(id), label) << id;
 }

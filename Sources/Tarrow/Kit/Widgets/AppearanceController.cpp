@@ -27,14 +27,15 @@ std::optional<Appearance> fromColorScheme(const QVariant& value) {
 std::optional<Appearance> askPortal() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << appearanceGroup << colorSchemeKey;
     QDBusReply<QVariant> reply = bus.call(call, QDBus::Block, 500);
     if (!reply.isValid()) return std::nullopt;
     return fromColorScheme(reply.value());
 }
 
-}  // namespace
+} // namespace
 
 AppearanceController::AppearanceController(QObject* parent)
     : QObject(parent), desktop_(Theme::appearanceOf(QApplication::palette())), current_(desktop_) {

@@ -7,16 +7,14 @@
 
 namespace {
 
-void expandAcross(QWidget* widget) {
-    widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
+void expandAcross(QWidget* widget) { widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed); }
 
 void paintTrack(QPainter& painter, const QWidget* widget, double height) {
     painter.fillPath(Painting::capsule(QRectF(0, 0, widget->width(), height)),
                      Painting::resolve(Theme::Paint(Theme::Token::secondary, 0.15), widget));
 }
 
-}  // namespace
+} // namespace
 
 SizeBar::SizeBar(double fraction, Theme::Paint color, QWidget* parent)
     : QWidget(parent), fraction_(fraction), color_(color) {
@@ -28,9 +26,7 @@ void SizeBar::setFraction(double fraction) {
     update();
 }
 
-QSize SizeBar::sizeHint() const {
-    return {120, static_cast<int>(BarGeometry::sizeBarHeight)};
-}
+QSize SizeBar::sizeHint() const { return {120, static_cast<int>(BarGeometry::sizeBarHeight)}; }
 
 void SizeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -50,9 +46,7 @@ void StackedBar::setParts(std::vector<Part> parts) {
     update();
 }
 
-QSize StackedBar::sizeHint() const {
-    return {120, static_cast<int>(BarGeometry::stackedBarHeight)};
-}
+QSize StackedBar::sizeHint() const { return {120, static_cast<int>(BarGeometry::stackedBarHeight)}; }
 
 void StackedBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -62,7 +56,8 @@ void StackedBar::paintEvent(QPaintEvent*) {
     for (const auto& part : parts_) values.push_back(part.first);
     painter.setClipPath(Painting::capsule(QRectF(0, 0, width(), height)));
     for (const auto& segment : BarGeometry::stackedBar(width(), values))
-        painter.fillRect(QRectF(segment.x, 0, segment.width, height), Painting::resolve(parts_[segment.part].second, this));
+        painter.fillRect(QRectF(segment.x, 0, segment.width, height),
+                         Painting::resolve(parts_[segment.part].second, this));
 }
 
 LevelGauge::LevelGauge(std::vector<Part> parts, int64_t largest, QWidget* parent)
@@ -70,9 +65,7 @@ LevelGauge::LevelGauge(std::vector<Part> parts, int64_t largest, QWidget* parent
     expandAcross(this);
 }
 
-QSize LevelGauge::sizeHint() const {
-    return {120, static_cast<int>(BarGeometry::levelGaugeHeight)};
-}
+QSize LevelGauge::sizeHint() const { return {120, static_cast<int>(BarGeometry::levelGaugeHeight)}; }
 
 void LevelGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -83,5 +76,6 @@ void LevelGauge::paintEvent(QPaintEvent*) {
     for (const auto& part : parts_) bytes.push_back(part.first);
     painter.setClipPath(Painting::capsule(QRectF(0, 0, width(), height)));
     for (const auto& segment : BarGeometry::levelGauge(width(), bytes, largest_))
-        painter.fillRect(QRectF(segment.x, 0, segment.width, height), Painting::resolve(parts_[segment.part].second, this));
+        painter.fillRect(QRectF(segment.x, 0, segment.width, height),
+                         Painting::resolve(parts_[segment.part].second, this));
 }

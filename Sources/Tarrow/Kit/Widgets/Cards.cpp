@@ -19,7 +19,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
     return label;
 }
 
-}  // namespace
+} // namespace
 
 InfoCard::InfoCard(const QString& labelText, const QString& value, const QString& note, Theme::Paint color,
                    QWidget* extra, QWidget* parent)
@@ -65,7 +65,7 @@ private:
     int size_;
 };
 
-}  // namespace
+} // namespace
 
 Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, bool info, QWidget* action,
                QWidget* parent)
@@ -73,8 +73,8 @@ Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(10);
-    row->addWidget(new SymbolView(info ? QStringLiteral("info-circle-fill") : QStringLiteral("exclamationmark-triangle-fill"),
-                                  color, 16, this));
+    row->addWidget(new SymbolView(
+        info ? QStringLiteral("info-circle-fill") : QStringLiteral("exclamationmark-triangle-fill"), color, 16, this));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(plainLabel(title, Typography::system(13, QFont::DemiBold), this));

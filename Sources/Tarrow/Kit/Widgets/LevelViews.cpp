@@ -17,11 +17,9 @@ namespace {
 constexpr int symbolSize = 6;
 constexpr int symbolGap = 4;
 
-QFont levelFont() {
-    return Typography::caption(QFont::DemiBold);
-}
+QFont levelFont() { return Typography::caption(QFont::DemiBold); }
 
-}  // namespace
+} // namespace
 
 LevelPill::LevelPill(Level level, QWidget* parent) : QWidget(parent), style_(LevelStyles::of(level)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -38,7 +36,8 @@ void LevelPill::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::capsule(rect()), Painting::resolve(style_.bar.withOpacity(0.16), this));
     const QColor text = Painting::resolve(style_.text, this);
-    painter.drawPixmap(QPointF(8, (height() - symbolSize) / 2.0), Painting::symbol(style_.symbol, text, symbolSize, this));
+    painter.drawPixmap(QPointF(8, (height() - symbolSize) / 2.0),
+                       Painting::symbol(style_.symbol, text, symbolSize, this));
     painter.setFont(levelFont());
     painter.setPen(text);
     const int x = 8 + symbolSize + symbolGap;
@@ -59,8 +58,8 @@ LevelKey::LevelKey(QWidget* parent) : QWidget(parent) {
     }
     auto* button = new QToolButton(this);
     button->setAutoRaise(true);
-    button->setIcon(QIcon(Painting::symbol(QStringLiteral("info-circle"),
-                                           Theme::color(Theme::Token::secondary, Painting::appearanceOf(this)), 14, this)));
+    button->setIcon(QIcon(Painting::symbol(
+        QStringLiteral("info-circle"), Theme::color(Theme::Token::secondary, Painting::appearanceOf(this)), 14, this)));
     button->setToolTip(QStringLiteral("What do these mean?"));
     button->setAccessibleName(QStringLiteral("What do these mean?"));
     connect(button, &QToolButton::clicked, this, &LevelKey::toggleHelp);
@@ -69,9 +68,7 @@ LevelKey::LevelKey(QWidget* parent) : QWidget(parent) {
     row->addStretch();
 }
 
-bool LevelKey::helpShown() const {
-    return popover_ && popover_->isVisible();
-}
+bool LevelKey::helpShown() const { return popover_ && popover_->isVisible(); }
 
 void LevelKey::toggleHelp() {
     if (helpShown()) {

@@ -16,13 +16,9 @@ static void loadIcons() {
 
 namespace Painting {
 
-Appearance appearanceOf(const QWidget* widget) {
-    return Theme::appearanceOf(widget->palette());
-}
+Appearance appearanceOf(const QWidget* widget) { return Theme::appearanceOf(widget->palette()); }
 
-QColor resolve(const Theme::Paint& paint, const QWidget* widget) {
-    return paint.resolve(appearanceOf(widget));
-}
+QColor resolve(const Theme::Paint& paint, const QWidget* widget) { return paint.resolve(appearanceOf(widget)); }
 
 QColor cardBackground(const QWidget* widget) {
     return appearanceOf(widget) == Appearance::dark ? QColor(0x2A, 0x2D, 0x31) : QColor(Qt::white);
@@ -43,9 +39,7 @@ QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget
     return pixmap;
 }
 
-QPainterPath capsule(const QRectF& rect) {
-    return rounded(rect, std::min(rect.width(), rect.height()) / 2);
-}
+QPainterPath capsule(const QRectF& rect) { return rounded(rect, std::min(rect.width(), rect.height()) / 2); }
 
 QPainterPath rounded(const QRectF& rect, double radius) {
     QPainterPath path;
@@ -53,4 +47,4 @@ QPainterPath rounded(const QRectF& rect, double radius) {
     return path;
 }
 
-}  // namespace Painting
+} // namespace Painting

@@ -28,4 +28,4 @@ QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget
 QPainterPath capsule(const QRectF& rect);
 QPainterPath rounded(const QRectF& rect, double radius);
 
-}  // namespace Painting
+} // namespace Painting

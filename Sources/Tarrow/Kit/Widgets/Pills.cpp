@@ -11,9 +11,7 @@ namespace {
 constexpr int pillDot = 7;
 constexpr int pillDotGap = 5;
 
-QFont pillFont() {
-    return Typography::caption(QFont::DemiBold);
-}
+QFont pillFont() { return Typography::caption(QFont::DemiBold); }
 
 QFont betaFont() {
     QFont font = Typography::system(9, QFont::Bold);
@@ -21,23 +19,15 @@ QFont betaFont() {
     return font;
 }
 
-QFont assistantFont() {
-    return Typography::system(10, QFont::DemiBold);
-}
+QFont assistantFont() { return Typography::system(10, QFont::DemiBold); }
 
-void fixSize(QWidget* widget) {
-    widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
+void fixSize(QWidget* widget) { widget->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
-}  // namespace
+} // namespace
 
-Dot::Dot(Theme::Paint color, int size, QWidget* parent) : QWidget(parent), color_(color), size_(size) {
-    fixSize(this);
-}
+Dot::Dot(Theme::Paint color, int size, QWidget* parent) : QWidget(parent), color_(color), size_(size) { fixSize(this); }
 
-QSize Dot::sizeHint() const {
-    return {size_, size_};
-}
+QSize Dot::sizeHint() const { return {size_, size_}; }
 
 void Dot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -89,9 +79,7 @@ KindBadge::KindBadge(BadgeStyle style, QWidget* parent) : QWidget(parent), style
     setAccessibleName(style_.accessibleName);
 }
 
-QSize KindBadge::sizeHint() const {
-    return {26, 20};
-}
+QSize KindBadge::sizeHint() const { return {26, 20}; }
 
 void KindBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -12,7 +12,7 @@ QColor textColor(const std::optional<Theme::Paint>& color, const QWidget* widget
     return color ? Painting::resolve(*color, widget) : widget->palette().color(QPalette::WindowText);
 }
 
-}  // namespace
+} // namespace
 
 FittedText::FittedText(QString text, QFont font, std::optional<Theme::Paint> color, double minimumScale,
                        QWidget* parent)
@@ -32,9 +32,7 @@ QSize FittedText::sizeHint() const {
     return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
 }
 
-QSize FittedText::minimumSizeHint() const {
-    return {0, QFontMetrics(font_).height()};
-}
+QSize FittedText::minimumSizeHint() const { return {0, QFontMetrics(font_).height()}; }
 
 QFont FittedText::fittedFont(int width) const {
     QFont font = font_;
@@ -54,8 +52,7 @@ void FittedText::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
-ClampedText::ClampedText(QString text, QFont font, std::optional<Theme::Paint> color, int maximumLines,
-                         QWidget* parent)
+ClampedText::ClampedText(QString text, QFont font, std::optional<Theme::Paint> color, int maximumLines, QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color), maximumLines_(maximumLines) {
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
