@@ -1,0 +1,321 @@
+#include "Model/AppModel.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+template <typename T>
+bool AppModel::assign(T& field, T value, Signal changed) {
+    bool differs = !(field == value);
+    field = std::move(value);
+    if (differs) emit(this->*changed)();
+    return differs;
+}
+
+template <typename T>
+void AppModel::replace(T& field, T value, Signal changed) {
+    field = std::move(value);
+    emit(this->*changed)();
+}
+
+AppModel::AppModel(ModelServices services, QObject* parent)
+    : QObject(parent),
+      services_(std::move(services)),
+      paths_(services_.paths),
+      monitor_(services_.monitor),
+      settings_(services_.settings),
+      watchdog_({&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_},
+                services_.watchdogLimit),
+      keptAt_(Instant{-1e300}),
+      activity_(ActivitySnapshot::empty()) {
+    readSettings();
+    refreshSetupStatus();
+}
+
+AppModel::~AppModel() = default;
+
+void AppModel::setStorageFeed(StorageFeed* feed) {
+    storage_ = feed;
+    if (storage_) storage_->setCodexEnabled(codexEnabled());
+}
+
+// ---- Settings.
+
+void AppModel::readSettings() {
+    const Settings& stored = *settings_;
+    isPaused_ = stored.flag("isPaused");
+    refreshSeconds_ = stored.number("refreshSeconds").value_or(2.0);
+    if (auto json = stored.value("usageSettings"))
+        usageSettings_ = UsageSettings::fromJsonText(json->dump()).value_or(UsageSettings{});
+    usageRefreshSeconds_ = stored.number("usageRefreshSeconds").value_or(60.0);
+    notifyLimits_ = stored.boolean("notifyLimits").value_or(true);
+    notifyLeftovers_ = stored.boolean("notifyLeftovers").value_or(true);
+    showInMenuBar_ = stored.boolean("showInMenuBar").value_or(true);
+    showInDock_ = stored.boolean("showInDock").value_or(true);
+    appearance_ =
+        fromRawValue<AppAppearance>(stored.text("appearance").value_or("")).value_or(AppAppearance::automatic);
+    setupDismissed_ = stored.flag("setupDismissed");
+    codexBeta_ = stored.boolean("codexBeta");
+    dockEnabled_ = stored.boolean("dockEnabled").value_or(false);
+    dockEdge_ = stored.text("dockEdge") == "left" ? DockEdge::left : DockEdge::right;
+    auto mode = [&](const char* key) {
+        auto text = stored.text(key).value_or("");
+        if (text == "hidden") return DockMode::hidden;
+        if (text == "expanded") return DockMode::expanded;
+        return DockMode::minimal;
+    };
+    dockMode_ = mode("dockMode");
+    dockPosition_ = stored.number("dockPosition").value_or(0.3);
+    dockPinned_ = stored.flag("dockPinned");
+    auto screen = stored.integer("dockScreen");
+    dockScreen_ = screen && *screen != 0 ? screen : std::nullopt;
+    lastOpenDockMode_ = mode("lastOpenDockMode");
+    auto groups = stored.texts("collapsedGroups").value_or(std::vector<std::string>{});
+    setCollapsedGroups(std::set<std::string>(groups.begin(), groups.end()));
+}
+
+void AppModel::setIsPaused(bool value) {
+    assign(isPaused_, value, &AppModel::isPausedChanged);
+    settings_->set("isPaused", value);
+}
+
+void AppModel::setRefreshSeconds(double value) {
+    assign(refreshSeconds_, value, &AppModel::refreshSecondsChanged);
+    settings_->set("refreshSeconds", value);
+    restartTimers();
+}
+
+void AppModel::setUsageSettings(UsageSettings value) {
+    assign(usageSettings_, value, &AppModel::usageSettingsChanged);
+    // A value that cannot be encoded (a figure that is not finite) leaves the stored one.
+    auto encoded = nlohmann::json::parse(value.json(), nullptr, false);
+    if (!encoded.is_discarded()) settings_->set("usageSettings", std::move(encoded));
+}
+
+void AppModel::setUsageRefreshSeconds(double value) {
+    assign(usageRefreshSeconds_, value, &AppModel::usageRefreshSecondsChanged);
+    settings_->set("usageRefreshSeconds", value);
+    restartTimers();
+}
+
+void AppModel::setNotifyLimits(bool value) {
+    assign(notifyLimits_, value, &AppModel::notifyLimitsChanged);
+    settings_->set("notifyLimits", value);
+}
+
+void AppModel::setNotifyLeftovers(bool value) {
+    assign(notifyLeftovers_, value, &AppModel::notifyLeftoversChanged);
+    settings_->set("notifyLeftovers", value);
+}
+
+void AppModel::setShowInMenuBar(bool value) {
+    assign(showInMenuBar_, value, &AppModel::showInMenuBarChanged);
+    settings_->set("showInMenuBar", value);
+}
+
+void AppModel::setShowInDock(bool value) {
+    assign(showInDock_, value, &AppModel::showInDockChanged);
+    settings_->set("showInDock", value);
+    if (onDockPolicy) onDockPolicy();
+}
+
+void AppModel::setAppearance(AppAppearance value) {
+    assign(appearance_, value, &AppModel::appearanceChanged);
+    settings_->set("appearance", rawValue(value));
+    if (onAppearance) onAppearance();
+}
+
+void AppModel::setSetupDismissed(bool value) {
+    assign(setupDismissed_, value, &AppModel::setupDismissedChanged);
+    settings_->set("setupDismissed", value);
+}
+
+void AppModel::setCodexBeta(std::optional<bool> value) {
+    assign(codexBeta_, value, &AppModel::codexBetaChanged);
+    if (value) settings_->set("codexBeta", *value);
+    else settings_->remove("codexBeta");
+    bool enabled = codexEnabled();
+    monitor_->setCodexEnabled(enabled);
+    if (storage_) storage_->setCodexEnabled(enabled);
+    if (!enabled && (section_ == AppSection::codexSessions || section_ == AppSection::codexUsage))
+        setSection(AppSection::activity);
+    refreshActivity(true);
+}
+
+void AppModel::dockChanged() {
+    if (onDockChange) onDockChange();
+}
+
+void AppModel::setDockEnabled(bool value) {
+    assign(dockEnabled_, value, &AppModel::dockEnabledChanged);
+    settings_->set("dockEnabled", value);
+    dockChanged();
+}
+
+void AppModel::setDockEdge(DockEdge value) {
+    assign(dockEdge_, value, &AppModel::dockEdgeChanged);
+    settings_->set("dockEdge", rawValue(value));
+    dockChanged();
+}
+
+void AppModel::setDockMode(DockMode value) {
+    assign(dockMode_, value, &AppModel::dockModeChanged);
+    settings_->set("dockMode", rawValue(value));
+    if (value != DockMode::hidden) setLastOpenDockMode(value);
+    dockChanged();
+}
+
+void AppModel::setDockPosition(double value) {
+    assign(dockPosition_, value, &AppModel::dockPositionChanged);
+    settings_->set("dockPosition", value);
+    dockChanged();
+}
+
+void AppModel::setDockPinned(bool value) {
+    assign(dockPinned_, value, &AppModel::dockPinnedChanged);
+    settings_->set("dockPinned", value);
+}
+
+void AppModel::setDockScreen(std::optional<int64_t> value) {
+    assign(dockScreen_, value, &AppModel::dockScreenChanged);
+    settings_->set("dockScreen", value.value_or(0));
+    dockChanged();
+}
+
+void AppModel::setLastOpenDockMode(DockMode value) {
+    assign(lastOpenDockMode_, value, &AppModel::lastOpenDockModeChanged);
+    settings_->set("lastOpenDockMode", rawValue(value));
+}
+
+// ---- Fields without a follow-up.
+
+void AppModel::setSection(AppSection value) { assign(section_, value, &AppModel::sectionChanged); }
+void AppModel::setSelectedSession(std::optional<std::string> value) {
+    assign(selectedSession_, std::move(value), &AppModel::selectedSessionChanged);
+}
+void AppModel::setTimeline(std::vector<ToolEvent> value) {
+    assign(timeline_, std::move(value), &AppModel::timelineChanged);
+}
+void AppModel::setActivity(ActivitySnapshot value) { replace(activity_, std::move(value), &AppModel::activityChanged); }
+void AppModel::setMetricHistory(std::vector<MetricsSample> value) {
+    assign(metricHistory_, std::move(value), &AppModel::metricHistoryChanged);
+}
+void AppModel::setSystemHistory(std::vector<SystemSample> value) {
+    assign(systemHistory_, std::move(value), &AppModel::systemHistoryChanged);
+}
+void AppModel::setChartRange(ChartRange value) {
+    if (assign(chartRange_, value, &AppModel::chartRangeChanged)) loadKept();
+}
+void AppModel::setKeptSystem(std::vector<SystemSample> value) {
+    assign(keptSystem_, std::move(value), &AppModel::keptSystemChanged);
+}
+void AppModel::setKeptClaude(std::vector<MetricsSample> value) {
+    assign(keptClaude_, std::move(value), &AppModel::keptClaudeChanged);
+}
+void AppModel::setSamples(std::map<std::string, std::vector<Sample>> value) {
+    assign(samples_, std::move(value), &AppModel::samplesChanged);
+}
+void AppModel::setEnvironments(std::optional<EnvironmentScan> value) {
+    replace(environments_, std::move(value), &AppModel::environmentsChanged);
+}
+void AppModel::setVolumeScan(std::optional<Volumes::Scan> value) {
+    replace(volumeScan_, std::move(value), &AppModel::volumeScanChanged);
+}
+void AppModel::setEnvFilter(EnvFilter value) { assign(envFilter_, value, &AppModel::envFilterChanged); }
+void AppModel::setVolumesLoading(bool value) { assign(volumesLoading_, value, &AppModel::volumesLoadingChanged); }
+void AppModel::setVolumesDeleting(bool value) { assign(volumesDeleting_, value, &AppModel::volumesDeletingChanged); }
+void AppModel::setAgg(std::optional<Aggregate> value) { replace(agg_, std::move(value), &AppModel::aggChanged); }
+void AppModel::setPlan(std::optional<Plan> value) { assign(plan_, std::move(value), &AppModel::planChanged); }
+void AppModel::setSnapshots(std::vector<PlanReading> value) {
+    assign(snapshots_, std::move(value), &AppModel::snapshotsChanged);
+}
+void AppModel::setSessionRecords(std::vector<SessionRecord> value) {
+    assign(sessionRecords_, std::move(value), &AppModel::sessionRecordsChanged);
+}
+void AppModel::setUsageTab(UsageTab value) { assign(usageTab_, value, &AppModel::usageTabChanged); }
+void AppModel::setCollapsedGroups(std::set<std::string> value) {
+    assign(collapsedGroups_, std::move(value), &AppModel::collapsedGroupsChanged);
+}
+void AppModel::setHookInstalled(bool value) { assign(hookInstalled_, value, &AppModel::hookInstalledChanged); }
+void AppModel::setConnectorInstalled(bool value) {
+    assign(connectorInstalled_, value, &AppModel::connectorInstalledChanged);
+}
+void AppModel::setHookVersion(std::optional<std::string> value) {
+    assign(hookVersion_, std::move(value), &AppModel::hookVersionChanged);
+}
+void AppModel::setHookCurrent(bool value) { assign(hookCurrent_, value, &AppModel::hookCurrentChanged); }
+void AppModel::setConnectorVersion(std::optional<std::string> value) {
+    assign(connectorVersion_, std::move(value), &AppModel::connectorVersionChanged);
+}
+void AppModel::setConnectorBundledVersion(std::optional<std::string> value) {
+    assign(connectorBundledVersion_, std::move(value), &AppModel::connectorBundledVersionChanged);
+}
+void AppModel::setConnectorHistory(std::vector<ConnectorInstaller::CachedVersion> value) {
+    replace(connectorHistory_, std::move(value), &AppModel::connectorHistoryChanged);
+}
+void AppModel::setDesktopAppPresent(bool value) {
+    assign(desktopAppPresent_, value, &AppModel::desktopAppPresentChanged);
+}
+void AppModel::setShowSetup(bool value) { assign(showSetup_, value, &AppModel::showSetupChanged); }
+void AppModel::setStopRequest(std::optional<StopRequest> value) {
+    replace(stopRequest_, std::move(value), &AppModel::stopRequestChanged);
+}
+void AppModel::setContainerHookRequest(std::optional<ContainerHookRequest> value) {
+    replace(containerHookRequest_, std::move(value), &AppModel::containerHookRequestChanged);
+}
+void AppModel::setLastMessage(std::optional<std::string> value) {
+    assign(lastMessage_, std::move(value), &AppModel::lastMessageChanged);
+}
+void AppModel::setIsBusy(bool value) { assign(isBusy_, value, &AppModel::isBusyChanged); }
+void AppModel::setSettingsTab(std::string value) {
+    assign(settingsTab_, std::move(value), &AppModel::settingsTabChanged);
+}
+void AppModel::setShowSettings(bool value) { assign(showSettings_, value, &AppModel::showSettingsChanged); }
+void AppModel::setCodexAvailable(bool value) { assign(codexAvailable_, value, &AppModel::codexAvailableChanged); }
+void AppModel::setShowCodexPrompt(bool value) { assign(showCodexPrompt_, value, &AppModel::showCodexPromptChanged); }
+void AppModel::setCodexSessions(std::vector<CodexSession> value) {
+    assign(codexSessions_, std::move(value), &AppModel::codexSessionsChanged);
+}
+void AppModel::setCodexTitles(std::map<std::string, std::string> value) {
+    assign(codexTitles_, std::move(value), &AppModel::codexTitlesChanged);
+}
+void AppModel::setCodexRecognised(bool value) { assign(codexRecognised_, value, &AppModel::codexRecognisedChanged); }
+void AppModel::setCodexPlan(std::optional<Plan> value) {
+    assign(codexPlan_, std::move(value), &AppModel::codexPlanChanged);
+}
+void AppModel::setCodexAgg(std::optional<Aggregate> value) {
+    replace(codexAgg_, std::move(value), &AppModel::codexAggChanged);
+}
+void AppModel::setCodexSnapshots(std::vector<PlanReading> value) {
+    assign(codexSnapshots_, std::move(value), &AppModel::codexSnapshotsChanged);
+}
+void AppModel::setDemoCodexCommands(std::optional<std::vector<ToolEvent>> value) {
+    assign(demoCodexCommands_, std::move(value), &AppModel::demoCodexCommandsChanged);
+}
+void AppModel::setSelectedCodexSession(std::optional<std::string> value) {
+    assign(selectedCodexSession_, std::move(value), &AppModel::selectedCodexSessionChanged);
+}
+
+// ---- Derived values.
+
+bool AppModel::isDemo() const { return services_.arguments.contains(QStringLiteral("--demo")); }
+
+bool AppModel::codexEnabled() const { return isDemo() || (codexBeta_ == true && codexAvailable_); }
+
+bool AppModel::isCodex(const std::string& id) const {
+    const auto& known = activity_.codexSessionIDs;
+    if (std::find(known.begin(), known.end(), id) != known.end()) return true;
+    if (codexTitles_.count(id)) return true;
+    return std::any_of(codexSessions_.begin(), codexSessions_.end(),
+                       [&](const CodexSession& session) { return session.id == id; });
+}
+
+std::vector<ToolEvent> AppModel::codexEvents(const std::string& id) const {
+    std::vector<ToolEvent> source = demoCodexCommands_ ? *demoCodexCommands_ : monitor_->codexCommands();
+    std::vector<ToolEvent> events;
+    for (auto& event : source)
+        if (event.sessionId == id) events.push_back(std::move(event));
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
+    return events;
+}

@@ -1,0 +1,473 @@
+#pragma once
+// The app's one observable model: everything the windows, the tray panel and the side
+// panel show, the user's settings, the refresh loops that keep it current, and the entry
+// points of the user's actions. Lives on the GUI thread; every field is read and written
+// there only.
+//
+// Each observed field has a getter, a setter and a change signal. The signal is emitted
+// only when the new value differs from the old one (fields whose types have no equality —
+// the snapshot, the scans, the usage summaries, the confirmations — notify on every
+// assignment); a setting's follow-up (writing it, restarting the timers, re-placing the
+// side panel) runs on every assignment, changed or not.
+//
+// The slow work of each loop runs on its own serial executor, gated by an in-flight flag,
+// and comes back to the GUI thread as one step; a result that arrives after the model is
+// gone is dropped.
+
+#include <QObject>
+#include <QPointF>
+#include <QStringList>
+
+// moc reads only the class itself; the library and standard headers are kept from it, since
+// its own parser stops at constructs of the newer standard library.
+#ifndef Q_MOC_RUN
+#include "Model/ModelTypes.h"
+#include "Model/MonitorService.h"
+#include "Model/SerialExecutor.h"
+#include "Model/Settings.h"
+#include "Model/StorageFeed.h"
+#include "Model/Watchdog.h"
+
+#include "Activity/ActivityModel.h"
+#include "Activity/Samples.h"
+#include "Activity/Volumes.h"
+#include "Claude/DesktopSessions.h"
+#include "Codex/CodexSession.h"
+#include "Environments/Environments.h"
+#include "Hooks/ToolEvent.h"
+#include "Setup/ConnectorInstaller.h"
+#include "Support/ClaudePaths.h"
+#include "Support/Instant.h"
+#include "Usage/Plan.h"
+#include "Usage/PlanReading.h"
+#include "Usage/UsageSummary.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#endif
+
+class QTimer;
+
+// Everything the model reaches outside itself, handed in so tests can replace it.
+struct ModelServices {
+    ClaudePaths paths;
+    std::shared_ptr<MonitorService> monitor;
+    std::shared_ptr<Settings> settings;
+    std::function<Instant()> now = [] { return Instant::now(); };
+    QStringList arguments; // the process arguments; "--demo" among them starts the demo
+    // The copies of tarrow-hook and of the companion plug-in folder the app carries, and
+    // its version; none when not found.
+    std::optional<std::string> hookSource;
+    std::optional<std::string> connectorSource;
+    std::optional<std::string> appVersion;
+    // Fills the model with the demo data set; none: "--demo" starts nothing and says so.
+    std::function<void(class AppModel&)> loadDemo;
+    // The desktop app's plan in the companion plug-in's state file; none when the file
+    // cannot be read or holds no such plan.
+    std::function<std::optional<Plan>(const std::string& file, Instant now)> readConnectorPlan;
+    // Delays of the loops, shortened by tests.
+    std::chrono::milliseconds usageRetry{2000};      // while the token scan has bytes left
+    std::chrono::milliseconds watchdogEvery{30'000}; // how often hung jobs are looked for
+    std::chrono::seconds watchdogLimit{300};         // a job running longer is reported
+};
+
+class AppModel : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads the settings and the setup status; starts no timer and no refresh (`start`).
+    explicit AppModel(ModelServices services, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // ---- Plain fields.
+    const ClaudePaths& paths() const { return paths_; }
+    // Installed by the shell: re-shows and re-places the side panel from its settings.
+    std::function<void()> onDockChange;
+    // Installed by the side panel: moves the panel with the pointer while a drag runs.
+    std::function<void(QPointF point, bool ended)> onDockDrag;
+    // Installed by the shell: opens the main window.
+    std::function<void()> openMainWindow;
+    // Installed by the shell: applies the panel-presence policy and the appearance after
+    // `showInDock` and `appearance` are assigned.
+    std::function<void()> onDockPolicy;
+    std::function<void()> onAppearance;
+
+    // ---- Observed fields.
+    AppSection section() const { return section_; }
+    void setSection(AppSection value);
+    const std::optional<std::string>& selectedSession() const { return selectedSession_; }
+    void setSelectedSession(std::optional<std::string> value);
+    const std::vector<ToolEvent>& timeline() const { return timeline_; }
+    void setTimeline(std::vector<ToolEvent> value);
+    const ActivitySnapshot& activity() const { return activity_; }
+    void setActivity(ActivitySnapshot value);
+    const std::vector<MetricsSample>& metricHistory() const { return metricHistory_; }
+    void setMetricHistory(std::vector<MetricsSample> value);
+    const std::vector<SystemSample>& systemHistory() const { return systemHistory_; }
+    void setSystemHistory(std::vector<SystemSample> value);
+    ChartRange chartRange() const { return chartRange_; }
+    void setChartRange(ChartRange value); // a different range reloads the kept series
+    const std::vector<SystemSample>& keptSystem() const { return keptSystem_; }
+    void setKeptSystem(std::vector<SystemSample> value);
+    const std::vector<MetricsSample>& keptClaude() const { return keptClaude_; }
+    void setKeptClaude(std::vector<MetricsSample> value);
+    // Per live Claude session: its CPU and memory trail.
+    const std::map<std::string, std::vector<Sample>>& samples() const { return samples_; }
+    void setSamples(std::map<std::string, std::vector<Sample>> value);
+    const std::optional<EnvironmentScan>& environments() const { return environments_; }
+    void setEnvironments(std::optional<EnvironmentScan> value);
+    const std::optional<Volumes::Scan>& volumeScan() const { return volumeScan_; }
+    void setVolumeScan(std::optional<Volumes::Scan> value);
+    EnvFilter envFilter() const { return envFilter_; }
+    void setEnvFilter(EnvFilter value);
+    bool volumesLoading() const { return volumesLoading_; }
+    void setVolumesLoading(bool value);
+    bool volumesDeleting() const { return volumesDeleting_; }
+    void setVolumesDeleting(bool value);
+    const std::optional<Aggregate>& agg() const { return agg_; }
+    void setAgg(std::optional<Aggregate> value);
+    const std::optional<Plan>& plan() const { return plan_; }
+    void setPlan(std::optional<Plan> value);
+    const std::vector<PlanReading>& snapshots() const { return snapshots_; }
+    void setSnapshots(std::vector<PlanReading> value);
+    const std::vector<SessionRecord>& sessionRecords() const { return sessionRecords_; }
+    void setSessionRecords(std::vector<SessionRecord> value);
+    UsageTab usageTab() const { return usageTab_; }
+    void setUsageTab(UsageTab value);
+    const std::set<std::string>& collapsedGroups() const { return collapsedGroups_; }
+    void setCollapsedGroups(std::set<std::string> value);
+    bool hookInstalled() const { return hookInstalled_; }
+    void setHookInstalled(bool value);
+    bool connectorInstalled() const { return connectorInstalled_; }
+    void setConnectorInstalled(bool value);
+    const std::optional<std::string>& hookVersion() const { return hookVersion_; }
+    void setHookVersion(std::optional<std::string> value);
+    bool hookCurrent() const { return hookCurrent_; }
+    void setHookCurrent(bool value);
+    const std::optional<std::string>& connectorVersion() const { return connectorVersion_; }
+    void setConnectorVersion(std::optional<std::string> value);
+    const std::optional<std::string>& connectorBundledVersion() const { return connectorBundledVersion_; }
+    void setConnectorBundledVersion(std::optional<std::string> value);
+    const std::vector<ConnectorInstaller::CachedVersion>& connectorHistory() const { return connectorHistory_; }
+    void setConnectorHistory(std::vector<ConnectorInstaller::CachedVersion> value);
+    bool desktopAppPresent() const { return desktopAppPresent_; }
+    void setDesktopAppPresent(bool value);
+    bool showSetup() const { return showSetup_; }
+    void setShowSetup(bool value);
+    const std::optional<StopRequest>& stopRequest() const { return stopRequest_; }
+    void setStopRequest(std::optional<StopRequest> value);
+    const std::optional<ContainerHookRequest>& containerHookRequest() const { return containerHookRequest_; }
+    void setContainerHookRequest(std::optional<ContainerHookRequest> value);
+    const std::optional<std::string>& lastMessage() const { return lastMessage_; }
+    void setLastMessage(std::optional<std::string> value);
+    bool isBusy() const { return isBusy_; }
+    void setIsBusy(bool value);
+    const std::string& settingsTab() const { return settingsTab_; }
+    void setSettingsTab(std::string value);
+    bool showSettings() const { return showSettings_; }
+    void setShowSettings(bool value);
+    bool codexAvailable() const { return codexAvailable_; }
+    void setCodexAvailable(bool value);
+    bool showCodexPrompt() const { return showCodexPrompt_; }
+    void setShowCodexPrompt(bool value);
+    const std::vector<CodexSession>& codexSessions() const { return codexSessions_; }
+    void setCodexSessions(std::vector<CodexSession> value);
+    const std::map<std::string, std::string>& codexTitles() const { return codexTitles_; }
+    void setCodexTitles(std::map<std::string, std::string> value);
+    bool codexRecognised() const { return codexRecognised_; }
+    void setCodexRecognised(bool value);
+    const std::optional<Plan>& codexPlan() const { return codexPlan_; }
+    void setCodexPlan(std::optional<Plan> value);
+    const std::optional<Aggregate>& codexAgg() const { return codexAgg_; }
+    void setCodexAgg(std::optional<Aggregate> value);
+    const std::vector<PlanReading>& codexSnapshots() const { return codexSnapshots_; }
+    void setCodexSnapshots(std::vector<PlanReading> value);
+    // Codex tool events supplied by the demo data only.
+    const std::optional<std::vector<ToolEvent>>& demoCodexCommands() const { return demoCodexCommands_; }
+    void setDemoCodexCommands(std::optional<std::vector<ToolEvent>> value);
+    const std::optional<std::string>& selectedCodexSession() const { return selectedCodexSession_; }
+    void setSelectedCodexSession(std::optional<std::string> value);
+
+    // ---- Settings: observed, stored under their own names on every assignment.
+    bool isPaused() const { return isPaused_; }
+    void setIsPaused(bool value);
+    double refreshSeconds() const { return refreshSeconds_; }
+    void setRefreshSeconds(double value); // restarts the timers
+    const UsageSettings& usageSettings() const { return usageSettings_; }
+    void setUsageSettings(UsageSettings value);
+    double usageRefreshSeconds() const { return usageRefreshSeconds_; }
+    void setUsageRefreshSeconds(double value); // restarts the timers
+    bool notifyLimits() const { return notifyLimits_; }
+    void setNotifyLimits(bool value);
+    bool notifyLeftovers() const { return notifyLeftovers_; }
+    void setNotifyLeftovers(bool value);
+    bool showInMenuBar() const { return showInMenuBar_; }
+    void setShowInMenuBar(bool value);
+    bool showInDock() const { return showInDock_; }
+    void setShowInDock(bool value);
+    AppAppearance appearance() const { return appearance_; }
+    void setAppearance(AppAppearance value);
+    bool setupDismissed() const { return setupDismissed_; }
+    void setSetupDismissed(bool value);
+    // None: the user has not been asked yet.
+    const std::optional<bool>& codexBeta() const { return codexBeta_; }
+    void setCodexBeta(std::optional<bool> value);
+    bool dockEnabled() const { return dockEnabled_; }
+    void setDockEnabled(bool value);
+    DockEdge dockEdge() const { return dockEdge_; }
+    void setDockEdge(DockEdge value);
+    DockMode dockMode() const { return dockMode_; }
+    void setDockMode(DockMode value);
+    // 0 = top of the free height, 1 = bottom; not clamped here.
+    double dockPosition() const { return dockPosition_; }
+    void setDockPosition(double value);
+    bool dockPinned() const { return dockPinned_; }
+    void setDockPinned(bool value);
+    // The screen's display number; none: the main screen.
+    const std::optional<int64_t>& dockScreen() const { return dockScreen_; }
+    void setDockScreen(std::optional<int64_t> value);
+    DockMode lastOpenDockMode() const { return lastOpenDockMode_; }
+    void setLastOpenDockMode(DockMode value);
+
+    // ---- Derived values.
+    // On under "--demo"; otherwise when the user opted in and Codex is present.
+    bool codexEnabled() const;
+    bool isCodex(const std::string& id) const;
+    // The tool events of one Codex session, oldest first (stable for equal starts).
+    std::vector<ToolEvent> codexEvents(const std::string& id) const;
+    // The activity and system charts' series for the chosen range: the live five minutes,
+    // or the kept, thinned history followed by the live points it does not hold yet.
+    std::vector<MetricsSample> claudeChart() const;
+    std::vector<SystemSample> systemChart() const;
+    bool isDemo() const;
+
+    // ---- Start-up and loops.
+    // Once, after launch: upgrades what the app carries, reads the setup status and the
+    // last five minutes of readings, runs a first refresh of each loop, starts the timers
+    // and raises the setup sheet or the Codex prompt.
+    void start();
+    // The activity poll; `force` runs it while paused. A call while one runs does nothing.
+    void refreshActivity(bool force);
+    // The environment scan and the command index; `force` as above.
+    void refreshEnvironments(bool force);
+    // One step of the token scan; repeated after a short delay while bytes are left.
+    void refreshUsage();
+    // Reads the companion plug-in's state file when its modification time changed.
+    void watchConnector();
+    // Re-reads what is installed: the hook, the plug-in, Codex.
+    void refreshSetupStatus();
+    // The four timers' intervals in milliseconds (activity, environments, usage,
+    // connector); empty before `start`.
+    std::vector<int> timerIntervals() const;
+
+    // ---- Selection and charts.
+    // Selects a Claude session (none: no selection): its cached timeline shows at once
+    // while a fresh one loads.
+    void select(std::optional<std::string> id);
+    // Reloads the kept series of the chosen range.
+    void loadKept();
+
+    // What one activity poll brings back to the GUI thread.
+    struct ActivityPoll {
+        ActivitySnapshot snapshot;
+        std::vector<CodexSession> codexList;
+        std::map<std::string, std::string> titles;
+        bool recognised = true;
+        bool codexOn = false;
+        std::vector<SessionRecord> records;
+        std::optional<std::string> asked; // the selection when the poll began
+    };
+    // The GUI-thread step of one activity poll: every field it changes, in one go.
+    void publishActivity(ActivityPoll poll);
+
+    // The storage screens' model, which the activity poll keeps told of Codex.
+    void setStorageFeed(StorageFeed* feed);
+
+signals:
+    void sectionChanged();
+    void selectedSessionChanged();
+    void timelineChanged();
+    void activityChanged();
+    void metricHistoryChanged();
+    void systemHistoryChanged();
+    void chartRangeChanged();
+    void keptSystemChanged();
+    void keptClaudeChanged();
+    void samplesChanged();
+    void environmentsChanged();
+    void volumeScanChanged();
+    void envFilterChanged();
+    void volumesLoadingChanged();
+    void volumesDeletingChanged();
+    void aggChanged();
+    void planChanged();
+    void snapshotsChanged();
+    void sessionRecordsChanged();
+    void usageTabChanged();
+    void collapsedGroupsChanged();
+    void hookInstalledChanged();
+    void connectorInstalledChanged();
+    void hookVersionChanged();
+    void hookCurrentChanged();
+    void connectorVersionChanged();
+    void connectorBundledVersionChanged();
+    void connectorHistoryChanged();
+    void desktopAppPresentChanged();
+    void showSetupChanged();
+    void stopRequestChanged();
+    void containerHookRequestChanged();
+    void lastMessageChanged();
+    void isBusyChanged();
+    void settingsTabChanged();
+    void showSettingsChanged();
+    void codexAvailableChanged();
+    void showCodexPromptChanged();
+    void codexSessionsChanged();
+    void codexTitlesChanged();
+    void codexRecognisedChanged();
+    void codexPlanChanged();
+    void codexAggChanged();
+    void codexSnapshotsChanged();
+    void demoCodexCommandsChanged();
+    void selectedCodexSessionChanged();
+    void isPausedChanged();
+    void refreshSecondsChanged();
+    void usageSettingsChanged();
+    void usageRefreshSecondsChanged();
+    void notifyLimitsChanged();
+    void notifyLeftoversChanged();
+    void showInMenuBarChanged();
+    void showInDockChanged();
+    void appearanceChanged();
+    void setupDismissedChanged();
+    void codexBetaChanged();
+    void dockEnabledChanged();
+    void dockEdgeChanged();
+    void dockModeChanged();
+    void dockPositionChanged();
+    void dockPinnedChanged();
+    void dockScreenChanged();
+    void lastOpenDockModeChanged();
+
+private:
+    using Signal = void (AppModel::*)();
+    // Stores the value; emits `changed` when it differs from the old one.
+    template <typename T>
+    bool assign(T& field, T value, Signal changed);
+    // Stores the value and always emits: for types without equality.
+    template <typename T>
+    void replace(T& field, T value, Signal changed);
+
+    void readSettings();
+    void restartTimers();
+    void activityTick();
+    void environmentsTick();
+    void record(const ActivitySnapshot& snapshot);
+    void loadTimeline(const std::string& id);
+    void pushCodexToStorage(const ActivityPoll& poll);
+    void choseCodexSelection(const ActivityPoll& poll);
+    void adoptConnectorPlan(std::optional<Plan> appPlan);
+    void dockChanged();
+
+    ModelServices services_;
+    ClaudePaths paths_;
+    std::shared_ptr<MonitorService> monitor_;
+    std::shared_ptr<Settings> settings_;
+    StorageFeed* storage_ = nullptr;
+
+    // One executor per loop, named for the watchdog's report.
+    SerialExecutor activityQueue_{"activity refresh"};
+    SerialExecutor envQueue_{"environment scan"};
+    SerialExecutor usageQueue_{"usage refresh"};
+    SerialExecutor timelineQueue_{"timeline load"};
+    SerialExecutor volumeQueue_{"volume scan"};
+    SerialExecutor connectorQueue_{"connector watch"};
+    Watchdog watchdog_;
+    QTimer* watchdogTimer_ = nullptr;
+    std::vector<QTimer*> timers_;
+
+    bool activityInFlight_ = false;
+    bool envInFlight_ = false;
+    bool usageInFlight_ = false;
+    bool connectorWatching_ = false;
+    std::optional<Instant> connectorSeen_;
+    Instant keptAt_; // the distant past until the first load
+    std::unordered_map<std::string, std::vector<ToolEvent>> timelineCache_;
+    // What the storage model was last told, so only changes are pushed.
+    std::optional<std::set<std::string>> pushedCodexOpen_;
+    std::optional<std::map<std::string, std::string>> pushedCodexProjects_;
+
+    AppSection section_ = AppSection::activity;
+    std::optional<std::string> selectedSession_;
+    std::vector<ToolEvent> timeline_;
+    ActivitySnapshot activity_;
+    std::vector<MetricsSample> metricHistory_;
+    std::vector<SystemSample> systemHistory_;
+    ChartRange chartRange_ = ChartRange::live;
+    std::vector<SystemSample> keptSystem_;
+    std::vector<MetricsSample> keptClaude_;
+    std::map<std::string, std::vector<Sample>> samples_;
+    std::optional<EnvironmentScan> environments_;
+    std::optional<Volumes::Scan> volumeScan_;
+    EnvFilter envFilter_ = EnvFilter::everything;
+    bool volumesLoading_ = false;
+    bool volumesDeleting_ = false;
+    std::optional<Aggregate> agg_;
+    std::optional<Plan> plan_;
+    std::vector<PlanReading> snapshots_;
+    std::vector<SessionRecord> sessionRecords_;
+    UsageTab usageTab_ = UsageTab::overview;
+    std::set<std::string> collapsedGroups_;
+    bool hookInstalled_ = false;
+    bool connectorInstalled_ = false;
+    std::optional<std::string> hookVersion_;
+    bool hookCurrent_ = false;
+    std::optional<std::string> connectorVersion_;
+    std::optional<std::string> connectorBundledVersion_;
+    std::vector<ConnectorInstaller::CachedVersion> connectorHistory_;
+    bool desktopAppPresent_ = true;
+    bool showSetup_ = false;
+    std::optional<StopRequest> stopRequest_;
+    std::optional<ContainerHookRequest> containerHookRequest_;
+    std::optional<std::string> lastMessage_;
+    bool isBusy_ = false;
+    std::string settingsTab_ = "general";
+    bool showSettings_ = false;
+    bool codexAvailable_ = false;
+    bool showCodexPrompt_ = false;
+    std::vector<CodexSession> codexSessions_;
+    std::map<std::string, std::string> codexTitles_;
+    bool codexRecognised_ = true;
+    std::optional<Plan> codexPlan_;
+    std::optional<Aggregate> codexAgg_;
+    std::vector<PlanReading> codexSnapshots_;
+    std::optional<std::vector<ToolEvent>> demoCodexCommands_;
+    std::optional<std::string> selectedCodexSession_;
+
+    bool isPaused_ = false;
+    double refreshSeconds_ = 2.0;
+    UsageSettings usageSettings_;
+    double usageRefreshSeconds_ = 60.0;
+    bool notifyLimits_ = true;
+    bool notifyLeftovers_ = true;
+    bool showInMenuBar_ = true;
+    bool showInDock_ = true;
+    AppAppearance appearance_ = AppAppearance::automatic;
+    bool setupDismissed_ = false;
+    std::optional<bool> codexBeta_;
+    bool dockEnabled_ = false;
+    DockEdge dockEdge_ = DockEdge::right;
+    DockMode dockMode_ = DockMode::minimal;
+    double dockPosition_ = 0.3;
+    bool dockPinned_ = false;
+    std::optional<int64_t> dockScreen_;
+    DockMode lastOpenDockMode_ = DockMode::minimal;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// What the app model asks of the activity monitor and the readers it owns. Every call
+// blocks (tools, files, the index store) and is made from one of the model's serial
+// executors, never from the GUI thread except where `start` says so; the monitor locks
+// what it shares. The app's own implementation drives the real monitor; tests hand the
+// model a fake.
+
+#include "Activity/ActivityModel.h"
+#include "Activity/Samples.h"
+#include "Claude/DesktopSessions.h"
+#include "Codex/CodexSession.h"
+#include "Environments/Environments.h"
+#include "Hooks/ToolEvent.h"
+#include "Support/Instant.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class MonitorService {
+public:
+    virtual ~MonitorService() = default;
+
+    // One complete activity poll; never fails (a missing source gives an empty part).
+    virtual ActivitySnapshot activity(Instant now) = 0;
+    // The latest merged list of closed-session records.
+    virtual std::vector<SessionRecord> records() = 0;
+
+    // Whether the monitor reads Codex's files; read and set from any thread.
+    virtual bool codexEnabled() const = 0;
+    virtual void setCodexEnabled(bool on) = 0;
+    // Codex has run here: its sessions folder exists.
+    virtual bool codexInstalled() const = 0;
+    virtual std::vector<CodexSession> codexSessions() = 0; // sub-agent sessions left out
+    virtual std::optional<std::string> codexTitle(const std::string& sessionId) = 0;
+    virtual bool codexRecognised() = 0;
+    virtual std::vector<ToolEvent> codexCommands() = 0; // every remembered Codex tool call
+
+    // The kept readings from `since` on, oldest first; empty without an index store.
+    virtual std::vector<MetricsSample> claudeReadings(Instant since) = 0;
+    virtual std::vector<SystemSample> systemReadings(Instant since) = 0;
+
+    // One scan of virtual machines, containers and processes, with resource statistics
+    // only when `statsEvery` seconds have passed since they were last gathered.
+    virtual EnvironmentScan scanEnvironments(double statsEvery, Instant now) = 0;
+    // Reads new shell commands from the chat histories into the attribution's index.
+    virtual void refreshCommands(Instant now) = 0;
+    // The tool events of one Claude session; empty when its transcript is not found.
+    virtual std::vector<ToolEvent> timeline(const std::string& sessionId, Instant now) = 0;
+    // One budgeted step of the token scan; true while bytes are left to read.
+    virtual bool refreshUsage(Instant now) = 0;
+};

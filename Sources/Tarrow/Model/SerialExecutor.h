@@ -1,0 +1,63 @@
+#pragma once
+// One background thread that runs posted jobs one after another, in the order they were
+// posted. Each refresh loop of the app model has its own, so a slow loop never holds up
+// another and a loop never overlaps itself.
+//
+// `run` is the pattern of every loop: slow work here, then its result handed to an object
+// on the GUI thread with a queued call, and dropped when that object is gone by then.
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QThread;
+
+class SerialExecutor {
+public:
+    explicit SerialExecutor(std::string name);
+    // Lets the running job finish, drops the queued ones and ends the thread.
+    ~SerialExecutor();
+    SerialExecutor(const SerialExecutor&) = delete;
+    SerialExecutor& operator=(const SerialExecutor&) = delete;
+
+    const std::string& name() const { return name_; }
+
+    void post(std::function<void()> job);
+
+    // Runs `work()` on this executor, then `publish(*receiver, result)` on the GUI thread
+    // if `receiver` still exists. Call from the GUI thread.
+    template <typename Receiver, typename Work, typename Publish>
+    void run(Receiver* receiver, Work work, Publish publish) {
+        QPointer<Receiver> target(receiver);
+        post([target, work = std::move(work), publish = std::move(publish)]() mutable {
+            auto result = work();
+            // The hop goes through the application object, which outlives every model, and
+            // the target is looked at only there, on the GUI thread that deletes it.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [target, publish = std::move(publish), result = std::move(result)]() mutable {
+                    if (target) publish(*target, std::move(result));
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    // The number of the job running now (jobs are numbered from 1 in posting order), none
+    // while idle. Read from any thread.
+    std::optional<uint64_t> runningJob() const;
+
+private:
+    std::string name_;
+    QThread* thread_;
+    QObject* worker_;
+    std::atomic<uint64_t> posted_{0};
+    std::atomic<uint64_t> running_{0};
+};

@@ -1,0 +1,408 @@
+#include "FakeMonitor.h"
+
+#include "Setup/HookInstaller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <thread>
+
+namespace {
+
+SessionInfo session(const std::string& id, double cpu = 0) {
+    SessionInfo info;
+    info.live.sessionId = id;
+    ProcessEntry process;
+    process.cpu = cpu;
+    info.process = process;
+    return info;
+}
+
+} // namespace
+
+TEST(AppModelLoops, TimerIntervalsFollowTheSettingsWithTheirFloors) {
+    ModelRig rig;
+    auto model = rig.model();
+    EXPECT_TRUE(model->timerIntervals().empty()) << "nothing runs before start";
+    model->setHookInstalled(true);
+    model->start();
+    EXPECT_EQ(model->timerIntervals(), (std::vector<int>{2000, 10000, 60000, 3000}));
+
+    model->setRefreshSeconds(0.25);
+    model->setUsageRefreshSeconds(5);
+    EXPECT_EQ(model->timerIntervals(), (std::vector<int>{1000, 10000, 15000, 3000}));
+    model->setRefreshSeconds(std::nan(""));
+    EXPECT_EQ(model->timerIntervals()[0], 1000);
+    model->setRefreshSeconds(7);
+    model->setUsageRefreshSeconds(90);
+    EXPECT_EQ(model->timerIntervals(), (std::vector<int>{7000, 10000, 90000, 3000}));
+
+    // An unchanged value still rebuilds all four.
+    auto before = model->findChildren<QTimer*>();
+    QSignalSpy changed(model.get(), &AppModel::refreshSecondsChanged);
+    model->setRefreshSeconds(7);
+    EXPECT_EQ(changed.count(), 0);
+    auto after = model->findChildren<QTimer*>();
+    for (QTimer* timer : after) {
+        if (timer->interval() == 7000) {
+            EXPECT_FALSE(before.contains(timer));
+        }
+    }
+}
+
+TEST(AppModelLoops, ASecondActivityRefreshWhileOneRunsIsDropped) {
+    ModelRig rig;
+    auto model = rig.model();
+    QSignalSpy published(model.get(), &AppModel::activityChanged);
+    rig.monitor->hold();
+    model->refreshActivity(true);
+    settle([&] { return rig.monitor->activityCalls == 1; });
+    model->refreshActivity(true);
+    model->refreshActivity(false);
+    rig.monitor->release();
+    settle([&] { return published.count() == 1; });
+    QTest::qWait(50);
+    EXPECT_EQ(rig.monitor->activityCalls, 1);
+    model->refreshActivity(false);
+    settle([&] { return published.count() == 2; });
+}
+
+TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
+    ModelRig rig;
+    auto model = rig.model();
+    model->setIsPaused(true);
+    QSignalSpy activity(model.get(), &AppModel::activityChanged);
+    QSignalSpy environments(model.get(), &AppModel::environmentsChanged);
+    model->refreshActivity(false);
+    model->refreshEnvironments(false);
+    QTest::qWait(50);
+    EXPECT_EQ(rig.monitor->activityCalls, 0);
+    EXPECT_EQ(rig.monitor->scanCalls, 0);
+    model->refreshActivity(true);
+    model->refreshEnvironments(true);
+    settle([&] { return activity.count() == 1 && environments.count() == 1; });
+    settle([&] { return rig.monitor->commandCalls == 1; });
+    // Both flags were cleared: the next forced calls run again.
+    QTest::qWait(20);
+    model->refreshActivity(true);
+    model->refreshEnvironments(true);
+    settle([&] { return activity.count() == 2 && environments.count() == 2; });
+}
+
+TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
+    ModelRig rig;
+    rig.monitor->usageStepsWithBytesLeft = 3;
+    auto model = rig.model();
+    model->refreshUsage();
+    settle([&] { return rig.monitor->usageCalls == 4; });
+    QTest::qWait(60);
+    EXPECT_EQ(rig.monitor->usageCalls, 4) << "no more steps once everything is read";
+}
+
+TEST(AppModelLoops, DemoStartsNothingAndEveryRefreshReturns) {
+    ModelRig rig;
+    bool loaded = false;
+    auto services = rig.services({"tarrow", "--demo"});
+    services.loadDemo = [&](AppModel&) { loaded = true; };
+    AppModel model(services);
+    model.start();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(model.timerIntervals().empty());
+    model.refreshActivity(true);
+    model.refreshEnvironments(true);
+    model.refreshUsage();
+    model.watchConnector();
+    QTest::qWait(50);
+    EXPECT_EQ(rig.monitor->activityCalls + rig.monitor->scanCalls + rig.monitor->usageCalls, 0);
+    EXPECT_FALSE(model.showSetup());
+}
+
+TEST(AppModelLoops, StartRunsEachLoopOnceLoadsTheLastFiveMinutesAndRaisesOnePrompt) {
+    ModelRig rig;
+    rig.monitor->installed = true; // Codex is present and the user was never asked
+    rig.monitor->claude = {MetricsSample{rig.clock - 400}, MetricsSample{rig.clock - 200}};
+    rig.monitor->system = {SystemSample{rig.clock - 100}};
+    auto model = rig.model();
+    model->start();
+    EXPECT_TRUE(model->showSetup()) << "no hook and setup not dismissed";
+    EXPECT_FALSE(model->showCodexPrompt());
+    ASSERT_EQ(model->metricHistory().size(), 1u);
+    EXPECT_EQ(model->metricHistory()[0].t, rig.clock - 200);
+    EXPECT_EQ(model->systemHistory().size(), 1u);
+    settle(
+        [&] { return rig.monitor->activityCalls == 1 && rig.monitor->scanCalls == 1 && rig.monitor->usageCalls == 1; });
+
+    // Hook installed, Codex present, never asked: the Codex prompt.
+    ModelRig hooked;
+    hooked.monitor->installed = true;
+    HookInstaller::install(hooked.paths(), hooked.dir.write("tarrow-hook", "#!/bin/sh\n"), false, "1", hooked.clock);
+    auto second = hooked.model();
+    second->start();
+    EXPECT_FALSE(second->showSetup());
+    EXPECT_TRUE(second->showCodexPrompt());
+
+    for (bool answer : {false, true}) {
+        ModelRig answered;
+        answered.monitor->installed = true;
+        answered.dir.write(".config/Tarrow/settings.json", std::string(R"({"setupDismissed": true, "codexBeta": )") +
+                                                               (answer ? "true" : "false") + "}");
+        auto third = answered.model();
+        third->start();
+        EXPECT_FALSE(third->showSetup());
+        EXPECT_FALSE(third->showCodexPrompt());
+    }
+}
+
+TEST(AppModelLoops, HistoriesKeepFiveMinutesAndTrailsHalfAnHour) {
+    ModelRig rig;
+    auto model = rig.model();
+    Instant t0 = rig.clock;
+    auto snapshot = [&](Instant date, std::vector<SessionInfo> sessions, bool readings) {
+        AppModel::ActivityPoll poll;
+        poll.snapshot.date = date;
+        poll.snapshot.sessions = std::move(sessions);
+        if (readings) {
+            poll.snapshot.metrics = MetricsSample{date};
+            poll.snapshot.system = SystemSample{date};
+        }
+        return poll;
+    };
+    model->publishActivity(snapshot(t0, {session("a", 10), session("b", 20)}, true));
+    model->publishActivity(snapshot(t0 + 301, {session("a", 30), session("b", 40)}, true));
+    ASSERT_EQ(model->metricHistory().size(), 1u) << "a sample 301 s older drops out";
+    EXPECT_EQ(model->metricHistory()[0].t, t0 + 301);
+    EXPECT_EQ(model->systemHistory().size(), 1u);
+
+    QSignalSpy metrics(model.get(), &AppModel::metricHistoryChanged);
+    model->publishActivity(snapshot(t0 + 600, {session("a", 50)}, false));
+    EXPECT_EQ(metrics.count(), 0) << "a snapshot without readings leaves the history alone";
+    EXPECT_EQ(model->samples().count("b"), 0u) << "a session that left loses its trail";
+    ASSERT_EQ(model->samples().at("a").size(), 3u);
+    EXPECT_EQ(model->samples().at("a").back(), (Sample{t0 + 600, 50, 0}));
+
+    // At t0 + 1800 the point at t0 is exactly 1800 s old: dropped.
+    model->publishActivity(snapshot(t0 + 1800, {session("a", 60)}, false));
+    const auto& trail = model->samples().at("a");
+    ASSERT_EQ(trail.size(), 3u);
+    EXPECT_EQ(trail.front().t, t0 + 301);
+}
+
+TEST(AppModelLoops, PublicationSelectsAndReloadsTheSelectedTimeline) {
+    ModelRig rig;
+    rig.monitor->timelines["a"] = {ToolEvent{}};
+    auto model = rig.model();
+    AppModel::ActivityPoll poll;
+    poll.snapshot.date = rig.clock;
+    poll.snapshot.sessions = {session("a"), session("b")};
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedSession(), "a") << "nothing was selected: the first session";
+    settle([&] { return rig.monitor->timelineCalls == 1; });
+
+    // The poll began with "a" selected; "b" was chosen while it ran: no reload of either.
+    poll.asked = "a";
+    model->select("b");
+    settle([&] { return rig.monitor->timelineCalls == 2; });
+    model->publishActivity(poll);
+    QTest::qWait(30);
+    EXPECT_EQ(rig.monitor->timelineCalls, 2);
+    EXPECT_EQ(model->selectedSession(), "b") << "a live selection stays";
+
+    poll.asked = "b";
+    model->publishActivity(poll);
+    settle([&] { return rig.monitor->timelineCalls == 3; });
+
+    // A selection that is neither live nor recent moves to the first live session.
+    model->select("gone");
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedSession(), "a");
+    SessionRecord recent;
+    recent.id = "recent";
+    poll.records = {recent};
+    model->select("recent");
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedSession(), "recent");
+}
+
+TEST(AppModelLoops, CodexSelectionPrefersAnOpenSessionThenTheLatestListed) {
+    ModelRig rig;
+    auto model = rig.model();
+    auto codex = [](const char* id, double last) {
+        CodexSession s;
+        s.id = id;
+        s.path = std::string("/r/") + id;
+        s.lastActivity = Instant{last};
+        return s;
+    };
+    AppModel::ActivityPoll poll;
+    poll.codexOn = true;
+    poll.codexList = {codex("x", 10), codex("y", 30), codex("z", 30)};
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedCodexSession(), "y") << "the earlier of two equally late sessions";
+
+    model->setSelectedCodexSession("x");
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedCodexSession(), "x") << "a listed selection stays";
+
+    poll.snapshot.codexSessions = {session("z")};
+    model->setSelectedCodexSession("unlisted");
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedCodexSession(), "z") << "the open session";
+
+    poll.codexList.clear();
+    poll.snapshot.codexSessions.clear();
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedCodexSession(), std::nullopt);
+
+    poll.codexOn = false;
+    model->setSelectedCodexSession("kept");
+    model->publishActivity(poll);
+    EXPECT_EQ(model->selectedCodexSession(), "kept") << "untouched while Codex is off";
+}
+
+namespace {
+
+struct RecordingFeed : StorageFeed {
+    int enabledCalls = 0, openCalls = 0, projectCalls = 0;
+    std::map<std::string, std::string> folders;
+    void setCodexEnabled(bool) override { ++enabledCalls; }
+    void setCodexOpen(const std::set<std::string>&) override { ++openCalls; }
+    void setCodexProjects(const std::map<std::string, std::string>& value) override {
+        ++projectCalls;
+        folders = value;
+    }
+};
+
+} // namespace
+
+TEST(AppModelLoops, StorageIsToldOnlyOfRealChangesOfOpenSessionsAndFolders) {
+    ModelRig rig;
+    auto model = rig.model();
+    RecordingFeed feed;
+    model->setStorageFeed(&feed);
+    AppModel::ActivityPoll poll;
+    poll.codexOn = true;
+    CodexSession running;
+    running.id = "r";
+    running.path = "/rollouts/r.jsonl";
+    running.cwd = "/work/project";
+    poll.codexList = {running};
+    poll.snapshot.codexOpenIDs = {"r"};
+    model->publishActivity(poll);
+    EXPECT_EQ(feed.openCalls, 1);
+    EXPECT_EQ(feed.projectCalls, 1);
+    EXPECT_EQ(feed.folders, (std::map<std::string, std::string>{{"/rollouts/r.jsonl", "/work/project"}}));
+
+    // A running session's activity time moves on every poll; its folder does not.
+    for (int i = 1; i <= 30; ++i) {
+        poll.codexList[0].lastActivity = Instant{static_cast<double>(i)};
+        model->publishActivity(poll);
+    }
+    EXPECT_EQ(feed.openCalls, 1);
+    EXPECT_EQ(feed.projectCalls, 1);
+    EXPECT_EQ(model->codexSessions()[0].lastActivity, Instant{30});
+
+    poll.codexList[0].cwd = "/work/other";
+    poll.snapshot.codexOpenIDs.clear();
+    model->publishActivity(poll);
+    EXPECT_EQ(feed.openCalls, 2);
+    EXPECT_EQ(feed.projectCalls, 2);
+}
+
+TEST(AppModelLoops, TurningCodexOffLeavesTheCodexSectionsAndForcesARefresh) {
+    ModelRig rig;
+    rig.monitor->installed = true;
+    auto model = rig.model();
+    model->setIsPaused(true);
+    model->refreshSetupStatus();
+    model->setCodexBeta(true);
+    settle([&] { return rig.monitor->activityCalls == 1; });
+    QTest::qWait(20);
+    model->setSection(AppSection::codexUsage);
+    model->setCodexBeta(false);
+    EXPECT_EQ(model->section(), AppSection::activity);
+    EXPECT_FALSE(rig.monitor->codexOn);
+    settle([&] { return rig.monitor->activityCalls == 2; });
+}
+
+TEST(AppModelLoops, ConnectorFileIsReadAgainOnlyWhenItsTimeChanges) {
+    ModelRig rig;
+    std::atomic<int> reads{0};
+    std::optional<Plan> filePlan;
+    auto services = rig.services();
+    services.readConnectorPlan = [&](const std::string&, Instant) {
+        ++reads;
+        return filePlan;
+    };
+    AppModel model(services);
+    auto waitWatch = [&] {
+        model.watchConnector();
+        QTest::qWait(30);
+    };
+    waitWatch();
+    EXPECT_EQ(reads, 0) << "no file";
+    std::string file = rig.paths().connectorFile();
+    rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
+    auto setTime = [&](time_t seconds) {
+        struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    setTime(1'700'000'000);
+    waitWatch();
+    EXPECT_EQ(reads, 1);
+    waitWatch();
+    waitWatch();
+    EXPECT_EQ(reads, 1) << "unchanged time: not read again";
+    setTime(1'600'000'000);
+    waitWatch();
+    EXPECT_EQ(reads, 2) << "an older time is a change too";
+
+    // A newer desktop-app plan with windows is taken over; an older one is not.
+    Plan shown;
+    shown.source = Plan::Source::app;
+    shown.at = Instant{1000};
+    shown.windows = {PlanWindow{"five_hour", "5h", 10, std::nullopt}};
+    model.setPlan(shown);
+    filePlan = shown;
+    filePlan->at = Instant{999};
+    filePlan->windows[0].percentUsed = 50;
+    setTime(1'600'000'001);
+    waitWatch();
+    EXPECT_EQ(model.plan(), shown);
+    filePlan->at = Instant{1001};
+    setTime(1'600'000'002);
+    waitWatch();
+    EXPECT_EQ(model.plan(), filePlan);
+
+    // The file goes away and comes back: read at once.
+    ::unlink(file.c_str());
+    waitWatch();
+    rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
+    setTime(1'600'000'002);
+    waitWatch();
+    EXPECT_EQ(reads, 5);
+}
+
+TEST(AppModelLoops, AResultArrivingAfterTheModelIsGoneIsDropped) {
+    ModelRig rig;
+    auto model = rig.model();
+    rig.monitor->hold();
+    model->refreshActivity(true);
+    settle([&] { return rig.monitor->activityCalls == 1; });
+    // The model waits for its running jobs as it goes; let the poll finish meanwhile.
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rig.monitor->release();
+    });
+    model.reset();
+    releaser.join();
+    QTest::qWait(30); // the hop, if any, finds no model
+    SUCCEED();
+}

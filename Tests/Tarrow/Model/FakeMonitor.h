@@ -1,0 +1,157 @@
+#pragma once
+// A monitor for the app model's tests: every answer is set by the test, every call is
+// counted, and the activity poll can be held until the test lets it go.
+
+#include "Model/AppModel.h"
+#include "Model/MonitorService.h"
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+
+class FakeMonitor : public MonitorService {
+public:
+    // What the next calls return; change under `lock`.
+    std::mutex lock;
+    std::function<ActivitySnapshot(Instant)> snapshot = [](Instant now) {
+        ActivitySnapshot s;
+        s.date = now;
+        return s;
+    };
+    std::vector<SessionRecord> recordList;
+    std::vector<CodexSession> codexList;
+    std::map<std::string, std::string> titles;
+    std::vector<ToolEvent> commands;
+    std::map<std::string, std::vector<ToolEvent>> timelines;
+    std::vector<MetricsSample> claude;
+    std::vector<SystemSample> system;
+    bool installed = false;
+    int usageStepsWithBytesLeft = 0;
+
+    std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
+    std::atomic<bool> codexOn{false};
+
+    // While held, the activity poll waits inside the monitor.
+    void hold() {
+        std::lock_guard guard(gateLock_);
+        held_ = true;
+    }
+    void release() {
+        {
+            std::lock_guard guard(gateLock_);
+            held_ = false;
+        }
+        gate_.notify_all();
+    }
+
+    ActivitySnapshot activity(Instant now) override {
+        ++activityCalls;
+        {
+            std::unique_lock guard(gateLock_);
+            gate_.wait(guard, [&] { return !held_; });
+        }
+        std::lock_guard guard(lock);
+        return snapshot(now);
+    }
+    std::vector<SessionRecord> records() override {
+        std::lock_guard guard(lock);
+        return recordList;
+    }
+    bool codexEnabled() const override { return codexOn; }
+    void setCodexEnabled(bool on) override { codexOn = on; }
+    bool codexInstalled() const override { return installed; }
+    std::vector<CodexSession> codexSessions() override {
+        std::lock_guard guard(lock);
+        return codexList;
+    }
+    std::optional<std::string> codexTitle(const std::string& id) override {
+        std::lock_guard guard(lock);
+        auto found = titles.find(id);
+        if (found == titles.end()) return std::nullopt;
+        return found->second;
+    }
+    bool codexRecognised() override { return true; }
+    std::vector<ToolEvent> codexCommands() override {
+        std::lock_guard guard(lock);
+        return commands;
+    }
+    std::vector<MetricsSample> claudeReadings(Instant since) override {
+        ++readingCalls;
+        std::lock_guard guard(lock);
+        std::vector<MetricsSample> out;
+        for (const auto& s : claude)
+            if (s.t >= since) out.push_back(s);
+        return out;
+    }
+    std::vector<SystemSample> systemReadings(Instant since) override {
+        std::lock_guard guard(lock);
+        std::vector<SystemSample> out;
+        for (const auto& s : system)
+            if (s.t >= since) out.push_back(s);
+        return out;
+    }
+    EnvironmentScan scanEnvironments(double, Instant now) override {
+        ++scanCalls;
+        EnvironmentScan scan;
+        scan.date = now;
+        return scan;
+    }
+    void refreshCommands(Instant) override { ++commandCalls; }
+    std::vector<ToolEvent> timeline(const std::string& id, Instant) override {
+        ++timelineCalls;
+        std::lock_guard guard(lock);
+        auto found = timelines.find(id);
+        return found == timelines.end() ? std::vector<ToolEvent>{} : found->second;
+    }
+    bool refreshUsage(Instant) override {
+        ++usageCalls;
+        std::lock_guard guard(lock);
+        if (usageStepsWithBytesLeft == 0) return false;
+        --usageStepsWithBytesLeft;
+        return true;
+    }
+
+private:
+    std::mutex gateLock_;
+    std::condition_variable gate_;
+    bool held_ = false;
+};
+
+// A model over a fake monitor in a temporary home, on a clock the test sets.
+struct ModelRig {
+    TempDir dir;
+    std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
+    std::shared_ptr<Settings> settings;
+    Instant clock{1'800'000'000};
+
+    ClaudePaths paths() const {
+        return ClaudePaths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
+    }
+    std::string settingsFile() const { return dir / ".config/Tarrow/settings.json"; }
+
+    ModelServices services(QStringList arguments = {}) {
+        if (!settings) settings = std::make_shared<Settings>(settingsFile());
+        ModelServices s;
+        s.paths = paths();
+        s.monitor = monitor;
+        s.settings = settings;
+        s.now = [this] { return clock; };
+        s.arguments = std::move(arguments);
+        s.usageRetry = std::chrono::milliseconds(10);
+        return s;
+    }
+    std::unique_ptr<AppModel> model(QStringList arguments = {}) {
+        return std::make_unique<AppModel>(services(std::move(arguments)));
+    }
+};
+
+// Lets the model's executor jobs and their hops back run until `done` holds.
+inline void settle(const std::function<bool()>& done) { ASSERT_TRUE(QTest::qWaitFor(done, 5000)); }
