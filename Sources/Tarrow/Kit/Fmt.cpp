@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace Fmt {
 
@@ -34,6 +35,24 @@ QString clockText(const QDateTime& date, const QDateTime& now, const QTimeZone& 
         return seconds ? timeWithSeconds(local.time(), locale) : locale.toString(local.time(), QLocale::ShortFormat);
     return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
            locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+// `value` in the first unit, stepped up by `base` while it reaches it: the first unit whole,
+// the second with one decimal, the others with two; trailing zeros dropped.
+QString scaled(double value, double base, const std::initializer_list<const char*>& units) {
+    auto unit = units.begin();
+    while (std::abs(value) >= base && unit + 1 != units.end()) {
+        value /= base;
+        ++unit;
+    }
+    const auto step = unit - units.begin();
+    const int decimals = step == 0 ? 0 : step == 1 ? 1 : 2;
+    QString number = QString::number(value, 'f', decimals);
+    if (decimals > 0) {
+        while (number.endsWith(QLatin1Char('0'))) number.chop(1);
+        if (number.endsWith(QLatin1Char('.'))) number.chop(1);
+    }
+    return number + QLatin1Char(' ') + QLatin1String(*unit);
 }
 
 } // namespace
@@ -70,26 +89,21 @@ QString eventTime(const QDateTime& date, const QDateTime& now, const QTimeZone& 
 QString bytes(int64_t count) {
     if (count < 1024 && count > -1024)
         return QString::number(count) + (count == 1 ? QStringLiteral(" byte") : QStringLiteral(" bytes"));
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB", "EB"};
-    double value = static_cast<double>(count) / 1024;
-    size_t unit = 0;
-    while (std::abs(value) >= 1024 && unit + 1 < std::size(units)) {
-        value /= 1024;
-        ++unit;
-    }
-    // Kilobytes whole, megabytes with one decimal, larger units with two; trailing zeros dropped.
-    const int decimals = unit == 0 ? 0 : unit == 1 ? 1 : 2;
-    QString number = QString::number(value, 'f', decimals);
-    if (decimals > 0) {
-        while (number.endsWith(QLatin1Char('0'))) number.chop(1);
-        if (number.endsWith(QLatin1Char('.'))) number.chop(1);
-    }
-    return number + QLatin1Char(' ') + QLatin1String(units[unit]);
+    return scaled(static_cast<double>(count) / 1024, 1024, {"KB", "MB", "GB", "TB", "PB", "EB"});
 }
 
 QString rate(double bytesPerSecond) {
     if (!fitsInteger(bytesPerSecond)) return none;
     return bytes(static_cast<int64_t>(std::max(0.0, bytesPerSecond))) + QStringLiteral("/s");
+}
+
+QString memory(std::optional<int64_t> count) { return count && *count > 0 ? bytes(*count) : QStringLiteral("–"); }
+
+QString decimalRate(double bytesPerSecond) {
+    if (std::isnan(bytesPerSecond) || bytesPerSecond < 1) return QStringLiteral("0 KB/s");
+    if (!fitsInteger(bytesPerSecond)) return none;
+    const auto whole = static_cast<double>(static_cast<int64_t>(bytesPerSecond));
+    return scaled(whole / 1000, 1000, {"KB", "MB", "GB"}) + QStringLiteral("/s");
 }
 
 } // namespace Fmt

@@ -29,5 +29,10 @@ QString eventTime(const QDateTime& date, const QDateTime& now, const QTimeZone& 
 QString bytes(int64_t count);
 // A transfer rate: `bytes` of the amount per second, "1.5 MB/s".
 QString rate(double bytesPerSecond);
+// A memory amount as `bytes` writes it, or "–" when nothing above 0 was measured.
+QString memory(std::optional<int64_t> count);
+// A transfer rate in decimal units from kilobytes up (1 KB = 1,000 bytes): "0 KB/s" below one
+// byte per second, else the whole bytes as "850 KB/s", "1.2 MB/s", "1.25 GB/s".
+QString decimalRate(double bytesPerSecond);
 
 } // namespace Fmt

@@ -30,11 +30,19 @@ QSize SizeBar::sizeHint() const { return {120, static_cast<int>(BarGeometry::siz
 
 void SizeBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    paintSizeBar(painter, QRectF(0, 0, width(), BarGeometry::sizeBarHeight), fraction_, color_,
+                 Painting::appearanceOf(this));
+}
+
+void paintSizeBar(QPainter& painter, const QRectF& bounds, double fraction, const Theme::Paint& color,
+                  Appearance appearance) {
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    constexpr double height = BarGeometry::sizeBarHeight;
-    paintTrack(painter, this, height);
-    const double fill = std::min<double>(width(), BarGeometry::sizeBarFill(width(), fraction_));
-    painter.fillPath(Painting::capsule(QRectF(0, 0, fill, height)), Painting::resolve(color_, this));
+    painter.fillPath(Painting::capsule(bounds), Theme::Paint(Theme::Token::secondary, 0.15).resolve(appearance));
+    const double fill = std::min<double>(bounds.width(), BarGeometry::sizeBarFill(bounds.width(), fraction));
+    painter.fillPath(Painting::capsule(QRectF(bounds.topLeft(), QSizeF(fill, bounds.height()))),
+                     color.resolve(appearance));
+    painter.restore();
 }
 
 StackedBar::StackedBar(std::vector<Part> parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts)) {

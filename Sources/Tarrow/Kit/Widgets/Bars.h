@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+
 // One fraction on a faint track, with a 5 pt stub when empty.
 class SizeBar : public QWidget {
 public:
@@ -24,6 +26,10 @@ private:
     double fraction_;
     Theme::Paint color_;
 };
+
+// A size bar's track and fill in `bounds`, for delegates that paint without a widget.
+void paintSizeBar(QPainter& painter, const QRectF& bounds, double fraction, const Theme::Paint& color,
+                  Appearance appearance);
 
 // Several coloured parts of their sum, side by side, with no track.
 class StackedBar : public QWidget {

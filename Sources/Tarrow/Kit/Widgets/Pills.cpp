@@ -50,28 +50,11 @@ void Pill::setStyle(PillStyle style) {
     update();
 }
 
-QSize Pill::sizeHint() const {
-    QFontMetrics metrics(pillFont());
-    int width = 8 + metrics.horizontalAdvance(style_.text) + 8;
-    if (style_.dot) width += pillDot + pillDotGap;
-    return {width, metrics.height() + 4};
-}
+QSize Pill::sizeHint() const { return PillPainting::pillSize(style_); }
 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = rect();
-    painter.fillPath(Painting::capsule(bounds), Painting::resolve(style_.color.withOpacity(0.16), this));
-    double x = 8;
-    if (style_.dot) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Painting::resolve(style_.color, this));
-        painter.drawEllipse(QRectF(x, (bounds.height() - pillDot) / 2, pillDot, pillDot));
-        x += pillDot + pillDotGap;
-    }
-    painter.setFont(pillFont());
-    painter.setPen(Painting::resolve(style_.text2.value_or(style_.color), this));
-    painter.drawText(QRectF(x, 0, bounds.width() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, style_.text);
+    PillPainting::pill(painter, rect(), style_, Painting::appearanceOf(this));
 }
 
 KindBadge::KindBadge(BadgeStyle style, QWidget* parent) : QWidget(parent), style_(std::move(style)) {
@@ -83,11 +66,7 @@ QSize KindBadge::sizeHint() const { return {26, 20}; }
 
 void KindBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::rounded(QRectF(0, 0, 26, 20), 5), Painting::resolve(style_.color, this));
-    painter.setFont(Typography::system(9, QFont::Bold));
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, 26, 20), Qt::AlignCenter, style_.label);
+    PillPainting::kindBadge(painter, QPointF(0, 0), style_, Painting::appearanceOf(this));
 }
 
 BetaTag::BetaTag(QWidget* parent) : QWidget(parent) {
@@ -119,16 +98,64 @@ AssistantBadge::AssistantBadge(BadgeStyle style, QWidget* parent) : QWidget(pare
     setAccessibleName(style_.label);
 }
 
-QSize AssistantBadge::sizeHint() const {
-    QFontMetrics metrics(assistantFont());
-    return {6 + metrics.horizontalAdvance(style_.label) + 6, metrics.height() + 2};
-}
+QSize AssistantBadge::sizeHint() const { return PillPainting::assistantBadgeSize(style_); }
 
 void AssistantBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::capsule(rect()), Painting::resolve(style_.color.withOpacity(0.16), this));
-    painter.setFont(assistantFont());
-    painter.setPen(Painting::resolve(style_.color, this));
-    painter.drawText(rect(), Qt::AlignCenter, style_.label);
+    PillPainting::assistantBadge(painter, rect(), style_, Painting::appearanceOf(this));
 }
+
+namespace PillPainting {
+
+QSize pillSize(const PillStyle& style) {
+    QFontMetrics metrics(pillFont());
+    int width = 8 + metrics.horizontalAdvance(style.text) + 8;
+    if (style.dot) width += pillDot + pillDotGap;
+    return {width, metrics.height() + 4};
+}
+
+void pill(QPainter& painter, const QRectF& bounds, const PillStyle& style, Appearance appearance) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(bounds), style.color.withOpacity(0.16).resolve(appearance));
+    double x = bounds.x() + 8;
+    if (style.dot) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(style.color.resolve(appearance));
+        painter.drawEllipse(QRectF(x, bounds.y() + (bounds.height() - pillDot) / 2, pillDot, pillDot));
+        x += pillDot + pillDotGap;
+    }
+    painter.setFont(pillFont());
+    painter.setPen(style.text2.value_or(style.color).resolve(appearance));
+    painter.drawText(QRectF(x, bounds.y(), bounds.right() - x, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     style.text);
+    painter.restore();
+}
+
+void kindBadge(QPainter& painter, const QPointF& topLeft, const BadgeStyle& style, Appearance appearance) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds(topLeft, QSizeF(26, 20));
+    painter.fillPath(Painting::rounded(bounds, 5), style.color.resolve(appearance));
+    painter.setFont(Typography::system(9, QFont::Bold));
+    painter.setPen(Qt::white);
+    painter.drawText(bounds, Qt::AlignCenter, style.label);
+    painter.restore();
+}
+
+QSize assistantBadgeSize(const BadgeStyle& style) {
+    QFontMetrics metrics(assistantFont());
+    return {6 + metrics.horizontalAdvance(style.label) + 6, metrics.height() + 2};
+}
+
+void assistantBadge(QPainter& painter, const QRectF& bounds, const BadgeStyle& style, Appearance appearance) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(bounds), style.color.withOpacity(0.16).resolve(appearance));
+    painter.setFont(assistantFont());
+    painter.setPen(style.color.resolve(appearance));
+    painter.drawText(bounds, Qt::AlignCenter, style.label);
+    painter.restore();
+}
+
+} // namespace PillPainting

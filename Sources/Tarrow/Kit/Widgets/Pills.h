@@ -10,6 +10,8 @@
 
 #include <optional>
 
+class QPainter;
+
 class Dot : public QWidget {
 public:
     Dot(Theme::Paint color, int size, QWidget* parent = nullptr);
@@ -74,3 +76,15 @@ protected:
 private:
     BadgeStyle style_;
 };
+
+// The same drawings for delegates, which paint rows without a widget per cell.
+namespace PillPainting {
+
+QSize pillSize(const PillStyle& style);
+void pill(QPainter& painter, const QRectF& bounds, const PillStyle& style, Appearance appearance);
+// 26 by 20 points from `topLeft`.
+void kindBadge(QPainter& painter, const QPointF& topLeft, const BadgeStyle& style, Appearance appearance);
+QSize assistantBadgeSize(const BadgeStyle& style);
+void assistantBadge(QPainter& painter, const QRectF& bounds, const BadgeStyle& style, Appearance appearance);
+
+} // namespace PillPainting

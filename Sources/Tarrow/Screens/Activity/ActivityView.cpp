@@ -1,0 +1,334 @@
+#include "Screens/Activity/ActivityView.h"
+
+#include "Screens/Activity/LiveTileView.h"
+#include "Screens/Activity/SessionTableView.h"
+
+#include "Kit/IdListModel.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Bars.h"
+#include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/SectionHeader.h"
+
+#include "Platform/MachineStats.h"
+
+#include <QAbstractButton>
+#include <QBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+// A count of sessions or of what they started, as one button that jumps to where they are
+// listed.
+class CountTileView : public QAbstractButton {
+public:
+    explicit CountTileView(QWidget* parent) : QAbstractButton(parent) {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setTile(const CountTile& tile) {
+        if (tile == tile_) return;
+        tile_ = tile;
+        setAccessibleName(tile.label + QStringLiteral(": ") + tile.value + QStringLiteral(", ") + tile.note);
+        update();
+    }
+
+    QSize sizeHint() const override {
+        const int texts = QFontMetrics(Typography::system(13, QFont::DemiBold)).height() + 1 +
+                          QFontMetrics(Typography::caption()).height();
+        return {10, 20 + std::max(texts, QFontMetrics(valueFont()).height())};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const Appearance appearance = Painting::appearanceOf(this);
+        QColor background = Painting::cardBackground(this);
+        if (isDown()) background = background.darker(108);
+        painter.fillPath(Painting::rounded(rect(), 12), background);
+
+        const QRect inner = rect().adjusted(14, 10, -14, -10);
+        const QFont label = Typography::system(13, QFont::DemiBold);
+        const QFontMetrics labelMetrics(label), valueMetrics(valueFont());
+        // Value and label share their first baseline.
+        const int baseline = inner.top() + std::max(valueMetrics.ascent(), labelMetrics.ascent());
+        painter.setFont(valueFont());
+        painter.setPen(tile_.color ? tile_.color->resolve(appearance) : palette().color(QPalette::WindowText));
+        painter.drawText(inner.left(), baseline, tile_.value);
+        const int textLeft = inner.left() + valueMetrics.horizontalAdvance(tile_.value) + 10;
+        const int textWidth = std::max(0, inner.right() - 16 - textLeft);
+        painter.setFont(label);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(textLeft, baseline, labelMetrics.elidedText(tile_.label, Qt::ElideRight, textWidth));
+        const QFont caption = Typography::caption();
+        painter.setFont(caption);
+        painter.setPen(Theme::color(Theme::Token::secondary, appearance));
+        painter.drawText(textLeft, baseline + labelMetrics.descent() + 1 + QFontMetrics(caption).ascent(),
+                         QFontMetrics(caption).elidedText(tile_.note, Qt::ElideRight, textWidth));
+        // The chevron that says the tile leads somewhere.
+        QPainterPath chevron;
+        const QPointF at(inner.right() - 4, rect().center().y());
+        chevron.moveTo(at + QPointF(-2, -4));
+        chevron.lineTo(at + QPointF(2, 0));
+        chevron.lineTo(at + QPointF(-2, 4));
+        QPen pen(Theme::Paint(Theme::Token::secondary, 0.6).resolve(appearance), 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.strokePath(chevron, pen);
+    }
+
+private:
+    static QFont valueFont() { return Typography::system(22, QFont::Bold); }
+
+    CountTile tile_;
+};
+
+namespace {
+
+QWidget* row(QWidget* parent, QBoxLayout*& layout, int spacing) {
+    auto* widget = new QWidget(parent);
+    layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return widget;
+}
+
+} // namespace
+
+ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
+    : QScrollArea(parent), actions_(std::move(actions)) {
+    data_.snapshot = ActivitySnapshot::empty();
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(18);
+
+    header_ = new SectionHeader(QStringLiteral("Activity"), false, QString(), page);
+    column->addWidget(header_);
+    bannerSlot_ = new QVBoxLayout;
+    bannerSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(bannerSlot_);
+    tileRows_ = new QVBoxLayout;
+    tileRows_->setSpacing(10);
+    column->addLayout(tileRows_);
+
+    QBoxLayout* shareRow = nullptr;
+    column->addWidget(row(page, shareRow, 6));
+    shareRow->addWidget(new SubHeader(QStringLiteral("Claude’s share"), std::nullopt, page));
+    range_ = new ChartRangePicker(page);
+    shareRow->addWidget(range_);
+    connect(range_, &ChartRangePicker::rangeChosen, this, [this](int index) {
+        if (actions_.chooseRange) actions_.chooseRange(index);
+    });
+
+    live_ = new LiveTileRow(5, page);
+    column->addWidget(live_);
+
+    auto* memory = new QVBoxLayout;
+    memory->setSpacing(8);
+    memoryBar_ = new StackedBar({}, page);
+    memory->addWidget(memoryBar_);
+    legend_ = new QHBoxLayout;
+    legend_->setSpacing(16);
+    legend_->addStretch();
+    memory->addLayout(legend_);
+    column->addLayout(memory);
+
+    auto* table = new QVBoxLayout;
+    table->setSpacing(0);
+    auto* subHeader =
+        new SubHeader(QStringLiteral("Sessions, and what they started"), QStringLiteral("Busiest first"), page);
+    table->addWidget(subHeader);
+    table->addSpacing(6);
+    table->addWidget(new SessionTableHeader(page));
+    emptySlot_ = new QVBoxLayout;
+    table->addLayout(emptySlot_);
+    table_ = new SessionTable(page);
+    table->addWidget(table_);
+    showAllButton_ = new QPushButton(page);
+    showAllButton_->setFlat(true);
+    showAllButton_->setCursor(Qt::PointingHandCursor);
+    QPalette link = showAllButton_->palette();
+    link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
+    showAllButton_->setPalette(link);
+    table->addSpacing(10);
+    table->addWidget(showAllButton_, 0, Qt::AlignLeft);
+    table->addSpacing(10);
+    column->addLayout(table);
+    column->addStretch();
+    setWidget(page);
+
+    connect(showAllButton_, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
+    SessionLineDelegate* delegate = table_->delegate();
+    connect(delegate, &SessionLineDelegate::toggleRequested, this,
+            [this](const QString& id) { toggle(id.toStdString()); });
+    connect(delegate, &SessionLineDelegate::showRequested, this, [this](const QString& id) {
+        if (actions_.showSession) actions_.showSession(id.toStdString());
+    });
+    connect(delegate, &SessionLineDelegate::stopResourceRequested, this, [this](const QString& lineId) {
+        const SessionInfo* info = sessionOf(lineId);
+        if (!info || !actions_.stop) return;
+        const std::string resourceId = lineId.mid(lineId.indexOf(QStringLiteral("/r:")) + 3).toStdString();
+        for (const TrackedResource& item : data_.snapshot.resources)
+            if (item.id() == resourceId) return actions_.stop({item}, std::nullopt);
+    });
+    connect(delegate, &SessionLineDelegate::stopProcessRequested, this, [this](const QString& lineId) {
+        const SessionInfo* info = sessionOf(lineId);
+        if (!info || !actions_.stop) return;
+        const int32_t pid = lineId.mid(lineId.indexOf(QStringLiteral("/p:")) + 3).toInt();
+        for (const ProcessEntry& child : info->children)
+            if (child.pid == pid) return actions_.stop({SessionRows::processTarget(child, child.name())}, std::nullopt);
+    });
+    connect(table_, &SessionTable::contextMenuForSession, this, &ActivityView::showMenu);
+    render();
+}
+
+void ActivityView::apply(ActivityData data) {
+    data_ = std::move(data);
+    render();
+}
+
+void ActivityView::toggle(const std::string& sessionId) {
+    if (!expanded_.erase(sessionId)) expanded_.insert(sessionId);
+    render();
+}
+
+void ActivityView::setShowAll(bool showAll) {
+    showAll_ = showAll;
+    render();
+}
+
+const SessionInfo* ActivityView::sessionOf(const QString& lineId) const {
+    const std::string id = lineId.section(QLatin1Char('/'), 0, 0).toStdString();
+    for (const auto* list : {&data_.snapshot.sessions, &data_.snapshot.codexSessions})
+        for (const SessionInfo& info : *list)
+            if (info.id() == id) return &info;
+    return nullptr;
+}
+
+void ActivityView::render() {
+    auto isCodex = data_.isCodex ? data_.isCodex : [](const std::string&) { return false; };
+    viewModel_ = ActivityScreen::build({data_.snapshot, data_.codexEnabled, isCodex, data_.chart, data_.span, expanded_,
+                                        showAll_, data_.dockerVMPID, MachineStats::processorCount(), data_.now,
+                                        [](const ProcessEntry& entry) { return entry.name(); }});
+    header_->setSubtitle(viewModel_.subtitle);
+    showBanner(viewModel_.banner);
+    showTiles(viewModel_.tileRows);
+    range_->setRange(data_.range);
+    live_->setTiles(viewModel_.live);
+    showMemory(viewModel_.memory);
+
+    if (emptyNote_ && (!viewModel_.emptyNote || property("emptyText").toString() != *viewModel_.emptyNote)) {
+        delete emptyNote_;
+        emptyNote_ = nullptr;
+    }
+    if (viewModel_.emptyNote && !emptyNote_) {
+        emptyNote_ = new EmptyNote(*viewModel_.emptyNote, widget());
+        setProperty("emptyText", *viewModel_.emptyNote);
+        emptySlot_->addWidget(emptyNote_);
+    }
+    table_->setLines(viewModel_.lines);
+    showAllButton_->setVisible(viewModel_.showAllButton.has_value());
+    if (viewModel_.showAllButton) showAllButton_->setText(*viewModel_.showAllButton);
+}
+
+void ActivityView::showBanner(const std::optional<ActivityBanner>& banner) {
+    const QVariant shown = property("bannerText");
+    const QString wanted = banner ? banner->title + QLatin1Char('\n') + banner->detail : QString();
+    if (shown.toString() == wanted && (banner_ != nullptr) == banner.has_value()) return;
+    delete banner_;
+    banner_ = nullptr;
+    setProperty("bannerText", wanted);
+    if (!banner) return;
+    auto* review = new QPushButton(QStringLiteral("Review…"));
+    const ActivityTarget target = banner->review;
+    connect(review, &QPushButton::clicked, this, [this, target] {
+        if (actions_.go) actions_.go(target);
+    });
+    banner_ = new Banner(banner->color, banner->title, banner->detail, false, review, widget());
+    bannerSlot_->addWidget(banner_);
+}
+
+void ActivityView::showTiles(const std::vector<std::vector<CountTile>>& rows) {
+    size_t count = 0;
+    for (const auto& tiles : rows) count += tiles.size();
+    if (count != tiles_.size()) {
+        while (QLayoutItem* item = tileRows_->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        tiles_.clear();
+        for (const auto& tiles : rows) {
+            QBoxLayout* layout = nullptr;
+            tileRows_->addWidget(row(widget(), layout, 10));
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                auto* tile = new CountTileView(widget());
+                const size_t position = tiles_.size();
+                connect(tile, &QAbstractButton::clicked, this, [this, position] {
+                    size_t k = 0;
+                    for (const auto& tileRow : viewModel_.tileRows)
+                        for (const CountTile& each : tileRow)
+                            if (k++ == position && actions_.go) return actions_.go(each.action);
+                });
+                layout->addWidget(tile, 1);
+                tiles_.push_back(tile);
+            }
+        }
+    }
+    size_t k = 0;
+    for (const auto& tiles : rows)
+        for (const CountTile& tile : tiles) tiles_[k++]->setTile(tile);
+}
+
+void ActivityView::showMemory(const std::vector<MemoryPart>& parts) {
+    std::vector<StackedBar::Part> bar;
+    QStringList legends;
+    for (const MemoryPart& part : parts) {
+        bar.emplace_back(static_cast<double>(part.bytes), part.color);
+        legends << part.legend;
+    }
+    memoryBar_->setParts(std::move(bar));
+    memoryBar_->setVisible(!parts.empty());
+    if (property("legends").toStringList() == legends) return;
+    setProperty("legends", legends);
+    while (legend_->count() > 1) {
+        QLayoutItem* item = legend_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        legend_->insertWidget(static_cast<int>(i), new LegendItem(parts[i].color, parts[i].legend, widget()));
+}
+
+void ActivityView::showMenu(const QString& sessionId, const QPoint& at) {
+    const SessionInfo* info = sessionOf(sessionId);
+    const auto found = std::find_if(viewModel_.lines.begin(), viewModel_.lines.end(),
+                                    [&](const TableLine& line) { return line.id == sessionId; });
+    if (!info || found == viewModel_.lines.end()) return;
+    const SessionLine line = std::get<SessionLine>(found->content);
+    const SessionInfo session = *info;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Show Timeline"), this, [this, id = session.id()] {
+        if (actions_.showSession) actions_.showSession(id);
+    });
+    menu.addAction(line.openText, this, [this, session] {
+        if (actions_.openSession) actions_.openSession(session);
+    });
+    if (line.stop) {
+        menu.addSeparator();
+        const SessionStopOffer offer = *line.stop;
+        menu.addAction(offer.menuText, this, [this, session, offer] {
+            if (offer.process) {
+                if (actions_.stop) actions_.stop({*offer.process}, offer.title);
+            } else if (actions_.stopSession) {
+                actions_.stopSession(session);
+            }
+        });
+    }
+    menu.exec(at);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// One chart tile of the Activity and System screens, and the range picker above them. A
+// tile keeps its widgets across refreshes: new readings replace the drawn series in place.
+
+#include "Screens/Activity/LiveTilesViewModel.h"
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class FittedText;
+
+// The line chart of a tile: every series drawn unstacked, each area under its own line.
+class LiveChart : public QWidget {
+public:
+    explicit LiveChart(QWidget* parent = nullptr);
+    void setTile(const LiveTile& tile);
+    QSize sizeHint() const override { return {10, 46}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    LiveTile tile_;
+};
+
+class LiveTileView : public QWidget {
+public:
+    explicit LiveTileView(QWidget* parent = nullptr);
+    void setTile(const LiveTile& tile);
+    const LiveTile& tile() const { return tile_; }
+    // Tiles share a row in equal parts whatever their texts.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    LiveTile tile_;
+    FittedText* label_;
+    FittedText* value_;
+    FittedText* note_;
+    LiveChart* chart_;
+};
+
+// A row of tiles in equal columns, 10 points apart.
+class LiveTileRow : public QWidget {
+public:
+    LiveTileRow(int count, QWidget* parent = nullptr);
+    void setTiles(const std::vector<LiveTile>& tiles);
+    const std::vector<LiveTileView*>& tiles() const { return tiles_; }
+
+private:
+    std::vector<LiveTileView*> tiles_;
+};
+
+// Live, 1 h, 24 h, 7 d as one segmented control; the chosen segment is reported by position.
+class ChartRangePicker : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ChartRangePicker(QWidget* parent = nullptr);
+    void setRange(int index);
+    int range() const { return range_; }
+
+signals:
+    void rangeChosen(int index);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    static const std::array<QString, 4>& titles();
+    void choose(int index);
+
+    int range_ = 0;
+};

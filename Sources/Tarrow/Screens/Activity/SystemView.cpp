@@ -1,0 +1,199 @@
+#include "Screens/Activity/SystemView.h"
+
+#include "Screens/Activity/LiveTileView.h"
+
+#include "Kit/IdListModel.h"
+#include "Kit/SessionStyles.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/CoreGrid.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/SectionHeader.h"
+#include "Kit/Widgets/Texts.h"
+
+#include "Platform/MachineStats.h"
+
+#include <QBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+constexpr int rowRole = Qt::UserRole + 1;
+constexpr int rowHeight = 40;
+
+ProcessListRow rowOf(const QModelIndex& index) { return index.data(rowRole).value<ProcessListRow>(); }
+
+} // namespace
+
+ProcessRowDelegate::ProcessRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize ProcessRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), rowHeight};
+}
+
+void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const ProcessListRow row = rowOf(index);
+    const Appearance appearance = Theme::appearanceOf(option.palette);
+    const QColor primary = option.palette.color(QPalette::Text);
+    const QColor secondary = Theme::color(Theme::Token::secondary, appearance);
+    const QRect rect = option.rect.adjusted(0, 6, 0, -6);
+    painter->save();
+    if (option.state & QStyle::State_Selected) {
+        QColor highlight = option.palette.color(QPalette::Highlight);
+        highlight.setAlphaF(0.16f);
+        painter->fillRect(option.rect, highlight);
+    }
+    QColor divider = option.palette.color(QPalette::Mid);
+    divider.setAlphaF(0.6f);
+    painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), divider);
+
+    // The figure on the right.
+    constexpr int figureWidth = 110;
+    const QRect figure(rect.right() + 1 - figureWidth, rect.top(), figureWidth, rect.height());
+    const QFont body = Typography::body();
+    const int flags = Qt::AlignRight | Qt::AlignVCenter;
+    painter->setPen(secondary);
+    if (row.cpu.cores) {
+        const QFont small = Typography::system(10);
+        const int h1 = QFontMetrics(body).height(), h2 = QFontMetrics(small).height();
+        const int top = rect.top() + (rect.height() - h1 - h2) / 2;
+        painter->setFont(body);
+        painter->drawText(QRect(figure.left(), top, figureWidth, h1), flags, row.cpu.share);
+        painter->setFont(small);
+        painter->drawText(QRect(figure.left(), top + h1, figureWidth, h2), flags, *row.cpu.cores);
+    } else {
+        painter->setFont(body);
+        painter->drawText(figure, flags, row.memory.isEmpty() ? row.cpu.share : row.memory);
+    }
+
+    // The mark after the name, then the name in what is left.
+    QSize markSize;
+    BadgeStyle mark;
+    if (row.mark != ProcessListRow::Mark::none) {
+        mark =
+            SessionStyles::assistant(row.mark == ProcessListRow::Mark::claude ? Assistant::claude : Assistant::codex);
+        if (row.mark == ProcessListRow::Mark::claude) mark.color = Theme::Token::accent;
+        markSize = PillPainting::assistantBadgeSize(mark);
+    }
+    const int nameRoom = std::max(0, figure.left() - 8 - rect.left() - (markSize.isValid() ? markSize.width() + 8 : 0));
+    const QFontMetrics metrics(body);
+    const QString name = metrics.elidedText(row.name, Qt::ElideMiddle, nameRoom);
+    painter->setFont(body);
+    painter->setPen(primary);
+    painter->drawText(QRect(rect.left(), rect.top(), nameRoom, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    if (markSize.isValid()) {
+        const int x = rect.left() + metrics.horizontalAdvance(name) + 8;
+        PillPainting::assistantBadge(*painter,
+                                     QRectF(QPointF(x, rect.center().y() - markSize.height() / 2.0 + 0.5), markSize),
+                                     mark, appearance);
+    }
+    painter->restore();
+}
+
+bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem&,
+                                   const QModelIndex& index) {
+    QToolTip::showText(event->globalPos(), rowOf(index).command, view);
+    return true;
+}
+
+ProcessListView::ProcessListView(const QString& title, QWidget* parent)
+    : QWidget(parent), model_(new IdListModel(this)), view_(new QListView(this)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new SubHeader(title, std::nullopt, this));
+    column->addSpacing(6);
+    view_->setModel(model_);
+    view_->setItemDelegate(new ProcessRowDelegate(view_));
+    view_->setFrameShape(QFrame::NoFrame);
+    view_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setUniformItemSizes(true);
+    view_->viewport()->setBackgroundRole(QPalette::Window);
+    column->addWidget(view_);
+    empty_ = new EmptyNote(QStringLiteral("Reading…"), this);
+    column->addWidget(empty_);
+    column->addStretch();
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void ProcessListView::setList(const ProcessListModel& list) {
+    std::vector<IdListModel::Row> rows;
+    for (const ProcessListRow& row : list.rows)
+        rows.push_back({QString::number(row.pid), {{rowRole, QVariant::fromValue(row)}}});
+    model_->setRows(std::move(rows));
+    view_->setFixedHeight(static_cast<int>(list.rows.size()) * rowHeight);
+    view_->setVisible(!list.rows.empty());
+    empty_->setVisible(list.emptyNote.has_value());
+}
+
+SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent)
+    : QScrollArea(parent), chooseRange_(std::move(chooseRange)) {
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(20);
+
+    auto* top = new QHBoxLayout;
+    header_ = new SectionHeader(QStringLiteral("System"), false, QString(), page);
+    top->addWidget(header_, 1, Qt::AlignTop);
+    range_ = new ChartRangePicker(page);
+    top->addWidget(range_, 0, Qt::AlignTop);
+    column->addLayout(top);
+    connect(range_, &ChartRangePicker::rangeChosen, this, [this](int index) {
+        if (chooseRange_) chooseRange_(index);
+    });
+
+    tiles_ = new LiveTileRow(5, page);
+    column->addWidget(tiles_);
+
+    auto* cores = new QVBoxLayout;
+    cores->setSpacing(8);
+    auto* coresHeading = new QHBoxLayout;
+    auto* coresTitle = new QLabel(QStringLiteral("Cores"), page);
+    coresTitle->setFont(Typography::headline());
+    coresHeading->addWidget(coresTitle);
+    coresHeading->addStretch();
+    coresNote_ = new SecondaryLabel(QString(), Typography::caption(), page);
+    coresHeading->addWidget(coresNote_);
+    cores->addLayout(coresHeading);
+    coresEmpty_ = new EmptyNote(QStringLiteral("Reading…"), page);
+    cores->addWidget(coresEmpty_);
+    cores_ = new CoreGrid(CoreGrid::Layout{}, page);
+    cores->addWidget(cores_);
+    column->addLayout(cores);
+
+    auto* lists = new QHBoxLayout;
+    lists->setSpacing(18);
+    byCPU_ = new ProcessListView(QStringLiteral("Busiest by CPU"), page);
+    byMemory_ = new ProcessListView(QStringLiteral("Most memory"), page);
+    lists->addWidget(byCPU_, 1, Qt::AlignTop);
+    lists->addWidget(byMemory_, 1, Qt::AlignTop);
+    column->addLayout(lists);
+    column->addStretch();
+    setWidget(page);
+    apply({});
+}
+
+void SystemView::apply(SystemData data) {
+    viewModel_ = SystemScreen::build({data.snapshot, data.chart, data.span, data.claudeCPU, data.codexEnabled,
+                                      MachineStats::processorCount(), data.now,
+                                      [](const ProcessEntry& entry) { return entry.name(); }});
+    header_->setSubtitle(viewModel_.subtitle);
+    range_->setRange(data.range);
+    tiles_->setTiles(viewModel_.tiles);
+    coresNote_->setText(viewModel_.coresNote.value_or(QString()));
+    coresEmpty_->setVisible(viewModel_.coresEmptyNote.has_value());
+    cores_->setCores(viewModel_.cores);
+    cores_->setVisible(!viewModel_.cores.empty());
+    byCPU_->setList(viewModel_.byCPU);
+    byMemory_->setList(viewModel_.byMemory);
+}

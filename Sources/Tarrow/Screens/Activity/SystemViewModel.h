@@ -1,0 +1,67 @@
+#pragma once
+// The System screen: the whole machine, not only the assistants. Tiles for CPU, memory,
+// network, disk and GPU over the chosen range, the load of each core, and the processes using
+// the most CPU and the most memory with the assistants' own marked.
+
+#include "Screens/Activity/LiveTilesViewModel.h"
+#include "Screens/Activity/SessionRowsViewModel.h"
+
+#include "Kit/CpuFigure.h"
+
+#include "Activity/ActivityModel.h"
+#include "Activity/Samples.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+struct ProcessListRow {
+    enum class Mark { none, claude, codex };
+    int32_t pid = 0;
+    QString name;
+    QString command; // the hover help
+    Mark mark = Mark::none;
+    CpuFigure cpu;  // by CPU
+    QString memory; // by memory
+    bool operator==(const ProcessListRow&) const = default;
+};
+Q_DECLARE_METATYPE(ProcessListRow)
+
+struct ProcessListModel {
+    QString title;
+    bool byCPU = true;
+    std::vector<ProcessListRow> rows;
+    std::optional<QString> emptyNote; // "Reading…"
+};
+
+struct SystemViewModel {
+    QString subtitle;
+    std::vector<LiveTile> tiles;      // CPU, Memory, Network, Disk, GPU
+    std::optional<QString> coresNote; // "12 cores · now"
+    std::vector<double> cores;        // busy percent of each core, in core order
+    std::optional<QString> coresEmptyNote;
+    ProcessListModel byCPU;
+    ProcessListModel byMemory;
+};
+
+namespace SystemScreen {
+
+struct Inputs {
+    const ActivitySnapshot& snapshot;
+    const std::vector<SystemSample>& chart; // the chosen range's whole-machine readings
+    double span = 300;
+    std::optional<double> claudeCPU; // the assistants' share of the machine in the last live reading
+    bool codexEnabled = false;
+    int activeCores = 1;
+    Instant now;
+    ProcessNamer processName;
+};
+
+SystemViewModel build(const Inputs& inputs);
+// The whole-machine tiles alone.
+std::vector<LiveTile> tiles(const std::optional<SystemSample>& current, const std::vector<SystemSample>& history,
+                            double span, std::optional<double> claudeCPU, int activeCores, Instant now);
+
+} // namespace SystemScreen

@@ -1,0 +1,61 @@
+#pragma once
+// Small makers of the activity values the screens' tests are built from.
+
+#include "Screens/Activity/SessionRowsViewModel.h"
+
+#include "Activity/ActivityModel.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ActivityFixtures {
+
+inline const Instant now{1'800'000'000};
+
+inline ProcessEntry process(int32_t pid, double cpu, int64_t memory, std::string command = "node server.js") {
+    ProcessEntry entry;
+    entry.pid = pid;
+    entry.ppid = 1;
+    entry.cpu = cpu;
+    entry.memory = memory;
+    entry.started = now - 600;
+    entry.command = std::move(command);
+    return entry;
+}
+
+inline SessionInfo session(std::string id, std::string title, SessionInfo::State state = SessionInfo::State::working,
+                           int64_t memory = 300'000'000, double cpu = 5) {
+    SessionInfo info;
+    info.live.sessionId = std::move(id);
+    info.live.pid = 4000 + static_cast<int32_t>(info.live.sessionId.size());
+    info.live.cwd = "/home/dev/myapp";
+    info.live.entrypoint = "cli";
+    info.live.startedAt = now - 25 * 60;
+    info.title = std::move(title);
+    info.project = "myapp";
+    info.state = state;
+    info.process = process(info.live.pid, cpu, memory, "claude");
+    return info;
+}
+
+inline TrackedResource resource(std::string id, Resource::Kind kind, std::string name,
+                                std::optional<std::string> sessionId, std::optional<int64_t> memory = 100'000'000,
+                                std::optional<double> cpu = 2) {
+    Resource r(std::move(id), kind, std::move(name), "detail", "Docker", std::nullopt, "running", memory, cpu,
+               std::nullopt, {}, std::nullopt, std::nullopt, {});
+    std::optional<Attribution> link;
+    if (sessionId) link = Attribution{*sessionId, Attribution::How::hook, true, "docker run", now - 300};
+    return TrackedResource{std::move(r), std::move(link), false};
+}
+
+inline ProcessNamer commandName() {
+    return [](const ProcessEntry& entry) { return ProcessEntry::nameFrom(std::nullopt, entry.command); };
+}
+
+inline SessionRows::Inputs rowInputs(bool codexEnabled = false) {
+    return {codexEnabled, std::nullopt, 8, now, commandName()};
+}
+
+} // namespace ActivityFixtures
