@@ -3,6 +3,7 @@
 #include "Probe.h"
 
 #include "Store/IndexStore.h"
+#include "Usage/ConnectorState.h"
 #include "Usage/UsageScanner.h"
 
 #include <chrono>
@@ -50,6 +51,23 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
                        {"skippedPieces", counted.skipped},
                        {"days", nlohmann::json::array()},
                        {"plan", nullptr}};
+    // The plan the connector state gives now, with no plan shown before.
+    if (auto state = ConnectorState::load(paths.connectorFile(), now, false)) {
+        if (auto plan = state->plan(std::nullopt, now)) {
+            nlohmann::json windows = nlohmann::json::array();
+            for (const PlanWindow& window : plan->windows)
+                windows.push_back(
+                    {{"kind", window.kind},
+                     {"label", window.label},
+                     {"percentUsed", window.percentUsed},
+                     {"resetsAt", window.resetsAt ? nlohmann::json(window.resetsAt->iso8601()) : nullptr}});
+            out["plan"] = {{"source", sourceText(plan->source)},
+                           {"plan", plan->plan ? nlohmann::json(*plan->plan) : nullptr},
+                           {"windows", windows},
+                           {"note", plan->note ? nlohmann::json(*plan->note) : nullptr},
+                           {"at", plan->at.iso8601()}};
+        }
+    }
     for (const auto& [dayModel, bucket] : days)
         out["days"].push_back({{"day", dayModel.first},
                                {"model", dayModel.second},
