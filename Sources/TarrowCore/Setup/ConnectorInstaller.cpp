@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
+#include "Support/UserError.h"
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +44,9 @@ Shell::Result runCli(const std::string& cli, std::vector<std::string> arguments,
 Shell::Result unregisterMarketplace(const std::string& cli) {
     return runCli(cli, {"plugin", "marketplace", "remove", std::string(marketplace)}, 30);
 }
+
+std::string connectorDir(const ClaudePaths& paths) { return Files::parent(paths.connectorFile()); }
+std::string optionsPath(const ClaudePaths& paths) { return connectorDir(paths) + "/options.json"; }
 
 std::optional<std::string> copyMarketplace(const ClaudePaths& paths, const std::string& source) {
     namespace fs = std::filesystem;
@@ -169,6 +173,9 @@ Outcome reinstall(const ClaudePaths& paths, const std::string& source, const std
 Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
     if (!cli) return {false, noCliMessage};
+    // First, while the wrapper is still there to do it.
+    Outcome restored = restoreStatusLine(paths);
+    if (!restored.ok) return restored;
     auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
     unregisterMarketplace(*cli);
     if (!uninstalled.ok()) return {false, firstLine(uninstalled)};
@@ -181,6 +188,45 @@ Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::strin
     auto removed = unregisterMarketplace(*cli);
     if (!removed.ok()) return {false, firstLine(removed)};
     return {true, "Removed."};
+}
+
+bool planLimits(const ClaudePaths& paths) {
+    auto text = Files::read(optionsPath(paths), maxRegistryBytes);
+    if (!text) return false;
+    json options = json::parse(*text, nullptr, false);
+    auto on = options.is_object() ? options.find("planLimits") : options.end();
+    return options.is_object() && on != options.end() && on->is_boolean() && on->get<bool>();
+}
+
+void setPlanLimits(const ClaudePaths& paths, bool on) {
+    const std::string path = optionsPath(paths);
+    Files::makeDirectories(connectorDir(paths));
+    json options = json::parse(Files::read(path, maxRegistryBytes).value_or("{}"), nullptr, false);
+    if (!options.is_object()) options = json::object();
+    options["planLimits"] = on;
+    if (auto error = Files::writeAtomically(path, options.dump(2) + "\n"))
+        throw UserError::because("Couldn’t save the plan-limits choice", *error);
+    if (on) return;
+    Outcome restored = restoreStatusLine(paths);
+    if (!restored.ok) throw UserError(restored.message);
+}
+
+Outcome restoreStatusLine(const ClaudePaths& paths) {
+    const std::string dir = connectorDir(paths);
+    if (!Files::exists(dir + "/statusline.json")) return {true, "Nothing to put back."};
+    const std::string script =
+        marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
+    if (!Files::exists(script))
+        return {false, "Couldn’t put your status line back: the plugin’s files are missing from " +
+                           Folder::shortPath(marketplaceDir(paths)) + "."};
+    // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
+    auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
+    if (!restored.ok()) return {false, "Couldn’t put your status line back: " + firstLine(restored)};
+    return {true, "Put your status line back."};
+}
+
+void restoreStatusLineIfRemoved(const ClaudePaths& paths) {
+    if (!isInstalled(paths)) restoreStatusLine(paths);
 }
 
 std::string firstLine(const Shell::Result& result) {

@@ -66,6 +66,22 @@ Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPat
 // Unregisters the marketplace alone; the message is the run's summary when it fails.
 Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
 
+// Plan limits reach the plug-in only through Claude Code's status line, so reading them means
+// standing in for the user's own status line (the plug-in's wrapper runs it and shows its
+// output). That needs the user's consent, kept as {"planLimits": bool} in the connector
+// folder's options.json; off until given.
+bool planLimits(const ClaudePaths& paths);
+// Records the choice. On takes effect when a session next starts (the plug-in's start hook
+// points the status line at its wrapper); off puts the user's own status line back at once.
+// Throws UserError when the choice cannot be saved or the status line cannot be put back.
+void setPlanLimits(const ClaudePaths& paths, bool on);
+// Puts the user's own status line back, exactly as it was, when the plug-in's wrapper stands
+// in for it; a settings file that does not parse is left alone.
+Outcome restoreStatusLine(const ClaudePaths& paths);
+// For start-up: a plug-in removed with Claude Code's own commands leaves its wrapper standing
+// in (it then only passes the user's status line through); this puts the user's own back.
+void restoreStatusLineIfRemoved(const ClaudePaths& paths);
+
 // The summary of a failed run: the first line of its error output, else of its output;
 // "it took too long" after a time-out; "exit <status>" when it said nothing.
 std::string firstLine(const Shell::Result& result);

@@ -47,7 +47,15 @@ void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& user
     if (ConnectorInstaller::isInstalled(paths)) {
         report(into, ConnectorInstaller::remove(paths, userPath), "Uninstalled the companion plugin.",
                "Couldn’t uninstall the companion plugin: ");
-    } else if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
+        return;
+    }
+    // Removed with Claude Code's own commands, its wrapper may still stand in for the user's
+    // status line; the data folder with the user's own goes next.
+    if (auto restored = ConnectorInstaller::restoreStatusLine(paths); !restored.ok) {
+        into.lines.push_back(restored.message);
+        into.failed = true;
+    }
+    if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
         // An install that failed half-way can leave the marketplace registered alone.
         report(into, ConnectorInstaller::removeMarketplace(paths, userPath),
                "The companion plugin wasn’t installed; removed its marketplace.",

@@ -1,4 +1,6 @@
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/Uninstaller.h"
+#include "Support/UserError.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/FakeClaude.h"
@@ -8,6 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 using nlohmann::json;
 
@@ -330,4 +335,127 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
         EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
                   (ConnectorInstaller::Outcome{false, "Installing the plugin failed: no"}));
     }
+}
+
+namespace {
+
+// A user who keeps their own status line, with the plug-in copied where Tarrow installs it.
+struct StatusLineSandbox : Sandbox {
+    const std::string own =
+        "{\n  \"model\": \"opus\",\n  \"statusLine\": {\n    \"type\": \"command\",\n"
+        "    \"command\": \"~/bin/line \\\"$PWD\\\"\",\n    \"padding\": 1\n  },\n"
+        "  \"env\": {\"A\": \"\\u00e9\"}\n}\n";
+    std::string pluginRoot;
+    ScopedEnvironment home, config, root;
+
+    StatusLineSandbox()
+        : pluginRoot(ConnectorInstaller::marketplaceDir(paths) + "/plugins/quenby-tarrow-connector"),
+          home("HOME", paths.home.c_str()),
+          config("CLAUDE_CONFIG_DIR", paths.configDir.c_str()),
+          root("CLAUDE_PLUGIN_ROOT", pluginRoot.c_str()) {
+        Files::makeDirectories(Files::parent(ConnectorInstaller::marketplaceDir(paths)));
+        std::filesystem::copy(connectorResource(), ConnectorInstaller::marketplaceDir(paths),
+                              std::filesystem::copy_options::recursive);
+        dir.write("home/.claude/settings.json", own);
+    }
+    std::string settings() const { return Files::read(paths.settingsFile()).value_or("<none>"); }
+    // The plug-in's start hook, as Claude Code runs it when a session starts.
+    void startSession() const {
+        const std::string input =
+            dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
+        auto run =
+            Shell::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    bool wrapped() const {
+        json settings = json::parse(this->settings(), nullptr, false);
+        return settings.is_object() &&
+               settings["statusLine"].value("command", "").find(pluginRoot) != std::string::npos;
+    }
+};
+
+} // namespace
+
+TEST(ConnectorInstaller, PlanLimitsConsentOnOffOnAndUninstall) {
+    StatusLineSandbox s;
+    EXPECT_FALSE(ConnectorInstaller::planLimits(s.paths));
+    s.startSession();
+    EXPECT_EQ(s.settings(), s.own); // no consent, no change
+
+    ConnectorInstaller::setPlanLimits(s.paths, true);
+    EXPECT_TRUE(ConnectorInstaller::planLimits(s.paths));
+    EXPECT_EQ(s.settings(), s.own); // takes effect with the next session
+    s.startSession();
+    EXPECT_TRUE(s.wrapped()) << s.settings();
+    EXPECT_EQ(json::parse(s.settings())["statusLine"]["padding"], 1);
+
+    ConnectorInstaller::setPlanLimits(s.paths, false);
+    EXPECT_FALSE(ConnectorInstaller::planLimits(s.paths));
+    EXPECT_EQ(s.settings(), s.own);
+    s.startSession();
+    EXPECT_EQ(s.settings(), s.own);
+
+    ConnectorInstaller::setPlanLimits(s.paths, true);
+    s.startSession();
+    ASSERT_TRUE(s.wrapped());
+    s.writeRegistryVersion("0.2.0");
+    FakeClaude claude(s.dir);
+    // The plug-in's script needs the system's tools beside the stand-in.
+    Shell::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+    auto report = Uninstaller::run(s.paths, Instant{1'800'000'000});
+    EXPECT_FALSE(report.failed) << ::testing::PrintToString(report.lines);
+    EXPECT_EQ(s.settings(), s.own);
+}
+
+TEST(ConnectorInstaller, StatusLineComesBackAfterRemovalByClaudeCode) {
+    StatusLineSandbox s;
+    ConnectorInstaller::setPlanLimits(s.paths, true);
+    s.startSession();
+    s.writeRegistryVersion("0.2.0");
+    ConnectorInstaller::restoreStatusLineIfRemoved(s.paths);
+    EXPECT_TRUE(s.wrapped()); // still installed: left as it is
+
+    s.writeRegistry(R"({"version": 2, "plugins": {}})"); // `claude plugin uninstall` ran
+    ConnectorInstaller::restoreStatusLineIfRemoved(s.paths);
+    EXPECT_EQ(s.settings(), s.own);
+}
+
+TEST(ConnectorInstaller, RemoveStopsWhenTheStatusLineCannotComeBack) {
+    StatusLineSandbox s;
+    ConnectorInstaller::setPlanLimits(s.paths, true);
+    s.startSession();
+    s.writeRegistryVersion("0.2.0");
+    Files::removeAll(ConnectorInstaller::marketplaceDir(s.paths));
+    FakeClaude claude(s.dir);
+    auto removed = ConnectorInstaller::remove(s.paths);
+    EXPECT_FALSE(removed.ok);
+    EXPECT_NE(removed.message.find("status line"), std::string::npos) << removed.message;
+    EXPECT_TRUE(claude.calls().empty());
+    EXPECT_THROW(ConnectorInstaller::setPlanLimits(s.paths, false), UserError);
+}
+
+// Against the real client: with TARROW_CLAUDE_CLI naming a `claude` (npm
+// @anthropic-ai/claude-code), the carried plug-in passes Claude Code's own validation, goes in
+// through its plug-in commands, shows in its list, and comes out again.
+TEST(ConnectorInstaller, RealClaudeCodeInstallsThePlugin) {
+    const char* cli = std::getenv("TARROW_CLAUDE_CLI");
+    if (!cli || !*cli) GTEST_SKIP() << "TARROW_CLAUDE_CLI names no claude to run";
+    Sandbox s;
+    ScopedEnvironment home("HOME", s.paths.home.c_str()), config("CLAUDE_CONFIG_DIR", s.paths.configDir.c_str());
+    Shell::SearchPathOverride searchPath({Files::parent(cli)});
+
+    auto validated =
+        Shell::run(cli, {"plugin", "validate", connectorResource() + "/plugins/quenby-tarrow-connector"}, 120);
+    EXPECT_TRUE(validated.ok()) << validated.out << validated.err;
+    auto installed = ConnectorInstaller::install(s.paths, connectorResource());
+    ASSERT_TRUE(installed.ok) << installed.message;
+    EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
+    EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths),
+              ConnectorInstaller::versionInMarketplace(connectorResource()));
+    auto listed = Shell::run(cli, {"plugin", "list"}, 120);
+    EXPECT_NE(listed.out.find("quenby-tarrow-connector"), std::string::npos) << listed.out << listed.err;
+
+    auto removed = ConnectorInstaller::remove(s.paths);
+    EXPECT_TRUE(removed.ok) << removed.message;
+    EXPECT_FALSE(ConnectorInstaller::isInstalled(s.paths));
 }

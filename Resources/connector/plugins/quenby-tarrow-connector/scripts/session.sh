@@ -1,0 +1,26 @@
+#!/bin/sh
+# Claude Code runs this when a session starts, at each prompt and when a reply ends. It
+# announces the session to Tarrow with session-<id>.json in the connector folder and, at the
+# start, points the status line at the wrapper or puts the user's own back, as the user chose
+# in Tarrow. It prints nothing (a hook's output would join the conversation) and never fails
+# the session.
+root=${CLAUDE_PLUGIN_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
+dir=$HOME/.local/share/Tarrow/connector
+[ -d "$dir" ] || mkdir -p "$dir" 2>/dev/null || exit 0
+
+at=$(date +%s%3N 2>/dev/null)
+case $at in '' | *[!0-9]*) at=$(date +%s)000 ;; esac
+tmp=$dir/.session.$$.tmp
+announced=$(TARROW_AT=$at TARROW_OUT=$tmp TARROW_MANIFEST=$root/.claude-plugin/plugin.json LC_ALL=C \
+    awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/session.awk" 2>/dev/null)
+event=${announced%% *}
+id=${announced#* }
+if [ -n "$announced" ] && [ -f "$tmp" ]; then
+    mv -f "$tmp" "$dir/session-$id.json" 2>/dev/null
+fi
+rm -f "$tmp" 2>/dev/null
+
+if [ "$event" = SessionStart ]; then
+    sh "$root/scripts/statusline-setting.sh" auto >/dev/null 2>&1
+fi
+exit 0

@@ -1,0 +1,87 @@
+# Claude Code's "statusLine" setting, changed as little as the text allows so that it can be
+# put back byte for byte. ENVIRON gives:
+#   TARROW_MODE      on: point the setting at the wrapper; off: put the user's own back;
+#                    auto: on when the connector's options.json says "planLimits": true
+#   TARROW_SETTINGS  settings.json's text is read from here; TARROW_EXISTS is 1 when it exists
+#   TARROW_SAVED     the user's own setting as "on" saved it: {"file": bool[, "previous": value]}
+#   TARROW_OPTIONS   the connector's options.json
+#   TARROW_COMMAND   the wrapper's command ("on")
+#   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
+# Prints what the caller has to do: none, write (both new files), restore (new settings,
+# remove the saved file), delete (remove settings.json and the saved file), forget (remove the
+# saved file). A settings file that does not parse as a JSON object is never changed.
+BEGIN {
+    mode = ENVIRON["TARROW_MODE"]
+    if (mode == "auto") mode = planLimits() ? "on" : "off"
+    exists = ENVIRON["TARROW_EXISTS"] == "1"
+    text = exists ? jslurp(ENVIRON["TARROW_SETTINGS"]) : "{}"
+    if (!jparse("s", text) || JT["s"] != "o") {
+        print "none"
+        exit
+    }
+    line = "s" SUBSEP "statusLine"
+    print (mode == "on" ? on() : off())
+    exit
+}
+
+function planLimits(    key) {
+    key = "o" SUBSEP "planLimits"
+    return jparse("o", jslurp(ENVIRON["TARROW_OPTIONS"])) && jtype(key) == "t"
+}
+
+function ours(    command) {
+    command = line SUBSEP "command"
+    return jtype(line) == "o" && jtype(command) == "s" &&
+        index(jdecode(command), "/quenby-tarrow-connector/scripts/statusline.sh") > 0
+}
+
+function splice(from, to, with) { return substr(text, 1, from - 1) with substr(text, to) }
+
+function on(    value, command, type, first, key, saved) {
+    if (ours()) return "none"
+    command = line SUBSEP "command"
+    type = line SUBSEP "type"
+    value = "{\"type\": \"command\", \"command\": " jquote(ENVIRON["TARROW_COMMAND"]) "}"
+    if (jtype(line) == "o" && jtype(type) == "s" && jdecode(type) == "command" && jtype(command) == "s") {
+        # The user's own object with only its command changed keeps its padding and the rest.
+        value = substr(text, JS[line], JS[command] - JS[line]) jquote(ENVIRON["TARROW_COMMAND"]) \
+            substr(text, JE[command], JE[line] - JE[command])
+    }
+    saved = "{\"file\": " (exists ? "true" : "false")
+    if (line in JT) {
+        saved = saved ", \"previous\": " jraw(line)
+        changed = splice(JS[line], JE[line], value)
+    } else if (JN["s"] > 0) {
+        # Before the first member, followed by the spacing that preceded it: removing the
+        # member up to the next key takes out exactly this.
+        key = JKS["s" SUBSEP JKEY["s", 1]]
+        changed = splice(key, key, "\"statusLine\": " value "," substr(text, JS["s"] + 1, key - JS["s"] - 1))
+    } else {
+        changed = splice(JS["s"] + 1, JS["s"] + 1, "\"statusLine\": " value)
+    }
+    printf "%s", saved "}\n" > ENVIRON["TARROW_NEW_SAVED"]
+    printf "%s", changed > ENVIRON["TARROW_NEW_SETTINGS"]
+    close(ENVIRON["TARROW_NEW_SAVED"])
+    close(ENVIRON["TARROW_NEW_SETTINGS"])
+    return "write"
+}
+
+function off(    saved, previous, i, n, at, changed) {
+    if (!jparse("v", jslurp(ENVIRON["TARROW_SAVED"])) || JT["v"] != "o") return "none"
+    if (!exists || !ours()) return "forget"
+    previous = "v" SUBSEP "previous"
+    if (previous in JT) {
+        changed = splice(JS[line], JE[line], jraw(previous))
+    } else {
+        n = JN["s"]
+        for (i = 1; i <= n; i++)
+            if (JKEY["s", i] == "statusLine") at = i
+        if (n == 1) changed = splice(JKS[line], JE[line], "")
+        else if (at < n) changed = splice(JKS[line], JKS["s" SUBSEP JKEY["s", at + 1]], "")
+        else changed = splice(JE["s" SUBSEP JKEY["s", at - 1]], JE[line], "")
+        if (jtype("v" SUBSEP "file") == "f" && changed ~ /^[ \t\r\n]*[{][ \t\r\n]*[}][ \t\r\n]*$/) return "delete"
+    }
+    printf "%s", changed > ENVIRON["TARROW_NEW_SETTINGS"]
+    close(ENVIRON["TARROW_NEW_SETTINGS"])
+    return "restore"
+}

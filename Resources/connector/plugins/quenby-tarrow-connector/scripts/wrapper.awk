@@ -1,0 +1,59 @@
+# The status-line wrapper's work, from Claude Code's status-line input on standard input:
+# while the plug-in is installed and the input carries rate limits, writes the connector state
+# to ENVIRON["TARROW_OUT"]; then runs the user's own status-line command, if any, with the same
+# input, its output going straight out, and exits with its status.
+BEGIN {
+    input = jslurp("-")
+    registry = jslurp(ENVIRON["TARROW_REGISTRY"])
+    if (index(registry, "\"quenby-tarrow-connector@quenby-tarrow\"") > 0 && jparse("in", input)) state()
+    command = jparse("saved", jslurp(ENVIRON["TARROW_SAVED"])) ? previous() : ""
+    if (command == "") exit
+    printf "%s", input | command
+    exit close(command)
+}
+
+function state(    limits, window, i, entry, entries, t, writer, cwd) {
+    limits = "in" SUBSEP "rate_limits"
+    if (jtype(limits) != "o") return
+    entries = ""
+    for (i = 1; i <= JN[limits]; i++) {
+        window = limits SUBSEP JKEY[limits, i]
+        if (jtype(window) != "o") continue
+        entry = "{\"kind\":\"" JKEY[limits, i] "\""
+        if (jtype(window SUBSEP "used_percentage") == "n") entry = entry ",\"percentUsed\":" jraw(window SUBSEP "used_percentage")
+        t = jtype(window SUBSEP "resets_at")
+        if (t == "n" || t == "s") entry = entry ",\"resetsAt\":" jraw(window SUBSEP "resets_at")
+        entries = entries (entries == "" ? "" : ",") entry "}"
+    }
+    if (entries == "") return
+    writer = ""
+    if (jtype("in" SUBSEP "session_id") == "s") writer = "\"sessionId\":" jraw("in" SUBSEP "session_id")
+    cwd = "in" SUBSEP "cwd"
+    if (jtype(cwd) != "s") cwd = "in" SUBSEP "workspace" SUBSEP "current_dir"
+    if (jtype(cwd) == "s") writer = writer (writer == "" ? "" : ",") "\"cwd\":" jraw(cwd)
+    printf "{\"at\":%s,\"version\":%s,\"session\":{\"rateLimits\":[%s]},\"writer\":{%s}}\n", now(), version(),
+        entries, writer > ENVIRON["TARROW_OUT"]
+    close(ENVIRON["TARROW_OUT"])
+}
+
+# Milliseconds since 1970, to the second: srand() seeds from the clock and hands back the
+# seed before, which spares starting `date` at every refresh.
+function now(    seconds) {
+    srand()
+    seconds = srand()
+    if (seconds < 1000000000) {
+        "date +%s" | getline seconds
+        close("date +%s")
+    }
+    return sprintf("%d000", seconds)
+}
+
+function previous(    line, type, command, text) {
+    line = "saved" SUBSEP "previous"
+    type = line SUBSEP "type"
+    command = line SUBSEP "command"
+    if (jtype(type) != "s" || jdecode(type) != "command" || jtype(command) != "s") return ""
+    text = jdecode(command)
+    # Never the wrapper itself, which would run itself for ever.
+    return index(text, "/quenby-tarrow-connector/scripts/statusline.sh") ? "" : text
+}
