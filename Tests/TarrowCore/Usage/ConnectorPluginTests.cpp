@@ -138,6 +138,17 @@ TEST(ConnectorPlugin, WrapperKeepsRateLimitsOnly) {
     EXPECT_EQ(h.file("state.json"), written);
     EXPECT_EQ(Files::list(h.connector), std::vector<std::string>{"state.json"});
 
+    // The same reading again within a minute leaves the file alone; a new one replaces it.
+    h.run("statusline.sh", statusInput(cwd, true));
+    EXPECT_EQ(h.file("state.json"), written);
+    std::string moved = statusInput(cwd, true);
+    moved.replace(moved.find("\"used_percentage\":42"), 20, "\"used_percentage\":43");
+    h.run("statusline.sh", moved);
+    auto reloaded = ConnectorState::load(h.connector + "/state.json", Instant::now(), false);
+    ASSERT_TRUE(reloaded && reloaded->sessionPlan);
+    EXPECT_EQ(reloaded->sessionPlan->windows.at(0).percentUsed, 43);
+    written = h.file("state.json");
+
     // Once the plug-in is removed, the wrapper only passes the user's status line through.
     Files::removeAll(h.config + "/plugins");
     h.run("statusline.sh", R"({"rate_limits":{"five_hour":{"used_percentage":99,"resets_at":1}}})");

@@ -1,6 +1,6 @@
 # The status-line wrapper's work, from Claude Code's status-line input on standard input:
 # while the plug-in is installed and the input carries rate limits, writes the connector state
-# to ENVIRON["TARROW_OUT"]; then runs the user's own status-line command, if any, with the same
+# to ENVIRON["TARROW_OUT"] (to be renamed to ENVIRON["TARROW_STATE"]); then runs the user's own status-line command, if any, with the same
 # input, its output going straight out, and exits with its status.
 BEGIN {
     input = jslurp("-")
@@ -12,7 +12,7 @@ BEGIN {
     exit close(command)
 }
 
-function state(    limits, window, i, entry, entries, t, writer, cwd) {
+function state(    limits, window, i, entry, entries, t, writer, cwd, body, at, kept) {
     limits = "in" SUBSEP "rate_limits"
     if (jtype(limits) != "o") return
     entries = ""
@@ -31,8 +31,14 @@ function state(    limits, window, i, entry, entries, t, writer, cwd) {
     cwd = "in" SUBSEP "cwd"
     if (jtype(cwd) != "s") cwd = "in" SUBSEP "workspace" SUBSEP "current_dir"
     if (jtype(cwd) == "s") writer = writer (writer == "" ? "" : ",") "\"cwd\":" jraw(cwd)
-    printf "{\"at\":%s,\"version\":%s,\"session\":{\"rateLimits\":[%s]},\"writer\":{%s}}\n", now(), version(),
-        entries, writer > ENVIRON["TARROW_OUT"]
+    body = "\"version\":" version() ",\"session\":{\"rateLimits\":[" entries "]},\"writer\":{" writer "}}\n"
+    at = now()
+    # The same reading again within a minute leaves the file as it is: no rename at most
+    # refreshes, and no change for Tarrow to read.
+    kept = jslurp(ENVIRON["TARROW_STATE"])
+    if (match(kept, /^[{]"at":[0-9]+,/) && substr(kept, RLENGTH + 1) == body && substr(kept, 7, RLENGTH - 7) + 60000 > at + 0)
+        return
+    printf "{\"at\":%s,%s", at, body > ENVIRON["TARROW_OUT"]
     close(ENVIRON["TARROW_OUT"])
 }
 
