@@ -42,5 +42,6 @@ inline std::string iso(Instant instant) { return instant.iso8601(); }
 // Subcommands: each returns the document to print.
 nlohmann::json usage(const std::vector<std::string>& arguments);
 nlohmann::json codex(const std::vector<std::string>& arguments);
+nlohmann::json storage(const std::vector<std::string>& arguments);
 
 } // namespace Probe

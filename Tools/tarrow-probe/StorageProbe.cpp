@@ -1,0 +1,109 @@
+// tarrow-probe storage: one storage scan of this account's assistant folders, with the totals
+// per level and group, every item and the warning the app would show.
+
+#include "Probe.h"
+
+#include "ZovazozErar/LiveSessions.h"
+#include "ZovazozErar/Locations.h"
+#include "ZovazozErar/Scanner.h"
+#include "ZovazozErar/Warning.h"
+
+#include <chrono>
+
+namespace Probe {
+
+namespace {
+
+using namespace ZovazozErar;
+
+int64_t whole(const Options& options, const std::string& name, int64_t fallback) {
+    auto value = options.number(name);
+    return value ? static_cast<int64_t>(*value) : fallback;
+}
+
+} // namespace
+
+nlohmann::json storage(const std::vector<std::string>& arguments) {
+    Options options(arguments, {"--now", "--history-days", "--limit-gb", "--free-gb"}, {"--json-items", "--no-codex"});
+    const Instant now = options.instant("--now").value_or(Instant::now());
+    const int64_t limitGB = whole(options, "--limit-gb", 20);
+    const int64_t freeGB = whole(options, "--free-gb", 10);
+    const bool codex = !options.has("--no-codex");
+    ScanOptions scanOptions;
+    scanOptions.historyDays = whole(options, "--history-days", scanOptions.historyDays);
+
+    const Locations locations = Locations::standard(codex);
+    const LiveSessions live = LiveSessions::load(locations.configDir, false, {});
+    Scanner scanner(locations, live, scanOptions, now, {});
+    auto started = std::chrono::steady_clock::now();
+    const Scan scan = scanner.run();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    nlohmann::json levels = nlohmann::json::object();
+    for (const auto& [level, bytes] : scan.totals()) levels[std::string(rawValue(level))] = bytes;
+    nlohmann::json groups = nlohmann::json::object();
+    for (const auto& item : scan.items) {
+        auto& total = groups[std::string(rawValue(item.group))];
+        total = total.is_null() ? item.bytes : total.get<int64_t>() + item.bytes;
+    }
+    const bool full = options.has("--json-items");
+    nlohmann::json items = nlohmann::json::array();
+    for (const auto& item : scan.items) {
+        nlohmann::json row{{"id", item.id},
+                           {"title", item.title},
+                           {"level", rawValue(item.level)},
+                           {"group", rawValue(item.group)},
+                           {"bytes", item.bytes},
+                           {"files", item.files},
+                           {"paths", item.paths}};
+        if (full) {
+            row["category"] = rawValue(item.category);
+            row["why"] = item.why;
+            row["modified"] = item.modified ? nlohmann::json(iso(*item.modified)) : nlohmann::json();
+            row["project"] = item.project ? nlohmann::json(*item.project) : nlohmann::json();
+        }
+        items.push_back(std::move(row));
+    }
+    const Warning warning = Warning::of(scan, limitGB, freeGB, codex ? "Your AI agents’" : "Claude");
+    constexpr std::array<std::string_view, 3> warningLevels{"ok", "amber", "red"};
+
+    nlohmann::json out{{"date", iso(scan.date)},
+                       {"seconds", seconds},
+                       {"entries", scanner.seen()},
+                       {"isPartial", scan.isPartial},
+                       {"roots", scan.roots},
+                       {"openSessions", live.ids},
+                       {"totalBytes", scan.totalBytes},
+                       {"freeBytes", scan.freeBytes ? nlohmann::json(*scan.freeBytes) : nlohmann::json()},
+                       {"levels", levels},
+                       {"groups", groups},
+                       {"items", items},
+                       {"projects", nlohmann::json::array()},
+                       {"listedFiles", scan.files.size()},
+                       {"warning",
+                        {{"level", warningLevels[static_cast<size_t>(warning.level)]},
+                         {"title", warning.title},
+                         {"detail", warning.detail},
+                         {"signature", warning.signature}}}};
+    for (const auto& project : scan.projects)
+        out["projects"].push_back({{"folder", project.folder},
+                                   {"name", project.name},
+                                   {"cwd", project.cwd ? nlohmann::json(*project.cwd) : nlohmann::json()},
+                                   {"isGone", project.isGone},
+                                   {"openSessions", project.openSessions}});
+    if (full) {
+        out["files"] = nlohmann::json::array();
+        for (const auto& file : scan.files)
+            out["files"].push_back({{"path", file.path},
+                                    {"kind", rawValue(file.kind)},
+                                    {"level", rawValue(file.level)},
+                                    {"bytes", file.bytes},
+                                    {"modified", iso(file.modified)},
+                                    {"source", file.source},
+                                    {"project", file.project ? nlohmann::json(*file.project) : nlohmann::json()},
+                                    {"isCodex", file.isCodex}});
+    }
+    return out;
+}
+
+} // namespace Probe
