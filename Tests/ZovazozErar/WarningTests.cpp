@@ -1,5 +1,7 @@
 #include "ZovazozErar/Warning.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace ZovazozErar;
@@ -40,4 +42,16 @@ TEST(StorageWarning, SizeReachingTheLimitIsAmber) {
     EXPECT_EQ(amber.signature, "total:20");
     EXPECT_EQ(Warning::of(scanOf(20 * gib - 1, std::nullopt), 20, 10, "Claude").level, Warning::Level::ok);
     EXPECT_EQ(Warning::of(scanOf(100 * gib, 0), 0, 0, "Claude").level, Warning::Level::ok) << "both checks off";
+}
+
+TEST(StorageWarning, ThresholdsBeyondSixtyFourBitBytesNeverOverflow) {
+    constexpr int64_t huge = int64_t{1} << 33; // GB whose bytes do not fit in 64 bits
+    const Scan full = scanOf(std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(Warning::of(full, huge, 0, "Claude").level, Warning::Level::ok) << "no total reaches it";
+    Warning red = Warning::of(full, 0, huge, "Claude");
+    EXPECT_EQ(red.level, Warning::Level::red) << "no free space is that large";
+    EXPECT_EQ(red.signature, "free:8589934592");
+    EXPECT_EQ(
+        Warning::of(full, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::max(), "Claude").signature,
+        "free:9223372036854775807");
 }

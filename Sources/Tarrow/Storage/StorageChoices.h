@@ -1,0 +1,66 @@
+#pragma once
+// The storage screens' shared choices (which screen, whose data, the Files screen's filters
+// and layout) and the two requests that open a sheet. Plain values; the enumerations are
+// stored and listed by their case names like the storage library's own.
+
+#include "ZovazozErar/ScanModel.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The storage screen the main window shows.
+enum class StorageSection { overview, projects, files, storage, history };
+// Whose files the storage screens show.
+enum class AssistantFilter { all, claude, codex };
+// The Files screen's filter on what a file is.
+enum class KindFilter { all, images, videos, documents };
+// The Files screen's filter on a file's level.
+enum class StatusFilter { any, removable, safe, review, inUse };
+// The Files screen's layout.
+enum class FileViewMode { list, grid };
+
+namespace ZovazozErar {
+template <>
+struct CaseNames<StorageSection> {
+    static constexpr std::array<std::string_view, 5> names{"overview", "projects", "files", "storage", "history"};
+};
+template <>
+struct CaseNames<AssistantFilter> {
+    static constexpr std::array<std::string_view, 3> names{"all", "claude", "codex"};
+};
+template <>
+struct CaseNames<KindFilter> {
+    static constexpr std::array<std::string_view, 4> names{"all", "images", "videos", "documents"};
+};
+template <>
+struct CaseNames<StatusFilter> {
+    static constexpr std::array<std::string_view, 5> names{"any", "removable", "safe", "review", "inUse"};
+};
+template <>
+struct CaseNames<FileViewMode> {
+    static constexpr std::array<std::string_view, 2> names{"list", "grid"};
+};
+} // namespace ZovazozErar
+
+// What the filters' pickers show.
+std::string_view title(KindFilter filter);
+std::string_view title(StatusFilter filter);
+
+// The clean-up the user chose, waiting for confirmation in the clean-up sheet.
+struct CleanupRequest {
+    std::string id; // new for every request, so a new one replaces an older sheet
+    std::set<std::string> itemIDs;
+    std::set<std::string> filePaths;
+
+    bool operator==(const CleanupRequest&) const = default;
+};
+
+// The items the check sheet walks through, in order.
+struct CheckRequest {
+    std::string id; // new for every request
+    std::vector<std::string> itemIDs;
+
+    bool operator==(const CheckRequest&) const = default;
+};

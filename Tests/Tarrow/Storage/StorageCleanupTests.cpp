@@ -1,0 +1,231 @@
+// The storage model's clean-ups, undo and the clean-up history file.
+
+#include "StorageFixture.h"
+
+#include "Storage/CleanupHistory.h"
+
+#include "ZovazozErar/Format.h"
+
+#include <QSignalSpy>
+
+using namespace ZovazozErar;
+
+namespace {
+
+using StorageCleanup = StorageFixture;
+using StorageHistory = StorageFixture;
+
+CleanupRecord record(std::string id, int64_t items, std::optional<int64_t> codexItems = std::nullopt) {
+    return {.id = std::move(id),
+            .date = Instant{1'800'000'000},
+            .items = items,
+            .bytes = 4096,
+            .titles = {"Plans"},
+            .codexItems = codexItems};
+}
+
+std::vector<std::string> ids(const std::vector<CleanupRecord>& records) {
+    std::vector<std::string> out;
+    for (const auto& each : records) out.push_back(each.id);
+    return out;
+}
+
+} // namespace
+
+TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
+    std::string a = file(".claude/file-history/s1/a.txt", "first edit");
+    std::string b = file(".claude/file-history/s2/deep/b.txt", "second edit");
+    file(".claude/plans/plan.md", "keep me");
+    auto model = make();
+    scanned(*model);
+    const Item safe = *item(*model, "file-history:closed");
+
+    model->requestCleanup({"file-history:closed"}, {});
+    ASSERT_TRUE(model->cleanup());
+    const CleanupRequest request = *model->cleanup();
+    ASSERT_TRUE(model->plan(request));
+    EXPECT_EQ(model->plan(request)->paths.size(), 2u);
+
+    QSignalSpy history(model.get(), &StorageModel::historyChanged);
+    model->perform(request, RemovalAction::trash);
+    EXPECT_TRUE(model->isCleaning());
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a));
+    EXPECT_FALSE(Files::exists(b));
+    EXPECT_TRUE(Files::exists(config + "/plans/plan.md"));
+    EXPECT_FALSE(model->cleanup()) << "the sheet closes";
+    EXPECT_FALSE(model->selectedItems().contains("file-history:closed"));
+    EXPECT_EQ(history.count(), 1);
+
+    ASSERT_EQ(model->history().size(), 1u);
+    const CleanupRecord done = model->history()[0];
+    EXPECT_EQ(done.action, RemovalAction::trash);
+    EXPECT_EQ(done.items, 1);
+    EXPECT_EQ(done.bytes, safe.bytes);
+    EXPECT_EQ(done.failed, 0);
+    EXPECT_EQ(done.skipped, 0);
+    EXPECT_EQ(done.titles, std::vector<std::string>{"Edit snapshots"});
+    EXPECT_EQ(done.moved.size(), 2u);
+    EXPECT_EQ(done.codexItems, 0);
+    EXPECT_FALSE(done.restored);
+    EXPECT_EQ(done.date.seconds, std::floor(clock.load()));
+    const std::string head = "Moved " + Format::count(1, "item") + " to the Trash";
+    EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(safe.bytes));
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back(),
+              std::pair(head, Format::bytes(safe.bytes) + ". Undo from History, or put them back from the Trash."));
+    EXPECT_EQ(CleanupHistory::load(historyFile), model->history());
+    EXPECT_FALSE(item(*model, "file-history:closed")) << "the clean-up rescans";
+
+    model->undo(done);
+    EXPECT_EQ(Files::read(a), "first edit");
+    EXPECT_EQ(Files::read(b), "second edit");
+    EXPECT_TRUE(model->history()[0].restored);
+    EXPECT_TRUE(CleanupHistory::load(historyFile)[0].restored);
+    EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(2, "item"));
+    EXPECT_TRUE(model->isScanning());
+    settle(*model);
+    EXPECT_TRUE(item(*model, "file-history:closed"));
+
+    model->undo(done);
+    EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item")) << "nothing left in the Trash";
+    EXPECT_TRUE(model->history()[0].restored);
+    settle(*model);
+}
+
+TEST_F(StorageCleanup, PermanentDeletionCannotBeUndone) {
+    std::string a = file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    const int64_t bytes = item(*model, "file-history:closed")->bytes;
+    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a));
+    const CleanupRecord done = model->history().at(0);
+    EXPECT_EQ(done.action, RemovalAction::permanent);
+    EXPECT_TRUE(done.moved.empty());
+    const std::string head = "Permanently deleted " + Format::count(1, "item");
+    EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(bytes));
+    EXPECT_EQ(posts.back(), std::pair(head, Format::bytes(bytes)));
+
+    model->undo(done);
+    EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item"));
+    EXPECT_TRUE(model->history().at(0).restored);
+    settle(*model);
+}
+
+TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
+    file(".claude/settings.json", "{}");
+    file(".claude/session-env/s1/env", "env");
+    auto model = make();
+    scanned(*model);
+    ASSERT_TRUE(item(*model, "setup"));
+    model->perform({"r1", {"setup", "not-in-this-scan"}, {}}, RemovalAction::trash);
+    settle(*model);
+    const CleanupRecord done = model->history().at(0);
+    EXPECT_EQ(done.items, 0);
+    EXPECT_EQ(done.bytes, 0);
+    EXPECT_EQ(done.skipped, 1);
+    EXPECT_TRUE(done.moved.empty());
+    EXPECT_EQ(model->lastMessage(), "Moved " + Format::count(0, "item") + " to the Trash · " + Format::bytes(0));
+    EXPECT_TRUE(Files::exists(config + "/settings.json"));
+}
+
+TEST_F(StorageCleanup, NothingHappensWithoutAScanOrWhileACleanUpRuns) {
+    std::string a = file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    EXPECT_FALSE(model->plan({"r0", {"file-history:closed"}, {}}));
+    model->perform({"r0", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    EXPECT_FALSE(model->isCleaning());
+    EXPECT_TRUE(Files::exists(a));
+
+    scanned(*model);
+    hold = true;
+    const int before = started.load();
+    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, 10'000));
+    model->perform({"r2", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    hold = false;
+    settle(*model);
+    EXPECT_EQ(model->history().size(), 1u);
+    EXPECT_EQ(model->history()[0].action, RemovalAction::trash);
+}
+
+TEST_F(StorageCleanup, AFileCleanUpRemovesTheFileAndItsSelection) {
+    std::string shot = file(".claude/uploads/shot.png", "png");
+    auto model = make();
+    scanned(*model);
+    model->setSelectedFiles({shot});
+    model->requestCleanup({}, {shot});
+    auto plan = model->plan(*model->cleanup());
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->files.size(), 1u);
+    model->perform(*model->cleanup(), RemovalAction::trash);
+    settle(*model);
+    EXPECT_FALSE(Files::exists(shot));
+    EXPECT_EQ(model->history().at(0).titles, std::vector<std::string>{"shot.png"});
+    EXPECT_TRUE(model->selectedFiles().empty());
+}
+
+TEST_F(StorageHistory, TheHistoryKeepsTheNewestHundred) {
+    std::vector<CleanupRecord> full;
+    for (int i = 0; i < 101; ++i) full.push_back(record("old-" + std::to_string(i), 1));
+    ASSERT_TRUE(CleanupHistory::save(historyFile, full));
+    file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    EXPECT_EQ(model->history().size(), 101u) << "no cap on reading";
+    scanned(*model);
+    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    ASSERT_EQ(model->history().size(), 100u);
+    EXPECT_NE(model->history()[0].id, "old-0");
+    EXPECT_EQ(model->history()[1].id, "old-0");
+    EXPECT_EQ(model->history()[99].id, "old-98");
+    EXPECT_EQ(ids(CleanupHistory::load(historyFile)), ids(model->history()));
+}
+
+TEST_F(StorageHistory, AFileThatDoesNotDecodeIsReadAsEmptyAndReplacedWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::string good = record("a", 1).json();
+    std::string noRestored = good;
+    noRestored.replace(noRestored.find(",\"restored\":false"), 17, "");
+    std::string fractional = good;
+    fractional.replace(fractional.find("Z\""), 2, ".500Z\"");
+    for (const auto& bad :
+         {Case{"truncated", "[" + good.substr(0, good.size() / 2)}, Case{"missing restored", "[" + noRestored + "]"},
+          Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good},
+          Case{"one bad of two", "[" + good + "," + noRestored + "]"}}) {
+        SCOPED_TRACE(bad.name);
+        ASSERT_FALSE(Files::writeAtomically(historyFile, bad.text));
+        auto model = make();
+        EXPECT_TRUE(model->history().empty());
+        EXPECT_EQ(Files::read(historyFile), bad.text) << "left alone until the next save";
+    }
+
+    file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    auto saved = CleanupHistory::load(historyFile);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0], model->history()[0]);
+}
+
+TEST_F(StorageHistory, RecordsWithoutCodexCountsLoadAndShowUnderClaude) {
+    ASSERT_TRUE(CleanupHistory::save(historyFile, {record("mixed", 3, 1), record("codex", 2, 2), record("claude", 2, 0),
+                                                   record("earlier", 2), record("earlier-empty", 0)}));
+    auto model = make();
+    ASSERT_EQ(model->history().size(), 5u);
+    EXPECT_EQ(model->history()[3].codexItems, std::nullopt);
+    EXPECT_EQ(ids(model->shownHistory()),
+              (std::vector<std::string>{"mixed", "codex", "claude", "earlier", "earlier-empty"}));
+    model->setCodexEnabled(true);
+    model->setAssistantFilter(AssistantFilter::claude);
+    EXPECT_EQ(ids(model->shownHistory()), (std::vector<std::string>{"mixed", "claude", "earlier"}));
+    model->setAssistantFilter(AssistantFilter::codex);
+    EXPECT_EQ(ids(model->shownHistory()), (std::vector<std::string>{"mixed", "codex"}));
+}
