@@ -146,13 +146,16 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.records != sessionRecords_) setSessionRecords(poll.records);
     if (poll.asked && selectedSession_ == poll.asked) loadTimeline(*poll.asked);
 
-    std::set<std::string> recent;
-    for (const auto& record : poll.records)
-        if (!record.isArchived) recent.insert(record.id);
+    if (activity_.sessions.empty()) return;
     std::set<std::string> live;
     for (const auto& session : activity_.sessions) live.insert(session.live.sessionId);
-    if (!activity_.sessions.empty() && Activity::shouldAutoSelect(selectedSession_, live, recent))
-        select(activity_.sessions.front().live.sessionId);
+    // The recent ids matter only for a selection that is not live; thousands of records
+    // need not be gathered on every poll for nothing.
+    std::set<std::string> recent;
+    if (selectedSession_ && !live.count(*selectedSession_))
+        for (const auto& record : poll.records)
+            if (!record.isArchived) recent.insert(record.id);
+    if (Activity::shouldAutoSelect(selectedSession_, live, recent)) select(activity_.sessions.front().live.sessionId);
 }
 
 void AppModel::pushCodexToStorage(const ActivityPoll& poll) {
@@ -205,17 +208,23 @@ void AppModel::record(const ActivitySnapshot& snapshot) {
 
     if (chartRange_ != ChartRange::live && services_.now() - keptAt_ > keptReloadAfter) loadKept();
 
+    // The trails are rebuilt from the old ones moved out, not copied: each session's trail
+    // holds up to 900 points at the default interval. A trail gains a point on every poll,
+    // so the trails have changed whenever there are any, before or now.
     Instant cutoff = snapshot.date - trailWindow;
-    std::map<std::string, std::vector<Sample>> trails;
+    auto old = std::move(samples_);
+    samples_.clear();
     for (const auto& session : snapshot.sessions) {
-        std::vector<Sample> trail;
-        if (auto found = samples_.find(session.live.sessionId); found != samples_.end())
-            std::copy_if(found->second.begin(), found->second.end(), std::back_inserter(trail),
-                         [&](const Sample& point) { return point.t > cutoff; });
+        auto& trail = samples_[session.live.sessionId];
+        if (!trail.empty()) {
+            trail.pop_back(); // the session listed twice: the later row's point counts
+        } else if (auto found = old.find(session.live.sessionId); found != old.end()) {
+            trail = std::move(found->second);
+            std::erase_if(trail, [&](const Sample& point) { return point.t <= cutoff; });
+        }
         trail.push_back(Sample{snapshot.date, session.coreCpu(), session.memory()});
-        trails[session.live.sessionId] = std::move(trail);
     }
-    setSamples(std::move(trails));
+    if (!old.empty() || !samples_.empty()) emit samplesChanged();
 }
 
 // ---- Environments.

@@ -188,10 +188,16 @@ TEST(AppModelLoops, HistoriesKeepFiveMinutesAndTrailsHalfAnHour) {
     ASSERT_EQ(model->samples().at("a").size(), 3u);
     EXPECT_EQ(model->samples().at("a").back(), (Sample{t0 + 600, 50, 0}));
 
+    // A session listed twice (a dev container's row beside the host's) keeps one trail, whose
+    // newest point is the later row's.
+    model->publishActivity(snapshot(t0 + 700, {session("a", 70), session("a", 80)}, false));
+    ASSERT_EQ(model->samples().at("a").size(), 4u);
+    EXPECT_EQ(model->samples().at("a").back().cpu, 80);
+
     // At t0 + 1800 the point at t0 is exactly 1800 s old: dropped.
     model->publishActivity(snapshot(t0 + 1800, {session("a", 60)}, false));
     const auto& trail = model->samples().at("a");
-    ASSERT_EQ(trail.size(), 3u);
+    ASSERT_EQ(trail.size(), 4u);
     EXPECT_EQ(trail.front().t, t0 + 301);
 }
 
