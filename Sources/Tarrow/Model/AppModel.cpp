@@ -1,5 +1,7 @@
 #include "Model/AppModel.h"
 
+#include "Platform/Files.h"
+
 #include <QTimer>
 
 #include <algorithm>
@@ -29,6 +31,9 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     readSettings();
+    // The plan reading shown at the last run, until a fresh one comes.
+    if (auto text = Files::read(paths_.supportDir + "/last-plan.json", Files::documentLimit))
+        setPlan(Plan::fromJsonText(*text));
     refreshSetupStatus();
 }
 

@@ -279,3 +279,19 @@ TEST(AppModelFields, IsCodexLooksAtTheSnapshotTitlesAndSessions) {
     EXPECT_TRUE(model->isCodex("listed"));
     EXPECT_FALSE(model->isCodex("claude-session"));
 }
+
+TEST(AppModelFields, ThePlanOfTheLastRunShowsUntilAFreshOneComes) {
+    ModelRig rig;
+    Plan last;
+    last.source = Plan::Source::app;
+    last.windows = {PlanWindow{"seven_day", "Weekly", 42, Instant{1'800'100'000}}};
+    last.at = Instant{1'799'999'000};
+    rig.dir.write(".local/share/Tarrow/last-plan.json", last.json());
+    EXPECT_EQ(rig.model()->plan(), last);
+
+    for (std::string_view damaged : {"", "{\"windows\": 3}", "not json"}) {
+        ModelRig other;
+        other.dir.write(".local/share/Tarrow/last-plan.json", damaged);
+        EXPECT_EQ(other.model()->plan(), std::nullopt) << damaged;
+    }
+}
