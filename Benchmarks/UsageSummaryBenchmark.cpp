@@ -29,8 +29,14 @@ UsageSummary::Buckets manyBuckets(size_t count) {
 
 } // namespace
 
+// Arg 1: the buckets as the usage scanner and the Codex index hand them over, a copy taken
+// under their lock, whose entries lie in memory in the order they are walked. Arg 0: the map as
+// built by insertion, its entries scattered over memory, where walking them alone costs much
+// of the time.
 static void summarizeBuckets(benchmark::State& state) {
-    const auto buckets = manyBuckets(static_cast<size_t>(state.range(0)));
+    const auto built = manyBuckets(static_cast<size_t>(state.range(0)));
+    const auto copied = state.range(1) ? built : UsageSummary::Buckets{};
+    const auto& buckets = state.range(1) ? copied : built;
     const auto calendar = LocalCalendar::named("Europe/Berlin").value_or(LocalCalendar::utc());
     for (auto _ : state) {
         auto aggregate = UsageSummary::summarize(buckets, {}, 0, false, now, now - 3 * 86400, now - 3600, calendar);
@@ -38,7 +44,10 @@ static void summarizeBuckets(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(summarizeBuckets)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(summarizeBuckets)
+    ->ArgsProduct({{100'000}, {0, 1}})
+    ->ArgNames({"keys", "copied"})
+    ->Unit(benchmark::kMillisecond);
 
 static void mergeReadings(benchmark::State& state) {
     std::vector<std::vector<PlanReading>> lists(3);

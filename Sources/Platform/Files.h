@@ -103,6 +103,35 @@ std::vector<std::string> list(const std::string& folder);
 // for callers that must tell an empty folder from an unreadable one.
 std::optional<std::vector<std::string>> listFolder(const std::string& folder);
 
+// A folder held open, for walks that look at many entries: entries are listed and looked at
+// relative to it, so the folder's path is not resolved again for each. Links are followed,
+// as `info` and `list` follow them. Closed when the object goes away.
+class OpenFolder {
+public:
+    struct Entry {
+        std::string name;
+        // False only when the listing already tells that it is neither a folder nor a link.
+        bool mayBeFolder = true;
+    };
+
+    static std::optional<OpenFolder> open(const std::string& path);
+    OpenFolder(OpenFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    OpenFolder& operator=(OpenFolder&&) = delete;
+    OpenFolder(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    // The folder at `relative` (one name or more, joined by "/"), or none when it is no folder.
+    std::optional<OpenFolder> folder(const std::string& relative) const;
+    // The entries ("." and ".." left out), unsorted; empty when unreadable.
+    std::vector<Entry> entries() const;
+    // stat of the entry at `relative`, links followed.
+    std::optional<Info> info(const std::string& relative) const;
+
+private:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 // Creates the folder and its missing parents. True when it exists afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 TEST(Files, WriteAtomicallyReplacesWithTheGivenMode) {
     TempDir dir;
     std::string path = dir / "state.json";
@@ -79,4 +81,31 @@ TEST(Files, ReadOnlyFileReadsPiecesIntoTheCallersBuffer) {
     EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "pipe.jsonl")); // refused at once, not waited on
     EXPECT_FALSE(Files::ReadOnlyFile::open(dir / "missing.jsonl"));
     EXPECT_FALSE(Files::ReadOnlyFile::open(dir.path()));
+}
+
+TEST(Files, OpenFolderLooksAtEntriesRelativeToIt) {
+    TempDir dir;
+    dir.write("a/b.jsonl", "12345");
+    dir.write("a/sub/c.txt", "x");
+    ASSERT_EQ(::symlink((dir / "a/sub").c_str(), (dir / "a/link").c_str()), 0);
+
+    auto folder = Files::OpenFolder::open(dir / "a");
+    ASSERT_TRUE(folder);
+    for (int pass = 0; pass < 2; ++pass) { // listing again gives the same
+        std::map<std::string, bool> mayBeFolder;
+        for (const auto& entry : folder->entries()) mayBeFolder[entry.name] = entry.mayBeFolder;
+        ASSERT_EQ(mayBeFolder.size(), 3u);
+        EXPECT_TRUE(mayBeFolder.at("sub"));
+        EXPECT_TRUE(mayBeFolder.at("link"));
+    }
+    EXPECT_EQ(folder->info("b.jsonl")->size, 5);
+    EXPECT_TRUE(folder->info("link")->isDirectory); // links are followed
+    EXPECT_FALSE(folder->info("missing"));
+    auto linked = folder->folder("link");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(linked->entries().size(), 1u);
+    EXPECT_EQ(folder->info("sub/c.txt")->size, 1);
+    EXPECT_FALSE(folder->folder("b.jsonl"));
+    EXPECT_FALSE(Files::OpenFolder::open(dir / "a/b.jsonl"));
+    EXPECT_FALSE(Files::OpenFolder::open(dir / "missing"));
 }

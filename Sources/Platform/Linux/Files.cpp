@@ -220,6 +220,48 @@ std::vector<std::string> list(const std::string& folder) {
     return listFolder(folder).value_or(std::vector<std::string>{});
 }
 
+std::optional<OpenFolder> OpenFolder::open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return OpenFolder(fd);
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<OpenFolder> OpenFolder::folder(const std::string& relative) const {
+    int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    return OpenFolder(fd);
+}
+
+std::vector<OpenFolder::Entry> OpenFolder::entries() const {
+    // A descriptor of its own: readdir moves the position of the one it is given.
+    int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return {};
+    }
+    std::vector<Entry> out;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const unsigned char type = entry->d_type;
+        out.push_back(Entry{std::string(name), type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN});
+    }
+    ::closedir(dir);
+    return out;
+}
+
+std::optional<Info> OpenFolder::info(const std::string& relative) const {
+    struct stat st {};
+    if (::fstatat(fd_, relative.c_str(), &st, 0) != 0) return std::nullopt;
+    return fromStat(st);
+}
+
 bool makeDirectories(const std::string& path, mode_t mode) {
     if (path.empty()) return false;
     if (isDirectory(path)) return true;

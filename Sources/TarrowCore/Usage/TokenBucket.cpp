@@ -7,23 +7,8 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
-
-int64_t addTokens(int64_t a, int64_t b) {
-    int64_t sum;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
 
 int64_t TokenBucket::total() const { return addTokens(addTokens(input, output), addTokens(cacheWrite, cacheRead)); }
-
-void TokenBucket::add(const TokenCounts& counts) {
-    input = addTokens(input, counts[0]);
-    output = addTokens(output, counts[1]);
-    cacheWrite = addTokens(cacheWrite, counts[2]);
-    cacheRead = addTokens(cacheRead, counts[3]);
-    messages = addTokens(messages, counts[4]);
-}
 
 TokenBucket TokenBucket::operator+(const TokenBucket& other) const {
     TokenBucket sum = *this;

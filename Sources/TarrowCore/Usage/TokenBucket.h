@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,8 +17,13 @@
 // (the order of the store's number columns).
 using TokenCounts = std::array<int64_t, 5>;
 
-// Adds without wrapping around: a sum beyond the 64-bit range stays at its limit.
-int64_t addTokens(int64_t a, int64_t b);
+// Adds without wrapping around: a sum beyond the 64-bit range stays at its limit. Inline, as
+// the summaries add up every bucket with it.
+inline int64_t addTokens(int64_t a, int64_t b) {
+    int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
 
 struct TokenBucket {
     int64_t input = 0;      // input tokens
@@ -28,7 +34,13 @@ struct TokenBucket {
 
     // Every token counted; the message count is not a token count and never part of it.
     int64_t total() const;
-    void add(const TokenCounts& counts);
+    void add(const TokenCounts& counts) {
+        input = addTokens(input, counts[0]);
+        output = addTokens(output, counts[1]);
+        cacheWrite = addTokens(cacheWrite, counts[2]);
+        cacheRead = addTokens(cacheRead, counts[3]);
+        messages = addTokens(messages, counts[4]);
+    }
     TokenBucket operator+(const TokenBucket& other) const;
     bool operator==(const TokenBucket&) const = default;
 

@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <set>
 #include <thread>
@@ -30,6 +31,8 @@ constexpr std::string_view usageNeedle = "\"usage\""sv;
 constexpr std::string_view assistantNeedle = "\"assistant\""sv;
 constexpr std::string_view transcriptSuffix = ".jsonl"sv;
 constexpr std::string_view versionRow = ":usage-version"sv;
+// Listing pays off on a thread of its own from this many project folders per thread.
+constexpr size_t foldersPerThread = 16;
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -250,6 +253,7 @@ struct UsageScanner::Listed {
     std::string path;
     uint64_t size = 0;
     double modified = 0;
+    uint64_t unread = 0; // all of it when new or cut
 };
 
 // The tools of one reading thread: its JSON reader, and one buffer that pieces are read into,
@@ -293,29 +297,57 @@ struct UsageScanner::Call {
 namespace {
 
 // Every transcript below `projects` changed after `cutoff`, newest first (equal dates in the
-// order of listing).
-template <typename Listed>
-std::vector<Listed> listTranscripts(const std::string& projects, double cutoff) {
-    std::vector<Listed> out;
-    // Keeps a transcript of the window; false when the path is certainly no folder.
-    auto consider = [&](const std::string& path) {
-        auto info = Files::info(path);
-        if (!info) return false;
-        if (info->isRegular && info->size >= 0 && info->modified > cutoff)
-            out.push_back(Listed{path, static_cast<uint64_t>(info->size), info->modified});
-        return info->isDirectory;
-    };
-    for (const std::string& project : Files::list(projects)) {
-        const std::string folder = projects + "/" + project;
-        for (const std::string& entry : Files::list(folder)) {
-            const std::string path = folder + "/" + entry;
+// order of listing). Each folder is held open while its entries are looked at, so one look at a
+// transcript costs no walk along its path. Project folders are independent: with many of them,
+// up to `threads` threads look at them at once, and their lists are joined in the order of
+// listing, as one thread would make them. `measure` sets what is unread of each project's files.
+template <typename Listed, typename Measure>
+std::vector<Listed> listTranscripts(const std::string& projects, double cutoff, size_t threads, Measure measure) {
+    auto root = Files::OpenFolder::open(projects);
+    if (!root) return {};
+    std::vector<Files::OpenFolder::Entry> folders = root->entries();
+    std::erase_if(folders, [](const Files::OpenFolder::Entry& entry) { return !entry.mayBeFolder; });
+
+    std::vector<std::vector<Listed>> found(folders.size());
+    auto listProject = [&](size_t index) {
+        auto folder = root->folder(folders[index].name);
+        if (!folder) return;
+        std::vector<Listed>& out = found[index];
+        // Keeps a transcript of the window; false when it is certainly no folder.
+        auto consider = [&](const Files::OpenFolder& in, const std::string& name, const std::string& path) {
+            auto info = in.info(name);
+            if (!info) return false;
+            if (info->isRegular && info->size >= 0 && info->modified > cutoff)
+                out.push_back(Listed{path, static_cast<uint64_t>(info->size), info->modified});
+            return info->isDirectory;
+        };
+        const std::string folderPath = projects + "/" + folders[index].name;
+        for (const Files::OpenFolder::Entry& entry : folder->entries()) {
+            const std::string path = folderPath + "/" + entry.name;
             // A transcript is no folder: its "subagents" cannot be listed, so that is not tried.
-            if (endsWith(entry, transcriptSuffix) && !consider(path)) continue;
-            const std::string agents = path + "/subagents";
-            for (const std::string& name : Files::list(agents))
-                if (endsWith(name, transcriptSuffix)) consider(agents + "/" + name);
+            if (endsWith(entry.name, transcriptSuffix) ? !consider(*folder, entry.name, path) : !entry.mayBeFolder)
+                continue;
+            auto agents = folder->folder(entry.name + "/subagents");
+            if (!agents) continue;
+            for (const Files::OpenFolder::Entry& name : agents->entries())
+                if (endsWith(name.name, transcriptSuffix))
+                    consider(*agents, name.name, path + "/subagents/" + name.name);
         }
-    }
+        measure(out);
+    };
+    std::atomic<size_t> next = 0;
+    auto work = [&] {
+        for (size_t index = next++; index < folders.size(); index = next++) listProject(index);
+    };
+    const size_t count = std::min<size_t>(
+        {threads, folders.size() / foldersPerThread, std::max(1u, std::thread::hardware_concurrency())});
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
+
+    std::vector<Listed> out;
+    for (std::vector<Listed>& list : found) std::move(list.begin(), list.end(), std::back_inserter(out));
     std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.modified > b.modified; });
     return out;
 }
@@ -409,7 +441,11 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     Call call;
     call.cutoff = now.seconds - windowSeconds;
     call.budget = budget;
-    auto listed = listTranscripts<Listed>(paths.projectsDir(), call.cutoff);
+    auto listed =
+        listTranscripts<Listed>(paths.projectsDir(), call.cutoff, readingThreads, [this](std::vector<Listed>& files) {
+            std::lock_guard guard(lock_);
+            for (Listed& file : files) file.unread = unreadBytesLocked(file);
+        });
     const size_t serialFrom = readUnbudgeted(call, listed);
     readInTurn(call, listed, serialFrom);
     nameProjects(call);
@@ -440,19 +476,15 @@ size_t UsageScanner::readUnbudgeted(Call& call, const std::vector<Listed>& liste
     // The leading files whose unread bytes, added up, stay within the budget are read whole
     // whatever the others give: the budget cannot stop any of them. Files are independent, so
     // these are read on a few threads at once (when there is enough to read), with the same
-    // result as one after another. Files with nothing new cost one look under one lock.
+    // result as one after another.
     std::vector<const Listed*> small, large;
     uint64_t unread = 0;
     size_t end = 0;
-    {
-        std::lock_guard guard(lock_);
-        for (; end < listed.size(); ++end) {
-            const Listed& file = listed[end];
-            const uint64_t left = unreadBytesLocked(file);
-            if (left > call.budget - unread) break;
-            unread += left;
-            if (left > 0) (left > largestShared ? large : small).push_back(&file);
-        }
+    for (; end < listed.size(); ++end) {
+        const Listed& file = listed[end];
+        if (file.unread > call.budget - unread) break;
+        unread += file.unread;
+        if (file.unread > 0) (file.unread > largestShared ? large : small).push_back(&file);
     }
     auto readAll = [&](Reader& reader, const Listed& file) {
         auto read = readFile(reader, file, takeState(file), call.cutoff, 0, std::numeric_limits<uint64_t>::max());
@@ -484,7 +516,7 @@ void UsageScanner::readInTurn(Call& call, const std::vector<Listed>& listed, siz
     Reader reader;
     for (size_t i = from; i < listed.size(); ++i) {
         const Listed& file = listed[i];
-        if (unreadBytes(file) == 0) continue;
+        if (file.unread == 0) continue;
         if (call.readTotal >= call.budget) {
             call.moreToRead = true;
             continue;
@@ -500,11 +532,6 @@ uint64_t UsageScanner::unreadBytesLocked(const Listed& file) const {
     auto found = files_.find(file.path);
     if (found == files_.end() || file.size < found->second.offset) return file.size; // new, or cut
     return file.size - found->second.offset;
-}
-
-uint64_t UsageScanner::unreadBytes(const Listed& file) const {
-    std::lock_guard guard(lock_);
-    return unreadBytesLocked(file);
 }
 
 UsageScanner::FileState UsageScanner::takeState(const Listed& file) const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace UsageSummary {
 
@@ -13,6 +14,25 @@ constexpr double hour = 3600, day = 86400, week = 7 * day, slot = UsageKey::slot
 
 int64_t tokenTotal(const TokenCounts& counts) {
     return addTokens(addTokens(counts[0], counts[1]), addTokens(counts[2], counts[3]));
+}
+
+// Mixes `text` into `seed`, eight bytes at a time.
+uint64_t hashed(uint64_t seed, std::string_view text) {
+    constexpr uint64_t multiplier = 0x9e3779b97f4a7c15ULL;
+    auto mix = [&](uint64_t word) {
+        seed = (seed ^ word) * multiplier;
+        seed ^= seed >> 29;
+    };
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + at, 8);
+        mix(word);
+    }
+    uint64_t rest = 0;
+    for (; at < text.size(); ++at) rest = (rest << 8) | static_cast<unsigned char>(text[at]);
+    mix(rest ^ (static_cast<uint64_t>(text.size()) << 56));
+    return seed;
 }
 
 std::vector<RankedRow> ranked(std::unordered_map<std::string, RankedRow>& rows) {
@@ -54,118 +74,192 @@ Aggregate summarize(const Buckets& buckets, const std::map<std::string, std::str
     out.isScanning = reading;
     const Instant firstDay = out.daily.front().t;
 
-    // The slots of one session, folder, model and entry point share their rows and model
-    // entries: they are looked up once per such series, not once per slot.
+    // Each bucket is visited once (so that their memory is walked once) and costs one look-up
+    // and a few sums: its counts go to its series (one session, folder, model and entry point),
+    // whose sums go to their rows at the end, and to the time table of its model, whose
+    // entries go to the hourly, daily and week series and the heat map at the end.
+    // The four names of a series, kept apart from the buckets so that the look-ups stay in
+    // a small part of memory.
+    struct SeriesName {
+        std::string sid, cwd, model, entry;
+    };
     struct SeriesHash {
-        size_t operator()(const UsageKey* key) const {
-            size_t seed = 0;
-            for (const std::string* part : {&key->sid, &key->cwd, &key->model, &key->entry})
-                seed ^= std::hash<std::string>{}(*part) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-            return seed;
+        using is_transparent = void;
+        size_t operator()(const UsageKey& key) const { return of(key.sid, key.cwd, key.model, key.entry); }
+        size_t operator()(const SeriesName& name) const { return of(name.sid, name.cwd, name.model, name.entry); }
+        static size_t of(std::string_view sid, std::string_view cwd, std::string_view model, std::string_view entry) {
+            return hashed(hashed(hashed(hashed(0, sid), cwd), model), entry);
         }
     };
     struct SeriesEqual {
-        bool operator()(const UsageKey* a, const UsageKey* b) const {
-            return a->sid == b->sid && a->cwd == b->cwd && a->model == b->model && a->entry == b->entry;
+        using is_transparent = void;
+        bool operator()(const SeriesName& a, const UsageKey& b) const {
+            return a.sid == b.sid && a.cwd == b.cwd && a.model == b.model && a.entry == b.entry;
+        }
+        bool operator()(const UsageKey& a, const SeriesName& b) const { return (*this)(b, a); }
+        bool operator()(const SeriesName& a, const SeriesName& b) const {
+            return a.sid == b.sid && a.cwd == b.cwd && a.model == b.model && a.entry == b.entry;
         }
     };
-    std::unordered_map<const UsageKey*, std::vector<std::pair<Instant, const TokenCounts*>>, SeriesHash, SeriesEqual>
-        series;
-    for (const auto& [key, counts] : buckets) {
-        const Instant s{static_cast<double>(key.t)};
-        if (s >= lastWeekStart && s < weekStart) out.lastWeek.add(counts);
-        if (s >= firstDay) series[&key].emplace_back(s, &counts);
-    }
+    struct Series {
+        const SeriesName* name;
+        size_t table; // index in `tables`
+        TokenBucket session, today, yesterday, week, fourteenDays;
+        std::optional<int64_t> weekTotal; // set by the first slot of the week window
+    };
+    // What the slots of one model starting at one instant add up to.
+    struct Cell {
+        TokenCounts counts{};
+        int64_t total = 0;
+        bool used = false;
+        bool hasTokens = false; // a slot of its own used tokens
+    };
+    // The time table of a model: a cell for each slot start from the first day to a day after
+    // now; a slot elsewhere (or not on a slot boundary) goes to the series on its own. Its
+    // entries in the hourly, daily and week series are each made on first use.
+    struct ModelTable {
+        const std::string* name;
+        std::vector<Cell> cells;
+        std::array<int64_t*, 24> hourly{};
+        std::array<int64_t*, 14> daily{};
+        std::array<int64_t*, 7> week{};
+    };
+    const int64_t tableStart = static_cast<int64_t>(std::ceil(firstDay.seconds / slot)) * UsageKey::slotSeconds;
+    const size_t tableSlots = static_cast<size_t>(
+        std::max<int64_t>(0, static_cast<int64_t>(std::floor((now + day - Instant{double(tableStart)}) / slot)) + 1));
 
     // Weekday and hour depend only on the quarter hour a slot starts in (every zone's offset
     // and change falls on a quarter hour), so each is asked of the calendar once.
-    std::unordered_map<int64_t, std::pair<int, int>> cells;
-    std::unordered_map<std::string, RankedRow> projects, models, entrypoints, sessions;
-
-    for (auto& [key, slots] : series) {
-        std::string project = key->cwd.empty() ? "unknown" : "";
-        if (project.empty()) {
-            auto found = names.find(key->cwd);
-            project = found != names.end() ? found->second : UsageScanner::projectName(key->cwd, std::nullopt);
-        }
-        // The series' four rows, each with its model's entries.
-        struct Row {
-            RankedRow* row;
-            TokenBucket* modelTokens;
-            int64_t* byModel = nullptr; // made on the first slot of the week window
+    std::unordered_map<int64_t, std::pair<int, int>> heatCells;
+    std::vector<int64_t> activeSlots;
+    // Adds what one model used in slots starting at `s`.
+    auto addAt = [&](Instant s, ModelTable& model, const Cell& used) {
+        auto [heatCell, added] = heatCells.try_emplace(static_cast<int64_t>(std::floor(s.seconds / 900)));
+        if (added) heatCell->second = {(calendar.weekday(s) + 5) % 7, calendar.hour(s)};
+        int64_t& heat = out.heatmap[heatCell->second.first][heatCell->second.second];
+        heat = addTokens(heat, used.total);
+        auto addModel = [&](int64_t*& cached, TimeBucket& entry) {
+            if (cached == nullptr) cached = &entry.byModel[*model.name];
+            *cached = addTokens(*cached, used.total);
         };
-        auto rowOf = [&](std::unordered_map<std::string, RankedRow>& rows, const std::string& name, bool isSession) {
+
+        auto dayEntry = std::upper_bound(out.daily.begin(), out.daily.end(), s,
+                                         [](Instant t, const TimeBucket& entry) { return t < entry.t; }) -
+                        1;
+        dayEntry->tokens.add(used.counts);
+        addModel(model.daily[static_cast<size_t>(dayEntry - out.daily.begin())], *dayEntry);
+        if (s >= hourlyStart) {
+            auto i = static_cast<size_t>(std::floor((s - hourlyStart) / hour));
+            if (i <= 23) {
+                out.hourly[i].tokens.add(used.counts);
+                addModel(model.hourly[i], out.hourly[i]);
+            }
+        }
+        if (s >= weekStart) {
+            auto i = static_cast<size_t>(std::floor((s - weekStart) / day));
+            if (i <= 6) {
+                out.weekDays[i].tokens.add(used.counts);
+                if (used.hasTokens) activeSlots.push_back(static_cast<int64_t>(s.seconds));
+                addModel(model.week[i], out.weekDays[i]);
+            }
+        }
+        if (s + slot > lastHourStart) out.lastHour.add(used.counts);
+    };
+
+    std::unordered_map<SeriesName, size_t, SeriesHash, SeriesEqual> seriesIndex;
+    std::vector<Series> series;
+    std::unordered_map<std::string_view, size_t> tableIndex;
+    std::vector<ModelTable> tables;
+
+    for (auto item = buckets.begin(); item != buckets.end(); ++item) {
+        // Entries may lie scattered over memory, each found through the one before: the next
+        // one is fetched while this one is added up.
+        if (auto next = std::next(item); next != buckets.end()) {
+            const char* bytes = reinterpret_cast<const char*>(&*next);
+            for (size_t line = 0; line < sizeof(*next); line += 64) __builtin_prefetch(bytes + line);
+        }
+        const auto& [key, counts] = *item;
+        const Instant s{static_cast<double>(key.t)};
+        if (s >= lastWeekStart && s < weekStart) out.lastWeek.add(counts);
+        if (s < firstDay) continue;
+        auto found = seriesIndex.find(key);
+        if (found == seriesIndex.end()) {
+            found = seriesIndex.emplace(SeriesName{key.sid, key.cwd, key.model, key.entry}, series.size()).first;
+            auto [model, isNewModel] = tableIndex.try_emplace(found->first.model, tables.size());
+            if (isNewModel)
+                tables.push_back(ModelTable{&found->first.model, std::vector<Cell>(tableSlots), {}, {}, {}});
+            series.push_back(Series{&found->first, model->second, {}, {}, {}, {}, {}, {}});
+        }
+        Series& of = series[found->second];
+
+        const int64_t total = tokenTotal(counts);
+        of.fourteenDays.add(counts);
+        if (s >= todayStart) of.today.add(counts);
+        else if (s >= yesterdayStart) of.yesterday.add(counts);
+        if (s >= weekStart) {
+            of.week.add(counts);
+            of.weekTotal = addTokens(of.weekTotal.value_or(0), total);
+        }
+        if (s + slot > sessionStart) of.session.add(counts);
+
+        ModelTable& model = tables[of.table];
+        const size_t cell =
+            key.t >= tableStart ? static_cast<size_t>((key.t - tableStart) / UsageKey::slotSeconds) : tableSlots;
+        if (cell >= tableSlots || key.t % UsageKey::slotSeconds != 0) {
+            addAt(s, model, Cell{counts, total, true, total > 0});
+            continue;
+        }
+        Cell& sum = model.cells[cell];
+        for (size_t i = 0; i < counts.size(); ++i) sum.counts[i] = addTokens(sum.counts[i], counts[i]);
+        sum.total = addTokens(sum.total, total);
+        sum.used = true;
+        sum.hasTokens = sum.hasTokens || total > 0;
+    }
+
+    for (ModelTable& model : tables)
+        for (size_t i = 0; i < model.cells.size(); ++i)
+            if (model.cells[i].used)
+                addAt(Instant{static_cast<double>(tableStart + static_cast<int64_t>(i) * UsageKey::slotSeconds)}, model,
+                      model.cells[i]);
+    std::sort(activeSlots.begin(), activeSlots.end());
+    out.activeSlots = std::set<int64_t>(activeSlots.begin(), std::unique(activeSlots.begin(), activeSlots.end()));
+
+    std::unordered_map<std::string, RankedRow> projects, models, entrypoints, sessions;
+    for (const Series& sums : series) {
+        const SeriesName& key = *sums.name;
+        std::string project = key.cwd.empty() ? "unknown" : "";
+        if (project.empty()) {
+            auto found = names.find(key.cwd);
+            project = found != names.end() ? found->second : UsageScanner::projectName(key.cwd, std::nullopt);
+        }
+        out.fourteenDays = out.fourteenDays + sums.fourteenDays;
+        out.today = out.today + sums.today;
+        out.yesterday = out.yesterday + sums.yesterday;
+        out.week = out.week + sums.week;
+        out.session = out.session + sums.session;
+        auto addTo = [&](std::unordered_map<std::string, RankedRow>& rows, const std::string& name, bool isSession) {
             auto [found, isNew] = rows.try_emplace(name);
             RankedRow& row = found->second;
             if (isNew) {
                 row.name = name;
                 if (isSession) row.project = project;
             }
-            return Row{&row, &row.modelTokens[key->model]};
+            row.fourteenDays = row.fourteenDays + sums.fourteenDays;
+            row.session = row.session + sums.session;
+            row.today = row.today + sums.today;
+            row.yesterday = row.yesterday + sums.yesterday;
+            row.week = row.week + sums.week;
+            TokenBucket& modelTokens = row.modelTokens[key.model];
+            modelTokens = modelTokens + sums.fourteenDays;
+            if (sums.weekTotal) {
+                int64_t& byModel = row.byModel[key.model];
+                byModel = addTokens(byModel, *sums.weekTotal);
+            }
         };
-        Row rows[] = {rowOf(projects, project, false), rowOf(models, key->model, false),
-                      rowOf(entrypoints, key->entry, false), rowOf(sessions, key->sid, true)};
-        std::array<int64_t*, 24> hourlyModel{};
-        std::array<int64_t*, 14> dailyModel{};
-        std::array<int64_t*, 7> weekModel{};
-        auto addModel = [&](int64_t*& cached, TimeBucket& entry, int64_t total) {
-            if (cached == nullptr) cached = &entry.byModel[key->model];
-            *cached = addTokens(*cached, total);
-        };
-
-        for (const auto& [s, countsOf] : slots) {
-            const TokenCounts& counts = *countsOf;
-            const int64_t total = tokenTotal(counts);
-            out.fourteenDays.add(counts);
-            auto [cell, added] = cells.try_emplace(static_cast<int64_t>(std::floor(s.seconds / 900)));
-            if (added) cell->second = {(calendar.weekday(s) + 5) % 7, calendar.hour(s)};
-            int64_t& heat = out.heatmap[cell->second.first][cell->second.second];
-            heat = addTokens(heat, total);
-
-            auto dayEntry = std::upper_bound(out.daily.begin(), out.daily.end(), s,
-                                             [](Instant t, const TimeBucket& entry) { return t < entry.t; }) -
-                            1;
-            dayEntry->tokens.add(counts);
-            addModel(dailyModel[static_cast<size_t>(dayEntry - out.daily.begin())], *dayEntry, total);
-            if (s >= hourlyStart) {
-                auto i = static_cast<size_t>(std::floor((s - hourlyStart) / hour));
-                if (i <= 23) {
-                    out.hourly[i].tokens.add(counts);
-                    addModel(hourlyModel[i], out.hourly[i], total);
-                }
-            }
-            if (s >= weekStart) {
-                auto i = static_cast<size_t>(std::floor((s - weekStart) / day));
-                if (i <= 6) {
-                    out.weekDays[i].tokens.add(counts);
-                    if (total > 0) out.activeSlots.insert(static_cast<int64_t>(s.seconds));
-                    addModel(weekModel[i], out.weekDays[i], total);
-                }
-            }
-
-            const bool inToday = s >= todayStart;
-            const bool inYesterday = !inToday && s >= yesterdayStart;
-            const bool inWeek = s >= weekStart;
-            const bool inSession = s + slot > sessionStart;
-            if (inToday) out.today.add(counts);
-            if (inYesterday) out.yesterday.add(counts);
-            if (inWeek) out.week.add(counts);
-            if (inSession) out.session.add(counts);
-            if (s + slot > lastHourStart) out.lastHour.add(counts);
-
-            for (Row& row : rows) {
-                row.row->fourteenDays.add(counts);
-                row.modelTokens->add(counts);
-                if (inSession) row.row->session.add(counts);
-                if (inToday) row.row->today.add(counts);
-                if (inYesterday) row.row->yesterday.add(counts);
-                if (inWeek) {
-                    row.row->week.add(counts);
-                    if (row.byModel == nullptr) row.byModel = &row.row->byModel[key->model];
-                    *row.byModel = addTokens(*row.byModel, total);
-                }
-            }
-        }
+        addTo(projects, project, false);
+        addTo(models, key.model, false);
+        addTo(entrypoints, key.entry, false);
+        addTo(sessions, key.sid, true);
     }
     out.projects = ranked(projects);
     out.models = ranked(models);

@@ -261,6 +261,29 @@ TEST_F(UsageScannerTest, ReadsSubAgentTranscriptsAndNothingElse) {
     EXPECT_FALSE(scanner.fileState(old));
 }
 
+TEST_F(UsageScannerTest, ListsManyProjectFoldersNewestFirst) {
+    // Enough project folders for the listing to share them among threads; the one-byte budget
+    // reads one file per call, so the calls show the order.
+    std::vector<std::string> newestFirst;
+    for (int p = 0; p < 40; ++p) {
+        const std::string text = lines({assistant("m" + std::to_string(p), "2026-12-14T10:07:30Z", {1, 0, 0, 0})});
+        const std::string folder = "-p" + std::to_string(p);
+        std::string main = write(folder + "/s.jsonl", text);
+        std::string agent = write(folder + "/s/subagents/agent-1.jsonl", text);
+        setModified(main, now - 100 - 2 * p);
+        setModified(agent, now - 101 - 2 * p);
+        newestFirst.insert(newestFirst.end(), {main, agent});
+    }
+    UsageScanner scanner(nullptr, now);
+    for (const std::string& path : newestFirst) {
+        EXPECT_FALSE(scanner.fileState(path)) << path;
+        scan(scanner, 1);
+        EXPECT_TRUE(scanner.fileState(path)) << path;
+    }
+    EXPECT_EQ(last.files, 80u);
+    EXPECT_EQ(scanner.counted().buckets.begin()->second[0], 80);
+}
+
 TEST_F(UsageScannerTest, ABudgetOfOneByteStopsAfterTheFirstPiece) {
     std::string newer = write("-w/new.jsonl", lines({assistant("a", "2026-12-14T10:07:30Z", {1, 0, 0, 0}),
                                                      assistant("b", "2026-12-14T10:07:30Z", {2, 0, 0, 0})}));
