@@ -1,6 +1,7 @@
 #include "Screens/Activity/ActivityView.h"
 
 #include "Screens/Activity/LiveTileView.h"
+#include "Screens/Activity/ModelFollower.h"
 #include "Screens/Activity/SessionTableView.h"
 
 #include "Kit/IdListModel.h"
@@ -10,6 +11,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/SectionHeader.h"
 
+#include "Model/AppModel.h"
 #include "Platform/MachineStats.h"
 
 #include <QAbstractButton>
@@ -331,4 +333,64 @@ void ActivityView::showMenu(const QString& sessionId, const QPoint& at) {
         });
     }
     menu.exec(at);
+}
+
+namespace {
+
+// The process of the first measured VM of the last scan: the VM that runs the containers
+// that report a core count.
+std::optional<int32_t> dockerVMPID(const AppModel& model) {
+    if (!model.environments()) return std::nullopt;
+    for (const Resource& resource : model.environments()->resources)
+        if (resource.kind == Resource::Kind::vm && resource.cores) return resource.pid;
+    return std::nullopt;
+}
+
+void go(AppModel& model, ActivityTarget target) {
+    switch (target) {
+    case ActivityTarget::sessions: return model.setSection(AppSection::sessions);
+    case ActivityTarget::codexSessions: return model.setSection(AppSection::codexSessions);
+    case ActivityTarget::environments: return model.setSection(AppSection::environments);
+    case ActivityTarget::claudeEnvironments:
+        model.setEnvFilter(EnvFilter::claude);
+        return model.setSection(AppSection::environments);
+    case ActivityTarget::codexEnvironments:
+        model.setEnvFilter(EnvFilter::codex);
+        return model.setSection(AppSection::environments);
+    }
+}
+
+} // namespace
+
+ActivityView* activityScreen(AppModel& model, QWidget* parent) {
+    ActivityActions actions;
+    actions.go = [&model](ActivityTarget target) { go(model, target); };
+    actions.chooseRange = [&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); };
+    actions.showSession = [&model](const std::string& id) {
+        if (model.isCodex(id)) {
+            model.setSection(AppSection::codexSessions);
+            model.setSelectedCodexSession(id);
+        } else {
+            model.setSection(AppSection::sessions);
+            model.select(id);
+        }
+    };
+    auto* view = new ActivityView(std::move(actions), parent);
+    follow(model, view,
+           {&AppModel::activityChanged, &AppModel::metricHistoryChanged, &AppModel::keptClaudeChanged,
+            &AppModel::chartRangeChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
+            &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::environmentsChanged},
+           [&model, view] {
+               ActivityData data;
+               data.snapshot = model.activity();
+               data.codexEnabled = model.codexEnabled();
+               data.isCodex = [&model](const std::string& id) { return model.isCodex(id); };
+               data.chart = model.claudeChart();
+               data.range = static_cast<int>(model.chartRange());
+               data.span = ChartRanges::span(model.chartRange());
+               data.dockerVMPID = dockerVMPID(model);
+               data.now = Instant::now();
+               view->apply(std::move(data));
+           });
+    return view;
 }

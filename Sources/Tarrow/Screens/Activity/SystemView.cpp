@@ -1,6 +1,7 @@
 #include "Screens/Activity/SystemView.h"
 
 #include "Screens/Activity/LiveTileView.h"
+#include "Screens/Activity/ModelFollower.h"
 
 #include "Kit/IdListModel.h"
 #include "Kit/SessionStyles.h"
@@ -12,6 +13,7 @@
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
 
+#include "Model/AppModel.h"
 #include "Platform/MachineStats.h"
 
 #include <QBoxLayout>
@@ -196,4 +198,24 @@ void SystemView::apply(SystemData data) {
     cores_->setVisible(!viewModel_.cores.empty());
     byCPU_->setList(viewModel_.byCPU);
     byMemory_->setList(viewModel_.byMemory);
+}
+
+SystemView* systemScreen(AppModel& model, QWidget* parent) {
+    auto* view = new SystemView([&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); }, parent);
+    follow(model, view,
+           {&AppModel::activityChanged, &AppModel::systemHistoryChanged, &AppModel::keptSystemChanged,
+            &AppModel::metricHistoryChanged, &AppModel::chartRangeChanged, &AppModel::codexBetaChanged,
+            &AppModel::codexAvailableChanged},
+           [&model, view] {
+               SystemData data;
+               data.snapshot = model.activity();
+               data.chart = model.systemChart();
+               data.range = static_cast<int>(model.chartRange());
+               data.span = ChartRanges::span(model.chartRange());
+               if (!model.metricHistory().empty()) data.claudeCPU = model.metricHistory().back().machineCpu;
+               data.codexEnabled = model.codexEnabled();
+               data.now = Instant::now();
+               view->apply(std::move(data));
+           });
+    return view;
 }

@@ -1,0 +1,71 @@
+// The two screens on the application's model: they follow a published refresh and send the
+// tiles' and the range picker's choices to the model.
+
+#include "Screens/Activity/ActivityView.h"
+#include "Screens/Activity/LiveTileView.h"
+#include "Screens/Activity/SessionTableView.h"
+#include "Screens/Activity/SystemView.h"
+
+#include "Tarrow/Model/FakeMonitor.h"
+#include "Tarrow/Screens/Activity/BusyMachine.h"
+
+#include "Kit/IdListModel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ActivityFixtures;
+
+TEST(ActivityModel, ScreensFollowThePublishedSnapshot) {
+    ModelRig rig;
+    auto model = rig.model();
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    std::unique_ptr<SystemView> system(systemScreen(*model));
+    EXPECT_EQ(activity->viewModel().emptyNote, "Looking…");
+
+    AppModel::ActivityPoll poll;
+    poll.snapshot = busySnapshot(rig.clock);
+    model->publishActivity(poll);
+    QApplication::processEvents();
+    EXPECT_EQ(activity->table()->lines()->rowCount(), 8);
+    EXPECT_EQ(activity->viewModel().showAllButton, "Show all 20 sessions");
+    EXPECT_EQ(system->viewModel().byCPU.rows.size(), 8u);
+    EXPECT_EQ(system->viewModel().tiles[0].value, "39%");
+}
+
+TEST(ActivityModel, TilesAndRangeReachTheModel) {
+    ModelRig rig;
+    auto model = rig.model();
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    activity->resize(1100, 900);
+    activity->show();
+    AppModel::ActivityPoll poll;
+    poll.snapshot = busySnapshot(rig.clock);
+    model->publishActivity(poll);
+    QApplication::processEvents();
+
+    std::vector<QAbstractButton*> tiles;
+    for (QWidget* child : activity->findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<QAbstractButton*>(child); button && button->accessibleName().contains(':'))
+            tiles.push_back(button);
+    ASSERT_EQ(tiles.size(), 2u);
+    tiles[1]->click(); // what Claude owns
+    EXPECT_EQ(model->envFilter(), EnvFilter::claude);
+    EXPECT_EQ(model->section(), AppSection::environments);
+    tiles[0]->click();
+    EXPECT_EQ(model->section(), AppSection::sessions);
+
+    auto* picker = activity->findChild<ChartRangePicker*>();
+    ASSERT_NE(picker, nullptr);
+    QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() * 5 / 8, picker->height() / 2));
+    EXPECT_EQ(model->chartRange(), ChartRange::day);
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(activity->viewModel().live[0].span, 86400);
+}
+
+} // namespace
