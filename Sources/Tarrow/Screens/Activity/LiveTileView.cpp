@@ -58,6 +58,15 @@ void LiveChart::paintEvent(QPaintEvent*) {
             fill.setColorAt(1, line.color.withOpacity(0.02).resolve(appearance));
             painter.fillPath(area, fill);
         }
+        if (line.points.size() == 1) { // a first reading: a dot until there is a line
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            QPointF at = place(line.points.front());
+            at.setX(std::clamp(at.x(), 2.0, std::max(2.0, w - 2)));
+            at.setY(std::min(at.y(), h - 2));
+            painter.drawEllipse(at, 2, 2);
+            continue;
+        }
         QPen pen(color, line.faint ? 1.0 : 1.6);
         if (line.faint) pen.setDashPattern({3, 2});
         pen.setCapStyle(Qt::FlatCap);
