@@ -114,6 +114,26 @@ TEST_F(StorageCleanup, PermanentDeletionCannotBeUndone) {
     settle(*model);
 }
 
+TEST_F(StorageCleanup, ASessionOpenedSinceTheScanKeepsItsPathAndHalvesTheBytes) {
+    std::string closed = file(".claude/file-history/s1/a.txt", "edit");
+    std::string reopened = file(".claude/file-history/s2/b.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    const int64_t planned = model->plan({"r0", {"file-history:closed"}, {}})->bytes;
+    file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s2"})");
+    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    EXPECT_FALSE(Files::exists(closed));
+    EXPECT_TRUE(Files::exists(reopened)) << "held back: its session is open now";
+    const CleanupRecord done = model->history().at(0);
+    EXPECT_EQ(done.bytes, planned / 2);
+    EXPECT_EQ(done.skipped, 1);
+    EXPECT_EQ(done.failed, 0);
+    EXPECT_EQ(model->lastMessage(),
+              "Moved " + Format::count(1, "item") + " to the Trash · " + Format::bytes(planned / 2))
+        << "held paths are not failures";
+}
+
 TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
     file(".claude/settings.json", "{}");
     file(".claude/session-env/s1/env", "env");
