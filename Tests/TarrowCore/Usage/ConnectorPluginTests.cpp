@@ -97,11 +97,15 @@ TEST(ConnectorPlugin, HooksAnnounceSessions) {
 
     // Ids that could not name a file of that folder, and input that is no JSON, write nothing.
     for (const char* input : {R"({"session_id":"../../evil","cwd":"/"})", R"({"session_id":"a/b"})",
-                              R"({"session_id":""})", R"({"session_id":5})", "not json", ""}) {
+                              R"({"session_id":"../../evil s","hook_event_name":"x"})", R"({"session_id":""})",
+                              R"({"session_id":5})", "not json", ""}) {
         auto result = h.run("session.sh", input);
         EXPECT_EQ(result.status, 0) << input;
     }
-    EXPECT_EQ(Files::list(h.connector).size(), ids.size() + 1) << ::testing::PrintToString(Files::list(h.connector));
+    // An event name with spaces and a path in it names no file either.
+    h.run("session.sh", R"({"session_id":"s2","hook_event_name":"Stop ../../evil","cwd":"/"})");
+    EXPECT_TRUE(h.file("session-s2.json"));
+    EXPECT_EQ(Files::list(h.connector).size(), ids.size() + 2) << ::testing::PrintToString(Files::list(h.connector));
     EXPECT_FALSE(Files::exists(h.home + "/.local/share/evil.json"));
 }
 

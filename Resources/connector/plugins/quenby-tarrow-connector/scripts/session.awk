@@ -1,6 +1,6 @@
 # The announcement of one session, from the hook's input on standard input. Writes
-# {"sessionId","version","at","cwd"} to ENVIRON["TARROW_OUT"] and prints the hook's event and
-# the session id. A session id that could not name a file is refused.
+# {"sessionId","version","at","cwd"} to ENVIRON["TARROW_OUT"] and prints the session id, then
+# the hook's event. A session id that could not name a file is refused.
 BEGIN {
     if (!jparse("in", jslurp("-")) || JT["in"] != "o") exit
     id = "in" SUBSEP "session_id"
@@ -11,6 +11,6 @@ BEGIN {
     printf "%s\n", text "}" > ENVIRON["TARROW_OUT"]
     close(ENVIRON["TARROW_OUT"])
     event = "in" SUBSEP "hook_event_name"
-    print (jtype(event) == "s" ? jdecode(event) : "-"), jdecode(id)
+    print jdecode(id), (jtype(event) == "s" ? jdecode(event) : "-")
     exit
 }

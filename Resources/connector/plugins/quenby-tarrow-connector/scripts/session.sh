@@ -13,8 +13,9 @@ case $at in '' | *[!0-9]*) at=$(date +%s)000 ;; esac
 tmp=$dir/.session.$$.tmp
 announced=$(TARROW_AT=$at TARROW_OUT=$tmp TARROW_MANIFEST=$root/.claude-plugin/plugin.json LC_ALL=C \
     awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/session.awk" 2>/dev/null)
-event=${announced%% *}
-id=${announced#* }
+# The id first: it holds no space, whatever the event's name holds.
+id=${announced%% *}
+event=${announced#* }
 if [ -n "$announced" ] && [ -f "$tmp" ]; then
     mv -f "$tmp" "$dir/session-$id.json" 2>/dev/null
 fi
