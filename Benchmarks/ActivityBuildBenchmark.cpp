@@ -91,9 +91,10 @@ Machine busyMachine() {
 void buildSnapshot(benchmark::State& state) {
     Machine m = busyMachine();
     size_t linked = 0;
+    Activity::CommandCache cache; // kept across refreshes, as the monitor keeps it
     for (auto _ : state) {
-        auto snapshot =
-            Activity::build(now, m.table, m.live, {}, m.scan, m.commands, std::nullopt, {}, {}, std::nullopt, m.host);
+        auto snapshot = Activity::build(now, m.table, m.live, {}, m.scan, m.commands, std::nullopt, {}, {},
+                                        std::nullopt, m.host, &cache);
         linked = snapshot.started().size();
         benchmark::DoNotOptimize(snapshot);
     }

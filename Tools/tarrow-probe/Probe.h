@@ -2,6 +2,7 @@
 // The pieces every tarrow-probe subcommand shares: its arguments, the usage error that ends
 // the program with status 2, and the JSON output.
 
+#include "Activity/Samples.h"
 #include "Support/Instant.h"
 
 #include <nlohmann/json.hpp>
@@ -39,9 +40,14 @@ private:
 // An instant as the probe prints it: ISO 8601 UTC text.
 inline std::string iso(Instant instant) { return instant.iso8601(); }
 
+// One machine sample with its per-core loads.
+nlohmann::json machineJson(const SystemSample& sample, const std::vector<double>& perCore);
+
 // Subcommands: each returns the document to print.
 nlohmann::json usage(const std::vector<std::string>& arguments);
 nlohmann::json codex(const std::vector<std::string>& arguments);
 nlohmann::json storage(const std::vector<std::string>& arguments);
+nlohmann::json system(const std::vector<std::string>& arguments);
+nlohmann::json activity(const std::vector<std::string>& arguments);
 
 } // namespace Probe

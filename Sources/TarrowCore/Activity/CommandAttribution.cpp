@@ -250,11 +250,6 @@ std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
     return out;
 }
 
-CommandCache& commandCache() {
-    static CommandCache cache;
-    return cache;
-}
-
 std::span<const Command> window(std::span<const Command> commands, Instant from, Instant to) {
     auto notBefore = [](const Command& command, Instant bound) { return command.event->start < bound; };
     auto first = std::lower_bound(commands.begin(), commands.end(), from, notBefore);

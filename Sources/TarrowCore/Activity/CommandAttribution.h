@@ -63,9 +63,6 @@ private:
     std::unordered_map<std::string, Command> byID_;
 };
 
-// The cache the snapshot builder shares across refreshes.
-CommandCache& commandCache();
-
 // The commands whose event started at or after `from` and before `to` + 1 ms. `commands`
 // are in ascending order of start and every one carries its event.
 std::span<const Command> window(std::span<const Command> commands, Instant from, Instant to);

@@ -54,31 +54,6 @@ SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTab
 
 // The shell commands of every source, one per tool call (the hook's copy over the
 // history's, Codex's over both), in ascending order of start.
-std::vector<ToolEvent> shellCommands(const std::vector<ToolEvent>& commands,
-                                     const std::optional<HookLogReader::Read>& hook,
-                                     const std::optional<CodexActivity>& codex) {
-    // Pointers first, so each chosen event is copied once.
-    std::vector<const ToolEvent*> chosen;
-    std::unordered_map<std::string_view, size_t> index;
-    auto choose = [&](const std::vector<ToolEvent>& source) {
-        for (const auto& event : source) {
-            if (!event.isCommand()) continue;
-            auto [found, added] = index.try_emplace(event.id, chosen.size());
-            if (added) chosen.push_back(&event);
-            else chosen[found->second] = &event;
-        }
-    };
-    choose(commands);
-    if (hook) choose(hook->events);
-    if (codex) choose(codex->commands);
-    std::vector<ToolEvent> events;
-    events.reserve(chosen.size());
-    for (const ToolEvent* event : chosen) events.push_back(*event);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
-    return events;
-}
-
 Resource toolResource(const ProcessEntry& entry, const std::string& name, const Host& host) {
     std::string context = entry.command + " " + host.workingDirectory(entry.pid).value_or("");
     Resource resource("pid:" + std::to_string(entry.pid), Resource::Kind::process, name,
@@ -110,6 +85,27 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
     return ProcessEntry::nameFrom(std::nullopt, command) == "systemd" && command.find(" --user") != std::string::npos;
 }
 
+std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources) {
+    // Pointers first, so each chosen event is copied once.
+    std::vector<const ToolEvent*> chosen;
+    std::unordered_map<std::string_view, size_t> index;
+    for (const auto* source : sources) {
+        if (!source) continue;
+        for (const auto& event : *source) {
+            if (!event.isCommand()) continue;
+            auto [found, added] = index.try_emplace(event.id, chosen.size());
+            if (added) chosen.push_back(&event);
+            else chosen[found->second] = &event;
+        }
+    }
+    std::vector<ToolEvent> events;
+    events.reserve(chosen.size());
+    for (const ToolEvent* event : chosen) events.push_back(*event);
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
+    return events;
+}
+
 bool isDesktopApp(std::string_view executablePath) {
     return executablePath.find("/Claude.app/") != std::string_view::npos;
 }
@@ -119,7 +115,7 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
                        const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
-                       const std::optional<CodexActivity>& codex, const Host& host) {
+                       const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache) {
     // 1. Record look-ups, the first record of a repeated key winning.
     std::unordered_map<std::string_view, const SessionRecord*> recordByID;
     std::unordered_map<std::string_view, const SessionRecord*> recordByDesktopID;
@@ -161,7 +157,10 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
     });
 
     // 6. Shell commands, parsed once across refreshes.
-    std::vector<Command> prepared = commandCache().prepare(shellCommands(commands, hook, codex));
+    CommandCache fresh;
+    std::vector<Command> prepared =
+        (cache ? *cache : fresh)
+            .prepare(shellCommands({&commands, hook ? &hook->events : nullptr, codex ? &codex->commands : nullptr}));
 
     // 7. Sessions that count as open for leftovers.
     std::unordered_set<std::string> openIDs = liveIDs;

@@ -5,10 +5,12 @@
 // function of its inputs and of a few facts about the running system (`Host`).
 
 #include "Activity/ActivityModel.h"
+#include "Activity/CommandAttribution.h"
 #include "Claude/DesktopSessions.h"
 #include "Claude/HookLogReader.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -36,11 +38,18 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
 // Linux, so only a path through a "Claude.app" folder counts.
 bool isDesktopApp(std::string_view executablePath);
 
+// The shell commands of the sources (a null source is skipped), each tool call once — the
+// copy of a later source wins — in ascending order of start.
+std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources);
+
+// `cache` keeps the parsed commands from one call to the next; without one every command is
+// parsed afresh.
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
                        const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
-                       const std::optional<CodexActivity>& codex, const Host& host = Host::current());
+                       const std::optional<CodexActivity>& codex, const Host& host = Host::current(),
+                       CommandCache* cache = nullptr);
 
 } // namespace Activity

@@ -80,6 +80,16 @@ std::string ContainerVolume::displayName() const {
     return name;
 }
 
+Resource ContainerVolume::resource() const {
+    std::vector<std::string> keywords = {"docker", "compose", "volume", "podman"};
+    auto group = project();
+    if (group) keywords.push_back(*group);
+    if (auto volume = nonEmptyLabel(labels, "com.docker.compose.volume")) keywords.push_back(*volume);
+    return Resource(id(), Resource::Kind::container, isAnonymous() ? std::string() : name, "", provider, group,
+                    "running", std::nullopt, std::nullopt, created, {}, std::nullopt, std::nullopt,
+                    std::move(keywords));
+}
+
 std::optional<Instant> ContainerVolume::lastUsed(Instant now) const {
     if (use() == Use::running) return now;
     std::optional<Instant> latest = lastSeenInUse;

@@ -3,6 +3,7 @@
 // them, read afresh from the `docker` command-line tool on every call; and the removal of
 // volumes the user picked. Both calls block on the engine: run them off the main thread.
 
+#include "Activity/ActivityModel.h"
 #include "Environments/DevContainers.h"
 #include "Support/Instant.h"
 #include "System/Shell.h"
@@ -40,12 +41,15 @@ struct ContainerVolume {
     Environments::Labels labels;
     std::vector<User> users;
     std::optional<Instant> lastSeenInUse; // filled by the monitor, never by the scan
+    std::optional<Attribution> link;      // the session that created or used it; likewise
 
     Use use() const;
     std::string id() const { return provider + ":" + name; }
     bool isAnonymous() const;
     std::optional<std::string> project() const; // the compose project, when labelled
     std::string displayName() const;
+    // The container resource that stands for the volume when its commands are matched.
+    Resource resource() const;
     // `now` while in use; else the latest start or stop of a user or sighting; none if never.
     std::optional<Instant> lastUsed(Instant now) const;
 

@@ -368,6 +368,17 @@ std::vector<std::string> projectFolders(const std::string& projectsDir) {
     return out;
 }
 
+std::optional<std::string> lastModel(std::string_view text) {
+    constexpr std::string_view marker = R"("model":"claude-)";
+    constexpr size_t valueOffset = 9; // past "model":"
+    size_t at = text.rfind(marker);
+    if (at == std::string_view::npos) return std::nullopt;
+    size_t start = at + valueOffset;
+    size_t end = text.find('"', start);
+    if (end == std::string_view::npos) return std::nullopt;
+    return std::string(text.substr(start, end - start));
+}
+
 std::optional<std::string> tail(const std::string& path, size_t maxBytes) {
     auto info = Files::info(path);
     if (!info) return std::nullopt;

@@ -67,6 +67,10 @@ std::vector<std::string> projectFolders(const std::string& projectsDir);
 // the file cannot be read, is empty, or the window holds no line feed.
 std::optional<std::string> tail(const std::string& path, size_t maxBytes);
 
+// The model of the last assistant message in `text` (normally a transcript's tail): the value
+// of its last "model" key that begins with claude-; none when there is none or it is cut off.
+std::optional<std::string> lastModel(std::string_view text);
+
 // A transcript time stamp: ISO 8601 with or without fractional seconds, "Z" or an offset.
 std::optional<Instant> date(std::string_view text);
 // The same for a JSON value; anything but a string gives none.
