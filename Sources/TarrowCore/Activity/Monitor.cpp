@@ -265,7 +265,7 @@ EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now) {
 
 void Monitor::refreshCommands(Instant now) { commands_.refresh(paths_, now); }
 
-void Monitor::refreshUsage(Instant now) { usage_.refresh(paths_, now, readBudget); }
+bool Monitor::refreshUsage(Instant now) { return usage_.refresh(paths_, now, readBudget).moreToRead; }
 
 void Monitor::keep(const std::optional<SystemSample>& system, const std::optional<MetricsSample>& claude, Instant now) {
     if (!store_) return;

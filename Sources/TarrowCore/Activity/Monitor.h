@@ -110,8 +110,9 @@ public:
     EnvironmentScan scanEnvironments(double statsEvery, Instant now);
     // Reads what the transcripts gained into the command index.
     void refreshCommands(Instant now);
-    // Reads what the transcripts gained into the token count, within `readBudget`.
-    void refreshUsage(Instant now);
+    // Reads what the transcripts gained into the token count, within `readBudget`; true while
+    // bytes are left to read.
+    bool refreshUsage(Instant now);
 
     // The kept averaged readings from `since` on, oldest first; empty without an index store.
     std::vector<SystemSample> systemReadings(Instant since) const;
