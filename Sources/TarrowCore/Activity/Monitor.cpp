@@ -6,6 +6,7 @@
 #include "Platform/Files.h"
 #include "Setup/ContainerHook.h"
 #include "Store/ReadingTables.h"
+#include "Support/Text.h"
 
 #include <algorithm>
 #include <map>
@@ -142,11 +143,13 @@ void Monitor::readTails(const std::vector<LiveSession>& live, const HookLogReade
         if (!path) continue;
         uint64_t size = fileSize(*path);
         auto entry = tails_.find(id);
-        if (entry == tails_.end() || entry->second.size != size) {
-            // A tail that cannot be read leaves the previous reading, with its old size.
+        bool known = entry != tails_.end();
+        // A transcript that grew from the end of a line is read on from there; any other change
+        // reads its tail again, and a tail that cannot be read leaves the previous reading.
+        if (!(known && entry->second.size == size) && !(known && readOn(*path, size, id, entry->second))) {
             if (auto tail = Transcript::tail(*path, tailBytes)) {
                 auto events = Transcript::events(*tail, id, false);
-                Tail fresh{size, std::nullopt, Transcript::lastModel(*tail)};
+                Tail fresh{size, tail->ends_with('\n') ? size : 0, std::nullopt, Transcript::lastModel(*tail)};
                 if (!events.empty()) fresh.last = std::move(events.back());
                 entry = tails_.insert_or_assign(id, std::move(fresh)).first;
             }
@@ -163,6 +166,25 @@ void Monitor::readTails(const std::vector<LiveSession>& live, const HookLogReade
         if (known == lastEvents.end()) lastEvents.emplace(event.sessionId, event);
         else if (event.start > known->second.start) known->second = event;
     }
+}
+
+bool Monitor::readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail) {
+    if (tail.read == 0 || size <= tail.size || size - tail.read > tailBytes) return false;
+    auto piece = Files::readRange(path, static_cast<int64_t>(tail.read), size - tail.read);
+    if (!piece || piece->size() != size - tail.read) return false;
+    std::string text = Text::validUtf8(*piece);
+    std::vector<Transcript::ToolResult> results;
+    auto events = Transcript::events(text, sessionId, false, &results);
+    if (!events.empty()) {
+        tail.last = std::move(events.back());
+    } else if (tail.last) {
+        for (const auto& result : results)
+            if (result.toolUseId == tail.last->id) Transcript::complete(*tail.last, result);
+    }
+    if (auto model = Transcript::lastModel(text)) tail.model = std::move(model);
+    tail.size = size;
+    tail.read = piece->ends_with('\n') ? size : 0;
+    return true;
 }
 
 std::optional<CodexActivity> Monitor::codexInput(const ProcessTable& table) {

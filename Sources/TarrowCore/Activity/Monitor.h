@@ -152,6 +152,7 @@ public:
 private:
     struct Tail {
         uint64_t size = 0;
+        uint64_t read = 0; // the transcript's bytes taken when they end a line, else 0
         std::optional<ToolEvent> last;
         std::optional<std::string> model;
     };
@@ -171,6 +172,8 @@ private:
     void readTails(const std::vector<LiveSession>& live, const HookLogReader::Read& hook, Instant now,
                    std::unordered_map<std::string, ToolEvent>& lastEvents,
                    std::unordered_map<std::string, std::string>& models);
+    // Reads on from where the last reading of a grown transcript ended; false when it cannot.
+    static bool readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail);
     std::optional<CodexActivity> codexInput(const ProcessTable& table);
     void addMetrics(ActivitySnapshot& snapshot, const ProcessTable& table, Instant now);
     void keep(const std::optional<SystemSample>& system, const std::optional<MetricsSample>& claude, Instant now);
