@@ -93,7 +93,6 @@ ActivitySnapshot Monitor::activity(Instant now) {
     {
         std::lock_guard guard(lock_);
         recordList_ = records;
-        hook_ = hook;
     }
 
     // 10–11. Each live session's latest tool call and model.
@@ -105,6 +104,12 @@ ActivitySnapshot Monitor::activity(Instant now) {
     std::optional<CodexActivity> codex = codexInput(table);
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
                                                 models, codex, sources_.host, &commandCache_);
+    // Handed over whole rather than copied: a busy day's hook log holds thousands of calls.
+    auto shared = std::make_shared<const HookLogReader::Read>(std::move(*hook));
+    {
+        std::lock_guard guard(lock_);
+        hook_ = std::move(shared);
+    }
 
     // 15–16. Metrics, then the kept readings.
     addMetrics(snapshot, table, now);
@@ -346,12 +351,14 @@ std::vector<ToolEvent> Monitor::timeline(const std::string& sessionId, Instant n
 
     std::unordered_set<std::string> inTranscript;
     for (const auto& event : events) inTranscript.insert(event.id);
+    std::shared_ptr<const HookLogReader::Read> hook;
     {
         std::lock_guard guard(lock_);
-        if (hook_)
-            for (const auto& event : hook_->events)
-                if (event.sessionId == sessionId && !inTranscript.contains(event.id)) events.push_back(event);
+        hook = hook_;
     }
+    if (hook)
+        for (const auto& event : hook->events)
+            if (event.sessionId == sessionId && !inTranscript.contains(event.id)) events.push_back(event);
     std::stable_sort(events.begin(), events.end(),
                      [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
     return events;
@@ -385,7 +392,7 @@ Volumes::Scan Monitor::volumes(Instant now) {
         for (const auto& id : inUse) seen.emplace(id, now);
     }
 
-    std::optional<HookLogReader::Read> hook;
+    std::shared_ptr<const HookLogReader::Read> hook;
     bool withCodex = false;
     {
         std::lock_guard guard(lock_);

@@ -216,7 +216,7 @@ private:
     std::vector<MetricsSample> pendingClaude_;
     std::optional<EnvironmentScan> environments_;
     Instant lastStats_{-1e300};
-    std::optional<HookLogReader::Read> hook_;
+    std::shared_ptr<const HookLogReader::Read> hook_; // the last cycle's, never changed once made
     std::vector<SessionRecord> recordList_;
 
     std::mutex timelineLock_; // guards `timelines_` only; never held together with `lock_`
