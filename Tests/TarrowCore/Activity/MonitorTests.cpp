@@ -324,6 +324,23 @@ TEST(Monitor, TimelineJoinsTranscriptAndHookOnlyCalls) {
               (std::vector<std::string>{"toolu_7", "toolu_9", "toolu_2", "toolu_3", "toolu_8"}));
 }
 
+TEST(Monitor, TimelinesOfEndedSessionsAreDroppedOnceNotAskedFor) {
+    MonitorHome home;
+    std::string path = home.dir.write("claude/projects/-work-app/s1.jsonl",
+                                      MonitorHome::toolUse("s1", "toolu_1", "npm ci", noon - 30));
+    Monitor monitor(home.paths, false, noon, MonitorHome::quiet());
+    EXPECT_EQ(ids(monitor.timeline("s1", noon)), (std::vector<std::string>{"toolu_1"}));
+    std::string renamed = *Files::read(path);
+    renamed.replace(renamed.find("toolu_1"), 7, "toolu_2"); // the same size: only a new parse sees it
+
+    Files::writeAtomically(path, renamed);
+    monitor.activity(noon + Monitor::timelineKeepSeconds); // asked for lately: kept
+    EXPECT_EQ(ids(monitor.timeline("s1", noon + Monitor::timelineKeepSeconds)), (std::vector<std::string>{"toolu_1"}));
+    monitor.activity(noon + 2 * Monitor::timelineKeepSeconds + 1);
+    EXPECT_EQ(ids(monitor.timeline("s1", noon + 2 * Monitor::timelineKeepSeconds + 2)),
+              (std::vector<std::string>{"toolu_2"}));
+}
+
 TEST(Monitor, TimelineReadsOnlyTheTranscriptsLastBytes) {
     MonitorHome home;
     std::string early = MonitorHome::toolUse("s1", "toolu_early", "npm ci", noon - 60);
