@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
+#include "Usage/Sidebar.h"
 
 #include <nlohmann/json.hpp>
 
@@ -30,28 +31,14 @@ std::optional<std::string> stringAt(const nlohmann::json& object, const char* ke
     return found->get<std::string>();
 }
 
-// What the writers take of the writing session's sidebar entry.
-struct OwnEntry {
-    std::string sessionId;
-    std::string title;
-    std::string cwd;
-};
-
 // The sidebar entry of the session that wrote the state file: "sessions"."self", a text
-// holding one entry in the connector's sidebar form, read as the first of a list of one.
-std::optional<OwnEntry> ownEntry(const nlohmann::json& state) {
+// holding one entry in the connector's sidebar form.
+std::optional<SidebarSession> ownEntry(const nlohmann::json& state) {
     auto sessions = state.find("sessions");
     if (sessions == state.end() || !sessions->is_object()) return std::nullopt;
     auto self = stringAt(*sessions, "self");
     if (!self) return std::nullopt;
-    auto list = nlohmann::json::parse("[" + *self + "]", nullptr, false);
-    if (list.is_discarded() || !list.is_array() || list.empty() ||
-        !std::all_of(list.begin(), list.end(), [](const nlohmann::json& entry) { return entry.is_object(); }))
-        return std::nullopt;
-    const auto& entry = list.front();
-    auto title = stringAt(entry, "title");
-    return OwnEntry{stringAt(entry, "sessionId").value_or(""), title && !title->empty() ? *title : "Untitled session",
-                    stringAt(entry, "cwd").value_or("")};
+    return PlanMath::parseOwnEntry(*self);
 }
 
 } // namespace
