@@ -34,6 +34,8 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     // The plan reading shown at the last run, until a fresh one comes.
     if (auto text = Files::read(paths_.supportDir + "/last-plan.json", Files::documentLimit))
         setPlan(Plan::fromJsonText(*text));
+    if (auto text = Files::read(paths_.supportDir + "/last-sidebar.json", Files::documentLimit))
+        setLastSidebar(SavedSidebar::fromJsonText(*text));
     refreshSetupStatus();
 }
 
@@ -231,6 +233,12 @@ void AppModel::setVolumesLoading(bool value) { assign(volumesLoading_, value, &A
 void AppModel::setVolumesDeleting(bool value) { assign(volumesDeleting_, value, &AppModel::volumesDeletingChanged); }
 void AppModel::setAgg(std::optional<Aggregate> value) { replace(agg_, std::move(value), &AppModel::aggChanged); }
 void AppModel::setPlan(std::optional<Plan> value) { assign(plan_, std::move(value), &AppModel::planChanged); }
+void AppModel::setConnector(std::optional<ConnectorState> value) {
+    replace(connector_, std::move(value), &AppModel::connectorChanged);
+}
+void AppModel::setLastSidebar(std::optional<SavedSidebar> value) {
+    assign(lastSidebar_, std::move(value), &AppModel::lastSidebarChanged);
+}
 void AppModel::setSnapshots(std::vector<PlanReading> value) {
     assign(snapshots_, std::move(value), &AppModel::snapshotsChanged);
 }

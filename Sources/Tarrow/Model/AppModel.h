@@ -38,8 +38,10 @@
 #include "Setup/ConnectorInstaller.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
+#include "Usage/ConnectorState.h"
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
+#include "Usage/Sidebar.h"
 #include "Usage/UsageSummary.h"
 
 #include <array>
@@ -70,9 +72,9 @@ struct ModelServices {
     std::optional<std::string> appVersion;
     // Fills the model with the demo data set; none: "--demo" starts nothing and says so.
     std::function<void(class AppModel&)> loadDemo;
-    // The desktop app's plan in the companion plug-in's state file; none when the file
-    // cannot be read or holds no such plan.
-    std::function<std::optional<Plan>(const std::string& file, Instant now)> readConnectorPlan;
+    // Reads the companion plug-in's state file, without its reading history.
+    std::function<std::optional<ConnectorState>(const std::string& file, Instant now)> readConnector =
+        [](const std::string& file, Instant now) { return ConnectorState::load(file, now, false); };
     // Delays of the loops, shortened by tests.
     std::chrono::milliseconds usageRetry{2000};      // while the token scan has bytes left
     std::chrono::milliseconds watchdogEvery{30'000}; // how often hung jobs are looked for
@@ -136,6 +138,12 @@ public:
     void setAgg(std::optional<Aggregate> value);
     const std::optional<Plan>& plan() const { return plan_; }
     void setPlan(std::optional<Plan> value);
+    // The companion plug-in's last state file, as the usage refresh read it.
+    const std::optional<ConnectorState>& connector() const { return connector_; }
+    void setConnector(std::optional<ConnectorState> value);
+    // The last desktop-app sidebar that could be read (kept in last-sidebar.json).
+    const std::optional<SavedSidebar>& lastSidebar() const { return lastSidebar_; }
+    void setLastSidebar(std::optional<SavedSidebar> value);
     const std::vector<PlanReading>& snapshots() const { return snapshots_; }
     void setSnapshots(std::vector<PlanReading> value);
     const std::vector<SessionRecord>& sessionRecords() const { return sessionRecords_; }
@@ -309,6 +317,8 @@ signals:
     void volumesDeletingChanged();
     void aggChanged();
     void planChanged();
+    void connectorChanged();
+    void lastSidebarChanged();
     void snapshotsChanged();
     void sessionRecordsChanged();
     void usageTabChanged();
@@ -374,7 +384,9 @@ private:
     void loadTimeline(const std::string& id);
     void pushCodexToStorage(const ActivityPoll& poll);
     void choseCodexSelection(const ActivityPoll& poll);
-    void adoptConnectorPlan(std::optional<Plan> appPlan);
+    void applyConnector(ConnectorState state);
+    void saveLastPlan(const Plan& plan) const;
+    void saveLastSidebar(const SavedSidebar& sidebar) const;
     void dockChanged();
 
     ModelServices services_;
@@ -422,6 +434,8 @@ private:
     bool volumesDeleting_ = false;
     std::optional<Aggregate> agg_;
     std::optional<Plan> plan_;
+    std::optional<ConnectorState> connector_;
+    std::optional<SavedSidebar> lastSidebar_;
     std::vector<PlanReading> snapshots_;
     std::vector<SessionRecord> sessionRecords_;
     UsageTab usageTab_ = UsageTab::overview;

@@ -272,28 +272,48 @@ void AppModel::watchConnector() {
     connectorWatching_ = true;
     struct Seen {
         std::optional<Instant> modified;
-        std::optional<Plan> appPlan;
+        std::optional<ConnectorState> state;
     };
     connectorQueue_.run(
         this,
-        [file = paths_.connectorFile(), seen = connectorSeen_, read = services_.readConnectorPlan,
-         now = services_.now] {
+        [file = paths_.connectorFile(), seen = connectorSeen_, read = services_.readConnector, now = services_.now] {
             Seen result;
             if (auto info = Files::info(file)) result.modified = Instant{info->modified};
-            if (result.modified && result.modified != seen && read) result.appPlan = read(file, now());
+            // Any change of the time counts, also to an earlier one.
+            if (result.modified && result.modified != seen) result.state = read(file, now());
             return result;
         },
         [](AppModel& model, Seen result) {
             model.connectorWatching_ = false;
             model.connectorSeen_ = result.modified;
-            model.adoptConnectorPlan(std::move(result.appPlan));
+            if (result.state) model.applyConnector(std::move(*result.state));
         });
 }
 
-void AppModel::adoptConnectorPlan(std::optional<Plan> appPlan) {
-    if (!appPlan || appPlan->windows.empty()) return;
-    Instant shownAt = plan_ ? plan_->at : Instant{-1e300};
-    if (appPlan->at > shownAt) setPlan(std::move(appPlan));
+void AppModel::applyConnector(ConnectorState state) {
+    // A newer reading of the desktop app's plan view is shown at once; a session's reading
+    // is left to the usage refresh, which weighs it against the shown one.
+    const auto& appPlan = state.appPlan;
+    if (appPlan && !appPlan->windows.empty() && appPlan->at > (plan_ ? plan_->at : Instant{-1e300})) {
+        setPlan(appPlan);
+        saveLastPlan(*appPlan);
+    }
+    if (!state.sidebarRead && !state.groupsRead) return;
+    SavedSidebar next = state.keepingSidebar(lastSidebar_).savedSidebar();
+    if (lastSidebar_ == next) return;
+    setLastSidebar(next);
+    saveLastSidebar(next);
+    if (connector_) setConnector(connector_->replacingSidebar(next));
+}
+
+void AppModel::saveLastPlan(const Plan& plan) const {
+    Files::makeDirectories(paths_.supportDir);
+    Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
+}
+
+void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
+    Files::makeDirectories(paths_.supportDir);
+    Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
 }
 
 // ---- Setup status.

@@ -338,62 +338,145 @@ TEST(AppModelLoops, TurningCodexOffLeavesTheCodexSectionsAndForcesARefresh) {
     settle([&] { return rig.monitor->activityCalls == 2; });
 }
 
-TEST(AppModelLoops, ConnectorFileIsReadAgainOnlyWhenItsTimeChanges) {
+namespace {
+
+// A model whose connector file reads as whatever the test puts in `state`.
+struct ConnectorRig {
     ModelRig rig;
     std::atomic<int> reads{0};
-    std::optional<Plan> filePlan;
-    auto services = rig.services();
-    services.readConnectorPlan = [&](const std::string&, Instant) {
-        ++reads;
-        return filePlan;
-    };
-    AppModel model(services);
-    auto waitWatch = [&] {
-        model.watchConnector();
-        QTest::qWait(30);
-    };
-    waitWatch();
-    EXPECT_EQ(reads, 0) << "no file";
+    std::optional<ConnectorState> state = ConnectorState{};
+    std::unique_ptr<AppModel> model;
     std::string file = rig.paths().connectorFile();
-    rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
-    auto setTime = [&](time_t seconds) {
+    time_t time = 1'700'000'000;
+
+    ConnectorRig() {
+        auto services = rig.services();
+        services.readConnector = [this](const std::string&, Instant) {
+            ++reads;
+            return state;
+        };
+        model = std::make_unique<AppModel>(services);
+    }
+    void setTime(time_t seconds) {
         struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
-    };
-    setTime(1'700'000'000);
-    waitWatch();
-    EXPECT_EQ(reads, 1);
-    waitWatch();
-    waitWatch();
-    EXPECT_EQ(reads, 1) << "unchanged time: not read again";
-    setTime(1'600'000'000);
-    waitWatch();
-    EXPECT_EQ(reads, 2) << "an older time is a change too";
+    }
+    // Writes the file with a new time, so the next watch reads it.
+    void touch() {
+        if (!Files::exists(file)) rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
+        setTime(++time);
+    }
+    void watch() {
+        model->watchConnector();
+        QTest::qWait(30);
+    }
+};
 
-    // A newer desktop-app plan with windows is taken over; an older one is not.
-    Plan shown;
-    shown.source = Plan::Source::app;
-    shown.at = Instant{1000};
-    shown.windows = {PlanWindow{"five_hour", "5h", 10, std::nullopt}};
-    model.setPlan(shown);
-    filePlan = shown;
-    filePlan->at = Instant{999};
-    filePlan->windows[0].percentUsed = 50;
-    setTime(1'600'000'001);
-    waitWatch();
-    EXPECT_EQ(model.plan(), shown);
-    filePlan->at = Instant{1001};
-    setTime(1'600'000'002);
-    waitWatch();
-    EXPECT_EQ(model.plan(), filePlan);
+Plan appPlan(double at, double percent) {
+    Plan plan;
+    plan.source = Plan::Source::app;
+    plan.at = Instant{at};
+    plan.windows = {PlanWindow{"five_hour", "5h", percent, std::nullopt}};
+    return plan;
+}
 
-    // The file goes away and comes back: read at once.
-    ::unlink(file.c_str());
-    waitWatch();
-    rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
-    setTime(1'600'000'002);
-    waitWatch();
-    EXPECT_EQ(reads, 5);
+} // namespace
+
+TEST(AppModelLoops, ConnectorFileIsReadAgainOnlyWhenItsTimeChanges) {
+    ConnectorRig c;
+    c.watch();
+    EXPECT_EQ(c.reads, 0) << "no file";
+    c.touch();
+    c.watch();
+    EXPECT_EQ(c.reads, 1);
+    c.watch();
+    c.watch();
+    EXPECT_EQ(c.reads, 1) << "unchanged time: not read again";
+    c.setTime(1'600'000'000);
+    c.watch();
+    EXPECT_EQ(c.reads, 2) << "an older time is a change too";
+
+    // The file goes away and comes back with the same time: read at once.
+    ::unlink(c.file.c_str());
+    c.watch();
+    c.rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
+    c.setTime(1'600'000'000);
+    c.watch();
+    EXPECT_EQ(c.reads, 3);
+}
+
+TEST(AppModelLoops, ConnectorFileHandsOverANewerAppPlanOnly) {
+    ConnectorRig c;
+    Plan shown = appPlan(1000, 10);
+    c.model->setPlan(shown);
+    c.state->appPlan = appPlan(999, 50);
+    c.touch();
+    c.watch();
+    EXPECT_EQ(c.model->plan(), shown) << "not later than the shown plan";
+
+    c.state->appPlan = appPlan(1001, 50);
+    c.state->appPlan->windows.clear();
+    c.touch();
+    c.watch();
+    EXPECT_EQ(c.model->plan(), shown) << "a plan view without windows";
+
+    c.state->appPlan = appPlan(1001, 50);
+    c.state->sessionPlan = appPlan(2000, 90);
+    c.state->sessionPlan->source = Plan::Source::session;
+    c.touch();
+    c.watch();
+    EXPECT_EQ(c.model->plan(), c.state->appPlan);
+    auto saved = Files::read(c.rig.paths().supportDir + "/last-plan.json");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(Plan::fromJsonText(*saved), c.state->appPlan) << "kept for the next start";
+}
+
+TEST(AppModelLoops, ConnectorFileKeepsTheSidebarItReadAndPatchesTheShownState) {
+    ConnectorRig c;
+    SidebarSession row;
+    row.sessionId = "desk-1";
+    row.title = "Fix the build";
+    c.model->setConnector(ConnectorState{});
+    QSignalSpy sidebarChanged(c.model.get(), &AppModel::lastSidebarChanged);
+    QSignalSpy connectorChanged(c.model.get(), &AppModel::connectorChanged);
+
+    c.state->sidebar = {row};
+    c.touch();
+    c.watch();
+    EXPECT_EQ(sidebarChanged.count(), 0) << "neither the sidebar nor the groups were read";
+    EXPECT_EQ(connectorChanged.count(), 0);
+
+    c.state->sidebarRead = true;
+    c.touch();
+    c.watch();
+    ASSERT_TRUE(c.model->lastSidebar());
+    EXPECT_EQ(c.model->lastSidebar()->sidebar, std::vector<SidebarSession>{row});
+    EXPECT_EQ(c.model->lastSidebar()->groupOrder, std::nullopt);
+    ASSERT_TRUE(c.model->connector());
+    EXPECT_EQ(c.model->connector()->sidebar, std::vector<SidebarSession>{row});
+    EXPECT_TRUE(c.model->connector()->sidebarRead);
+
+    // The groups alone now: the sidebar list comes from the kept copy.
+    c.state->sidebarRead = false;
+    c.state->sidebar.clear();
+    c.state->groupsRead = true;
+    c.state->groupOrder = {"Work", "Home"};
+    c.touch();
+    c.watch();
+    EXPECT_EQ(c.model->lastSidebar()->sidebar, std::vector<SidebarSession>{row});
+    EXPECT_EQ(c.model->lastSidebar()->groupOrder, (std::vector<std::string>{"Work", "Home"}));
+    auto saved = Files::read(c.rig.paths().supportDir + "/last-sidebar.json");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(SavedSidebar::fromJsonText(*saved), c.model->lastSidebar());
+
+    // The same again: nothing changes.
+    int changes = sidebarChanged.count() + connectorChanged.count();
+    c.touch();
+    c.watch();
+    EXPECT_EQ(sidebarChanged.count() + connectorChanged.count(), changes);
+
+    // A model started afterwards shows the kept sidebar.
+    EXPECT_EQ(c.rig.model()->lastSidebar(), c.model->lastSidebar());
 }
 
 TEST(AppModelLoops, AResultArrivingAfterTheModelIsGoneIsDropped) {
