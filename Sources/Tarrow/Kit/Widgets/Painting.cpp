@@ -24,7 +24,11 @@ QColor cardBackground(const QWidget* widget) {
     return appearanceOf(widget) == Appearance::dark ? QColor(0x2A, 0x2D, 0x31) : QColor(Qt::white);
 }
 
-QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget) {
+QColor secondaryFill(const QWidget* widget) {
+    return appearanceOf(widget) == Appearance::dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 12);
+}
+
+QPixmap picture(const QString& name, int size, const QWidget* widget) {
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -34,6 +38,12 @@ QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     renderer.render(&painter, QRectF(0, 0, size, size));
+    return pixmap;
+}
+
+QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget) {
+    QPixmap pixmap = picture(name, size, widget);
+    QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), color);
     return pixmap;

@@ -19,10 +19,14 @@ QColor resolve(const Theme::Paint& paint, const QWidget* widget);
 
 // The fill of cards: one level above the window background.
 QColor cardBackground(const QWidget* widget);
+// The secondary level of the window's background: a faint box set off from what is around it.
+QColor secondaryFill(const QWidget* widget);
 
 // One of the project's symbols (Resources/icons, by file name without ".svg") in a colour,
 // `size` pixels square at the widget's pixel ratio.
 QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget);
+// One of the project's pictures (the logo) in its own colours, `size` pixels square.
+QPixmap picture(const QString& name, int size, const QWidget* widget);
 
 // A capsule: a rectangle whose short sides are half circles.
 QPainterPath capsule(const QRectF& rect);

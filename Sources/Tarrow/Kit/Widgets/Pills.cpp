@@ -27,6 +27,12 @@ void fixSize(QWidget* widget) { widget->setSizePolicy(QSizePolicy::Fixed, QSizeP
 
 Dot::Dot(Theme::Paint color, int size, QWidget* parent) : QWidget(parent), color_(color), size_(size) { fixSize(this); }
 
+void Dot::setColor(Theme::Paint color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
 QSize Dot::sizeHint() const { return {size_, size_}; }
 
 void Dot::paintEvent(QPaintEvent*) {

@@ -15,6 +15,7 @@ class QPainter;
 class Dot : public QWidget {
 public:
     Dot(Theme::Paint color, int size, QWidget* parent = nullptr);
+    void setColor(Theme::Paint color);
     QSize sizeHint() const override;
 
 protected:

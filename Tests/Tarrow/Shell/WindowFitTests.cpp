@@ -1,4 +1,4 @@
-#include "Support/WindowFit.h"
+#include "Shell/WindowFit.h"
 
 #include <gtest/gtest.h>
 
@@ -99,4 +99,15 @@ TEST(WindowFit, CentresTheDefaultSizeOnTheChosenArea) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WindowFit::frame(std::nullopt, c.screens, c.main, c.size, minSize), c.expected) << c.why;
+}
+
+TEST(WindowFit, KeptFramesReadBackAsTheyWereWritten) {
+    const Rect frame{-1440.5, 25, 1280, 820.25};
+    EXPECT_EQ(WindowFit::toText(frame), "{{-1440.5, 25}, {1280, 820.25}}");
+    EXPECT_EQ(WindowFit::fromText(WindowFit::toText(frame)), frame);
+    EXPECT_EQ(WindowFit::fromText("{{10, 20}, {300, 400}}"), (Rect{10, 20, 300, 400}));
+    // Empty rectangles and unreadable texts are no frame.
+    for (const char* text : {"", "{{0, 0}, {0, 0}}", "{{10, 20}, {300, 0}}", "{{10, 20}}", "garbage",
+                             "{{1, 2}, {nan, 4}}", "{{1, 2}, {1e400, 4}}"})
+        EXPECT_EQ(WindowFit::fromText(text), std::nullopt) << text;
 }

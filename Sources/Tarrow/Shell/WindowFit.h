@@ -4,6 +4,8 @@
 // desktop's coordinates, where y grows downwards: a rectangle's top edge is its smallest y.
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace WindowFit {
@@ -37,5 +39,11 @@ Rect frame(const std::optional<Rect>& saved, const std::vector<Rect>& screens, c
 
 // True when the window's title strip can be grabbed on one of the screens.
 bool isReachable(const Rect& frame, const std::vector<Rect>& screens);
+
+// A frame as the settings keep it: "{{x, y}, {width, height}}".
+std::string toText(const Rect& frame);
+// The numbers of a kept frame in that order, missing ones 0. No frame when the text holds
+// an empty rectangle (no width or no height), as an unreadable text does.
+std::optional<Rect> fromText(std::string_view text);
 
 } // namespace WindowFit

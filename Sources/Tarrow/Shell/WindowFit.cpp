@@ -1,7 +1,10 @@
-#include "Support/WindowFit.h"
+#include "Shell/WindowFit.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace WindowFit {
 
@@ -53,6 +56,35 @@ Rect frame(const std::optional<Rect>& saved, const std::vector<Rect>& screens, c
     double x = std::round(area.x + area.width / 2 - size.width / 2);
     double y = std::round(area.y + area.height / 2 - size.height / 2);
     return Rect{x, y, size.width, size.height};
+}
+
+std::string toText(const Rect& frame) {
+    auto number = [](double value) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.17g", value);
+        return std::string(buffer);
+    };
+    return "{{" + number(frame.x) + ", " + number(frame.y) + "}, {" + number(frame.width) + ", " +
+           number(frame.height) + "}}";
+}
+
+std::optional<Rect> fromText(std::string_view text) {
+    double values[4] = {0, 0, 0, 0};
+    const std::string copy(text);
+    const char* at = copy.c_str();
+    for (double& value : values) {
+        while (*at && !std::strchr("+-.0123456789", *at)) ++at;
+        if (!*at) break;
+        char* end = nullptr;
+        value = std::strtod(at, &end);
+        if (end == at) break;
+        at = end;
+    }
+    const Rect frame{values[0], values[1], values[2], values[3]};
+    if (!std::isfinite(frame.x) || !std::isfinite(frame.y) || !(std::fabs(frame.width) > 0) ||
+        !(std::fabs(frame.height) > 0) || !std::isfinite(frame.width) || !std::isfinite(frame.height))
+        return std::nullopt;
+    return frame;
 }
 
 } // namespace WindowFit

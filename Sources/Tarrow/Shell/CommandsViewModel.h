@@ -1,0 +1,52 @@
+#pragma once
+// What the main window's toolbar and menus show for the model's state: the live indicator,
+// the pause and refresh buttons, and the menu items whose titles follow a setting. The keys
+// are bound by the menu items only; the toolbar's help texts name them.
+
+#include "Kit/Theme.h"
+
+#include <QKeySequence>
+#include <QString>
+
+#include <vector>
+
+struct LiveIndicatorViewModel {
+    Theme::Paint dot = Theme::Token::gray;
+    Theme::Paint ring = Theme::Token::working; // drawn around the dot
+    QString text;
+
+    static LiveIndicatorViewModel build(bool paused, double refreshSeconds);
+};
+
+struct ToolbarButtonViewModel {
+    QString text;
+    QString symbol; // icon name in Resources/icons
+    QString help;
+    bool spinning = false; // a small busy indicator in place of text and symbol
+
+    static ToolbarButtonViewModel pause(bool paused);
+    static ToolbarButtonViewModel refresh(bool storageScanning);
+};
+
+// The commands of the menu bar, in menu order.
+struct MenuCommand {
+    enum class Id { refresh, pause, sidePanel, settings, uninstall, quit, about };
+    enum class Menu { file, help };
+
+    Id id = Id::refresh;
+    Menu menu = Menu::file;
+    QString title;
+    QKeySequence shortcut;
+    bool separatorBefore = false;
+};
+
+struct MenuViewModel {
+    struct Inputs {
+        bool paused = false;
+        bool sidePanelShown = false;
+    };
+
+    std::vector<MenuCommand> commands;
+
+    static MenuViewModel build(const Inputs& inputs);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Which of the main window's sheets is up, which message its toast shows, and what its two
+// confirmations say. The models raise sheets and requests by setting a flag or a value; the
+// window shows one sheet at a time, the first raised in this order, and the next once it
+// closes.
+
+#include <QString>
+
+#include <optional>
+
+enum class Sheet { setup, codexPrompt, settings, update, cleanup, check };
+
+struct SheetInputs {
+    bool showSetup = false;
+    bool showCodexPrompt = false;
+    bool showSettings = false;
+    bool showUpdate = false; // the updater asks for its sheet
+    bool cleanupRequested = false;
+    bool checkRequested = false;
+};
+
+namespace Sheets {
+
+std::optional<Sheet> next(const SheetInputs& inputs);
+
+// The toast's text: the app's message, else the storage message.
+std::optional<QString> toast(const std::optional<QString>& appMessage, const std::optional<QString>& storageMessage);
+
+} // namespace Sheets
+
+struct ConfirmationViewModel {
+    QString title;
+    QString message;
+    QString confirm;
+    bool destructive = true; // the confirm button stops or removes something
+    QString cancel = QStringLiteral("Cancel");
+
+    // A stop request's own texts, shown as they are.
+    static ConfirmationViewModel stop(const QString& title, const QString& detail, const QString& button);
+    // Adding or removing the hook that makes a dev container report its sessions. `folder`
+    // is the project folder on this computer, `preview` what adding the hook writes there.
+    static ConfirmationViewModel containerHook(const QString& name, const QString& folder, bool remove,
+                                               const QString& preview);
+};
