@@ -1,0 +1,193 @@
+#include "Shell/AppController.h"
+
+#include "Kit/Widgets/AppearanceController.h"
+#include "Kit/Widgets/Toast.h"
+#include "Model/AppModel.h"
+#include "Model/Settings.h"
+#include "Shell/CodexBetaPrompt.h"
+#include "Shell/DetailToolbar.h"
+#include "Shell/SheetPresenter.h"
+#include "Shell/Sidebar.h"
+#include "Shell/WindowPlacement.h"
+
+#include "Codex/CodexPaths.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr std::string_view frameKey = "mainWindowFrame";
+
+std::optional<QString> text(const std::optional<std::string>& value) {
+    if (!value) return std::nullopt;
+    return QString::fromStdString(*value);
+}
+
+AppearanceSetting appearanceSetting(AppAppearance appearance) {
+    switch (appearance) {
+    case AppAppearance::light: return AppearanceSetting::light;
+    case AppAppearance::dark: return AppearanceSetting::dark;
+    case AppAppearance::automatic: break;
+    }
+    return AppearanceSetting::automatic;
+}
+
+} // namespace
+
+AppController::AppController(AppModel& model, Settings& settings, QObject* parent)
+    : QObject(parent), model_(model), settings_(settings), appearance_(new AppearanceController(this)) {
+    model_.openMainWindow = [this] { showMainWindow(); };
+    model_.onAppearance = [this] { applyAppearance(); };
+    for (auto changed :
+         {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
+          &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
+          &AppModel::refreshSecondsChanged, &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged,
+          &AppModel::showSetupChanged, &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged})
+        connect(&model_, changed, this, &AppController::scheduleRender);
+}
+
+AppController::~AppController() {
+    model_.openMainWindow = nullptr;
+    model_.onAppearance = nullptr;
+    delete window_;
+}
+
+void AppController::applyAppearance() { appearance_->apply(appearanceSetting(model_.appearance())); }
+
+MainWindowState AppController::state() const {
+    const ActivitySnapshot& activity = model_.activity();
+    MainWindowState state;
+    state.navigation.codexEnabled = model_.codexEnabled();
+    state.navigation.section = model_.section();
+    state.navigation.storageSection = storageSection_;
+    state.navigation.claudeSessions = static_cast<int>(activity.sessions.size());
+    state.navigation.startedResources = static_cast<int>(activity.started().size());
+    state.navigation.codexSessions = static_cast<int>(activity.codexSessions.size());
+    state.hookInstalled = model_.hookInstalled();
+    state.memory.machineMemory = activity.machineMemory;
+    state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
+    state.memory.vmMemory = activity.memoryOf(Resource::Kind::vm, true);
+    state.memory.containerMemory =
+        activity.memoryOf(Resource::Kind::container, true) + activity.memoryOf(Resource::Kind::process, true);
+    state.memory.totalMemory = activity.totalMemory();
+    state.paused = model_.isPaused();
+    state.refreshSeconds = model_.refreshSeconds();
+    state.sidePanelShown = model_.dockEnabled();
+    state.appMessage = text(model_.lastMessage());
+    return state;
+}
+
+void AppController::scheduleRender() {
+    if (renderPending_) return;
+    renderPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        renderPending_ = false;
+        render();
+    });
+}
+
+void AppController::render() {
+    if (!window_) return;
+    window_->apply(state());
+    presentSheets();
+}
+
+void AppController::showMainWindow() {
+    if (window_) {
+        window_->showNormal();
+        window_->raise();
+        window_->activateWindow();
+        return;
+    }
+    auto* window = new MainWindow(screens_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window_ = window;
+    connect(window->sidebar(), &Sidebar::chosen, this, &AppController::choose);
+    connect(window->sidebar(), &Sidebar::monitoringClicked, this, [this] { model_.setShowSetup(true); });
+    connect(window->sidebar(), &Sidebar::settingsClicked, this, [this] { openSettings(std::nullopt); });
+    connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
+    connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
+    connect(window->toast(), &Toast::dismissed, this, [this] { model_.setLastMessage(std::nullopt); });
+    connect(window, &MainWindow::command, this, &AppController::command);
+
+    sheets_ = new SheetPresenter(window);
+    sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
+        const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(CodexPaths::standard().home),
+                                                                    QString::fromStdString(model_.paths().home));
+        auto* prompt = new CodexBetaPrompt(vm, parent);
+        connect(prompt, &CodexBetaPrompt::chose, this, [this](bool turnOn) {
+            model_.setCodexBeta(turnOn);
+            model_.setShowCodexPrompt(false);
+            if (turnOn) model_.refreshUsage();
+        });
+        return prompt;
+    });
+    connect(sheets_, &SheetPresenter::closed, this, &AppController::sheetClosed);
+
+    placement_ = std::make_unique<WindowPlacement>(
+        WindowPlacement::Store{[this] { return settings_.text(frameKey); },
+                               [this](const std::string& frame) { settings_.set(frameKey, frame); }},
+        MainWindow::defaultWindowSize);
+    window->apply(state());
+    placement_->attach(window);
+    // Each showing of the window follows the appearance setting again.
+    applyAppearance();
+    window->show();
+    presentSheets();
+}
+
+void AppController::choose(const NavItem& item) {
+    const Navigation::Write write = Navigation::choose(item, model_.section(), storageSection_);
+    if (write.app) model_.setSection(*write.app);
+    if (write.storage) {
+        storageSection_ = *write.storage;
+        scheduleRender();
+    }
+}
+
+void AppController::command(MenuCommand::Id id) {
+    switch (id) {
+    case MenuCommand::Id::refresh: refreshNow(); break;
+    case MenuCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
+    case MenuCommand::Id::sidePanel: model_.setDockEnabled(!model_.dockEnabled()); break;
+    case MenuCommand::Id::settings: openSettings(std::nullopt); break;
+    case MenuCommand::Id::uninstall: openSettings("monitoring"); break;
+    case MenuCommand::Id::about: openSettings("about"); break;
+    case MenuCommand::Id::quit: QApplication::quit(); break;
+    }
+}
+
+void AppController::refreshNow() {
+    model_.refreshActivity(true);
+    model_.refreshEnvironments(true);
+    model_.refreshUsage();
+}
+
+void AppController::openSettings(const std::optional<std::string>& tab) {
+    if (tab) model_.setSettingsTab(*tab);
+    showMainWindow();
+    model_.setShowSettings(false);
+    model_.setShowSettings(true);
+}
+
+void AppController::presentSheets() {
+    if (!sheets_) return;
+    SheetInputs in;
+    in.showSetup = model_.showSetup();
+    in.showCodexPrompt = model_.showCodexPrompt();
+    in.showSettings = model_.showSettings();
+    sheets_->present(Sheets::next(in));
+}
+
+void AppController::sheetClosed(Sheet sheet) {
+    switch (sheet) {
+    case Sheet::setup: model_.setShowSetup(false); break;
+    case Sheet::codexPrompt: model_.setShowCodexPrompt(false); break;
+    case Sheet::settings: model_.setShowSettings(false); break;
+    case Sheet::update:
+    case Sheet::cleanup:
+    case Sheet::check: break;
+    }
+    scheduleRender();
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Connects the main window to the app model: reads what the window shows from the model
+// after every change (once per turn of the event loop), hands the user's choices back to
+// the model, presents the sheets and confirmations the model raises, and brings the main
+// window up again after it was closed.
+
+#include "Shell/MainWindow.h"
+#include "Shell/ScreenRegistry.h"
+#include "Shell/Sections.h"
+#include "Shell/SheetsViewModel.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AppModel;
+class AppearanceController;
+class Settings;
+class SheetPresenter;
+class WindowPlacement;
+
+class AppController : public QObject {
+    Q_OBJECT
+
+public:
+    AppController(AppModel& model, Settings& settings, QObject* parent = nullptr);
+    ~AppController() override;
+
+    ScreenRegistry& screens() { return screens_; }
+    // The light, dark or automatic appearance the settings ask for.
+    void applyAppearance();
+    // Opens the main window, or raises it when it is open.
+    void showMainWindow();
+    MainWindow* window() const { return window_; }
+    SheetPresenter* sheets() const { return sheets_; }
+
+    // What the window shows now, read from the models.
+    MainWindowState state() const;
+
+private:
+    void scheduleRender();
+    void render();
+    void presentSheets();
+    void choose(const NavItem& item);
+    void command(MenuCommand::Id id);
+    void refreshNow();
+    void openSettings(const std::optional<std::string>& tab);
+    void sheetClosed(Sheet sheet);
+
+    AppModel& model_;
+    Settings& settings_;
+    ScreenRegistry screens_;
+    QPointer<MainWindow> window_;
+    QPointer<SheetPresenter> sheets_;
+    std::unique_ptr<WindowPlacement> placement_;
+    AppearanceController* appearance_;
+    bool renderPending_ = false;
+    // The storage screen to show until the storage model lands its own selection.
+    StorageSection storageSection_ = StorageSection::overview;
+};
