@@ -9,6 +9,7 @@
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
 #include "Shell/WindowPlacement.h"
+#include "Storage/StorageModel.h"
 
 #include "Codex/CodexPaths.h"
 
@@ -35,8 +36,12 @@ AppearanceSetting appearanceSetting(AppAppearance appearance) {
 
 } // namespace
 
-AppController::AppController(AppModel& model, Settings& settings, QObject* parent)
-    : QObject(parent), model_(model), settings_(settings), appearance_(new AppearanceController(this)) {
+AppController::AppController(AppModel& model, StorageModel& storage, Settings& settings, QObject* parent)
+    : QObject(parent),
+      model_(model),
+      storage_(storage),
+      settings_(settings),
+      appearance_(new AppearanceController(this)) {
     model_.openMainWindow = [this] { showMainWindow(); };
     model_.onAppearance = [this] { applyAppearance(); };
     for (auto changed :
@@ -45,6 +50,10 @@ AppController::AppController(AppModel& model, Settings& settings, QObject* paren
           &AppModel::refreshSecondsChanged, &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged,
           &AppModel::showSetupChanged, &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged})
         connect(&model_, changed, this, &AppController::scheduleRender);
+    for (auto changed :
+         {&StorageModel::sectionChanged, &StorageModel::scanChanged, &StorageModel::isScanningChanged,
+          &StorageModel::lastMessageChanged, &StorageModel::cleanupChanged, &StorageModel::checkingChanged})
+        connect(&storage_, changed, this, &AppController::scheduleRender);
 }
 
 AppController::~AppController() {
@@ -60,10 +69,13 @@ MainWindowState AppController::state() const {
     MainWindowState state;
     state.navigation.codexEnabled = model_.codexEnabled();
     state.navigation.section = model_.section();
-    state.navigation.storageSection = storageSection_;
+    state.navigation.storageSection = storage_.section();
     state.navigation.claudeSessions = static_cast<int>(activity.sessions.size());
     state.navigation.startedResources = static_cast<int>(activity.started().size());
     state.navigation.codexSessions = static_cast<int>(activity.codexSessions.size());
+    state.navigation.scannedFiles = storage_.scan() ? static_cast<int>(storage_.scan()->files.size()) : 0;
+    state.hasStorageScan = storage_.scan().has_value();
+    state.storageScanning = storage_.isScanning();
     state.hookInstalled = model_.hookInstalled();
     state.memory.machineMemory = activity.machineMemory;
     state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
@@ -75,6 +87,7 @@ MainWindowState AppController::state() const {
     state.refreshSeconds = model_.refreshSeconds();
     state.sidePanelShown = model_.dockEnabled();
     state.appMessage = text(model_.lastMessage());
+    state.storageMessage = text(storage_.lastMessage());
     return state;
 }
 
@@ -108,7 +121,10 @@ void AppController::showMainWindow() {
     connect(window->sidebar(), &Sidebar::settingsClicked, this, [this] { openSettings(std::nullopt); });
     connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
     connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
-    connect(window->toast(), &Toast::dismissed, this, [this] { model_.setLastMessage(std::nullopt); });
+    connect(window->toast(), &Toast::dismissed, this, [this] {
+        if (model_.lastMessage()) model_.setLastMessage(std::nullopt);
+        if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
+    });
     connect(window, &MainWindow::command, this, &AppController::command);
 
     sheets_ = new SheetPresenter(window);
@@ -131,19 +147,18 @@ void AppController::showMainWindow() {
         MainWindow::defaultWindowSize);
     window->apply(state());
     placement_->attach(window);
-    // Each showing of the window follows the appearance setting again.
+    // Each showing of the window follows the appearance setting again and rescans storage when
+    // the last scan is ten minutes old.
     applyAppearance();
+    storage_.scanIfStale(600);
     window->show();
     presentSheets();
 }
 
 void AppController::choose(const NavItem& item) {
-    const Navigation::Write write = Navigation::choose(item, model_.section(), storageSection_);
+    const Navigation::Write write = Navigation::choose(item, model_.section(), storage_.section());
     if (write.app) model_.setSection(*write.app);
-    if (write.storage) {
-        storageSection_ = *write.storage;
-        scheduleRender();
-    }
+    if (write.storage) storage_.setSection(*write.storage);
 }
 
 void AppController::command(MenuCommand::Id id) {
@@ -162,6 +177,7 @@ void AppController::refreshNow() {
     model_.refreshActivity(true);
     model_.refreshEnvironments(true);
     model_.refreshUsage();
+    storage_.scanNow();
 }
 
 void AppController::openSettings(const std::optional<std::string>& tab) {
@@ -177,7 +193,13 @@ void AppController::presentSheets() {
     in.showSetup = model_.showSetup();
     in.showCodexPrompt = model_.showCodexPrompt();
     in.showSettings = model_.showSettings();
-    sheets_->present(Sheets::next(in));
+    in.cleanupRequested = storage_.cleanup().has_value();
+    in.checkRequested = storage_.checking().has_value();
+    const std::optional<Sheet> next = Sheets::next(in);
+    QString identity;
+    if (next == Sheet::cleanup) identity = QString::fromStdString(storage_.cleanup()->id);
+    if (next == Sheet::check) identity = QString::fromStdString(storage_.checking()->id);
+    sheets_->present(next, identity);
 }
 
 void AppController::sheetClosed(Sheet sheet) {
@@ -185,9 +207,9 @@ void AppController::sheetClosed(Sheet sheet) {
     case Sheet::setup: model_.setShowSetup(false); break;
     case Sheet::codexPrompt: model_.setShowCodexPrompt(false); break;
     case Sheet::settings: model_.setShowSettings(false); break;
-    case Sheet::update:
-    case Sheet::cleanup:
-    case Sheet::check: break;
+    case Sheet::cleanup: storage_.setCleanup(std::nullopt); break;
+    case Sheet::check: storage_.setChecking(std::nullopt); break;
+    case Sheet::update: break;
     }
     scheduleRender();
 }

@@ -7,6 +7,7 @@
 #include "Shell/MainWindow.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sections.h"
+#include "Shell/SheetPresenter.h"
 #include "Shell/SheetsViewModel.h"
 
 #include <QObject>
@@ -17,14 +18,14 @@
 class AppModel;
 class AppearanceController;
 class Settings;
-class SheetPresenter;
+class StorageModel;
 class WindowPlacement;
 
 class AppController : public QObject {
     Q_OBJECT
 
 public:
-    AppController(AppModel& model, Settings& settings, QObject* parent = nullptr);
+    AppController(AppModel& model, StorageModel& storage, Settings& settings, QObject* parent = nullptr);
     ~AppController() override;
 
     ScreenRegistry& screens() { return screens_; }
@@ -49,6 +50,7 @@ private:
     void sheetClosed(Sheet sheet);
 
     AppModel& model_;
+    StorageModel& storage_;
     Settings& settings_;
     ScreenRegistry screens_;
     QPointer<MainWindow> window_;
@@ -56,6 +58,4 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     bool renderPending_ = false;
-    // The storage screen to show until the storage model lands its own selection.
-    StorageSection storageSection_ = StorageSection::overview;
 };

@@ -7,6 +7,7 @@
 
 #include "Shell/SheetsViewModel.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 
@@ -14,7 +15,6 @@
 #include <map>
 #include <optional>
 
-class QDialog;
 class QWidget;
 
 class SheetPresenter : public QObject {

@@ -104,6 +104,7 @@ MemoryCard::MemoryCard(QWidget* parent) : QWidget(parent) {
     bar_ = new StackedBar({}, this);
     column->addWidget(bar_);
     caption_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    caption_->setWordWrap(true);
     column->addWidget(caption_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

@@ -10,6 +10,7 @@
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
 
+#include "Storage/StorageModel.h"
 #include "Tarrow/Model/FakeMonitor.h"
 
 #include <QAction>
@@ -20,10 +21,17 @@
 
 namespace {
 
+StorageModel::Services storageServices(const ModelRig& rig) {
+    StorageModel::Services services = StorageModel::Services::standard();
+    services.supportDir = rig.paths().supportDir;
+    return services;
+}
+
 struct ShellRig {
     ModelRig rig;
     std::unique_ptr<AppModel> model = rig.model();
-    AppController shell{*model, *rig.settings};
+    StorageModel storage{*rig.settings, storageServices(rig)};
+    AppController shell{*model, storage, *rig.settings};
 
     MainWindow& window() {
         shell.showMainWindow();
@@ -46,9 +54,13 @@ TEST(AppController, SidebarChoicesReachTheModelAndTheWindowFollows) {
     // A storage row sets both selections; before any scan the storage screens wait for it.
     window.sidebar()->choose("storage:files");
     EXPECT_EQ(shell.model->section(), AppSection::storage);
+    EXPECT_EQ(shell.storage.section(), StorageSection::files);
     shell.follow();
     EXPECT_EQ(window.sidebar()->selectedKey(), "storage:files");
-    EXPECT_EQ(window.screen(), Navigation::Screen::storageScanning);
+    // Showing the window started the first storage scan; once it is in, the screen follows.
+    settle([&] { return shell.storage.scan().has_value(); });
+    shell.follow();
+    EXPECT_EQ(window.screen(), Navigation::Screen::storageFiles);
 
     // Another part of the app moves the section: the sidebar follows.
     shell.model->setSection(AppSection::usage);
@@ -78,14 +90,18 @@ TEST(AppController, PauseAndRefreshFromToolbarAndMenu) {
     EXPECT_TRUE(shell.model->isPaused());
 }
 
-TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsIt) {
+TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsBoth) {
     ShellRig shell;
     MainWindow& window = shell.window();
+    shell.storage.setLastMessage("Moved 3 items to the Trash.");
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "Moved 3 items to the Trash.");
     shell.model->setLastMessage("Stopped 2 processes.");
     shell.follow();
     EXPECT_EQ(window.toast()->text(), "Stopped 2 processes.");
     window.toast()->expire();
     EXPECT_EQ(shell.model->lastMessage(), std::nullopt);
+    EXPECT_EQ(shell.storage.lastMessage(), std::nullopt);
     shell.follow();
     EXPECT_TRUE(window.toast()->text().isEmpty());
 }

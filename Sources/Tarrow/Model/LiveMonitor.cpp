@@ -1,0 +1,25 @@
+#include "Model/LiveMonitor.h"
+
+LiveMonitor::LiveMonitor(ClaudePaths paths) : monitor_(std::move(paths), true) {}
+
+ActivitySnapshot LiveMonitor::activity(Instant now) { return monitor_.activity(now); }
+std::vector<SessionRecord> LiveMonitor::records() { return monitor_.records(); }
+bool LiveMonitor::codexEnabled() const { return monitor_.codexEnabled(); }
+void LiveMonitor::setCodexEnabled(bool on) { monitor_.setCodexEnabled(on); }
+bool LiveMonitor::codexInstalled() const { return monitor_.codexPaths().exists(); }
+std::vector<CodexSession> LiveMonitor::codexSessions() { return monitor_.codex().allSessions(); }
+std::optional<std::string> LiveMonitor::codexTitle(const std::string& sessionId) {
+    return monitor_.codex().title(sessionId);
+}
+bool LiveMonitor::codexRecognised() { return monitor_.codex().isRecognised(); }
+std::vector<ToolEvent> LiveMonitor::codexCommands() { return monitor_.codex().allCommands(); }
+std::vector<MetricsSample> LiveMonitor::claudeReadings(Instant since) { return monitor_.claudeReadings(since); }
+std::vector<SystemSample> LiveMonitor::systemReadings(Instant since) { return monitor_.systemReadings(since); }
+EnvironmentScan LiveMonitor::scanEnvironments(double statsEvery, Instant now) {
+    return monitor_.scanEnvironments(statsEvery, now);
+}
+void LiveMonitor::refreshCommands(Instant now) { monitor_.refreshCommands(now); }
+std::vector<ToolEvent> LiveMonitor::timeline(const std::string& sessionId, Instant now) {
+    return monitor_.timeline(sessionId, now);
+}
+bool LiveMonitor::refreshUsage(Instant now) { return monitor_.refreshUsage(now); }

@@ -1,0 +1,32 @@
+#pragma once
+// The app model's monitor service over the library's activity monitor: the real processes,
+// sessions, environments, Codex files and kept readings of this computer.
+
+#include "Model/MonitorService.h"
+
+#include "Activity/Monitor.h"
+
+class LiveMonitor : public MonitorService {
+public:
+    // Keeps readings in the index store under `paths`.
+    explicit LiveMonitor(ClaudePaths paths);
+
+    ActivitySnapshot activity(Instant now) override;
+    std::vector<SessionRecord> records() override;
+    bool codexEnabled() const override;
+    void setCodexEnabled(bool on) override;
+    bool codexInstalled() const override;
+    std::vector<CodexSession> codexSessions() override;
+    std::optional<std::string> codexTitle(const std::string& sessionId) override;
+    bool codexRecognised() override;
+    std::vector<ToolEvent> codexCommands() override;
+    std::vector<MetricsSample> claudeReadings(Instant since) override;
+    std::vector<SystemSample> systemReadings(Instant since) override;
+    EnvironmentScan scanEnvironments(double statsEvery, Instant now) override;
+    void refreshCommands(Instant now) override;
+    std::vector<ToolEvent> timeline(const std::string& sessionId, Instant now) override;
+    bool refreshUsage(Instant now) override;
+
+private:
+    Monitor monitor_;
+};

@@ -1,0 +1,58 @@
+// Tarrow, the app: one per user; the app model over this computer's monitor, then the main
+// window.
+
+#include "Kit/Widgets/Painting.h"
+#include "Model/AppModel.h"
+#include "Model/LiveMonitor.h"
+#include "Model/Settings.h"
+#include "Model/SingleInstance.h"
+#include "Shell/AppController.h"
+#include "Storage/StorageModel.h"
+
+#include "Setup/CarriedFiles.h"
+#include "Support/ClaudePaths.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarrow"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tarrow?"));
+    QApplication::setApplicationVersion(QStringLiteral(TARROW_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tarrow"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(QIcon(Painting::picture(QStringLiteral("tarrow"), 256, nullptr)));
+
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.contains(QStringLiteral("--snapshot")))
+        std::fprintf(stderr, "Tarrow: the screenshot tour (--snapshot) is not available yet; starting as usual.\n");
+
+    SingleInstance instance(SingleInstance::standardSocket());
+    if (!instance.claim()) return 0;
+
+    const ClaudePaths paths = ClaudePaths::standard();
+    auto settings = std::make_shared<Settings>(Settings::standardFile(paths.home));
+    const std::string appDir = QApplication::applicationDirPath().toStdString();
+    ModelServices services;
+    services.paths = paths;
+    services.monitor = std::make_shared<LiveMonitor>(paths);
+    services.settings = settings;
+    services.arguments = arguments;
+    services.hookSource = CarriedFiles::hookProgram(appDir);
+    services.connectorSource = CarriedFiles::connectorFolder(appDir, TARROW_SOURCE_RESOURCES);
+    services.appVersion = TARROW_VERSION;
+    AppModel model(std::move(services));
+    StorageModel storage(*settings, StorageModel::Services::standard());
+    model.setStorageFeed(&storage);
+    AppController shell(model, storage, *settings);
+    QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
+
+    // Start-up, in order: the appearance, the model's first refreshes and loops, the window.
+    shell.applyAppearance();
+    model.start();
+    shell.showMainWindow();
+    return QApplication::exec();
+}
