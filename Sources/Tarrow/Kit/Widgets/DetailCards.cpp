@@ -7,7 +7,8 @@
 #include <QBoxLayout>
 #include <QPainter>
 
-MiniStat::MiniStat(const QString& label, const QString& value, Theme::Paint color, QWidget* parent) : QWidget(parent) {
+MiniStat::MiniStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 10, 14, 10);
     column->setSpacing(1);

@@ -10,7 +10,8 @@
 
 class MiniStat : public QWidget {
 public:
-    MiniStat(const QString& label, const QString& value, Theme::Paint color, QWidget* parent = nullptr);
+    // No colour: the value in the palette's text colour.
+    MiniStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -1,0 +1,78 @@
+#pragma once
+// One session's detail page: a header with its title, pills, description and buttons, a row
+// of figures, its timeline (with the "Show" filter when offered) on the left and its cards on
+// the right. The open Claude detail, the closed one and the Codex detail are all this page
+// with different parts filled in.
+
+#include "Screens/Sessions/SessionsViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class TimelineList;
+
+struct DetailHeader {
+    QString title;
+    std::vector<PillStyle> pills;
+    std::optional<BadgeStyle> badge;
+    QString subtitle;
+    std::optional<QString> openText; // none: no open button
+    bool openEnabled = true;
+    bool canStop = false;
+};
+
+class SessionDetailView : public QWidget {
+public:
+    struct Actions {
+        std::function<void()> open;
+        std::function<void()> stop;
+        std::function<void(TimelineFilter)> chooseFilter; // none: no "Show" picker
+    };
+    explicit SessionDetailView(Actions actions, QWidget* parent = nullptr);
+
+    void setHeader(const DetailHeader& header);
+    void setFigures(const std::vector<MiniStatModel>& figures); // none: no figure row
+    void setFilter(TimelineFilter filter);
+    void setTimeline(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
+                     const Timeline::Clock& clock);
+    void setTimelineNote(const std::optional<QString>& note);
+    // Replaces the cards of the right-hand column; the page owns them.
+    void setPanels(const std::vector<QWidget*>& panels);
+
+    TimelineList* timeline() const { return timeline_; }
+    QPushButton* openButton() const { return open_; }
+    QPushButton* stopButton() const { return stop_; }
+
+private:
+    Actions actions_;
+    QLabel* title_;
+    QHBoxLayout* pills_;
+    QLabel* subtitle_;
+    QPushButton* open_;
+    QPushButton* stop_;
+    QWidget* figuresRow_;
+    QHBoxLayout* figures_;
+    QComboBox* filter_ = nullptr;
+    TimelineList* timeline_;
+    QLabel* note_;
+    QVBoxLayout* panels_;
+};
+
+// The centred title and description shown when there is nothing to detail.
+class EmptyDetailView : public QWidget {
+public:
+    explicit EmptyDetailView(QWidget* parent = nullptr);
+    void setText(const EmptyDetailModel& model);
+
+private:
+    QLabel* title_;
+    QLabel* description_;
+};

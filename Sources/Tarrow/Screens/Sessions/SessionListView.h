@@ -1,0 +1,55 @@
+#pragma once
+// The left-hand list of a sessions screen: titled groups of session rows keyed by session id,
+// so the selection and the scroll position stay put across refreshes. Selecting a row asks
+// the model to select that session; the list never clears the selection itself.
+
+#include "Screens/Sessions/SessionsViewModel.h"
+
+#include "Kit/IdListModel.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QStackedWidget;
+
+// Group headings are rows too; only session rows can be selected.
+class SessionListItems : public IdListModel {
+public:
+    using IdListModel::IdListModel;
+    static constexpr int headerRole = Qt::UserRole + 1;
+    static constexpr int rowRole = Qt::UserRole + 2;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+};
+
+class SessionRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+};
+
+class SessionListView : public QWidget {
+public:
+    SessionListView(std::function<void(const std::string&)> select, QWidget* parent = nullptr);
+    void setList(const SessionListModel& list, const std::optional<std::string>& selected);
+    SessionListItems* items() const { return items_; }
+    QListView* view() const { return view_; }
+
+private:
+    std::function<void(const std::string&)> select_;
+    SessionListItems* items_;
+    QListView* view_;
+    QLabel* empty_;
+    bool applying_ = false;
+};
+
+// Lays out a sessions screen: `list` at 250 points on the left, a divider, and the detail
+// area it returns taking the rest.
+QStackedWidget* sessionsFrame(QWidget* screen, SessionListView* list);

@@ -1,0 +1,36 @@
+#pragma once
+// The cards beside a session's timeline, built afresh from their models on each refresh.
+
+#include "Screens/Sessions/SessionPanelsViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class Panel;
+
+// The CPU bars over the memory line of a session's trail; axes hidden, the caption gives
+// the ranges.
+class TrailChart : public QWidget {
+public:
+    explicit TrailChart(std::vector<Sample> samples, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::vector<Sample> samples_;
+};
+
+namespace SessionPanelViews {
+
+// `stop` asks for everything the session started to be stopped.
+Panel* started(const StartedPanelModel& model, const std::function<void()>& stop);
+Panel* tokens(const TokensPanelModel& model);
+Panel* trail(const ResourcesPanelModel& model);
+Panel* files(const FilesPanelModel& model);
+// A card holding one wrapped note.
+Panel* note(const QString& title, const QString& text);
+
+} // namespace SessionPanelViews

@@ -1,0 +1,212 @@
+#include "Screens/Sessions/SessionsViewModel.h"
+
+#include "Kit/CpuFigure.h"
+#include "Kit/Fmt.h"
+#include "Kit/SessionStyles.h"
+
+#include "Support/ClaudePaths.h"
+#include "Usage/UsageText.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+namespace SessionsScreen {
+
+namespace {
+
+using State = SessionInfo::State;
+using Theme::Token;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+Theme::Paint stateColor(State state) {
+    switch (state) {
+    case State::working: return Token::working;
+    case State::waiting: return Token::waiting;
+    case State::idle:
+    case State::background: return Token::idle;
+    }
+    return Token::idle;
+}
+
+SessionListRow liveRow(const SessionInfo& info) {
+    SessionListRow row;
+    row.id = info.id();
+    row.dot = stateColor(info.state);
+    row.title = qs(info.title);
+    QStringList pieces{qs(info.project)};
+    if (info.devContainer) pieces << QStringLiteral("in dev container");
+    if (info.state == State::idle) pieces << QStringLiteral("idle ") + Fmt::duration(info.quietFor);
+    row.subtitle = joined(pieces);
+    row.remoteControl = info.remoteControl;
+    row.memory = Fmt::memory(info.memory());
+    return row;
+}
+
+SessionListRow closedRow(const SessionRecord& record, Instant now) {
+    SessionListRow row;
+    row.id = record.id;
+    row.open = false;
+    row.title = qs(record.title);
+    QStringList pieces{qs(Folder::name(record.cwd))};
+    if (record.entrypoint && *record.entrypoint != "claude-desktop")
+        pieces << qs(PlanMath::prettyEntry(*record.entrypoint));
+    pieces << (record.lastActivity ? age(record.lastActivity, now) : QStringLiteral("closed"));
+    row.subtitle = joined(pieces);
+    return row;
+}
+
+void addGroup(SessionListModel& list, const QString& title, const std::vector<SessionInfo>& sessions) {
+    if (sessions.empty()) return;
+    SessionListGroup group{title, {}};
+    for (const SessionInfo& info : sessions) group.rows.push_back(liveRow(info));
+    list.groups.push_back(std::move(group));
+}
+
+Instant lastOf(const SessionRecord& record) {
+    return record.lastActivity.value_or(Instant{std::numeric_limits<double>::lowest()});
+}
+
+QString cwdOf(const std::string& path, const Inputs& in) { return qs(Folder::shortPath(path, in.home)); }
+
+} // namespace
+
+QString age(std::optional<Instant> when, Instant now) {
+    const double ago = when ? now - *when : 0;
+    return ago < 10 ? QStringLiteral("just now") : Fmt::duration(ago) + QStringLiteral(" ago");
+}
+
+QString recentTitle(int recentHours) { return QStringLiteral("Recent · last %1 h").arg(recentHours); }
+
+QString joined(const QStringList& pieces) {
+    QStringList kept;
+    for (const QString& piece : pieces)
+        if (!piece.isEmpty()) kept << piece;
+    return kept.join(QStringLiteral(" · "));
+}
+
+MiniStatModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores) {
+    if (!coreCpu) return {label, QStringLiteral("–")};
+    return {label, CpuFigures::cell(coreCpu, std::nullopt, activeCores).share};
+}
+
+std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
+                                                  const std::optional<RankedRow>& row) {
+    int64_t startedMemory = 0;
+    for (const TrackedResource& item : resources)
+        if (item.link && item.link->started) startedMemory += item.resource.memory.value_or(0);
+    std::vector<MiniStatModel> figures{
+        {QStringLiteral("Plus what it started"), SessionPanels::memoryFigure(startedMemory), Token::amber}};
+    if (row) {
+        const TokenBucket& days = row->fourteenDays;
+        figures.push_back({QStringLiteral("Tokens, with cache"), qs(PlanMath::count(days.total()))});
+        figures.push_back({QStringLiteral("Input · output"),
+                           qs(PlanMath::count(days.input)) + QStringLiteral(" · ") + qs(PlanMath::count(days.output))});
+    } else {
+        figures.push_back({QStringLiteral("Tokens, with cache"), QStringLiteral("–")});
+        figures.push_back({QStringLiteral("Input · output"), QStringLiteral("–")});
+    }
+    return figures;
+}
+
+SessionListModel list(const Inputs& in) {
+    SessionListModel list;
+    addGroup(list, QStringLiteral("Working now"), in.activity.working());
+    addGroup(list, QStringLiteral("Waiting for you"), in.activity.waiting());
+    addGroup(list, QStringLiteral("Idle"), in.activity.idle());
+    std::vector<SessionInfo> background;
+    std::copy_if(in.activity.sessions.begin(), in.activity.sessions.end(), std::back_inserter(background),
+                 [](const SessionInfo& info) { return info.state == State::background; });
+    addGroup(list, QStringLiteral("Background"), background);
+
+    std::set<std::string> live;
+    for (const SessionInfo& info : in.activity.sessions) live.insert(info.id());
+    const Instant cutoff = in.now - in.recentHours * 3600.0;
+    std::vector<SessionRecord> remote, recent;
+    for (const SessionRecord& record : in.records) {
+        if (record.isArchived || live.contains(record.id) || !(lastOf(record) > cutoff)) continue;
+        (record.remoteControl ? remote : recent).push_back(record);
+    }
+    for (auto* part : {&remote, &recent}) {
+        std::stable_sort(part->begin(), part->end(),
+                         [](const SessionRecord& a, const SessionRecord& b) { return lastOf(a) > lastOf(b); });
+        if (part->empty()) continue;
+        SessionListGroup group{part == &remote ? QStringLiteral("Remote Control") : recentTitle(in.recentHours), {}};
+        for (const SessionRecord& record : *part) group.rows.push_back(closedRow(record, in.now));
+        list.groups.push_back(std::move(group));
+    }
+    if (list.groups.empty()) list.empty = QStringLiteral("No sessions");
+    return list;
+}
+
+Detail choose(const Inputs& in) {
+    if (!in.selected) return std::monostate{};
+    for (const SessionInfo& info : in.activity.sessions)
+        if (info.id() == *in.selected) return info;
+    for (const SessionRecord& record : in.records)
+        if (record.id == *in.selected) return record;
+    return std::monostate{};
+}
+
+TimelineFilter carryFilter(const Detail& shown, TimelineFilter current) {
+    return std::holds_alternative<SessionInfo>(shown) ? current : TimelineFilter::all;
+}
+
+ClosedDetailModel closed(const SessionRecord& record, const Inputs& in) {
+    ClosedDetailModel detail;
+    detail.title = qs(record.title);
+    detail.pill = {record.remoteControl ? QStringLiteral("Remote Control") : QStringLiteral("Closed"), Token::gray,
+                   Theme::Paint(Token::secondary), true};
+    QStringList pieces{cwdOf(record.cwd, in)};
+    if (record.entrypoint) pieces << qs(PlanMath::prettyEntry(*record.entrypoint));
+    if (record.model) pieces << qs(PlanMath::prettyModel(*record.model));
+    if (record.lastActivity) pieces << QStringLiteral("last active ") + age(record.lastActivity, in.now);
+    detail.subtitle = joined(pieces);
+    detail.events = Timeline::newest(in.timeline);
+    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg, QStringLiteral("Claude"));
+    return detail;
+}
+
+SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in) {
+    SessionDetailModel detail;
+    detail.title = qs(info.title);
+    detail.state = SessionStyles::state(info.state, info.quietFor);
+    if (info.remoteControl)
+        detail.remoteControl =
+            PillStyle{QStringLiteral("Remote Control"), Token::gray, Theme::Paint(Token::secondary), true};
+    QStringList pieces{cwdOf(info.live.cwd, in), qs(PlanMath::prettyEntry(info.live.entrypoint.value_or("")))};
+    if (info.model) pieces << qs(PlanMath::prettyModel(*info.model));
+    pieces << QStringLiteral("open ") + Fmt::duration(in.now - info.live.startedAt);
+    if (info.live.pid > 0) pieces << QStringLiteral("process %1").arg(info.live.pid);
+    else if (info.devContainer) pieces << QStringLiteral("in dev container ") + qs(*info.devContainer);
+    detail.description = joined(pieces);
+    detail.openText =
+        info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open Claude") : QStringLiteral("Show Folder");
+    detail.canStop = info.live.pid > 0;
+
+    detail.resources = in.activity.resourcesFor(info.id());
+    const std::optional<RankedRow> row = SessionPanels::tokenRow(in.agg, info.id());
+    detail.figures = {cpuFigure(QStringLiteral("CPU · ") + Fmt::cores(info.coreCpu(), std::nullopt, in.activeCores),
+                                info.coreCpu(), in.activeCores),
+                      {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.memory())}};
+    for (MiniStatModel& figure : startedAndTokenFigures(detail.resources, row)) detail.figures.push_back(figure);
+    detail.figures.push_back({QStringLiteral("Tool calls"), QString::number(in.timeline.size())});
+
+    detail.events = Timeline::filtered(in.timeline, Timeline::linkDates(detail.resources), filter);
+    detail.tokens = SessionPanels::tokens(row, in.agg, QStringLiteral("Claude"));
+    detail.started = SessionPanels::started(info, detail.resources);
+    const auto trail = in.samples.find(info.id());
+    detail.trail =
+        SessionPanels::resources(trail == in.samples.end() ? std::vector<Sample>{} : trail->second, in.activeCores);
+    detail.files = SessionPanels::files(in.timeline);
+    return detail;
+}
+
+EmptyDetailModel empty() {
+    return {QStringLiteral("No session selected"), QStringLiteral("Pick a session on the left.")};
+}
+
+} // namespace SessionsScreen

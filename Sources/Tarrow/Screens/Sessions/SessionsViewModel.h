@@ -1,0 +1,122 @@
+#pragma once
+// The Sessions screen: the open Claude sessions by state and the recently closed ones on the
+// left, the chosen one on the right: an open session's header, figures and timeline, or a
+// closed session's record, timeline and tokens.
+
+#include "Screens/Sessions/SessionPanelsViewModel.h"
+#include "Screens/Sessions/TimelineViewModel.h"
+
+#include "Kit/PillStyles.h"
+
+#include "Activity/ActivityModel.h"
+#include "Claude/DesktopSessions.h"
+#include "Usage/UsageSummary.h"
+
+#include <QMetaType>
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// One row of a session list: an open session (a filled dot in its state's colour) or a closed
+// one (a hollow ring).
+struct SessionListRow {
+    std::string id;
+    bool open = true;
+    Theme::Paint dot = Theme::Token::idle;
+    QString title;
+    QString subtitle;
+    bool remoteControl = false;
+    std::optional<QString> memory; // open Claude sessions only
+    bool operator==(const SessionListRow&) const = default;
+};
+Q_DECLARE_METATYPE(SessionListRow)
+
+struct SessionListGroup {
+    QString title;
+    std::vector<SessionListRow> rows;
+    bool operator==(const SessionListGroup&) const = default;
+};
+
+struct SessionListModel {
+    std::vector<SessionListGroup> groups;
+    std::optional<QString> empty; // "No sessions"
+};
+
+struct MiniStatModel {
+    QString label;
+    QString value;
+    std::optional<Theme::Paint> color; // none: the primary text colour
+    bool operator==(const MiniStatModel&) const = default;
+};
+
+struct ClosedDetailModel {
+    QString title;
+    PillStyle pill; // "Remote Control" or "Closed"
+    QString subtitle;
+    std::vector<ToolEvent> events; // newest 300, newest first
+    TokensPanelModel tokens;
+};
+
+struct SessionDetailModel {
+    QString title;
+    PillStyle state;
+    std::optional<PillStyle> remoteControl;
+    QString description;
+    QString openText; // "Open Claude" or "Show Folder"
+    bool canStop = false;
+    std::vector<MiniStatModel> figures;
+    std::vector<TrackedResource> resources;
+    std::vector<ToolEvent> events; // filtered, newest 300, newest first
+    TokensPanelModel tokens;
+    StartedPanelModel started;
+    ResourcesPanelModel trail;
+    FilesPanelModel files;
+};
+
+struct EmptyDetailModel {
+    QString title;
+    QString description;
+};
+
+namespace SessionsScreen {
+
+struct Inputs {
+    const ActivitySnapshot& activity;
+    const std::vector<SessionRecord>& records;
+    const std::optional<std::string>& selected;
+    const std::vector<ToolEvent>& timeline; // the selected session's, oldest first
+    const std::optional<Aggregate>& agg;
+    const std::map<std::string, std::vector<Sample>>& samples;
+    int recentHours = 12;
+    int activeCores = 1;
+    Instant now;
+    std::string home; // written as "~"
+};
+
+SessionListModel list(const Inputs& in);
+
+// What the detail area shows, chosen afresh on every refresh: an open session wins over a
+// record with its id; every record is searched, archived and old ones too.
+using Detail = std::variant<SessionInfo, SessionRecord, std::monostate>;
+Detail choose(const Inputs& in);
+// The timeline filter belongs to the open-session detail: it carries over from one open
+// session to the next, and starts again at "All" after anything else was shown.
+TimelineFilter carryFilter(const Detail& shown, TimelineFilter current);
+
+ClosedDetailModel closed(const SessionRecord& record, const Inputs& in);
+SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in);
+EmptyDetailModel empty();
+
+// Shared with the Codex screen.
+QString age(std::optional<Instant> when, Instant now); // "just now", "3 h ago"
+QString recentTitle(int recentHours);                  // "Recent · last 12 h"
+QString joined(const QStringList& pieces);             // " · " between the pieces that are not empty
+MiniStatModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores);
+// Figures 3 to 5 of both detail pages: started memory, tokens, input and output.
+std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
+                                                  const std::optional<RankedRow>& row);
+
+} // namespace SessionsScreen

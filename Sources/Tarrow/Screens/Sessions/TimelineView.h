@@ -1,0 +1,46 @@
+#pragma once
+// A session's tool calls as a list: one painted row per call, built only as it scrolls into
+// view. New calls arrive at the top without moving the row the user is reading.
+
+#include "Screens/Sessions/TimelineViewModel.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+class IdListModel;
+class EmptyNote;
+
+namespace ToolTagPainting {
+
+constexpr int width = 58;
+QSize size();
+void paint(QPainter& painter, const QRectF& bounds, const ToolTagStyle& style, Appearance appearance);
+
+} // namespace ToolTagPainting
+
+class TimelineRowDelegate : public QStyledItemDelegate {
+public:
+    explicit TimelineRowDelegate(QListView* view);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QListView* view_;
+};
+
+class TimelineList : public QWidget {
+public:
+    explicit TimelineList(QWidget* parent = nullptr);
+    // `events` in the order shown; `resources` give the started and used marks.
+    void setEvents(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
+                   const Timeline::Clock& clock);
+    IdListModel* rows() const { return model_; }
+    QListView* view() const { return view_; }
+
+private:
+    IdListModel* model_;
+    QListView* view_;
+    EmptyNote* empty_;
+};

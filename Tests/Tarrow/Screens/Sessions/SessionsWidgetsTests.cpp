@@ -1,0 +1,261 @@
+// The Sessions and Codex Sessions widgets: the list selects through the model, the detail
+// area follows the selection, the filter carries over between open sessions, and a new call
+// does not move the timeline under the reader. With TARROW_SCREENSHOT_DIR set, screenshots of
+// both screens on the tool calls the real Claude Code and Codex wrote.
+
+#include "Tarrow/Screens/Activity/ActivityFixtures.h"
+#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/SessionDetailView.h"
+#include "Screens/Sessions/SessionListView.h"
+#include "Screens/Sessions/SessionsView.h"
+#include "Screens/Sessions/TimelineView.h"
+
+#include "Kit/Theme.h"
+
+#include "Claude/Transcript.h"
+#include "Codex/CodexRolloutReader.h"
+#include "Platform/Files.h"
+
+#include "TestSupport/Fixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ActivityFixtures;
+using State = SessionInfo::State;
+
+std::vector<ToolEvent> calls(int count, Instant last) {
+    std::vector<ToolEvent> events;
+    for (int i = 0; i < count; ++i) {
+        ToolEvent e;
+        e.id = "call-" + std::to_string(i);
+        e.tool = i % 4 == 0 ? "Edit" : "Bash";
+        e.summary = "npm run test -- --filter case-" + std::to_string(i);
+        e.filePath = i % 4 == 0 ? std::optional<std::string>("/home/dev/myapp/src/file" + std::to_string(i % 7) + ".ts")
+                                : std::nullopt;
+        e.start = last - (count - i) * 7.0;
+        e.end = e.start + 1.5;
+        events.push_back(e);
+    }
+    return events;
+}
+
+TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
+    std::vector<std::string> asked;
+    SessionsView view({[&](const std::string& id) { asked.push_back(id); }, [](const SessionInfo&) {},
+                       [](const SessionInfo&) {}, [](const auto&, const auto&) {}});
+    view.resize(1100, 700);
+    SessionsData data;
+    data.activity.sessions = {session("s1", "One"), session("s2", "Two", State::waiting)};
+    SessionRecord record;
+    record.id = "r1";
+    record.title = "Closed one";
+    record.cwd = "/home/dev/shop";
+    record.lastActivity = now - 60;
+    data.records = {record};
+    data.now = now;
+    data.selected = "s1";
+    data.timeline = calls(20, now);
+    view.apply(data);
+    EXPECT_EQ(view.detailArea()->currentWidget(), view.openDetail());
+    EXPECT_TRUE(view.openDetail()->stopButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.openDetail()->openButton()->text(), "Show Folder");
+
+    // Choosing a row asks the model; the list shows what the model says.
+    auto* items = view.list()->items();
+    view.list()->view()->selectionModel()->select(items->index(items->rowOf("r1")),
+                                                  QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(asked, std::vector<std::string>{"r1"});
+
+    view.chooseFilter(TimelineFilter::files);
+    EXPECT_EQ(view.openDetail()->timeline()->rows()->rowCount(), 5);
+    data.selected = "s2";
+    view.apply(data);
+    EXPECT_EQ(view.filter(), TimelineFilter::files); // open to open keeps it
+    data.selected = "r1";
+    view.apply(data);
+    EXPECT_EQ(view.detailArea()->currentWidget(), view.closedDetail());
+    EXPECT_EQ(view.filter(), TimelineFilter::all);
+    data.selected = "gone";
+    view.apply(data);
+    EXPECT_NE(view.detailArea()->currentWidget(), view.openDetail());
+    EXPECT_NE(view.detailArea()->currentWidget(), view.closedDetail());
+    EXPECT_EQ(asked.size(), 1u); // refreshes never select by themselves
+}
+
+TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
+    TimelineList list;
+    list.resize(700, 400);
+    list.show();
+    const Timeline::Clock clock{now, QTimeZone::utc(), QLocale::c()};
+    std::vector<ToolEvent> events = calls(300, now);
+    list.setEvents(Timeline::newest(events), {}, clock);
+    QApplication::processEvents();
+    QScrollBar* scroll = list.view()->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const QModelIndex top = list.view()->indexAt(QPoint(0, 0));
+    const QString reading = top.data(IdListModel::idRole).toString();
+    const int offset = list.view()->visualRect(top).top();
+
+    ToolEvent fresh = events.back();
+    fresh.id = "fresh";
+    fresh.start = now + 1;
+    events.push_back(fresh);
+    list.setEvents(Timeline::newest(events), {}, clock);
+    QApplication::processEvents();
+    const QModelIndex after = list.view()->indexAt(QPoint(0, 0));
+    EXPECT_EQ(after.data(IdListModel::idRole).toString(), reading);
+    EXPECT_EQ(list.view()->visualRect(after).top(), offset);
+    EXPECT_EQ(list.rows()->rowCount(), 300);
+}
+
+TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
+    std::vector<std::string> opened;
+    CodexSessionsView view({[](const std::string&) {}, [&](const std::string& folder) { opened.push_back(folder); },
+                            [](const auto&, const auto&) {}});
+    CodexSessionsData data;
+    CodexSession s;
+    s.id = "c1";
+    s.cwd = "/home/dev/api";
+    s.lastActivity = now - 60;
+    data.sessions = {s};
+    data.selected = "c1";
+    data.now = now;
+    view.apply(data);
+    ASSERT_EQ(view.detailArea()->currentWidget(), view.detail());
+    EXPECT_FALSE(view.detail()->stopButton()->isVisibleTo(&view));
+    view.detail()->openButton()->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"/home/dev/api"});
+    data.sessions[0].cwd = std::nullopt;
+    view.apply(data);
+    EXPECT_FALSE(view.detail()->openButton()->isEnabled());
+}
+
+// ---- Screenshots on recorded sessions.
+
+std::vector<ToolEvent> recordedClaude(const std::string& id) {
+    const std::string text =
+        Files::read(recordedClaudeDir() + "/.claude/projects/-home-dev-app/" + id + ".jsonl").value_or("");
+    return Transcript::events(text, id, false);
+}
+
+std::vector<ToolEvent> recordedCodex(CodexSession& session) {
+    std::vector<ToolEvent> all;
+    const QDir folder(QString::fromStdString(recordedCodexDir() + "/.codex/sessions/2026/12/14"));
+    for (const QString& name : folder.entryList({"rollout-*.jsonl"}, QDir::Files, QDir::Name)) {
+        CodexRolloutReader reader(session);
+        reader.read(Files::read(folder.filePath(name).toStdString()).value_or(""));
+        if (reader.commands.size() > all.size()) {
+            all = reader.commands;
+            session = reader.session;
+        }
+    }
+    return all;
+}
+
+TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    const std::string first = "993c603c-eac6-4935-8253-d98d7b0f28b0", second = "69870fd3-e890-4cfa-9fc2-e99973f82550";
+    std::vector<ToolEvent> timeline = recordedClaude(first);
+    ASSERT_FALSE(timeline.empty());
+    const Instant when = timeline.back().end.value_or(timeline.back().start) + 40;
+
+    SessionsData data;
+    data.now = when;
+    SessionInfo open = session(first, "Add a health check to the API", State::working, 412'000'000, 37);
+    open.live.startedAt = when - 1500;
+    open.live.cwd = "/home/dev/app";
+    open.project = "app";
+    open.model = "claude-opus-4-5-20251001";
+    SessionInfo idle = session("idle-1", "Tidy the README", State::idle, 180'000'000, 0.4);
+    idle.quietFor = 1500;
+    data.activity.sessions = {open, idle};
+    TrackedResource db = resource("docker:db", Resource::Kind::container, "app-postgres", first, 96'000'000);
+    db.resource.ports = {"5432", "8080", "443"};
+    db.link->at = timeline.front().start;
+    data.activity.resources = {db};
+    SessionRecord closed;
+    closed.id = second;
+    closed.title = "Fix the flaky login test";
+    closed.cwd = "/home/dev/app";
+    closed.entrypoint = "cli";
+    closed.model = "claude-sonnet-4-5";
+    closed.lastActivity = when - 3 * 3600;
+    SessionRecord remote = closed;
+    remote.id = "remote-1";
+    remote.title = "Review the release notes";
+    remote.remoteControl = true;
+    remote.lastActivity = when - 600;
+    data.records = {closed, remote};
+    for (int i = 0; i < 12; ++i)
+        data.samples[first].push_back({when - 24.0 * (12 - i), 20.0 + (i * 37 % 90), 300'000'000 + i * 9'000'000});
+    Aggregate agg;
+    RankedRow row;
+    row.name = first;
+    row.modelTokens = {{"claude-opus-4-5-20251001", {42'000, 18'500, 120'000, 2'400'000, 40}},
+                       {"claude-haiku-4-5", {3'000, 900, 0, 50'000, 6}}};
+    for (const auto& [id, bucket] : row.modelTokens) row.fourteenDays = row.fourteenDays + bucket;
+    agg.sessions = {row};
+    for (const auto& [id, bucket] : row.modelTokens) {
+        RankedRow model;
+        model.name = id;
+        model.fourteenDays = bucket;
+        agg.models.push_back(model);
+    }
+    data.agg = agg;
+
+    CodexSession codex;
+    codex.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
+    std::vector<ToolEvent> codexEvents = recordedCodex(codex);
+    CodexSessionsData codexData;
+    codexData.now = codex.lastActivity + 120;
+    codexData.sessions = {codex};
+    codexData.titles = {{codex.id, "Add retries to the fetch client"}};
+    codexData.selected = codex.id;
+    codexData.events = [&](const std::string&) { return codexEvents; };
+    codexData.claudeAgg = agg;
+
+    const QPalette original = QApplication::palette();
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(Theme::palette(appearance));
+        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
+        SessionsView view({[](const std::string&) {}, [](const SessionInfo&) {}, [](const SessionInfo&) {},
+                           [](const auto&, const auto&) {}});
+        view.resize(1200, 820);
+        view.show();
+        data.timeline = timeline;
+        data.selected = first;
+        view.apply(data);
+        QApplication::processEvents();
+        EXPECT_TRUE(view.grab().save(folder + "/sessions-open-" + suffix + ".png"));
+        data.timeline = recordedClaude(second);
+        data.selected = second;
+        view.apply(data);
+        QApplication::processEvents();
+        EXPECT_TRUE(view.grab().save(folder + "/sessions-closed-" + suffix + ".png"));
+        data.selected = std::nullopt;
+        view.apply(data);
+        QApplication::processEvents();
+        EXPECT_TRUE(view.grab().save(folder + "/sessions-browser-" + suffix + ".png"));
+
+        CodexSessionsView codexView(
+            {[](const std::string&) {}, [](const std::string&) {}, [](const auto&, const auto&) {}});
+        codexView.resize(1200, 820);
+        codexView.show();
+        codexView.apply(codexData);
+        QApplication::processEvents();
+        EXPECT_TRUE(codexView.grab().save(folder + "/codex-sessions-" + suffix + ".png"));
+    }
+    QApplication::setPalette(original);
+}
+
+} // namespace
