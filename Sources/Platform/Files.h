@@ -153,5 +153,8 @@ std::string join(std::string_view folder, std::string_view name);
 std::string percentEncoded(std::string_view path);
 // The folder part of a path ("/a/b" → "/a", "b" → ".").
 std::string parent(std::string_view path);
+// The last component of a path, trailing slashes ignored ("/a/b/" → "b", "b" → "b",
+// "/" → ""). A view into `path`.
+std::string_view baseName(std::string_view path);
 
 } // namespace Files

@@ -5,6 +5,7 @@
 #include "Platform/UserAccount.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
+#include "Support/UserError.h"
 #include "Update/UpdateFeed.h"
 #include "Update/UpdateKey.h"
 
@@ -70,7 +71,7 @@ std::string keyPath(const Arguments& arguments) {
 
 std::string readFeed(const std::string& path) {
     std::optional<std::string> data = Files::read(path);
-    if (!data) throw std::runtime_error("Couldn’t read " + path + ".");
+    if (!data) throw UserError("Couldn’t read " + path + ".");
     return *data;
 }
 
@@ -80,9 +81,9 @@ int sign(const Arguments& arguments) {
     try {
         feed = nlohmann::json::parse(readFeed(arguments.files[0]));
     } catch (const nlohmann::json::exception& error) {
-        throw std::runtime_error(arguments.files[0] + " isn’t JSON: " + error.what());
+        throw UserError(arguments.files[0] + " isn’t JSON: " + error.what());
     }
-    if (!feed.is_object()) throw std::runtime_error(arguments.files[0] + " isn’t a JSON object.");
+    if (!feed.is_object()) throw UserError(arguments.files[0] + " isn’t a JSON object.");
     feed["signedAt"] = Instant{std::floor(Instant::now().seconds)}.iso8601();
     nlohmann::json signedFeed = UpdateFeed::sign(feed, key);
     std::string text = signedFeed.dump(2) + "\n";
@@ -91,14 +92,14 @@ int sign(const Arguments& arguments) {
     try {
         UpdateFeed::verify(text, UpdateKey::publicKey(key), std::nullopt);
     } catch (const UpdateFeed::Failure& failure) {
-        throw std::runtime_error(std::string("The app would refuse this feed: ") + failure.what());
+        throw UserError(std::string("The app would refuse this feed: ") + failure.what());
     }
     if (!arguments.output) {
         std::cout << text;
         return std::cout.flush() ? 0 : 1;
     }
     if (auto failure = Files::writeAtomically(*arguments.output, text, 0644))
-        throw std::runtime_error("Couldn’t write " + *arguments.output + " (" + *failure + ").");
+        throw UserError::because("Couldn’t write " + *arguments.output, *failure);
     return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "Model/ModelTypes.h"
 
-#include "Support/Hashing.h"
 
 double ChartRanges::span(ChartRange range) {
     switch (range) {
@@ -31,6 +30,3 @@ std::string_view appearanceTitle(AppAppearance appearance) {
     return "Automatic";
 }
 
-size_t std::hash<Sample>::operator()(const Sample& sample) const noexcept {
-    return Hashing::of(sample.t.seconds, sample.cpu, sample.memory);
-}

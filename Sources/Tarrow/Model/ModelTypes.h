@@ -99,11 +99,6 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
-template <>
-struct std::hash<Sample> {
-    size_t operator()(const Sample& sample) const noexcept;
-};
-
 // A stop awaiting the user's confirmation.
 struct StopRequest {
     QUuid id;

@@ -1,5 +1,6 @@
 #include "Activity/AssistantSessions.h"
 
+#include "Platform/Files.h"
 #include "Support/ClaudePaths.h"
 
 #include <algorithm>
@@ -42,12 +43,18 @@ CodexRows codexSessions(const CodexActivity& codex, const ProcessTable& table, I
 
         std::optional<std::string> title;
         if (auto found = codex.titles.find(id); found != codex.titles.end()) title = found->second;
-        std::string project = session.cwd ? Folder::name(*session.cwd) : std::string();
+        std::string project = session.cwd ? std::string(Files::baseName(*session.cwd)) : std::string();
 
         SessionInfo row;
-        row.live = LiveSession(pid, id, session.cwd.value_or(""), title, working ? "busy" : "idle", "codex",
-                               std::nullopt, std::nullopt, std::nullopt, session.started.value_or(session.lastActivity),
-                               session.lastActivity, quietFrom);
+        row.live = LiveSession{.pid = pid,
+                               .sessionId = id,
+                               .cwd = session.cwd.value_or(""),
+                               .name = title,
+                               .status = working ? "busy" : "idle",
+                               .entrypoint = "codex",
+                               .startedAt = session.started.value_or(session.lastActivity),
+                               .updatedAt = session.lastActivity,
+                               .statusSince = quietFrom};
         row.title = title ? *title : session.cwd ? project : "Codex";
         row.project = project;
         row.model = session.model;
@@ -107,9 +114,14 @@ std::vector<SessionInfo> containerSessions(Instant now, const std::optional<Envi
             double quiet = now - trace->last;
             bool resting = quiet >= 600 || trace->lastEvent == "Stop" || trace->lastEvent == "SessionStart";
             SessionInfo row;
-            row.live = LiveSession(0, *id, trace->cwd.value_or(*container->folder), std::nullopt,
-                                   resting ? "idle" : "busy", "dev-container", std::nullopt, std::nullopt, std::nullopt,
-                                   trace->started, trace->last, trace->last);
+            row.live = LiveSession{.pid = 0,
+                                   .sessionId = *id,
+                                   .cwd = trace->cwd.value_or(*container->folder),
+                                   .status = resting ? "idle" : "busy",
+                                   .entrypoint = "dev-container",
+                                   .startedAt = trace->started,
+                                   .updatedAt = trace->last,
+                                   .statusSince = trace->last};
             row.title = name;
             row.project = name;
             if (auto event = lastEvents.find(*id); event != lastEvents.end()) row.lastEvent = event->second;

@@ -1,5 +1,6 @@
 #include "Activity/CommandAttribution.h"
 
+#include "Platform/Files.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Text.h"
 
@@ -79,37 +80,6 @@ void forEachRun(std::string_view text, bool extended, Run run) {
     if (start != std::string_view::npos) run(text.substr(start));
 }
 
-std::string lowercased(std::string_view word) {
-    std::string out;
-    out.reserve(word.size());
-    size_t at = 0;
-    while (at < word.size()) {
-        auto byte = static_cast<unsigned char>(word[at]);
-        if (byte < 0x80) {
-            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
-            ++at;
-            continue;
-        }
-        utf8proc_int32_t codepoint = -1;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(word.data() + at),
-                                  static_cast<utf8proc_ssize_t>(word.size() - at), &codepoint);
-        if (n <= 0) { // not reached: runs hold valid sequences only
-            out += word[at++];
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        auto written = utf8proc_encode_char(utf8proc_tolower(codepoint), encoded);
-        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(written));
-        at += static_cast<size_t>(n);
-    }
-    return out;
-}
-
-std::string_view lastPathComponent(std::string_view path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool containsAny(const std::unordered_set<std::string>& verbs, const WordSet& list) {
     for (const auto& verb : verbs)
         if (list.contains(verb)) return true;
@@ -187,7 +157,7 @@ Command::Command(std::string_view text) {
     parsed->text = std::string(text);
     forEachRun(text, false, [&](std::string_view word) {
         parsed->words.emplace(word);
-        parsed->verbs.insert(lowercased(word));
+        parsed->verbs.insert(Text::lower(word));
     });
 
     size_t start = 0;
@@ -212,7 +182,7 @@ Command::Command(std::string_view text) {
                 break;
             }
         }
-        if (first.empty() || inspectingWords().contains(lastPathComponent(first))) continue;
+        if (first.empty() || inspectingWords().contains(Files::baseName(first))) continue;
         Segment segment{std::string(piece), {}};
         forEachRun(piece, true, [&](std::string_view word) { segment.words.emplace(word); });
         parsed->segments.push_back(std::move(segment));
@@ -350,7 +320,7 @@ std::vector<std::string> processKeywords(const ProcessEntry& entry, const std::s
         auto parts = Text::split(entry.command, ' ');
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i].starts_with('-')) continue;
-            std::string_view script = lastPathComponent(parts[i]);
+            std::string_view script = Files::baseName(parts[i]);
             if (size_t dot = script.rfind('.'); dot != std::string_view::npos && dot > 0)
                 script = script.substr(0, dot);
             if (Text::characterCount(script) >= 3 && !genericScriptNames().contains(script))

@@ -2,6 +2,7 @@
 
 #include "Activity/AssistantSessions.h"
 #include "Activity/CommandAttribution.h"
+#include "Platform/Files.h"
 #include "Platform/MachineStats.h"
 #include "Platform/ProcessInfo.h"
 #include "Setup/HookInstaller.h"
@@ -37,7 +38,7 @@ SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTab
     else if (quiet > ActivitySnapshot::idleAfter) row.state = SessionInfo::State::idle;
     else row.state = SessionInfo::State::waiting;
 
-    row.project = Folder::name(session.cwd);
+    row.project = std::string(Files::baseName(session.cwd));
     if (record && record->desktopId) row.title = record->title;
     else if (session.name) row.title = *session.name;
     else if (record) row.title = record->title;
@@ -56,11 +57,18 @@ SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTab
 // history's, Codex's over both), in ascending order of start.
 Resource toolResource(const ProcessEntry& entry, const std::string& name, const Host& host) {
     std::string context = entry.command + " " + host.workingDirectory(entry.pid).value_or("");
-    Resource resource("pid:" + std::to_string(entry.pid), Resource::Kind::process, name,
-                      std::string(Text::prefix(entry.command, 160)), "Process", std::nullopt, "running", entry.memory,
-                      entry.cpu, entry.started, {}, entry.pid, std::nullopt, processKeywords(entry, name));
-    resource.context = std::move(context);
-    return resource;
+    return Resource{.id = "pid:" + std::to_string(entry.pid),
+                    .kind = Resource::Kind::process,
+                    .name = name,
+                    .detail = std::string(Text::prefix(entry.command, 160)),
+                    .provider = "Process",
+                    .state = "running",
+                    .memory = entry.memory,
+                    .cpu = entry.cpu,
+                    .started = entry.started,
+                    .pid = entry.pid,
+                    .keywords = processKeywords(entry, name),
+                    .context = std::move(context)};
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "Activity/Volumes.h"
 
 #include "Environments/Environments.h"
-#include "Support/Hashing.h"
 #include "Support/JsonFields.h"
 #include "Support/Text.h"
 
@@ -31,10 +30,6 @@ std::optional<Instant> afterEpoch(const nlohmann::json& state, const char* key) 
     auto date = Environments::rfc3339(*text);
     if (!date || date->seconds <= 0) return std::nullopt;
     return date;
-}
-
-std::optional<double> seconds(const std::optional<Instant>& date) {
-    return date ? std::optional(date->seconds) : std::nullopt;
 }
 
 nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text, nullptr, false); }
@@ -85,9 +80,14 @@ Resource ContainerVolume::resource() const {
     auto group = project();
     if (group) keywords.push_back(*group);
     if (auto volume = nonEmptyLabel(labels, "com.docker.compose.volume")) keywords.push_back(*volume);
-    return Resource(id(), Resource::Kind::container, isAnonymous() ? std::string() : name, "", provider, group,
-                    "running", std::nullopt, std::nullopt, created, {}, std::nullopt, std::nullopt,
-                    std::move(keywords));
+    return Resource{.id = id(),
+                    .kind = Resource::Kind::container,
+                    .name = isAnonymous() ? std::string() : name,
+                    .provider = provider,
+                    .group = group,
+                    .state = "running",
+                    .started = created,
+                    .keywords = std::move(keywords)};
 }
 
 std::optional<Instant> ContainerVolume::lastUsed(Instant now) const {
@@ -99,18 +99,6 @@ std::optional<Instant> ContainerVolume::lastUsed(Instant now) const {
         }
     }
     return latest;
-}
-
-size_t std::hash<ContainerVolume::User>::operator()(const ContainerVolume::User& value) const noexcept {
-    return Hashing::of(value.id, value.name, value.image, value.isRunning, seconds(value.started),
-                       seconds(value.finished));
-}
-
-size_t std::hash<ContainerVolume>::operator()(const ContainerVolume& value) const noexcept {
-    size_t labels = 0;
-    for (const auto& [key, text] : value.labels) Hashing::combine(labels, Hashing::of(key, text));
-    return Hashing::of(value.name, value.provider, value.driver, seconds(value.created), value.size, labels,
-                       value.users, seconds(value.lastSeenInUse));
 }
 
 namespace Volumes {

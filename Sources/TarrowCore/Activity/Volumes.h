@@ -56,15 +56,6 @@ struct ContainerVolume {
     bool operator==(const ContainerVolume&) const = default;
 };
 
-template <>
-struct std::hash<ContainerVolume::User> {
-    size_t operator()(const ContainerVolume::User& value) const noexcept;
-};
-template <>
-struct std::hash<ContainerVolume> {
-    size_t operator()(const ContainerVolume& value) const noexcept;
-};
-
 namespace Volumes {
 
 struct Scan {

@@ -38,8 +38,7 @@ std::vector<std::string> transcriptFiles(const ClaudePaths& paths) {
 
 // The session hint of a transcript: its file name without ".jsonl".
 std::string_view stem(std::string_view path) {
-    size_t slash = path.rfind('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string_view name = Files::baseName(path);
     return name.substr(0, name.size() - transcriptSuffix.size());
 }
 

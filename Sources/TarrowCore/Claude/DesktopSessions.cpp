@@ -124,35 +124,8 @@ std::vector<SessionRecord> SessionRecord::merge(const std::vector<HistorySession
     return out;
 }
 
-std::string SessionRecord::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("id", id)
-        .optionalField("desktopId", desktopId)
-        .field("title", title)
-        .field("cwd", cwd)
-        .optionalField("model", model)
-        .field("isArchived", isArchived)
-        .field("remoteControl", remoteControl)
-        .optionalField("lastActivity", lastActivity)
-        .optionalField("entrypoint", entrypoint)
-        .endObject();
-    return w.take();
-}
+std::string SessionRecord::json() const { return StoredJson::encode(*this); }
 
 std::optional<SessionRecord> SessionRecord::fromJson(const nlohmann::json& object) {
-    using namespace JsonFields;
-    auto id = text(object, "id");
-    auto title = text(object, "title");
-    auto cwd = text(object, "cwd");
-    auto archived = flag(object, "isArchived");
-    auto remote = flag(object, "remoteControl");
-    if (!id || !title || !cwd || !archived || !remote) return std::nullopt;
-    bool wrongType = false;
-    SessionRecord record{
-        *id,     optionalText(object, "desktopId", wrongType),       *title,
-        *cwd,    optionalText(object, "model", wrongType),           *archived,
-        *remote, optionalInstant(object, "lastActivity", wrongType), optionalText(object, "entrypoint", wrongType)};
-    if (wrongType) return std::nullopt;
-    return record;
+    return StoredJson::decode<SessionRecord>(object);
 }

@@ -6,6 +6,7 @@
 #include "Support/ClaudePaths.h"
 #include "Claude/HistorySession.h"
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,7 +34,20 @@ struct SessionRecord {
     static std::vector<SessionRecord> merge(const std::vector<HistorySession>& history,
                                             const std::vector<SessionRecord>& desktop);
 
-    // Keys are the field names; absent optionals left out; the instant as seconds since 2001.
+    // The stored form: keys are the field names.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("id", &SessionRecord::id, required);
+        field("desktopId", &SessionRecord::desktopId, optional);
+        field("title", &SessionRecord::title, required);
+        field("cwd", &SessionRecord::cwd, required);
+        field("model", &SessionRecord::model, optional);
+        field("isArchived", &SessionRecord::isArchived, required);
+        field("remoteControl", &SessionRecord::remoteControl, required);
+        field("lastActivity", &SessionRecord::lastActivity, optional);
+        field("entrypoint", &SessionRecord::entrypoint, optional);
+    }
     std::string json() const;
     static std::optional<SessionRecord> fromJson(const nlohmann::json& object);
 

@@ -1,7 +1,6 @@
 #include "Claude/HistorySession.h"
 
-#include "Support/ClaudePaths.h"
-#include "Support/JsonFields.h"
+#include "Platform/Files.h"
 #include "Support/StoredJson.h"
 
 #include <simdjson.h>
@@ -34,7 +33,7 @@ std::optional<std::string> textMember(const simdjson::dom::object& object, std::
 std::string HistorySession::title() const {
     if (customTitle) return *customTitle;
     if (aiTitle) return *aiTitle;
-    return cwd ? Folder::name(*cwd) : std::string();
+    return cwd ? std::string(Files::baseName(*cwd)) : std::string();
 }
 
 bool HistorySession::isAutomated() const { return entrypoint && entrypoint->starts_with("sdk"); }
@@ -82,47 +81,12 @@ size_t HistorySession::scan(std::string_view bytes) {
     return parsed;
 }
 
-std::string HistorySession::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("id", id)
-        .field("path", path)
-        .field("offset", static_cast<long long>(offset))
-        .optionalField("cwd", cwd)
-        .optionalField("entrypoint", entrypoint)
-        .optionalField("customTitle", customTitle)
-        .optionalField("aiTitle", aiTitle)
-        .field("hasPrompt", hasPrompt)
-        .optionalField("model", model)
-        .field("lastActivity", lastActivity)
-        .endObject();
-    return w.take();
-}
+std::string HistorySession::json() const { return StoredJson::encode(*this); }
 
 std::optional<HistorySession> HistorySession::fromJson(const nlohmann::json& object) {
-    using namespace JsonFields;
-    auto id = text(object, "id");
-    auto path = text(object, "path");
-    auto offsetValue = count(object, "offset");
-    auto prompted = flag(object, "hasPrompt");
-    auto last = instant(object, "lastActivity");
-    if (!id || !path || !offsetValue || !prompted || !last) return std::nullopt;
-    bool wrongType = false;
-    HistorySession session;
-    session.id = *id;
-    session.path = *path;
-    session.offset = *offsetValue;
-    session.cwd = optionalText(object, "cwd", wrongType);
-    session.entrypoint = optionalText(object, "entrypoint", wrongType);
-    session.customTitle = optionalText(object, "customTitle", wrongType);
-    session.aiTitle = optionalText(object, "aiTitle", wrongType);
-    session.hasPrompt = *prompted;
-    session.model = optionalText(object, "model", wrongType);
-    session.lastActivity = *last;
-    if (wrongType) return std::nullopt;
-    return session;
+    return StoredJson::decode<HistorySession>(object);
 }
 
 std::optional<HistorySession> HistorySession::fromJsonText(std::string_view text) {
-    return JsonFields::decodeText<HistorySession>(text);
+    return StoredJson::decodeText<HistorySession>(text);
 }

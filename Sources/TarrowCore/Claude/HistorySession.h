@@ -4,6 +4,7 @@
 // model and when it was last active. Stored whole as JSON in the index store.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -36,8 +37,21 @@ struct HistorySession {
     // lines were parsed as JSON.
     size_t scan(std::string_view bytes);
 
-    // The stored form: keys in field order, absent optionals left out, instants as
-    // seconds since 2001.
+    // The stored form.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("id", &HistorySession::id, required);
+        field("path", &HistorySession::path, required);
+        field("offset", &HistorySession::offset, required);
+        field("cwd", &HistorySession::cwd, optional);
+        field("entrypoint", &HistorySession::entrypoint, optional);
+        field("customTitle", &HistorySession::customTitle, optional);
+        field("aiTitle", &HistorySession::aiTitle, optional);
+        field("hasPrompt", &HistorySession::hasPrompt, required);
+        field("model", &HistorySession::model, optional);
+        field("lastActivity", &HistorySession::lastActivity, required);
+    }
     std::string json() const;
     static std::optional<HistorySession> fromJson(const nlohmann::json& object);
     static std::optional<HistorySession> fromJsonText(std::string_view text);

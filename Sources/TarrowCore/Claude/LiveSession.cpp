@@ -5,11 +5,11 @@
 #include "Platform/Processes.h"
 #include "Support/JsonFields.h"
 #include "Support/StoredJson.h"
+#include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -17,19 +17,11 @@ namespace {
 
 constexpr std::string_view fileSuffix = ".json";
 
-// A decimal 32-bit integer making up all of `text`.
-std::optional<int32_t> decimal32(std::string_view text) {
-    int32_t value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // The file name's process id: the name without ".json", when that is a decimal integer.
 std::optional<int32_t> pidOfName(std::string_view name) {
     if (name.size() < fileSuffix.size() || name.substr(name.size() - fileSuffix.size()) != fileSuffix)
         return std::nullopt;
-    return decimal32(name.substr(0, name.size() - fileSuffix.size()));
+    return Text::parseWhole<int32_t>(name.substr(0, name.size() - fileSuffix.size()));
 }
 
 // The process id a "pid" number gives: an integral value in the 32-bit range.
@@ -43,12 +35,7 @@ std::optional<int32_t> pidOfNumber(const nlohmann::json& object) {
 
 // "procStart": the start in clock ticks since boot, written as a decimal text (or a number).
 std::optional<uint64_t> startTicksOf(const nlohmann::json& object) {
-    if (auto text = JsonFields::text(object, "procStart")) {
-        uint64_t ticks = 0;
-        auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), ticks);
-        if (error == std::errc() && end == text->data() + text->size() && !text->empty()) return ticks;
-        return std::nullopt;
-    }
+    if (auto text = JsonFields::text(object, "procStart")) return Text::parseWhole<uint64_t>(*text);
     auto number = JsonFields::number(object, "procStart");
     if (number && *number >= 0 && std::trunc(*number) == *number && *number < 1.8e19)
         return static_cast<uint64_t>(*number);
@@ -79,7 +66,8 @@ std::optional<std::pair<LiveSession, SessionProcess>> readSessionFile(const std:
     auto sessionId = JsonFields::text(object, "sessionId");
     if (!sessionId) return std::nullopt;
     std::optional<int32_t> pid = pidOfNumber(object);
-    if (!pid && name.size() >= fileSuffix.size()) pid = decimal32(name.substr(0, name.size() - fileSuffix.size()));
+    if (!pid && name.size() >= fileSuffix.size())
+        pid = Text::parseWhole<int32_t>(name.substr(0, name.size() - fileSuffix.size()));
     if (!pid) return std::nullopt;
     SessionProcess process{*pid, startTicksOf(object), pidNamespaceOf(object)};
     if (!process.isRunning()) return std::nullopt;
@@ -121,23 +109,6 @@ bool SessionProcess::isRunning() const {
     return !current->isZombie && (!startTicks || *startTicks == current->startTicks);
 }
 
-LiveSession::LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
-                         std::string status, std::optional<std::string> entrypoint,
-                         std::optional<std::string> hostSessionId, std::optional<std::string> kind,
-                         std::optional<std::string> version, Instant startedAt, Instant updatedAt, Instant statusSince)
-    : pid(pid),
-      sessionId(std::move(sessionId)),
-      cwd(std::move(cwd)),
-      name(std::move(name)),
-      status(std::move(status)),
-      entrypoint(std::move(entrypoint)),
-      hostSessionId(std::move(hostSessionId)),
-      kind(std::move(kind)),
-      version(std::move(version)),
-      startedAt(startedAt),
-      updatedAt(updatedAt),
-      statusSince(statusSince) {}
-
 std::optional<LiveSession> LiveSession::read(const std::string& path, std::string_view name) {
     auto found = readSessionFile(path, name);
     if (!found) return std::nullopt;
@@ -146,40 +117,10 @@ std::optional<LiveSession> LiveSession::read(const std::string& path, std::strin
 
 std::vector<LiveSession> LiveSession::load(const ClaudePaths& paths) { return LiveSessionReader().load(paths); }
 
-std::string LiveSession::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("pid", static_cast<long long>(pid))
-        .field("sessionId", sessionId)
-        .field("cwd", cwd)
-        .optionalField("name", name)
-        .field("status", status)
-        .optionalField("entrypoint", entrypoint)
-        .optionalField("hostSessionId", hostSessionId)
-        .optionalField("kind", kind)
-        .optionalField("version", version)
-        .optionalField("bridgeSessionId", bridgeSessionId)
-        .field("startedAt", startedAt)
-        .field("updatedAt", updatedAt)
-        .field("statusSince", statusSince)
-        .endObject();
-    return w.take();
-}
+std::string LiveSession::json() const { return StoredJson::encode(*this); }
 
 std::optional<LiveSession> LiveSession::fromJson(const nlohmann::json& object) {
-    if (!object.is_object()) return std::nullopt;
-    auto sessionId = JsonFields::text(object, "sessionId"), cwd = JsonFields::text(object, "cwd"),
-         status = JsonFields::text(object, "status");
-    auto pid = pidOfNumber(object);
-    auto startedAt = JsonFields::instant(object, "startedAt"), updatedAt = JsonFields::instant(object, "updatedAt"),
-         statusSince = JsonFields::instant(object, "statusSince");
-    if (!sessionId || !cwd || !status || !pid || !startedAt || !updatedAt || !statusSince) return std::nullopt;
-    LiveSession session(*pid, *sessionId, *cwd, JsonFields::text(object, "name"), *status,
-                        JsonFields::text(object, "entrypoint"), JsonFields::text(object, "hostSessionId"),
-                        JsonFields::text(object, "kind"), JsonFields::text(object, "version"), *startedAt, *updatedAt,
-                        *statusSince);
-    session.bridgeSessionId = JsonFields::text(object, "bridgeSessionId");
-    return session;
+    return StoredJson::decode<LiveSession>(object);
 }
 
 std::vector<LiveSession> LiveSessionReader::load(const ClaudePaths& paths) {
@@ -218,26 +159,4 @@ std::vector<LiveSession> LiveSessionReader::load(const ClaudePaths& paths) {
     std::stable_sort(sessions.begin(), sessions.end(),
                      [](const LiveSession& a, const LiveSession& b) { return a.pid < b.pid; });
     return sessions;
-}
-
-size_t std::hash<LiveSession>::operator()(const LiveSession& s) const noexcept {
-    size_t seed = 0;
-    auto mix = [&seed](size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); };
-    std::hash<std::string> text;
-    std::hash<double> number;
-    auto optionalText = [&](const std::optional<std::string>& value) { mix(value ? text(*value) + 1 : 0); };
-    mix(std::hash<int32_t>()(s.pid));
-    mix(text(s.sessionId));
-    mix(text(s.cwd));
-    optionalText(s.name);
-    mix(text(s.status));
-    optionalText(s.entrypoint);
-    optionalText(s.hostSessionId);
-    optionalText(s.kind);
-    optionalText(s.version);
-    optionalText(s.bridgeSessionId);
-    mix(number(s.startedAt.seconds));
-    mix(number(s.updatedAt.seconds));
-    mix(number(s.statusSince.seconds));
-    return seed;
 }

@@ -5,6 +5,7 @@
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+// Built with designated initialisers by the sessions that do not come from a file (Codex,
+// dev containers, demo data).
 struct LiveSession {
     int32_t pid = 0;
     std::string sessionId;
@@ -31,13 +34,6 @@ struct LiveSession {
     Instant updatedAt;
     Instant statusSince;
 
-    LiveSession() = default;
-    // For sessions that do not come from a file (Codex, dev containers, demo data).
-    LiveSession(int32_t pid, std::string sessionId, std::string cwd, std::optional<std::string> name,
-                std::string status, std::optional<std::string> entrypoint, std::optional<std::string> hostSessionId,
-                std::optional<std::string> kind, std::optional<std::string> version, Instant startedAt,
-                Instant updatedAt, Instant statusSince);
-
     const std::string& id() const { return sessionId; }
     bool isWorking() const { return status == "busy"; }
     bool isBackground() const { return kind == "background"; }
@@ -49,8 +45,24 @@ struct LiveSession {
     // The running sessions, sorted by pid, read once without an earlier reading to fall back on.
     static std::vector<LiveSession> load(const ClaudePaths& paths);
 
-    // The JSON form: keys are the field names, absent optionals left out, instants as
-    // seconds since 2001.
+    // The JSON form: keys are the field names.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("pid", &LiveSession::pid, required);
+        field("sessionId", &LiveSession::sessionId, required);
+        field("cwd", &LiveSession::cwd, required);
+        field("name", &LiveSession::name, optional);
+        field("status", &LiveSession::status, required);
+        field("entrypoint", &LiveSession::entrypoint, optional);
+        field("hostSessionId", &LiveSession::hostSessionId, optional);
+        field("kind", &LiveSession::kind, optional);
+        field("version", &LiveSession::version, optional);
+        field("bridgeSessionId", &LiveSession::bridgeSessionId, optional);
+        field("startedAt", &LiveSession::startedAt, required);
+        field("updatedAt", &LiveSession::updatedAt, required);
+        field("statusSince", &LiveSession::statusSince, required);
+    }
     std::string json() const;
     static std::optional<LiveSession> fromJson(const nlohmann::json& object);
 
@@ -87,9 +99,4 @@ private:
     };
     std::mutex lock_;
     std::map<std::string, Known> last_; // by file name, such as 4321.json
-};
-
-template <>
-struct std::hash<LiveSession> {
-    size_t operator()(const LiveSession& session) const noexcept;
 };

@@ -61,8 +61,8 @@ bool walk(const std::string& folder, std::vector<Found>& found) {
 
 // Whether a new plan reading says nothing the last kept one did not.
 bool repeats(const PlanReading& last, const PlanReading& next) {
-    return last.w == next.w && last.f == next.f && std::fabs(last.wr - next.wr) <= sameResetSlack &&
-           next.t - last.t <= unchangedReadingGap;
+    return last.weeklyPercent == next.weeklyPercent && last.fiveHourPercent == next.fiveHourPercent &&
+           std::fabs(last.weeklyReset - next.weeklyReset) <= sameResetSlack && next.at - last.at <= unchangedReadingGap;
 }
 
 } // namespace
@@ -257,7 +257,7 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
                 if (readings_.empty() || !repeats(readings_.back(), *snapshot)) readings_.push_back(*snapshot);
             if (!latest_ || !(reading.at < latest_->at)) latest_ = reading;
         }
-        std::erase_if(readings_, [&](const PlanReading& s) { return !(s.t > now - readingSpan); });
+        std::erase_if(readings_, [&](const PlanReading& s) { return !(s.at > now - readingSpan); });
         if (everything && listing.complete) hasRead_ = true;
 
         for (const auto& [key, counts] : newCounts)

@@ -3,6 +3,7 @@
 // in the index store.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -33,8 +34,24 @@ struct CodexSession {
     // the originator itself when it names none of these, or "Codex" without one.
     std::string howRun() const;
 
-    // The stored form: keys in field order, absent optionals left out, instants as
-    // seconds since 2001.
+    // The stored form.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("id", &CodexSession::id, required);
+        field("path", &CodexSession::path, required);
+        field("offset", &CodexSession::offset, required);
+        field("cwd", &CodexSession::cwd, optional);
+        field("originator", &CodexSession::originator, optional);
+        field("isSubagent", &CodexSession::isSubagent, required);
+        field("cliVersion", &CodexSession::cliVersion, optional);
+        field("model", &CodexSession::model, optional);
+        field("started", &CodexSession::started, optional);
+        field("lastActivity", &CodexSession::lastActivity, required);
+        field("turnStarted", &CodexSession::turnStarted, optional);
+        field("turnEnded", &CodexSession::turnEnded, optional);
+        field("recognised", &CodexSession::recognised, required);
+    }
     std::string json() const;
     // None when a required key is missing or of the wrong type.
     static std::optional<CodexSession> fromJson(const nlohmann::json& object);

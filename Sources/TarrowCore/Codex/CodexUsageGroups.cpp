@@ -1,5 +1,6 @@
 #include "Codex/CodexUsageGroups.h"
 
+#include "Platform/Files.h"
 #include "Support/ClaudePaths.h"
 
 #include <algorithm>
@@ -25,7 +26,8 @@ std::vector<UsageGroup> groupCodexUsage(const Aggregate& usage, const std::vecto
         auto title = titles.find(row.name);
         SessionUsage entry;
         entry.key = row.name;
-        entry.title = title != titles.end() ? title->second : Folder::name(session->second->cwd.value_or(project));
+        entry.title = title != titles.end() ? title->second
+                                            : std::string(Files::baseName(session->second->cwd.value_or(project)));
         entry.project = project;
         entry.add(row);
         grouped.emplace_back(std::move(entry), session->second->howRun());

@@ -3,6 +3,7 @@
 
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/ProviderSupport.h"
+#include "Platform/Files.h"
 #include "Support/Text.h"
 
 #include <array>
@@ -14,8 +15,7 @@ using namespace ProviderSupport;
 namespace {
 
 std::string fileNameWithoutExtension(std::string_view path) {
-    auto slash = path.rfind('/');
-    std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    std::string_view file = Files::baseName(path);
     auto dot = file.rfind('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
 }

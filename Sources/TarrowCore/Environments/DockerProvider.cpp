@@ -5,8 +5,6 @@
 #include "Environments/ProviderSupport.h"
 #include "Support/Text.h"
 
-#include <charconv>
-
 namespace Environments {
 namespace {
 
@@ -24,22 +22,6 @@ std::string_view trimmed(std::string_view text, std::string_view blanks) {
     size_t start = text.find_first_not_of(blanks);
     if (start == std::string_view::npos) return {};
     return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-// An optional sign, then digits only.
-std::optional<int> wholeNumber(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-double decimalOrZero(std::string_view text) {
-    double value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
-    return value;
 }
 
 // The JSON objects of a one-object-per-line output; other lines are skipped.
@@ -76,10 +58,20 @@ Resource containerResource(const nlohmann::json& line, const std::string& id, co
     keywords.push_back(name);
     if (group) keywords.push_back(*group);
 
-    Resource resource("docker:" + id, Resource::Kind::container, name, shortImage(text(line, "Image").value_or("")),
-                      "Docker", group, state, memory, cpu, started, publishedPorts(text(line, "Ports").value_or("")),
-                      std::nullopt, std::vector<std::string>{"docker", "stop", id}, std::move(keywords));
-    resource.cores = facts.cpus;
+    Resource resource{.id = "docker:" + id,
+                      .kind = Resource::Kind::container,
+                      .name = name,
+                      .detail = shortImage(text(line, "Image").value_or("")),
+                      .provider = "Docker",
+                      .group = group,
+                      .state = state,
+                      .memory = memory,
+                      .cpu = cpu,
+                      .cores = facts.cpus,
+                      .started = started,
+                      .ports = publishedPorts(text(line, "Ports").value_or("")),
+                      .stop = std::vector<std::string>{"docker", "stop", id},
+                      .keywords = std::move(keywords)};
 
     if (auto dev = devContainer(labels, facts.devPodWorkspaces)) {
         if (dev->name) resource.name = *dev->name;
@@ -106,7 +98,8 @@ DockerStatistics parseDockerStats(std::string_view out) {
         std::string cpu = text(object, "CPUPerc").value_or("");
         std::erase(cpu, '%');
         std::string usage = text(object, "MemUsage").value_or("");
-        statistics[key] = {decimalOrZero(cpu), bytes(std::string_view(usage).substr(0, usage.find('/')))};
+        statistics[key] = {Text::parseWhole<double>(cpu).value_or(0),
+                           bytes(std::string_view(usage).substr(0, usage.find('/')))};
     }
     return statistics;
 }
@@ -162,7 +155,7 @@ std::optional<int> DockerProvider::engineCPUs(Instant now) {
     }
     std::optional<int> cpus;
     if (auto result = tools_.tool("docker", {"info", "--format", "{{.NCPU}}"}, 6); result && result->ok())
-        cpus = wholeNumber(trimmed(result->out, " \t\r\n"));
+        cpus = Text::parseWhole<int>(trimmed(result->out, " \t\r\n"));
     std::lock_guard guard(lock_);
     cpus_ = {cpus, now};
     return cpus;
@@ -189,8 +182,7 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
     auto listing = tools_.run(*tool, listCommand, 6);
     if (!listing.ok()) {
         auto row = ProviderSupport::failed("Docker");
-        if (!listing.timedOut &&
-            ProviderSupport::contains(ProviderSupport::lowercased(listing.err), "permission denied"))
+        if (!listing.timedOut && ProviderSupport::contains(Text::asciiLower(listing.err), "permission denied"))
             row.second->note = noPermissionNote;
         return row;
     }

@@ -1,30 +1,9 @@
 #include "Environments/Environments.h"
 
-#include "Support/Hashing.h"
+#include "Support/Text.h"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-
-Resource::Resource(std::string id, Kind kind, std::string name, std::string detail, std::string provider,
-                   std::optional<std::string> group, std::string state, std::optional<int64_t> memory,
-                   std::optional<double> cpu, std::optional<Instant> started, std::vector<std::string> ports,
-                   std::optional<int32_t> pid, std::optional<std::vector<std::string>> stop,
-                   std::vector<std::string> keywords)
-    : id(std::move(id)),
-      kind(kind),
-      name(std::move(name)),
-      detail(std::move(detail)),
-      provider(std::move(provider)),
-      group(std::move(group)),
-      state(std::move(state)),
-      memory(memory),
-      cpu(cpu),
-      started(started),
-      ports(std::move(ports)),
-      pid(pid),
-      stop(std::move(stop)),
-      keywords(std::move(keywords)) {}
 
 std::optional<Resource::Kind> Resource::kindFromText(std::string_view text) {
     if (text == "vm") return Kind::vm;
@@ -40,21 +19,6 @@ std::string_view Resource::kindText(Kind kind) {
     case Kind::process: return "process";
     }
     return "process";
-}
-
-size_t std::hash<DevContainer>::operator()(const DevContainer& value) const noexcept {
-    return Hashing::of(value.tool, value.name, value.folder, value.hookInstalled, value.claudeProcesses);
-}
-
-size_t std::hash<Resource>::operator()(const Resource& v) const noexcept {
-    std::optional<double> started;
-    if (v.started) started = v.started->seconds;
-    return Hashing::of(v.id, static_cast<int>(v.kind), v.name, v.detail, v.provider, v.group, v.state, v.memory, v.cpu,
-                       v.cores, v.devContainer, started, v.ports, v.pid, v.stop, v.keywords, v.context);
-}
-
-size_t std::hash<Provider>::operator()(const Provider& value) const noexcept {
-    return Hashing::of(value.name, value.isInstalled, value.isRunning, value.count, value.note);
 }
 
 namespace Environments {
@@ -110,14 +74,10 @@ int64_t bytes(std::string_view text) {
     size_t numberEnd = 0;
     while (numberEnd < text.size() && ((text[numberEnd] >= '0' && text[numberEnd] <= '9') || text[numberEnd] == '.'))
         ++numberEnd;
-    double number = 0;
-    auto [parsedEnd, error] = std::from_chars(text.data(), text.data() + numberEnd, number);
-    if (numberEnd == 0 || error != std::errc() || parsedEnd != text.data() + numberEnd) return 0;
+    auto number = Text::parseWhole<double>(text.substr(0, numberEnd));
+    if (!number) return 0;
 
-    std::string unit(text.substr(numberEnd));
-    for (char& c : unit) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string unit = Text::asciiLower(text.substr(numberEnd));
     double factor = 1;
     if (unit == "kib") factor = 1024.0;
     else if (unit == "kb") factor = 1e3;
@@ -128,7 +88,7 @@ int64_t bytes(std::string_view text) {
     else if (unit == "tib") factor = 1024.0 * 1024 * 1024 * 1024;
     else if (unit == "tb") factor = 1e12; // the decimal twin, as for the smaller units
 
-    double product = std::trunc(number * factor);
+    double product = std::trunc(*number * factor);
     // 2^63 is the first double past the largest signed 64-bit value.
     if (!std::isfinite(product) || product >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
     return static_cast<int64_t>(product);

@@ -26,6 +26,7 @@ struct DevContainer {
     bool operator==(const DevContainer&) const = default;
 };
 
+// Built field by field, or with designated initialisers.
 struct Resource {
     enum class Kind { vm, container, process };
     // "vm", "container", "process"; any other text (other case included) gives none.
@@ -51,14 +52,6 @@ struct Resource {
     std::vector<std::string> keywords; // lower-case words a shell command may name it by
     std::optional<std::string> context;
 
-    Resource() = default;
-    // `cores`, `devContainer` and `context` start as none.
-    Resource(std::string id, Kind kind, std::string name, std::string detail, std::string provider,
-             std::optional<std::string> group, std::string state, std::optional<int64_t> memory,
-             std::optional<double> cpu, std::optional<Instant> started, std::vector<std::string> ports,
-             std::optional<int32_t> pid, std::optional<std::vector<std::string>> stop,
-             std::vector<std::string> keywords);
-
     bool operator==(const Resource&) const = default;
 };
 
@@ -77,19 +70,6 @@ struct EnvironmentScan {
     Instant date;
     std::vector<Resource> resources;
     std::vector<Provider> providers;
-};
-
-template <>
-struct std::hash<DevContainer> {
-    size_t operator()(const DevContainer& value) const noexcept;
-};
-template <>
-struct std::hash<Resource> {
-    size_t operator()(const Resource& value) const noexcept;
-};
-template <>
-struct std::hash<Provider> {
-    size_t operator()(const Provider& value) const noexcept;
 };
 
 namespace Environments {

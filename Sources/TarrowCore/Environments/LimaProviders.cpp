@@ -73,7 +73,7 @@ ProviderResult parseOrbstack(std::string_view out, const ProcessTable&) {
     for (const auto& object : *document) {
         auto name = text(object, "name");
         auto state = text(object, "state");
-        if (!name || !state || lowercased(*state) != "running") continue;
+        if (!name || !state || Text::asciiLower(*state) != "running") continue;
         resources.push_back(machine("orb:" + *name, *name, "OrbStack machine", product, "running",
                                     {"orbctl", "stop", *name}, {"orb", "orbctl", *name}));
     }

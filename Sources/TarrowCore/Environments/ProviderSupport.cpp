@@ -44,13 +44,6 @@ std::optional<std::string> text(const nlohmann::json& object, const char* key) {
     return found->get<std::string>();
 }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return result;
-}
-
 Resource machine(std::string id, std::string name, std::string detail, std::string provider, std::string state,
                  std::vector<std::string> stop, std::vector<std::string> keywords) {
     Resource resource;

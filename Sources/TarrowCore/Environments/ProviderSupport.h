@@ -52,9 +52,6 @@ const ProcessEntry* findProcess(const std::vector<ProcessEntry>& entries, Matche
 // The non-empty lines of `text`.
 inline std::vector<std::string_view> lines(std::string_view text) { return Text::split(text, '\n'); }
 
-// ASCII letters lower-cased; other bytes unchanged.
-std::string lowercased(std::string_view text);
-
 inline bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 } // namespace Environments::ProviderSupport

@@ -16,7 +16,7 @@ std::optional<std::string> eitherText(const nlohmann::json& object, const char* 
 }
 
 bool tartRunning(const nlohmann::json& object) {
-    if (auto state = eitherText(object, "State", "state"); state && lowercased(*state) == "running") return true;
+    if (auto state = eitherText(object, "State", "state"); state && Text::asciiLower(*state) == "running") return true;
     auto running = object.find("Running");
     return running != object.end() && running->is_boolean() && running->get<bool>();
 }

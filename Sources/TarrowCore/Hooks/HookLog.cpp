@@ -43,9 +43,7 @@ namespace {
 bool isClaudeExecutable(pid_t pid) {
     auto executable = ProcessInfo::executablePath(pid);
     if (!executable) return false; // another user's process, or gone: passed over
-    size_t slash = executable->rfind('/');
-    std::string_view name =
-        slash == std::string::npos ? std::string_view(*executable) : std::string_view(*executable).substr(slash + 1);
+    std::string_view name = Files::baseName(*executable);
     return name == "claude" || name == "claude.exe";
 }
 

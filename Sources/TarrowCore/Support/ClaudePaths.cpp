@@ -21,13 +21,6 @@ bool ClaudePaths::hasDesktopApp() const { return Files::exists(appDir); }
 
 namespace Folder {
 
-std::string name(std::string_view path) {
-    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-    auto slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
 std::string shortPath(std::string_view path) {
     static const std::string accountHome = UserAccount::homeDirectory();
     return shortPath(path, accountHome);

@@ -30,9 +30,6 @@ struct ClaudePaths {
 // The display forms of a folder path.
 namespace Folder {
 
-// The folder's own name: the last path component, one trailing "/" ignored.
-std::string name(std::string_view path);
-
 // The path with the user's home folder (the account's, not HOME) written as "~".
 std::string shortPath(std::string_view path);
 // The same with a given home folder. The home is replaced only when the path equals it

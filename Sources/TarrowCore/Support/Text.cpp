@@ -115,4 +115,36 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     return pieces;
 }
 
+std::string asciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+std::string lower(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte);
+            ++at;
+            continue;
+        }
+        utf8proc_int32_t point = -1;
+        utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                                 static_cast<utf8proc_ssize_t>(text.size() - at), &point);
+        if (used <= 0) {
+            out += text[at++];
+            continue;
+        }
+        utf8proc_uint8_t encoded[4];
+        utf8proc_ssize_t size = utf8proc_encode_char(utf8proc_tolower(point), encoded);
+        out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(size));
+        at += static_cast<size_t>(used);
+    }
+    return out;
+}
+
 } // namespace Text

@@ -2,7 +2,9 @@
 // Unicode text helpers on utf8proc. Counts are of user-perceived characters (grapheme
 // clusters), never bytes; nothing here cuts inside a UTF-8 sequence.
 
+#include <charconv>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +29,24 @@ int numericCompare(std::string_view a, std::string_view b);
 // The pieces of `text` between `separator`s, empty pieces dropped (runs of separators act
 // as one, leading and trailing ones are ignored). The views point into `text`.
 std::vector<std::string_view> split(std::string_view text, char separator);
+
+// The number that makes up all of `text`: digits with an optional sign ("+" too), or for
+// a floating-point `T` also a fraction and exponent. None for anything else, blanks
+// included, or a value out of `T`'s range.
+template <typename T>
+std::optional<T> parseWhole(std::string_view text) {
+    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
+    T value{};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// `text` with the letters A to Z lower-cased and every other byte kept.
+std::string asciiLower(std::string_view text);
+// `text` with every letter lower-cased (Unicode simple case mapping); bytes that are not
+// UTF-8 are kept as they are.
+std::string lower(std::string_view text);
 
 // The pieces (texts or views) one after another with `separator` between them.
 template <typename Pieces>

@@ -1,7 +1,8 @@
 #include "System/ProcessTable.h"
 
+#include "Platform/Files.h"
 #include "Platform/ProcessInfo.h"
-#include "Support/Hashing.h"
+#include "Support/Text.h"
 
 #include <array>
 #include <charconv>
@@ -10,41 +11,18 @@
 
 namespace {
 
-// The last component of a path, trailing slashes ignored ("/usr/bin/" → "bin", "/" → "/").
-std::string lastPathComponent(std::string_view path) {
-    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
-    if (path == "/") return "/";
-    size_t slash = path.rfind('/');
-    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
-}
-
-template <typename Integer>
-bool parseInteger(std::string_view text, Integer& value) {
-    if (text.size() > 1 && text.front() == '+') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool parseDouble(std::string_view text, double& value) {
-    if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
-        char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
-        if (x != y) return false;
-    }
-    return true;
+// Sets `value` when `text` is a number of its type as a whole.
+template <typename Number>
+bool parseInto(std::string_view text, Number& value) {
+    auto parsed = Text::parseWhole<Number>(text);
+    if (parsed) value = *parsed;
+    return parsed.has_value();
 }
 
 template <size_t N>
 int indexOf(std::string_view word, const std::array<std::string_view, N>& names) {
     for (size_t i = 0; i < N; ++i) {
-        if (equalsIgnoringCase(word, names[i])) return static_cast<int>(i);
+        if (Text::asciiLower(word) == Text::asciiLower(names[i])) return static_cast<int>(i);
     }
     return -1;
 }
@@ -54,7 +32,7 @@ bool digitsWithin(std::string_view text, size_t minimum, size_t maximum, int& va
     for (char c : text) {
         if (c < '0' || c > '9') return false;
     }
-    return parseInteger(text, value);
+    return parseInto(text, value);
 }
 
 // `lstart` as ps prints it, "Mon Jan  5 09:03:07 2026", in local time.
@@ -109,8 +87,8 @@ std::optional<ProcessEntry> parseLine(std::string_view line) {
 
     ProcessEntry entry;
     int64_t rss = 0;
-    if (!parseInteger(pieces[0], entry.pid) || !parseInteger(pieces[1], entry.ppid) ||
-        !parseInteger(pieces[2], entry.uid) || !parseDouble(pieces[3], entry.cpu) || !parseInteger(pieces[4], rss))
+    if (!parseInto(pieces[0], entry.pid) || !parseInto(pieces[1], entry.ppid) || !parseInto(pieces[2], entry.uid) ||
+        !parseInto(pieces[3], entry.cpu) || !parseInto(pieces[4], rss))
         return std::nullopt;
     auto started = parseStart(pieces[5], pieces[6], pieces[7], pieces[8], pieces[9]);
     if (!started) return std::nullopt;
@@ -137,15 +115,11 @@ std::optional<std::string> ProcessEntry::workingDirectory() const {
 std::string ProcessEntry::name() const { return nameFrom(executablePath(), command); }
 
 std::string ProcessEntry::nameFrom(const std::optional<std::string>& path, std::string_view command) {
-    if (path) return lastPathComponent(*path);
+    if (path) return std::string(Files::baseName(*path));
     size_t start = command.find_first_not_of(' ');
-    if (start == std::string::npos) return lastPathComponent(command);
+    if (start == std::string::npos) return std::string(Files::baseName(command));
     size_t end = command.find(' ', start);
-    return lastPathComponent(command.substr(start, end == std::string::npos ? end : end - start));
-}
-
-size_t std::hash<ProcessEntry>::operator()(const ProcessEntry& entry) const noexcept {
-    return Hashing::of(entry.pid, entry.ppid, entry.uid, entry.cpu, entry.memory, entry.started.seconds, entry.command);
+    return std::string(Files::baseName(command.substr(start, end == std::string::npos ? end : end - start)));
 }
 
 ProcessTable::ProcessTable(Instant date, const std::vector<ProcessEntry>& entries) : date(date) {

@@ -35,11 +35,6 @@ struct ProcessEntry {
     bool operator==(const ProcessEntry&) const = default;
 };
 
-template <>
-struct std::hash<ProcessEntry> {
-    size_t operator()(const ProcessEntry& entry) const noexcept;
-};
-
 struct ProcessTable {
     Instant date;
     std::unordered_map<int32_t, ProcessEntry> byPID; // the first entry given for a pid

@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <system_error>
+#include <cstring>
 
 #ifndef TARROW_UPDATE_FEED_URL
 #error "TARROW_UPDATE_FEED_URL must be set by the build"
@@ -113,12 +114,6 @@ std::optional<Instant> signingTime(std::string_view text) {
     return Instant::fromIso8601(text);
 }
 
-std::string lowercased(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 Failure::Failure(Kind kind) : UserError(std::string(description(kind))), kind_(kind) {}
@@ -184,7 +179,7 @@ Release verify(std::string_view data, std::string_view publicKeyText, std::optio
     release.version = std::move(*version);
     release.notes = text(*app, "notes").value_or("");
     release.url = std::move(*url);
-    release.sha256 = lowercased(std::move(*sha256));
+    release.sha256 = Text::asciiLower(*sha256);
     release.size = *size;
     if (auto page = text(*app, "page"); page && isValidUrl(*page)) release.page = std::move(*page);
     release.minimumSystem = text(*app, "minimumSystem");
@@ -195,7 +190,7 @@ Release verify(std::string_view data, std::string_view publicKeyText, std::optio
 std::string sha256(const std::string& path) {
     Crypto::initialize();
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), path);
+    if (fd < 0) throw UserError::because("Couldn’t read " + path, std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); } // a failure to close changes nothing that was read
@@ -208,7 +203,7 @@ std::string sha256(const std::string& path) {
         ssize_t count = ::read(fd, piece.get(), hashPieceSize);
         if (count < 0) {
             if (errno == EINTR) continue;
-            throw std::system_error(errno, std::generic_category(), path);
+            throw UserError::because("Couldn’t read " + path, std::strerror(errno));
         }
         if (count == 0) break;
         crypto_hash_sha256_update(&state, piece.get(), static_cast<unsigned long long>(count));
@@ -224,7 +219,7 @@ bool isNewer(std::string_view a, std::string_view b) { return Text::numericCompa
 
 nlohmann::json sign(const nlohmann::json& feed, const PrivateKey& privateKey) {
     Crypto::initialize();
-    if (!feed.is_object()) throw std::invalid_argument("The update information must be a JSON object.");
+    if (!feed.is_object()) throw UserError("The update information must be a JSON object.");
     std::string bytes = canonical(feed);
 
     unsigned char publicHalf[crypto_sign_PUBLICKEYBYTES];
@@ -234,7 +229,7 @@ nlohmann::json sign(const nlohmann::json& feed, const PrivateKey& privateKey) {
     int status = crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(bytes.data()),
                                       bytes.size(), secret);
     sodium_memzero(secret, sizeof secret);
-    if (status != 0) throw std::runtime_error("The update information couldn’t be signed.");
+    if (status != 0) throw UserError("The update information couldn’t be signed.");
 
     nlohmann::json signedFeed = feed;
     signedFeed["signature"] = Crypto::base64(std::string_view(reinterpret_cast<char*>(signature), sizeof signature));

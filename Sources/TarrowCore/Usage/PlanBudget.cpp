@@ -114,8 +114,8 @@ std::optional<OtherUse> otherUse(const std::vector<PlanReading>& history, const 
     const double key = stableReset(window->resetsAt)->seconds;
     std::vector<PlanReading> readings;
     for (const PlanReading& reading : history)
-        if (stableReset(reading.wr)->seconds == key) readings.push_back(reading);
-    std::stable_sort(readings.begin(), readings.end(), [](const auto& a, const auto& b) { return a.t < b.t; });
+        if (stableReset(reading.weeklyReset)->seconds == key) readings.push_back(reading);
+    std::stable_sort(readings.begin(), readings.end(), [](const auto& a, const auto& b) { return a.at < b.at; });
 
     // A reading's slot; none for a time no 64-bit count of seconds holds (a damaged entry).
     auto slotOf = [slot](Instant t) -> std::optional<int64_t> {
@@ -127,17 +127,17 @@ std::optional<OtherUse> otherUse(const std::vector<PlanReading>& history, const 
     for (size_t i = 1; i < readings.size(); ++i) {
         const PlanReading& p = readings[i - 1];
         const PlanReading& c = readings[i];
-        if (!(c.w > p.w)) continue;
-        auto s0 = slotOf(p.t), s1 = slotOf(c.t);
+        if (!(c.weeklyPercent > p.weeklyPercent)) continue;
+        auto s0 = slotOf(p.at), s1 = slotOf(c.at);
         if (!s0 || !s1) continue;
         // Whether any slot from s0 to s1 was active: a range of the ordered set, so a reading
         // dated far ahead costs no more than the active slots there are.
         bool busy = false;
         for (auto it = activeSlots.lower_bound(*s0); it != activeSlots.end() && *it <= *s1 && !busy; ++it)
             busy = (*it - *s0) % slot == 0;
-        if (!busy) other += c.w - p.w;
+        if (!busy) other += c.weeklyPercent - p.weeklyPercent;
     }
-    const double used = std::max(window->percentUsed, readings.empty() ? 0.0 : readings.back().w);
+    const double used = std::max(window->percentUsed, readings.empty() ? 0.0 : readings.back().weeklyPercent);
     return OtherUse{used, std::min(used, other)};
 }
 
@@ -147,10 +147,11 @@ std::optional<double> weekAt(const std::vector<PlanReading>& readings, Instant r
     const double key = stableReset(resetsAt)->seconds;
     const PlanReading* latest = nullptr;
     for (const PlanReading& reading : readings)
-        if (stableReset(reading.wr)->seconds == key && reading.t <= t && (latest == nullptr || reading.t > latest->t))
+        if (stableReset(reading.weeklyReset)->seconds == key && reading.at <= t &&
+            (latest == nullptr || reading.at > latest->at))
             latest = &reading;
     if (latest == nullptr) return std::nullopt;
-    return latest->w;
+    return latest->weeklyPercent;
 }
 
 std::vector<DayUsage> dailyUsage(const std::optional<Aggregate>& agg, const std::vector<PlanReading>& history,
@@ -181,7 +182,7 @@ std::vector<DayUsage> dailyUsage(const std::optional<Aggregate>& agg, const std:
         std::optional<double> b = weekAt(history, resetsAt, end, ws);
         bool fresh = end >= now;
         for (const PlanReading& reading : history)
-            if (!fresh && stableReset(reading.wr)->seconds == key && reading.t >= end - 900) fresh = true;
+            if (!fresh && stableReset(reading.weeklyReset)->seconds == key && reading.at >= end - 900) fresh = true;
         const bool measured = a && b && fresh;
         const int64_t tokens = tokensOf(s);
         DayUsage record;

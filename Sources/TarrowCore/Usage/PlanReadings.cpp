@@ -79,18 +79,18 @@ std::vector<PlanReading> merge(const std::vector<std::vector<PlanReading>>& list
     std::vector<PlanReading> all;
     for (const auto& list : lists)
         for (const PlanReading& reading : list)
-            if (now - reading.t < keepWindow) all.push_back(reading);
-    std::stable_sort(all.begin(), all.end(), [](const PlanReading& a, const PlanReading& b) { return a.t < b.t; });
+            if (now - reading.at < keepWindow) all.push_back(reading);
+    std::stable_sort(all.begin(), all.end(), [](const PlanReading& a, const PlanReading& b) { return a.at < b.at; });
 
     std::vector<PlanReading> out;
     std::map<double, double> highest; // rounded weekly reset → highest weekly percent so far
     for (const PlanReading& reading : all) {
-        auto [found, added] = highest.try_emplace(minuteKey(reading.wr), reading.w);
+        auto [found, added] = highest.try_emplace(minuteKey(reading.weeklyReset), reading.weeklyPercent);
         if (!added) {
-            if (found->second > reading.w) continue; // a drop within one weekly window
-            found->second = reading.w;
+            if (found->second > reading.weeklyPercent) continue; // a drop within one weekly window
+            found->second = reading.weeklyPercent;
         }
-        if (!out.empty() && std::abs(reading.t - out.back().t) < duplicateGap) continue;
+        if (!out.empty() && std::abs(reading.at - out.back().at) < duplicateGap) continue;
         out.push_back(reading);
     }
     out = thinned(out, now, thinningSlot);
@@ -101,8 +101,8 @@ std::vector<PlanReading> merge(const std::vector<std::vector<PlanReading>>& list
 std::vector<PlanReading> thinned(const std::vector<PlanReading>& readings, Instant now, double slot) {
     std::vector<PlanReading> out;
     for (const PlanReading& reading : readings) {
-        if (!out.empty() && now - reading.t > day && now - out.back().t > day &&
-            std::floor(reading.t.seconds / slot) == std::floor(out.back().t.seconds / slot))
+        if (!out.empty() && now - reading.at > day && now - out.back().at > day &&
+            std::floor(reading.at.seconds / slot) == std::floor(out.back().at.seconds / slot))
             out.back() = reading;
         else out.push_back(reading);
     }
@@ -120,9 +120,10 @@ std::vector<PlanReading> pushSnapshot(const std::vector<PlanReading>& history, c
 
     std::vector<PlanReading> out;
     for (const PlanReading& reading : history)
-        if (now - reading.t < keepWindow) out.push_back(reading);
-    const bool unchanged = !history.empty() && history.back().w == w && minuteKey(history.back().wr) == wr.seconds &&
-                           history.back().f == f && now - history.back().t < repeatInterval;
+        if (now - reading.at < keepWindow) out.push_back(reading);
+    const bool unchanged = !history.empty() && history.back().weeklyPercent == w &&
+                           minuteKey(history.back().weeklyReset) == wr.seconds && history.back().fiveHourPercent == f &&
+                           now - history.back().at < repeatInterval;
     if (!unchanged) out.push_back(PlanReading{now, w, wr, f});
     keepNewest(out);
     return out;

@@ -1,6 +1,7 @@
 #include "Usage/PlanText.h"
 
 #include "Usage/PlanReadings.h"
+#include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 #include <utf8proc.h>
@@ -21,25 +22,6 @@ std::optional<Instant> roundedReset(const nlohmann::json& object, const char* ke
 double percentOf(const nlohmann::json& object) {
     auto found = object.find("percentUsed");
     return found != object.end() && found->is_number() ? found->get<double>() : 0;
-}
-
-std::string lowercased(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        utf8proc_int32_t point;
-        utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                                                 static_cast<utf8proc_ssize_t>(text.size() - i), &point);
-        if (used <= 0) {
-            out += text[i++];
-            continue;
-        }
-        utf8proc_uint8_t encoded[4];
-        utf8proc_ssize_t size = utf8proc_encode_char(utf8proc_tolower(point), encoded);
-        out.append(reinterpret_cast<char*>(encoded), static_cast<size_t>(size));
-        i += static_cast<size_t>(used);
-    }
-    return out;
 }
 
 // Spaces (the Unicode space separators) and tabs trimmed from both ends.
@@ -66,7 +48,7 @@ std::string_view trimmed(std::string_view text) {
 } // namespace
 
 std::string windowKind(std::string_view label) {
-    const std::string l = lowercased(label);
+    const std::string l = Text::lower(label);
     auto has = [&](std::string_view part) { return l.find(part) != std::string::npos; };
     if (has("5-hour") || has("five")) return "five_hour";
     if (has("weekly") && has("all models")) return "seven_day";

@@ -67,7 +67,7 @@ bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& reading
         w.run("DELETE FROM plan_readings");
         for (const auto& reading : readings)
             w.run("INSERT OR REPLACE INTO plan_readings VALUES (?, ?, ?, ?)",
-                  {reading.t.seconds, reading.w, reading.wr.seconds, reading.f});
+                  {reading.at.seconds, reading.weeklyPercent, reading.weeklyReset.seconds, reading.fiveHourPercent});
     });
 }
 

@@ -13,8 +13,13 @@ SessionInfo session(std::string id, SessionInfo::State state) {
 
 TrackedResource tracked(std::string id, std::optional<std::string> session, std::optional<int64_t> memory,
                         std::optional<double> cpu) {
-    Resource resource(id, Resource::Kind::container, id, "", "Docker", std::nullopt, "running", memory, cpu,
-                      std::nullopt, {}, std::nullopt, std::nullopt, {});
+    Resource resource{.id = id,
+                      .kind = Resource::Kind::container,
+                      .name = id,
+                      .provider = "Docker",
+                      .state = "running",
+                      .memory = memory,
+                      .cpu = cpu};
     std::optional<Attribution> link;
     if (session) link = Attribution{*session, Attribution::How::hook, true, std::nullopt, std::nullopt};
     return {resource, link, false};

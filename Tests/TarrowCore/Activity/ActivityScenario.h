@@ -71,12 +71,17 @@ struct ActivityScenario {
             return found == folders.end() ? std::nullopt : std::optional(found->second);
         };
         for (const auto& l : json.value("live", nlohmann::json::array())) {
-            LiveSession session(l["pid"], l["sessionId"], l["cwd"], optional<std::string>(l, "name"),
-                                l.value("status", "idle"), std::nullopt, optional<std::string>(l, "hostSessionId"),
-                                optional<std::string>(l, "kind"), std::nullopt, at(l["startedAt"]),
-                                at(l["statusSince"]), at(l["statusSince"]));
-            session.bridgeSessionId = optional<std::string>(l, "bridgeSessionId");
-            s.live.push_back(std::move(session));
+            s.live.push_back(LiveSession{.pid = l["pid"],
+                                         .sessionId = l["sessionId"],
+                                         .cwd = l["cwd"],
+                                         .name = optional<std::string>(l, "name"),
+                                         .status = l.value("status", "idle"),
+                                         .hostSessionId = optional<std::string>(l, "hostSessionId"),
+                                         .kind = optional<std::string>(l, "kind"),
+                                         .bridgeSessionId = optional<std::string>(l, "bridgeSessionId"),
+                                         .startedAt = at(l["startedAt"]),
+                                         .updatedAt = at(l["statusSince"]),
+                                         .statusSince = at(l["statusSince"])});
         }
         for (const auto& r : json.value("records", nlohmann::json::array())) {
             SessionRecord record;
@@ -91,11 +96,17 @@ struct ActivityScenario {
             EnvironmentScan scan;
             scan.date = s.now;
             for (const auto& r : json["resources"]) {
-                Resource resource(r["id"], Resource::kindFromText(r["kind"].get<std::string>()).value(), r["name"], "",
-                                  r.value("provider", "Docker"), optional<std::string>(r, "group"), "running",
-                                  optional<int64_t>(r, "memory"), optional<double>(r, "cpu"), optionalAt(r, "started"),
-                                  {}, optional<int32_t>(r, "pid"), std::nullopt,
-                                  r.value("keywords", std::vector<std::string>{}));
+                Resource resource{.id = r["id"],
+                                  .kind = Resource::kindFromText(r["kind"].get<std::string>()).value(),
+                                  .name = r["name"],
+                                  .provider = r.value("provider", "Docker"),
+                                  .group = optional<std::string>(r, "group"),
+                                  .state = "running",
+                                  .memory = optional<int64_t>(r, "memory"),
+                                  .cpu = optional<double>(r, "cpu"),
+                                  .started = optionalAt(r, "started"),
+                                  .pid = optional<int32_t>(r, "pid"),
+                                  .keywords = r.value("keywords", std::vector<std::string>{})};
                 if (r.contains("devContainer")) {
                     const auto& d = r["devContainer"];
                     DevContainer container("Dev container", optional<std::string>(d, "name"),

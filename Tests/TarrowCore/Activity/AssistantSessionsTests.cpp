@@ -59,8 +59,12 @@ TEST(CodexSessions, SharedProcessesSubAgentsAndPids) {
                         {{"solo", "Tests"}},
                         {{"main", 50}, {"sub", 50}, {"solo", 60}, {"ghost", 70}},
                         {newer, older}};
-    Resource tool("pid:90", Resource::Kind::process, "tool", "", "Process", std::nullopt, "running", std::nullopt,
-                  std::nullopt, std::nullopt, {}, 90, std::nullopt, {});
+    Resource tool{.id = "pid:90",
+                  .kind = Resource::Kind::process,
+                  .name = "tool",
+                  .provider = "Process",
+                  .state = "running",
+                  .pid = 90};
     std::vector<TrackedResource> resources = {
         {tool, Attribution{"sub", Attribution::How::history, true, std::nullopt, std::nullopt}, true}};
 
@@ -97,8 +101,11 @@ protected:
     HookLogReader::Read hook;
 
     void SetUp() override {
-        Resource resource("docker:1", Resource::Kind::container, "app_devcontainer-1", "", "Docker", std::nullopt,
-                          "running", std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, {});
+        Resource resource{.id = "docker:1",
+                          .kind = Resource::Kind::container,
+                          .name = "app_devcontainer-1",
+                          .provider = "Docker",
+                          .state = "running"};
         DevContainer container("Dev container", std::nullopt, folder);
         container.hookInstalled = true;
         resource.devContainer = container;

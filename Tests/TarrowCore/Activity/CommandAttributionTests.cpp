@@ -26,9 +26,14 @@ ToolEvent event(std::string id, std::string session, std::string text, Instant s
 
 Resource resource(Resource::Kind kind, std::string name, std::vector<std::string> keywords,
                   std::optional<Instant> start = started, std::optional<std::string> group = std::nullopt) {
-    Resource r("x:" + name, kind, name, "", "Docker", std::move(group), "running", std::nullopt, std::nullopt, start,
-               {}, std::nullopt, std::nullopt, std::move(keywords));
-    return r;
+    return Resource{.id = "x:" + name,
+                    .kind = kind,
+                    .name = name,
+                    .provider = "Docker",
+                    .group = std::move(group),
+                    .state = "running",
+                    .started = start,
+                    .keywords = std::move(keywords)};
 }
 
 std::vector<std::string> segmentTexts(const Command& command) {

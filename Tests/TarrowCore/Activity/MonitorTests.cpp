@@ -274,8 +274,11 @@ TEST(Monitor, DevContainerLogsOfContainersWithTheHookAndAFolder) {
     Monitor::Sources sources = MonitorHome::quiet();
     sources.environments = [&](const ProcessTable&, bool, const std::optional<EnvironmentScan>&, Instant now) {
         auto container = [](std::string id, std::optional<std::string> folder, bool hook) {
-            Resource resource(std::move(id), Resource::Kind::container, "app", "", "Docker", std::nullopt, "running",
-                              std::nullopt, std::nullopt, std::nullopt, {}, std::nullopt, std::nullopt, {});
+            Resource resource{.id = std::move(id),
+                              .kind = Resource::Kind::container,
+                              .name = "app",
+                              .provider = "Docker",
+                              .state = "running"};
             resource.devContainer = DevContainer("Dev container", "app", std::move(folder));
             resource.devContainer->hookInstalled = hook;
             return resource;

@@ -203,8 +203,12 @@ TEST(SnapshotBuilder, StateAtTheIdleBoundary) {
     };
     for (auto [quiet, state] : {Case{900, SessionInfo::State::waiting}, Case{900.5, SessionInfo::State::idle},
                                 Case{-5, SessionInfo::State::waiting}}) {
-        LiveSession session(1, "s", "/tmp/x", std::nullopt, "idle", std::nullopt, std::nullopt, std::nullopt,
-                            std::nullopt, now - 1000, now, now - quiet);
+        LiveSession session{.pid = 1,
+                            .sessionId = "s",
+                            .cwd = "/tmp/x",
+                            .startedAt = now - 1000,
+                            .updatedAt = now,
+                            .statusSince = now - quiet};
         Activity::Host host{
             99, 1000, "/home/dev", 0, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
         auto snapshot = Activity::build(now, ProcessTable(), {session}, {}, std::nullopt, {}, std::nullopt, {}, {},

@@ -267,17 +267,6 @@ TEST(ContainerVolume, UseAndLastUse) {
     EXPECT_LT(ContainerVolume::Use::running, ContainerVolume::Use::unused);
 }
 
-TEST(ContainerVolume, EqualValuesHashAlike) {
-    ContainerVolume a = volume("v", {user("a", false)}, 5);
-    a.labels = {{"k", "v"}};
-    ContainerVolume b = a;
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(std::hash<ContainerVolume>()(a), std::hash<ContainerVolume>()(b));
-    b.labels["k"] = "w";
-    EXPECT_NE(a, b);
-    EXPECT_NE(std::hash<ContainerVolume>()(a), std::hash<ContainerVolume>()(b));
-}
-
 TEST(VolumesFirstLine, MessageOfAFailedCommand) {
     struct Case {
         Shell::Result result;

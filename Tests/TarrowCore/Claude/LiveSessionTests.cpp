@@ -342,8 +342,17 @@ TEST(LiveSession, ReaderFallsBackToItsEarlierReading) {
 }
 
 TEST(LiveSession, EncodesItsJsonForm) {
-    LiveSession session(42, "s-1", "/home/dev/app", "work", "busy", "cli", std::nullopt, "background", "2.1.346",
-                        Instant{1797234736.5}, Instant{1797234753.25}, Instant{1797234754});
+    LiveSession session{.pid = 42,
+                        .sessionId = "s-1",
+                        .cwd = "/home/dev/app",
+                        .name = "work",
+                        .status = "busy",
+                        .entrypoint = "cli",
+                        .kind = "background",
+                        .version = "2.1.346",
+                        .startedAt = Instant{1797234736.5},
+                        .updatedAt = Instant{1797234753.25},
+                        .statusSince = Instant{1797234754}};
     std::string text = session.json();
     EXPECT_EQ(text, R"({"pid":42,"sessionId":"s-1","cwd":"\/home\/dev\/app","name":"work","status":"busy",)"
                     R"("entrypoint":"cli","kind":"background","version":"2.1.346","startedAt":818927536.5,)"
@@ -351,7 +360,6 @@ TEST(LiveSession, EncodesItsJsonForm) {
     auto decoded = LiveSession::fromJson(json::parse(text));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(*decoded, session);
-    EXPECT_EQ(std::hash<LiveSession>()(*decoded), std::hash<LiveSession>()(session));
 
     session.bridgeSessionId = "bridge";
     EXPECT_TRUE(session.remoteControl());

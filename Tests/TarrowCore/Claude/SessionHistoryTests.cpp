@@ -277,7 +277,7 @@ TEST(SessionHistory, ForgetsWhatIsOlderThanFourteenDaysOrGone) {
     EXPECT_TRUE(HistoryTables::historySessions(*store).empty());
 }
 
-TEST(SessionHistory, ListingWhileARefreshRunsIsSafe) {
+TEST(SessionHistoryThreads, ListingWhileARefreshRunsIsSafe) {
     ClaudeHome s;
     for (int i = 0; i < 20; ++i) s.transcript("p", "s" + std::to_string(i), userLine + assistantLine("claude-a"));
     SessionHistory history;

@@ -8,12 +8,6 @@ namespace {
 
 constexpr double march5 = 1709633472.0; // 2024-03-05T10:11:12Z
 
-Resource sampleResource() {
-    return Resource("docker:abc", Resource::Kind::container, "web", "nginx:1", "Docker", "shop", "Up 3 minutes",
-                    int64_t{1000}, 12.5, Instant{march5}, {"8080"}, std::nullopt,
-                    std::vector<std::string>{"docker", "stop", "abc"}, {"docker", "web"});
-}
-
 } // namespace
 
 TEST(Environments, Rfc3339) {
@@ -90,28 +84,4 @@ TEST(Environments, ResourceKinds) {
     EXPECT_EQ(Resource::kindFromText(""), std::nullopt);
     for (auto kind : {Resource::Kind::vm, Resource::Kind::container, Resource::Kind::process})
         EXPECT_EQ(Resource::kindFromText(Resource::kindText(kind)), kind);
-}
-
-TEST(Environments, ValuesCompareEveryField) {
-    Resource a = sampleResource();
-    EXPECT_FALSE(a.cores);
-    EXPECT_FALSE(a.devContainer);
-    EXPECT_FALSE(a.context);
-    Resource b = a;
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(std::hash<Resource>()(a), std::hash<Resource>()(b));
-    b.cpu = 13.0;
-    EXPECT_NE(a, b);
-    b = a;
-    b.devContainer = DevContainer("Dev container", "proj", "/home/me/proj");
-    EXPECT_NE(a, b);
-    EXPECT_FALSE(b.devContainer->hookInstalled);
-    EXPECT_FALSE(b.devContainer->claudeProcesses);
-    std::unordered_set<Resource> set = {a, b, a};
-    EXPECT_EQ(set.size(), 2u);
-
-    Provider docker{"Docker", true, true, 2, std::nullopt};
-    Provider stopped{"Docker", true, false, 0, std::nullopt};
-    EXPECT_EQ(docker.id(), stopped.id());
-    EXPECT_NE(docker, stopped);
 }

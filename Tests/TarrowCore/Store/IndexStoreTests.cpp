@@ -314,7 +314,7 @@ TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
     EXPECT_EQ(UsageTables::planReadings(*store).size(), 1u);
 }
 
-TEST(IndexStore, WritesWaitForAnotherConnectionsLock) {
+TEST(IndexStoreThreads, WritesWaitForAnotherConnectionsLock) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
     auto store = IndexStore::open(path);
@@ -491,7 +491,7 @@ TEST(IndexStore, FailedStatementRollsBackTheWholeWrite) {
     EXPECT_TRUE(UsageTables::planReadings(*store).empty());
 }
 
-TEST(IndexStore, ConcurrentWritersCommitEveryTransactionWhole) {
+TEST(IndexStoreThreads, ConcurrentWritersCommitEveryTransactionWhole) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
     auto shared = IndexStore::open(path);

@@ -60,18 +60,6 @@ TEST(ClaudePaths, DesktopAppIsPresentWhenItsFolderExists) {
     EXPECT_TRUE(paths.hasDesktopApp());
 }
 
-TEST(Folder, NameIsTheLastComponent) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/Users/me/work/app/", "app"},
-        {"/Users/me/work/app", "app"},
-        {"app", "app"},
-        {"/", ""},
-        {"", ""},
-        {"/a/b//", "b"},
-    };
-    for (const auto& [path, name] : cases) EXPECT_EQ(Folder::name(path), name) << path;
-}
-
 TEST(Folder, ShortPathReplacesOnlyTheWholeHomeFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"/home/me/work", "~/work"},

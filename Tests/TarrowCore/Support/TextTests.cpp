@@ -49,3 +49,17 @@ TEST(Text, SplitDropsEmptyPieces) {
     EXPECT_TRUE(Text::split("", ',').empty());
     EXPECT_TRUE(Text::split(",,,", ',').empty());
 }
+
+TEST(Text, ParseWholeTakesOnlyANumberAsAWhole) {
+    EXPECT_EQ(Text::parseWhole<int>("42"), 42);
+    EXPECT_EQ(Text::parseWhole<int>("+42"), 42);
+    EXPECT_EQ(Text::parseWhole<int>("-7"), -7);
+    EXPECT_EQ(Text::parseWhole<double>("12.5"), 12.5);
+    EXPECT_EQ(Text::parseWhole<double>("+1e3"), 1000);
+    for (const char* text : {"", "+", "+-1", " 1", "1 ", "1x", "0x10", "2147483648", "1.5"})
+        EXPECT_FALSE(Text::parseWhole<int32_t>(text)) << text;
+    EXPECT_FALSE(Text::parseWhole<uint32_t>("-1"));
+    EXPECT_FALSE(Text::parseWhole<double>("1,5"));
+}
+
+TEST(Text, AsciiLowerLeavesOtherBytes) { EXPECT_EQ(Text::asciiLower("RuNNing Ä 9"), "running Ä 9"); }

@@ -132,12 +132,3 @@ TEST(ProcessTable, NameFallsBackToTheCommand) {
     gone.command = "[kworker/0:1]";
     EXPECT_EQ(gone.name(), "0:1]");
 }
-
-TEST(ProcessTable, EntriesCompareEveryField) {
-    ProcessEntry a = entry(1, 0);
-    ProcessEntry b = a;
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(std::hash<ProcessEntry>()(a), std::hash<ProcessEntry>()(b));
-    b.cpu = 1;
-    EXPECT_NE(a, b);
-}

@@ -225,7 +225,7 @@ TEST(Shell, FindLooksAgainEachTime) {
     EXPECT_EQ(Shell::find("tool"), path);
 }
 
-TEST(Shell, RunsFromSeveralThreadsAtOnce) {
+TEST(ShellThreads, RunsFromSeveralThreadsAtOnce) {
     std::vector<std::thread> threads;
     std::vector<Shell::Result> results(6);
     for (size_t i = 0; i < results.size(); ++i) {

@@ -234,7 +234,7 @@ TEST(UpdateFeed, BuiltInLocationAndKey) {
 }
 
 TEST(UpdateFeed, SignRefusesWhatIsNotAnObject) {
-    EXPECT_THROW(UpdateFeed::sign(nlohmann::json::array(), UpdateKey::generate()), std::invalid_argument);
+    EXPECT_THROW(UpdateFeed::sign(nlohmann::json::array(), UpdateKey::generate()), UserError);
 }
 
 TEST(UpdateFeed, IsNewerComparesDigitRunsByValue) {
@@ -291,10 +291,11 @@ TEST(UpdateFeed, Sha256FailsOnWhatCannotBeRead) {
     try {
         UpdateFeed::sha256(dir / "missing.tar.gz");
         ADD_FAILURE() << "hashed a missing file";
-    } catch (const std::system_error& error) {
-        EXPECT_EQ(error.code().value(), ENOENT);
+    } catch (const UserError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Couldn’t read " + (dir / "missing.tar.gz") + ": No such file or directory.");
     }
-    EXPECT_THROW(UpdateFeed::sha256(dir.path()), std::system_error); // a folder opens but cannot be read
+    EXPECT_THROW(UpdateFeed::sha256(dir.path()), UserError); // a folder opens but cannot be read
 }
 
 // A 50 MB download is hashed one piece at a time: the process's peak memory grows by about a

@@ -43,8 +43,8 @@ TEST(PlanReadings, DatesAndEntries) {
     auto readings = PlanMath::snapshots(&history);
     ASSERT_EQ(readings.size(), 3u);
     EXPECT_EQ(readings[0], (PlanReading{Instant{1765700000}, 12, at("2025-03-01T10:00:00Z"), 3}));
-    EXPECT_EQ(readings[1].wr, Instant{1'700'000'000 - 20});
-    EXPECT_EQ(readings[2].f, 0);
+    EXPECT_EQ(readings[1].weeklyReset, Instant{1'700'000'000 - 20});
+    EXPECT_EQ(readings[2].fiveHourPercent, 0);
     history.push_back(3);
     EXPECT_TRUE(PlanMath::snapshots(&history).empty());
 }
@@ -60,7 +60,7 @@ TEST(PlanReadings, DashboardStoreFiles) {
     dir.write(".claude/plugins/store/other.json", R"({"history":[{"t":1765700000000,"w":12,"wr":1}]})");
     auto readings = PlanMath::dashboardHistory(paths);
     ASSERT_EQ(readings.size(), 1u);
-    EXPECT_EQ(readings[0].w, 12);
+    EXPECT_EQ(readings[0].weeklyPercent, 12);
 }
 
 TEST(PlanReadings, MergeKeepsOneOrderedThinnedHistory) {
@@ -69,22 +69,22 @@ TEST(PlanReadings, MergeKeepsOneOrderedThinnedHistory) {
     PlanReading base{now - 3600, 10, reset, 1};
     // The same reading from two sources, one 0.5 s later, one 1 s later.
     auto merged = PlanMath::merge(
-        {{base}, {base, PlanReading{base.t + 0.5, 10, reset, 1}}, {PlanReading{base.t + 1, 11, reset, 1}}}, now);
+        {{base}, {base, PlanReading{base.at + 0.5, 10, reset, 1}}, {PlanReading{base.at + 1, 11, reset, 1}}}, now);
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[1].t, base.t + 1);
+    EXPECT_EQ(merged[1].at, base.at + 1);
 
     // A drop within one weekly window goes; the same percent under another reset stays.
     merged = PlanMath::merge(
-        {{base, PlanReading{base.t + 60, 8, reset, 1}, PlanReading{base.t + 120, 8, reset + 86400 * 7, 1}}}, now);
+        {{base, PlanReading{base.at + 60, 8, reset, 1}, PlanReading{base.at + 120, 8, reset + 86400 * 7, 1}}}, now);
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[1].wr, reset + 86400 * 7);
+    EXPECT_EQ(merged[1].weeklyReset, reset + 86400 * 7);
 
     // Nine days, and seconds read as milliseconds, fall out.
     merged = PlanMath::merge({{PlanReading{now - 777'600, 1, reset, 0}, PlanReading{now - 777'599, 2, reset, 0},
                                PlanReading{Instant{1'765'700}, 3, reset, 0}, PlanReading{now + 60, 4, reset, 0}}},
                              now);
     ASSERT_EQ(merged.size(), 2u);
-    EXPECT_EQ(merged[0].w, 2);
+    EXPECT_EQ(merged[0].weeklyPercent, 2);
 
     // Two days back, one reading per 300-s slot; the last hour keeps all.
     const Instant old = at("2026-12-12T10:00:10Z");
@@ -92,15 +92,15 @@ TEST(PlanReadings, MergeKeepsOneOrderedThinnedHistory) {
         {old, 1, reset, 0}, {at("2026-12-12T10:02:00Z"), 2, reset, 0}, {at("2026-12-12T10:04:59Z"), 3, reset, 0}};
     merged = PlanMath::merge({three}, now);
     ASSERT_EQ(merged.size(), 1u);
-    EXPECT_EQ(merged[0].w, 3);
-    for (PlanReading& reading : three) reading.t = reading.t + 2 * 86400 - 3600;
+    EXPECT_EQ(merged[0].weeklyPercent, 3);
+    for (PlanReading& reading : three) reading.at = reading.at + 2 * 86400 - 3600;
     EXPECT_EQ(PlanMath::merge({three}, now).size(), 3u);
 
     std::vector<PlanReading> many;
     for (int i = 0; i < 5'001; ++i) many.push_back({now - 5'001 + i, double(i), reset, 0});
     merged = PlanMath::merge({many}, now);
     ASSERT_EQ(merged.size(), 5'000u);
-    EXPECT_EQ(merged.front().w, 1);
+    EXPECT_EQ(merged.front().weeklyPercent, 1);
 }
 
 TEST(PlanReadings, PushAddsAReadingWhenSomethingChanged) {

@@ -15,8 +15,13 @@ using How = PluginWriters::SessionVersion::How;
 
 LiveSession live(std::string id, std::optional<std::string> host = std::nullopt, int32_t pid = 100,
                  Instant started = Instant{0}) {
-    return LiveSession(pid, std::move(id), "/work", std::nullopt, "idle", std::nullopt, std::move(host), std::nullopt,
-                       std::nullopt, started, started, started);
+    return LiveSession{.pid = pid,
+                       .sessionId = std::move(id),
+                       .cwd = "/work",
+                       .hostSessionId = std::move(host),
+                       .startedAt = started,
+                       .updatedAt = started,
+                       .statusSince = started};
 }
 
 std::vector<std::string> sessionFiles(const TempDir& dir) {

@@ -177,9 +177,13 @@ std::vector<TableLine> lines(const SessionInfo& info, const std::vector<TrackedR
 }
 
 TrackedResource processTarget(const ProcessEntry& process, const std::string& name) {
-    Resource resource("pid:" + std::to_string(process.pid), Resource::Kind::process, name, process.command, "Process",
-                      std::nullopt, "running", std::nullopt, std::nullopt, std::nullopt, {}, process.pid, std::nullopt,
-                      {});
+    Resource resource{.id = "pid:" + std::to_string(process.pid),
+                      .kind = Resource::Kind::process,
+                      .name = name,
+                      .detail = process.command,
+                      .provider = "Process",
+                      .state = "running",
+                      .pid = process.pid};
     return TrackedResource{std::move(resource), std::nullopt, false};
 }
 

@@ -43,8 +43,14 @@ inline SessionInfo session(std::string id, std::string title, SessionInfo::State
 inline TrackedResource resource(std::string id, Resource::Kind kind, std::string name,
                                 std::optional<std::string> sessionId, std::optional<int64_t> memory = 100'000'000,
                                 std::optional<double> cpu = 2) {
-    Resource r(std::move(id), kind, std::move(name), "detail", "Docker", std::nullopt, "running", memory, cpu,
-               std::nullopt, {}, std::nullopt, std::nullopt, {});
+    Resource r{.id = std::move(id),
+               .kind = kind,
+               .name = std::move(name),
+               .detail = "detail",
+               .provider = "Docker",
+               .state = "running",
+               .memory = memory,
+               .cpu = cpu};
     std::optional<Attribution> link;
     if (sessionId) link = Attribution{*sessionId, Attribution::How::hook, true, "docker run", now - 300};
     return TrackedResource{std::move(r), std::move(link), false};
