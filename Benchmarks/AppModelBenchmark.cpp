@@ -28,6 +28,7 @@ public:
         return snapshot;
     }
     std::vector<SessionRecord> records() override { return {}; }
+    std::vector<PluginWriters::Writer> pluginWriters() override { return {}; }
     bool codexEnabled() const override { return true; }
     void setCodexEnabled(bool) override {}
     bool codexInstalled() const override { return true; }

@@ -242,6 +242,9 @@ void AppModel::setLastSidebar(std::optional<SavedSidebar> value) {
 void AppModel::setSnapshots(std::vector<PlanReading> value) {
     assign(snapshots_, std::move(value), &AppModel::snapshotsChanged);
 }
+void AppModel::setPluginWriters(std::vector<PluginWriters::Writer> value) {
+    assign(pluginWriters_, std::move(value), &AppModel::pluginWritersChanged);
+}
 void AppModel::setSessionRecords(std::vector<SessionRecord> value) {
     assign(sessionRecords_, std::move(value), &AppModel::sessionRecordsChanged);
 }

@@ -146,6 +146,9 @@ public:
     void setLastSidebar(std::optional<SavedSidebar> value);
     const std::vector<PlanReading>& snapshots() const { return snapshots_; }
     void setSnapshots(std::vector<PlanReading> value);
+    // The sessions the companion plug-in announced itself in.
+    const std::vector<PluginWriters::Writer>& pluginWriters() const { return pluginWriters_; }
+    void setPluginWriters(std::vector<PluginWriters::Writer> value);
     const std::vector<SessionRecord>& sessionRecords() const { return sessionRecords_; }
     void setSessionRecords(std::vector<SessionRecord> value);
     UsageTab usageTab() const { return usageTab_; }
@@ -291,6 +294,7 @@ public:
         bool recognised = true;
         bool codexOn = false;
         std::vector<SessionRecord> records;
+        std::vector<PluginWriters::Writer> writers;
         std::optional<std::string> asked; // the selection when the poll began
     };
     // The GUI-thread step of one activity poll: every field it changes, in one go.
@@ -320,6 +324,7 @@ signals:
     void connectorChanged();
     void lastSidebarChanged();
     void snapshotsChanged();
+    void pluginWritersChanged();
     void sessionRecordsChanged();
     void usageTabChanged();
     void collapsedGroupsChanged();
@@ -437,6 +442,7 @@ private:
     std::optional<ConnectorState> connector_;
     std::optional<SavedSidebar> lastSidebar_;
     std::vector<PlanReading> snapshots_;
+    std::vector<PluginWriters::Writer> pluginWriters_;
     std::vector<SessionRecord> sessionRecords_;
     UsageTab usageTab_ = UsageTab::overview;
     std::set<std::string> collapsedGroups_;

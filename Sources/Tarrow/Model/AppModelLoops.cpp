@@ -123,6 +123,7 @@ void AppModel::refreshActivity(bool force) {
             ActivityPoll poll;
             poll.snapshot = monitor->activity(now());
             poll.records = monitor->records();
+            poll.writers = monitor->pluginWriters();
             poll.codexOn = monitor->codexEnabled();
             if (poll.codexOn) poll.codexList = monitor->codexSessions();
             for (const auto& session : poll.codexList)
@@ -144,6 +145,7 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.codexOn) choseCodexSelection(poll);
     record(activity_);
     if (poll.records != sessionRecords_) setSessionRecords(poll.records);
+    if (poll.writers != pluginWriters_) setPluginWriters(std::move(poll.writers));
     if (poll.asked && selectedSession_ == poll.asked) loadTimeline(*poll.asked);
 
     if (activity_.sessions.empty()) return;

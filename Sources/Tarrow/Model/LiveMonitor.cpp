@@ -4,6 +4,7 @@ LiveMonitor::LiveMonitor(ClaudePaths paths) : monitor_(std::move(paths), true) {
 
 ActivitySnapshot LiveMonitor::activity(Instant now) { return monitor_.activity(now); }
 std::vector<SessionRecord> LiveMonitor::records() { return monitor_.records(); }
+std::vector<PluginWriters::Writer> LiveMonitor::pluginWriters() { return monitor_.pluginWriters().all(); }
 bool LiveMonitor::codexEnabled() const { return monitor_.codexEnabled(); }
 void LiveMonitor::setCodexEnabled(bool on) { monitor_.setCodexEnabled(on); }
 bool LiveMonitor::codexInstalled() const { return monitor_.codexPaths().exists(); }

@@ -13,6 +13,7 @@ public:
 
     ActivitySnapshot activity(Instant now) override;
     std::vector<SessionRecord> records() override;
+    std::vector<PluginWriters::Writer> pluginWriters() override;
     bool codexEnabled() const override;
     void setCodexEnabled(bool on) override;
     bool codexInstalled() const override;

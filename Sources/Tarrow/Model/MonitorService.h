@@ -12,6 +12,7 @@
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
 #include "Support/Instant.h"
+#include "Usage/PluginWriters.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ public:
     virtual ActivitySnapshot activity(Instant now) = 0;
     // The latest merged list of closed-session records.
     virtual std::vector<SessionRecord> records() = 0;
+    // The sessions the companion plug-in announced itself in.
+    virtual std::vector<PluginWriters::Writer> pluginWriters() = 0;
 
     // Whether the monitor reads Codex's files; read and set from any thread.
     virtual bool codexEnabled() const = 0;

@@ -58,6 +58,29 @@ TEST(AppModelLoops, TimerIntervalsFollowTheSettingsWithTheirFloors) {
     }
 }
 
+TEST(AppModelLoops, APollPublishesTheRecordsAndPluginWritersOnlyWhenTheyChanged) {
+    ModelRig rig;
+    SessionRecord record;
+    record.id = "past";
+    rig.monitor->recordList = {record};
+    PluginWriters::Writer writer;
+    writer.sessionId = "s1";
+    writer.version = "0.2.0";
+    rig.monitor->writers = {writer};
+    auto model = rig.model();
+    QSignalSpy records(model.get(), &AppModel::sessionRecordsChanged);
+    QSignalSpy writers(model.get(), &AppModel::pluginWritersChanged);
+    QSignalSpy activity(model.get(), &AppModel::activityChanged);
+    model->refreshActivity(true);
+    settle([&] { return activity.count() == 1; });
+    model->refreshActivity(true);
+    settle([&] { return activity.count() == 2; });
+    EXPECT_EQ(records.count(), 1);
+    EXPECT_EQ(writers.count(), 1);
+    EXPECT_EQ(model->pluginWriters(), rig.monitor->writers);
+    EXPECT_EQ(model->sessionRecords(), rig.monitor->recordList);
+}
+
 TEST(AppModelLoops, ASecondActivityRefreshWhileOneRunsIsDropped) {
     ModelRig rig;
     auto model = rig.model();

@@ -27,6 +27,7 @@ public:
         return s;
     };
     std::vector<SessionRecord> recordList;
+    std::vector<PluginWriters::Writer> writers;
     std::vector<CodexSession> codexList;
     std::map<std::string, std::string> titles;
     std::vector<ToolEvent> commands;
@@ -64,6 +65,10 @@ public:
     std::vector<SessionRecord> records() override {
         std::lock_guard guard(lock);
         return recordList;
+    }
+    std::vector<PluginWriters::Writer> pluginWriters() override {
+        std::lock_guard guard(lock);
+        return writers;
     }
     bool codexEnabled() const override { return codexOn; }
     void setCodexEnabled(bool on) override { codexOn = on; }
