@@ -4,6 +4,8 @@
 #include "Kit/Widgets/Toast.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
+#include "Screens/Activity/ActivityView.h"
+#include "Screens/Activity/SystemView.h"
 #include "Shell/CodexBetaPrompt.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/SheetPresenter.h"
@@ -42,6 +44,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       storage_(storage),
       settings_(settings),
       appearance_(new AppearanceController(this)) {
+    screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
+    screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
     model_.openMainWindow = [this] { showMainWindow(); };
     model_.onAppearance = [this] { applyAppearance(); };
     for (auto changed :

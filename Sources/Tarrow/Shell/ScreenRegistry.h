@@ -1,7 +1,7 @@
 #pragma once
-// The screens the detail column can show, by the screen the navigation routes to. A screen
-// family adds its factory in ScreenList.cpp; a screen that has none yet gets a plain page
-// with its title and a note that it is not built yet.
+// The screens the detail column can show, by the screen the navigation routes to. The app
+// controller registers each screen family's factory; a screen that has none yet gets a plain
+// page with its title and a note that it is not built yet.
 
 #include "Shell/NavigationViewModel.h"
 
