@@ -273,6 +273,8 @@ public:
     void refreshUsage();
     // Reads the companion plug-in's state file when its modification time changed.
     void watchConnector();
+    // Whether a look at the plug-in's state file is under way; a new one waits for it.
+    bool isWatchingConnector() const { return connectorWatching_; }
     // Re-reads what is installed: the hook, the plug-in, Codex.
     void refreshSetupStatus();
     // The four timers' intervals in milliseconds (activity, environments, usage,

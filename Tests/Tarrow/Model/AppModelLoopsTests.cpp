@@ -391,7 +391,7 @@ struct ConnectorRig {
     }
     void watch() {
         model->watchConnector();
-        QTest::qWait(30);
+        settle([&] { return !model->isWatchingConnector(); });
     }
 };
 
