@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace ZovazozErar {
 
 namespace {
@@ -43,11 +45,19 @@ Locations Locations::standard(bool codex) {
     out.configDir = claude.configDir;
     out.appDir = claude.appDir;
     out.cliVersions = claude.home + "/.local/share/claude/versions";
-    if (auto root = tempRoot("/tmp")) out.tempRoots.push_back(*root);
-    if (auto base = UserAccount::nonEmptyEnvironment("CLAUDE_CODE_TMPDIR")) {
-        auto root = tempRoot(*base);
-        if (root && Paths::real(*root) != (out.tempRoots.empty() ? "" : Paths::real(out.tempRoots[0])))
-            out.tempRoots.push_back(*root);
+    // Claude Code puts its temporary folder in CLAUDE_CODE_TMPDIR, else in TMPDIR, else in
+    // /tmp; sessions started with other settings may have left one in each.
+    std::vector<std::string> bases{"/tmp"};
+    for (const char* variable : {"TMPDIR", "CLAUDE_CODE_TMPDIR"})
+        if (auto base = UserAccount::nonEmptyEnvironment(variable)) bases.push_back(*base);
+    std::vector<std::string> seen;
+    for (const auto& base : bases) {
+        auto root = tempRoot(base);
+        if (!root) continue;
+        std::string real = Paths::real(*root);
+        if (std::find(seen.begin(), seen.end(), real) != seen.end()) continue;
+        seen.push_back(real);
+        out.tempRoots.push_back(*root);
     }
     if (codex) {
         std::string candidate = UserAccount::nonEmptyEnvironment("CODEX_HOME").value_or(claude.home + "/.codex");

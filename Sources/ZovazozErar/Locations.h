@@ -21,8 +21,9 @@ struct Locations {
 
     // The current user's roots. configDir is CLAUDE_CONFIG_DIR (empty counts as unset), else
     // ~/.claude; appDir ~/.config/Claude; cliVersions ~/.local/share/claude/versions; the temp
-    // roots /tmp/claude-<uid> and, when CLAUDE_CODE_TMPDIR is set, the same name inside it, each
-    // only when it is a real folder (not a link) owned by this user that others cannot write;
+    // roots /tmp/claude-<uid> and the same name inside TMPDIR and CLAUDE_CODE_TMPDIR when they are
+    // set, once each, each only when it is a real folder (not a link) owned by this user that
+    // others cannot write;
     // with `codex`, codexHome = CODEX_HOME (else ~/.codex) when something exists there. There is
     // no Codex app folder on this system.
     static Locations standard(bool codex);

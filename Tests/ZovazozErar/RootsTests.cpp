@@ -102,6 +102,32 @@ TEST(StorageLocations, TempRootOnlyWhenPrivateFolderOfThisUser) {
     EXPECT_FALSE(hasRoot()) << "others could plant files in it";
 }
 
+TEST(StorageLocations, TempRootsInEveryFolderClaudeCodeUsesOnceEach) {
+    // Claude Code 2.1.346 keeps its temporary folder in CLAUDE_CODE_TMPDIR, else TMPDIR.
+    TempDir dir;
+    const std::string claude = "claude-" + std::to_string(::getuid());
+    for (const char* base : {"tmpdir", "codetmp"}) {
+        Files::makeDirectories(dir / base);
+        ::mkdir((dir / (std::string(base) + "/" + claude)).c_str(), 0700);
+    }
+    auto count = [](const std::vector<std::string>& roots, const std::string& root) {
+        return std::count(roots.begin(), roots.end(), root);
+    };
+    {
+        ScopedEnvironment tmp("TMPDIR", (dir / "tmpdir").c_str());
+        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", (dir / "codetmp").c_str());
+        auto roots = Locations::standard(false).tempRoots;
+        EXPECT_EQ(count(roots, Paths::real(dir / ("tmpdir/" + claude))), 1);
+        EXPECT_EQ(count(roots, Paths::real(dir / ("codetmp/" + claude))), 1);
+    }
+    {
+        ScopedEnvironment tmp("TMPDIR", (dir / "tmpdir").c_str());
+        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", (dir / "tmpdir/").c_str());
+        EXPECT_EQ(count(Locations::standard(false).tempRoots, Paths::real(dir / ("tmpdir/" + claude))), 1)
+            << "the same folder twice";
+    }
+}
+
 TEST(StorageLiveSessions, OnlyLiveProcessesWithValidNamesCount) {
     TempDir dir;
     std::string me = std::to_string(::getpid());
