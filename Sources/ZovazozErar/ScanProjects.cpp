@@ -143,9 +143,13 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 break;
             }
         std::vector<Entry> memoryFiles;
+        bool memoryHoldsAnything = false; // Claude Code makes an empty memory folder in every project
         if (memoryFolder)
-            for (const auto& entry : list(memoryFolder->path))
-                if (entry.isFile && entry.name != ".DS_Store") memoryFiles.push_back(entry);
+            for (const auto& entry : list(memoryFolder->path)) {
+                if (entry.name == ".DS_Store") continue;
+                memoryHoldsAnything = true;
+                if (entry.isFile) memoryFiles.push_back(entry);
+            }
         bool isEmpty =
             transcripts.empty() && std::all_of(files.begin(), files.end(), [&](const Entry& e) {
                 if (isIgnorable(e)) return true;
@@ -198,16 +202,13 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             bool keep = !isGone || excluded;
             std::vector<std::string> allPaths, oldPaths;
             int64_t oldBytes = 0, oldFiles = 0;
-            bool anyOpen = false, hasMemory = false;
+            bool anyOpen = false;
             Instant newest = distantPast;
+            project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(), [](const Entry& note) {
+                return note.name.ends_with(".md") && note.name != reservedMemory;
+            });
             for (const auto& entry : files) {
                 if (entry.isDirectory && entry.name == "memory") {
-                    if (!hasMemory) {
-                        for (const auto& note : list(entry.path))
-                            if (note.isFile && note.name.ends_with(".md") && note.name != reservedMemory)
-                                ++project.memories;
-                    }
-                    hasMemory = true;
                     setup(walk(entry.path));
                     continue;
                 }
@@ -263,9 +264,11 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                             .files = oldFiles});
             } else {
                 if (!transcripts.empty() || memories == 0) {
-                    // Everything but the memory folder, whenever there is one: its notes are
-                    // the user's, even when none of them counts as a memory.
-                    std::vector<std::string> paths = memories > 0 || hasMemory ? allPaths : std::vector{folder.path};
+                    // Everything but the memory folder whenever it holds anything: its notes
+                    // are the user's, even when none of them counts as a memory. An empty one
+                    // goes with the whole folder, or the folder would outlive every clean-up.
+                    std::vector<std::string> paths =
+                        memories > 0 || memoryHoldsAnything ? allPaths : std::vector{folder.path};
                     record({.id = "gone:" + folder.name,
                             .category = Category::goneHistories,
                             .level = anyOpen ? Level::inUse : Level::review,

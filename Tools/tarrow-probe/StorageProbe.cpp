@@ -1,10 +1,14 @@
 // tarrow-probe storage: one storage scan of this account's assistant folders, with the totals
-// per level and group, every item and the warning the app would show.
+// per level and group, every item and the warning the app would show. With --plan, also the
+// clean-up of every removable item as the app would plan it; with --clean, that clean-up
+// carried out (to the Trash, or for good with --permanent).
 
 #include "Probe.h"
 
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Locations.h"
+#include "ZovazozErar/RemovalPlan.h"
+#include "ZovazozErar/Remover.h"
 #include "ZovazozErar/Scanner.h"
 #include "ZovazozErar/Warning.h"
 
@@ -21,10 +25,27 @@ int64_t whole(const Options& options, const std::string& name, int64_t fallback)
     return value ? static_cast<int64_t>(*value) : fallback;
 }
 
+// The clean-up of every removable item of `scan`, and with `carryOut` its result.
+nlohmann::json cleanup(const Scan& scan, const Locations& locations, const LiveSessions& live, bool carryOut,
+                       RemovalAction action) {
+    std::set<std::string> ids;
+    for (const auto& item : scan.items)
+        if (isRemovable(item.level)) ids.insert(item.id);
+    const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
+    nlohmann::json out{{"items", plan.count()}, {"bytes", plan.bytes}, {"paths", plan.paths}};
+    if (!carryOut) return out;
+    const Remover::Result result = Remover::remove(plan, action, live, locations.configDir, locations.codexHome, false);
+    out["removed"] = result.removed;
+    out["failed"] = result.failed;
+    out["held"] = result.held;
+    return out;
+}
+
 } // namespace
 
 nlohmann::json storage(const std::vector<std::string>& arguments) {
-    Options options(arguments, {"--now", "--history-days", "--limit-gb", "--free-gb"}, {"--json-items", "--no-codex"});
+    Options options(arguments, {"--now", "--history-days", "--limit-gb", "--free-gb"},
+                    {"--json-items", "--no-codex", "--plan", "--clean", "--permanent"});
     const Instant now = options.instant("--now").value_or(Instant::now());
     const int64_t limitGB = whole(options, "--limit-gb", 20);
     const int64_t freeGB = whole(options, "--free-gb", 10);
@@ -85,11 +106,17 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
                          {"title", warning.title},
                          {"detail", warning.detail},
                          {"signature", warning.signature}}}};
+    if (options.has("--plan") || options.has("--clean"))
+        out["cleanup"] = cleanup(scan, locations, live, options.has("--clean"),
+                                 options.has("--permanent") ? RemovalAction::permanent : RemovalAction::trash);
     for (const auto& project : scan.projects)
         out["projects"].push_back({{"folder", project.folder},
                                    {"name", project.name},
                                    {"cwd", project.cwd ? nlohmann::json(*project.cwd) : nlohmann::json()},
                                    {"isGone", project.isGone},
+                                   {"memories", project.memories},
+                                   {"historyBytes", project.historyBytes},
+                                   {"localBytes", project.localBytes},
                                    {"openSessions", project.openSessions}});
     if (full) {
         out["files"] = nlohmann::json::array();

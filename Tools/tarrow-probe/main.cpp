@@ -11,18 +11,15 @@
 namespace {
 
 const std::map<std::string, std::function<nlohmann::json(const std::vector<std::string>&)>> subcommands = {
-    {"usage", Probe::usage},
-    {"codex", Probe::codex},
-    {"storage", Probe::storage},
-    {"system", Probe::system},
-    {"activity", Probe::activity},
+    {"usage", Probe::usage},   {"codex", Probe::codex},       {"storage", Probe::storage},
+    {"system", Probe::system}, {"activity", Probe::activity},
 };
 
 constexpr const char* synopsis =
     "usage: tarrow-probe usage [--now ISO] [--budget-mb N | --no-budget] [--store FILE]\n"
     "       tarrow-probe codex [--now ISO]\n"
     "       tarrow-probe storage [--json-items] [--no-codex] [--now ISO] [--history-days N] [--limit-gb N] "
-    "[--free-gb N]\n"
+    "[--free-gb N] [--plan | --clean [--permanent]]\n"
     "       tarrow-probe system [--interval S]\n"
     "       tarrow-probe activity [--cycles N] [--interval S] [--codex]";
 
