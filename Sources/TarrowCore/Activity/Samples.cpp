@@ -1,28 +1,11 @@
 #include "Activity/Samples.h"
 
-#include "Support/JsonFields.h"
 #include "Support/StoredJson.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Numbers that are whole in the stored form: an integer member, nothing else.
-std::optional<int64_t> integer(const nlohmann::json& object, const char* key) {
-    auto value = JsonFields::member(object, key);
-    if (!value || !value->is_number_integer()) return std::nullopt;
-    return value->get<int64_t>();
-}
-
-// An optional number: missing or null reads as none, another type fails the record.
-bool optionalNumber(const nlohmann::json& object, const char* key, std::optional<double>& into) {
-    auto raw = JsonFields::member(object, key);
-    if (!raw || raw->is_null()) return true;
-    if (!raw->is_number()) return false;
-    into = raw->get<double>();
-    return true;
-}
 
 // The mean of the present values, none when no value is present.
 template <typename Sample>
@@ -72,40 +55,14 @@ std::optional<MetricsSample> MetricsSample::average(const std::vector<MetricsSam
     return out;
 }
 
-std::string MetricsSample::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("t", t)
-        .field("memory", static_cast<long long>(memory))
-        .field("cpu", machineCpu)
-        .field("netIn", netIn)
-        .field("netOut", netOut)
-        .field("diskRead", diskRead)
-        .field("diskWrite", diskWrite)
-        .optionalField("gpu", gpu)
-        .optionalField("gpuSystem", gpuSystem)
-        .endObject();
-    return w.take();
-}
+std::string MetricsSample::json() const { return StoredJson::encode(*this); }
 
 std::optional<MetricsSample> MetricsSample::fromJson(const nlohmann::json& object) {
-    using namespace JsonFields;
-    auto t = instant(object, "t");
-    auto memory = integer(object, "memory");
-    auto cpu = number(object, "cpu");
-    auto netIn = number(object, "netIn");
-    auto netOut = number(object, "netOut");
-    auto diskRead = number(object, "diskRead");
-    auto diskWrite = number(object, "diskWrite");
-    if (!t || !memory || !cpu || !netIn || !netOut || !diskRead || !diskWrite) return std::nullopt;
-    MetricsSample out{*t, *memory, *cpu, *netIn, *netOut, *diskRead, *diskWrite, std::nullopt, std::nullopt};
-    if (!optionalNumber(object, "gpu", out.gpu) || !optionalNumber(object, "gpuSystem", out.gpuSystem))
-        return std::nullopt;
-    return out;
+    return StoredJson::decode<MetricsSample>(object);
 }
 
 std::optional<MetricsSample> MetricsSample::fromJsonText(std::string_view text) {
-    return JsonFields::decodeText<MetricsSample>(text);
+    return StoredJson::decodeText<MetricsSample>(text);
 }
 
 std::optional<SystemSample> SystemSample::average(const std::vector<SystemSample>& samples) {
@@ -128,48 +85,12 @@ std::optional<SystemSample> SystemSample::average(const std::vector<SystemSample
     return out;
 }
 
-std::string SystemSample::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("t", t)
-        .field("cpu", cpu)
-        .field("memUsed", static_cast<long long>(memUsed))
-        .field("memTotal", static_cast<long long>(memTotal))
-        .field("pressure", pressure)
-        .field("swapUsed", static_cast<long long>(swapUsed))
-        .field("netIn", netIn)
-        .field("netOut", netOut)
-        .field("diskRead", diskRead)
-        .field("diskWrite", diskWrite)
-        .optionalField("gpu", gpu)
-        .field("load", load)
-        .endObject();
-    return w.take();
-}
+std::string SystemSample::json() const { return StoredJson::encode(*this); }
 
 std::optional<SystemSample> SystemSample::fromJson(const nlohmann::json& object) {
-    using namespace JsonFields;
-    auto t = instant(object, "t");
-    auto cpu = number(object, "cpu");
-    auto memUsed = integer(object, "memUsed");
-    auto memTotal = integer(object, "memTotal");
-    auto pressure = integer(object, "pressure");
-    auto swapUsed = integer(object, "swapUsed");
-    auto netIn = number(object, "netIn");
-    auto netOut = number(object, "netOut");
-    auto diskRead = number(object, "diskRead");
-    auto diskWrite = number(object, "diskWrite");
-    auto load = number(object, "load");
-    if (!t || !cpu || !memUsed || !memTotal || !pressure || !swapUsed || !netIn || !netOut || !diskRead || !diskWrite ||
-        !load)
-        return std::nullopt;
-    SystemSample out{*t,           *cpu,   *memUsed, *memTotal, static_cast<int>(*pressure),
-                     *swapUsed,    *netIn, *netOut,  *diskRead, *diskWrite,
-                     std::nullopt, *load};
-    if (!optionalNumber(object, "gpu", out.gpu)) return std::nullopt;
-    return out;
+    return StoredJson::decode<SystemSample>(object);
 }
 
 std::optional<SystemSample> SystemSample::fromJsonText(std::string_view text) {
-    return JsonFields::decodeText<SystemSample>(text);
+    return StoredJson::decodeText<SystemSample>(text);
 }

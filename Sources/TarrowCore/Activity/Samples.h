@@ -4,6 +4,7 @@
 // form and the averaging that the kept readings and the charts share.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,6 +35,21 @@ struct MetricsSample {
     // are averaged over the samples that have them. None for an empty list.
     static std::optional<MetricsSample> average(const std::vector<MetricsSample>& samples);
 
+    // The stored form, kept with the activity readings.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("t", &MetricsSample::t, required);
+        field("memory", &MetricsSample::memory, required);
+        field("cpu", &MetricsSample::machineCpu, required);
+        field("netIn", &MetricsSample::netIn, required);
+        field("netOut", &MetricsSample::netOut, required);
+        field("diskRead", &MetricsSample::diskRead, required);
+        field("diskWrite", &MetricsSample::diskWrite, required);
+        field("gpu", &MetricsSample::gpu, optional);
+        field("gpuSystem", &MetricsSample::gpuSystem, optional);
+    }
+
     std::string json() const;
     // None when a required key is missing or of the wrong type.
     static std::optional<MetricsSample> fromJson(const nlohmann::json& object);
@@ -60,6 +76,23 @@ struct SystemSample {
     // Means, except: memory figures truncated, `memTotal` of the last sample, the highest
     // pressure, the time of the last sample. None for an empty list.
     static std::optional<SystemSample> average(const std::vector<SystemSample>& samples);
+
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("t", &SystemSample::t, required);
+        field("cpu", &SystemSample::cpu, required);
+        field("memUsed", &SystemSample::memUsed, required);
+        field("memTotal", &SystemSample::memTotal, required);
+        field("pressure", &SystemSample::pressure, required);
+        field("swapUsed", &SystemSample::swapUsed, required);
+        field("netIn", &SystemSample::netIn, required);
+        field("netOut", &SystemSample::netOut, required);
+        field("diskRead", &SystemSample::diskRead, required);
+        field("diskWrite", &SystemSample::diskWrite, required);
+        field("gpu", &SystemSample::gpu, optional);
+        field("load", &SystemSample::load, required);
+    }
 
     std::string json() const;
     static std::optional<SystemSample> fromJson(const nlohmann::json& object);

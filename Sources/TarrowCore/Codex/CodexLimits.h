@@ -3,6 +3,7 @@
 // and whether the account has credits. Kept in the index store's history as JSON.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
 
@@ -19,6 +20,14 @@ struct CodexLimits {
         int64_t minutes = 0;    // 300: the 5-hour window; 10,080: the weekly one
         double percentUsed = 0; // as reported, not clamped
         std::optional<Instant> resetsAt;
+
+        template <typename Field>
+        static void fields(Field&& field) {
+            using namespace StoredJson;
+            field("minutes", &Window::minutes, required);
+            field("percentUsed", &Window::percentUsed, required);
+            field("resetsAt", &Window::resetsAt, optional);
+        }
         bool operator==(const Window&) const = default;
     };
 
@@ -37,8 +46,16 @@ struct CodexLimits {
     // window that has a reset time.
     std::optional<PlanReading> snapshot() const;
 
-    // The stored form: keys in field order, absent optionals left out, instants as seconds
-    // since 2001.
+    // The stored form, in the index store's history.
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("at", &CodexLimits::at, required);
+        field("windows", &CodexLimits::windows, required);
+        field("plan", &CodexLimits::plan, optional);
+        field("hasCredits", &CodexLimits::hasCredits, required);
+    }
+
     std::string json() const;
     // None when a required key is missing or of the wrong type.
     static std::optional<CodexLimits> fromJson(const nlohmann::json& object);

@@ -1,9 +1,6 @@
 #include "Usage/TokenBucket.h"
 
 #include "Support/StoredJson.h"
-#include "Usage/UsageJson.h"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <functional>
@@ -16,34 +13,10 @@ TokenBucket TokenBucket::operator+(const TokenBucket& other) const {
     return sum;
 }
 
-std::string TokenBucket::json() const {
-    StoredJson::Writer w;
-    w.beginObject()
-        .field("input", static_cast<long long>(input))
-        .field("output", static_cast<long long>(output))
-        .field("cacheWrite", static_cast<long long>(cacheWrite))
-        .field("cacheRead", static_cast<long long>(cacheRead))
-        .field("messages", static_cast<long long>(messages))
-        .endObject();
-    return w.take();
-}
+std::string TokenBucket::json() const { return StoredJson::encode(*this); }
 
 std::optional<TokenBucket> TokenBucket::fromJsonText(std::string_view text) {
-    auto object = nlohmann::json::parse(text, nullptr, false);
-    if (!object.is_object()) return std::nullopt;
-    TokenBucket bucket;
-    for (auto [key, field] : {std::pair{"input", &bucket.input},
-                              {"output", &bucket.output},
-                              {"cacheWrite", &bucket.cacheWrite},
-                              {"cacheRead", &bucket.cacheRead},
-                              {"messages", &bucket.messages}}) {
-        auto found = object.find(key);
-        if (found == object.end()) return std::nullopt;
-        auto number = UsageJson::whole(*found);
-        if (!number) return std::nullopt;
-        *field = *number;
-    }
-    return bucket;
+    return StoredJson::decodeText<TokenBucket>(text);
 }
 
 int64_t UsageKey::slot(Instant instant) {

@@ -4,6 +4,7 @@
 // reader fill the same types, and the index store keeps them in the same columns.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <array>
 #include <cstddef>
@@ -44,9 +45,19 @@ struct TokenBucket {
     TokenBucket operator+(const TokenBucket& other) const;
     bool operator==(const TokenBucket&) const = default;
 
+    template <typename Field>
+    static void fields(Field&& field) {
+        using namespace StoredJson;
+        field("input", &TokenBucket::input, required);
+        field("output", &TokenBucket::output, required);
+        field("cacheWrite", &TokenBucket::cacheWrite, required);
+        field("cacheRead", &TokenBucket::cacheRead, required);
+        field("messages", &TokenBucket::messages, required);
+    }
+
     // {"input":…,"output":…,"cacheWrite":…,"cacheRead":…,"messages":…}
     std::string json() const;
-    // None unless all five keys hold whole numbers (UsageJson).
+    // None unless all five keys hold whole numbers (10, 10.0 and 1e3 are whole; 10.5 is not).
     static std::optional<TokenBucket> fromJsonText(std::string_view text);
 };
 

@@ -58,6 +58,9 @@ TEST(SystemSample, Average) {
 
 TEST(SystemSample, StoredForm) {
     auto sample = system(Instant::referenceDateOffset + 2, 2, 16, 12.5);
+    EXPECT_EQ(
+        sample.json(),
+        R"({"t":2,"cpu":50,"memUsed":1000,"memTotal":16,"pressure":2,"swapUsed":7,"netIn":1,"netOut":2,"diskRead":3,"diskWrite":4,"gpu":12.5,"load":0.5})");
     EXPECT_EQ(SystemSample::fromJsonText(sample.json()), sample);
     EXPECT_EQ(
         SystemSample::fromJsonText(
