@@ -63,13 +63,10 @@ UsageTables::Buckets CodexIndex::buckets() const {
 
 Aggregate CodexIndex::summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
                                 const LocalCalendar& calendar) const {
-    UsageTables::Buckets copy;
-    {
-        std::lock_guard guard(lock_);
-        copy = buckets_;
-    }
-    // Without project names every project is named after its folder.
-    return UsageSummary::summarize(copy, {}, 0, !hasRead(), now, weekSince, sessionSince, calendar);
+    // Made under the lock from the counts themselves: copying every bucket out first costs
+    // more than the summary. Without project names every project is named after its folder.
+    std::lock_guard guard(lock_);
+    return UsageSummary::summarize(buckets_, {}, 0, !hasRead(), now, weekSince, sessionSince, calendar);
 }
 
 bool CodexIndex::isRecognised() const {

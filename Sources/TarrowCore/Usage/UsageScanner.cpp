@@ -653,11 +653,14 @@ UsageScanner::Counted UsageScanner::counted() const {
 
 Aggregate UsageScanner::summarize(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince,
                                   const LocalCalendar& calendar) const {
-    Counted state = counted();
-    Buckets buckets = state.earlier.empty() ? std::move(state.buckets)
-                                            : UsageSummary::withEarlier(std::move(state.buckets), state.earlier);
-    return UsageSummary::summarize(buckets, state.projects, state.skipped, !state.hasRead, now, weekSince, sessionSince,
-                                   calendar);
+    // Made under the lock from the counts themselves: copying every bucket out first costs more
+    // than the summary.
+    std::lock_guard guard(lock_);
+    auto summary = [&](const Buckets& buckets) {
+        return UsageSummary::summarize(buckets, cwdProject_, skipped_, !hasRead_, now, weekSince, sessionSince,
+                                       calendar);
+    };
+    return earlier_.empty() ? summary(buckets_) : summary(UsageSummary::withEarlier(buckets_, earlier_));
 }
 
 bool UsageScanner::hasRead() const {
