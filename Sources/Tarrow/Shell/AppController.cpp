@@ -6,6 +6,8 @@
 #include "Model/Settings.h"
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
+#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/SessionsView.h"
 #include "Shell/CodexBetaPrompt.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/SheetPresenter.h"
@@ -46,6 +48,9 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       appearance_(new AppearanceController(this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
+    screens_.add(Navigation::Screen::sessions, [this] { return sessionsScreen(model_); });
+    screens_.add(Navigation::Screen::codexSessions, [this] { return codexSessionsScreen(model_); });
+    applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     model_.onAppearance = [this] { applyAppearance(); };
     for (auto changed :
@@ -94,6 +99,18 @@ MainWindowState AppController::state() const {
     state.storageMessage = text(storage_.lastMessage());
     return state;
 }
+
+void AppController::setTrayShown(bool shown) {
+    trayShown_ = shown;
+    applyQuitPolicy();
+}
+
+void AppController::setSidePanelShown(bool shown) {
+    sidePanelShown_ = shown;
+    applyQuitPolicy();
+}
+
+void AppController::applyQuitPolicy() { QApplication::setQuitOnLastWindowClosed(!trayShown_ && !sidePanelShown_); }
 
 void AppController::scheduleRender() {
     if (renderPending_) return;

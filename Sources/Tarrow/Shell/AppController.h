@@ -39,6 +39,12 @@ public:
     // What the window shows now, read from the models.
     MainWindowState state() const;
 
+    // What keeps the app running without a window, as their owners report them: the tray
+    // icon and the side panel. With neither, closing the main window quits the app, so no
+    // invisible process is left behind.
+    void setTrayShown(bool shown);
+    void setSidePanelShown(bool shown);
+
 private:
     void scheduleRender();
     void render();
@@ -48,6 +54,7 @@ private:
     void refreshNow();
     void openSettings(const std::optional<std::string>& tab);
     void sheetClosed(Sheet sheet);
+    void applyQuitPolicy();
 
     AppModel& model_;
     StorageModel& storage_;
@@ -58,4 +65,6 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     bool renderPending_ = false;
+    bool trayShown_ = false;
+    bool sidePanelShown_ = false;
 };

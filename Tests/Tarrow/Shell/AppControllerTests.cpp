@@ -4,6 +4,11 @@
 #include "Shell/AppController.h"
 
 #include "Kit/Widgets/Toast.h"
+#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/SessionDetailView.h"
+#include "Screens/Sessions/SessionListView.h"
+#include "Screens/Sessions/SessionsView.h"
+#include "Screens/Sessions/TimelineView.h"
 #include "Shell/CodexBetaPrompt.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/LiveIndicator.h"
@@ -12,9 +17,14 @@
 
 #include "Storage/StorageModel.h"
 #include "Tarrow/Model/FakeMonitor.h"
+#include "Tarrow/Screens/Activity/ActivityFixtures.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -25,6 +35,37 @@ StorageModel::Services storageServices(const ModelRig& rig) {
     StorageModel::Services services = StorageModel::Services::standard();
     services.supportDir = rig.paths().supportDir;
     return services;
+}
+
+// Clicks the row of a session list as the user would.
+void pick(SessionListView* list, const std::string& id) {
+    auto* items = list->items();
+    const int row = items->rowOf(QString::fromStdString(id));
+    ASSERT_GE(row, 0) << id;
+    list->view()->selectionModel()->select(items->index(row), QItemSelectionModel::ClearAndSelect);
+}
+
+// Counts the requests to quit the event loop and keeps them from ending it.
+class QuitCounter : public QObject {
+public:
+    int quits = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != qApp || event->type() != QEvent::Quit) return false;
+        ++quits;
+        return true;
+    }
+};
+
+ToolEvent call(std::string id, Instant start) {
+    ToolEvent event;
+    event.id = std::move(id);
+    event.tool = "Bash";
+    event.summary = "npm test";
+    event.start = start;
+    event.end = start + 2;
+    return event;
 }
 
 struct ShellRig {
@@ -159,6 +200,114 @@ TEST(AppController, ClosedWindowComesBackThroughTheModel) {
     shell.model->openMainWindow();
     ASSERT_NE(shell.shell.window(), nullptr);
     EXPECT_TRUE(shell.shell.window()->isVisible());
+}
+
+TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
+    ShellRig shell;
+    const Instant now = Instant::now();
+    {
+        std::lock_guard guard(shell.rig.monitor->lock);
+        shell.rig.monitor->timelines["s2"] = {call("first", now - 90), call("second", now - 30)};
+    }
+    AppModel::ActivityPoll poll;
+    poll.snapshot.sessions = {ActivityFixtures::session("s1", "Build the API"),
+                              ActivityFixtures::session("s2", "Fix the tests", SessionInfo::State::waiting)};
+    SessionRecord record;
+    record.id = "r1";
+    record.title = "Closed yesterday";
+    record.cwd = "/home/dev/shop";
+    record.lastActivity = now - 600;
+    poll.records = {record};
+    shell.model->publishActivity(poll);
+    MainWindow& window = shell.window();
+    window.sidebar()->choose("app:sessions");
+    shell.follow();
+    auto* screen = qobject_cast<SessionsView*>(window.screenWidget());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(window.sidebar()->badge("app:sessions"), 2);
+
+    // A row picked in the list becomes the model's selection; the detail follows the model.
+    pick(screen->list(), "r1");
+    EXPECT_EQ(shell.model->selectedSession(), "r1");
+    shell.follow();
+    EXPECT_EQ(screen->detailArea()->currentWidget(), screen->closedDetail());
+    pick(screen->list(), "s2");
+    EXPECT_EQ(shell.model->selectedSession(), "s2");
+    settle([&] { return shell.model->timeline().size() == 2; });
+    shell.follow();
+    ASSERT_EQ(screen->detailArea()->currentWidget(), screen->openDetail());
+    EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 2);
+
+    // Another part of the app selects: the list and the detail follow.
+    shell.model->select("s1");
+    shell.follow();
+    const QModelIndexList shown = screen->list()->view()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.front().data(IdListModel::idRole).toString(), "s1");
+    EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 0) << "s1 has no tool calls";
+}
+
+TEST(AppController, CodexSessionsScreenIsThereOnlyWhileCodexIsOn) {
+    ShellRig shell;
+    const Instant now = Instant::now();
+    CodexSession older, newer;
+    older.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
+    older.cwd = "/home/dev/api";
+    older.lastActivity = now - 3600;
+    newer.id = "01a273a5-0513-7c00-9cba-35beb181431f";
+    newer.cwd = "/home/dev/web";
+    newer.lastActivity = now - 60;
+    {
+        std::lock_guard guard(shell.rig.monitor->lock);
+        shell.rig.monitor->codexList = {older, newer};
+    }
+    MainWindow& window = shell.window();
+    EXPECT_FALSE(window.sidebar()->rowKeys().contains("app:codexSessions"));
+
+    shell.model->setCodexAvailable(true);
+    shell.model->setCodexBeta(true);
+    settle([&] { return shell.model->codexSessions().size() == 2; });
+    shell.follow();
+    ASSERT_TRUE(window.sidebar()->rowKeys().contains("app:codexSessions"));
+    window.sidebar()->choose("app:codexSessions");
+    shell.follow();
+    auto* screen = qobject_cast<CodexSessionsView*>(window.screenWidget());
+    ASSERT_NE(screen, nullptr);
+    // With none open, the model chose the latest; picking a row writes the Codex selection.
+    EXPECT_EQ(shell.model->selectedCodexSession(), newer.id);
+    EXPECT_EQ(screen->detailArea()->currentWidget(), screen->detail());
+    pick(screen->list(), older.id);
+    EXPECT_EQ(shell.model->selectedCodexSession(), older.id);
+    EXPECT_EQ(shell.model->selectedSession(), std::nullopt) << "the Claude selection is its own";
+
+    // Switching Codex off leaves its screen for Activity and takes its rows away.
+    shell.model->setCodexBeta(false);
+    shell.follow();
+    EXPECT_EQ(window.screen(), Navigation::Screen::activity);
+    EXPECT_FALSE(window.sidebar()->rowKeys().contains("app:codexSessions"));
+}
+
+TEST(AppController, ClosingTheLastWindowQuitsUnlessTheTrayOrTheSidePanelStays) {
+    enum class Stays { nothing, tray, sidePanel };
+    for (Stays stays : {Stays::nothing, Stays::tray, Stays::sidePanel}) {
+        ShellRig shell;
+        shell.shell.setTrayShown(stays == Stays::tray);
+        shell.shell.setSidePanelShown(stays == Stays::sidePanel);
+        QPointer<MainWindow> window = &shell.window();
+        QuitCounter counter;
+        qApp->installEventFilter(&counter);
+        // The app quits from its event loop only: close the window from there, then leave.
+        QTimer::singleShot(0, qApp, [window] {
+            window->close();
+            QMetaObject::invokeMethod(
+                qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        });
+        QCoreApplication::exec();
+        qApp->removeEventFilter(&counter);
+        EXPECT_EQ(counter.quits, stays == Stays::nothing ? 1 : 0) << static_cast<int>(stays);
+        shell.shell.setTrayShown(false);
+        shell.shell.setSidePanelShown(false);
+    }
 }
 
 } // namespace

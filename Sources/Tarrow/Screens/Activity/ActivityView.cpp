@@ -1,10 +1,10 @@
 #include "Screens/Activity/ActivityView.h"
 
 #include "Screens/Activity/LiveTileView.h"
-#include "Screens/Activity/ModelFollower.h"
 #include "Screens/Activity/SessionTableView.h"
 
 #include "Kit/IdListModel.h"
+#include "Kit/ModelFollower.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Bars.h"
 #include "Kit/Widgets/Cards.h"

@@ -1,9 +1,9 @@
 #include "Screens/Activity/SystemView.h"
 
 #include "Screens/Activity/LiveTileView.h"
-#include "Screens/Activity/ModelFollower.h"
 
 #include "Kit/IdListModel.h"
+#include "Kit/ModelFollower.h"
 #include "Kit/SessionStyles.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"

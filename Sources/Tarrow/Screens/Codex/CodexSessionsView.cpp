@@ -4,21 +4,24 @@
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionPanelsView.h"
 
+#include "Kit/ModelFollower.h"
 #include "Kit/SessionStyles.h"
 #include "Kit/Widgets/DetailCards.h"
 
+#include "Model/AppModel.h"
 #include "Platform/MachineStats.h"
 #include "Platform/UserAccount.h"
 
+#include <QDesktopServices>
 #include <QStackedWidget>
+#include <QUrl>
 
-CodexSessionsView::CodexSessionsView(CodexSessionsActions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
-    list_ = new SessionListView([this](const std::string& id) { actions_.select(id); }, this);
+CodexSessionsView::CodexSessionsView(QWidget* parent) : QWidget(parent) {
+    list_ = new SessionListView([this](const std::string& id) { emit chosen(id); }, this);
     stack_ = sessionsFrame(this, list_);
     empty_ = new EmptyDetailView(stack_);
     detail_ = new SessionDetailView({[this] {
-                                         if (folder_) actions_.showFolder(*folder_);
+                                         if (folder_) emit showFolderClicked(*folder_);
                                      },
                                      [] {}, [this](TimelineFilter filter) { chooseFilter(filter); }},
                                     stack_);
@@ -69,12 +72,39 @@ void CodexSessionsView::render() {
     if (model.started) {
         const std::vector<TrackedResource> targets = model.started->stopTargets;
         const QString title = model.started->stopTitle;
-        panels.push_back(
-            SessionPanelViews::started(*model.started, [this, targets, title] { actions_.stop(targets, title); }));
+        panels.push_back(SessionPanelViews::started(
+            *model.started, [this, targets, title] { emit stopResourcesClicked(targets, title); }));
     }
     panels.push_back(SessionPanelViews::files(model.files));
     panels.push_back(
         SessionPanelViews::note(QStringLiteral("Linked from its history"), CodexSessionsScreen::linkedNote));
     detail_->setPanels(panels);
     stack_->setCurrentWidget(detail_);
+}
+
+CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
+    auto* view = new CodexSessionsView(parent);
+    QObject::connect(view, &CodexSessionsView::chosen, view,
+                     [&model](const std::string& id) { model.setSelectedCodexSession(id); });
+    QObject::connect(view, &CodexSessionsView::showFolderClicked, view, [](const std::string& folder) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    });
+    follow(model, view,
+           {&AppModel::activityChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
+            &AppModel::selectedCodexSessionChanged, &AppModel::codexAggChanged, &AppModel::aggChanged,
+            &AppModel::usageSettingsChanged, &AppModel::demoCodexCommandsChanged},
+           [&model, view] {
+               CodexSessionsData data;
+               data.activity = model.activity();
+               data.sessions = model.codexSessions();
+               data.titles = model.codexTitles();
+               data.selected = model.selectedCodexSession();
+               data.codexAgg = model.codexAgg();
+               data.claudeAgg = model.agg();
+               data.events = [&model](const std::string& id) { return model.codexEvents(id); };
+               data.recentHours = static_cast<int>(model.usageSettings().recentHours);
+               data.now = Instant::now();
+               view->apply(std::move(data));
+           });
+    return view;
 }

@@ -30,15 +30,12 @@ struct CodexSessionsData {
     Instant now;
 };
 
-struct CodexSessionsActions {
-    std::function<void(const std::string&)> select;
-    std::function<void(const std::string& folder)> showFolder;
-    std::function<void(const std::vector<TrackedResource>&, const std::optional<QString>& title)> stop;
-};
-
+// What the user asks for comes out as signals, as on the Sessions screen.
 class CodexSessionsView : public QWidget {
+    Q_OBJECT
+
 public:
-    explicit CodexSessionsView(CodexSessionsActions actions, QWidget* parent = nullptr);
+    explicit CodexSessionsView(QWidget* parent = nullptr);
     void apply(CodexSessionsData data);
 
     TimelineFilter filter() const { return filter_; }
@@ -47,10 +44,15 @@ public:
     SessionDetailView* detail() const { return detail_; }
     QStackedWidget* detailArea() const { return stack_; }
 
+signals:
+    void chosen(const std::string& id);
+    // "Show Folder": the session's working folder.
+    void showFolderClicked(const std::string& folder);
+    void stopResourcesClicked(const std::vector<TrackedResource>& targets, const std::optional<QString>& title);
+
 private:
     void render();
 
-    CodexSessionsActions actions_;
     CodexSessionsData data_;
     TimelineFilter filter_ = TimelineFilter::all;
     std::optional<std::string> folder_;
@@ -59,3 +61,10 @@ private:
     EmptyDetailView* empty_;
     SessionDetailView* detail_;
 };
+
+class AppModel;
+
+// The Codex Sessions screen on the application's model: it follows every value it reads and
+// chooses through the model's Codex selection; "Show Folder" opens the folder in the file
+// manager. Stops stay a signal for the caller to connect.
+CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent = nullptr);

@@ -4,22 +4,24 @@
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionPanelsView.h"
 
+#include "Kit/ModelFollower.h"
 #include "Kit/Widgets/DetailCards.h"
+#include "Model/AppModel.h"
 
 #include "Platform/MachineStats.h"
 #include "Platform/UserAccount.h"
 
 #include <QStackedWidget>
 
-SessionsView::SessionsView(SessionsActions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
-    list_ = new SessionListView([this](const std::string& id) { actions_.select(id); }, this);
+SessionsView::SessionsView(QWidget* parent) : QWidget(parent) {
+    list_ = new SessionListView([this](const std::string& id) { emit chosen(id); }, this);
     stack_ = sessionsFrame(this, list_);
     empty_ = new EmptyDetailView(stack_);
     open_ = new SessionDetailView({[this] {
-                                       if (shownSession_) actions_.openSession(*shownSession_);
+                                       if (shownSession_) emit openClicked(*shownSession_);
                                    },
                                    [this] {
-                                       if (shownSession_) actions_.stopSession(*shownSession_);
+                                       if (shownSession_) emit stopClicked(*shownSession_);
                                    },
                                    [this](TimelineFilter filter) { chooseFilter(filter); }},
                                   stack_);
@@ -65,10 +67,10 @@ void SessionsView::render() {
         open_->setTimeline(model.events, model.resources, clock);
         const std::vector<TrackedResource> targets = model.started.stopTargets;
         const QString title = model.started.stopTitle;
-        open_->setPanels(
-            {SessionPanelViews::tokens(model.tokens),
-             SessionPanelViews::started(model.started, [this, targets, title] { actions_.stop(targets, title); }),
-             SessionPanelViews::trail(model.trail), SessionPanelViews::files(model.files)});
+        open_->setPanels({SessionPanelViews::tokens(model.tokens),
+                          SessionPanelViews::started(
+                              model.started, [this, targets, title] { emit stopResourcesClicked(targets, title); }),
+                          SessionPanelViews::trail(model.trail), SessionPanelViews::files(model.files)});
         stack_->setCurrentWidget(open_);
     } else if (const auto* record = std::get_if<SessionRecord>(&detail)) {
         const ClosedDetailModel model = SessionsScreen::closed(*record, in);
@@ -81,4 +83,26 @@ void SessionsView::render() {
         empty_->setText(SessionsScreen::empty());
         stack_->setCurrentWidget(empty_);
     }
+}
+
+SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
+    auto* view = new SessionsView(parent);
+    QObject::connect(view, &SessionsView::chosen, view, [&model](const std::string& id) { model.select(id); });
+    follow(
+        model, view,
+        {&AppModel::activityChanged, &AppModel::sessionRecordsChanged, &AppModel::selectedSessionChanged,
+         &AppModel::timelineChanged, &AppModel::aggChanged, &AppModel::samplesChanged, &AppModel::usageSettingsChanged},
+        [&model, view] {
+            SessionsData data;
+            data.activity = model.activity();
+            data.records = model.sessionRecords();
+            data.selected = model.selectedSession();
+            data.timeline = model.timeline();
+            data.agg = model.agg();
+            data.samples = model.samples();
+            data.recentHours = static_cast<int>(model.usageSettings().recentHours);
+            data.now = Instant::now();
+            view->apply(std::move(data));
+        });
+    return view;
 }

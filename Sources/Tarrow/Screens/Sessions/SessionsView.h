@@ -7,7 +7,6 @@
 
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -30,18 +29,13 @@ struct SessionsData {
     Instant now;
 };
 
-// What the screen asks of the application's model. Stops are requests: the model confirms
-// with the user before anything is stopped.
-struct SessionsActions {
-    std::function<void(const std::string&)> select;
-    std::function<void(const SessionInfo&)> openSession;
-    std::function<void(const SessionInfo&)> stopSession;
-    std::function<void(const std::vector<TrackedResource>&, const std::optional<QString>& title)> stop;
-};
-
+// What the user asks for comes out as signals: a chosen row, and the detail page's buttons.
+// Stops are requests: the model confirms with the user before anything is stopped.
 class SessionsView : public QWidget {
+    Q_OBJECT
+
 public:
-    explicit SessionsView(SessionsActions actions, QWidget* parent = nullptr);
+    explicit SessionsView(QWidget* parent = nullptr);
     void apply(SessionsData data);
 
     TimelineFilter filter() const { return filter_; }
@@ -51,11 +45,16 @@ public:
     SessionDetailView* closedDetail() const { return closed_; }
     QStackedWidget* detailArea() const { return stack_; }
 
+signals:
+    void chosen(const std::string& id);
+    void openClicked(const SessionInfo& session);
+    void stopClicked(const SessionInfo& session);
+    void stopResourcesClicked(const std::vector<TrackedResource>& targets, const std::optional<QString>& title);
+
 private:
     void render();
     SessionsScreen::Inputs inputs() const;
 
-    SessionsActions actions_;
     SessionsData data_;
     TimelineFilter filter_ = TimelineFilter::all;
     std::optional<SessionInfo> shownSession_;
@@ -65,3 +64,10 @@ private:
     SessionDetailView* open_;
     SessionDetailView* closed_;
 };
+
+class AppModel;
+
+// The Sessions screen on the application's model: it follows every value it reads (one render
+// per burst of changes) and chooses through the model's selection. Its buttons stay signals
+// for the caller to connect.
+SessionsView* sessionsScreen(AppModel& model, QWidget* parent = nullptr);

@@ -18,12 +18,11 @@
 
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/ProcessChain.h"
+#include "TestSupport/RecordedClaude.h"
 #include "TestSupport/TempDir.h"
 
 #include <QApplication>
 #include <QDir>
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -31,26 +30,6 @@
 #include <thread>
 
 namespace {
-
-const char* const project = "/.claude/projects/-home-dev-app/";
-
-// A session file as Claude Code writes it, for a process of ours.
-void writeSession(const ClaudePaths& paths, pid_t pid, const std::string& id, const std::string& status, Instant now) {
-    auto session = nlohmann::json::parse(
-        Files::read(recordedClaudeDir() + "/.claude/sessions/11671.busy.json.example").value_or("{}"));
-    session["pid"] = pid;
-    session["sessionId"] = id;
-    session["status"] = status;
-    session.erase("procStart");
-    session.erase("pidDomain");
-    session["startedAt"] = (now - 1500).milliseconds();
-    session["updatedAt"] = session["statusUpdatedAt"] = (now - 20).milliseconds();
-    Files::makeDirectories(paths.sessionsDir());
-    Files::writeAtomically(paths.sessionsDir() + "/" + std::to_string(pid) + ".json", session.dump(), 0600);
-    Files::makeDirectories(paths.projectsDir() + "/-home-dev-app");
-    Files::writeAtomically(paths.projectsDir() + "/-home-dev-app/" + id + ".jsonl",
-                           Files::read(recordedClaudeDir() + project + id + ".jsonl").value_or(""), 0600);
-}
 
 TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
@@ -71,7 +50,7 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
     const Instant now = Instant::now();
     std::unordered_map<std::string, ToolEvent> lastEvents;
     for (const auto& [pid, id] : sessions) {
-        writeSession(paths, pid, id, pid == first.top() ? "busy" : "idle", now);
+        writeRecordedSession(paths, pid, id, pid == first.top() ? "busy" : "idle", now);
         const auto events = Transcript::events(
             Files::read(paths.projectsDir() + "/-home-dev-app/" + id + ".jsonl").value_or(""), id, false);
         if (!events.empty()) lastEvents.emplace(id, events.back());

@@ -49,8 +49,8 @@ std::vector<ToolEvent> calls(int count, Instant last) {
 
 TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     std::vector<std::string> asked;
-    SessionsView view({[&](const std::string& id) { asked.push_back(id); }, [](const SessionInfo&) {},
-                       [](const SessionInfo&) {}, [](const auto&, const auto&) {}});
+    SessionsView view;
+    QObject::connect(&view, &SessionsView::chosen, [&](const std::string& id) { asked.push_back(id); });
     view.resize(1100, 700);
     SessionsData data;
     data.activity.sessions = {session("s1", "One"), session("s2", "Two", State::waiting)};
@@ -67,6 +67,14 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     EXPECT_EQ(view.detailArea()->currentWidget(), view.openDetail());
     EXPECT_TRUE(view.openDetail()->stopButton()->isVisibleTo(&view));
     EXPECT_EQ(view.openDetail()->openButton()->text(), "Show Folder");
+    // The header's buttons name the session shown.
+    std::vector<std::string> opened, stopped;
+    QObject::connect(&view, &SessionsView::openClicked, [&](const SessionInfo& info) { opened.push_back(info.id()); });
+    QObject::connect(&view, &SessionsView::stopClicked, [&](const SessionInfo& info) { stopped.push_back(info.id()); });
+    view.openDetail()->openButton()->click();
+    view.openDetail()->stopButton()->click();
+    EXPECT_EQ(opened, std::vector<std::string>{"s1"});
+    EXPECT_EQ(stopped, std::vector<std::string>{"s1"});
 
     // Choosing a row asks the model; the list shows what the model says.
     auto* items = view.list()->items();
@@ -118,8 +126,9 @@ TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
 
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     std::vector<std::string> opened;
-    CodexSessionsView view({[](const std::string&) {}, [&](const std::string& folder) { opened.push_back(folder); },
-                            [](const auto&, const auto&) {}});
+    CodexSessionsView view;
+    QObject::connect(&view, &CodexSessionsView::showFolderClicked,
+                     [&](const std::string& folder) { opened.push_back(folder); });
     CodexSessionsData data;
     CodexSession s;
     s.id = "c1";
@@ -228,8 +237,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Theme::palette(appearance));
         const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        SessionsView view({[](const std::string&) {}, [](const SessionInfo&) {}, [](const SessionInfo&) {},
-                           [](const auto&, const auto&) {}});
+        SessionsView view;
         view.resize(1200, 820);
         view.show();
         data.timeline = timeline;
@@ -247,8 +255,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
         QApplication::processEvents();
         EXPECT_TRUE(view.grab().save(folder + "/sessions-browser-" + suffix + ".png"));
 
-        CodexSessionsView codexView(
-            {[](const std::string&) {}, [](const std::string&) {}, [](const auto&, const auto&) {}});
+        CodexSessionsView codexView;
         codexView.resize(1200, 820);
         codexView.show();
         codexView.apply(codexData);
