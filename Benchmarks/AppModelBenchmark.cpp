@@ -42,6 +42,13 @@ public:
     void refreshCommands(Instant) override {}
     std::vector<ToolEvent> timeline(const std::string&, Instant) override { return {}; }
     bool refreshUsage(Instant) override { return false; }
+    Aggregate usageSummary(Instant, std::optional<Instant>, std::optional<Instant>) override { return {}; }
+    Aggregate codexSummary(Instant, std::optional<Instant>, std::optional<Instant>) override { return {}; }
+    std::optional<Plan> codexPlan() override { return std::nullopt; }
+    std::vector<PlanReading> codexSnapshots() override { return {}; }
+    bool hasStore() const override { return false; }
+    std::vector<PlanReading> planReadings() override { return {}; }
+    bool savePlanReadings(const std::vector<PlanReading>&) override { return false; }
 };
 
 AppModel::ActivityPoll busyPoll() {

@@ -1,5 +1,7 @@
 #include "Kit/Fmt.h"
 
+#include "Usage/UsageText.h"
+
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -57,14 +59,7 @@ QString scaled(double value, double base, const std::initializer_list<const char
 
 } // namespace
 
-QString duration(double seconds) {
-    if (std::isnan(seconds) || seconds < 0) seconds = 0;
-    if (!fitsInteger(seconds)) return none;
-    if (seconds < 60) return QString::number(static_cast<int64_t>(seconds)) + QStringLiteral(" s");
-    if (seconds < 3600) return QString::number(static_cast<int64_t>(seconds / 60)) + QStringLiteral(" min");
-    if (seconds < 86400) return QString::number(static_cast<int64_t>(seconds / 3600)) + QStringLiteral(" h");
-    return QString::number(static_cast<int64_t>(seconds / 86400)) + QStringLiteral(" d");
-}
+QString duration(double seconds) { return QString::fromStdString(PlanMath::duration(seconds)); }
 
 QString cpu(double percent) {
     if (std::isinf(percent) || (std::isfinite(percent) && !fitsInteger(percent))) return none;

@@ -31,6 +31,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     readSettings();
+    setSnapshots(loadSnapshots());
     // The plan reading shown at the last run, until a fresh one comes.
     if (auto text = Files::read(paths_.supportDir + "/last-plan.json", Files::documentLimit))
         setPlan(Plan::fromJsonText(*text));

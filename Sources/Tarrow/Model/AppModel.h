@@ -26,6 +26,7 @@
 #include "Model/SerialExecutor.h"
 #include "Model/Settings.h"
 #include "Model/StorageFeed.h"
+#include "Model/UsageSource.h"
 #include "Model/Watchdog.h"
 
 #include "Activity/ActivityModel.h"
@@ -72,9 +73,11 @@ struct ModelServices {
     std::optional<std::string> appVersion;
     // Fills the model with the demo data set; none: "--demo" starts nothing and says so.
     std::function<void(class AppModel&)> loadDemo;
-    // Reads the companion plug-in's state file, without its reading history.
-    std::function<std::optional<ConnectorState>(const std::string& file, Instant now)> readConnector =
-        [](const std::string& file, Instant now) { return ConnectorState::load(file, now, false); };
+    // Reads the companion plug-in's state file; `history` adds its kept plan readings.
+    std::function<std::optional<ConnectorState>(const std::string& file, Instant now, bool history)> readConnector =
+        &ConnectorState::load;
+    // Shows a desktop notification; none when notifications are unavailable.
+    std::function<void(const std::string& title, const std::string& body)> post;
     // Delays of the loops, shortened by tests.
     std::chrono::milliseconds usageRetry{2000};      // while the token scan has bytes left
     std::chrono::milliseconds watchdogEvery{30'000}; // how often hung jobs are looked for
@@ -281,6 +284,26 @@ public:
     // connector); empty before `start`.
     std::vector<int> timerIntervals() const;
 
+    // ---- Usage: what the usage screens and the panels read.
+    // The budget week of the Claude plan, up to today.
+    std::vector<PlanMath::DayUsage> days() const;
+    // Claude's token use per session, grouped as the desktop app's sidebar groups them.
+    std::vector<PlanMath::UsageGroup> usageGroups() const;
+    UsageSource usageSource(Assistant assistant) const;
+    // The open sessions (Codex's after Claude's while Codex is on), and those working and waiting.
+    std::vector<SessionInfo> openSessions() const;
+    std::vector<SessionInfo> workingSessions() const;
+    std::vector<SessionInfo> waitingSessions() const;
+    // Codex's weekly percent; none while Codex is off or gives no weekly window.
+    std::optional<double> codexWeek() const;
+    // Where the shown plan reading came from, and how long ago.
+    std::string planSourceNote() const;
+    std::string codexPlanNote() const;
+    // A session's title, open or closed, Claude's or Codex's; none when unknown.
+    std::optional<std::string> sessionName(const std::string& id) const;
+    // Collapses or expands a usage group, and stores the collapsed ones.
+    void toggleGroup(const std::string& id);
+
     // ---- Selection and charts.
     // Selects a Claude session (none: no selection): its cached timeline shows at once
     // while a fresh one loads.
@@ -394,6 +417,14 @@ private:
     void applyConnector(ConnectorState state);
     void saveLastPlan(const Plan& plan) const;
     void saveLastSidebar(const SavedSidebar& sidebar) const;
+    // Usage refresh, plan readings and notifications (AppModelUsage.cpp, AppModelNotices.cpp).
+    struct UsageRead;
+    void publishUsage(UsageRead read);
+    std::vector<PlanReading> loadSnapshots();
+    void saveSnapshots(const std::vector<PlanReading>& list) const;
+    void alertIfNeeded();
+    void notifyLeftoversIfNeeded();
+    void post(const std::string& title, const std::string& body) const;
     void dockChanged();
 
     ModelServices services_;
@@ -418,6 +449,9 @@ private:
     bool usageInFlight_ = false;
     bool connectorWatching_ = false;
     std::optional<Instant> connectorSeen_;
+    // Leftovers announced in this run, kept while they run even when more than the stored
+    // list holds are running at once.
+    std::set<std::string> leftoversTold_;
     Instant keptAt_; // the distant past until the first load
     std::unordered_map<std::string, std::vector<ToolEvent>> timelineCache_;
     // What the storage model was last told, so only changes are pushed.

@@ -148,16 +148,19 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.writers != pluginWriters_) setPluginWriters(std::move(poll.writers));
     if (poll.asked && selectedSession_ == poll.asked) loadTimeline(*poll.asked);
 
-    if (activity_.sessions.empty()) return;
-    std::set<std::string> live;
-    for (const auto& session : activity_.sessions) live.insert(session.live.sessionId);
-    // The recent ids matter only for a selection that is not live; thousands of records
-    // need not be gathered on every poll for nothing.
-    std::set<std::string> recent;
-    if (selectedSession_ && !live.count(*selectedSession_))
-        for (const auto& record : poll.records)
-            if (!record.isArchived) recent.insert(record.id);
-    if (Activity::shouldAutoSelect(selectedSession_, live, recent)) select(activity_.sessions.front().live.sessionId);
+    if (!activity_.sessions.empty()) {
+        std::set<std::string> live;
+        for (const auto& session : activity_.sessions) live.insert(session.live.sessionId);
+        // The recent ids matter only for a selection that is not live; thousands of records
+        // need not be gathered on every poll for nothing.
+        std::set<std::string> recent;
+        if (selectedSession_ && !live.count(*selectedSession_))
+            for (const auto& record : poll.records)
+                if (!record.isArchived) recent.insert(record.id);
+        if (Activity::shouldAutoSelect(selectedSession_, live, recent))
+            select(activity_.sessions.front().live.sessionId);
+    }
+    notifyLeftoversIfNeeded();
 }
 
 void AppModel::pushCodexToStorage(const ActivityPoll& poll) {
@@ -253,20 +256,6 @@ void AppModel::refreshEnvironments(bool force) {
     });
 }
 
-// ---- Usage.
-
-void AppModel::refreshUsage() {
-    if (isDemo() || usageInFlight_) return;
-    usageInFlight_ = true;
-    usageQueue_.run(
-        this, [monitor = monitor_, now = services_.now] { return monitor->refreshUsage(now()); },
-        [](AppModel& model, bool bytesLeft) {
-            model.usageInFlight_ = false;
-            // The first full token scan goes on in short steps until everything is read.
-            if (bytesLeft) QTimer::singleShot(model.services_.usageRetry, &model, &AppModel::refreshUsage);
-        });
-}
-
 // ---- Connector file.
 
 void AppModel::watchConnector() {
@@ -282,7 +271,7 @@ void AppModel::watchConnector() {
             Seen result;
             if (auto info = Files::info(file)) result.modified = Instant{info->modified};
             // Any change of the time counts, also to an earlier one.
-            if (result.modified && result.modified != seen) result.state = read(file, now());
+            if (result.modified && result.modified != seen) result.state = read(file, now(), false);
             return result;
         },
         [](AppModel& model, Seen result) {
@@ -299,6 +288,7 @@ void AppModel::applyConnector(ConnectorState state) {
     if (appPlan && !appPlan->windows.empty() && appPlan->at > (plan_ ? plan_->at : Instant{-1e300})) {
         setPlan(appPlan);
         saveLastPlan(*appPlan);
+        alertIfNeeded();
     }
     if (!state.sidebarRead && !state.groupsRead) return;
     SavedSidebar next = state.keepingSidebar(lastSidebar_).savedSidebar();
@@ -306,16 +296,6 @@ void AppModel::applyConnector(ConnectorState state) {
     setLastSidebar(next);
     saveLastSidebar(next);
     if (connector_) setConnector(connector_->replacingSidebar(next));
-}
-
-void AppModel::saveLastPlan(const Plan& plan) const {
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
-}
-
-void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
 }
 
 // ---- Setup status.

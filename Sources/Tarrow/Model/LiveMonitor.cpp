@@ -1,5 +1,8 @@
 #include "Model/LiveMonitor.h"
 
+#include "Usage/LocalCalendar.h"
+#include "Usage/UsageTables.h"
+
 LiveMonitor::LiveMonitor(ClaudePaths paths) : monitor_(std::move(paths), true) {}
 
 ActivitySnapshot LiveMonitor::activity(Instant now) { return monitor_.activity(now); }
@@ -24,3 +27,26 @@ std::vector<ToolEvent> LiveMonitor::timeline(const std::string& sessionId, Insta
     return monitor_.timeline(sessionId, now);
 }
 bool LiveMonitor::refreshUsage(Instant now) { return monitor_.refreshUsage(now); }
+
+Aggregate LiveMonitor::usageSummary(Instant now, std::optional<Instant> weekSince,
+                                    std::optional<Instant> sessionSince) {
+    return monitor_.usage().summarize(now, weekSince, sessionSince, LocalCalendar::current());
+}
+Aggregate LiveMonitor::codexSummary(Instant now, std::optional<Instant> weekSince,
+                                    std::optional<Instant> sessionSince) {
+    return monitor_.codex().summarize(now, weekSince, sessionSince, LocalCalendar::current());
+}
+std::optional<Plan> LiveMonitor::codexPlan() {
+    auto limits = monitor_.codex().limits();
+    if (!limits) return std::nullopt;
+    return limits->asPlan();
+}
+std::vector<PlanReading> LiveMonitor::codexSnapshots() { return monitor_.codex().snapshots(); }
+bool LiveMonitor::hasStore() const { return monitor_.store() != nullptr; }
+std::vector<PlanReading> LiveMonitor::planReadings() {
+    if (!monitor_.store()) return {};
+    return UsageTables::planReadings(*monitor_.store());
+}
+bool LiveMonitor::savePlanReadings(const std::vector<PlanReading>& readings) {
+    return monitor_.store() && UsageTables::savePlanReadings(*monitor_.store(), readings);
+}

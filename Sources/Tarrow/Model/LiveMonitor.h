@@ -27,6 +27,13 @@ public:
     void refreshCommands(Instant now) override;
     std::vector<ToolEvent> timeline(const std::string& sessionId, Instant now) override;
     bool refreshUsage(Instant now) override;
+    Aggregate usageSummary(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince) override;
+    Aggregate codexSummary(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince) override;
+    std::optional<Plan> codexPlan() override;
+    std::vector<PlanReading> codexSnapshots() override;
+    bool hasStore() const override;
+    std::vector<PlanReading> planReadings() override;
+    bool savePlanReadings(const std::vector<PlanReading>& readings) override;
 
 private:
     Monitor monitor_;

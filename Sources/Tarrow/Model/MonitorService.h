@@ -12,7 +12,10 @@
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
 #include "Support/Instant.h"
+#include "Usage/Plan.h"
+#include "Usage/PlanReading.h"
 #include "Usage/PluginWriters.h"
+#include "Usage/UsageSummary.h"
 
 #include <optional>
 #include <string>
@@ -52,4 +55,23 @@ public:
     virtual std::vector<ToolEvent> timeline(const std::string& sessionId, Instant now) = 0;
     // One budgeted step of the token scan; true while bytes are left to read.
     virtual bool refreshUsage(Instant now) = 0;
+
+    // The token summaries at `now`, in this machine's time zone. No `weekSince` means the last
+    // seven days, no `sessionSince` the last five hours.
+    virtual Aggregate usageSummary(Instant now, std::optional<Instant> weekSince,
+                                   std::optional<Instant> sessionSince) = 0;
+    virtual Aggregate codexSummary(Instant now, std::optional<Instant> weekSince,
+                                   std::optional<Instant> sessionSince) = 0;
+    // Codex's latest rate-limit reading as a plan; none before any.
+    virtual std::optional<Plan> codexPlan() = 0;
+    // The Codex plan readings kept, oldest first.
+    virtual std::vector<PlanReading> codexSnapshots() = 0;
+
+    // Whether the index store is open: the Claude plan readings are kept there.
+    virtual bool hasStore() const = 0;
+    // The Claude plan readings kept in the index store, oldest first; empty without one.
+    virtual std::vector<PlanReading> planReadings() = 0;
+    // Replaces the kept plan readings; false when no store is open or the write was not
+    // committed.
+    virtual bool savePlanReadings(const std::vector<PlanReading>& readings) = 0;
 };

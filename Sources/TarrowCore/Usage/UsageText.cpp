@@ -82,6 +82,16 @@ std::string pct(std::optional<double> percent) {
     return format("%g%%", rounded);
 }
 
+std::string duration(double seconds) {
+    if (std::isnan(seconds) || seconds < 0) seconds = 0;
+    if (!(seconds < 9.2e18)) return "\u2014";
+    auto whole = [&](double unit) { return std::to_string(static_cast<int64_t>(seconds / unit)); };
+    if (seconds < 60) return whole(1) + " s";
+    if (seconds < 3600) return whole(60) + " min";
+    if (seconds < 86400) return whole(3600) + " h";
+    return whole(86400) + " d";
+}
+
 std::string prettyModel(std::string_view model) {
     if (model.starts_with("gpt-")) {
         auto parts = pieces(model.substr(4));

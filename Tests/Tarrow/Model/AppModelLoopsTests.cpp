@@ -374,7 +374,7 @@ struct ConnectorRig {
 
     ConnectorRig() {
         auto services = rig.services();
-        services.readConnector = [this](const std::string&, Instant) {
+        services.readConnector = [this](const std::string&, Instant, bool) {
             ++reads;
             return state;
         };

@@ -20,7 +20,7 @@
 class FakeMonitor : public MonitorService {
 public:
     // What the next calls return; change under `lock`.
-    std::mutex lock;
+    mutable std::mutex lock;
     std::function<ActivitySnapshot(Instant)> snapshot = [](Instant now) {
         ActivitySnapshot s;
         s.date = now;
@@ -36,6 +36,20 @@ public:
     std::vector<SystemSample> system;
     bool installed = false;
     int usageStepsWithBytesLeft = 0;
+    // The token summaries; each call is given the windows it was asked for.
+    std::function<Aggregate(Instant, std::optional<Instant>, std::optional<Instant>)> summary =
+        [](Instant now, std::optional<Instant>, std::optional<Instant>) {
+            Aggregate agg;
+            agg.generatedAt = now;
+            return agg;
+        };
+    std::function<Aggregate(Instant, std::optional<Instant>, std::optional<Instant>)> codexSummaryOf = summary;
+    std::optional<Plan> codexLimits;
+    std::vector<PlanReading> codexReadings;
+    // The index store's plan readings; none: no store is open. `storeFails` refuses writes.
+    std::optional<std::vector<PlanReading>> store;
+    bool storeFails = false;
+    std::atomic<int> storeWrites{0};
 
     std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
     std::atomic<bool> codexOn{false};
@@ -121,6 +135,37 @@ public:
         std::lock_guard guard(lock);
         if (usageStepsWithBytesLeft == 0) return false;
         --usageStepsWithBytesLeft;
+        return true;
+    }
+    Aggregate usageSummary(Instant now, std::optional<Instant> week, std::optional<Instant> session) override {
+        std::lock_guard guard(lock);
+        return summary(now, week, session);
+    }
+    Aggregate codexSummary(Instant now, std::optional<Instant> week, std::optional<Instant> session) override {
+        std::lock_guard guard(lock);
+        return codexSummaryOf(now, week, session);
+    }
+    std::optional<Plan> codexPlan() override {
+        std::lock_guard guard(lock);
+        return codexLimits;
+    }
+    std::vector<PlanReading> codexSnapshots() override {
+        std::lock_guard guard(lock);
+        return codexReadings;
+    }
+    bool hasStore() const override {
+        std::lock_guard guard(lock);
+        return store.has_value();
+    }
+    std::vector<PlanReading> planReadings() override {
+        std::lock_guard guard(lock);
+        return store.value_or(std::vector<PlanReading>{});
+    }
+    bool savePlanReadings(const std::vector<PlanReading>& readings) override {
+        ++storeWrites;
+        std::lock_guard guard(lock);
+        if (!store || storeFails) return false;
+        store = readings;
         return true;
     }
 

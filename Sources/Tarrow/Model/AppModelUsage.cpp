@@ -1,0 +1,270 @@
+// The usage side of the app model: the usage refresh with the choice of the plan reading
+// shown, the history of plan readings, the small state files in Tarrow's own folder, and
+// what the usage screens and the panels read.
+
+#include "Model/AppModel.h"
+
+#include "Codex/CodexUsageGroups.h"
+#include "Hooks/HookLog.h"
+#include "Platform/Files.h"
+#include "Support/StoredJson.h"
+#include "Usage/PlanReadings.h"
+#include "Usage/UsageText.h"
+
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+constexpr double fiveHours = 18'000;
+constexpr double justNow = 120; // a reading younger than this is "just now"
+const Instant distantPast{-1e300};
+
+// The start of the plan's 5-hour window: its reset less five hours; none without one.
+std::optional<Instant> sessionStart(const std::optional<Plan>& plan) {
+    const PlanWindow* window = plan ? plan->fiveHour() : nullptr;
+    if (window == nullptr || !window->resetsAt) return std::nullopt;
+    return *window->resetsAt - fiveHours;
+}
+
+std::string ageText(const Plan& plan, Instant now) {
+    double age = now - plan.at;
+    return age < justNow ? "just now" : PlanMath::duration(age) + " ago";
+}
+
+// The plan readings as the state file holds them: one array of stored records.
+std::string readingsJson(const std::vector<PlanReading>& list) {
+    StoredJson::Writer writer;
+    writer.beginArray();
+    for (const PlanReading& reading : list) StoredJson::write(writer, reading);
+    writer.endArray();
+    return writer.take();
+}
+
+// None unless the text is an array of readable readings.
+std::optional<std::vector<PlanReading>> readingsFromJson(std::string_view text) {
+    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (!parsed.is_array()) return std::nullopt;
+    std::vector<PlanReading> list;
+    for (const auto& element : parsed) {
+        auto reading = StoredJson::decode<PlanReading>(element);
+        if (!reading) return std::nullopt;
+        list.push_back(*reading);
+    }
+    return list;
+}
+
+} // namespace
+
+// What the usage queue hands back to the GUI thread.
+struct AppModel::UsageRead {
+    Instant now;
+    bool bytesLeft = false; // the token scan has more to read
+    std::optional<ConnectorState> state;
+    Aggregate agg;
+    std::optional<Plan> candidate;
+    std::vector<PlanReading> dashboard;
+    std::optional<Plan> codexPlan;
+    std::optional<Aggregate> codexAgg;
+    std::vector<PlanReading> codexSnapshots;
+};
+
+// ---- The refresh.
+
+void AppModel::refreshUsage() {
+    if (isDemo() || usageInFlight_) return;
+    usageInFlight_ = true;
+    usageQueue_.run(
+        this,
+        [monitor = monitor_, paths = paths_, clock = services_.now, read = services_.readConnector,
+         saved = lastSidebar_, shown = plan_] {
+            HookLog::prune(paths, clock());
+            UsageRead result;
+            result.bytesLeft = monitor->refreshUsage(clock());
+            const Instant now = clock();
+            result.now = now;
+            // A sidebar read once stands in while the desktop app's list cannot be read.
+            if (auto state = read(paths.connectorFile(), now, true)) result.state = state->keepingSidebar(saved);
+            result.dashboard = PlanMath::dashboardHistory(paths);
+            if (result.state) result.candidate = result.state->plan(shown, now);
+            if (!result.candidate) result.candidate = shown;
+            result.agg =
+                monitor->usageSummary(now, PlanMath::weekStart(result.candidate), sessionStart(result.candidate));
+            if (monitor->codexEnabled()) {
+                result.codexPlan = monitor->codexPlan();
+                result.codexAgg =
+                    monitor->codexSummary(now, PlanMath::weekStart(result.codexPlan), sessionStart(result.codexPlan));
+                result.codexSnapshots = monitor->codexSnapshots();
+            }
+            return result;
+        },
+        [](AppModel& model, UsageRead read) { model.publishUsage(std::move(read)); });
+}
+
+void AppModel::publishUsage(UsageRead read) {
+    usageInFlight_ = false;
+    setCodexPlan(std::move(read.codexPlan));
+    setCodexAgg(std::move(read.codexAgg));
+    setCodexSnapshots(std::move(read.codexSnapshots));
+    setConnector(read.state);
+
+    if (read.state) {
+        SavedSidebar saved = read.state->savedSidebar();
+        if ((saved.sidebar || saved.groupOrder) && lastSidebar_ != saved) {
+            setLastSidebar(saved);
+            saveLastSidebar(saved);
+        }
+    }
+
+    // The scanner counts its first pass as done after one step; the screens show a scan
+    // under way until no bytes are left.
+    read.agg.isScanning = read.agg.isScanning || read.bytesLeft;
+    setAgg(read.agg);
+
+    // A candidate replaces the shown plan when it is another reading and not an older one;
+    // with no reading kept yet it replaces it all the same.
+    if (read.candidate) {
+        bool newer = read.candidate != plan_ && !(read.candidate->at < (plan_ ? plan_->at : distantPast));
+        if (newer || snapshots_.empty()) {
+            setPlan(read.candidate);
+            saveLastPlan(*read.candidate);
+        }
+    }
+
+    std::vector<PlanReading> fromState = read.state ? read.state->history : std::vector<PlanReading>{};
+    auto merged = PlanMath::merge({snapshots_, fromState, read.dashboard}, read.now);
+    auto pushed = PlanMath::pushSnapshot(merged, plan_, read.now);
+    if (pushed != snapshots_) {
+        setSnapshots(pushed);
+        saveSnapshots(pushed);
+    }
+
+    alertIfNeeded();
+    // The first full token scan goes on in short steps until everything is read.
+    if (read.agg.isScanning) QTimer::singleShot(services_.usageRetry, this, &AppModel::refreshUsage);
+}
+
+// ---- State files.
+
+void AppModel::saveLastPlan(const Plan& plan) const {
+    Files::makeDirectories(paths_.supportDir);
+    Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
+}
+
+void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
+    Files::makeDirectories(paths_.supportDir);
+    Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
+}
+
+void AppModel::saveSnapshots(const std::vector<PlanReading>& list) const {
+    // With the index store open the readings live there only; the file is for runs without it.
+    if (monitor_->hasStore()) {
+        monitor_->savePlanReadings(list);
+        return;
+    }
+    Files::makeDirectories(paths_.supportDir);
+    Files::writeAtomically(paths_.supportDir + "/snapshots.json", readingsJson(list));
+}
+
+std::vector<PlanReading> AppModel::loadSnapshots() {
+    const std::string file = paths_.supportDir + "/snapshots.json";
+    std::optional<std::vector<PlanReading>> fromFile;
+    if (auto text = Files::read(file, Files::documentLimit)) fromFile = readingsFromJson(*text);
+    if (!monitor_->hasStore()) return fromFile.value_or(std::vector<PlanReading>{});
+    if (!fromFile) return monitor_->planReadings();
+    // Readings kept while the store could not be opened move into it once. The file goes
+    // only when the store has committed them; otherwise it is merged again at the next start.
+    auto merged = PlanMath::merge({monitor_->planReadings(), *fromFile}, services_.now());
+    if (monitor_->savePlanReadings(merged)) Files::removeAll(file);
+    return merged;
+}
+
+// ---- What the screens read.
+
+std::vector<PlanMath::DayUsage> AppModel::days() const {
+    return PlanMath::dailyUsage(agg_, snapshots_, plan_, services_.now(), usageSettings_);
+}
+
+std::vector<PlanMath::UsageGroup> AppModel::usageGroups() const {
+    if (!agg_) return {};
+    static const ConnectorState none;
+    const ConnectorState& state = connector_ ? *connector_ : none;
+    return PlanMath::groupSessionUsage(*agg_, sessionRecords_, state.sidebar, state.groupOrder);
+}
+
+UsageSource AppModel::usageSource(Assistant assistant) const {
+    UsageSource source{.assistant = assistant};
+    if (assistant == Assistant::codex) {
+        source.agg = codexAgg_;
+        source.plan = codexPlan_;
+        source.snapshots = codexSnapshots_;
+        source.days = PlanMath::dailyUsage(codexAgg_, codexSnapshots_, codexPlan_, services_.now(), usageSettings_);
+        if (codexAgg_) source.groups = PlanMath::groupCodexUsage(*codexAgg_, codexSessions_, codexTitles_);
+    } else {
+        source.agg = agg_;
+        source.plan = plan_;
+        source.snapshots = snapshots_;
+        source.days = days();
+        source.groups = usageGroups();
+    }
+    source.today = PlanMath::today(source.days, usageSettings_);
+    return source;
+}
+
+std::vector<SessionInfo> AppModel::openSessions() const {
+    std::vector<SessionInfo> open = activity_.sessions;
+    if (codexEnabled()) open.insert(open.end(), activity_.codexSessions.begin(), activity_.codexSessions.end());
+    return open;
+}
+
+std::vector<SessionInfo> AppModel::workingSessions() const {
+    auto open = openSessions();
+    std::erase_if(open, [](const SessionInfo& s) { return s.state != SessionInfo::State::working; });
+    return open;
+}
+
+std::vector<SessionInfo> AppModel::waitingSessions() const {
+    auto open = openSessions();
+    std::erase_if(open, [](const SessionInfo& s) { return s.state != SessionInfo::State::waiting; });
+    return open;
+}
+
+std::optional<double> AppModel::codexWeek() const {
+    if (!codexEnabled() || !codexPlan_) return std::nullopt;
+    const PlanWindow* week = codexPlan_->week();
+    if (week == nullptr) return std::nullopt;
+    return week->percentUsed;
+}
+
+std::string AppModel::planSourceNote() const {
+    if (!plan_) return "No plan reading yet. Add the companion plugin in Settings.";
+    switch (plan_->source) {
+    case Plan::Source::app: return "From the Claude app · " + ageText(*plan_, services_.now());
+    case Plan::Source::session: return "From a session’s last reply · " + ageText(*plan_, services_.now());
+    case Plan::Source::none: break;
+    }
+    return plan_->note.value_or("No reading yet");
+}
+
+std::string AppModel::codexPlanNote() const {
+    if (!codexPlan_) return "No reading yet";
+    return "From Codex’s last reply · " + ageText(*codexPlan_, services_.now());
+}
+
+std::optional<std::string> AppModel::sessionName(const std::string& id) const {
+    for (const auto* list : {&activity_.sessions, &activity_.codexSessions})
+        for (const SessionInfo& session : *list)
+            if (session.live.sessionId == id) return session.title;
+    for (const SessionRecord& record : sessionRecords_)
+        if (record.id == id) return record.title;
+    if (auto found = codexTitles_.find(id); found != codexTitles_.end()) return found->second;
+    return std::nullopt;
+}
+
+void AppModel::toggleGroup(const std::string& id) {
+    auto groups = collapsedGroups_;
+    if (!groups.erase(id)) groups.insert(id);
+    setCollapsedGroups(groups);
+    settings_->set("collapsedGroups", std::vector<std::string>(groups.begin(), groups.end()));
+}
