@@ -3,6 +3,7 @@
 
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
+#include "Model/DesktopNotifier.h"
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
@@ -44,8 +45,18 @@ int main(int argc, char** argv) {
     services.hookSource = CarriedFiles::hookProgram(appDir);
     services.connectorSource = CarriedFiles::connectorFolder(appDir, TARROW_SOURCE_RESOURCES);
     services.appVersion = TARROW_VERSION;
+    // Limit alerts, leftover notices and storage warnings go to the desktop's notification
+    // service; without one they are not shown.
+    std::function<void(const std::string&, const std::string&)> post;
+    if (auto notifier = DesktopNotifier::open(QDBusConnection::sessionBus()))
+        post = [notifier = *notifier](const std::string& title, const std::string& body) {
+            notifier.post(title, body);
+        };
+    services.post = post;
     AppModel model(std::move(services));
-    StorageModel storage(*settings, StorageModel::Services::standard());
+    auto storageServices = StorageModel::Services::standard();
+    storageServices.post = post;
+    StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);
     AppController shell(model, storage, *settings);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
