@@ -147,47 +147,46 @@ bool needsUpdate(const ClaudePaths& paths, const std::string& source) {
     return isLower(*copy, *carried) || isLower(*installed, *carried);
 }
 
-Outcome install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
-    if (auto error = copyMarketplace(paths, source)) return {false, "Couldn’t copy the plugin: " + *error};
+std::string install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
+    if (auto error = copyMarketplace(paths, source)) throw UserError("Couldn’t copy the plugin: " + *error);
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) return {false, noCliMessage};
+    if (!cli) throw UserError(noCliMessage);
     // Registering afresh makes Claude Code read the new copy, so this also updates.
     unregisterMarketplace(*cli);
     auto added = runCli(*cli, {"plugin", "marketplace", "add", marketplaceDir(paths)}, 60);
-    if (!added.ok()) return {false, "Adding the plugin failed: " + firstLine(added)};
+    if (!added.ok()) throw UserError("Adding the plugin failed: " + firstLine(added));
     auto installed = runCli(*cli, {"plugin", "install", std::string(key)}, 60);
-    if (!installed.ok()) return {false, "Installing the plugin failed: " + firstLine(installed)};
-    return {true, installedMessage};
+    if (!installed.ok()) throw UserError("Installing the plugin failed: " + firstLine(installed));
+    return installedMessage;
 }
 
-Outcome reinstall(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
+std::string reinstall(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
     if (isInstalled(paths)) {
-        Outcome removed = remove(paths, userPath);
-        if (!removed.ok) return {false, "Removing the old copy failed: " + removed.message};
+        try {
+            remove(paths, userPath);
+        } catch (const UserError& failure) {
+            throw UserError(std::string("Removing the old copy failed: ") + failure.what());
+        }
     }
-    Outcome installed = install(paths, source, userPath);
-    if (installed.ok) installed.message = reinstalledMessage;
-    return installed;
+    install(paths, source, userPath);
+    return reinstalledMessage;
 }
 
-Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
+void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) return {false, noCliMessage};
+    if (!cli) throw UserError(noCliMessage);
     // First, while the wrapper is still there to do it.
-    Outcome restored = restoreStatusLine(paths);
-    if (!restored.ok) return restored;
+    restoreStatusLine(paths);
     auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
     unregisterMarketplace(*cli);
-    if (!uninstalled.ok()) return {false, firstLine(uninstalled)};
-    return {true, "Removed."};
+    if (!uninstalled.ok()) throw UserError(firstLine(uninstalled));
 }
 
-Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
+void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) return {false, noCliMessage};
+    if (!cli) throw UserError(noCliMessage);
     auto removed = unregisterMarketplace(*cli);
-    if (!removed.ok()) return {false, firstLine(removed)};
-    return {true, "Removed."};
+    if (!removed.ok()) throw UserError(firstLine(removed));
 }
 
 bool planLimits(const ClaudePaths& paths) {
@@ -206,23 +205,20 @@ void setPlanLimits(const ClaudePaths& paths, bool on) {
     options["planLimits"] = on;
     if (auto error = Files::writeAtomically(path, options.dump(2) + "\n"))
         throw UserError::because("Couldn’t save the plan-limits choice", *error);
-    if (on) return;
-    Outcome restored = restoreStatusLine(paths);
-    if (!restored.ok) throw UserError(restored.message);
+    if (!on) restoreStatusLine(paths);
 }
 
-Outcome restoreStatusLine(const ClaudePaths& paths) {
+void restoreStatusLine(const ClaudePaths& paths) {
     const std::string dir = connectorDir(paths);
-    if (!Files::exists(dir + "/statusline.json")) return {true, "Nothing to put back."};
+    if (!Files::exists(dir + "/statusline.json")) return; // the wrapper never stood in
     const std::string script =
         marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
     if (!Files::exists(script))
-        return {false, "Couldn’t put your status line back: the plugin’s files are missing from " +
-                           Folder::shortPath(marketplaceDir(paths)) + "."};
+        throw UserError("Couldn’t put your status line back: the plugin’s files are missing from " +
+                        Folder::shortPath(marketplaceDir(paths)) + ".");
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
     auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
-    if (!restored.ok()) return {false, "Couldn’t put your status line back: " + firstLine(restored)};
-    return {true, "Put your status line back."};
+    if (!restored.ok()) throw UserError("Couldn’t put your status line back: " + firstLine(restored));
 }
 
 void restoreStatusLineIfRemoved(const ClaudePaths& paths) {

@@ -5,6 +5,7 @@
 // Claude Code's plug-in registry and cache.
 //
 // install, reinstall and remove block while the commands run (up to about a minute each).
+// They throw UserError with the sentence to show when a step fails.
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
@@ -21,13 +22,6 @@ inline constexpr std::string_view marketplace = "quenby-tarrow";
 inline constexpr std::string_view plugin = "quenby-tarrow-connector";
 // The name under which Claude Code registers the installed plug-in.
 inline constexpr std::string_view key = "quenby-tarrow-connector@quenby-tarrow";
-
-struct Outcome {
-    bool ok = false;
-    std::string message; // a sentence for the user
-
-    bool operator==(const Outcome&) const = default;
-};
 
 // One version Claude Code has unpacked into its plug-in cache.
 struct CachedVersion {
@@ -59,12 +53,14 @@ std::vector<CachedVersion> installHistory(const ClaudePaths& paths);
 // in Claude Code's registry). Never true for a plug-in that is not installed.
 bool needsUpdate(const ClaudePaths& paths, const std::string& source);
 
-// `userPath` as for claudeCLI.
-Outcome install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
-Outcome reinstall(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
-Outcome remove(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
-// Unregisters the marketplace alone; the message is the run's summary when it fails.
-Outcome removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
+// `userPath` as for claudeCLI. Install and reinstall return the sentence that tells the user
+// it worked.
+std::string install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
+std::string reinstall(const ClaudePaths& paths, const std::string& source,
+                      const std::vector<std::string>& userPath = {});
+void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
+// Unregisters the marketplace alone; a failure's sentence is the run's summary.
+void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
 
 // Plan limits reach the plug-in only through Claude Code's status line, so reading them means
 // standing in for the user's own status line (the plug-in's wrapper runs it and shows its
@@ -76,10 +72,12 @@ bool planLimits(const ClaudePaths& paths);
 // Throws UserError when the choice cannot be saved or the status line cannot be put back.
 void setPlanLimits(const ClaudePaths& paths, bool on);
 // Puts the user's own status line back, exactly as it was, when the plug-in's wrapper stands
-// in for it; a settings file that does not parse is left alone.
-Outcome restoreStatusLine(const ClaudePaths& paths);
+// in for it; a settings file that does not parse is left alone. Throws UserError when it
+// cannot.
+void restoreStatusLine(const ClaudePaths& paths);
 // For start-up: a plug-in removed with Claude Code's own commands leaves its wrapper standing
 // in (it then only passes the user's status line through); this puts the user's own back.
+// Throws as restoreStatusLine.
 void restoreStatusLineIfRemoved(const ClaudePaths& paths);
 
 // The summary of a failed run: the first line of its error output, else of its output;

@@ -4,6 +4,7 @@
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
 #include "Setup/UserPath.h"
+#include "Support/UserError.h"
 
 #include <filesystem>
 #include <ostream>
@@ -36,30 +37,39 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     }
 }
 
-// The line for a plug-in command: `done` when it worked, else `failedPrefix` and its message.
-void report(Report& into, const ConnectorInstaller::Outcome& outcome, const std::string& done,
-            const std::string& failedPrefix) {
-    into.lines.push_back(outcome.ok ? done : failedPrefix + outcome.message);
-    if (!outcome.ok) into.failed = true;
+// The line for a plug-in step: `done` when it worked, else `failedPrefix` and its failure.
+template <typename Step>
+void report(Report& into, Step step, const std::string& done, const std::string& failedPrefix) {
+    try {
+        step();
+        into.lines.push_back(done);
+    } catch (const UserError& failure) {
+        into.lines.push_back(failedPrefix + failure.what());
+        into.failed = true;
+    }
 }
 
 void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
     if (ConnectorInstaller::isInstalled(paths)) {
-        report(into, ConnectorInstaller::remove(paths, userPath), "Uninstalled the companion plugin.",
-               "Couldn’t uninstall the companion plugin: ");
+        report(
+            into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
+            "Couldn’t uninstall the companion plugin: ");
         return;
     }
     // Removed with Claude Code's own commands, its wrapper may still stand in for the user's
     // status line; the data folder with the user's own goes next.
-    if (auto restored = ConnectorInstaller::restoreStatusLine(paths); !restored.ok) {
-        into.lines.push_back(restored.message);
+    try {
+        ConnectorInstaller::restoreStatusLine(paths);
+    } catch (const UserError& failure) {
+        into.lines.push_back(failure.what());
         into.failed = true;
     }
     if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
         // An install that failed half-way can leave the marketplace registered alone.
-        report(into, ConnectorInstaller::removeMarketplace(paths, userPath),
-               "The companion plugin wasn’t installed; removed its marketplace.",
-               "Couldn’t remove the companion plugin’s marketplace: ");
+        report(
+            into, [&] { ConnectorInstaller::removeMarketplace(paths, userPath); },
+            "The companion plugin wasn’t installed; removed its marketplace.",
+            "Couldn’t remove the companion plugin’s marketplace: ");
     } else {
         into.lines.push_back("The companion plugin wasn’t installed.");
     }

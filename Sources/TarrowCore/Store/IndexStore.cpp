@@ -136,6 +136,14 @@ IndexStore::~IndexStore() {
     if (db_ != nullptr) sqlite3_close(db_);
 }
 
+void IndexStore::close() {
+    std::lock_guard guard(lock_);
+    // Every statement is finalized inside the call that prepared it, so nothing holds the
+    // connection open.
+    if (db_ != nullptr) sqlite3_close(db_);
+    db_ = nullptr;
+}
+
 void IndexStore::migrate(IndexStore& store, int32_t found) {
     // Only older versions come here: a newer file is never opened.
     if (found == schemaVersion) return;
@@ -212,6 +220,7 @@ void IndexStore::bind(sqlite3_stmt* statement, const std::vector<Value>& values)
 
 void IndexStore::query(const char* sql, const std::vector<Value>& values, const std::function<void(const Row&)>& row) {
     std::lock_guard guard(lock_);
+    if (db_ == nullptr) return;
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) {
         sqlite3_finalize(statement);
@@ -250,6 +259,7 @@ bool IndexStore::Writer::run(const char* sql, const std::vector<Value>& values) 
 
 bool IndexStore::transaction(const std::function<void(Writer&)>& body) {
     std::lock_guard guard(lock_);
+    if (db_ == nullptr) return false;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     bool failed;
     {

@@ -100,6 +100,10 @@ public:
     // statement of the body fails or when COMMIT fails. True when it was committed whole.
     bool transaction(const std::function<void(Writer&)>& body);
 
+    // Ends the connection before the file is deleted: reads give no rows and writes fail
+    // from then on. Waits for an operation under way.
+    void close();
+
     // The stored JSON of each record, made before the store's lock is taken.
     template <typename Record>
     static std::vector<std::string> encodeAll(const std::vector<Record>& records) {

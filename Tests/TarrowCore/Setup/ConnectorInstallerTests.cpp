@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
+#include <type_traits>
 
 using nlohmann::json;
 
@@ -44,6 +46,31 @@ struct Sandbox {
         return dir / relative;
     }
 };
+
+// What a plug-in operation tells the user: the sentence it returns (empty for one that returns
+// nothing), or its failure's.
+struct Said {
+    bool ok = false;
+    std::string message;
+    bool operator==(const Said&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Said& said) {
+        return out << (said.ok ? "ok: " : "failed: ") << said.message;
+    }
+};
+
+template <typename Call>
+Said said(Call call) {
+    try {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            return {true, ""};
+        } else {
+            return {true, call()};
+        }
+    } catch (const UserError& failure) {
+        return {false, failure.what()};
+    }
+}
 
 Shell::Result result(int status, std::string out, std::string err, bool timedOut = false) {
     Shell::Result r;
@@ -206,8 +233,8 @@ TEST(ConnectorInstaller, FindsClaudeOnTheUsersPath) {
     EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
     const std::vector<std::string> userPath = {s.dir / "elsewhere", npm};
     EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths, userPath), npm + "/claude");
-    EXPECT_TRUE(ConnectorInstaller::install(s.paths, connectorResource(), userPath).ok);
-    EXPECT_TRUE(ConnectorInstaller::remove(s.paths, userPath).ok);
+    EXPECT_NO_THROW(ConnectorInstaller::install(s.paths, connectorResource(), userPath));
+    EXPECT_NO_THROW(ConnectorInstaller::remove(s.paths, userPath));
     EXPECT_EQ(claude.calls().size(), 5u);
 }
 
@@ -215,9 +242,8 @@ TEST(ConnectorInstaller, InstallCopiesTheMarketplaceAndRunsClaudesCommands) {
     Sandbox s;
     FakeClaude claude(s.dir);
     s.dir.write("home/.local/share/Tarrow/marketplace/stale-file", "old");
-    auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
-    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{
-                           true, "Installed. Sessions pick it up when they next start, or after /reload-plugins."}));
+    EXPECT_EQ(ConnectorInstaller::install(s.paths, connectorResource()),
+              "Installed. Sessions pick it up when they next start, or after /reload-plugins.");
     const std::string copy = ConnectorInstaller::marketplaceDir(s.paths);
     EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin marketplace remove quenby-tarrow",
                                                         "plugin marketplace add " + copy, "plugin install " + key}));
@@ -246,9 +272,8 @@ TEST(ConnectorInstaller, InstallFailuresSayWhichStepFailed) {
          }) {
         Sandbox s;
         FakeClaude claude(s.dir, c.body);
-        auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
-        EXPECT_EQ(outcome.message, c.message);
-        EXPECT_EQ(outcome.ok, c.message.starts_with("Installed"));
+        EXPECT_EQ(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }),
+                  (Said{c.message.starts_with("Installed"), c.message}));
         EXPECT_EQ(claude.calls().size(), c.calls) << c.message;
         EXPECT_TRUE(ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths)));
     }
@@ -258,13 +283,13 @@ TEST(ConnectorInstaller, InstallWithoutClaudeOrSource) {
     Sandbox s;
     {
         Shell::SearchPathOverride nothing({s.dir / "empty"});
-        auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
-        EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
+        EXPECT_EQ(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }),
+                  (Said{false, "Couldn’t find Claude Code’s command-line tool."}));
         EXPECT_TRUE(
             ConnectorInstaller::versionInMarketplace(ConnectorInstaller::marketplaceDir(s.paths))); // the copy stays
     }
     FakeClaude claude(s.dir);
-    auto outcome = ConnectorInstaller::install(s.paths, s.dir / "no-such-folder");
+    auto outcome = said([&] { return ConnectorInstaller::install(s.paths, s.dir / "no-such-folder"); });
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.message.starts_with("Couldn’t copy the plugin: ")) << outcome.message;
     EXPECT_TRUE(claude.calls().empty());
@@ -274,31 +299,31 @@ TEST(ConnectorInstaller, ACommandThatHangsIsStoppedAndReported) {
     Sandbox s;
     FakeClaude claude(s.dir, "case \"$*\" in \"plugin marketplace add\"*) exec /bin/sleep 30;; esac");
     ConnectorInstaller::TimeoutCap cap(0.5);
-    auto outcome = ConnectorInstaller::install(s.paths, connectorResource());
-    EXPECT_EQ(outcome, (ConnectorInstaller::Outcome{false, "Adding the plugin failed: it took too long"}));
+    EXPECT_EQ(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }),
+              (Said{false, "Adding the plugin failed: it took too long"}));
 }
 
 TEST(ConnectorInstaller, RemoveUninstallsThenUnregisters) {
     struct Case {
         std::string body;
-        ConnectorInstaller::Outcome outcome;
+        Said outcome;
     };
     for (const auto& c : std::vector<Case>{
-             {"exit 0", {true, "Removed."}},
-             {"case \"$*\" in \"plugin marketplace remove\"*) exit 1;; esac", {true, "Removed."}},
+             {"exit 0", {true, ""}},
+             {"case \"$*\" in \"plugin marketplace remove\"*) exit 1;; esac", {true, ""}},
              {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac",
               {false, "Plugin not installed"}},
          }) {
         Sandbox s;
         FakeClaude claude(s.dir, c.body);
-        EXPECT_EQ(ConnectorInstaller::remove(s.paths), c.outcome);
+        EXPECT_EQ(said([&] { ConnectorInstaller::remove(s.paths); }), c.outcome);
         EXPECT_EQ(claude.calls(),
                   (std::vector<std::string>{"plugin uninstall " + key, "plugin marketplace remove quenby-tarrow"}));
     }
     Sandbox s;
     Shell::SearchPathOverride nothing({s.dir / "empty"});
-    EXPECT_EQ(ConnectorInstaller::remove(s.paths),
-              (ConnectorInstaller::Outcome{false, "Couldn’t find Claude Code’s command-line tool."}));
+    EXPECT_EQ(said([&] { ConnectorInstaller::remove(s.paths); }),
+              (Said{false, "Couldn’t find Claude Code’s command-line tool."}));
 }
 
 TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
@@ -306,8 +331,7 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
     {
         Sandbox s;
         FakeClaude claude(s.dir);
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
-                  (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), reinstalled);
         EXPECT_EQ(claude.calls().size(), 3u);
         EXPECT_EQ(claude.calls()[0], "plugin marketplace remove quenby-tarrow");
     }
@@ -315,8 +339,7 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
         Sandbox s;
         s.writeRegistryVersion("0.0.1");
         FakeClaude claude(s.dir);
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
-                  (ConnectorInstaller::Outcome{true, reinstalled}));
+        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()), reinstalled);
         EXPECT_EQ(claude.calls().size(), 5u);
         EXPECT_EQ(claude.calls()[0], "plugin uninstall " + key);
     }
@@ -324,16 +347,16 @@ TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
         Sandbox s;
         s.writeRegistryVersion("0.0.1");
         FakeClaude claude(s.dir, "case \"$*\" in \"plugin uninstall\"*) echo 'locked' >&2; exit 1;; esac");
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
-                  (ConnectorInstaller::Outcome{false, "Removing the old copy failed: locked"}));
+        EXPECT_EQ(said([&] { return ConnectorInstaller::reinstall(s.paths, connectorResource()); }),
+                  (Said{false, "Removing the old copy failed: locked"}));
         EXPECT_EQ(claude.calls().size(), 2u);
         EXPECT_FALSE(Files::exists(ConnectorInstaller::marketplaceDir(s.paths)));
     }
     {
         Sandbox s;
         FakeClaude claude(s.dir, "case \"$*\" in \"plugin install\"*) echo 'no' >&2; exit 1;; esac");
-        EXPECT_EQ(ConnectorInstaller::reinstall(s.paths, connectorResource()),
-                  (ConnectorInstaller::Outcome{false, "Installing the plugin failed: no"}));
+        EXPECT_EQ(said([&] { return ConnectorInstaller::reinstall(s.paths, connectorResource()); }),
+                  (Said{false, "Installing the plugin failed: no"}));
     }
 }
 
@@ -427,7 +450,7 @@ TEST(ConnectorInstaller, RemoveStopsWhenTheStatusLineCannotComeBack) {
     s.writeRegistryVersion("0.2.0");
     Files::removeAll(ConnectorInstaller::marketplaceDir(s.paths));
     FakeClaude claude(s.dir);
-    auto removed = ConnectorInstaller::remove(s.paths);
+    auto removed = said([&] { ConnectorInstaller::remove(s.paths); });
     EXPECT_FALSE(removed.ok);
     EXPECT_NE(removed.message.find("status line"), std::string::npos) << removed.message;
     EXPECT_TRUE(claude.calls().empty());
@@ -447,7 +470,7 @@ TEST(ConnectorInstaller, RealClaudeCodeInstallsThePlugin) {
     auto validated =
         Shell::run(cli, {"plugin", "validate", connectorResource() + "/plugins/quenby-tarrow-connector"}, 120);
     EXPECT_TRUE(validated.ok()) << validated.out << validated.err;
-    auto installed = ConnectorInstaller::install(s.paths, connectorResource());
+    auto installed = said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); });
     ASSERT_TRUE(installed.ok) << installed.message;
     EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
     EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths),
@@ -455,7 +478,7 @@ TEST(ConnectorInstaller, RealClaudeCodeInstallsThePlugin) {
     auto listed = Shell::run(cli, {"plugin", "list"}, 120);
     EXPECT_NE(listed.out.find("quenby-tarrow-connector"), std::string::npos) << listed.out << listed.err;
 
-    auto removed = ConnectorInstaller::remove(s.paths);
+    auto removed = said([&] { ConnectorInstaller::remove(s.paths); });
     EXPECT_TRUE(removed.ok) << removed.message;
     EXPECT_FALSE(ConnectorInstaller::isInstalled(s.paths));
 }

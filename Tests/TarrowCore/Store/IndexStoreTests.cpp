@@ -217,6 +217,19 @@ TEST(IndexStore, ReopeningKeepsEveryRow) {
     EXPECT_EQ(ReadingTables::readings(*store, "claude", Instant{0}).size(), 1u);
 }
 
+TEST(IndexStore, AClosedStoreNeitherReadsNorWritesNorRecreatesItsFile) {
+    TempDir dir;
+    std::string folder = dir / "data";
+    auto store = IndexStore::open(folder + "/index.sqlite");
+    ASSERT_TRUE(ReadingTables::addReading(*store, "claude", Instant{9}, "x", Instant{0}));
+    store->close();
+    Files::removeAll(folder);
+    EXPECT_TRUE(ReadingTables::readings(*store, "claude", Instant{0}).empty());
+    EXPECT_FALSE(ReadingTables::addReading(*store, "claude", Instant{10}, "y", Instant{0}));
+    store->close();
+    EXPECT_FALSE(Files::exists(folder));
+}
+
 TEST(IndexStore, APathThatIsAFolderGivesNoStore) {
     TempDir dir;
     Files::makeDirectories(dir / "folder/index.sqlite");
