@@ -37,6 +37,7 @@
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/Uninstaller.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
@@ -71,6 +72,11 @@ struct ModelServices {
     std::optional<std::string> hookSource;
     std::optional<std::string> connectorSource;
     std::optional<std::string> appVersion;
+    // The folders of the user's own PATH, searched for Claude Code's command-line tool; asked
+    // off the GUI thread by each plug-in action.
+    std::function<std::vector<std::string>()> userPath = [] { return std::vector<std::string>{}; };
+    // Ends the app after a successful uninstall.
+    std::function<void()> terminate = [] { QCoreApplication::quit(); };
     // Fills the model with the demo data set; none: "--demo" starts nothing and says so.
     std::function<void(class AppModel&)> loadDemo;
     // Reads the companion plug-in's state file; `history` adds its kept plan readings.
@@ -328,6 +334,42 @@ public:
     // The storage screens' model, which the activity poll keeps told of Codex.
     void setStorageFeed(StorageFeed* feed);
 
+    // ---- Setup actions (AppModelSetup.cpp).
+    // What a plug-in action tells the setup sheets: whether it worked, and the sentence shown.
+    struct SetupOutcome {
+        bool ok = false;
+        std::string message;
+        bool operator==(const SetupOutcome&) const = default;
+    };
+    // The copies of the hook program and of the plug-in folder the app carries, and its
+    // version; none when not found.
+    const std::optional<std::string>& hookSource() const { return services_.hookSource; }
+    const std::optional<std::string>& connectorSource() const { return services_.connectorSource; }
+    const std::optional<std::string>& appVersion() const { return services_.appVersion; }
+    // Installs the hook again, with a backup of Claude Code's settings; the result in
+    // `lastMessage`.
+    void reinstallHook();
+    // Installs the hook; none when it worked, else the sentence to show.
+    std::optional<std::string> installHook(bool backup);
+    // The plug-in actions run Claude Code's commands off the GUI thread, up to a minute each;
+    // `done` gets the result on the GUI thread unless the model is gone by then.
+    void installConnector(std::function<void(SetupOutcome)> done);
+    void reinstallConnector(std::function<void(SetupOutcome)> done);
+    void removeConnector(); // the result in `lastMessage`
+    // Stops every loop for good, waits for the work under way, closes the index store, then
+    // takes the hook and the plug-in out and deletes Tarrow's data folder and settings. On
+    // success the app ends (asked to remove the program too, the report says how); on failure
+    // it stays open with its loops stopped, to show the report.
+    void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
+
+    // ---- Docker volumes (AppModelVolumes.cpp).
+    // Scans the volumes; nothing while a scan or a deletion runs.
+    void refreshVolumes();
+    // Deletes the picked volumes, then scans again; the result in `lastMessage`.
+    void deleteVolumes(std::vector<ContainerVolume> volumes);
+    // "Deleted 2 volumes, freeing 3 MB. 1 couldn’t be deleted: …"
+    static std::string volumeDeletionMessage(const Volumes::Outcome& outcome);
+
 signals:
     void sectionChanged();
     void selectedSessionChanged();
@@ -526,4 +568,17 @@ private:
     bool dockPinned_ = false;
     std::optional<int64_t> dockScreen_;
     DockMode lastOpenDockMode_ = DockMode::minimal;
+
+    // ---- Setup (AppModelSetup.cpp).
+    void upgradeCarriedCopies();
+    void restoreUsersStatusLine();
+    void runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
+                         std::function<void(SetupOutcome)> done);
+    using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,
+                                                   const std::vector<std::string>& userPath);
+    void installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done);
+    bool closed_ = false; // the uninstall began: no loop work starts again
+    // Installer runs, one at a time. Declared after the loops' executors so that it ends
+    // first: an uninstall under way waits on them.
+    SerialExecutor setupQueue_{"setup"};
 };

@@ -5,14 +5,11 @@
 #include "Model/AppModel.h"
 
 #include "Platform/Files.h"
-#include "Setup/ConnectorInstaller.h"
-#include "Setup/HookInstaller.h"
 
 #include <QTimer>
 
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -35,38 +32,9 @@ void AppModel::start() {
         return;
     }
 
-    // The companion plug-in, when the app carries a newer one: installed off the GUI
-    // thread (its commands take up to a minute), the outcome told in the banner.
-    if (services_.connectorSource && ConnectorInstaller::needsUpdate(paths_, *services_.connectorSource)) {
-        QPointer<AppModel> self(this);
-        std::thread([self, paths = paths_, source = *services_.connectorSource] {
-            auto outcome = ConnectorInstaller::install(paths, source);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, outcome] {
-                    if (!self) return;
-                    self->setLastMessage(outcome.ok ? "Companion plugin updated. Sessions use it when they next "
-                                                      "start, or after /reload-plugins."
-                                                    : "Couldn’t update the companion plugin: " + outcome.message);
-                    self->refreshSetupStatus();
-                },
-                Qt::QueuedConnection);
-        }).detach();
-    }
-
-    if (services_.hookSource) {
-        if (HookInstaller::needsUpgrade(paths_)) {
-            try {
-                HookInstaller::upgrade(paths_, *services_.hookSource, services_.appVersion, services_.now());
-            } catch (const std::exception&) {
-                // The settings sheet shows the hook's state; nothing more to say at start-up.
-            }
-        } else {
-            HookInstaller::refreshProgram(paths_, *services_.hookSource, services_.appVersion);
-        }
-    }
-
+    upgradeCarriedCopies();
     refreshSetupStatus();
+    restoreUsersStatusLine();
 
     Instant since = services_.now() - historyWindow;
     setMetricHistory(monitor_->claudeReadings(since));
@@ -115,7 +83,7 @@ void AppModel::environmentsTick() { refreshEnvironments(false); }
 // ---- Activity.
 
 void AppModel::refreshActivity(bool force) {
-    if (isDemo() || (isPaused_ && !force) || activityInFlight_) return;
+    if (isDemo() || closed_ || (isPaused_ && !force) || activityInFlight_) return;
     activityInFlight_ = true;
     activityQueue_.run(
         this,
@@ -235,7 +203,7 @@ void AppModel::record(const ActivitySnapshot& snapshot) {
 // ---- Environments.
 
 void AppModel::refreshEnvironments(bool force) {
-    if (isDemo() || (isPaused_ && !force) || envInFlight_) return;
+    if (isDemo() || closed_ || (isPaused_ && !force) || envInFlight_) return;
     envInFlight_ = true;
     QPointer<AppModel> self(this);
     envQueue_.post([self, monitor = monitor_, now = services_.now] {
@@ -259,7 +227,7 @@ void AppModel::refreshEnvironments(bool force) {
 // ---- Connector file.
 
 void AppModel::watchConnector() {
-    if (isDemo() || connectorWatching_) return;
+    if (isDemo() || closed_ || connectorWatching_) return;
     connectorWatching_ = true;
     struct Seen {
         std::optional<Instant> modified;
@@ -296,24 +264,4 @@ void AppModel::applyConnector(ConnectorState state) {
     setLastSidebar(next);
     saveLastSidebar(next);
     if (connector_) setConnector(connector_->replacingSidebar(next));
-}
-
-// ---- Setup status.
-
-void AppModel::refreshSetupStatus() {
-    if (isDemo()) return;
-    setHookInstalled(HookInstaller::isInstalled(paths_));
-    setConnectorInstalled(ConnectorInstaller::isInstalled(paths_));
-    setCodexAvailable(monitor_->codexInstalled());
-    bool enabled = codexEnabled();
-    monitor_->setCodexEnabled(enabled);
-    if (storage_) storage_->setCodexEnabled(enabled);
-    setHookVersion(hookInstalled_ ? HookInstaller::installedVersion(paths_) : std::nullopt);
-    setHookCurrent(services_.hookSource && HookInstaller::isCurrent(paths_, *services_.hookSource));
-    setConnectorVersion(connectorInstalled_ ? ConnectorInstaller::installedVersion(paths_) : std::nullopt);
-    setConnectorHistory(ConnectorInstaller::installHistory(paths_));
-    setConnectorBundledVersion(services_.connectorSource
-                                   ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
-                                   : std::nullopt);
-    setDesktopAppPresent(paths_.hasDesktopApp());
 }

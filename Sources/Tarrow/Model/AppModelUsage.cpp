@@ -73,7 +73,7 @@ struct AppModel::UsageRead {
 // ---- The refresh.
 
 void AppModel::refreshUsage() {
-    if (isDemo() || usageInFlight_) return;
+    if (isDemo() || closed_ || usageInFlight_) return;
     usageInFlight_ = true;
     usageQueue_.run(
         this,
@@ -147,17 +147,21 @@ void AppModel::publishUsage(UsageRead read) {
 
 // ---- State files.
 
+// Once the uninstall began, a late result must not bring the data folder back.
 void AppModel::saveLastPlan(const Plan& plan) const {
+    if (closed_) return;
     Files::makeDirectories(paths_.supportDir);
     Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
 }
 
 void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
+    if (closed_) return;
     Files::makeDirectories(paths_.supportDir);
     Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
 }
 
 void AppModel::saveSnapshots(const std::vector<PlanReading>& list) const {
+    if (closed_) return;
     // With the index store open the readings live there only; the file is for runs without it.
     if (monitor_->hasStore()) {
         monitor_->savePlanReadings(list);

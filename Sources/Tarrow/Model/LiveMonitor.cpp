@@ -50,3 +50,11 @@ std::vector<PlanReading> LiveMonitor::planReadings() {
 bool LiveMonitor::savePlanReadings(const std::vector<PlanReading>& readings) {
     return monitor_.store() && UsageTables::savePlanReadings(*monitor_.store(), readings);
 }
+Volumes::Scan LiveMonitor::volumes(Instant now) { return monitor_.volumes(now); }
+Volumes::Outcome LiveMonitor::deleteVolumes(const std::vector<ContainerVolume>& volumes) {
+    return monitor_.deleteVolumes(volumes);
+}
+void LiveMonitor::close() {
+    monitor_.waitForBackgroundReads();
+    if (monitor_.store()) monitor_.store()->close();
+}

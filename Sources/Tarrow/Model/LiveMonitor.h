@@ -34,6 +34,9 @@ public:
     bool hasStore() const override;
     std::vector<PlanReading> planReadings() override;
     bool savePlanReadings(const std::vector<PlanReading>& readings) override;
+    Volumes::Scan volumes(Instant now) override;
+    Volumes::Outcome deleteVolumes(const std::vector<ContainerVolume>& volumes) override;
+    void close() override;
 
 private:
     Monitor monitor_;

@@ -7,6 +7,7 @@
 
 #include "Activity/ActivityModel.h"
 #include "Activity/Samples.h"
+#include "Activity/Volumes.h"
 #include "Claude/DesktopSessions.h"
 #include "Codex/CodexSession.h"
 #include "Environments/Environments.h"
@@ -74,4 +75,13 @@ public:
     // Replaces the kept plan readings; false when no store is open or the write was not
     // committed.
     virtual bool savePlanReadings(const std::vector<PlanReading>& readings) = 0;
+
+    // The Docker volumes with their last use and session link; a missing or stopped Docker
+    // gives an empty scan with a note.
+    virtual Volumes::Scan volumes(Instant now) = 0;
+    // Removes the picked volumes after their stopped containers; does not scan again.
+    virtual Volumes::Outcome deleteVolumes(const std::vector<ContainerVolume>& volumes) = 0;
+    // Before the data folder is deleted: waits for the monitor's own background reads and
+    // closes the index store, so nothing is kept from then on.
+    virtual void close() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QThread>
 
+#include <future>
+
 SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), thread_(new QThread), worker_(new QObject) {
     thread_->setObjectName(QString::fromStdString(name_));
     worker_->moveToThread(thread_);
@@ -26,6 +28,13 @@ void SerialExecutor::post(std::function<void()> job) {
             running_ = 0;
         },
         Qt::QueuedConnection);
+}
+
+void SerialExecutor::waitForPosted() {
+    std::promise<void> reached;
+    std::future<void> done = reached.get_future();
+    post([&reached] { reached.set_value(); });
+    done.wait();
 }
 
 std::optional<uint64_t> SerialExecutor::runningJob() const {

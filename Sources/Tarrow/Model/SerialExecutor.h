@@ -50,6 +50,10 @@ public:
         });
     }
 
+    // Blocks until every job posted before the call has run. Call from another thread, while
+    // this executor lives.
+    void waitForPosted();
+
     // The number of the job running now (jobs are numbered from 1 in posting order), none
     // while idle. Read from any thread.
     std::optional<uint64_t> runningJob() const;

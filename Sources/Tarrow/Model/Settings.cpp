@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cmath>
 
+#include <unistd.h>
+
 std::string Settings::standardFile(const std::string& home) { return home + "/.config/Tarrow/settings.json"; }
 
 Settings::Settings(std::string file) : file_(std::move(file)) {
@@ -106,6 +108,15 @@ bool Settings::remove(std::string_view key) {
     std::lock_guard guard(lock_);
     values_.erase(std::string(key));
     return saveLocked();
+}
+
+bool Settings::clear() {
+    std::lock_guard guard(lock_);
+    values_ = nlohmann::json::object();
+    if (!Files::removeAll(file_)) return false;
+    // The folder is Tarrow's own; it goes too once nothing else is in it.
+    ::rmdir(Files::parent(file_).c_str());
+    return true;
 }
 
 bool Settings::saveLocked() {

@@ -47,6 +47,9 @@ public:
     bool set(std::string_view key, nlohmann::json value);
     // Removes the key (nothing to do when absent) and replaces the file.
     bool remove(std::string_view key);
+    // Forgets every setting and deletes the file (and its folder when that is left empty);
+    // a later change writes a new one. False when the file could not be deleted.
+    bool clear();
 
 private:
     bool saveLocked();

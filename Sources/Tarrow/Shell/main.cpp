@@ -11,12 +11,14 @@
 #include "Storage/StorageModel.h"
 
 #include "Setup/CarriedFiles.h"
+#include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -53,6 +55,12 @@ int main(int argc, char** argv) {
             notifier.post(title, body);
         };
     services.post = post;
+    // Started from the desktop, the app lacks what the user's shell adds to PATH (npm under
+    // nvm puts Claude Code's tool there).
+    services.userPath = [] {
+        const char* shell = std::getenv("SHELL");
+        return UserPath::fromLoginShell(shell ? shell : "", 5);
+    };
     AppModel model(std::move(services));
     auto storageServices = StorageModel::Services::standard();
     storageServices.post = post;

@@ -53,6 +53,10 @@ public:
 
     std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
     std::atomic<bool> codexOn{false};
+    std::atomic<bool> closed{false};
+    // A file a held activity poll writes once let go, as work under way may write into the
+    // data folder; empty: none.
+    std::string writesOnRelease;
 
     // While held, the activity poll waits inside the monitor.
     void hold() {
@@ -72,6 +76,10 @@ public:
         {
             std::unique_lock guard(gateLock_);
             gate_.wait(guard, [&] { return !held_; });
+        }
+        if (!writesOnRelease.empty()) {
+            Files::makeDirectories(Files::parent(writesOnRelease));
+            Files::writeAtomically(writesOnRelease, "kept");
         }
         std::lock_guard guard(lock);
         return snapshot(now);
@@ -169,6 +177,15 @@ public:
         return true;
     }
 
+    // The library's own Docker code, so a stand-in `docker` on the search path answers.
+    Volumes::Scan volumes(Instant now) override {
+        return Volumes::docker({}, [now] { return now; });
+    }
+    Volumes::Outcome deleteVolumes(const std::vector<ContainerVolume>& volumes) override {
+        return Volumes::remove(volumes);
+    }
+    void close() override { closed = true; }
+
 private:
     std::mutex gateLock_;
     std::condition_variable gate_;
@@ -181,6 +198,7 @@ struct ModelRig {
     std::shared_ptr<FakeMonitor> monitor = std::make_shared<FakeMonitor>();
     std::shared_ptr<Settings> settings;
     Instant clock{1'800'000'000};
+    std::atomic<int> terminated{0};
 
     ClaudePaths paths() const {
         return ClaudePaths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
@@ -196,6 +214,7 @@ struct ModelRig {
         s.now = [this] { return clock; };
         s.arguments = std::move(arguments);
         s.usageRetry = std::chrono::milliseconds(10);
+        s.terminate = [this] { ++terminated; };
         return s;
     }
     std::unique_ptr<AppModel> model(QStringList arguments = {}) {

@@ -100,3 +100,21 @@ TEST(Settings, UnwritableFolderKeepsTheValueForThisRun) {
     EXPECT_FALSE(settings.set("isPaused", true));
     EXPECT_EQ(settings.boolean("isPaused"), true);
 }
+
+TEST(Settings, ClearForgetsEverySettingAndDeletesTheFileAndItsEmptyFolder) {
+    TempDir dir;
+    std::string file = dir / "config/Tarrow/settings.json";
+    Settings settings(file);
+    ASSERT_TRUE(settings.set("isPaused", true));
+    EXPECT_TRUE(settings.clear());
+    EXPECT_FALSE(settings.has("isPaused"));
+    EXPECT_FALSE(Files::exists(dir / "config/Tarrow"));
+    EXPECT_TRUE(settings.clear()) << "nothing left to delete";
+
+    // A folder holding something else stays.
+    ASSERT_TRUE(settings.set("isPaused", false));
+    dir.write("config/Tarrow/other", "kept");
+    EXPECT_TRUE(settings.clear());
+    EXPECT_FALSE(Files::exists(file));
+    EXPECT_TRUE(Files::exists(dir / "config/Tarrow/other"));
+}

@@ -1,0 +1,325 @@
+#include "FakeMonitor.h"
+
+#include "Setup/ConnectorInstaller.h"
+#include "Setup/HookInstaller.h"
+#include "TestSupport/FakeClaude.h"
+#include "TestSupport/Fixtures.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace {
+
+using Outcome = AppModel::SetupOutcome;
+
+std::string connectorResource() { return fixturePath("../../Resources/connector"); }
+
+const std::string installed = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
+const std::string reinstalled = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
+
+// Runs a plug-in action and waits for what it hands back.
+Outcome outcomeOf(AppModel& model, void (AppModel::*action)(std::function<void(Outcome)>)) {
+    std::optional<Outcome> got;
+    (model.*action)([&](Outcome outcome) { got = std::move(outcome); });
+    settle([&] { return got.has_value(); });
+    return got.value_or(Outcome{});
+}
+
+// Records Claude Code's registry as holding the plug-in at `version`.
+void registerPlugin(const ModelRig& rig, const std::string& version) {
+    rig.dir.write(".claude/plugins/installed_plugins.json", R"({"plugins": {")" + std::string(ConnectorInstaller::key) +
+                                                                R"(": [{"version": ")" + version + R"("}]}})");
+}
+
+} // namespace
+
+TEST(AppModelSetup, HookActionsTellWhatHappened) {
+    ModelRig rig;
+    const std::string program = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    const std::string missing = "The hook program is missing from the app.";
+    {
+        auto model = rig.model();
+        rig.monitor->installed = true; // only a status refresh would notice
+        model->reinstallHook();
+        EXPECT_EQ(model->lastMessage(), missing);
+        EXPECT_FALSE(model->codexAvailable()) << "nothing was refreshed";
+        EXPECT_EQ(model->installHook(true), missing);
+        rig.monitor->installed = false;
+    }
+    {
+        auto services = rig.services();
+        services.hookSource = program;
+        services.appVersion = "1.4.0";
+        AppModel model(services);
+        EXPECT_EQ(model.hookSource(), program);
+        EXPECT_EQ(model.appVersion(), "1.4.0");
+        EXPECT_EQ(model.installHook(false), std::nullopt);
+        EXPECT_TRUE(model.hookInstalled());
+        EXPECT_EQ(model.hookVersion(), "1.4.0");
+        EXPECT_TRUE(model.hookCurrent());
+        model.reinstallHook();
+        EXPECT_EQ(model.lastMessage(), "Hook reinstalled. Sessions use it from their next tool call.");
+
+        // Settings that are not JSON are left alone, and the installer's sentence is shown.
+        const std::string settings = rig.dir.write(".claude/settings.json", "{ not json");
+        const std::string unreadable = HookInstaller::Failure::unreadable(settings).what();
+        EXPECT_EQ(model.installHook(true), unreadable);
+        model.reinstallHook();
+        EXPECT_EQ(model.lastMessage(), unreadable);
+        EXPECT_EQ(Files::read(settings), "{ not json");
+    }
+}
+
+TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
+    using Action = void (AppModel::*)(std::function<void(Outcome)>);
+    struct Case {
+        const char* name;
+        Action action;
+        bool carried;    // the app carries the plug-in folder
+        const char* cli; // the stand-in claude's body; none: no claude at all
+        Outcome outcome;
+    };
+    const char* failingInstall = "case \"$*\" in \"plugin install\"*) echo 'Plugin not found' >&2; exit 1;; esac";
+    for (const auto& c : std::vector<Case>{
+             {"install", &AppModel::installConnector, true, "exit 0", {true, installed}},
+             {"reinstall", &AppModel::reinstallConnector, true, "exit 0", {true, reinstalled}},
+             {"install fails",
+              &AppModel::installConnector,
+              true,
+              failingInstall,
+              {false, "Installing the plugin failed: Plugin not found"}},
+             {"reinstall fails",
+              &AppModel::reinstallConnector,
+              true,
+              failingInstall,
+              {false, "Installing the plugin failed: Plugin not found"}},
+             {"no claude",
+              &AppModel::installConnector,
+              true,
+              nullptr,
+              {false, "Couldn’t find Claude Code’s command-line tool."}},
+             {"install, not carried",
+              &AppModel::installConnector,
+              false,
+              "exit 0",
+              {false, "The plugin is missing from the app."}},
+             {"reinstall, not carried",
+              &AppModel::reinstallConnector,
+              false,
+              "exit 0",
+              {false, "The plugin is missing from the app."}},
+         }) {
+        SCOPED_TRACE(c.name);
+        ModelRig rig;
+        std::optional<FakeClaude> claude;
+        std::optional<Shell::SearchPathOverride> nothing;
+        if (c.cli) claude.emplace(rig.dir, c.cli);
+        else nothing.emplace(std::vector<std::string>{rig.dir / "empty"});
+        auto services = rig.services();
+        if (c.carried) services.connectorSource = connectorResource();
+        AppModel model(services);
+        EXPECT_EQ(outcomeOf(model, c.action), c.outcome);
+        if (!c.carried) {
+            EXPECT_TRUE(claude->calls().empty()) << "nothing runs";
+        }
+    }
+}
+
+TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
+    struct Case {
+        const char* cli;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"exit 0", "Companion plugin removed."},
+             {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac",
+              "Couldn’t remove the plugin: Plugin not installed"},
+         }) {
+        ModelRig rig;
+        FakeClaude claude(rig.dir, c.cli);
+        registerPlugin(rig, "0.2.0");
+        auto model = rig.model();
+        EXPECT_TRUE(model->connectorInstalled());
+        rig.dir.write(".claude/plugins/installed_plugins.json", R"({"plugins": {}})"); // as the command does
+        model->removeConnector();
+        settle([&] { return model->lastMessage().has_value(); });
+        EXPECT_EQ(model->lastMessage(), c.message);
+        EXPECT_FALSE(model->connectorInstalled()) << "the status was read again";
+    }
+}
+
+TEST(AppModelSetup, PluginActionsSearchTheUsersOwnPath) {
+    ModelRig rig;
+    FakeClaude claude(rig.dir);
+    const std::string npm = rig.dir / "npm-global/bin";
+    claude.install(npm + "/claude", "exit 0");
+    Shell::SearchPathOverride nothing({rig.dir / "empty"});
+    auto services = rig.services();
+    services.connectorSource = connectorResource();
+    services.userPath = [npm] { return std::vector<std::string>{npm}; };
+    AppModel model(services);
+    EXPECT_EQ(outcomeOf(model, &AppModel::installConnector), (Outcome{true, installed}));
+}
+
+TEST(AppModelSetup, StartUpdatesAnOlderPluginAndTellsHowItWent) {
+    struct Case {
+        const char* cli;
+        std::string message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"exit 0", "Companion plugin updated. Sessions use it when they next start, or after /reload-plugins."},
+             {"case \"$*\" in \"plugin marketplace add\"*) echo 'Invalid schema' >&2; exit 1;; esac",
+              "Couldn’t update the companion plugin: Adding the plugin failed: Invalid schema"},
+         }) {
+        ModelRig rig;
+        FakeClaude claude(rig.dir, c.cli);
+        registerPlugin(rig, "0.0.1");
+        auto services = rig.services();
+        services.connectorSource = connectorResource();
+        AppModel model(services);
+        model.start();
+        settle([&] { return model.lastMessage().has_value(); });
+        EXPECT_EQ(model.lastMessage(), c.message);
+    }
+}
+
+TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
+    // The plug-in was removed with Claude Code's own commands while its wrapper stood in for
+    // the user's status line, and the files that would put it back are gone too.
+    ModelRig rig;
+    rig.dir.write(".local/share/Tarrow/connector/statusline.json", R"({"type": "command", "command": "mine"})");
+    auto model = rig.model();
+    model->start();
+    settle([&] { return model->lastMessage().has_value(); });
+    EXPECT_TRUE(
+        model->lastMessage()->starts_with("Couldn’t put your status line back: the plugin’s files are missing from "))
+        << *model->lastMessage();
+}
+
+namespace {
+
+// What one uninstall leaves: its report, and whether the app was asked to end.
+struct Uninstalled {
+    Uninstaller::Report report;
+    int terminated = 0;
+};
+
+Uninstalled uninstall(ModelRig& rig, AppModel& model, bool moveToTrash) {
+    std::optional<Uninstaller::Report> report;
+    model.uninstall(moveToTrash, [&](Uninstaller::Report got) { report = std::move(got); });
+    settle([&] { return report.has_value(); });
+    return {report.value_or(Uninstaller::Report{}), rig.terminated};
+}
+
+} // namespace
+
+TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
+    // A loop's work still running when the uninstall starts must finish before anything is
+    // deleted, and neither it nor its result arriving later may bring the data folder back.
+    struct Case {
+        const char* name;
+        bool activityHeld;
+        bool connectorHeld;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"activity poll", true, false}, {"connector file read", false, true}, {"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ModelRig rig;
+        const std::string data = rig.paths().supportDir;
+        rig.dir.write(".local/share/Tarrow/index.sqlite", "rows");
+        rig.dir.write(".local/share/Tarrow/connector/state.json", "{}");
+        rig.monitor->writesOnRelease = data + "/index.sqlite";
+        std::promise<void> letConnectorGo;
+        std::shared_future<void> connectorGoes = letConnectorGo.get_future().share();
+        std::atomic<bool> connectorReading{false};
+        auto services = rig.services();
+        services.readConnector = [&, connectorGoes](const std::string&, Instant, bool) {
+            connectorReading = true;
+            if (c.connectorHeld) connectorGoes.wait();
+            ConnectorState state;
+            Plan plan;
+            plan.source = Plan::Source::app;
+            plan.at = Instant{1'900'000'000};
+            plan.windows = {PlanWindow{"five_hour", "5h", 40, std::nullopt}};
+            state.appPlan = plan;
+            return std::optional<ConnectorState>(state);
+        };
+        AppModel model(services);
+        model.setIsPaused(true); // a setting written before: it goes too
+        ASSERT_TRUE(Files::exists(rig.settingsFile()));
+
+        if (c.activityHeld) rig.monitor->hold();
+        model.refreshActivity(true);
+        model.watchConnector();
+        settle([&] { return rig.monitor->activityCalls == 1 && connectorReading; });
+
+        std::optional<Uninstaller::Report> report;
+        model.uninstall(false, [&](Uninstaller::Report got) { report = std::move(got); });
+        QTest::qWait(20);
+        EXPECT_FALSE(report) << "waits for the work under way";
+        rig.monitor->release();
+        letConnectorGo.set_value();
+        settle([&] { return report.has_value(); });
+        QTest::qWait(20); // results still on their way back
+
+        EXPECT_FALSE(report->failed) << ::testing::PrintToString(report->lines);
+        EXPECT_TRUE(rig.monitor->closed);
+        EXPECT_FALSE(Files::exists(data));
+        EXPECT_FALSE(Files::exists(rig.settingsFile()));
+        EXPECT_EQ(rig.terminated, 1);
+
+        // Nothing starts again: a forced refresh, the loops, a late retry.
+        model.refreshActivity(true);
+        model.refreshEnvironments(true);
+        model.refreshUsage();
+        model.watchConnector();
+        model.refreshVolumes();
+        QTest::qWait(20);
+        EXPECT_EQ(rig.monitor->activityCalls, 1);
+        EXPECT_EQ(rig.monitor->scanCalls, 0);
+        EXPECT_EQ(rig.monitor->usageCalls, 0);
+        EXPECT_FALSE(Files::exists(data));
+    }
+}
+
+TEST(AppModelSetup, UninstallReportsEachStepAndEndsTheAppOnlyWhenAllWent) {
+    {
+        ModelRig rig;
+        rig.dir.write(".local/share/Tarrow/hook/events-2026-12-14.jsonl", "{}\n");
+        auto model = rig.model();
+        model->start();
+        auto done = uninstall(rig, *model, true);
+        EXPECT_FALSE(done.report.failed);
+        ASSERT_EQ(done.report.lines.size(), 4u) << ::testing::PrintToString(done.report.lines);
+        EXPECT_EQ(done.report.lines[1], "The companion plugin wasn’t installed.");
+        EXPECT_TRUE(done.report.lines[2].starts_with("Deleted ")) << done.report.lines[2];
+        // The program itself belongs to whoever put it in place.
+        EXPECT_TRUE(done.report.lines[3].starts_with("Tarrow itself stays installed at ")) << done.report.lines[3];
+        EXPECT_EQ(done.terminated, 1);
+        EXPECT_EQ(model->timerIntervals().size(), 4u);
+        for (QTimer* timer : model->findChildren<QTimer*>()) {
+            if (timer->interval() != 30'000) {
+                EXPECT_FALSE(timer->isActive()) << "loop timers stopped";
+            }
+        }
+    }
+    {
+        // A hook that cannot be taken out: the report says so, the settings are gone anyway,
+        // and the app stays open with its loops stopped.
+        ModelRig rig;
+        const std::string settings = rig.dir.write(".claude/settings.json", "{ not json");
+        auto model = rig.model();
+        model->setIsPaused(true);
+        auto done = uninstall(rig, *model, true);
+        EXPECT_TRUE(done.report.failed);
+        EXPECT_TRUE(done.report.lines.front().starts_with("Couldn’t remove the hook: ")) << done.report.lines.front();
+        for (const auto& line : done.report.lines)
+            EXPECT_FALSE(line.starts_with("Tarrow itself")) << "no word on removing the program";
+        EXPECT_EQ(done.terminated, 0);
+        EXPECT_FALSE(Files::exists(rig.settingsFile()));
+        EXPECT_EQ(Files::read(settings), "{ not json");
+    }
+}
