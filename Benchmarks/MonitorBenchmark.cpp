@@ -63,14 +63,7 @@ public:
         startSessions(0, 500);
 
         std::string hook;
-        for (int n = 0; n < hookRecords; ++n) {
-            std::string session = id(n % sessionCount, 0);
-            Instant at = start - 43'200 + n * 2.0;
-            hook += R"({"t":)" + ms(at) + R"(,"e":")" + (n % 2 ? "PostToolUse" : "PreToolUse") + R"(","s":")" +
-                    session + R"(","tool":"Bash","id":"toolu_h)" + std::to_string(n / 2) +
-                    R"(","sum":"npm run build","cwd":"/work/app","pid":)" + std::to_string(pids_[n % sessionCount]) +
-                    "}\n";
-        }
+        for (int n = 0; n < hookRecords; ++n) hook += hookRecord(n, start - 43'200 + n * 2.0);
         std::string log = HookLog::file(paths, start);
         Files::makeDirectories(Files::parent(log));
         Files::writeAtomically(log, hook);
@@ -120,6 +113,12 @@ public:
             append(transcriptOf(i), toolLine(id(i, generation_), 10'000 + calls_, at));
     }
 
+    // One more call, started and ended, in the hook log.
+    void growHook(Instant at) {
+        append(HookLog::file(paths, start),
+               hookRecord(hookRecords + 2 * calls_, at) + hookRecord(hookRecords + 2 * calls_ + 1, at + 1));
+    }
+
     Monitor::Sources sources() const {
         Monitor::Sources sources;
         sources.toolFolders = {};
@@ -140,6 +139,13 @@ public:
     ClaudePaths paths;
 
 private:
+    // The n-th record of the hook log: the start of a call, then its end.
+    std::string hookRecord(int n, Instant at) const {
+        return R"({"t":)" + ms(at) + R"(,"e":")" + (n % 2 ? "PostToolUse" : "PreToolUse") + R"(","s":")" +
+               id(n % sessionCount, 0) + R"(","tool":"Bash","id":"toolu_h)" + std::to_string(n / 2) +
+               R"(","sum":"npm run build","cwd":"/work/app","pid":)" + std::to_string(pids_[n % sessionCount]) + "}\n";
+    }
+
     std::string transcriptOf(int session) const {
         return paths.projectsDir() + "/-work-app/" + id(session, generation_) + ".jsonl";
     }
@@ -158,7 +164,9 @@ long residentKilobytes() {
     return 0;
 }
 
+// With a non-zero argument, the hook log grows by one call every cycle too.
 void refreshCycle(benchmark::State& state) {
+    const bool hookGrows = state.range(0) != 0;
     BusyMachine machine;
     Monitor monitor(machine.paths, true, start, machine.sources());
     Instant now = start;
@@ -169,6 +177,7 @@ void refreshCycle(benchmark::State& state) {
         state.PauseTiming();
         now = now + 2;
         machine.grow(now);
+        if (hookGrows) machine.growHook(now - 1);
         state.ResumeTiming();
         auto snapshot = monitor.activity(now);
         sessions = snapshot.sessions.size();
@@ -176,7 +185,7 @@ void refreshCycle(benchmark::State& state) {
     }
     state.counters["sessions"] = static_cast<double>(sessions);
 }
-BENCHMARK(refreshCycle)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(refreshCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // 10,000 cycles; every 100 the sessions end and new ones start. Reports the resident size
 // after the first 1,000 cycles and at the end.

@@ -88,7 +88,7 @@ CodexRows codexSessions(const CodexActivity& codex, const ProcessTable& table, I
 }
 
 std::vector<SessionInfo> containerSessions(Instant now, const std::optional<EnvironmentScan>& environments,
-                                           const std::optional<HookLogReader::Read>& hook,
+                                           const HookLogReader::Read* hook,
                                            const std::unordered_map<std::string, ToolEvent>& lastEvents,
                                            const std::unordered_set<std::string>& known) {
     std::vector<SessionInfo> rows;

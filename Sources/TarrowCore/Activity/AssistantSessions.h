@@ -23,9 +23,9 @@ CodexRows codexSessions(const CodexActivity& codex, const ProcessTable& table, I
                         const std::vector<TrackedResource>& resources);
 
 // The Claude Code sessions of the dev containers whose hook is installed, not yet ended
-// and not among `known`.
+// and not among `known`. `hook` may be null.
 std::vector<SessionInfo> containerSessions(Instant now, const std::optional<EnvironmentScan>& environments,
-                                           const std::optional<HookLogReader::Read>& hook,
+                                           const HookLogReader::Read* hook,
                                            const std::unordered_map<std::string, ToolEvent>& lastEvents,
                                            const std::unordered_set<std::string>& known);
 

@@ -198,25 +198,66 @@ bool Command::matches(const std::string& key) const {
     return false;
 }
 
+std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources) {
+    // Pointers first, so each chosen event is copied once.
+    std::vector<const ToolEvent*> chosen;
+    std::unordered_map<std::string_view, size_t> index;
+    for (const auto* source : sources) {
+        if (!source) continue;
+        for (const auto& event : *source) {
+            if (!event.isCommand()) continue;
+            auto [found, added] = index.try_emplace(event.id, chosen.size());
+            if (added) chosen.push_back(&event);
+            else chosen[found->second] = &event;
+        }
+    }
+    // Sorted as pointers: moving whole events about costs more than the sort itself.
+    std::stable_sort(chosen.begin(), chosen.end(),
+                     [](const ToolEvent* a, const ToolEvent* b) { return a->start < b->start; });
+    std::vector<ToolEvent> events;
+    events.reserve(chosen.size());
+    for (const ToolEvent* event : chosen) events.push_back(*event);
+    return events;
+}
+
 std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
     std::lock_guard guard(lock_);
-    std::unordered_map<std::string, Command> next;
-    next.reserve(events.size());
+    return prepareLocked(std::move(events));
+}
+
+std::shared_ptr<const std::vector<Command>> CommandCache::commands(
+    std::initializer_list<const std::vector<ToolEvent>*> sources) {
+    std::lock_guard guard(lock_);
+    auto same = [&] {
+        if (sources.size() != sources_.size()) return false;
+        size_t i = 0;
+        for (const auto* source : sources) {
+            const std::vector<ToolEvent>& known = sources_[i++];
+            if (source ? *source != known : !known.empty()) return false;
+        }
+        return true;
+    };
+    if (last_ && same()) return last_;
+    sources_.clear();
+    for (const auto* source : sources) sources_.push_back(source ? *source : std::vector<ToolEvent>{});
+    last_ = std::make_shared<const std::vector<Command>>(prepareLocked(shellCommands(sources)));
+    return last_;
+}
+
+std::vector<Command> CommandCache::prepareLocked(std::vector<ToolEvent> events) {
+    ++call_;
     std::vector<Command> out;
     out.reserve(events.size());
     for (auto& event : events) {
-        // The entry moves over whole, key included, so a warm call allocates no keys.
-        auto known = byID_.extract(event.id);
-        if (known.empty() || known.mapped().text() != event.summary) {
-            next.insert_or_assign(event.id, Command(event.summary));
-        } else {
-            next.insert(std::move(known));
-        }
-        Command command = next.at(event.id);
+        auto known = byID_.find(event.id);
+        if (known == byID_.end()) known = byID_.emplace(event.id, Entry{Command(event.summary), call_}).first;
+        else if (known->second.command.text() != event.summary) known->second = Entry{Command(event.summary), call_};
+        else known->second.used = call_;
+        Command command = known->second.command;
         command.event = std::move(event);
         out.push_back(std::move(command));
     }
-    byID_ = std::move(next);
+    std::erase_if(byID_, [&](const auto& entry) { return entry.second.used != call_; });
     return out;
 }
 

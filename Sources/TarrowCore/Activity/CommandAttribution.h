@@ -5,6 +5,8 @@
 
 #include "Activity/ActivityModel.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -51,16 +53,33 @@ private:
     std::shared_ptr<const Parsed> parsed_;
 };
 
+// The shell commands of the sources (a null source is skipped), each tool call once — the
+// copy of a later source wins — in ascending order of start.
+std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources);
+
 // Parses each tool call once for as long as its text stays the same. After each call it
 // holds exactly the events of that call.
 class CommandCache {
 public:
     // One command per event, in the same order, each carrying its event.
     std::vector<Command> prepare(std::vector<ToolEvent> events);
+    // The prepared `shellCommands` of the sources. While every source holds the same events as
+    // at the last call, that call's list is handed out again: a refresh that brought nothing
+    // new neither sorts nor copies the thousands of calls of a busy day.
+    std::shared_ptr<const std::vector<Command>> commands(std::initializer_list<const std::vector<ToolEvent>*> sources);
 
 private:
+    std::vector<Command> prepareLocked(std::vector<ToolEvent> events);
+
+    struct Entry {
+        Command command;
+        uint64_t used = 0; // the last call that met the event
+    };
     std::mutex lock_;
-    std::unordered_map<std::string, Command> byID_;
+    uint64_t call_ = 0;
+    std::unordered_map<std::string, Entry> byID_;
+    std::vector<std::vector<ToolEvent>> sources_; // those of the last `commands` call
+    std::shared_ptr<const std::vector<Command>> last_;
 };
 
 // The commands whose event started at or after `from` and before `to` + 1 ms. `commands`

@@ -88,8 +88,8 @@ ActivitySnapshot Monitor::activity(Instant now) {
         std::lock_guard guard(lock_);
         scan = environments_;
     }
-    std::optional<HookLogReader::Read> hook = hookReader_.refresh(paths_, now);
-    readContainerLogs(scan, *hook, now);
+    std::shared_ptr<const HookLogReader::Read> hook =
+        withContainerLogs(scan, hookReader_.sharedRefresh(paths_, now), now);
     {
         std::lock_guard guard(lock_);
         recordList_ = records;
@@ -98,17 +98,15 @@ ActivitySnapshot Monitor::activity(Instant now) {
     // 10–11. Each live session's latest tool call and model.
     std::unordered_map<std::string, ToolEvent> lastEvents;
     std::unordered_map<std::string, std::string> models;
-    readTails(live, *hook, now, lastEvents, models);
+    readTails(live, hook, now, lastEvents, models);
 
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
-    ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
-                                                models, codex, sources_.host, &commandCache_);
-    // Handed over whole rather than copied: a busy day's hook log holds thousands of calls.
-    auto shared = std::make_shared<const HookLogReader::Read>(std::move(*hook));
+    ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook.get(),
+                                                lastEvents, models, codex, sources_.host, &commandCache_);
     {
         std::lock_guard guard(lock_);
-        hook_ = std::move(shared);
+        hook_ = std::move(hook);
     }
 
     // 15–16. Metrics, then the kept readings.
@@ -118,7 +116,9 @@ ActivitySnapshot Monitor::activity(Instant now) {
     return snapshot;
 }
 
-void Monitor::readContainerLogs(const std::optional<EnvironmentScan>& scan, HookLogReader::Read& hook, Instant now) {
+std::shared_ptr<const HookLogReader::Read> Monitor::withContainerLogs(const std::optional<EnvironmentScan>& scan,
+                                                                      std::shared_ptr<const HookLogReader::Read> host,
+                                                                      Instant now) {
     std::vector<std::string> files;
     if (scan) {
         for (const auto& resource : scan->resources) {
@@ -127,18 +127,20 @@ void Monitor::readContainerLogs(const std::optional<EnvironmentScan>& scan, Hook
                 files.push_back(ContainerHook::log(*container->folder));
         }
     }
-    if (files.empty()) return;
+    if (files.empty()) return host;
     for (const auto& file : files) HookLog::trimContainerLog(file, containerLogDays, containerLogLimit, now);
     HookLogReader::Read inside = containerReader_.refresh(files, now);
     // The host's pids, last record time and end times stand; the container adds the rest.
-    hook.events.insert(hook.events.end(), std::make_move_iterator(inside.events.begin()),
-                       std::make_move_iterator(inside.events.end()));
-    hook.traces = std::move(inside.traces);
-    for (auto& [sessionId, ended] : inside.ended) hook.ended.try_emplace(sessionId, ended);
+    auto hook = std::make_shared<HookLogReader::Read>(*host);
+    hook->events.insert(hook->events.end(), std::make_move_iterator(inside.events.begin()),
+                        std::make_move_iterator(inside.events.end()));
+    hook->traces = std::move(inside.traces);
+    for (auto& [sessionId, ended] : inside.ended) hook->ended.try_emplace(sessionId, ended);
+    return hook;
 }
 
-void Monitor::readTails(const std::vector<LiveSession>& live, const HookLogReader::Read& hook, Instant now,
-                        std::unordered_map<std::string, ToolEvent>& lastEvents,
+void Monitor::readTails(const std::vector<LiveSession>& live, const std::shared_ptr<const HookLogReader::Read>& hook,
+                        Instant now, std::unordered_map<std::string, ToolEvent>& lastEvents,
                         std::unordered_map<std::string, std::string>& models) {
     std::unordered_set<std::string> liveIDs;
     for (const auto& session : live) {
@@ -165,12 +167,19 @@ void Monitor::readTails(const std::vector<LiveSession>& live, const HookLogReade
     }
     std::erase_if(tails_, [&](const auto& entry) { return !liveIDs.contains(entry.first); });
 
-    // The hook sees a call before the transcript holds it: a later hook event wins.
-    for (const auto& event : hook.events) {
-        auto known = lastEvents.find(event.sessionId);
-        if (known == lastEvents.end()) lastEvents.emplace(event.sessionId, event);
+    // The hook sees a call before the transcript holds it: a later hook event wins. Each
+    // session's latest hook event is looked for only in a reading not seen before.
+    auto later = [](std::unordered_map<std::string, ToolEvent>& latest, const ToolEvent& event) {
+        auto known = latest.find(event.sessionId);
+        if (known == latest.end()) latest.emplace(event.sessionId, event);
         else if (event.start > known->second.start) known->second = event;
+    };
+    if (latestFrom_ != hook) {
+        latestHook_.clear();
+        for (const auto& event : hook->events) later(latestHook_, event);
+        latestFrom_ = hook;
     }
+    for (const auto& [sessionId, event] : latestHook_) later(lastEvents, event);
 }
 
 bool Monitor::readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail) {

@@ -166,11 +166,14 @@ private:
 
     void refreshHistory(Instant now);
     void refreshCodex(Instant now);
-    // The dev-container hook logs of the scan, read into `hook`.
-    void readContainerLogs(const std::optional<EnvironmentScan>& scan, HookLogReader::Read& hook, Instant now);
+    // The host's hook reading with the dev-container hook logs of the scan added (a copy, made
+    // only when there are such logs).
+    std::shared_ptr<const HookLogReader::Read> withContainerLogs(const std::optional<EnvironmentScan>& scan,
+                                                                 std::shared_ptr<const HookLogReader::Read> host,
+                                                                 Instant now);
     // Each live session's last tool call and model, from its transcript's tail or the hook.
-    void readTails(const std::vector<LiveSession>& live, const HookLogReader::Read& hook, Instant now,
-                   std::unordered_map<std::string, ToolEvent>& lastEvents,
+    void readTails(const std::vector<LiveSession>& live, const std::shared_ptr<const HookLogReader::Read>& hook,
+                   Instant now, std::unordered_map<std::string, ToolEvent>& lastEvents,
                    std::unordered_map<std::string, std::string>& models);
     // Reads on from where the last reading of a grown transcript ended; false when it cannot.
     static bool readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail);
@@ -207,6 +210,9 @@ private:
 
     // Touched by `activity` alone, which never runs twice at once.
     std::unordered_map<std::string, Tail> tails_;
+    // Each session's latest call in the hook reading `latestFrom_`.
+    std::shared_ptr<const HookLogReader::Read> latestFrom_;
+    std::unordered_map<std::string, ToolEvent> latestHook_;
 
     mutable std::mutex lock_; // guards the fields below; never held across a reader call or I/O
     bool codexOn_ = false;

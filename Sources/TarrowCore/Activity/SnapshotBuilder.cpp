@@ -93,34 +93,13 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
     return ProcessEntry::nameFrom(std::nullopt, command) == "systemd" && command.find(" --user") != std::string::npos;
 }
 
-std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources) {
-    // Pointers first, so each chosen event is copied once.
-    std::vector<const ToolEvent*> chosen;
-    std::unordered_map<std::string_view, size_t> index;
-    for (const auto* source : sources) {
-        if (!source) continue;
-        for (const auto& event : *source) {
-            if (!event.isCommand()) continue;
-            auto [found, added] = index.try_emplace(event.id, chosen.size());
-            if (added) chosen.push_back(&event);
-            else chosen[found->second] = &event;
-        }
-    }
-    std::vector<ToolEvent> events;
-    events.reserve(chosen.size());
-    for (const ToolEvent* event : chosen) events.push_back(*event);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
-    return events;
-}
-
 bool isDesktopApp(std::string_view executablePath) {
     return executablePath.find("/Claude.app/") != std::string_view::npos;
 }
 
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
+                       const std::vector<ToolEvent>& commands, const HookLogReader::Read* hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache) {
@@ -166,9 +145,10 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
 
     // 6. Shell commands, parsed once across refreshes.
     CommandCache fresh;
-    std::vector<Command> prepared =
+    const std::shared_ptr<const std::vector<Command>> shared =
         (cache ? *cache : fresh)
-            .prepare(shellCommands({&commands, hook ? &hook->events : nullptr, codex ? &codex->commands : nullptr}));
+            .commands({&commands, hook ? &hook->events : nullptr, codex ? &codex->commands : nullptr});
+    const std::vector<Command>& prepared = *shared;
 
     // 7. Sessions that count as open for leftovers.
     std::unordered_set<std::string> openIDs = liveIDs;

@@ -38,15 +38,11 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
 // Linux, so only a path through a "Claude.app" folder counts.
 bool isDesktopApp(std::string_view executablePath);
 
-// The shell commands of the sources (a null source is skipped), each tool call once — the
-// copy of a later source wins — in ascending order of start.
-std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources);
-
-// `cache` keeps the parsed commands from one call to the next; without one every command is
-// parsed afresh.
+// `hook` may be null. `cache` keeps the parsed commands from one call to the next; without one
+// every command is parsed afresh.
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const std::optional<HookLogReader::Read>& hook,
+                       const std::vector<ToolEvent>& commands, const HookLogReader::Read* hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host = Host::current(),

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -100,11 +101,18 @@ private:
     const uint64_t required_ = StoredJson::requiredFields<HookRecord>();
 };
 
-HookLogReader::Read HookLogReader::refresh(const ClaudePaths& paths, Instant now) {
-    return refresh(std::vector<std::string>{HookLog::file(paths, now - 86400), HookLog::file(paths, now)}, now);
-}
+HookLogReader::Read HookLogReader::refresh(const ClaudePaths& paths, Instant now) { return *sharedRefresh(paths, now); }
 
 HookLogReader::Read HookLogReader::refresh(const std::vector<std::string>& files, Instant now) {
+    return *sharedRefresh(files, now);
+}
+
+std::shared_ptr<const HookLogReader::Read> HookLogReader::sharedRefresh(const ClaudePaths& paths, Instant now) {
+    return sharedRefresh(std::vector<std::string>{HookLog::file(paths, now - 86400), HookLog::file(paths, now)}, now);
+}
+
+std::shared_ptr<const HookLogReader::Read> HookLogReader::sharedRefresh(const std::vector<std::string>& files,
+                                                                        Instant now) {
     // Held for the whole refresh: refreshes of one reader must not interleave their
     // offsets, and no other lock is taken meanwhile.
     std::lock_guard guard(lock_);
@@ -112,17 +120,28 @@ HookLogReader::Read HookLogReader::refresh(const std::vector<std::string>& files
     for (const auto& path : files) readFile(path, decoder);
 
     Instant cutoff = now - retentionSeconds;
-    std::erase_if(events_, [&](const auto& entry) { return entry.second.start <= cutoff; });
-    std::erase_if(traces_, [&](const auto& entry) { return entry.second.last <= cutoff; });
+    if (earliestEvent_ <= cutoff) {
+        changed_ |= std::erase_if(events_, [&](const auto& entry) { return entry.second.start <= cutoff; }) > 0;
+        earliestEvent_ = Instant{1e300};
+        for (const auto& [id, event] : events_) earliestEvent_ = std::min(earliestEvent_, event.start);
+    }
+    if (earliestTrace_ <= cutoff) {
+        changed_ |= std::erase_if(traces_, [&](const auto& entry) { return entry.second.last <= cutoff; }) > 0;
+        earliestTrace_ = Instant{1e300};
+        for (const auto& [id, trace] : traces_) earliestTrace_ = std::min(earliestTrace_, trace.last);
+    }
+    if (reading_ && !changed_) return reading_;
 
-    Read read;
-    read.events.reserve(events_.size());
-    for (const auto& [id, event] : events_) read.events.push_back(event);
-    read.sessionPIDs = sessionPIDs_;
-    read.ended = ended_;
-    read.lastRecord = lastRecord_;
-    read.traces = traces_;
-    return read;
+    auto read = std::make_shared<Read>();
+    read->events.reserve(events_.size());
+    for (const auto& [id, event] : events_) read->events.push_back(event);
+    read->sessionPIDs = sessionPIDs_;
+    read->ended = ended_;
+    read->lastRecord = lastRecord_;
+    read->traces = traces_;
+    reading_ = std::move(read);
+    changed_ = false;
+    return reading_;
 }
 
 void HookLogReader::readFile(const std::string& path, LineDecoder& decoder) {
@@ -219,6 +238,7 @@ bool HookLogReader::handleRecord(std::string_view line, const std::string& log, 
 }
 
 void HookLogReader::ingest(const HookRecord& record) {
+    changed_ = true;
     Instant at = record.date();
     if (!lastRecord_ || at >= *lastRecord_) lastRecord_ = at;
     if (record.pid) sessionPIDs_[record.sessionId] = *record.pid;
@@ -254,11 +274,14 @@ void HookLogReader::ingest(const HookRecord& record) {
     event.isBackground = record.isBackground;
     event.cwd = record.cwd;
     event.source = ToolEvent::Source::hook;
+    earliestEvent_ = std::min(earliestEvent_, at);
     events_[*record.toolUseId] = std::move(event);
 }
 
 void HookLogReader::trace(const HookRecord& record, const std::string& log) {
+    changed_ = true;
     Instant at = record.date();
+    earliestTrace_ = std::min(earliestTrace_, at);
     auto [entry, created] = traces_.try_emplace(record.sessionId);
     SessionTrace& t = entry->second;
     if (created) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -51,6 +52,10 @@ public:
     // The given files: host logs or dev-container logs. A file is read only when it is a
     // regular file owned by this user or root (never through a link, never waiting on a FIFO).
     Read refresh(const std::vector<std::string>& files, Instant now);
+    // The same, shared: while refreshes find nothing new, each hands out the reading the last
+    // change made instead of copying a busy day's calls again. Never changed once handed out.
+    std::shared_ptr<const Read> sharedRefresh(const ClaudePaths& paths, Instant now);
+    std::shared_ptr<const Read> sharedRefresh(const std::vector<std::string>& files, Instant now);
 
 private:
     class LineDecoder;
@@ -69,4 +74,10 @@ private:
     std::map<std::string, Instant> ended_;
     std::optional<Instant> lastRecord_;
     std::map<std::string, SessionTrace> traces_;
+    // No start in `events_` and no last time in `traces_` is earlier: until the retention
+    // cut-off passes them, nothing is looked at for dropping.
+    Instant earliestEvent_{1e300};
+    Instant earliestTrace_{1e300};
+    std::shared_ptr<const Read> reading_; // the last one made
+    bool changed_ = false;                // since `reading_` was made
 };

@@ -146,6 +146,7 @@ struct ActivityScenario {
     ProcessTable table() const { return ProcessTable(now, processes); }
 
     ActivitySnapshot build(const std::optional<CodexActivity>& codex = std::nullopt) const {
-        return Activity::build(now, table(), live, records, environments, commands, hook, {}, {}, codex, host);
+        return Activity::build(now, table(), live, records, environments, commands, hook ? &*hook : nullptr, {}, {},
+                               codex, host);
     }
 };

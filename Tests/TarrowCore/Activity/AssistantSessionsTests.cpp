@@ -117,7 +117,7 @@ protected:
     }
 
     std::vector<SessionInfo> rows(std::unordered_set<std::string> known = {}) {
-        return Activity::containerSessions(now, scan, hook, {}, known);
+        return Activity::containerSessions(now, scan, &hook, {}, known);
     }
 };
 

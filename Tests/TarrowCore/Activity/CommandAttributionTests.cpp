@@ -76,6 +76,30 @@ TEST(CommandCache, ParsesEachEventOnceAndForgetsMissingOnes) {
     EXPECT_NE(&back[0].segments(), &first[1].segments()); // "b" was forgotten in between
 }
 
+// Step after step of a growing day (new calls, calls that end, a history copy that the hook's
+// copy overrides, calls that age out), the kept list equals what a fresh cache prepares; asked
+// again with the same sources, the cache hands out the very same list.
+TEST(CommandCache, CommandsOfGrowingSourcesEqualAFreshPreparation) {
+    Activity::CommandCache cache;
+    std::vector<ToolEvent> history, hook;
+    for (int step = 0; step < 40; ++step) {
+        const std::string n = std::to_string(step);
+        hook.push_back(event("h" + n, "s", "docker run web" + n, started + step % 9));
+        if (step % 3 == 0) hook[hook.size() / 2].end = started + 100 + step;
+        if (step % 5 == 0) history.push_back(event("h" + n, "s", "docker run old", started - step));
+        if (step % 7 == 6) hook.erase(hook.begin());
+        auto warm = cache.commands({&history, &hook});
+        auto fresh = Activity::CommandCache().prepare(Activity::shellCommands({&history, &hook}));
+        ASSERT_EQ(warm->size(), fresh.size()) << step;
+        for (size_t i = 0; i < fresh.size(); ++i) {
+            EXPECT_EQ((*warm)[i].text(), fresh[i].text()) << step;
+            EXPECT_EQ((*warm)[i].segments().size(), fresh[i].segments().size()) << step;
+            EXPECT_EQ((*warm)[i].event, fresh[i].event) << step;
+        }
+        EXPECT_EQ(cache.commands({&history, &hook}), warm) << step;
+    }
+}
+
 TEST(Window, HalfOpenWithAMillisecondPastTheEnd) {
     std::vector<Command> commands;
     for (int i = 0; i < 5; ++i) {

@@ -142,6 +142,27 @@ TEST(Monitor, CyclesGiveStateLastToolAndModelAndKeepAveragedReadings) {
     EXPECT_TRUE(monitor.systemReadings(flush + 1).empty());
 }
 
+TEST(Monitor, HookCallsAfterQuietCyclesTakeOver) {
+    MonitorHome home;
+    ProcessChain chain({"claude", "npm"});
+    ASSERT_GT(chain.bottom(), 0);
+    home.session(chain.top(), "s1", "busy", noon - 30);
+    home.hook(MonitorHome::hookLine("s1", "toolu_1", "npm test", noon - 5), noon);
+    Monitor monitor(home.paths, false, noon, MonitorHome::quiet());
+    for (Instant t : {noon, noon + 2}) {
+        auto snapshot = monitor.activity(t);
+        const SessionInfo* row = find(snapshot, "s1");
+        ASSERT_TRUE(row && row->lastEvent);
+        EXPECT_EQ(row->lastEvent->id, "toolu_1");
+    }
+    home.hook(MonitorHome::hookLine("s1", "toolu_2", "npm run lint", noon + 3), noon);
+    auto snapshot = monitor.activity(noon + 4);
+    const SessionInfo* row = find(snapshot, "s1");
+    ASSERT_TRUE(row && row->lastEvent);
+    EXPECT_EQ(row->lastEvent->id, "toolu_2");
+    EXPECT_EQ(ids(monitor.timeline("s1", noon + 4)), (std::vector<std::string>{"toolu_1", "toolu_2"}));
+}
+
 TEST(Monitor, GrowingTranscriptsAreReadOnFromTheirLastLine) {
     MonitorHome home;
     ProcessChain chain({"claude"});

@@ -185,8 +185,8 @@ TEST_F(MachineScenario, CodexSessionsKeepTheirPidsApartFromClaudes) {
 TEST(SnapshotBuilder, EmptyInputsGiveAnEmptySnapshot) {
     Activity::Host host{
         1, 1000, "/home/dev", 1234, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
-    auto snapshot = Activity::build(Instant{1e9}, ProcessTable(), {}, {}, std::nullopt, {}, std::nullopt, {}, {},
-                                    std::nullopt, host);
+    auto snapshot =
+        Activity::build(Instant{1e9}, ProcessTable(), {}, {}, std::nullopt, {}, nullptr, {}, {}, std::nullopt, host);
     EXPECT_TRUE(snapshot.sessions.empty());
     EXPECT_TRUE(snapshot.resources.empty());
     EXPECT_EQ(snapshot.appCoreCpu, 0);
@@ -211,8 +211,8 @@ TEST(SnapshotBuilder, StateAtTheIdleBoundary) {
                             .statusSince = now - quiet};
         Activity::Host host{
             99, 1000, "/home/dev", 0, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
-        auto snapshot = Activity::build(now, ProcessTable(), {session}, {}, std::nullopt, {}, std::nullopt, {}, {},
-                                        std::nullopt, host);
+        auto snapshot =
+            Activity::build(now, ProcessTable(), {session}, {}, std::nullopt, {}, nullptr, {}, {}, std::nullopt, host);
         EXPECT_EQ(snapshot.sessions.at(0).state, state) << quiet;
         EXPECT_EQ(snapshot.sessions.at(0).quietFor, quiet);
     }

@@ -91,6 +91,55 @@ TEST(HookLogReader, ReadsHostLogUpToItsLastCompleteLine) {
     EXPECT_EQ(again.lastRecord, read.lastRecord);
 }
 
+// A log read piece by piece as it grows (lines cut anywhere) gives what one reading of the
+// whole log gives. A refresh that finds nothing new hands out the last reading itself; one
+// whose retention cut-off drops a call makes a new one.
+TEST(HookLogReader, GrowingLogReadInPiecesEqualsOneReading) {
+    TempDir dir;
+    const double begun = 1797206400;
+    auto at = [&](int n) { return std::to_string(static_cast<long long>((begun + n * 600.0) * 1000)); };
+    std::string text;
+    for (int n = 0; n < 60; ++n) {
+        const std::string session = "s" + std::to_string(n % 3);
+        if (n % 10 == 9) text += R"({"t":)" + at(n) + R"(,"e":"SessionEnd","s":")" + session + "\"}\n";
+        else
+            text += R"({"t":)" + at(n) + R"(,"e":")" + (n % 2 ? "PostToolUse" : "PreToolUse") + R"(","s":")" + session +
+                    R"(","tool":"Bash","id":"toolu_)" + std::to_string(n / 2) + R"(","sum":"make )" +
+                    std::to_string(n) + R"(","pid":)" + std::to_string(4000 + n % 3) + "}\n";
+        if (n % 7 == 3)
+            text += R"({"t":)" + at(n) + R"(,"ctr":"box","hook_event_name":"UserPromptSubmit","session_id":"c)" +
+                    std::to_string(n % 2) + "\"}\n";
+    }
+    const Instant late{begun + HookLogReader::retentionSeconds + 3 * 600};
+    std::string log = dir.write("events.jsonl", "");
+    const std::vector<std::string> files{log};
+    HookLogReader growing;
+    for (size_t from = 0; from < text.size(); from += 97) {
+        appendTo(log, text.substr(from, 97));
+        growing.sharedRefresh(files, Instant{begun + 36000});
+    }
+    auto pieces = growing.sharedRefresh(files, late);
+    HookLogReader whole;
+    auto once = whole.sharedRefresh(files, late);
+
+    auto byID = [](std::vector<ToolEvent> events) {
+        std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        return events;
+    };
+    EXPECT_EQ(byID(pieces->events), byID(once->events));
+    EXPECT_EQ(pieces->events.size(), 28u); // 30 calls, the first two gone
+    EXPECT_EQ(pieces->sessionPIDs, once->sessionPIDs);
+    EXPECT_EQ(pieces->ended, once->ended);
+    EXPECT_EQ(pieces->lastRecord, once->lastRecord);
+    EXPECT_EQ(pieces->traces, once->traces);
+
+    EXPECT_EQ(growing.sharedRefresh(files, late + 1), pieces);
+    auto later = growing.sharedRefresh(files, late + 600);
+    EXPECT_NE(later, pieces);
+    EXPECT_EQ(later->events.size(), 27u);
+    EXPECT_EQ(pieces->events.size(), 28u); // a reading handed out never changes
+}
+
 TEST(HookLogReader, SessionStartAfterEndAndRepeatedPreToolUse) {
     TempDir dir;
     std::string log = dir.write(
