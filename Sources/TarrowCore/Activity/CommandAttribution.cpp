@@ -222,14 +222,18 @@ std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<Too
 
 std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
     std::lock_guard guard(lock_);
-    return prepareLocked(std::move(events));
+    std::vector<Command> prepared = prepareLocked(std::move(events));
+    last_ = std::make_shared<const std::vector<Command>>(prepared);
+    fromSources_ = false;
+    sources_.clear();
+    return prepared;
 }
 
 std::shared_ptr<const std::vector<Command>> CommandCache::commands(
     std::initializer_list<const std::vector<ToolEvent>*> sources) {
     std::lock_guard guard(lock_);
     auto same = [&] {
-        if (sources.size() != sources_.size()) return false;
+        if (!fromSources_ || sources.size() != sources_.size()) return false;
         size_t i = 0;
         for (const auto* source : sources) {
             const std::vector<ToolEvent>& known = sources_[i++];
@@ -238,26 +242,37 @@ std::shared_ptr<const std::vector<Command>> CommandCache::commands(
         return true;
     };
     if (last_ && same()) return last_;
+    last_ = std::make_shared<const std::vector<Command>>(prepareLocked(shellCommands(sources)));
+    fromSources_ = true;
     sources_.clear();
     for (const auto* source : sources) sources_.push_back(source ? *source : std::vector<ToolEvent>{});
-    last_ = std::make_shared<const std::vector<Command>>(prepareLocked(shellCommands(sources)));
     return last_;
 }
 
-std::vector<Command> CommandCache::prepareLocked(std::vector<ToolEvent> events) {
-    ++call_;
+std::vector<Command> CommandCache::prepareLocked(std::vector<ToolEvent> events) const {
+    // Calls that start at the same moment are few; beyond this many, a tie is parsed afresh.
+    constexpr size_t tiesLooked = 16;
+    static const std::vector<Command> none;
+    const std::vector<Command>& before = last_ ? *last_ : none;
     std::vector<Command> out;
     out.reserve(events.size());
+    size_t from = 0; // the first of `before` that starts no earlier than the event
     for (auto& event : events) {
-        auto known = byID_.find(event.id);
-        if (known == byID_.end()) known = byID_.emplace(event.id, Entry{Command(event.summary), call_}).first;
-        else if (known->second.command.text() != event.summary) known->second = Entry{Command(event.summary), call_};
-        else known->second.used = call_;
-        Command command = known->second.command;
-        command.event = std::move(event);
-        out.push_back(std::move(command));
+        while (from < before.size() && before[from].event->start < event.start) ++from;
+        const Command* same = nullptr;
+        for (size_t i = from; !same && i < before.size() && i < from + tiesLooked; ++i) {
+            const ToolEvent& known = *before[i].event;
+            if (known.start != event.start) break;
+            if (known.id == event.id && known.summary == event.summary) same = &before[i];
+        }
+        if (same) {
+            out.emplace_back(*same, std::move(event));
+        } else {
+            Command command(event.summary);
+            command.event = std::move(event);
+            out.push_back(std::move(command));
+        }
     }
-    std::erase_if(byID_, [&](const auto& entry) { return entry.second.used != call_; });
     return out;
 }
 

@@ -5,7 +5,6 @@
 
 #include "Activity/ActivityModel.h"
 
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
@@ -13,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,6 +27,8 @@ public:
     };
 
     explicit Command(std::string_view text);
+    // `other`'s parsed form, carrying `event`.
+    Command(const Command& other, ToolEvent event) : event(std::move(event)), parsed_(other.parsed_) {}
 
     std::optional<ToolEvent> event; // the tool call it came from; set by whoever prepares
 
@@ -57,11 +57,13 @@ private:
 // copy of a later source wins — in ascending order of start.
 std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources);
 
-// Parses each tool call once for as long as its text stays the same. After each call it
-// holds exactly the events of that call.
+// Parses each tool call once for as long as its text and its start stay the same. After each
+// call it holds exactly the commands of that call.
 class CommandCache {
 public:
-    // One command per event, in the same order, each carrying its event.
+    // One command per event, in the same order, each carrying its event. Events in ascending
+    // order of start (as `shellCommands` gives them) are matched with the last call's commands
+    // in one walk; in any other order, fewer of their parses are reused.
     std::vector<Command> prepare(std::vector<ToolEvent> events);
     // The prepared `shellCommands` of the sources. While every source holds the same events as
     // at the last call, that call's list is handed out again: a refresh that brought nothing
@@ -69,17 +71,12 @@ public:
     std::shared_ptr<const std::vector<Command>> commands(std::initializer_list<const std::vector<ToolEvent>*> sources);
 
 private:
-    std::vector<Command> prepareLocked(std::vector<ToolEvent> events);
+    std::vector<Command> prepareLocked(std::vector<ToolEvent> events) const;
 
-    struct Entry {
-        Command command;
-        uint64_t used = 0; // the last call that met the event
-    };
     std::mutex lock_;
-    uint64_t call_ = 0;
-    std::unordered_map<std::string, Entry> byID_;
-    std::vector<std::vector<ToolEvent>> sources_; // those of the last `commands` call
-    std::shared_ptr<const std::vector<Command>> last_;
+    std::shared_ptr<const std::vector<Command>> last_; // the last call's
+    bool fromSources_ = false;                         // whether `commands` made `last_`
+    std::vector<std::vector<ToolEvent>> sources_;      // those it was made of
 };
 
 // The commands whose event started at or after `from` and before `to` + 1 ms. `commands`

@@ -56,8 +56,8 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
         if (!events.empty()) lastEvents.emplace(id, events.back());
     }
     const ProcessTable table = processes.sample(now);
-    ActivitySnapshot snapshot = Activity::build(now, table, LiveSession::load(paths), {}, std::nullopt, {},
-                                                std::nullopt, lastEvents, {}, std::nullopt);
+    ActivitySnapshot snapshot = Activity::build(now, table, LiveSession::load(paths), {}, std::nullopt, {}, nullptr,
+                                                lastEvents, {}, std::nullopt);
     ASSERT_EQ(snapshot.sessions.size(), 2u);
     const SystemReading reading = system.sample(std::nullopt, now);
     snapshot.system = reading.sample;
