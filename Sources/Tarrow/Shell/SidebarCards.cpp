@@ -113,7 +113,10 @@ void MemoryCard::apply(const MemoryCardViewModel& vm) {
     title_->setText(vm.title);
     memory_->setText(vm.memory);
     bar_->setParts(vm.parts);
-    caption_->setText(vm.caption);
+    // A wrapped caption keeps the amount and its unit on one line.
+    QString caption = vm.caption;
+    if (const qsizetype unit = caption.lastIndexOf(QLatin1Char(' ')); unit > 0) caption[unit] = QChar(0x00A0);
+    caption_->setText(caption);
 }
 
 void MemoryCard::paintEvent(QPaintEvent*) { paintCard(this); }

@@ -65,6 +65,21 @@ TEST(KitWidgets, CardValuesShrinkBeforeTheyAreCutAndNotesStopAtTwoLines) {
     EXPECT_EQ(note.lines(5000).size(), 1);
 }
 
+TEST(KitWidgets, DescriptionLinesAreCutInTheMiddle) {
+    MiddleElidedLabel line(QFont("DejaVu Sans", 11));
+    const QString text = "~/work/shop · Terminal (CLI) · Opus 4.5 · open 25 min · process 4242";
+    line.setFullText(text);
+    line.resize(180, 20);
+    line.show();
+    EXPECT_TRUE(line.text().startsWith("~/work")) << line.text().toStdString();
+    EXPECT_TRUE(line.text().endsWith("4242")) << line.text().toStdString();
+    EXPECT_TRUE(line.text().contains(QChar(0x2026)));
+    EXPECT_EQ(line.toolTip(), text);
+    line.resize(2000, 20);
+    EXPECT_EQ(line.text(), text);
+    EXPECT_EQ(line.minimumSizeHint().width(), 0); // never widens what holds it
+}
+
 TEST(KitWidgets, LevelKeyOpensAndClosesItsHelp) {
     LevelKey key;
     key.show();

@@ -22,7 +22,8 @@ MiniStat::MiniStat(const QString& label, const QString& value, std::optional<The
 void MiniStat::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::rounded(rect(), 12), Painting::cardBackground(this));
+    // A tint over whatever lies below, so the tile shows on a white page as on a grey one.
+    painter.fillPath(Painting::rounded(rect(), 12), Painting::secondaryFill(this));
 }
 
 Panel::Panel(const QString& title, const std::optional<QString>& note, QWidget* content, QWidget* parent)

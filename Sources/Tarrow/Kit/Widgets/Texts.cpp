@@ -119,3 +119,22 @@ void SecondaryLabel::recolour() {
     setPalette(palette);
     recolouring_ = false;
 }
+
+MiddleElidedLabel::MiddleElidedLabel(const QFont& font, QWidget* parent) : SecondaryLabel(QString(), font, parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void MiddleElidedLabel::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    elide();
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent* event) {
+    SecondaryLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide() { setText(fontMetrics().elidedText(full_, Qt::ElideMiddle, contentsRect().width())); }

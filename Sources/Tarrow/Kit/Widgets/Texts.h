@@ -64,3 +64,21 @@ private:
     void recolour();
     bool recolouring_ = false;
 };
+
+// One line of secondary text that is cut in the middle when it does not fit its width; the
+// whole text is its tooltip.
+class MiddleElidedLabel : public SecondaryLabel {
+public:
+    MiddleElidedLabel(const QFont& font, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    const QString& fullText() const { return full_; }
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+
+    QString full_;
+};

@@ -46,8 +46,7 @@ SessionDetailView::SessionDetailView(Actions actions, QWidget* parent) : QWidget
     titleRow->addLayout(pills_);
     titleRow->addStretch();
     texts->addLayout(titleRow);
-    subtitle_ = new SecondaryLabel(QString(), Typography::body(), this);
-    subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    subtitle_ = new MiddleElidedLabel(Typography::body(), this);
     texts->addWidget(subtitle_);
     header->addLayout(texts, 1);
     open_ = new QPushButton(this);
@@ -125,8 +124,7 @@ void SessionDetailView::setHeader(const DetailHeader& header) {
     clear(pills_);
     for (const PillStyle& pill : header.pills) pills_->addWidget(new Pill(pill, this));
     if (header.badge) pills_->addWidget(new AssistantBadge(*header.badge, this));
-    subtitle_->setText(header.subtitle);
-    subtitle_->setToolTip(header.subtitle);
+    subtitle_->setFullText(header.subtitle);
     open_->setVisible(header.openText.has_value());
     open_->setText(header.openText.value_or(QString()));
     open_->setEnabled(header.openEnabled);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class MiddleElidedLabel;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -55,7 +56,7 @@ private:
     Actions actions_;
     QLabel* title_;
     QHBoxLayout* pills_;
-    QLabel* subtitle_;
+    MiddleElidedLabel* subtitle_;
     QPushButton* open_;
     QPushButton* stop_;
     QWidget* figuresRow_;

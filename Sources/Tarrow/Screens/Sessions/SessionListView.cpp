@@ -159,9 +159,11 @@ QStackedWidget* sessionsFrame(QWidget* screen, SessionListView* list) {
     row->setSpacing(0);
     list->setFixedWidth(250);
     row->addWidget(list);
-    auto* divider = new QFrame(screen);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
+    // A hairline in the palette's divider colour, as light as the rows' own dividers.
+    auto* divider = new QWidget(screen);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    divider->setBackgroundRole(QPalette::Mid);
     row->addWidget(divider);
     auto* stack = new QStackedWidget(screen);
     row->addWidget(stack, 1);

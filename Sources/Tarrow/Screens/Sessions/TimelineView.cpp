@@ -151,7 +151,8 @@ TimelineList::TimelineList(QWidget* parent)
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setResizeMode(QListView::Adjust);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
-    view_->viewport()->setBackgroundRole(QPalette::Window);
+    // The rows lie on the page itself, whatever its background.
+    view_->viewport()->setAutoFillBackground(false);
     column->addWidget(view_, 1);
 }
 
