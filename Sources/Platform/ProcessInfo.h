@@ -31,6 +31,9 @@ struct StartAndState {
     bool isZombie = false;
 };
 std::optional<StartAndState> startAndState(pid_t pid);
+// When the process started, seconds since 1970 on the clock of `Record::started` (equal to
+// it for the same process); none when it is gone or a zombie.
+std::optional<double> startedAt(pid_t pid);
 
 // The pid namespace of this program as the kernel names it ("pid:[4026531836]"): pids
 // written by a process in another namespace name other processes here.

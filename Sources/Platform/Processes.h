@@ -1,5 +1,6 @@
 #pragma once
-// Process liveness, shared by every reader that asks whether a recorded process still runs.
+// Process liveness, shared by every reader that asks whether a recorded process still runs,
+// and signalling a process the user chose without hitting another that took its pid.
 
 #include <sys/types.h>
 
@@ -7,5 +8,16 @@ namespace Processes {
 
 // True when the process exists: kill(pid, 0) succeeds or fails with EPERM.
 bool isAlive(pid_t pid);
+
+enum class Signalled {
+    sent,
+    gone,    // no process with that pid started at that moment (ended, or the pid is another's now)
+    refused, // the process is there but the signal was not allowed
+};
+// Sends `signal` to `pid` only while it is the process that started at `started` (seconds
+// since 1970, the clock of ProcessInfo::Record::started; within 10 ms). The pid is pinned
+// with a process descriptor before its start is compared, so a process that is given the
+// pid after the check is never signalled. A zombie counts as gone.
+Signalled signalIfStarted(pid_t pid, double started, int signal);
 
 } // namespace Processes

@@ -218,6 +218,12 @@ std::optional<StartAndState> startAndState(pid_t pid) {
     return out;
 }
 
+std::optional<double> startedAt(pid_t pid) {
+    auto start = startAndState(pid);
+    if (!start || start->isZombie) return std::nullopt;
+    return bootTime() + static_cast<double>(start->startTicks) / ticksPerSecond();
+}
+
 std::optional<std::string> pidNamespace() {
     char buffer[256];
     ssize_t n = ::readlink("/proc/self/ns/pid", buffer, sizeof buffer);

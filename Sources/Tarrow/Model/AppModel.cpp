@@ -124,13 +124,13 @@ void AppModel::setShowInMenuBar(bool value) {
 void AppModel::setShowInDock(bool value) {
     assign(showInDock_, value, &AppModel::showInDockChanged);
     settings_->set("showInDock", value);
-    if (onDockPolicy) onDockPolicy();
+    applyDockPolicy();
 }
 
 void AppModel::setAppearance(AppAppearance value) {
     assign(appearance_, value, &AppModel::appearanceChanged);
     settings_->set("appearance", rawValue(value));
-    if (onAppearance) onAppearance();
+    applyAppearance();
 }
 
 void AppModel::setSetupDismissed(bool value) {

@@ -21,6 +21,7 @@
 // moc reads only the class itself; the library and standard headers are kept from it, since
 // its own parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
+#include "Model/DesktopServices.h"
 #include "Model/ModelTypes.h"
 #include "Model/MonitorService.h"
 #include "Model/SerialExecutor.h"
@@ -59,6 +60,7 @@
 #endif
 
 class QTimer;
+class WindowSystem;
 
 // Everything the model reaches outside itself, handed in so tests can replace it.
 struct ModelServices {
@@ -84,6 +86,8 @@ struct ModelServices {
         &ConnectorState::load;
     // Shows a desktop notification; none when notifications are unavailable.
     std::function<void(const std::string& title, const std::string& body)> post;
+    // Stop commands and signals, the file manager, other apps, the autostart entry.
+    DesktopServices desktop;
     // Delays of the loops, shortened by tests.
     std::chrono::milliseconds usageRetry{2000};      // while the token scan has bytes left
     std::chrono::milliseconds watchdogEvery{30'000}; // how often hung jobs are looked for
@@ -106,10 +110,8 @@ public:
     std::function<void(QPointF point, bool ended)> onDockDrag;
     // Installed by the shell: opens the main window.
     std::function<void()> openMainWindow;
-    // Installed by the shell: applies the panel-presence policy and the appearance after
-    // `showInDock` and `appearance` are assigned.
-    std::function<void()> onDockPolicy;
-    std::function<void()> onAppearance;
+    // Installed by the shell: the windows and screens the window policy acts on.
+    WindowSystem* windows = nullptr;
 
     // ---- Observed fields.
     AppSection section() const { return section_; }
@@ -330,6 +332,38 @@ public:
     };
     // The GUI-thread step of one activity poll: every field it changes, in one go.
     void publishActivity(ActivityPoll poll);
+
+    // ---- Session actions: a stop is a request the main window confirms, then `perform`.
+    // Opens a session by id: the Codex sessions section for a Codex session, else Sessions.
+    void show(const std::string& sessionId);
+    // Asks to end the session's own process; nothing without a pid.
+    void requestStop(const SessionInfo& session);
+    // Asks to stop (or, for virtual machines, suspend) what a session started; nothing for
+    // an empty list. The processes' start times are recorded with the request.
+    void requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title);
+    // Carries out a confirmed request off the GUI thread; the result comes as `lastMessage`.
+    void perform(const StopRequest& request);
+    void performContainerHook(const ContainerHookRequest& request);
+    // Reveals the session's dev-container or working folder, or opens the Claude desktop app
+    // for one of its sessions.
+    void openInClaude(const SessionInfo& session);
+    // The process of the first virtual machine with a known core count.
+    std::optional<int32_t> dockerVMPID() const;
+
+    // ---- Window policy.
+    // Taskbar presence: while `showInDock` is off and no main window is up, none.
+    void applyDockPolicy();
+    void applyAppearance();
+    // The side panel's drag: moves it while the pointer moves; at the end stores its screen,
+    // edge and position and re-places it once. `point` in global coordinates, y downwards.
+    void dragDock(QPointF point, bool ended);
+    // Brings up the main window (through `openWindow` when given) and, once it is there or
+    // two seconds have passed, the settings sheet on `tab` (none: the last one).
+    void openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow = {});
+    void showMainWindow();
+    // Opening at login, as an autostart entry; a failure is dropped.
+    void setOpenAtLogin(bool on);
+    bool openAtLogin() const;
 
     // The storage screens' model, which the activity poll keeps told of Codex.
     void setStorageFeed(StorageFeed* feed);

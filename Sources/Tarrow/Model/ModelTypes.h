@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,6 +108,10 @@ struct StopRequest {
     std::string button; // the confirm button's label
     std::vector<TrackedResource> targets;
     std::optional<SessionInfo> session; // the session whose process is to end; none when only resources stop
+    // When each process to be signalled started, as known when the request was raised. The
+    // confirmation may stay open for hours: a pid that names another process by then, or
+    // one missing here, is not signalled.
+    std::map<int32_t, Instant> starts;
 };
 
 // A dev-container hook change awaiting the user's confirmation.

@@ -9,6 +9,7 @@
 #include "Screens/Codex/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Shell/CodexBetaPrompt.h"
+#include "Shell/Confirmations.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
@@ -16,8 +17,10 @@
 #include "Storage/StorageModel.h"
 
 #include "Codex/CodexPaths.h"
+#include "Setup/ContainerHook.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -38,6 +41,18 @@ AppearanceSetting appearanceSetting(AppAppearance appearance) {
     return AppearanceSetting::automatic;
 }
 
+// A screen's number for the side panel's setting: taken from its name, so that the panel
+// finds its screen again when screens come and go or change their order.
+int64_t displayNumber(const QScreen& screen) {
+    uint32_t hash = 2166136261u;
+    for (char c : screen.name().toStdString()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return static_cast<int64_t>(hash & 0x7fffffffu) | 1;
+}
+
+ScreenArea area(const QScreen& screen) {
+    return ScreenArea{QRectF(screen.geometry()), QRectF(screen.availableGeometry()), displayNumber(screen)};
+}
+
 } // namespace
 
 AppController::AppController(AppModel& model, StorageModel& storage, Settings& settings, QObject* parent)
@@ -52,12 +67,12 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     screens_.add(Navigation::Screen::codexSessions, [this] { return codexSessionsScreen(model_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
-    model_.onAppearance = [this] { applyAppearance(); };
-    for (auto changed :
-         {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
-          &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
-          &AppModel::refreshSecondsChanged, &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged,
-          &AppModel::showSetupChanged, &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged})
+    model_.windows = this;
+    for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
+                         &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
+                         &AppModel::refreshSecondsChanged, &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged,
+                         &AppModel::showSetupChanged, &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged,
+                         &AppModel::stopRequestChanged, &AppModel::containerHookRequestChanged})
         connect(&model_, changed, this, &AppController::scheduleRender);
     for (auto changed :
          {&StorageModel::sectionChanged, &StorageModel::scanChanged, &StorageModel::isScanningChanged,
@@ -67,11 +82,43 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
 
 AppController::~AppController() {
     model_.openMainWindow = nullptr;
-    model_.onAppearance = nullptr;
+    if (model_.windows == this) model_.windows = nullptr;
     delete window_;
 }
 
-void AppController::applyAppearance() { appearance_->apply(appearanceSetting(model_.appearance())); }
+void AppController::applyAppearance() { setAppearance(model_.appearance()); }
+
+void AppController::setAppearance(AppAppearance appearance) { appearance_->apply(appearanceSetting(appearance)); }
+
+bool AppController::mainWindowVisible() const {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName().startsWith(QStringLiteral("main")) && widget->isVisible()) return true;
+    return false;
+}
+
+void AppController::activate() {
+    if (window_ && window_->isVisible()) window_->activateWindow();
+}
+
+void AppController::raiseMainWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName().startsWith(QStringLiteral("main"))) {
+            widget->raise();
+            widget->activateWindow();
+            return;
+        }
+}
+
+std::vector<ScreenArea> AppController::screens() const {
+    std::vector<ScreenArea> areas;
+    for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(area(*screen));
+    return areas;
+}
+
+std::optional<ScreenArea> AppController::mainScreen() const {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return area(*screen);
+    return std::nullopt;
+}
 
 MainWindowState AppController::state() const {
     const ActivitySnapshot& activity = model_.activity();
@@ -125,6 +172,7 @@ void AppController::render() {
     if (!window_) return;
     window_->apply(state());
     presentSheets();
+    presentConfirmation();
 }
 
 void AppController::showMainWindow() {
@@ -147,6 +195,8 @@ void AppController::showMainWindow() {
         if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
     });
     connect(window, &MainWindow::command, this, &AppController::command);
+    // Once the window has gone, the taskbar presence follows the setting alone.
+    connect(window, &QObject::destroyed, this, [this] { model_.applyDockPolicy(); });
 
     sheets_ = new SheetPresenter(window);
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
@@ -173,7 +223,9 @@ void AppController::showMainWindow() {
     applyAppearance();
     storage_.scanIfStale(600);
     window->show();
+    model_.applyDockPolicy();
     presentSheets();
+    presentConfirmation();
 }
 
 void AppController::choose(const NavItem& item) {
@@ -201,11 +253,53 @@ void AppController::refreshNow() {
     storage_.scanNow();
 }
 
-void AppController::openSettings(const std::optional<std::string>& tab) {
-    if (tab) model_.setSettingsTab(*tab);
-    showMainWindow();
-    model_.setShowSettings(false);
-    model_.setShowSettings(true);
+void AppController::openSettings(const std::optional<std::string>& tab) { model_.openSettings(tab); }
+
+void AppController::presentConfirmation() {
+    if (!window_) return;
+    const auto& stop = model_.stopRequest();
+    const auto& hook = model_.containerHookRequest();
+    std::optional<QUuid> wanted = stop ? std::optional(stop->id) : hook ? std::optional(hook->id) : std::nullopt;
+    if (confirmation_ && wanted == confirming_) return;
+    if (confirmation_) {
+        // The request was answered or replaced elsewhere: not the user's answer to this one.
+        Confirmation* old = confirmation_;
+        confirmation_ = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    if (!wanted) return;
+    confirming_ = *wanted;
+    Confirmation* alert = nullptr;
+    if (stop) {
+        const StopRequest request = *stop;
+        alert = new Confirmation(
+            ConfirmationViewModel::stop(QString::fromStdString(request.title), QString::fromStdString(request.detail),
+                                        QString::fromStdString(request.button)),
+            window_);
+        connect(alert, &Confirmation::answered, this, [this, request](bool confirmed) {
+            confirmation_ = nullptr;
+            if (confirmed) model_.perform(request);
+            else model_.setStopRequest(std::nullopt);
+        });
+    } else {
+        const ContainerHookRequest request = *hook;
+        const QString preview =
+            request.remove ? QString() : QString::fromStdString(ContainerHook::preview(request.folder));
+        alert = new Confirmation(
+            ConfirmationViewModel::containerHook(QString::fromStdString(request.name),
+                                                 QString::fromStdString(request.folder), request.remove, preview),
+            window_);
+        connect(alert, &Confirmation::answered, this, [this, request](bool confirmed) {
+            confirmation_ = nullptr;
+            if (confirmed) model_.performContainerHook(request);
+            else model_.setContainerHookRequest(std::nullopt);
+        });
+    }
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    confirmation_ = alert;
+    alert->open();
 }
 
 void AppController::presentSheets() {

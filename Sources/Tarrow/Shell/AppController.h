@@ -2,16 +2,24 @@
 // Connects the main window to the app model: reads what the window shows from the model
 // after every change (once per turn of the event loop), hands the user's choices back to
 // the model, presents the sheets and confirmations the model raises, and brings the main
-// window up again after it was closed.
+// window up again after it was closed. It is also the desktop the model's window policy
+// acts on.
 
+#include "Shell/Confirmations.h"
 #include "Shell/MainWindow.h"
 #include "Shell/ScreenRegistry.h"
 #include "Shell/Sections.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/SheetsViewModel.h"
 
+// Kept from moc, whose parser stops at constructs of the newer standard library.
+#ifndef Q_MOC_RUN
+#include "Model/WindowSystem.h"
+#endif
+
 #include <QObject>
 #include <QPointer>
+#include <QUuid>
 
 #include <memory>
 
@@ -21,7 +29,7 @@ class Settings;
 class StorageModel;
 class WindowPlacement;
 
-class AppController : public QObject {
+class AppController : public QObject, public WindowSystem {
     Q_OBJECT
 
 public:
@@ -38,6 +46,18 @@ public:
 
     // What the window shows now, read from the models.
     MainWindowState state() const;
+    // The stop or dev-container confirmation up now, if any.
+    Confirmation* confirmation() const { return confirmation_; }
+
+    // The desktop, for the model's window policy.
+    bool mainWindowVisible() const override;
+    Presence presence() const override { return presence_; }
+    void setPresence(Presence presence) override { presence_ = presence; }
+    void activate() override;
+    void raiseMainWindow() override;
+    void setAppearance(AppAppearance appearance) override;
+    std::vector<ScreenArea> screens() const override;
+    std::optional<ScreenArea> mainScreen() const override;
 
     // What keeps the app running without a window, as their owners report them: the tray
     // icon and the side panel. With neither, closing the main window quits the app, so no
@@ -49,6 +69,7 @@ private:
     void scheduleRender();
     void render();
     void presentSheets();
+    void presentConfirmation();
     void choose(const NavItem& item);
     void command(MenuCommand::Id id);
     void refreshNow();
@@ -67,4 +88,8 @@ private:
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;
+    // Without a window a desktop shows no taskbar entry; the presence is kept for the policy.
+    Presence presence_ = Presence::regular;
+    QPointer<Confirmation> confirmation_;
+    QUuid confirming_; // the request the confirmation shows
 };

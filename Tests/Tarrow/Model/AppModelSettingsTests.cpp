@@ -163,10 +163,8 @@ TEST(AppModelSettings, AssignmentsWriteEveryTimeAndSignalOnlyOnChange) {
 TEST(AppModelSettings, SidePanelSettingsCallTheShellOnEveryAssignment) {
     ModelRig rig;
     auto model = rig.model();
-    int dockCalls = 0, policyCalls = 0, appearanceCalls = 0;
+    int dockCalls = 0;
     model->onDockChange = [&] { ++dockCalls; };
-    model->onDockPolicy = [&] { ++policyCalls; };
-    model->onAppearance = [&] { ++appearanceCalls; };
     model->setDockEnabled(false);
     model->setDockEdge(DockEdge::right);
     model->setDockMode(DockMode::minimal);
@@ -174,10 +172,6 @@ TEST(AppModelSettings, SidePanelSettingsCallTheShellOnEveryAssignment) {
     model->setDockScreen(std::nullopt);
     model->setDockPinned(true); // not a placement setting
     EXPECT_EQ(dockCalls, 5);
-    model->setShowInDock(true);
-    model->setAppearance(AppAppearance::automatic);
-    EXPECT_EQ(policyCalls, 1);
-    EXPECT_EQ(appearanceCalls, 1);
 }
 
 TEST(AppModelFields, SignalOnlyOnARealChangeExceptForTypesWithoutEquality) {

@@ -10,11 +10,13 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
 #include "Shell/CodexBetaPrompt.h"
+#include "Shell/Confirmations.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/LiveIndicator.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
 
+#include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
@@ -180,7 +182,8 @@ TEST(AppController, SettingsOpenOnTheAskedTab) {
     MainWindow& window = shell.window();
     window.action(MenuCommand::Id::uninstall)->trigger();
     EXPECT_EQ(shell.model->settingsTab(), "monitoring");
-    EXPECT_TRUE(shell.model->showSettings());
+    // The sheet comes once the model has seen the main window up.
+    settle([&] { return shell.model->showSettings(); });
     shell.follow();
     EXPECT_EQ(shell.shell.sheets()->shown(), Sheet::settings);
     shell.shell.sheets()->dialog()->reject();
@@ -188,7 +191,53 @@ TEST(AppController, SettingsOpenOnTheAskedTab) {
     // The Settings row keeps the tab shown last.
     window.sidebar()->settingsClicked();
     EXPECT_EQ(shell.model->settingsTab(), "monitoring");
-    EXPECT_TRUE(shell.model->showSettings());
+    settle([&] { return shell.model->showSettings(); });
+}
+
+TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
+    ShellRig shell;
+    shell.window();
+    Resource web{.id = "docker:web",
+                 .kind = Resource::Kind::container,
+                 .name = "web",
+                 .stop = std::vector<std::string>{"tarrow-tests-no-such-tool", "stop", "web"}};
+    shell.model->requestStop({TrackedResource{web, std::nullopt, false}}, std::nullopt);
+    shell.follow();
+    Confirmation* alert = shell.shell.confirmation();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Stop \u201cweb\u201d?"));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("Containers can be started again")));
+    EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Stop"));
+    alert->reject(); // Escape
+    EXPECT_FALSE(shell.model->stopRequest());
+    shell.follow();
+    EXPECT_EQ(shell.shell.confirmation(), nullptr);
+
+    shell.model->requestStop({TrackedResource{web, std::nullopt, false}}, std::nullopt);
+    shell.follow();
+    ASSERT_NE(shell.shell.confirmation(), nullptr);
+    shell.shell.confirmation()->confirmButton()->click();
+    EXPECT_FALSE(shell.model->stopRequest());
+    settle([&] { return !shell.model->isBusy(); });
+    EXPECT_EQ(shell.model->lastMessage(), "1 of 1 couldn\u2019t be stopped.");
+}
+
+TEST(AppController, DevContainerConfirmationAddsTheHook) {
+    ShellRig shell;
+    shell.window();
+    TempDir project;
+    shell.model->setContainerHookRequest(ContainerHookRequest{QUuid::createUuid(), project.path(), "api", false});
+    shell.follow();
+    Confirmation* alert = shell.shell.confirmation();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), QStringLiteral("Report Claude sessions in api?"));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("which the dev container shares with this computer")));
+    EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Add"));
+    alert->confirmButton()->click();
+    EXPECT_FALSE(shell.model->containerHookRequest());
+    EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
+    EXPECT_EQ(shell.model->lastMessage(),
+              "api reports Claude sessions that start from now. Restart any already running there to include them.");
 }
 
 TEST(AppController, ClosedWindowComesBackThroughTheModel) {

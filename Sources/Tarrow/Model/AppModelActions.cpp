@@ -1,0 +1,154 @@
+// The actions on a session and on what sessions started: opening a session from anywhere,
+// the two kinds of stop request and carrying one out once confirmed, the dev-container hook,
+// and opening a session where it runs.
+
+#include "Model/AppModel.h"
+
+#include "Setup/ContainerHook.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+std::optional<Instant> startOfSession(const SessionInfo& session, int32_t pid) {
+    if (session.process && session.process->pid == pid) return session.process->started;
+    for (const ProcessEntry& child : session.children)
+        if (child.pid == pid) return child.started;
+    return std::nullopt;
+}
+
+// The start of `pid` as the request itself or the snapshot the user saw has it.
+std::optional<Instant> knownStart(const StopRequest& request, const ActivitySnapshot& snapshot, int32_t pid) {
+    if (request.session)
+        if (auto started = startOfSession(*request.session, pid)) return started;
+    std::vector<TrackedResource> resources = request.targets;
+    resources.insert(resources.end(), snapshot.resources.begin(), snapshot.resources.end());
+    for (const TrackedResource& tracked : resources)
+        if (tracked.resource.kind == Resource::Kind::process && tracked.resource.pid == pid && tracked.resource.started)
+            return tracked.resource.started;
+    for (const auto* list : {&snapshot.sessions, &snapshot.codexSessions})
+        for (const SessionInfo& session : *list)
+            if (auto started = startOfSession(session, pid)) return started;
+    return std::nullopt;
+}
+
+// Records when each process the request signals started: as shown, else as the process
+// table has it now. A process that is already gone gets none and will not be signalled.
+void recordStarts(StopRequest& request, const ActivitySnapshot& snapshot, const StopWork::Tools& tools) {
+    for (int32_t pid : StopWork::signalledPids(request)) {
+        std::optional<Instant> started = knownStart(request, snapshot, pid);
+        if (!started && tools.startOf) started = tools.startOf(pid);
+        if (started) request.starts[pid] = *started;
+    }
+}
+
+} // namespace
+
+void AppModel::show(const std::string& sessionId) {
+    bool codex = std::any_of(codexSessions_.begin(), codexSessions_.end(),
+                             [&](const CodexSession& session) { return session.id == sessionId; });
+    if (codex) {
+        if (section_ != AppSection::codexSessions) setSection(AppSection::codexSessions);
+        setSelectedCodexSession(sessionId);
+        return;
+    }
+    if (section_ != AppSection::sessions) setSection(AppSection::sessions);
+    select(sessionId);
+}
+
+void AppModel::requestStop(const SessionInfo& session) {
+    if (session.live.pid <= 0) return;
+    StopRequest request;
+    request.id = QUuid::createUuid();
+    request.title = "Stop \u201c" + session.title + "\u201d?";
+    request.detail =
+        "This ends the Claude Code process for this session, as closing it would. Anything Claude is "
+        "doing now is interrupted. Its chat history is kept, so you can resume it later.";
+    request.button = "Stop session";
+    request.session = session;
+    recordStarts(request, activity_, services_.desktop.stop);
+    setStopRequest(std::move(request));
+}
+
+void AppModel::requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title) {
+    if (targets.empty()) return;
+    std::string label = targets.size() == 1 ? "\u201c" + targets.front().resource.name + "\u201d"
+                                            : std::to_string(targets.size()) + " items";
+    bool suspends = std::any_of(targets.begin(), targets.end(), [](const TrackedResource& target) {
+        return target.resource.kind == Resource::Kind::vm;
+    });
+    StopRequest request;
+    request.id = QUuid::createUuid();
+    request.title = title.value_or("Stop " + label + "?");
+    request.detail = suspends ? "Virtual machines are suspended, so they can carry on later where they left off."
+                              : "Anything they hold in memory is lost. Containers can be started again; their data "
+                                "in volumes is kept.";
+    request.button = suspends ? "Suspend" : "Stop";
+    request.targets = targets;
+    recordStarts(request, activity_, services_.desktop.stop);
+    setStopRequest(std::move(request));
+}
+
+void AppModel::perform(const StopRequest& confirmed) {
+    // A copy first: the request may be the pending one, which is cleared here.
+    StopRequest request = confirmed;
+    setStopRequest(std::nullopt);
+    setIsBusy(true);
+    QPointer<AppModel> self(this);
+    std::thread([self, request = std::move(request), tools = services_.desktop.stop] {
+        StopWork::Outcome outcome = StopWork::run(request, tools);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, outcome] {
+                if (!self) return;
+                self->setIsBusy(false);
+                self->setLastMessage(StopWork::message(outcome));
+                // Shown at once, also while live updates are paused.
+                self->refreshActivity(true);
+                self->refreshEnvironments(true);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void AppModel::performContainerHook(const ContainerHookRequest& confirmed) {
+    ContainerHookRequest request = confirmed;
+    setContainerHookRequest(std::nullopt);
+    try {
+        if (request.remove) {
+            ContainerHook::remove(request.folder);
+            setLastMessage(request.name + " no longer reports its Claude sessions.");
+        } else {
+            ContainerHook::install(request.folder);
+            setLastMessage(request.name +
+                           " reports Claude sessions that start from now. Restart any already running there to "
+                           "include them.");
+        }
+    } catch (const std::exception& error) {
+        setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + error.what());
+    }
+    // Whether a dev container reports its sessions is part of the environment scan.
+    refreshEnvironments(true);
+}
+
+void AppModel::openInClaude(const SessionInfo& session) {
+    const DesktopServices& desktop = services_.desktop;
+    if (session.devFolder) {
+        if (desktop.reveal) desktop.reveal(*session.devFolder);
+        return;
+    }
+    if (session.live.entrypoint == "claude-desktop" && desktop.findClaudeApp && desktop.launch)
+        if (auto entry = desktop.findClaudeApp()) return desktop.launch(*entry);
+    if (desktop.reveal) desktop.reveal(session.live.cwd);
+}
+
+std::optional<int32_t> AppModel::dockerVMPID() const {
+    if (!environments_) return std::nullopt;
+    for (const Resource& resource : environments_->resources)
+        if (resource.kind == Resource::Kind::vm && resource.cores) return resource.pid;
+    return std::nullopt;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Where the side panel lands when a drag ends: the screen under the pointer, the edge of
+// that screen's nearer half, and the panel's top as a share of the height it can move in.
+// Lengths are in the screen's visible frame, y growing downwards.
+
+#include "Model/ModelTypes.h"
+#include "Model/WindowSystem.h"
+
+#include <QPointF>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace DockGeometry {
+
+// 132 for the tab alone; the smaller of 470 (minimal) or 640 (expanded) and the visible
+// height less 40.
+double panelHeight(DockMode mode, double visibleHeight);
+// What is left of the visible height beside the panel, at least 1.
+double freeHeight(DockMode mode, double visibleHeight);
+
+struct Drop {
+    std::optional<int64_t> screen;
+    DockEdge edge = DockEdge::right;
+    double position = 0; // 0: the top of the free height, 1: its bottom
+
+    bool operator==(const Drop&) const = default;
+};
+
+// The pointer marks the panel's vertical middle. The screen is the first whose frame holds
+// the point, else the main one; none when there is no screen at all.
+std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenArea>& screens,
+                         const std::optional<ScreenArea>& mainScreen);
+
+} // namespace DockGeometry

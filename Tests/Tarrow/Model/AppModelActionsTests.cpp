@@ -1,0 +1,349 @@
+// Stop requests and their confirmation texts, carrying them out against a faked process
+// table and tool path, the dev-container hook, and the session actions.
+
+#include "FakeMonitor.h"
+
+#include "Setup/ContainerHook.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <set>
+
+namespace {
+
+// The process table and the tools a stop reaches: what it ran and signalled is recorded.
+struct FakeStops {
+    std::mutex lock;
+    std::map<int32_t, Instant> table; // pid → start of the process that has it now
+    std::set<std::string> installed;  // tools on the search path, each exiting with `status`
+    int status = 0;
+    std::vector<std::string> ran; // "tool arg …"
+    std::vector<int32_t> signalled;
+
+    StopWork::Tools tools() {
+        StopWork::Tools tools;
+        tools.run = [this](const std::string& tool, const std::vector<std::string>& arguments,
+                           double) -> std::optional<Shell::Result> {
+            std::lock_guard guard(lock);
+            if (!installed.count(tool)) return std::nullopt;
+            std::string line = tool;
+            for (const auto& argument : arguments) line += " " + argument;
+            ran.push_back(line);
+            Shell::Result result;
+            result.status = status;
+            return result;
+        };
+        tools.terminate = [this](int32_t pid, Instant started) {
+            std::lock_guard guard(lock);
+            auto found = table.find(pid);
+            if (found == table.end() || found->second.seconds != started.seconds) return Processes::Signalled::gone;
+            signalled.push_back(pid);
+            return Processes::Signalled::sent;
+        };
+        tools.startOf = [this](int32_t pid) -> std::optional<Instant> {
+            std::lock_guard guard(lock);
+            auto found = table.find(pid);
+            if (found == table.end()) return std::nullopt;
+            return found->second;
+        };
+        return tools;
+    }
+};
+
+struct ActionRig {
+    ModelRig rig;
+    FakeStops stops;
+    std::vector<std::string> revealed;
+    std::vector<std::string> launched;
+    std::optional<std::string> claudeApp;
+    std::unique_ptr<AppModel> model;
+
+    ActionRig() {
+        ModelServices services = rig.services();
+        services.desktop.stop = stops.tools();
+        services.desktop.reveal = [this](const std::string& path) { revealed.push_back(path); };
+        services.desktop.findClaudeApp = [this] { return claudeApp; };
+        services.desktop.launch = [this](const std::string& entry) { launched.push_back(entry); };
+        model = std::make_unique<AppModel>(std::move(services));
+    }
+
+    // Carries the request out and waits for its result.
+    std::string perform(const StopRequest& request) {
+        model->perform(request);
+        EXPECT_TRUE(model->isBusy());
+        settle([&] { return !model->isBusy(); });
+        return model->lastMessage().value_or("");
+    }
+};
+
+TrackedResource resource(const std::string& name, Resource::Kind kind, std::optional<int32_t> pid = std::nullopt,
+                         std::optional<std::vector<std::string>> stop = std::nullopt,
+                         std::optional<Instant> started = std::nullopt) {
+    Resource r{.id = name, .kind = kind, .name = name, .started = started, .pid = pid, .stop = std::move(stop)};
+    return TrackedResource{r, std::nullopt, false};
+}
+
+SessionInfo session(const std::string& title, int32_t pid, std::optional<Instant> started = Instant{1000}) {
+    SessionInfo info;
+    info.live.pid = pid;
+    info.live.sessionId = "s-" + title;
+    info.live.cwd = "/work/" + title;
+    info.title = title;
+    if (started) info.process = ProcessEntry{.pid = pid, .ppid = 1, .started = *started, .command = "claude"};
+    return info;
+}
+
+} // namespace
+
+TEST(AppModelStop, RequestTexts) {
+    ActionRig a;
+    a.model->requestStop({resource("web", Resource::Kind::container)}, std::nullopt);
+    ASSERT_TRUE(a.model->stopRequest());
+    EXPECT_EQ(a.model->stopRequest()->title, "Stop \u201cweb\u201d?");
+    EXPECT_EQ(a.model->stopRequest()->button, "Stop");
+    EXPECT_EQ(a.model->stopRequest()->detail,
+              "Anything they hold in memory is lost. Containers can be started again; their data in volumes is kept.");
+    EXPECT_FALSE(a.model->stopRequest()->session);
+
+    a.model->requestStop({resource("web", Resource::Kind::container), resource("dev", Resource::Kind::vm),
+                          resource("db", Resource::Kind::container)},
+                         std::nullopt);
+    EXPECT_EQ(a.model->stopRequest()->title, "Stop 3 items?");
+    EXPECT_EQ(a.model->stopRequest()->button, "Suspend");
+    EXPECT_EQ(a.model->stopRequest()->detail,
+              "Virtual machines are suspended, so they can carry on later where they left off.");
+    EXPECT_EQ(a.model->stopRequest()->targets.size(), 3u);
+
+    a.model->requestStop({resource("web", Resource::Kind::container)}, "Stop everything \u201cFix\u201d started?");
+    EXPECT_EQ(a.model->stopRequest()->title, "Stop everything \u201cFix\u201d started?");
+
+    // Each request is a new confirmation.
+    QUuid before = a.model->stopRequest()->id;
+    a.model->requestStop({resource("web", Resource::Kind::container)}, std::nullopt);
+    EXPECT_NE(a.model->stopRequest()->id, before);
+
+    // Nothing to stop, nothing asked: the pending request stays.
+    a.model->requestStop(std::vector<TrackedResource>{}, std::nullopt);
+    a.model->requestStop(session("Quiet", 0));
+    EXPECT_EQ(a.model->stopRequest()->title, "Stop \u201cweb\u201d?");
+
+    a.model->requestStop(session("Fix the build", 4242));
+    const StopRequest& request = *a.model->stopRequest();
+    EXPECT_EQ(request.title, "Stop \u201cFix the build\u201d?");
+    EXPECT_EQ(request.detail,
+              "This ends the Claude Code process for this session, as closing it would. Anything "
+              "Claude is doing now is interrupted. Its chat history is kept, so you can resume it "
+              "later.");
+    EXPECT_EQ(request.button, "Stop session");
+    EXPECT_TRUE(request.targets.empty());
+    ASSERT_TRUE(request.session);
+    EXPECT_EQ(request.starts.at(4242).seconds, 1000);
+}
+
+TEST(AppModelStop, OneOfThreeCouldNotBeStopped) {
+    ActionRig a;
+    a.stops.installed = {"docker"};
+    a.stops.table[501] = Instant{2000};
+    a.rig.monitor->snapshot = [](Instant now) {
+        ActivitySnapshot s;
+        s.date = now;
+        return s;
+    };
+    a.model->setIsPaused(true);
+    int polls = a.rig.monitor->activityCalls, scans = a.rig.monitor->scanCalls;
+    a.model->requestStop(
+        {resource("web", Resource::Kind::container, std::nullopt, std::vector<std::string>{"docker", "stop", "abc"}),
+         resource("npm run dev", Resource::Kind::process, 501, std::nullopt, Instant{2000}),
+         resource("vm", Resource::Kind::vm)},
+        std::nullopt);
+    StopRequest request = *a.model->stopRequest();
+    EXPECT_EQ(a.perform(request), "1 of 3 couldn\u2019t be stopped.");
+    EXPECT_FALSE(a.model->stopRequest());
+    EXPECT_EQ(a.stops.ran, std::vector<std::string>{"docker stop abc"});
+    EXPECT_EQ(a.stops.signalled, std::vector<int32_t>{501});
+    // The lists show the result at once, also while live updates are paused.
+    settle([&] { return a.rig.monitor->activityCalls > polls && a.rig.monitor->scanCalls > scans; });
+}
+
+TEST(AppModelStop, ResultMessages) {
+    struct Case {
+        const char* what;
+        std::vector<TrackedResource> targets;
+        bool withSession;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a session alone", {}, true, "Stopped 1 item."},
+        {"a session and a container",
+         {resource("web", Resource::Kind::container, {}, std::vector<std::string>{"docker", "stop", "w"})},
+         true,
+         "Stopped 2 items."},
+        {"a tool that is not installed",
+         {resource("box", Resource::Kind::vm, {}, std::vector<std::string>{"limactl", "stop", "b"})},
+         false,
+         "1 of 1 couldn\u2019t be stopped."},
+        {"a tool that fails",
+         {resource("db", Resource::Kind::container, {}, std::vector<std::string>{"docker", "fail"})},
+         false,
+         "1 of 1 couldn\u2019t be stopped."},
+        {"a container with a pid but no stop command",
+         {resource("c", Resource::Kind::container, 4242)},
+         false,
+         "1 of 1 couldn\u2019t be stopped."},
+        {"a process that is already gone",
+         {resource("old", Resource::Kind::process, 777)},
+         false,
+         "1 of 1 couldn\u2019t be stopped."},
+    };
+    for (const Case& c : cases) {
+        ActionRig a;
+        a.stops.installed = {"docker"};
+        a.stops.table[4242] = Instant{1000};
+        std::vector<TrackedResource> targets = c.targets;
+        StopRequest request;
+        if (c.withSession) {
+            a.model->requestStop(session("Fix", 4242));
+            request = *a.model->stopRequest();
+        }
+        if (!targets.empty()) {
+            a.model->requestStop(targets, std::nullopt);
+            request.targets = a.model->stopRequest()->targets;
+            request.starts.insert(a.model->stopRequest()->starts.begin(), a.model->stopRequest()->starts.end());
+        }
+        if (std::string(c.what) == "a tool that fails") a.stops.status = 1;
+        EXPECT_EQ(a.perform(request), c.message) << c.what;
+    }
+}
+
+TEST(AppModelStop, APidGivenToAnotherProcessIsNotSignalled) {
+    ActionRig a;
+    a.stops.table = {{4242, Instant{1000}}, {501, Instant{2000}}, {502, Instant{2100}}};
+    SessionInfo fix = session("Fix", 4242);
+    fix.children = {ProcessEntry{.pid = 501, .ppid = 4242, .started = Instant{2000}, .command = "node server.js"},
+                    ProcessEntry{.pid = 502, .ppid = 4242, .started = Instant{2100}, .command = "vite"}};
+    a.rig.monitor->snapshot = [fix](Instant now) {
+        ActivitySnapshot s;
+        s.date = now;
+        s.sessions = {fix};
+        return s;
+    };
+    a.model->refreshActivity(true);
+    settle([&] { return a.model->activity().sessions.size() == 1; });
+
+    // A notable child's stop carries no start of its own: the one shown is recorded.
+    TrackedResource node = resource("node", Resource::Kind::process, 501);
+    TrackedResource vite = resource("vite", Resource::Kind::process, 502);
+    a.model->requestStop({node, vite}, std::nullopt);
+    StopRequest children = *a.model->stopRequest();
+    EXPECT_EQ(children.starts.at(501).seconds, 2000);
+    a.model->requestStop(fix);
+    StopRequest own = *a.model->stopRequest();
+
+    // While the confirmation stayed open, the session and one child ended and their pids
+    // went to new processes.
+    a.stops.table[4242] = Instant{9000};
+    a.stops.table[501] = Instant{9001};
+    EXPECT_EQ(a.perform(own), "1 of 1 couldn\u2019t be stopped.");
+    EXPECT_EQ(a.perform(children), "1 of 2 couldn\u2019t be stopped.");
+    EXPECT_EQ(a.stops.signalled, std::vector<int32_t>{502});
+}
+
+TEST(AppModelStop, AProcessGoneBeforeTheRequestIsNeverSignalled) {
+    ActionRig a;
+    // Not in the snapshot and not in the table: no start is known, so whatever takes the
+    // pid later is safe.
+    a.model->requestStop({resource("gone", Resource::Kind::process, 888)}, std::nullopt);
+    EXPECT_TRUE(a.model->stopRequest()->starts.empty());
+    a.stops.table[888] = Instant{5000};
+    EXPECT_EQ(a.perform(*a.model->stopRequest()), "1 of 1 couldn\u2019t be stopped.");
+    EXPECT_TRUE(a.stops.signalled.empty());
+}
+
+TEST(AppModelStop, ContainerHookAddAndRemove) {
+    ActionRig a;
+    TempDir project;
+    int scans = a.rig.monitor->scanCalls;
+    a.model->setContainerHookRequest(ContainerHookRequest{QUuid::createUuid(), project.path(), "web", false});
+    a.model->performContainerHook(*a.model->containerHookRequest());
+    EXPECT_FALSE(a.model->containerHookRequest());
+    EXPECT_EQ(a.model->lastMessage(),
+              "web reports Claude sessions that start from now. Restart any already running there to include them.");
+    EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
+    settle([&] { return a.rig.monitor->scanCalls > scans; });
+
+    a.model->performContainerHook(ContainerHookRequest{QUuid::createUuid(), project.path(), "web", true});
+    EXPECT_EQ(a.model->lastMessage(), "web no longer reports its Claude sessions.");
+    EXPECT_FALSE(ContainerHook::isInstalled(project.path()));
+
+    // A project folder that is a file: the installer's own sentence follows.
+    std::string file = project.write("not-a-folder", "x");
+    a.model->performContainerHook(ContainerHookRequest{QUuid::createUuid(), file, "api", false});
+    ASSERT_TRUE(a.model->lastMessage());
+    EXPECT_TRUE(a.model->lastMessage()->starts_with("Couldn\u2019t change api\u2019s settings: "))
+        << *a.model->lastMessage();
+}
+
+TEST(AppModelActions, ShowOpensClaudeAndCodexSessions) {
+    ActionRig a;
+    CodexSession codex;
+    codex.id = "cx-1";
+    a.model->setCodexSessions({codex});
+    a.model->show("cx-1");
+    EXPECT_EQ(a.model->section(), AppSection::codexSessions);
+    EXPECT_EQ(a.model->selectedCodexSession(), "cx-1");
+    EXPECT_FALSE(a.model->selectedSession());
+
+    QSignalSpy section(a.model.get(), &AppModel::sectionChanged);
+    a.model->show("claude-1");
+    EXPECT_EQ(a.model->section(), AppSection::sessions);
+    EXPECT_EQ(a.model->selectedSession(), "claude-1");
+    a.model->show("claude-2");
+    EXPECT_EQ(a.model->selectedSession(), "claude-2");
+    EXPECT_EQ(section.count(), 1);
+}
+
+TEST(AppModelActions, OpenInClaude) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> entrypoint;
+        std::optional<std::string> devFolder;
+        bool appInstalled;
+        std::vector<std::string> revealed;
+        std::vector<std::string> launched;
+    };
+    const std::vector<Case> cases = {
+        {"terminal session", "cli", std::nullopt, true, {"/work/Fix"}, {}},
+        {"no entry point", std::nullopt, std::nullopt, false, {"/work/Fix"}, {}},
+        {"desktop session with the app", "claude-desktop", std::nullopt, true, {}, {"claude-desktop.desktop"}},
+        {"desktop session without the app", "claude-desktop", std::nullopt, false, {"/work/Fix"}, {}},
+        {"dev container", "claude-desktop", "/home/me/api", true, {"/home/me/api"}, {}},
+    };
+    for (const Case& c : cases) {
+        ActionRig a;
+        if (c.appInstalled) a.claudeApp = "claude-desktop.desktop";
+        SessionInfo info = session("Fix", 4242);
+        info.live.entrypoint = c.entrypoint;
+        info.devFolder = c.devFolder;
+        a.model->openInClaude(info);
+        EXPECT_EQ(a.revealed, c.revealed) << c.what;
+        EXPECT_EQ(a.launched, c.launched) << c.what;
+    }
+}
+
+TEST(AppModelActions, DockerVMPID) {
+    ActionRig a;
+    EXPECT_FALSE(a.model->dockerVMPID());
+    EnvironmentScan scan;
+    Resource plain{.id = "vm:a", .kind = Resource::Kind::vm, .pid = 10};
+    Resource measured{.id = "vm:b", .kind = Resource::Kind::vm, .cores = 4, .pid = 20};
+    Resource container{.id = "c", .kind = Resource::Kind::container, .cores = 2, .pid = 30};
+    scan.resources = {container, plain, measured};
+    a.model->setEnvironments(scan);
+    EXPECT_EQ(a.model->dockerVMPID(), 20);
+    scan.resources = {Resource{.id = "vm:c", .kind = Resource::Kind::vm, .cores = 2}, measured};
+    a.model->setEnvironments(scan);
+    EXPECT_FALSE(a.model->dockerVMPID()) << "the first measured VM has no pid";
+}

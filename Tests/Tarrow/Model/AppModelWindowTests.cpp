@@ -1,0 +1,258 @@
+// The window policy against a faked desktop: taskbar presence, appearance, where a dragged
+// side panel lands, opening the settings sheet, and the autostart entry.
+
+#include "FakeMonitor.h"
+
+#include "Model/Autostart.h"
+#include "Model/DockGeometry.h"
+#include "Model/WindowSystem.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FakeWindows : WindowSystem {
+    bool visible = false;
+    Presence current = Presence::regular;
+    int activations = 0, raises = 0;
+    std::vector<AppAppearance> appearances;
+    std::vector<ScreenArea> all;
+    std::optional<ScreenArea> main;
+
+    bool mainWindowVisible() const override { return visible; }
+    Presence presence() const override { return current; }
+    void setPresence(Presence presence) override { current = presence; }
+    void activate() override { ++activations; }
+    void raiseMainWindow() override { ++raises; }
+    void setAppearance(AppAppearance appearance) override { appearances.push_back(appearance); }
+    std::vector<ScreenArea> screens() const override { return all; }
+    std::optional<ScreenArea> mainScreen() const override { return main; }
+};
+
+// A screen at `left` with a panel of 30 along its top.
+ScreenArea screen(double left, double width, double height, std::optional<int64_t> number) {
+    return ScreenArea{QRectF(left, 0, width, height), QRectF(left, 30, width, height - 30), number};
+}
+
+} // namespace
+
+TEST(AppModelWindow, TaskbarPresenceFollowsTheSettingAndTheMainWindow) {
+    ModelRig rig;
+    auto model = rig.model();
+    FakeWindows windows;
+    model->windows = &windows;
+
+    windows.visible = true;
+    model->setShowInDock(false);
+    EXPECT_EQ(windows.current, WindowSystem::Presence::regular) << "kept while the main window is up";
+    EXPECT_EQ(windows.activations, 0);
+
+    windows.visible = false;
+    model->applyDockPolicy();
+    EXPECT_EQ(windows.current, WindowSystem::Presence::accessory);
+
+    windows.visible = true;
+    model->applyDockPolicy();
+    EXPECT_EQ(windows.current, WindowSystem::Presence::regular);
+    EXPECT_EQ(windows.activations, 1) << "the window comes to the front";
+    model->applyDockPolicy();
+    EXPECT_EQ(windows.activations, 1) << "nothing to change";
+
+    model->setAppearance(AppAppearance::dark);
+    model->setAppearance(AppAppearance::dark);
+    EXPECT_EQ(windows.appearances, (std::vector<AppAppearance>{AppAppearance::dark, AppAppearance::dark}));
+    model->windows = nullptr;
+}
+
+TEST(DockGeometry, PanelHeights) {
+    struct Case {
+        DockMode mode;
+        double visible, panel, free;
+    };
+    const std::vector<Case> cases = {
+        {DockMode::hidden, 1000, 132, 868},   {DockMode::hidden, 133, 132, 1},    {DockMode::hidden, 100, 132, 1},
+        {DockMode::minimal, 1000, 470, 530},  {DockMode::minimal, 509, 469, 40},  {DockMode::minimal, 510, 470, 40},
+        {DockMode::expanded, 1000, 640, 360}, {DockMode::expanded, 600, 560, 40},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DockGeometry::panelHeight(c.mode, c.visible), c.panel) << rawValue(c.mode) << " " << c.visible;
+        EXPECT_EQ(DockGeometry::freeHeight(c.mode, c.visible), c.free) << rawValue(c.mode) << " " << c.visible;
+    }
+}
+
+TEST(DockGeometry, Drops) {
+    // Two screens side by side: 1920×1080 numbered 7, then 1280×800 numbered 9; the first is main.
+    const std::vector<ScreenArea> screens = {screen(0, 1920, 1080, 7), screen(1920, 1280, 800, 9)};
+    struct Case {
+        const char* what;
+        QPointF point;
+        DockMode mode;
+        std::optional<int64_t> screen;
+        DockEdge edge;
+        double position;
+    };
+    // Minimal on the first screen: visible 1050 from y 30, panel 470, free 580.
+    const std::vector<Case> cases = {
+        {"top, left half", {100, 30 + 235}, DockMode::minimal, 7, DockEdge::left, 0},
+        {"exactly the middle", {960, 30 + 235 + 290}, DockMode::minimal, 7, DockEdge::right, 0.5},
+        {"bottom", {1900, 30 + 235 + 580}, DockMode::minimal, 7, DockEdge::right, 1},
+        {"over the top panel", {500, 5}, DockMode::minimal, 7, DockEdge::left, 0},
+        {"below the frame", {500, 1079}, DockMode::minimal, 7, DockEdge::left, 1},
+        // Second screen: middle x 2560; visible 770, expanded panel 640, free 130.
+        {"second screen, left half", {2559, 30 + 320 + 65}, DockMode::expanded, 9, DockEdge::left, 0.5},
+        {"second screen, right edge", {3199, 30 + 320}, DockMode::expanded, 9, DockEdge::right, 0},
+        // Under no screen: the main one decides.
+        {"beside every screen", {5000, 30 + 66 + 459}, DockMode::hidden, 7, DockEdge::right, 0.5},
+    };
+    for (const Case& c : cases) {
+        auto drop = DockGeometry::drop(c.point, c.mode, screens, screens.front());
+        ASSERT_TRUE(drop) << c.what;
+        EXPECT_EQ(drop->screen, c.screen) << c.what;
+        EXPECT_EQ(drop->edge, c.edge) << c.what;
+        EXPECT_DOUBLE_EQ(drop->position, c.position) << c.what;
+    }
+    EXPECT_FALSE(DockGeometry::drop({10, 10}, DockMode::minimal, {}, std::nullopt));
+    // A screen without a number, and a tiny one where the free height is 1.
+    auto tiny = DockGeometry::drop({10, 100}, DockMode::hidden, {screen(0, 200, 130, std::nullopt)}, std::nullopt);
+    ASSERT_TRUE(tiny);
+    EXPECT_FALSE(tiny->screen);
+    EXPECT_EQ(tiny->position, 1);
+}
+
+TEST(AppModelWindow, DragMovesLiveAndStoresOnceAtTheEnd) {
+    ModelRig rig;
+    auto model = rig.model();
+    FakeWindows windows;
+    windows.all = {screen(0, 1920, 1080, 7), screen(1920, 1280, 800, 9)};
+    windows.main = windows.all.front();
+    model->windows = &windows;
+    std::vector<std::pair<QPointF, bool>> moves;
+    int placements = 0;
+    model->onDockDrag = [&](QPointF point, bool ended) { moves.emplace_back(point, ended); };
+    model->onDockChange = [&] { ++placements; };
+
+    model->dragDock({100, 100}, false);
+    EXPECT_EQ(placements, 0);
+    EXPECT_EQ(model->dockPosition(), 0.3) << "nothing stored while the pointer moves";
+    model->dragDock({2000, 30 + 235 + 65}, true);
+    EXPECT_EQ(moves.size(), 2u);
+    EXPECT_TRUE(moves.back().second);
+    EXPECT_EQ(placements, 1);
+    EXPECT_EQ(model->dockScreen(), 9);
+    EXPECT_EQ(model->dockEdge(), DockEdge::left);
+    // The second screen's visible height 770 leaves 300 beside the minimal panel of 470.
+    EXPECT_DOUBLE_EQ(model->dockPosition(), 65.0 / 300);
+    EXPECT_EQ(rig.settings->integer("dockScreen"), 9);
+    EXPECT_EQ(rig.settings->text("dockEdge"), "left");
+    EXPECT_TRUE(model->onDockChange) << "put back";
+
+    // No screen at all: the live move happened, nothing is stored.
+    windows.all.clear();
+    windows.main.reset();
+    model->dragDock({10, 10}, true);
+    EXPECT_EQ(placements, 1);
+    EXPECT_EQ(model->dockScreen(), 9);
+    model->windows = nullptr;
+}
+
+TEST(AppModelWindow, SettingsComeUpOnceTheMainWindowIs) {
+    ModelRig rig;
+    auto model = rig.model();
+    FakeWindows windows;
+    model->windows = &windows;
+    int opened = 0;
+    model->openMainWindow = [&] { ++opened; };
+
+    model->setSettingsTab("usage");
+    model->openSettings(std::nullopt, [&] { windows.visible = true; });
+    EXPECT_EQ(opened, 0) << "the caller's way of opening the window is used";
+    EXPECT_EQ(model->settingsTab(), "usage");
+    settle([&] { return model->showSettings(); });
+    EXPECT_EQ(windows.raises, 1);
+
+    // Up already: it goes and comes back on the new tab.
+    QSignalSpy shown(model.get(), &AppModel::showSettingsChanged);
+    model->openSettings("about");
+    EXPECT_FALSE(model->showSettings());
+    EXPECT_EQ(model->settingsTab(), "about");
+    EXPECT_EQ(opened, 0) << "the window is up";
+    settle([&] { return model->showSettings(); });
+    EXPECT_EQ(shown.count(), 2);
+
+    // Without the window, the model's own way: the sheet waits for the window.
+    windows.visible = false;
+    model->setShowSettings(false);
+    model->openSettings("general");
+    EXPECT_EQ(opened, 1);
+    QTest::qWait(250);
+    EXPECT_FALSE(model->showSettings());
+    windows.visible = true;
+    settle([&] { return model->showSettings(); });
+    model->windows = nullptr;
+}
+
+TEST(AppModelWindow, ShowMainWindowUsesTheInstalledOpener) {
+    ModelRig rig;
+    auto model = rig.model();
+    model->showMainWindow(); // nothing installed: nothing happens
+    int opened = 0;
+    model->openMainWindow = [&] { ++opened; };
+    model->showMainWindow();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST(Autostart, EntryAndFile) {
+    EXPECT_EQ(Autostart::entry("/usr/bin/tarrow"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Tarrow?\n"
+              "Comment=Watch your AI coding assistants' sessions and "
+              "everything they started\n"
+              "Exec=/usr/bin/tarrow\n"
+              "Icon=tarrow\n"
+              "Terminal=false\n"
+              "X-GNOME-Autostart-enabled=true\n");
+    struct Case {
+        const char* path;
+        const char* exec;
+    };
+    const std::vector<Case> cases = {
+        {"/opt/My Apps/tarrow", "Exec=\"/opt/My Apps/tarrow\""},
+        {"/opt/a$b/tarrow", "Exec=\"/opt/a\\\\$b/tarrow\""},
+        {"/opt/100%/tarrow", "Exec=/opt/100%%/tarrow"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NE(Autostart::entry(c.path).find(c.exec), std::string::npos) << Autostart::entry(c.path);
+
+    TempDir home;
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", (home / "config").c_str());
+        EXPECT_EQ(Autostart::standardFile(home.path()), home / "config/autostart/tarrow.desktop");
+    }
+    for (const char* unusable : {"", "relative/config"}) {
+        ScopedEnvironment config("XDG_CONFIG_HOME", unusable);
+        EXPECT_EQ(Autostart::standardFile(home.path()), home / ".config/autostart/tarrow.desktop");
+    }
+}
+
+TEST(AppModelWindow, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
+    ModelRig rig;
+    ModelServices services = rig.services();
+    services.desktop.autostartFile = rig.dir / "config/autostart/tarrow.desktop";
+    services.desktop.executable = "/usr/bin/tarrow";
+    AppModel model(std::move(services));
+
+    model.setOpenAtLogin(false); // never on: silent
+    EXPECT_FALSE(model.openAtLogin());
+    model.setOpenAtLogin(true);
+    EXPECT_TRUE(model.openAtLogin());
+    EXPECT_EQ(Files::read(rig.dir / "config/autostart/tarrow.desktop"), Autostart::entry("/usr/bin/tarrow"));
+    model.setOpenAtLogin(true);
+    EXPECT_EQ(Files::read(rig.dir / "config/autostart/tarrow.desktop"), Autostart::entry("/usr/bin/tarrow"));
+    model.setOpenAtLogin(false);
+    EXPECT_FALSE(model.openAtLogin());
+    EXPECT_FALSE(Files::exists(rig.dir / "config/autostart/tarrow.desktop"));
+    EXPECT_FALSE(rig.settings->has("openAtLogin")) << "not a setting";
+}
