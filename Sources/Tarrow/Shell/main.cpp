@@ -8,6 +8,7 @@
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
 #include "Shell/AppController.h"
+#include "Shell/FileManager.h"
 #include "Storage/StorageModel.h"
 
 #include "Setup/CarriedFiles.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv) {
         const char* shell = std::getenv("SHELL");
         return UserPath::fromLoginShell(shell ? shell : "", 5);
     };
+    services.desktop.reveal = FileManager::reveal;
     AppModel model(std::move(services));
     auto storageServices = StorageModel::Services::standard();
     storageServices.post = post;

@@ -337,15 +337,6 @@ void ActivityView::showMenu(const QString& sessionId, const QPoint& at) {
 
 namespace {
 
-// The process of the first measured VM of the last scan: the VM that runs the containers
-// that report a core count.
-std::optional<int32_t> dockerVMPID(const AppModel& model) {
-    if (!model.environments()) return std::nullopt;
-    for (const Resource& resource : model.environments()->resources)
-        if (resource.kind == Resource::Kind::vm && resource.cores) return resource.pid;
-    return std::nullopt;
-}
-
 void go(AppModel& model, ActivityTarget target) {
     switch (target) {
     case ActivityTarget::sessions: return model.setSection(AppSection::sessions);
@@ -366,14 +357,11 @@ ActivityView* activityScreen(AppModel& model, QWidget* parent) {
     ActivityActions actions;
     actions.go = [&model](ActivityTarget target) { go(model, target); };
     actions.chooseRange = [&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); };
-    actions.showSession = [&model](const std::string& id) {
-        if (model.isCodex(id)) {
-            model.setSection(AppSection::codexSessions);
-            model.setSelectedCodexSession(id);
-        } else {
-            model.setSection(AppSection::sessions);
-            model.select(id);
-        }
+    actions.showSession = [&model](const std::string& id) { model.show(id); };
+    actions.openSession = [&model](const SessionInfo& session) { model.openInClaude(session); };
+    actions.stopSession = [&model](const SessionInfo& session) { model.requestStop(session); };
+    actions.stop = [&model](const std::vector<TrackedResource>& targets, const std::optional<QString>& title) {
+        model.requestStop(targets, title ? std::optional(title->toStdString()) : std::nullopt);
     };
     auto* view = new ActivityView(std::move(actions), parent);
     follow(model, view,
@@ -388,7 +376,7 @@ ActivityView* activityScreen(AppModel& model, QWidget* parent) {
                data.chart = model.claudeChart();
                data.range = static_cast<int>(model.chartRange());
                data.span = ChartRanges::span(model.chartRange());
-               data.dockerVMPID = dockerVMPID(model);
+               data.dockerVMPID = model.dockerVMPID();
                data.now = Instant::now();
                view->apply(std::move(data));
            });

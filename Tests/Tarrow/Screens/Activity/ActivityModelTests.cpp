@@ -68,4 +68,31 @@ TEST(ActivityModel, TilesAndRangeReachTheModel) {
     EXPECT_DOUBLE_EQ(activity->viewModel().live[0].span, 86400);
 }
 
+TEST(ActivityModel, RowActionsReachTheModel) {
+    ModelRig rig;
+    auto model = rig.model();
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    AppModel::ActivityPoll poll;
+    poll.snapshot = busySnapshot(rig.clock);
+    model->publishActivity(poll);
+    QApplication::processEvents();
+    const SessionInfo& first = model->activity().sessions.front();
+    SessionLineDelegate* rows = activity->table()->delegate();
+
+    emit rows->showRequested(QString::fromStdString(first.id()));
+    EXPECT_EQ(model->section(), AppSection::sessions);
+    EXPECT_EQ(model->selectedSession(), first.id());
+
+    // A notable child's stop is a request naming it, with the start the row showed.
+    const ProcessEntry& child = first.children.front();
+    emit rows->stopProcessRequested(QString::fromStdString(first.id()) + QStringLiteral("/p:") +
+                                    QString::number(child.pid));
+    ASSERT_TRUE(model->stopRequest());
+    ASSERT_EQ(model->stopRequest()->targets.size(), 1u);
+    EXPECT_EQ(model->stopRequest()->targets[0].resource.pid, child.pid);
+    EXPECT_EQ(model->stopRequest()->title, "Stop \u201c" + model->stopRequest()->targets[0].resource.name + "\u201d?");
+    EXPECT_EQ(model->stopRequest()->button, "Stop");
+    EXPECT_EQ(model->stopRequest()->starts.at(child.pid), child.started);
+}
+
 } // namespace
