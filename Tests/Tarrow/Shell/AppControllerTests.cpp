@@ -222,6 +222,32 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
     EXPECT_EQ(shell.model->lastMessage(), "1 of 1 couldn\u2019t be stopped.");
 }
 
+TEST(AppController, SessionScreensButtonsRaiseStopRequests) {
+    ShellRig shell;
+    std::unique_ptr<QWidget> sessions(shell.shell.screens().make(Navigation::Screen::sessions));
+    auto* view = qobject_cast<SessionsView*>(sessions.get());
+    ASSERT_NE(view, nullptr);
+    SessionInfo info;
+    info.live.pid = 4242;
+    info.live.sessionId = "s-1";
+    info.title = "Fix the build";
+    emit view->stopClicked(info);
+    ASSERT_TRUE(shell.model->stopRequest());
+    EXPECT_EQ(shell.model->stopRequest()->title, "Stop \u201cFix the build\u201d?");
+    EXPECT_EQ(shell.model->stopRequest()->button, "Stop session");
+
+    Resource web{.id = "docker:web", .kind = Resource::Kind::container, .name = "web"};
+    const std::vector<TrackedResource> started{TrackedResource{web, std::nullopt, false}};
+    emit view->stopResourcesClicked(started, QStringLiteral("Stop everything \u201cFix the build\u201d started?"));
+    EXPECT_EQ(shell.model->stopRequest()->title, "Stop everything \u201cFix the build\u201d started?");
+
+    std::unique_ptr<QWidget> codex(shell.shell.screens().make(Navigation::Screen::codexSessions));
+    auto* codexView = qobject_cast<CodexSessionsView*>(codex.get());
+    ASSERT_NE(codexView, nullptr);
+    emit codexView->stopResourcesClicked(started, std::nullopt);
+    EXPECT_EQ(shell.model->stopRequest()->title, "Stop \u201cweb\u201d?");
+}
+
 TEST(AppController, DevContainerConfirmationAddsTheHook) {
     ShellRig shell;
     shell.window();
