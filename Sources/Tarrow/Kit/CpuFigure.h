@@ -19,6 +19,17 @@ namespace CpuFigures {
 // A reading in percent of one core, shared over `cores` (else the machine's `activeCores`),
 // capped at 100 %.
 CpuFigure cell(std::optional<double> perCore, std::optional<int> cores, int activeCores);
+// The per-core popover's texts. `vm`: the cores are a virtual machine's; `title` "This VM"
+// marks the machine itself.
+struct CoresText {
+    std::optional<QString> headline; // "ubuntu-dev: 31%", with a reading only
+    std::optional<QString> busy;     // "2.5 of 8 cores busy", with a reading only
+    QString subtitle;
+    std::optional<QString> footnote; // with a reading of this computer's cores only
+    bool operator==(const CoresText&) const = default;
+};
+CoresText coresText(const QString& title, std::optional<double> perCore, std::optional<int> cores, bool vm,
+                    int activeCores);
 // The colour of a core's load: red from 90 %, amber from 60 %, else the process colour.
 Theme::Paint coreLevel(double percent);
 

@@ -10,6 +10,7 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Shell/CodexBetaPrompt.h"
 #include "Shell/Confirmations.h"
+#include "Shell/MenuBarPanelViewModel.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
@@ -65,7 +66,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       model_(model),
       storage_(storage),
       settings_(settings),
-      appearance_(new AppearanceController(this)) {
+      appearance_(new AppearanceController(this)),
+      tray_(new TrayIcon(model, this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
     // The session screens' buttons ask the model; a stop only raises its confirmation.
@@ -91,6 +93,14 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
+    connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
+    connect(tray_, &TrayIcon::openSettings, this, [this] { openSettings(std::nullopt); });
+    // A stop from the tray panel names what the panel showed; only what is still left
+    // running in the current reading is asked about.
+    connect(tray_, &TrayIcon::stopLeftovers, this, [this](const QStringList& ids) {
+        const std::vector<TrackedResource> still = PanelRules::stillLeftOver(ids, model_.activity());
+        if (!still.empty()) model_.requestStop(still, PanelRules::stopTitle(still.size()).toStdString());
+    });
     model_.windows = this;
     for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
                          &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
@@ -109,6 +119,8 @@ AppController::~AppController() {
     if (model_.windows == this) model_.windows = nullptr;
     delete window_;
 }
+
+void AppController::showTray() { setTrayShown(tray_->show()); }
 
 void AppController::applyAppearance() { setAppearance(model_.appearance()); }
 
@@ -166,6 +178,7 @@ MainWindowState AppController::state() const {
     state.paused = model_.isPaused();
     state.refreshSeconds = model_.refreshSeconds();
     state.sidePanelShown = model_.dockEnabled();
+    state.trayMissing = !trayShown_;
     state.appMessage = text(model_.lastMessage());
     state.storageMessage = text(storage_.lastMessage());
     return state;
@@ -260,6 +273,8 @@ void AppController::choose(const NavItem& item) {
 
 void AppController::command(MenuCommand::Id id) {
     switch (id) {
+    case MenuCommand::Id::open: showMainWindow(); break;
+    case MenuCommand::Id::panel: tray_->togglePanel(); break;
     case MenuCommand::Id::refresh: refreshNow(); break;
     case MenuCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
     case MenuCommand::Id::sidePanel: model_.setDockEnabled(!model_.dockEnabled()); break;

@@ -11,6 +11,7 @@
 #include "Shell/Sections.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/SheetsViewModel.h"
+#include "Shell/TrayIcon.h"
 
 // Kept from moc, whose parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
@@ -43,6 +44,10 @@ public:
     void showMainWindow();
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
+    TrayIcon* tray() const { return tray_; }
+    // Shows the tray icon when the desktop has a tray; without one the main window's menu
+    // reaches the panel.
+    void showTray();
 
     // What the window shows now, read from the models.
     MainWindowState state() const;
@@ -85,6 +90,7 @@ private:
     QPointer<SheetPresenter> sheets_;
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
+    TrayIcon* tray_;
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;

@@ -29,7 +29,8 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
     using Menu = MenuCommand::Menu;
     MenuViewModel vm;
     vm.commands = {
-        {Id::refresh, Menu::file, QStringLiteral("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R)},
+        {Id::open, Menu::file, QStringLiteral("Open Tarrow?"), QKeySequence(Qt::CTRL | Qt::Key_O)},
+        {Id::refresh, Menu::file, QStringLiteral("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R), true},
         {Id::pause, Menu::file,
          in.paused ? QStringLiteral("Resume Live Updates") : QStringLiteral("Pause Live Updates"),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
@@ -41,5 +42,8 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
         {Id::quit, Menu::file, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), true},
         {Id::about, Menu::help, QStringLiteral("About Tarrow?"), QKeySequence()},
     };
+    if (in.trayMissing)
+        vm.commands.insert(vm.commands.begin() + 1,
+                           {Id::panel, Menu::file, QStringLiteral("Show Status Panel"), QKeySequence()});
     return vm;
 }

@@ -30,7 +30,7 @@ struct ToolbarButtonViewModel {
 
 // The commands of the menu bar, in menu order.
 struct MenuCommand {
-    enum class Id { refresh, pause, sidePanel, settings, uninstall, quit, about };
+    enum class Id { open, panel, refresh, pause, sidePanel, settings, uninstall, quit, about };
     enum class Menu { file, help };
 
     Id id = Id::refresh;
@@ -44,6 +44,7 @@ struct MenuViewModel {
     struct Inputs {
         bool paused = false;
         bool sidePanelShown = false;
+        bool trayMissing = false; // the tray panel is then reached from the menu
     };
 
     std::vector<MenuCommand> commands;

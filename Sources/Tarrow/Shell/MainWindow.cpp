@@ -64,7 +64,7 @@ void MainWindow::apply(const MainWindowState& state) {
     toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
                     ToolbarButtonViewModel::pause(state.paused),
                     ToolbarButtonViewModel::refresh(state.storageScanning));
-    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown}));
+    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown, state.trayMissing}));
     showScreen(Navigation::route(state.navigation.section, state.navigation.storageSection, state.hasStorageScan));
     showToast(Sheets::toast(state.appMessage, state.storageMessage));
 }

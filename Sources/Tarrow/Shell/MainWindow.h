@@ -30,6 +30,7 @@ struct MainWindowState {
     double refreshSeconds = 2;
     bool storageScanning = false;
     bool sidePanelShown = false;
+    bool trayMissing = false;
     std::optional<QString> appMessage;
     std::optional<QString> storageMessage;
 };

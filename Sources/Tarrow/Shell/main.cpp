@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
 
     // Start-up, in order: the appearance, the model's first refreshes and loops, the window.
     shell.applyAppearance();
+    shell.showTray();
     model.start();
     shell.showMainWindow();
     return QApplication::exec();

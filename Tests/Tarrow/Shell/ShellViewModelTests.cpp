@@ -113,9 +113,10 @@ TEST(Menus, TitlesFollowTheSettings) {
         return out;
     };
     EXPECT_EQ(titles(false, false),
-              QStringList({"Refresh Now", "Pause Live Updates", "Show Side Panel", QString::fromUtf8("Settings\u2026"),
-                           QString::fromUtf8("Uninstall Tarrow?\u2026"), "Quit", "About Tarrow?"}));
-    EXPECT_EQ(titles(true, true).mid(1, 2), QStringList({"Resume Live Updates", "Hide Side Panel"}));
+              QStringList({"Open Tarrow?", "Refresh Now", "Pause Live Updates", "Show Side Panel",
+                           QString::fromUtf8("Settings\u2026"), QString::fromUtf8("Uninstall Tarrow?\u2026"), "Quit",
+                           "About Tarrow?"}));
+    EXPECT_EQ(titles(true, true).mid(2, 2), QStringList({"Resume Live Updates", "Hide Side Panel"}));
 
     const MenuViewModel vm = MenuViewModel::build({});
     auto shortcut = [&](MenuCommand::Id id) {
@@ -123,6 +124,7 @@ TEST(Menus, TitlesFollowTheSettings) {
             if (command.id == id) return command.shortcut.toString();
         return QString("missing");
     };
+    EXPECT_EQ(shortcut(MenuCommand::Id::open), "Ctrl+O");
     EXPECT_EQ(shortcut(MenuCommand::Id::refresh), "Ctrl+R");
     EXPECT_EQ(shortcut(MenuCommand::Id::pause), "Ctrl+Shift+P");
     EXPECT_EQ(shortcut(MenuCommand::Id::sidePanel), "Ctrl+Shift+D");

@@ -1,0 +1,150 @@
+#include "Kit/Widgets/CPUCell.h"
+
+#include "Kit/CpuFigure.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/CoreGrid.h"
+#include "Kit/Widgets/Texts.h"
+
+#include "Activity/Cores.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <thread>
+
+namespace {
+
+int activeCores() { return QThread::idealThreadCount(); }
+
+// This computer's cores: a first reading stores the baseline, then each cycle measures the
+// 0.4 s after its start.
+CoresPopover::Reader machineReader() {
+    return [machine = std::make_shared<Cores::Machine>(), started = false]() mutable {
+        if (!started) machine->read();
+        started = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return std::optional(machine->read());
+    };
+}
+
+CoresPopover::Reader virtualMachineReader(int32_t pid, int count) {
+    return [vms = std::make_shared<Cores::VirtualMachines>(), pid, count] {
+        return vms->read(pid, count, Instant::now());
+    };
+}
+
+} // namespace
+
+CoresPopover::CoresPopover(CoresSpec spec, QWidget* parent)
+    : CoresPopover(spec,
+                   spec.vmPID ? virtualMachineReader(*spec.vmPID, spec.cores.value_or(activeCores())) : machineReader(),
+                   std::chrono::seconds(1), parent) {}
+
+CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseconds pause, QWidget* parent)
+    : QWidget(parent), reader_(std::make_shared<Reader>(std::move(reader))), pause_(pause) {
+    const CpuFigures::CoresText text =
+        CpuFigures::coresText(spec.title, spec.perCore, spec.cores, spec.vmPID.has_value(), activeCores());
+    setFixedWidth(330);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    if (text.headline) {
+        auto* header = new QVBoxLayout;
+        header->setSpacing(2);
+        auto* headline = new QLabel(*text.headline, this);
+        headline->setTextFormat(Qt::PlainText);
+        headline->setFont(Typography::headline());
+        header->addWidget(headline);
+        header->addWidget(new SecondaryLabel(*text.busy, Typography::callout(), this));
+        column->addLayout(header);
+    }
+    column->addWidget(new SecondaryLabel(text.subtitle, Typography::caption(QFont::DemiBold), this));
+
+    area_ = new QStackedWidget(this);
+    auto* spinner = new QProgressBar(area_);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumSize(80, 8);
+    area_->addWidget(spinner);
+    grid_ = new CoreGrid(CoreGrid::Layout{2, 14, 5, 16, 38, 6}, area_);
+    area_->addWidget(grid_);
+    area_->addWidget(new SecondaryLabel(QStringLiteral("Couldn’t read the cores."), Typography::caption(), area_));
+    column->addWidget(area_);
+
+    if (text.footnote) {
+        auto* footnote = new SecondaryLabel(*text.footnote, Typography::system(10), this);
+        footnote->setWordWrap(true);
+        column->addWidget(footnote);
+    }
+    cycle();
+}
+
+QString CoresPopover::showing() const {
+    switch (area_->currentIndex()) {
+    case 1: return QStringLiteral("bars");
+    case 2: return QStringLiteral("unreadable");
+    default: return QStringLiteral("waiting");
+    }
+}
+
+void CoresPopover::cycle() {
+    // The reading may outlast the popover: it then finishes and its result is dropped.
+    QThreadPool::globalInstance()->start([reader = reader_, popover = QPointer<CoresPopover>(this)] {
+        std::optional<std::vector<double>> reading = (*reader)();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [popover, reading = std::move(reading)] {
+                if (popover) popover->arrived(reading);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CoresPopover::arrived(const std::optional<std::vector<double>>& reading) {
+    unreadable_ = !reading || reading->empty();
+    if (!unreadable_) {
+        bars_ = *reading;
+        grid_->setCores(bars_);
+    }
+    area_->setCurrentIndex(unreadable_ ? 2 : 1);
+    adjustSize();
+    if (QWidget* window = this->window(); window != this) window->adjustSize();
+    QTimer::singleShot(pause_, this, &CoresPopover::cycle);
+}
+
+CPUCell::CPUCell(std::optional<double> perCore, std::optional<int> cores, std::optional<int32_t> vmPID,
+                 const QString& what, QWidget* parent)
+    : QWidget(parent) {
+    const CpuFigure figure = CpuFigures::cell(perCore, cores, activeCores());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    share_ = new QLabel(figure.share, this);
+    share_->setTextFormat(Qt::PlainText);
+    share_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(share_);
+    if (figure.cores) {
+        cores_ = new SecondaryLabel(*figure.cores, Typography::system(10), this);
+        cores_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        column->addWidget(cores_);
+    }
+    if (perCore) hover_ = coresOnHover(this, {what, perCore, cores, vmPID});
+}
+
+QString CPUCell::share() const { return share_->text(); }
+
+std::optional<QString> CPUCell::coresLine() const {
+    if (!cores_) return std::nullopt;
+    return cores_->text();
+}
+
+HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec) {
+    return new HoverPopover(view, [spec] { return new CoresPopover(spec); });
+}

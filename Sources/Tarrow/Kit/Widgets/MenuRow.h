@@ -1,0 +1,32 @@
+#pragma once
+// Rows of a popup panel that act when clicked: the whole rectangle takes the click and is
+// tinted while the pointer is over it. `PressableRow` hosts any content; `MenuRow` is a
+// command with its key hint at the trailing end.
+
+#include <QWidget>
+
+class PressableRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PressableRow(QWidget* parent = nullptr);
+    // Runs what a click runs.
+    void click();
+
+signals:
+    void clicked();
+
+protected:
+    void enterEvent(QEnterEvent*) override;
+    void leaveEvent(QEvent*) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool hovered_ = false;
+};
+
+class MenuRow : public PressableRow {
+public:
+    MenuRow(const QString& title, const QString& hint, QWidget* parent = nullptr);
+};

@@ -1,0 +1,117 @@
+// The CPU cell and its per-core popover: the figures and texts, the popover opening only
+// after the pointer rests on the cell, and the popover's reading cycle from its spinner to
+// the bars and the failure text and back.
+
+#include "Kit/CpuFigure.h"
+#include "Kit/Widgets/CPUCell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(CoresText, HeaderSubtitleAndFootnoteByWhatIsMeasured) {
+    const CpuFigures::CoresText mac = CpuFigures::coresText("node", 250, std::nullopt, false, 8);
+    EXPECT_EQ(mac.headline, "node: 31%");
+    EXPECT_EQ(mac.busy, "2.5 of 8 cores busy");
+    EXPECT_EQ(mac.subtitle, QString::fromUtf8("Each of this computer’s 8 cores, for everything running"));
+    EXPECT_TRUE(mac.footnote.has_value());
+
+    // "This VM" only marks a virtual machine when there is one.
+    EXPECT_EQ(CpuFigures::coresText("This VM", 50, std::nullopt, false, 8).subtitle, mac.subtitle);
+    const CpuFigures::CoresText vm = CpuFigures::coresText("This VM", 50, 4, true, 8);
+    EXPECT_EQ(vm.subtitle, "Each of its 4 virtual cores");
+    EXPECT_EQ(vm.footnote, std::nullopt);
+    EXPECT_EQ(CpuFigures::coresText("postgres", 50, 0, true, 8).subtitle,
+              QString::fromUtf8("The VM’s 0 cores, shared by all its containers"));
+
+    // The System screen's popover: neither header nor footnote.
+    const CpuFigures::CoresText whole = CpuFigures::coresText("", std::nullopt, std::nullopt, false, 8);
+    EXPECT_EQ(whole.headline, std::nullopt);
+    EXPECT_EQ(whole.busy, std::nullopt);
+    EXPECT_EQ(whole.footnote, std::nullopt);
+}
+
+TEST(CPUCell, FiguresAndWhetherItOpensAPopover) {
+    const int n = QThread::idealThreadCount();
+    CPUCell none(std::nullopt, std::nullopt, std::nullopt, "x");
+    EXPECT_EQ(none.share(), QString::fromUtf8("–"));
+    EXPECT_EQ(none.hover(), nullptr);
+
+    CPUCell small(9.99, 1, std::nullopt, "x");
+    EXPECT_EQ(small.coresLine(), std::nullopt);
+    EXPECT_NE(small.hover(), nullptr);
+
+    CPUCell capped(800, 4, std::nullopt, "x");
+    EXPECT_EQ(capped.share(), "100%");
+    EXPECT_EQ(capped.coresLine(), "8.0 of 4 cores");
+
+    CPUCell machine(10, std::nullopt, std::nullopt, "x");
+    EXPECT_EQ(machine.coresLine(), QStringLiteral("0.1 of %1 cores").arg(n).replace(" 1 cores", " 1 core"));
+}
+
+// Readings handed out in order from the reading thread; the last one repeats.
+struct Script {
+    std::mutex lock;
+    std::deque<std::optional<std::vector<double>>> readings;
+
+    CoresPopover::Reader reader() {
+        return [this] {
+            std::lock_guard guard(lock);
+            auto next = readings.front();
+            if (readings.size() > 1) readings.pop_front();
+            return next;
+        };
+    }
+};
+
+TEST(CoresPopover, WaitsThenShowsBarsOrTheFailureByEachReading) {
+    Script script;
+    script.readings = {std::vector<double>{10, 95, 61, 0, 5, 6, 7, 8, 9}, std::nullopt, std::vector<double>{},
+                       std::vector<double>{50, 50}};
+    CoresPopover popover({"node", 250, 8, std::nullopt}, script.reader(), 0ms);
+    EXPECT_EQ(popover.showing(), "waiting");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.showing() == "bars"; }, 5000));
+    EXPECT_EQ(popover.bars().size(), 9u);
+    // A failed reading keeps the last bars behind the failure text.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.unreadable(); }, 5000));
+    EXPECT_EQ(popover.showing(), "unreadable");
+    EXPECT_EQ(popover.bars().size(), 9u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.bars().size() == 2; }, 5000));
+    EXPECT_EQ(popover.showing(), "bars");
+    EXPECT_EQ(popover.width(), 330);
+}
+
+TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {
+    CPUCell cell(250, 8, std::nullopt, "node");
+    cell.show();
+    HoverPopover* hover = cell.hover();
+    ASSERT_NE(hover, nullptr);
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&cell, &enter);
+    EXPECT_EQ(hover->popup(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hover->shown(); }, 5000));
+    ASSERT_NE(hover->popup(), nullptr);
+    auto* popover = hover->popup()->findChild<CoresPopover*>();
+    ASSERT_NE(popover, nullptr);
+    // This computer's cores: one bar per core after the first 0.4 s reading.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, 5000));
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder)) hover->popup()->grab().save(folder + "/cores-popover.png");
+    QPointer<CoresPopover> gone(popover);
+    QCoreApplication::sendEvent(&cell, &leave);
+    EXPECT_FALSE(hover->shown());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(gone.isNull());
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// The tray: the icon's pixels for counts and the warning in both appearances, its tooltip,
+// where its popup goes, and the panel over a real app model — its commands reach the model
+// and the shell, and with TARROW_SCREENSHOT_DIR set its pictures are saved to look at.
+
+#include "Shell/MenuBarPanel.h"
+#include "Shell/TrayIcon.h"
+
+#include "Kit/Widgets/MenuRow.h"
+#include "Model/AppModel.h"
+#include "Tarrow/Model/FakeMonitor.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <cstdlib>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 40 && std::abs(a.green() - b.green()) < 40 &&
+           std::abs(a.blue() - b.blue()) < 40;
+}
+
+// Opaque pixels of a colour, and the leftmost column holding one (the image's width: none).
+struct Found {
+    int count = 0;
+    int left = 0;
+};
+
+Found find(const QImage& image, QColor color, QRect area) {
+    Found found{0, image.width()};
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 230 && near(pixel, color)) {
+                ++found.count;
+                found.left = std::min(found.left, x);
+            }
+        }
+    return found;
+}
+
+void save(const QImage& image, const QString& name) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    QDir().mkpath(folder);
+    image.save(folder + "/" + name + ".png");
+}
+
+TEST(TrayIcon, IconShowsTheCountAsABadgeAndTheWarningInBothAppearances) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor working = Theme::color(Theme::Token::working, appearance);
+        const QColor leftover = Theme::color(Theme::Token::leftover, appearance);
+        const QColor glyph = appearance == Appearance::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1F, 0x1F, 0x1F);
+        std::map<int, Found> badges;
+        for (int count : {0, 3, 12})
+            for (bool warn : {false, true}) {
+                const QImage image = TrayIcon::render(count, warn, appearance, 2);
+                ASSERT_EQ(image.size(), QSize(44, 44));
+                const QRect whole = image.rect();
+                const QRect bottomHalf(0, 22, 44, 22), topRight(24, 0, 20, 20);
+                save(image.scaled(176, 176), QStringLiteral("tray-%1-%2%3")
+                                                 .arg(appearance == Appearance::dark ? "dark" : "light")
+                                                 .arg(count)
+                                                 .arg(warn ? "-warn" : ""));
+                EXPECT_GT(find(image, glyph, whole).count, 20) << count;
+                const Found badge = find(image, working, bottomHalf);
+                if (count == 0) EXPECT_EQ(find(image, working, whole).count, 0);
+                else EXPECT_GT(badge.count, 40) << count;
+                if (warn) EXPECT_GT(find(image, leftover, topRight).count, 20) << count;
+                else EXPECT_EQ(find(image, leftover, whole).count, 0) << count;
+                badges[count] = badge;
+            }
+        // Two digits make a wider badge that still ends at the icon's edge.
+        EXPECT_LT(badges[12].left, badges[3].left);
+    }
+    // The mark follows the appearance: dark on a light tray, light on a dark one.
+    const QImage light = TrayIcon::render(0, false, Appearance::light, 1);
+    const QImage dark = TrayIcon::render(0, false, Appearance::dark, 1);
+    EXPECT_EQ(find(light, QColor(0xF2, 0xF2, 0xF2), light.rect()).count, 0);
+    EXPECT_EQ(find(dark, QColor(0x1F, 0x1F, 0x1F), dark.rect()).count, 0);
+}
+
+TEST(TrayIcon, TooltipCarriesTheFullText) {
+    EXPECT_EQ(TrayIcon::tooltip(0, 0), "Tarrow?\nNo session working");
+    EXPECT_EQ(TrayIcon::tooltip(1, 1), "Tarrow?\n1 session working\n1 item left running");
+    EXPECT_EQ(TrayIcon::tooltip(12, 3), "Tarrow?\n12 sessions working\n3 items left running");
+}
+
+TEST(TrayIcon, PopupGoesBesideTheIconOrUnderThePointerWithinTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize panel(340, 500);
+    // A top bar's icon near the right edge: under it, pulled in from the edge.
+    EXPECT_EQ(TrayIcon::popupPosition(QRect(1880, 0, 24, 24), {}, panel, QRect(0, 28, 1920, 1052)),
+              QPoint(1920 - 340, 28));
+    EXPECT_EQ(TrayIcon::popupPosition(QRect(900, 0, 24, 24), {}, panel, screen), QPoint(911 - 170, 28));
+    // A bottom panel's icon: above it, and above the panel the free area ends at.
+    EXPECT_EQ(TrayIcon::popupPosition(QRect(900, 1050, 24, 24), {}, panel, QRect(0, 0, 1920, 1040)),
+              QPoint(911 - 170, 1040 - 500));
+    EXPECT_EQ(TrayIcon::popupPosition(QRect(900, 900, 24, 24), {}, panel, screen), QPoint(911 - 170, 900 - 4 - 500));
+    // No geometry from the tray: under the pointer.
+    EXPECT_EQ(TrayIcon::popupPosition(QRect(), QPoint(500, 10), panel, screen), QPoint(500 - 170, 10 + 1 + 4));
+}
+
+// A busy afternoon: two sessions at work, one waiting, things they started, a week's plan use.
+ActivitySnapshot busySnapshot() {
+    ActivitySnapshot snapshot;
+    const auto session = [](const std::string& id, const std::string& title, SessionInfo::State state) {
+        SessionInfo s;
+        s.live.sessionId = id;
+        s.title = title;
+        s.state = state;
+        s.process = ProcessEntry{.pid = 4000, .cpu = 85, .memory = 900'000'000};
+        return s;
+    };
+    SessionInfo build = session("s1", "Tray icon and status panel", SessionInfo::State::working);
+    build.lastEvent = ToolEvent{.tool = "Bash", .summary = "cmake --build build/test --target TarrowTests -j2"};
+    SessionInfo review = session("s2", "Review the storage clean-up history", SessionInfo::State::working);
+    review.lastEvent = ToolEvent{.tool = "mcp__github__get_pull_request", .summary = "#412"};
+    SessionInfo waiting = session("s3", "Release notes for 1.4", SessionInfo::State::waiting);
+    waiting.quietFor = 125;
+    snapshot.sessions = {build, review, waiting, session("s4", "Old spike", SessionInfo::State::idle)};
+    const auto started = [](const std::string& id, const std::string& name, Resource::Kind kind, int64_t memory,
+                            bool leftover) {
+        TrackedResource r;
+        r.resource = Resource{.id = id, .kind = kind, .name = name, .memory = memory};
+        r.link = Attribution{.sessionId = "s1"};
+        r.isLeftover = leftover;
+        return r;
+    };
+    snapshot.resources = {
+        started("docker:pg", "postgres-16", Resource::Kind::container, 412'000'000, false),
+        started("lima:dev", "ubuntu-dev", Resource::Kind::vm, 2'100'000'000, true),
+        started("pid:4410", "vite dev server", Resource::Kind::process, 186'000'000, false),
+        started("docker:redis", "redis", Resource::Kind::container, 38'000'000, true),
+        started("pid:4420", "jest --watch", Resource::Kind::process, 96'000'000, false),
+    };
+    snapshot.appCoreCpu = 40;
+    return snapshot;
+}
+
+struct PanelRig {
+    ModelRig rig;
+    std::unique_ptr<AppModel> model = rig.model();
+
+    PanelRig() {
+        model->setActivity(busySnapshot());
+        Plan plan;
+        plan.windows.push_back(PlanWindow{.kind = "seven_day", .percentUsed = 63});
+        model->setPlan(plan);
+    }
+};
+
+MenuRow* row(MenuBarPanel& panel, const QString& title) {
+    for (MenuRow* row : panel.findChildren<MenuRow*>())
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->text() == title) return row;
+    return nullptr;
+}
+
+TEST(MenuBarPanel, CommandsReachTheModelAndTheShell) {
+    PanelRig rig;
+    MenuBarPanel panel(*rig.model, false);
+    panel.show();
+    EXPECT_EQ(panel.width(), MenuBarPanel::panelWidth);
+    QSignalSpy opened(&panel, &MenuBarPanel::openMainWindow);
+    QSignalSpy stops(&panel, &MenuBarPanel::stopLeftovers);
+    QSignalSpy acted(&panel, &MenuBarPanel::acted);
+
+    ASSERT_NE(row(panel, "Pause monitoring"), nullptr);
+    row(panel, "Pause monitoring")->click();
+    EXPECT_TRUE(rig.model->isPaused());
+    QCoreApplication::processEvents();
+    ASSERT_NE(row(panel, "Resume monitoring"), nullptr);
+
+    // The stop names the leftovers the panel showed; the window opens on the environments.
+    row(panel, QString::fromUtf8("Stop what’s left running…"))->click();
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops[0][0].toStringList(), QStringList({"lima:dev", "docker:redis"}));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(rig.model->section(), AppSection::environments);
+
+    panel.openSession("s2");
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(rig.model->section(), AppSection::sessions);
+    EXPECT_EQ(rig.model->selectedSession(), "s2");
+    EXPECT_EQ(acted.size(), 3);
+
+    // Inside the side panel there is no side-panel command and no fixed width.
+    MenuBarPanel docked(*rig.model, true);
+    EXPECT_EQ(row(docked, "Show side panel"), nullptr);
+    EXPECT_NE(row(docked, "Open Tarrow?"), nullptr);
+}
+
+TEST(MenuBarPanel, Screenshots) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    PanelRig rig;
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        MenuBarPanel panel(*rig.model, false);
+        panel.setPalette(Theme::palette(appearance));
+        panel.setAutoFillBackground(true);
+        panel.show();
+        MenuBarPanelViewModel::Inputs in = MenuBarPanel::inputs(*rig.model, false);
+        in.claudeToday = PlanMath::Today{.used = 9.4, .pctOfBudget = 82};
+        in.activeCores = 8;
+        panel.apply(MenuBarPanelViewModel::build(in));
+        panel.grab().save(folder +
+                          QStringLiteral("/panel-%1.png").arg(appearance == Appearance::dark ? "dark" : "light"));
+    }
+    // Before the first reading: only the header, the figures and the commands.
+    ModelRig bare;
+    auto model = bare.model();
+    MenuBarPanel empty(*model, false);
+    empty.setAutoFillBackground(true);
+    empty.show();
+    empty.grab().save(folder + "/panel-empty.png");
+}
+
+} // namespace
