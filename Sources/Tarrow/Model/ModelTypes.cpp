@@ -1,6 +1,5 @@
 #include "Model/ModelTypes.h"
 
-
 double ChartRanges::span(ChartRange range) {
     switch (range) {
     case ChartRange::live: return 300;
@@ -29,4 +28,3 @@ std::string_view appearanceTitle(AppAppearance appearance) {
     }
     return "Automatic";
 }
-
