@@ -43,9 +43,13 @@ Machine busyMachine() {
     }
     for (int i = 0; i < 20; ++i) {
         int32_t pid = entries[static_cast<size_t>(50 + i * 90)].pid;
-        m.live.emplace_back(pid, "session-" + std::to_string(i), "/home/dev/p" + std::to_string(i), std::nullopt,
-                            i % 3 == 0 ? "busy" : "idle", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                            now - 3600, now, now - i * 100);
+        m.live.push_back(LiveSession{.pid = pid,
+                                     .sessionId = "session-" + std::to_string(i),
+                                     .cwd = "/home/dev/p" + std::to_string(i),
+                                     .status = i % 3 == 0 ? "busy" : "idle",
+                                     .startedAt = now - 3600,
+                                     .updatedAt = now,
+                                     .statusSince = now - i * 100});
     }
     m.table = ProcessTable(now, entries);
     const char* texts[] = {"docker run -d --name web-%d nginx",
@@ -71,10 +75,16 @@ Machine busyMachine() {
     }
     for (int i = 0; i < 100; ++i) {
         std::string name = (i % 2 ? "web-" : "db-") + std::to_string(i);
-        Resource r("docker:" + std::to_string(i), i % 10 ? Resource::Kind::container : Resource::Kind::vm, name, "",
-                   "Docker", std::nullopt, "running", 1'000'000, 1.0, now - i * 2000.0, {},
-                   i % 4 == 0 ? std::optional(entries[static_cast<size_t>(i * 19)].pid) : std::nullopt, std::nullopt,
-                   {name, "nginx", "postgres"});
+        Resource r{.id = "docker:" + std::to_string(i),
+                   .kind = i % 10 ? Resource::Kind::container : Resource::Kind::vm,
+                   .name = name,
+                   .provider = "Docker",
+                   .state = "running",
+                   .memory = 1'000'000,
+                   .cpu = 1.0,
+                   .started = now - i * 2000.0,
+                   .pid = i % 4 == 0 ? std::optional(entries[static_cast<size_t>(i * 19)].pid) : std::nullopt,
+                   .keywords = {name, "nginx", "postgres"}};
         m.scan.resources.push_back(std::move(r));
     }
     m.host = Activity::Host{99999,
