@@ -49,6 +49,9 @@ public:
     bool hasStore() const override { return false; }
     std::vector<PlanReading> planReadings() override { return {}; }
     bool savePlanReadings(const std::vector<PlanReading>&) override { return false; }
+    Volumes::Scan volumes(Instant now) override { return Volumes::Scan{.date = now}; }
+    Volumes::Outcome deleteVolumes(const std::vector<ContainerVolume>&) override { return {}; }
+    void close() override {}
 };
 
 AppModel::ActivityPoll busyPoll() {
