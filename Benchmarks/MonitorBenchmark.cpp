@@ -1,7 +1,7 @@
 // One activity refresh of the monitor on a busy machine: 20 live sessions whose transcripts
 // grow by a tool call every cycle, a table of 2,000 processes and a busy day's hook log
 // (20,000 records). The target is 20 ms per cycle after the first, the 2-second loop under
-// 1 % of one core. A second run checks that the monitor's memory stays flat over 10,000
+// 1 % of one core. A second run checks that the monitor's memory stays flat over 20,000
 // cycles while sessions come and go.
 
 #include "Activity/Monitor.h"
@@ -10,6 +10,8 @@
 #include "Platform/Files.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
 
 #include <signal.h>
 #include <spawn.h>
@@ -106,6 +108,11 @@ public:
         }
     }
 
+    // Removes the transcripts of the generation's sessions.
+    void removeTranscripts(int generation) {
+        for (int i = 0; i < sessionCount; ++i) Files::removeAll(transcriptOf(i, generation));
+    }
+
     // One more call in every transcript.
     void grow(Instant at) {
         ++calls_;
@@ -146,8 +153,9 @@ private:
                R"(","sum":"npm run build","cwd":"/work/app","pid":)" + std::to_string(pids_[n % sessionCount]) + "}\n";
     }
 
-    std::string transcriptOf(int session) const {
-        return paths.projectsDir() + "/-work-app/" + id(session, generation_) + ".jsonl";
+    std::string transcriptOf(int session) const { return transcriptOf(session, generation_); }
+    std::string transcriptOf(int session, int generation) const {
+        return paths.projectsDir() + "/-work-app/" + id(session, generation) + ".jsonl";
     }
 
     std::string root_;
@@ -157,12 +165,20 @@ private:
     int calls_ = 0;
 };
 
-long residentKilobytes() {
+double residentMegabytes() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
     return 0;
 }
+
+// The bytes malloc has handed out and not had back, SQLite's own allocations included.
+double heapMegabytes() {
+    struct mallinfo2 info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1 << 20);
+}
+
+double sqliteMegabytes() { return static_cast<double>(::sqlite3_memory_used()) / (1 << 20); }
 
 // With a non-zero argument, the hook log grows by one call every cycle too.
 void refreshCycle(benchmark::State& state) {
@@ -187,26 +203,38 @@ void refreshCycle(benchmark::State& state) {
 }
 BENCHMARK(refreshCycle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-// 10,000 cycles; every 100 the sessions end and new ones start. Reports the resident size
-// after the first 1,000 cycles and at the end.
+// 20,000 cycles; every 100 the sessions end and new ones start. With a non-zero argument the
+// ended sessions' transcripts are removed, so the files on disk stay the same size; left in
+// place, each one is a past session the history index holds for its 14 days (about 2 KB
+// apiece). Reports, after 1,000, 5,000, 10,000 and 20,000 cycles, the resident size, the heap
+// outside SQLite and SQLite's own allocations (its page cache fills up to its limit while the
+// kept readings grow, for 7 days).
 void memoryOverCycles(benchmark::State& state) {
+    const bool removeEnded = state.range(0) != 0;
     BusyMachine machine;
     Monitor monitor(machine.paths, true, start, machine.sources());
     Instant now = start;
-    long settled = 0;
     int cycle = 0;
     for (auto _ : state) {
-        if (cycle > 0 && cycle % 100 == 0) machine.startSessions(cycle / 100, 20);
+        if (cycle > 0 && cycle % 100 == 0) {
+            machine.startSessions(cycle / 100, 20);
+            if (removeEnded) machine.removeTranscripts(cycle / 100 - 1);
+        }
         now = now + 2;
         machine.grow(now);
         benchmark::DoNotOptimize(monitor.activity(now));
-        if (++cycle == 1000) settled = residentKilobytes();
+        ++cycle;
+        for (int checkpoint : {1, 5, 10, 20}) {
+            if (cycle != checkpoint * 1000) continue;
+            monitor.waitForBackgroundReads();
+            const std::string at = std::to_string(checkpoint) + "k";
+            state.counters["rssMB@" + at] = residentMegabytes();
+            state.counters["heapMB@" + at] = heapMegabytes() - sqliteMegabytes();
+            state.counters["sqliteMB@" + at] = sqliteMegabytes();
+        }
     }
-    monitor.waitForBackgroundReads();
-    state.counters["rssAfter1000MB"] = static_cast<double>(settled) / 1024;
-    state.counters["rssAtEndMB"] = static_cast<double>(residentKilobytes()) / 1024;
 }
-BENCHMARK(memoryOverCycles)->Iterations(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(memoryOverCycles)->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
