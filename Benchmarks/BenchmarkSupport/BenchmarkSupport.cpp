@@ -1,8 +1,11 @@
 #include "BenchmarkSupport/BenchmarkSupport.h"
 
+#include "Platform/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -26,4 +29,33 @@ void writeDatedFile(const std::string& path, const std::string& content, Instant
     times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(whole);
     times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((modified.seconds - whole) * 1e9);
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+CorpusDraw::CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds)
+    : random_(seed), mean_(static_cast<double>(meanBytes)), end_(end), spanSeconds_(spanSeconds) {}
+
+CorpusSession CorpusDraw::next(char uuidVersion) {
+    char id[40];
+    uint64_t a = random_(), b = random_();
+    std::snprintf(id, sizeof id, "%08x-%04x-%c%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>(a & 0xffff), uuidVersion, static_cast<unsigned>((a >> 16) & 0xfff),
+                  static_cast<unsigned>(b >> 52), static_cast<unsigned long long>(b & 0xffffffffffffULL));
+    const auto target = static_cast<size_t>(std::clamp(mean_ * size_(random_), mean_ / 10, mean_ * 4));
+    // Sessions last up to a few hours; keep their last time stamp before the end.
+    const double lead = std::min(4.0 * 3600, spanSeconds_ / 2);
+    const Instant start = end_ - lead - unit_(random_) * (spanSeconds_ - lead);
+    return {id, target, start, random_()};
+}
+
+double CorpusDraw::unit() { return unit_(random_); }
+
+uint64_t CorpusDraw::seed() { return random_(); }
+
+void writeCorpusFile(const std::string& path, const std::string& content, Instant modified, size_t& files,
+                     uint64_t& bytes) {
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (!Files::makeDirectories(folder)) throw std::runtime_error("cannot create " + folder);
+    writeDatedFile(path, content, modified);
+    ++files;
+    bytes += content.size();
 }

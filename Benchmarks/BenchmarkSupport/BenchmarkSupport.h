@@ -3,6 +3,9 @@
 
 #include "Support/Instant.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <random>
 #include <string>
 
 // A fresh folder under TMPDIR (or /tmp) for a benchmark's generated corpus.
@@ -11,3 +14,39 @@ std::string makeBenchmarkFolder(const std::string& name);
 // Writes a generated file whole and dates it `modified`, as the tool that wrote it would
 // have. Throws std::runtime_error when it cannot be written.
 void writeDatedFile(const std::string& path, const std::string& content, Instant modified);
+
+// One session of a generated corpus, as CorpusDraw::next draws it.
+struct CorpusSession {
+    std::string id;     // shaped like a UUID
+    size_t targetBytes; // about the mean, between a tenth and four times it
+    Instant start;      // leaves a few hours before the corpus's end for the session to run
+    uint64_t seed;      // for the session's own generator
+};
+
+// The seeded draws the corpus generators make for their sessions, so that the same seed gives
+// the same tree.
+class CorpusDraw {
+public:
+    CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds);
+
+    // The next session; `uuidVersion` is the id's version digit ('4' random, '7' time-ordered).
+    CorpusSession next(char uuidVersion);
+    // A number in [0, 1), for shares.
+    double unit();
+    // A seed for one more generated file.
+    uint64_t seed();
+
+private:
+    std::mt19937_64 random_;
+    std::lognormal_distribution<double> size_{-0.5, 1.0}; // mean 1
+    std::uniform_real_distribution<double> unit_{0, 1};
+    double mean_;
+    Instant end_;
+    double spanSeconds_;
+};
+
+// Writes one generated file (its folder made when missing), dates it `modified` and counts
+// it: one more in `files`, its size in `bytes`. Throws std::runtime_error when it cannot be
+// written.
+void writeCorpusFile(const std::string& path, const std::string& content, Instant modified, size_t& files,
+                     uint64_t& bytes);

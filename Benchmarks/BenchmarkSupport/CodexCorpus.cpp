@@ -1,15 +1,12 @@
 #include "BenchmarkSupport/CodexCorpus.h"
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
-#include "Platform/Files.h"
 #include "Support/StoredJson.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 
 namespace CodexCorpus {
 
@@ -237,30 +234,17 @@ std::string rollout(size_t targetBytes, const std::string& sessionId, Instant st
 
 Stats writeTree(const std::string& home, const Options& options) {
     Stats stats;
-    std::mt19937_64 random(options.seed);
-    std::lognormal_distribution<double> size(-0.5, 1.0); // mean 1
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double mean = static_cast<double>(options.meanRolloutBytes);
+    CorpusDraw draw(options.seed, options.meanRolloutBytes, options.end, options.spanSeconds);
     std::string text;
     for (int s = 0; s < options.sessions; ++s) {
-        char sessionId[40];
-        uint64_t a = random(), b = random();
-        std::snprintf(sessionId, sizeof sessionId, "%08x-%04x-7%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
-                      static_cast<unsigned>(a & 0xffff), static_cast<unsigned>((a >> 16) & 0xfff),
-                      static_cast<unsigned>(b >> 52), static_cast<unsigned long long>(b & 0xffffffffffffULL));
-        const size_t target = static_cast<size_t>(std::clamp(mean * size(random), mean / 10, mean * 4));
-        const double lead = std::min(4.0 * 3600, options.spanSeconds / 2);
-        Instant start = options.end - lead - unit(random) * (options.spanSeconds - lead);
-
+        const CorpusSession session = draw.next('7');
         text.clear();
-        Rollout rollout(text, sessionId, start, random(), &stats);
-        rollout.write(target);
-        std::string day = start.iso8601().substr(0, 10); // yyyy-MM-dd
+        Rollout rollout(text, session.id, session.start, session.seed, &stats);
+        rollout.write(session.targetBytes);
+        std::string day = session.start.iso8601().substr(0, 10); // yyyy-MM-dd
         std::string folder = home + "/sessions/" + day.substr(0, 4) + "/" + day.substr(5, 2) + "/" + day.substr(8, 2);
-        if (!Files::makeDirectories(folder)) throw std::runtime_error("cannot create " + folder);
-        writeDatedFile(folder + "/" + rolloutName(sessionId, start), text, rollout.time());
-        ++stats.files;
-        stats.bytes += text.size();
+        writeCorpusFile(folder + "/" + rolloutName(session.id, session.start), text, rollout.time(), stats.files,
+                        stats.bytes);
     }
     return stats;
 }

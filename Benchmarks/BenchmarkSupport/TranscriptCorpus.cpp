@@ -1,16 +1,11 @@
 #include "BenchmarkSupport/TranscriptCorpus.h"
 
-#include "Platform/Files.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "BenchmarkSupport/BenchmarkSupport.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <random>
-#include <stdexcept>
 
 namespace TranscriptCorpus {
 
@@ -374,19 +369,6 @@ private:
     std::string parent_;
 };
 
-void writeFile(const std::string& path, const std::string& content, Instant modified) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) throw std::runtime_error("cannot write " + path);
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = std::fclose(file) == 0 && ok;
-    if (!ok) throw std::runtime_error("cannot write " + path);
-    double whole = std::floor(modified.seconds);
-    timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(whole);
-    times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((modified.seconds - whole) * 1e9);
-    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
 } // namespace
 
 std::string transcript(size_t targetBytes, const std::string& sessionId, Instant start, uint64_t seed, Stats* stats) {
@@ -402,45 +384,26 @@ std::string transcript(size_t targetBytes, const std::string& sessionId, Instant
 
 Stats writeTree(const std::string& configDir, const Options& options) {
     Stats stats;
-    std::mt19937_64 random(options.seed);
-    std::lognormal_distribution<double> size(-0.5, 1.0); // mean 1
-    std::uniform_real_distribution<double> unit(0, 1);
-    const double mean = static_cast<double>(options.meanTranscriptBytes);
+    CorpusDraw draw(options.seed, options.meanTranscriptBytes, options.end, options.spanSeconds);
     std::string text;
     for (int p = 0; p < options.projects; ++p) {
         char name[32];
         std::snprintf(name, sizeof name, "project-%03d", p);
         const std::string cwd = std::string("/home/dev/") + name;
         const std::string folder = configDir + "/projects/-home-dev-" + name;
-        if (!Files::makeDirectories(folder)) throw std::runtime_error("cannot create " + folder);
         for (int s = 0; s < options.sessionsPerProject; ++s) {
-            char sessionId[40];
-            uint64_t a = random(), b = random();
-            std::snprintf(sessionId, sizeof sessionId, "%08x-%04x-4%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
-                          static_cast<unsigned>(a & 0xffff), static_cast<unsigned>((a >> 16) & 0xfff),
-                          static_cast<unsigned>(b >> 52), static_cast<unsigned long long>(b & 0xffffffffffffULL));
-            const std::string id = sessionId;
-            const size_t target = static_cast<size_t>(std::clamp(mean * size(random), mean / 10, mean * 4));
-            // Sessions last up to a few hours; keep their last time stamp before `end`.
-            const double lead = std::min(4.0 * 3600, options.spanSeconds / 2);
-            Instant start = options.end - lead - unit(random) * (options.spanSeconds - lead);
-
+            const CorpusSession drawn = draw.next('4');
             text.clear();
-            Session session(text, id, cwd, start, random(), false, &stats);
-            session.write(target);
-            writeFile(folder + "/" + id + ".jsonl", text, session.time());
-            ++stats.files;
-            stats.bytes += text.size();
+            Session session(text, drawn.id, cwd, drawn.start, drawn.seed, false, &stats);
+            session.write(drawn.targetBytes);
+            writeCorpusFile(folder + "/" + drawn.id + ".jsonl", text, session.time(), stats.files, stats.bytes);
 
-            if (unit(random) < options.subagentShare) {
-                const std::string agents = folder + "/" + id + "/subagents";
-                if (!Files::makeDirectories(agents)) throw std::runtime_error("cannot create " + agents);
+            if (draw.unit() < options.subagentShare) {
                 text.clear();
-                Session agent(text, id, cwd, start + 60, random(), true, &stats);
-                agent.write(target / 4);
-                writeFile(agents + "/agent-a1f3c9.jsonl", text, agent.time());
-                ++stats.files;
-                stats.bytes += text.size();
+                Session agent(text, drawn.id, cwd, drawn.start + 60, draw.seed(), true, &stats);
+                agent.write(drawn.targetBytes / 4);
+                writeCorpusFile(folder + "/" + drawn.id + "/subagents/agent-a1f3c9.jsonl", text, agent.time(),
+                                stats.files, stats.bytes);
             }
         }
     }
