@@ -8,20 +8,13 @@
 
 #include "Platform/Files.h"
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/ProgramRuns.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,30 +51,6 @@ std::string hookProgram() {
     return (self.parent_path().parent_path() / "Sources/TarrowHook/tarrow-hook").string();
 }
 
-int runAndWait(const std::vector<std::string>& args, const std::string& input, char** envp) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void hookAgainstMinimalAppender(benchmark::State& state) {
     const std::string folder = makeBenchmarkFolder("hook");
     const std::string hook = hookProgram();
@@ -103,36 +72,17 @@ void hookAgainstMinimalAppender(benchmark::State& state) {
     const std::string baselineLog = folder + "/baseline.jsonl";
 
     // The same environment for both: this one with HOME pointed at the benchmark folder.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 5) != "HOME=") env.emplace_back(*e);
-    env.push_back("HOME=" + home);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
+    ChildEnvironment env({{"HOME", home}});
 
     const int pairs = static_cast<int>(state.range(0));
-    std::vector<double> hookTimes, baselineTimes;
-    auto timed = [&](const std::vector<std::string>& args) {
-        auto start = std::chrono::steady_clock::now();
-        runAndWait(args, input, envp.data());
-        return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state) {
-        hookTimes.clear();
-        baselineTimes.clear();
-        for (int i = 0; i < pairs; ++i) {
-            // Alternate which goes first, so neither always runs on a warmer cache.
-            if (i % 2) {
-                hookTimes.push_back(timed({hook}));
-                baselineTimes.push_back(timed({baseline, baselineLog}));
-            } else {
-                baselineTimes.push_back(timed({baseline, baselineLog}));
-                hookTimes.push_back(timed({hook}));
-            }
-        }
-    }
-    double hookMedian = median(hookTimes), baselineMedian = median(baselineTimes);
+    InterleavedTimes times;
+    for (auto _ : state)
+        times = timeInterleaved(
+            pairs, [&] { runAndWait({hook}, input, env.data()); },
+            [&] {
+                runAndWait({baseline, baselineLog}, input, env.data());
+            });
+    double hookMedian = median(times.first), baselineMedian = median(times.second);
     state.counters["hook_us"] = hookMedian;
     state.counters["baseline_us"] = baselineMedian;
     state.counters["ratio"] = hookMedian / baselineMedian;

@@ -4,14 +4,11 @@
 # the first reply); while the plug-in is installed they are kept in the connector's
 # state.json, never erased by an input without them. The user's own status line runs with
 # the same input and its output is shown as it is. It runs at every refresh of the status
-# line, so it starts two processes of its own, three when the reading changed.
+# line, so this shell turns into awk instead of waiting for it, and awk starts nothing but
+# the user's status line, and `mv` when the reading changed.
 case $0 in */*) root=${0%/*}/.. ;; *) root=.. ;; esac
 dir=$HOME/.local/share/Tarrow/connector
 [ -d "$dir" ] || mkdir -p "$dir" 2>/dev/null
-tmp=$dir/.state.$$.tmp
-TARROW_OUT=$tmp TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json TARROW_SAVED=$dir/statusline.json \
-    TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json LC_ALL=C \
-    awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/wrapper.awk"
-status=$?
-[ -f "$tmp" ] && mv -f "$tmp" "$dir/state.json"
-exit $status
+TARROW_OUT=$dir/.state.$$.tmp TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json \
+    TARROW_SAVED=$dir/statusline.json TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json \
+    LC_ALL=C exec awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/wrapper.awk"

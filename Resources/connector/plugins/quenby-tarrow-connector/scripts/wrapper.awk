@@ -1,7 +1,8 @@
 # The status-line wrapper's work, from Claude Code's status-line input on standard input:
 # while the plug-in is installed and the input carries rate limits, writes the connector state
-# to ENVIRON["TARROW_OUT"] (to be renamed to ENVIRON["TARROW_STATE"]); then runs the user's own status-line command, if any, with the same
-# input, its output going straight out, and exits with its status.
+# to ENVIRON["TARROW_OUT"] and renames it to ENVIRON["TARROW_STATE"]; then runs the user's own
+# status-line command, if any, with the same input, its output going straight out, and exits
+# with its status.
 BEGIN {
     input = jslurp("-")
     registry = jslurp(ENVIRON["TARROW_REGISTRY"])
@@ -40,6 +41,8 @@ function state(    limits, window, i, entry, entries, t, writer, cwd, body, at, 
         return
     printf "{\"at\":%s,%s", at, body > ENVIRON["TARROW_OUT"]
     close(ENVIRON["TARROW_OUT"])
+    # The paths reach the shell through the environment, never inside the command's text.
+    system("exec mv -f \"$TARROW_OUT\" \"$TARROW_STATE\"")
 }
 
 # Milliseconds since 1970, to the second: srand() seeds from the clock and hands back the

@@ -1,0 +1,35 @@
+#pragma once
+// Timing programs started the way Claude Code starts its hooks and status line: a fresh
+// process with its input from a file, its output thrown away, the caller waiting for it.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// This process's environment with some variables set (a value) or taken out (none).
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes);
+    char** data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
+// Runs `args` (args[0] a path) with standard input from `inputFile` and its output, or its
+// standard output into `outputFile` when one is given; the exit status, -1 when it could not
+// start or did not exit.
+int runAndWait(const std::vector<std::string>& args, const std::string& inputFile, char** envp,
+               const std::string& outputFile = "/dev/null");
+
+// Wall times in microseconds of `pairs` runs of each, interleaved, alternating which goes
+// first so that neither always runs on a warmer cache.
+struct InterleavedTimes {
+    std::vector<double> first, second;
+};
+InterleavedTimes timeInterleaved(int pairs, const std::function<void()>& first, const std::function<void()>& second);
+
+double median(std::vector<double> values);
