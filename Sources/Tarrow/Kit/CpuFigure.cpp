@@ -15,6 +15,12 @@ CpuFigure cell(std::optional<double> perCore, std::optional<int> cores, int acti
     return figure;
 }
 
+CpuFigure cell(const CoresSpec& spec, int activeCores) {
+    CpuFigure figure = cell(spec.perCore, spec.cores, activeCores);
+    if (spec.perCore) figure.popover = spec;
+    return figure;
+}
+
 CoresText coresText(const QString& title, std::optional<double> perCore, std::optional<int> cores, bool vm,
                     int activeCores) {
     const int count = cores.value_or(activeCores);

@@ -6,11 +6,22 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
+// What the per-core popover of a CPU figure shows.
+struct CoresSpec {
+    QString title;
+    std::optional<double> perCore; // percent of one core; none: no header and no footnote
+    std::optional<int> cores;      // none: this computer's
+    std::optional<int32_t> vmPID;  // the virtual machine's process; none: this computer's cores
+    bool operator==(const CoresSpec&) const = default;
+};
+
 struct CpuFigure {
-    QString share;                // share of the machine (or of the given cores), "–" with no reading
-    std::optional<QString> cores; // "2.5 of 8 cores" from 10 % of one core up
+    QString share;                    // share of the machine (or of the given cores), "–" with no reading
+    std::optional<QString> cores;     // "2.5 of 8 cores" from 10 % of one core up
+    std::optional<CoresSpec> popover; // what resting the pointer on the figure opens; none without a reading
     bool operator==(const CpuFigure&) const = default;
 };
 
@@ -19,6 +30,8 @@ namespace CpuFigures {
 // A reading in percent of one core, shared over `cores` (else the machine's `activeCores`),
 // capped at 100 %.
 CpuFigure cell(std::optional<double> perCore, std::optional<int> cores, int activeCores);
+// The same figure for a table row, with the per-core popover it opens.
+CpuFigure cell(const CoresSpec& spec, int activeCores);
 // The per-core popover's texts. `vm`: the cores are a virtual machine's; `title` "This VM"
 // marks the machine itself.
 struct CoresText {

@@ -17,6 +17,8 @@ public:
 
 // The timer of the event loop.
 std::unique_ptr<HoverTimer> eventLoopTimer();
+// Where a view that opens hover popovers gets their timers (tests hand in their own).
+using HoverTimers = std::function<std::unique_ptr<HoverTimer>()>;
 
 class HoverDelay {
 public:

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QTest>
 #include <QThread>
 
@@ -96,7 +97,8 @@ TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {
     cell.show();
     HoverPopover* hover = cell.hover();
     ASSERT_NE(hover, nullptr);
-    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), cell.mapToGlobal(QPointF(5, 5)));
+    QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&cell, &enter);
     EXPECT_EQ(hover->popup(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return hover->shown(); }, 5000));

@@ -1,6 +1,7 @@
 // When a hover popover opens and closes, on a clock the test moves by hand.
 
 #include "Kit/HoverDelay.h"
+#include "Tarrow/Kit/FakeHoverTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,39 +12,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One pending call at a deadline, fired when the clock passes it.
-struct FakeClock {
-    std::chrono::milliseconds now{0};
-    std::optional<std::chrono::milliseconds> deadline;
-    std::function<void()> fire;
-
-    void advance(std::chrono::milliseconds step) {
-        now += step;
-        if (deadline && now >= *deadline) {
-            deadline.reset();
-            auto call = std::move(fire);
-            call();
-        }
-    }
-};
-
-class FakeTimer : public HoverTimer {
-public:
-    explicit FakeTimer(FakeClock& clock) : clock_(clock) {}
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
-        clock_.deadline = clock_.now + delay;
-        clock_.fire = std::move(fire);
-    }
-    void cancel() override { clock_.deadline.reset(); }
-
-private:
-    FakeClock& clock_;
-};
-
 struct Rig {
     FakeClock clock;
     std::vector<bool> changes;
-    HoverDelay delay{std::make_unique<FakeTimer>(clock), [this](bool shown) { changes.push_back(shown); }};
+    HoverDelay delay{clock.timer(), [this](bool shown) { changes.push_back(shown); }};
 };
 
 TEST(HoverDelay, CrossingFasterThanTheDelayOpensNothing) {

@@ -65,7 +65,9 @@ CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseco
         header->addWidget(new SecondaryLabel(*text.busy, Typography::callout(), this));
         column->addLayout(header);
     }
-    column->addWidget(new SecondaryLabel(text.subtitle, Typography::caption(QFont::DemiBold), this));
+    auto* subtitle = new SecondaryLabel(text.subtitle, Typography::caption(QFont::DemiBold), this);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
 
     area_ = new QStackedWidget(this);
     auto* spinner = new QProgressBar(area_);
@@ -145,6 +147,13 @@ std::optional<QString> CPUCell::coresLine() const {
     return cores_->text();
 }
 
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec) {
-    return new HoverPopover(view, [spec] { return new CoresPopover(spec); });
+HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const HoverTimers& timers) {
+    return new HoverPopover(
+        view, [spec] { return new CoresPopover(spec); }, timers());
+}
+
+std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect,
+                                            const std::optional<CoresSpec>& spec) {
+    if (!spec) return std::nullopt;
+    return HoverPopover::Spot{key, rect, [spec = *spec] { return new CoresPopover(spec); }};
 }

@@ -3,6 +3,7 @@
 // with the busy cores under it from 10 % of one core up; resting the pointer on it opens the
 // per-core popover, which reads the cores itself while it is open.
 
+#include "Kit/CpuFigure.h"
 #include "Kit/Widgets/HoverPopover.h"
 
 #include <QWidget>
@@ -16,13 +17,6 @@
 class CoreGrid;
 class QLabel;
 class QStackedWidget;
-
-struct CoresSpec {
-    QString title;
-    std::optional<double> perCore; // percent of one core; none: no header and no footnote
-    std::optional<int> cores;      // none: this computer's
-    std::optional<int32_t> vmPID;  // the virtual machine's process; none: this computer's cores
-};
 
 class CoresPopover : public QWidget {
 public:
@@ -66,4 +60,7 @@ private:
 };
 
 // Opens the per-core popover over `view` while the pointer rests on it.
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec);
+HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const HoverTimers& timers = eventLoopTimer);
+// A place of a painted table or tile that opens the per-core popover of `spec`; none without one.
+std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect,
+                                            const std::optional<CoresSpec>& spec);

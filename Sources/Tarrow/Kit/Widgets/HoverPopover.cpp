@@ -1,35 +1,69 @@
 #include "Kit/Widgets/HoverPopover.h"
 
 #include <QBoxLayout>
-#include <QEvent>
+#include <QCursor>
+#include <QEnterEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
 
 HoverPopover::HoverPopover(QWidget* view, Content content, std::unique_ptr<HoverTimer> timer)
+    : HoverPopover(
+          view,
+          [view, content](QPoint) {
+              return std::optional(Spot{QString(), view->rect(), content});
+          },
+          std::move(timer)) {}
+
+HoverPopover::HoverPopover(QWidget* view, Spots spots, std::unique_ptr<HoverTimer> timer)
     : QObject(view),
       view_(view),
-      content_(std::move(content)),
+      spots_(std::move(spots)),
       delay_(std::move(timer), [this](bool shown) { changed(shown); }) {
     view_->installEventFilter(this);
 }
 
 HoverPopover::~HoverPopover() { delete popup_; }
 
+std::optional<QString> HoverPopover::spot() const {
+    if (!at_) return std::nullopt;
+    return at_->key;
+}
+
 bool HoverPopover::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_) {
-        if (event->type() == QEvent::Enter) delay_.hover(true);
-        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) delay_.hover(false);
+        switch (event->type()) {
+        case QEvent::Enter: {
+            const auto* enter = dynamic_cast<QEnterEvent*>(event);
+            pointAt(spots_(enter ? enter->position().toPoint() : view_->mapFromGlobal(QCursor::pos())));
+            break;
+        }
+        case QEvent::MouseMove: pointAt(spots_(static_cast<QMouseEvent*>(event)->position().toPoint())); break;
+        case QEvent::Leave:
+        case QEvent::Hide: pointAt(std::nullopt); break;
+        default: break;
+        }
     }
     return QObject::eventFilter(watched, event);
 }
 
+void HoverPopover::pointAt(std::optional<Spot> spot) {
+    if (spot.has_value() == at_.has_value() && (!spot || spot->key == at_->key)) {
+        if (spot) at_->rect = spot->rect; // the same place, perhaps moved by a refresh
+        return;
+    }
+    at_ = std::move(spot);
+    delay_.hover(false);
+    if (at_) delay_.hover(true);
+}
+
 void HoverPopover::changed(bool shown) {
     delete popup_;
-    if (!shown) return;
+    if (!shown || !at_) return;
     // A tool-tip window: it takes neither the focus nor the pointer, so the view keeps its hover.
     auto* frame = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
     frame->setFrameShape(QFrame::StyledPanel);
@@ -37,14 +71,15 @@ void HoverPopover::changed(bool shown) {
     frame->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content_());
+    layout->addWidget(at_->content());
     frame->adjustSize();
-    QPoint at = view_->mapToGlobal(QPoint(view_->width() / 2 - frame->width() / 2, view_->height() + 4));
+    const QRect anchor = at_->rect;
+    QPoint at = view_->mapToGlobal(QPoint(anchor.center().x() - frame->width() / 2, anchor.bottom() + 1 + 4));
     if (const QScreen* screen = view_->screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame->width())));
         if (at.y() + frame->height() > area.bottom() + 1)
-            at.setY(view_->mapToGlobal(QPoint(0, 0)).y() - 4 - frame->height());
+            at.setY(view_->mapToGlobal(anchor.topLeft()).y() - 4 - frame->height());
     }
     frame->move(at);
     frame->show();

@@ -1,16 +1,19 @@
 #pragma once
-// A popover that opens while the pointer rests on a view: after HoverDelay's wait, below
-// the view, and closed the moment the pointer leaves it. Its content is made anew at each
-// opening and deleted at each closing, so whatever the content runs lives only while it is
-// on screen.
+// A popover that opens while the pointer rests on a view, or on one place inside it (a cell
+// that a delegate paints): after HoverDelay's wait, below that place, and closed the moment
+// the pointer leaves it. Its content is made anew at each opening and deleted at each
+// closing, so whatever the content runs lives only while it is on screen.
 
 #include "Kit/HoverDelay.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
+#include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -18,11 +21,25 @@ class HoverPopover : public QObject {
 public:
     using Content = std::function<QWidget*()>;
 
-    // Watches `view`, which owns the popover.
+    // A place that opens a popover: `key` tells places apart (moving between two closes the
+    // first one's popover and waits anew), `rect` is where it is in the watched widget.
+    struct Spot {
+        QString key;
+        QRect rect;
+        Content content;
+    };
+    // The place under a point of the watched widget; none where nothing opens.
+    using Spots = std::function<std::optional<Spot>(QPoint)>;
+
+    // Watches the whole of `view`, which owns the popover.
     HoverPopover(QWidget* view, Content content, std::unique_ptr<HoverTimer> timer = eventLoopTimer());
+    // Watches the places of `view`; it needs mouse tracking to see the pointer move.
+    HoverPopover(QWidget* view, Spots spots, std::unique_ptr<HoverTimer> timer = eventLoopTimer());
     ~HoverPopover() override;
 
     bool shown() const { return delay_.shown(); }
+    // The place the pointer rests on; none while it is over no place.
+    std::optional<QString> spot() const;
     // The open popover's window; none while closed.
     QWidget* popup() const { return popup_; }
 
@@ -30,10 +47,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void pointAt(std::optional<Spot> spot);
     void changed(bool shown);
 
     QWidget* view_;
-    Content content_;
+    Spots spots_;
     HoverDelay delay_;
+    std::optional<Spot> at_;
     QPointer<QWidget> popup_;
 };

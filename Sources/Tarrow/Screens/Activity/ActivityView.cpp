@@ -9,6 +9,7 @@
 #include "Kit/Widgets/Bars.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 
 #include "Model/AppModel.h"
@@ -99,16 +100,11 @@ QWidget* row(QWidget* parent, QBoxLayout*& layout, int spacing) {
 
 } // namespace
 
-ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
+ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const HoverTimers& timers)
     : QScrollArea(parent), actions_(std::move(actions)) {
     data_.snapshot = ActivitySnapshot::empty();
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(18);
+    QVBoxLayout* column = scrollingPage(this, 18);
+    QWidget* page = widget();
 
     header_ = new SectionHeader(QStringLiteral("Activity"), false, QString(), page);
     column->addWidget(header_);
@@ -128,7 +124,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
         if (actions_.chooseRange) actions_.chooseRange(index);
     });
 
-    live_ = new LiveTileRow(5, page);
+    live_ = new LiveTileRow(5, page, timers);
     column->addWidget(live_);
 
     auto* memory = new QVBoxLayout;
@@ -150,7 +146,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     table->addWidget(new SessionTableHeader(page));
     emptySlot_ = new QVBoxLayout;
     table->addLayout(emptySlot_);
-    table_ = new SessionTable(page);
+    table_ = new SessionTable(page, timers);
     table->addWidget(table_);
     showAllButton_ = new QPushButton(page);
     showAllButton_->setFlat(true);
@@ -163,7 +159,6 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent)
     table->addSpacing(10);
     column->addLayout(table);
     column->addStretch();
-    setWidget(page);
 
     connect(showAllButton_, &QPushButton::clicked, this, [this] { setShowAll(!showAll_); });
     SessionLineDelegate* delegate = table_->delegate();

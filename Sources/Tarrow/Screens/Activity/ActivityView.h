@@ -5,6 +5,8 @@
 
 #include "Screens/Activity/ActivityViewModel.h"
 
+#include "Kit/HoverDelay.h"
+
 #include <QScrollArea>
 
 #include <functional>
@@ -49,7 +51,8 @@ struct ActivityActions {
 
 class ActivityView : public QScrollArea {
 public:
-    explicit ActivityView(ActivityActions actions, QWidget* parent = nullptr);
+    explicit ActivityView(ActivityActions actions, QWidget* parent = nullptr,
+                          const HoverTimers& timers = eventLoopTimer);
     void apply(ActivityData data);
 
     // Presentation state: which sessions are unfolded and whether every session is listed.
@@ -57,6 +60,7 @@ public:
     const std::set<std::string>& expanded() const { return expanded_; }
     void setShowAll(bool showAll);
     SessionTable* table() const { return table_; }
+    LiveTileRow* live() const { return live_; }
     const ActivityViewModel& viewModel() const { return viewModel_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "Screens/Activity/LiveTileView.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/CPUCell.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -74,7 +75,7 @@ void LiveChart::paintEvent(QPaintEvent*) {
     }
 }
 
-LiveTileView::LiveTileView(QWidget* parent) : QWidget(parent) {
+LiveTileView::LiveTileView(QWidget* parent, const HoverTimers& timers) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(2);
@@ -87,6 +88,8 @@ LiveTileView::LiveTileView(QWidget* parent) : QWidget(parent) {
     column->addWidget(note_);
     column->addSpacing(6);
     column->addWidget(chart_);
+    hover_ = new HoverPopover(
+        this, [this](QPoint) { return coresSpot(QString(), rect(), tile_.popover); }, timers());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -110,12 +113,12 @@ void LiveTileView::paintEvent(QPaintEvent*) {
     painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
 }
 
-LiveTileRow::LiveTileRow(int count, QWidget* parent) : QWidget(parent) {
+LiveTileRow::LiveTileRow(int count, QWidget* parent, const HoverTimers& timers) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);
     for (int i = 0; i < count; ++i) {
-        tiles_.push_back(new LiveTileView(this));
+        tiles_.push_back(new LiveTileView(this, timers));
         grid->addWidget(tiles_.back(), 0, i);
         grid->setColumnStretch(i, 1);
     }

@@ -4,12 +4,15 @@
 
 #include "Screens/Activity/LiveTilesViewModel.h"
 
+#include "Kit/HoverDelay.h"
+
 #include <QWidget>
 
 #include <array>
 #include <vector>
 
 class FittedText;
+class HoverPopover;
 
 // The line chart of a tile: every series drawn unstacked, each area under its own line.
 class LiveChart : public QWidget {
@@ -25,11 +28,13 @@ private:
     LiveTile tile_;
 };
 
+// A tile whose model names a popover opens it while the pointer rests on the tile.
 class LiveTileView : public QWidget {
 public:
-    explicit LiveTileView(QWidget* parent = nullptr);
+    explicit LiveTileView(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setTile(const LiveTile& tile);
     const LiveTile& tile() const { return tile_; }
+    HoverPopover* hover() const { return hover_; }
     // Tiles share a row in equal parts whatever their texts.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -43,12 +48,13 @@ private:
     FittedText* value_;
     FittedText* note_;
     LiveChart* chart_;
+    HoverPopover* hover_;
 };
 
 // A row of tiles in equal columns, 10 points apart.
 class LiveTileRow : public QWidget {
 public:
-    LiveTileRow(int count, QWidget* parent = nullptr);
+    LiveTileRow(int count, QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setTiles(const std::vector<LiveTile>& tiles);
     const std::vector<LiveTileView*>& tiles() const { return tiles_; }
 

@@ -3,6 +3,7 @@
 // chart of the readings of the chosen range. The Activity screen's row shows the assistants'
 // share of the machine; the System screen builds its own tiles from the same values.
 
+#include "Kit/CpuFigure.h"
 #include "Kit/Theme.h"
 
 #include "Activity/ActivityModel.h"
@@ -11,6 +12,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,10 +29,11 @@ struct LiveTile {
     QString label;
     QString value;
     QString note;
-    Instant now;                 // the end of the time axis
-    std::vector<LiveLine> lines; // drawn in this order, areas unstacked
-    double floorMax = 10;        // the least top of the y axis
-    double span = 300;           // how far back from `now` the axis may reach, in seconds
+    Instant now;                      // the end of the time axis
+    std::vector<LiveLine> lines;      // drawn in this order, areas unstacked
+    double floorMax = 10;             // the least top of the y axis
+    double span = 300;                // how far back from `now` the axis may reach, in seconds
+    std::optional<CoresSpec> popover; // the per-core popover the tile opens, if any
     bool operator==(const LiveTile&) const = default;
 };
 

@@ -74,7 +74,8 @@ TableLine sessionLine(const SessionInfo& info, const std::vector<TrackedResource
     } else {
         line.summary = QStringLiteral("–");
     }
-    line.cpu = CpuFigures::cell(info.coreCpu(), std::nullopt, in.activeCores);
+    line.cpu =
+        CpuFigures::cell({QStringLiteral("This session"), info.coreCpu(), std::nullopt, std::nullopt}, in.activeCores);
     line.memory = memoryCell(info.memory(), Token::process);
     line.state = SessionStyles::state(info.state, info.quietFor);
     line.openText = info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open the Claude App")
@@ -120,10 +121,10 @@ TableLine resourceLine(const QString& prefix, const TrackedResource& item, const
     line.detail = resourceDetail(resource, in.now);
     line.link = SessionStyles::link(item.link, in.codexEnabled);
     line.linkNote = item.link && !item.link->started ? QStringLiteral("used it") : QStringLiteral("started it");
-    line.cpu = CpuFigures::cell(resource.cpu, resource.cores, in.activeCores);
-    line.cpuWhat = cpuWhat(resource);
-    if (vm) line.vmPID = resource.pid;
-    else if (resource.cores) line.vmPID = in.dockerVMPID;
+    std::optional<int32_t> vmPID;
+    if (vm) vmPID = resource.pid;
+    else if (resource.cores) vmPID = in.dockerVMPID;
+    line.cpu = CpuFigures::cell({cpuWhat(resource), resource.cpu, resource.cores, vmPID}, in.activeCores);
     line.memory = memoryCell(resource.memory, kindColor(resource.kind));
     line.button = vm ? QStringLiteral("Suspend") : QStringLiteral("Stop");
     // A stop command, or a process to signal; an empty command would do nothing.
@@ -141,7 +142,8 @@ TableLine processLine(const QString& prefix, const ProcessEntry& process, const 
         line.name.prepend(QStringLiteral("MCP server · "));
     line.command = qs(process.command);
     line.note = QStringLiteral("Child process · pid %1").arg(process.pid);
-    line.cpu = CpuFigures::cell(process.cpu, std::nullopt, in.activeCores);
+    line.cpu =
+        CpuFigures::cell({QStringLiteral("This process"), process.cpu, std::nullopt, std::nullopt}, in.activeCores);
     line.memory = memoryCell(process.memory, Token::process);
     return {prefix + QStringLiteral("/p:") + QString::number(process.pid), line};
 }

@@ -64,9 +64,7 @@ struct ResourceLine {
     QString detail;
     PillStyle link;
     QString linkNote; // "started it", "used it"
-    CpuFigure cpu;
-    QString cpuWhat; // "This VM", "This dev container", "This container", "This process"
-    std::optional<int32_t> vmPID;
+    CpuFigure cpu;    // its popover is titled "This VM", "This dev container", "This container" or "This process"
     MemoryCellModel memory;
     QString button; // "Suspend", "Stop"
     bool canStop = false;

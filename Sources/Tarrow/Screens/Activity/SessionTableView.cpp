@@ -3,6 +3,7 @@
 #include "Kit/IdListModel.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Bars.h"
+#include "Kit/Widgets/CPUCell.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 
@@ -344,7 +345,7 @@ bool SessionLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     return true;
 }
 
-SessionTable::SessionTable(QWidget* parent)
+SessionTable::SessionTable(QWidget* parent, const HoverTimers& timers)
     : QListView(parent), model_(new IdListModel(this)), delegate_(new SessionLineDelegate(this)) {
     setModel(model_);
     setItemDelegate(delegate_);
@@ -353,6 +354,7 @@ SessionTable::SessionTable(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
+    viewport()->setMouseTracking(true);
     setUniformItemSizes(false);
     viewport()->setBackgroundRole(QPalette::Window);
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -362,6 +364,22 @@ SessionTable::SessionTable(QWidget* parent)
         if (index.isValid() && std::holds_alternative<SessionLine>(lineOf(index).content))
             emit contextMenuForSession(index.data(IdListModel::idRole).toString(), viewport()->mapToGlobal(point));
     });
+    hover_ = new HoverPopover(
+        viewport(),
+        [this](QPoint point) -> std::optional<HoverPopover::Spot> {
+            const QModelIndex index = indexAt(point);
+            if (!index.isValid()) return std::nullopt;
+            const TableLine line = lineOf(index);
+            const QRect cell = SessionColumns::of(visualRect(index))[3];
+            if (!cell.contains(point)) return std::nullopt;
+            return std::visit(
+                [&](const auto& content) -> std::optional<HoverPopover::Spot> {
+                    if constexpr (requires { content.cpu; }) return coresSpot(line.id, cell, content.cpu.popover);
+                    else return std::nullopt;
+                },
+                line.content);
+        },
+        timers());
 }
 
 void SessionTable::setLines(const std::vector<TableLine>& lines) {

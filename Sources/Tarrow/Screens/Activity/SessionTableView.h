@@ -6,12 +6,15 @@
 
 #include "Screens/Activity/SessionRowsViewModel.h"
 
+#include "Kit/HoverDelay.h"
+
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <array>
 
+class HoverPopover;
 class IdListModel;
 
 namespace SessionColumns {
@@ -56,14 +59,16 @@ signals:
     void stopProcessRequested(const QString& lineId);
 };
 
+// Resting the pointer on a line's CPU figure opens its per-core popover.
 class SessionTable : public QListView {
     Q_OBJECT
 
 public:
-    explicit SessionTable(QWidget* parent = nullptr);
+    explicit SessionTable(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setLines(const std::vector<TableLine>& lines);
     IdListModel* lines() const { return model_; }
     SessionLineDelegate* delegate() const { return delegate_; }
+    HoverPopover* hover() const { return hover_; }
 
 signals:
     void contextMenuForSession(const QString& sessionId, const QPoint& globalPosition);
@@ -77,4 +82,5 @@ private:
 
     IdListModel* model_;
     SessionLineDelegate* delegate_;
+    HoverPopover* hover_;
 };

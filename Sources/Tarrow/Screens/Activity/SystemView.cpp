@@ -9,7 +9,9 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/CPUCell.h"
 #include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -28,6 +30,12 @@ constexpr int rowRole = Qt::UserRole + 1;
 constexpr int rowHeight = 40;
 
 ProcessListRow rowOf(const QModelIndex& index) { return index.data(rowRole).value<ProcessListRow>(); }
+
+// Where a row's figure sits, at its trailing end.
+QRect figureRect(const QRect& row) {
+    constexpr int figureWidth = 110;
+    return QRect(row.right() + 1 - figureWidth, row.top(), figureWidth, row.height());
+}
 
 } // namespace
 
@@ -54,8 +62,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), divider);
 
     // The figure on the right.
-    constexpr int figureWidth = 110;
-    const QRect figure(rect.right() + 1 - figureWidth, rect.top(), figureWidth, rect.height());
+    const QRect figure = figureRect(rect);
     const QFont body = Typography::body();
     const int flags = Qt::AlignRight | Qt::AlignVCenter;
     painter->setPen(secondary);
@@ -64,9 +71,9 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         const int h1 = QFontMetrics(body).height(), h2 = QFontMetrics(small).height();
         const int top = rect.top() + (rect.height() - h1 - h2) / 2;
         painter->setFont(body);
-        painter->drawText(QRect(figure.left(), top, figureWidth, h1), flags, row.cpu.share);
+        painter->drawText(QRect(figure.left(), top, figure.width(), h1), flags, row.cpu.share);
         painter->setFont(small);
-        painter->drawText(QRect(figure.left(), top + h1, figureWidth, h2), flags, *row.cpu.cores);
+        painter->drawText(QRect(figure.left(), top + h1, figure.width(), h2), flags, *row.cpu.cores);
     } else {
         painter->setFont(body);
         painter->drawText(figure, flags, row.memory.isEmpty() ? row.cpu.share : row.memory);
@@ -102,7 +109,7 @@ bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     return true;
 }
 
-ProcessListView::ProcessListView(const QString& title, QWidget* parent)
+ProcessListView::ProcessListView(const QString& title, QWidget* parent, const HoverTimers& timers)
     : QWidget(parent), model_(new IdListModel(this)), view_(new QListView(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -117,6 +124,18 @@ ProcessListView::ProcessListView(const QString& title, QWidget* parent)
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setUniformItemSizes(true);
     view_->viewport()->setBackgroundRole(QPalette::Window);
+    view_->viewport()->setMouseTracking(true);
+    // Resting the pointer on a CPU figure opens the per-core popover.
+    hover_ = new HoverPopover(
+        view_->viewport(),
+        [this](QPoint point) -> std::optional<HoverPopover::Spot> {
+            const QModelIndex index = view_->indexAt(point);
+            if (!index.isValid()) return std::nullopt;
+            const QRect figure = figureRect(view_->visualRect(index));
+            if (!figure.contains(point)) return std::nullopt;
+            return coresSpot(index.data(IdListModel::idRole).toString(), figure, rowOf(index).cpu.popover);
+        },
+        timers());
     column->addWidget(view_);
     empty_ = new EmptyNote(QStringLiteral("Reading…"), this);
     column->addWidget(empty_);
@@ -134,15 +153,10 @@ void ProcessListView::setList(const ProcessListModel& list) {
     empty_->setVisible(list.emptyNote.has_value());
 }
 
-SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent)
+SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, const HoverTimers& timers)
     : QScrollArea(parent), chooseRange_(std::move(chooseRange)) {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* page = new QWidget(this);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(28, 28, 28, 28);
-    column->setSpacing(20);
+    QVBoxLayout* column = scrollingPage(this, 20);
+    QWidget* page = widget();
 
     auto* top = new QHBoxLayout;
     header_ = new SectionHeader(QStringLiteral("System"), false, QString(), page);
@@ -154,7 +168,7 @@ SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent)
         if (chooseRange_) chooseRange_(index);
     });
 
-    tiles_ = new LiveTileRow(5, page);
+    tiles_ = new LiveTileRow(5, page, timers);
     column->addWidget(tiles_);
 
     auto* cores = new QVBoxLayout;
@@ -175,13 +189,12 @@ SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent)
 
     auto* lists = new QHBoxLayout;
     lists->setSpacing(18);
-    byCPU_ = new ProcessListView(QStringLiteral("Busiest by CPU"), page);
-    byMemory_ = new ProcessListView(QStringLiteral("Most memory"), page);
+    byCPU_ = new ProcessListView(QStringLiteral("Busiest by CPU"), page, timers);
+    byMemory_ = new ProcessListView(QStringLiteral("Most memory"), page, timers);
     lists->addWidget(byCPU_, 1, Qt::AlignTop);
     lists->addWidget(byMemory_, 1, Qt::AlignTop);
     column->addLayout(lists);
     column->addStretch();
-    setWidget(page);
     apply({});
 }
 

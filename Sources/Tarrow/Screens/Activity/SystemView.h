@@ -4,6 +4,8 @@
 
 #include "Screens/Activity/SystemViewModel.h"
 
+#include "Kit/HoverDelay.h"
+
 #include <QListView>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -14,6 +16,7 @@
 
 class ChartRangePicker;
 class CoreGrid;
+class HoverPopover;
 class IdListModel;
 class LiveTileRow;
 class QLabel;
@@ -40,24 +43,32 @@ public:
                    const QModelIndex& index) override;
 };
 
-// One list of top processes under its heading, keyed by process id.
+// One list of top processes under its heading, keyed by process id. A CPU figure opens its
+// per-core popover while the pointer rests on it.
 class ProcessListView : public QWidget {
 public:
-    explicit ProcessListView(const QString& title, QWidget* parent = nullptr);
+    explicit ProcessListView(const QString& title, QWidget* parent = nullptr,
+                             const HoverTimers& timers = eventLoopTimer);
     void setList(const ProcessListModel& list);
     IdListModel* rows() const { return model_; }
+    QListView* list() const { return view_; }
+    HoverPopover* hover() const { return hover_; }
 
 private:
     IdListModel* model_;
     QListView* view_;
     QWidget* empty_;
+    HoverPopover* hover_;
 };
 
 class SystemView : public QScrollArea {
 public:
-    explicit SystemView(std::function<void(int)> chooseRange, QWidget* parent = nullptr);
+    explicit SystemView(std::function<void(int)> chooseRange, QWidget* parent = nullptr,
+                        const HoverTimers& timers = eventLoopTimer);
     void apply(SystemData data);
     const SystemViewModel& viewModel() const { return viewModel_; }
+    LiveTileRow* tiles() const { return tiles_; }
+    ProcessListView* busiest() const { return byCPU_; }
 
 private:
     std::function<void(int)> chooseRange_;

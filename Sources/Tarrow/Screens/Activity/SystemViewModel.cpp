@@ -41,7 +41,7 @@ ProcessListModel processList(QString title, bool byCPU, const std::vector<Proces
         row.command = QString::fromStdString(process.command);
         if (a.claudePIDs.contains(process.pid)) row.mark = ProcessListRow::Mark::claude;
         else if (a.codexPIDs.contains(process.pid)) row.mark = ProcessListRow::Mark::codex;
-        if (byCPU) row.cpu = CpuFigures::cell(process.cpu, std::nullopt, in.activeCores);
+        if (byCPU) row.cpu = CpuFigures::cell({row.name, process.cpu, std::nullopt, std::nullopt}, in.activeCores);
         else row.memory = Fmt::memory(process.memory);
         list.rows.push_back(std::move(row));
     }
@@ -75,6 +75,8 @@ std::vector<LiveTile> tiles(const std::optional<SystemSample>& now, const std::v
     out.push_back(tile(
         QStringLiteral("CPU"), current ? Fmt::cpu(current->cpu) : QStringLiteral("–"), cpuNote,
         {{QStringLiteral("CPU"), Token::process, pointsOf(history, [](const SystemSample& s) { return s.cpu; })}}, 10));
+    // Resting on the tile shows the load of each core, with no figure of its own.
+    out.back().popover = CoresSpec{QStringLiteral("This computer"), std::nullopt, std::nullopt, std::nullopt};
 
     const Pressure level = current ? pressure(current->pressure) : Pressure{QString(), Token::working};
     QString memoryNote;

@@ -3,7 +3,7 @@
 // TARROW_SCREENSHOT_DIR set, screenshots of both screens in light and dark.
 
 #include "Screens/Activity/ActivityView.h"
-#include "Tarrow/Screens/Activity/BusyMachine.h"
+#include "Tarrow/Screens/Activity/ScreenData.h"
 #include "Screens/Activity/SessionTableView.h"
 #include "Screens/Activity/SystemView.h"
 
@@ -21,14 +21,6 @@
 namespace {
 
 using namespace ActivityFixtures;
-
-ActivityData dataAt(Instant at, int sessions = 20) {
-    ActivityData data;
-    data.snapshot = busySnapshot(at, sessions);
-    data.chart = busyHistory(at);
-    data.now = at;
-    return data;
-}
 
 struct Requests {
     std::vector<ActivityTarget> went;
@@ -70,7 +62,7 @@ TEST(ActivityWidgets, RefreshKeepsUnfoldedRowsSelectionAndScroll) {
     ActivityView view(requests.actions());
     view.resize(1100, 700);
     view.show();
-    view.apply(dataAt(now));
+    view.apply(busyActivity(now));
     view.setShowAll(true);
     const std::string unfolded = view.viewModel().lines.at(0).id.toStdString();
     view.toggle(unfolded);
@@ -82,7 +74,7 @@ TEST(ActivityWidgets, RefreshKeepsUnfoldedRowsSelectionAndScroll) {
     const int lineCount = table->lines()->rowCount();
 
     for (int refresh = 1; refresh <= 3; ++refresh) {
-        view.apply(dataAt(now + 2.0 * refresh));
+        view.apply(busyActivity(now + 2.0 * refresh));
         QApplication::processEvents();
     }
     EXPECT_EQ(view.verticalScrollBar()->value(), 400);
@@ -98,7 +90,7 @@ TEST(ActivityWidgets, ClicksBecomeRequests) {
     ActivityView view(requests.actions());
     view.resize(1200, 900);
     view.show();
-    view.apply(dataAt(now, 3));
+    view.apply(busyActivity(now, 3));
     SessionTable* table = view.table();
     const QString first = QString::fromStdString(busySnapshot().sessions[0].id());
 
@@ -138,11 +130,7 @@ TEST(ActivityWidgets, SystemScreenFillsItsListsAndCores) {
     SystemView view([](int) {});
     view.resize(1100, 800);
     view.show();
-    SystemData data;
-    data.snapshot = busySnapshot();
-    data.chart = busySystemHistory();
-    data.now = now;
-    view.apply(data);
+    view.apply(busySystem());
     EXPECT_EQ(view.viewModel().byCPU.rows.size(), 8u);
     CoreGrid* cores = nullptr;
     for (QWidget* child : view.findChildren<QWidget*>())
@@ -168,7 +156,7 @@ TEST(ActivityWidgets, Screenshots) {
         ActivityView activity(requests.actions());
         activity.resize(1060, 1500);
         activity.show();
-        ActivityData data = dataAt(now);
+        ActivityData data = busyActivity(now);
         activity.apply(data);
         activity.toggle(data.snapshot.sessions[0].id());
         activity.toggle(data.snapshot.sessions[1].id());

@@ -33,6 +33,7 @@ TEST(SessionRows, MainLineTellsWhatTheSessionIsAndDoes) {
     EXPECT_FALSE(line.since);
     EXPECT_EQ(line.state.text, "Working");
     EXPECT_EQ(line.cpu.share, "0.6%"); // 5 % of one core over 8 cores
+    EXPECT_EQ(line.cpu.popover, (CoresSpec{"This session", 5, std::nullopt, std::nullopt}));
     EXPECT_EQ(line.toggleName, "Hide what Fix the login started");
     EXPECT_EQ(mainLine(linesOf(info, {}, false)).toggleName, "Show what Fix the login started");
 
@@ -145,14 +146,15 @@ TEST(SessionRows, ResourceLinesByKind) {
         TrackedResource item = resource("r", c.kind, "thing", "s1");
         item.resource.pid = 700;
         item.resource.cores = c.cores;
+        item.resource.cpu = 150;
         if (c.dev) item.resource.devContainer = DevContainer("Dev container", "box", "/home/dev/box");
         SessionRows::Inputs in = rowInputs();
         in.dockerVMPID = 99;
         auto lines = SessionRows::lines(session("s1", "t"), {item}, true, {}, in);
         const auto& line = std::get<ResourceLine>(lines.at(1).content);
         EXPECT_EQ(line.badge.label, c.badge);
-        EXPECT_EQ(line.cpuWhat, c.what);
-        EXPECT_EQ(line.vmPID, c.vmPID) << c.what;
+        ASSERT_TRUE(line.cpu.popover.has_value());
+        EXPECT_EQ(line.cpu.popover, (CoresSpec{c.what, 150, c.cores, c.vmPID})) << c.what;
         EXPECT_EQ(line.memory.color, c.color);
         EXPECT_EQ(line.button, c.button);
     }
@@ -218,6 +220,7 @@ TEST(SessionRows, ChildProcessLines) {
     EXPECT_EQ(mcp.note, "Child process · pid 4242");
     EXPECT_EQ(mcp.badge.label, "PR");
     EXPECT_EQ(mcp.memory.color, Theme::Paint(Token::process));
+    EXPECT_EQ(mcp.cpu.popover, (CoresSpec{"This process", 3, std::nullopt, std::nullopt}));
     EXPECT_EQ(std::get<ProcessLine>(lines[2].content).name, "python3");
 
     const TrackedResource target = SessionRows::processTarget(info.children[0], "node");

@@ -42,6 +42,9 @@ TEST(SystemScreen, TilesFromTheCurrentReading) {
     EXPECT_EQ(t[0].value, "42%");
     EXPECT_EQ(t[0].note, "12 cores · load 2.4 · Claude 35%");
     EXPECT_DOUBLE_EQ(t[0].floorMax, 10);
+    // The CPU tile alone opens the per-core popover, with no figure of its own.
+    for (size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].popover.has_value(), i == 0) << t[i].label.toStdString();
+    EXPECT_EQ(t[0].popover, (CoresSpec{"This computer", std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(t[1].value, "6 GB");
     EXPECT_EQ(t[1].note, "of 16 GB · pressure normal");
     EXPECT_DOUBLE_EQ(t[1].floorMax, 16);
@@ -141,14 +144,18 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     ASSERT_EQ(vm.byCPU.rows.size(), 3u);
     EXPECT_EQ(vm.byCPU.rows[0].name, "claude");
     EXPECT_EQ(vm.byCPU.rows[0].mark, Mark::claude); // in both sets: Claude's
-    EXPECT_EQ(vm.byCPU.rows[0].cpu, (CpuFigure{"31%", "2.5 of 8 cores"}));
+    // Each CPU figure opens the per-core popover titled with the process's name.
+    EXPECT_EQ(vm.byCPU.rows[0].cpu,
+              (CpuFigure{"31%", "2.5 of 8 cores", CoresSpec{"claude", 250, std::nullopt, std::nullopt}}));
     EXPECT_EQ(vm.byCPU.rows[1].mark, Mark::codex);
     EXPECT_EQ(vm.byCPU.rows[2].mark, Mark::none);
-    EXPECT_EQ(vm.byCPU.rows[2].cpu, (CpuFigure{"1.2%", std::nullopt}));
+    EXPECT_EQ(vm.byCPU.rows[2].cpu.share, "1.2%");
+    EXPECT_EQ(vm.byCPU.rows[2].cpu.cores, std::nullopt);
     EXPECT_EQ(vm.byCPU.rows[2].command, "/usr/lib/firefox/firefox -contentproc");
     EXPECT_EQ(vm.byMemory.title, "Most memory");
     EXPECT_EQ(vm.byMemory.rows[0].memory, "858.3 MB");
     EXPECT_EQ(vm.byMemory.rows[2].memory, "–");
+    EXPECT_EQ(vm.byMemory.rows[0].cpu.popover, std::nullopt);
     EXPECT_FALSE(vm.byMemory.emptyNote);
 
     a = ActivitySnapshot();

@@ -1,0 +1,16 @@
+#include "Kit/Widgets/ScrollingPage.h"
+
+#include <QBoxLayout>
+#include <QScrollArea>
+
+QVBoxLayout* scrollingPage(QScrollArea* area, int spacing) {
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(area);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(spacing);
+    area->setWidget(page);
+    return column;
+}

@@ -1,0 +1,233 @@
+// The per-core popovers of the Activity and System screens: resting the pointer on a CPU
+// figure of the session table or the top-process list, or on a CPU tile, opens the popover
+// after the wait; leaving, or moving to another figure, closes it at once, and its reading
+// ends with it. With TARROW_SCREENSHOT_DIR set, both screens are saved with a popover open.
+
+#include "Screens/Activity/ActivityView.h"
+#include "Screens/Activity/LiveTileView.h"
+#include "Screens/Activity/SessionTableView.h"
+#include "Screens/Activity/SystemView.h"
+#include "Tarrow/Kit/FakeHoverTimers.h"
+#include "Tarrow/Screens/Activity/ScreenData.h"
+
+#include "Kit/IdListModel.h"
+#include "Kit/Widgets/CPUCell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ActivityFixtures;
+using namespace std::chrono_literals;
+
+// A screen on the test's hover clock, shown at a size the offscreen screen holds and laid
+// out, as screens are long before a pointer rests on them.
+template <class Screen>
+std::unique_ptr<Screen> shown(std::unique_ptr<Screen> screen) {
+    screen->resize(1200, 760);
+    screen->show();
+    QApplication::processEvents();
+    return screen;
+}
+
+std::unique_ptr<ActivityView> activityScreen(FakeClock& clock) {
+    auto view = shown(std::make_unique<ActivityView>(ActivityActions{}, nullptr, clock.timers()));
+    view->apply(busyActivity(now, 4));
+    QApplication::processEvents();
+    return view;
+}
+
+std::unique_ptr<SystemView> systemScreen(FakeClock& clock) {
+    auto view = shown(std::make_unique<SystemView>([](int) {}, nullptr, clock.timers()));
+    view->apply(busySystem());
+    QApplication::processEvents();
+    return view;
+}
+
+void moveTo(QWidget* widget, QPoint point) {
+    QMouseEvent move(QEvent::MouseMove, point, widget->mapToGlobal(point), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+void enter(QWidget* widget) {
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QEnterEvent event(at, at, widget->mapToGlobal(at));
+    QApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(widget, &event);
+}
+
+CoresPopover* popoverOf(const HoverPopover* hover) {
+    return hover->popup() ? hover->popup()->findChild<CoresPopover*>() : nullptr;
+}
+
+// The popover's first line: its headline with a figure, else its subtitle.
+QString firstLine(const CoresPopover* popover) {
+    const auto labels = popover->findChildren<QLabel*>();
+    return labels.isEmpty() ? QString() : labels.first()->text();
+}
+
+// The window with the popover drawn where it opened, to look at. The windows fit the
+// offscreen screen, so that the popover sits where a user would see it.
+void saveWithPopover(QWidget* window, const HoverPopover* hover, const QString& name) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty() || !QDir().mkpath(folder)) return;
+    CoresPopover* popover = popoverOf(hover);
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, 5000));
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(hover->popup()->pos() - window->mapToGlobal(QPoint(0, 0)), hover->popup()->grab());
+    painter.end();
+    picture.save(folder + "/" + name);
+}
+
+QRect cpuCell(SessionTable* table, const QString& id) {
+    const int row = table->lines()->rowOf(id);
+    return row < 0 ? QRect() : SessionColumns::of(table->visualRect(table->lines()->index(row)))[3];
+}
+
+TEST(CoresHover, SessionTableFiguresOpenTheirOwnPopover) {
+    FakeClock clock;
+    auto view = activityScreen(clock);
+    const SessionInfo first = busySnapshot(now, 4).sessions[0];
+    view->toggle(first.id());
+    SessionTable* table = view->table();
+    HoverPopover* hover = table->hover();
+    const QString id = QString::fromStdString(first.id());
+
+    struct Case {
+        QString line;
+        QString headline; // how the popover's header starts
+    };
+    for (const Case& c : std::vector<Case>{
+             {id, "This session: "},
+             {id + "/r:docker:pg", "This container: "},
+             {id + "/p:" + QString::number(first.children[0].pid), "This process: "},
+         }) {
+        const QRect cell = cpuCell(table, c.line);
+        ASSERT_TRUE(cell.isValid()) << c.line.toStdString();
+        moveTo(table->viewport(), cell.center());
+        EXPECT_EQ(hover->spot(), c.line);
+        clock.advance(349ms);
+        EXPECT_EQ(hover->popup(), nullptr) << "opened before the wait was over";
+        clock.advance(1ms);
+        CoresPopover* popover = popoverOf(hover);
+        ASSERT_NE(popover, nullptr) << c.line.toStdString();
+        EXPECT_TRUE(firstLine(popover).startsWith(c.headline)) << firstLine(popover).toStdString();
+
+        // Off the figure, onto the row's title: closed at once, and its reading ends with it.
+        QPointer<CoresPopover> gone(popover);
+        moveTo(table->viewport(), QPoint(60, cell.center().y()));
+        EXPECT_EQ(hover->spot(), std::nullopt);
+        EXPECT_EQ(hover->popup(), nullptr);
+        EXPECT_TRUE(gone.isNull());
+        clock.advance(1s);
+        EXPECT_EQ(hover->popup(), nullptr);
+    }
+}
+
+TEST(CoresHover, MovingBetweenFiguresWaitsAnewAndARefreshKeepsThePopover) {
+    FakeClock clock;
+    auto view = activityScreen(clock);
+    SessionTable* table = view->table();
+    HoverPopover* hover = table->hover();
+    const auto sessions = busySnapshot(now, 4).sessions;
+    const QString a = QString::fromStdString(sessions[0].id()), b = QString::fromStdString(sessions[1].id());
+
+    moveTo(table->viewport(), cpuCell(table, a).center());
+    clock.advance(350ms);
+    ASSERT_NE(hover->popup(), nullptr);
+    // A refresh every 2 s leaves the open popover as it is.
+    QWidget* open = hover->popup();
+    view->apply(busyActivity(now + 2.0, 4));
+    moveTo(table->viewport(), cpuCell(table, a).center() + QPoint(1, 0));
+    EXPECT_EQ(hover->popup(), open);
+
+    // The next row's figure: the first popover closes at once and the next one waits.
+    moveTo(table->viewport(), cpuCell(table, b).center());
+    EXPECT_EQ(hover->popup(), nullptr);
+    clock.advance(200ms);
+    EXPECT_EQ(hover->popup(), nullptr);
+    clock.advance(150ms);
+    ASSERT_NE(hover->popup(), nullptr);
+    leave(table->viewport());
+    EXPECT_EQ(hover->popup(), nullptr);
+}
+
+TEST(CoresHover, OnlyTheCpuTilesOpenThePopover) {
+    FakeClock clock;
+    auto activity = activityScreen(clock);
+    auto system = systemScreen(clock);
+
+    struct Case {
+        const char* screen;
+        LiveTileView* tile;
+        std::optional<QString> firstLine; // none: opens nothing
+    };
+    const auto& live = activity->live()->tiles();
+    const auto& machine = system->tiles()->tiles();
+    const int cores = QThread::idealThreadCount();
+    for (const Case& c : std::vector<Case>{
+             {"Activity, Memory", live[0], std::nullopt},
+             {"Activity, CPU", live[1], "Claude: "},
+             {"Activity, GPU", live[4], std::nullopt},
+             {"System, CPU", machine[0], QString::fromUtf8("Each of this computer’s %1 cores").arg(cores)},
+             {"System, Memory", machine[1], std::nullopt},
+         }) {
+        enter(c.tile);
+        clock.advance(350ms);
+        HoverPopover* hover = c.tile->hover();
+        if (!c.firstLine) {
+            EXPECT_EQ(hover->popup(), nullptr) << c.screen;
+            leave(c.tile);
+            continue;
+        }
+        CoresPopover* popover = popoverOf(hover);
+        ASSERT_NE(popover, nullptr) << c.screen;
+        EXPECT_TRUE(firstLine(popover).startsWith(*c.firstLine))
+            << c.screen << ": " << firstLine(popover).toStdString();
+        if (c.tile == live[1]) saveWithPopover(activity.get(), hover, "activity-cores-popover.png");
+        if (c.tile == machine[0]) saveWithPopover(system.get(), hover, "system-cores-popover.png");
+        QPointer<CoresPopover> gone(popover);
+        leave(c.tile);
+        EXPECT_EQ(hover->popup(), nullptr) << c.screen;
+        EXPECT_TRUE(gone.isNull()) << c.screen;
+    }
+}
+
+TEST(CoresHover, BusiestProcessesOpenAPopoverTitledWithTheirName) {
+    FakeClock clock;
+    auto view = systemScreen(clock);
+    QListView* list = view->busiest()->list();
+    HoverPopover* hover = view->busiest()->hover();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QString name = view->viewModel().byCPU.rows.at(0).name;
+
+    moveTo(list->viewport(), QPoint(row.left() + 10, row.center().y())); // the name: nothing
+    clock.advance(1s);
+    EXPECT_EQ(hover->popup(), nullptr);
+    moveTo(list->viewport(), QPoint(row.right() - 10, row.center().y()));
+    clock.advance(350ms);
+    CoresPopover* popover = popoverOf(hover);
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(firstLine(popover).startsWith(name + ": ")) << firstLine(popover).toStdString();
+    saveWithPopover(view.get(), hover, "system-process-popover.png");
+    leave(list->viewport());
+    EXPECT_EQ(hover->popup(), nullptr);
+}
+
+} // namespace

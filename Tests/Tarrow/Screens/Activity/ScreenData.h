@@ -1,0 +1,26 @@
+#pragma once
+// The busy machine as the Activity and System screens' widgets take it.
+
+#include "Screens/Activity/ActivityView.h"
+#include "Screens/Activity/SystemView.h"
+#include "Tarrow/Screens/Activity/BusyMachine.h"
+
+namespace ActivityFixtures {
+
+inline ActivityData busyActivity(Instant at = now, int sessions = 20) {
+    ActivityData data;
+    data.snapshot = busySnapshot(at, sessions);
+    data.chart = busyHistory(at);
+    data.now = at;
+    return data;
+}
+
+inline SystemData busySystem() {
+    SystemData data;
+    data.snapshot = busySnapshot();
+    data.chart = busySystemHistory();
+    data.now = now;
+    return data;
+}
+
+} // namespace ActivityFixtures
