@@ -2,13 +2,13 @@
 
 #include "Kit/SessionStyles.h"
 #include "Kit/Typography.h"
+#include "Kit/Widgets/AppLogo.h"
 #include "Kit/Widgets/Bars.h"
 #include "Kit/Widgets/MenuFigures.h"
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
-#include "Shell/SidebarCards.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -44,11 +44,120 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 } // namespace
 
+// A session at work or waiting: its dot, title (with the assistant's badge while Codex is
+// on) and what it is doing; the whole row takes the click.
+class MenuBarPanel::SessionRow : public PressableRow {
+public:
+    explicit SessionRow(QWidget* parent) : PressableRow(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(9);
+        dot_ = new Dot(Theme::Token::idle, 8, this);
+        row->addWidget(dot_);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        auto* titleRow = new QHBoxLayout;
+        titleRow->setSpacing(6);
+        title_ = new FittedText(QString(), Typography::system(13, QFont::DemiBold), std::nullopt, 1, this);
+        titleRow->addWidget(title_, 1);
+        badge_ = new AssistantBadge(SessionStyles::assistant(Assistant::claude), this);
+        titleRow->addWidget(badge_);
+        texts->addLayout(titleRow);
+        status_ = new FittedText(QString(), Typography::caption(), Theme::Token::secondary, 1, this);
+        texts->addWidget(status_);
+        row->addLayout(texts, 1);
+    }
+
+    void show(const PanelSessionRow& session) {
+        id_ = session.id;
+        dot_->setColor(session.dot);
+        title_->setText(session.title);
+        if (session.badge) badge_->setStyle(SessionStyles::assistant(*session.badge));
+        badge_->setVisible(session.badge.has_value());
+        status_->setText(session.status);
+    }
+    const std::string& id() const { return id_; }
+
+private:
+    std::string id_;
+    Dot* dot_;
+    FittedText* title_;
+    AssistantBadge* badge_;
+    FittedText* status_;
+};
+
+// Something a session started: its name, a bar of its memory against the largest, the memory.
+class MenuBarPanel::ResourceRow : public QWidget {
+public:
+    explicit ResourceRow(QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        name_ = new FittedText(QString(), Typography::caption(), std::nullopt, 1, this);
+        name_->setFixedWidth(110);
+        row->addWidget(name_);
+        bar_ = new SizeBar(0, Theme::Token::container, this);
+        row->addWidget(bar_, 1, Qt::AlignVCenter);
+        memory_ = new SecondaryLabel(QString(), Typography::caption(), this);
+        memory_->setFixedWidth(56);
+        memory_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        row->addWidget(memory_);
+    }
+
+    void show(const PanelResourceRow& resource) {
+        name_->setText(resource.name);
+        bar_->setFraction(resource.fraction);
+        bar_->setColor(resource.color);
+        memory_->setText(resource.memory);
+    }
+
+private:
+    FittedText* name_;
+    SizeBar* bar_;
+    SecondaryLabel* memory_;
+};
+
 MenuBarPanel::MenuBarPanel(AppModel& model, bool inDock, QWidget* parent)
-    : QWidget(parent), model_(model), inDock_(inDock), column_(new QVBoxLayout(this)) {
-    column_->setContentsMargins(14, 14, 14, 14);
-    column_->setSpacing(0);
+    : QWidget(parent), model_(model), inDock_(inDock) {
+    auto* items = new QVBoxLayout(this);
+    items->setContentsMargins(14, 14, 14, 14);
+    items->setSpacing(12);
     if (!inDock_) setFixedWidth(panelWidth);
+    items->addWidget(header());
+
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(6);
+    items->addLayout(figures);
+    figures_ = std::make_unique<KeyedRows<MenuStat>>(figures, 0);
+
+    auto* budgets = new QVBoxLayout;
+    budgets->setSpacing(12);
+    items->addLayout(budgets);
+    budgets_ = std::make_unique<KeyedRows<BudgetLine>>(budgets, 0);
+
+    nowList_ = new QWidget(this);
+    auto* now = column(nowList_, 6);
+    now->addWidget(new SecondaryLabel(QStringLiteral("Now"), Typography::caption(QFont::DemiBold), nowList_));
+    now_ = std::make_unique<KeyedRows<SessionRow>>(now, 1);
+    items->addWidget(nowList_);
+
+    ownedDivider_ = divider(this);
+    items->addWidget(ownedDivider_);
+    ownedList_ = new QWidget(this);
+    auto* owned = column(ownedList_, 6);
+    ownedTitle_ = new SecondaryLabel(QString(), Typography::caption(QFont::DemiBold), ownedList_);
+    owned->addWidget(ownedTitle_);
+    owned_ = std::make_unique<KeyedRows<ResourceRow>>(owned, 1);
+    items->addWidget(ownedList_);
+
+    items->addWidget(divider(this));
+    auto* commands = new QWidget(this);
+    commands_ = std::make_unique<KeyedRows<MenuRow>>(column(commands, 2), 0);
+    items->addWidget(commands);
+    auto* maker = new SecondaryLabel(QStringLiteral("by Quenby Limited"), Typography::system(10), this);
+    maker->setAlignment(Qt::AlignHCenter);
+    items->addWidget(maker);
+
     for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::dockEnabledChanged,
                          &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,
                          &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
@@ -56,6 +165,8 @@ MenuBarPanel::MenuBarPanel(AppModel& model, bool inDock, QWidget* parent)
         connect(&model_, changed, this, &MenuBarPanel::scheduleRender);
     apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
 }
+
+MenuBarPanel::~MenuBarPanel() = default;
 
 MenuBarPanelViewModel::Inputs MenuBarPanel::inputs(const AppModel& model, bool inDock) {
     MenuBarPanelViewModel::Inputs in;
@@ -92,39 +203,53 @@ void MenuBarPanel::scheduleRender() {
 
 void MenuBarPanel::apply(const MenuBarPanelViewModel& vm) {
     vm_ = vm;
-    delete content_;
-    content_ = new QWidget(this);
-    auto* items = column(content_, 12);
-    items->addWidget(header());
+    counts_->setText(vm_.counts);
+    figures_->show(
+        vm_.figures, [](const MenuStatViewModel& stat) { return stat.label; },
+        [this] { return new MenuStat(QString(), QString(), std::nullopt, this); },
+        [](MenuStat& tile, const MenuStatViewModel& stat) { tile.set(stat.label, stat.value, stat.color); });
+    budgets_->show(
+        vm_.budgets, [](const BudgetLineViewModel& line) { return line.title; },
+        [this] { return new BudgetLine(QString(), 0, Theme::Token::accent, QString(), this); },
+        [](BudgetLine& bar, const BudgetLineViewModel& line) {
+            bar.set(line.title, line.fraction, line.color, line.text);
+        });
 
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(6);
-    for (const MenuStatViewModel& stat : vm_.figures)
-        figures->addWidget(new MenuStat(stat.label, stat.value, stat.color, content_));
-    items->addLayout(figures);
+    now_->show(
+        vm_.now, [](const PanelSessionRow& session) { return QString::fromStdString(session.id); },
+        [this] {
+            auto* row = new SessionRow(nowList_);
+            connect(row, &PressableRow::clicked, this, [this, row] { openSession(row->id()); });
+            return row;
+        },
+        [](SessionRow& row, const PanelSessionRow& session) { row.show(session); });
+    nowList_->setVisible(!vm_.now.empty());
 
-    for (const BudgetLineViewModel& line : vm_.budgets)
-        items->addWidget(new BudgetLine(line.title, line.fraction, line.color, line.text, content_));
-    if (!vm_.now.empty()) items->addWidget(nowList());
-    if (!vm_.owned.empty()) {
-        items->addWidget(divider(content_));
-        items->addWidget(ownedList());
-    }
-    items->addWidget(divider(content_));
-    items->addWidget(commandList());
-    auto* maker = new SecondaryLabel(QStringLiteral("by Quenby Limited"), Typography::system(10), content_);
-    maker->setAlignment(Qt::AlignHCenter);
-    items->addWidget(maker);
-    column_->addWidget(content_);
-    content_->show();
+    ownedTitle_->setText(vm_.ownedTitle);
+    owned_->show(
+        vm_.owned, [](const PanelResourceRow& resource) { return QString::fromStdString(resource.id); },
+        [this] { return new ResourceRow(ownedList_); },
+        [](ResourceRow& row, const PanelResourceRow& resource) { row.show(resource); });
+    ownedDivider_->setVisible(!vm_.owned.empty());
+    ownedList_->setVisible(!vm_.owned.empty());
+
+    commands_->show(
+        vm_.commands, [](const PanelCommand& command) { return QString::number(static_cast<int>(command.id)); },
+        [this] { return new MenuRow(QString(), QString(), this); },
+        [this](MenuRow& row, const PanelCommand& command) {
+            row.set(command.title, command.hint);
+            const PanelCommand::Id id = command.id;
+            row.disconnect(this);
+            connect(&row, &PressableRow::clicked, this, [this, id] { run(id); });
+        });
     if (!inDock_) {
-        column_->activate();
+        layout()->activate();
         adjustSize();
     }
 }
 
 QWidget* MenuBarPanel::header() {
-    auto* box = new QWidget(content_);
+    auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(9);
@@ -132,68 +257,18 @@ QWidget* MenuBarPanel::header() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(plainLabel(QStringLiteral("Tarrow?"), Typography::headline(), box));
-    texts->addWidget(new SecondaryLabel(vm_.counts, Typography::caption(), box));
+    counts_ = new SecondaryLabel(QString(), Typography::caption(), box);
+    texts->addWidget(counts_);
     row->addLayout(texts, 1);
     return box;
 }
 
-QWidget* MenuBarPanel::nowList() {
-    auto* box = new QWidget(content_);
-    auto* list = column(box, 6);
-    list->addWidget(new SecondaryLabel(QStringLiteral("Now"), Typography::caption(QFont::DemiBold), box));
-    for (const PanelSessionRow& session : vm_.now) {
-        auto* button = new PressableRow(box);
-        auto* row = new QHBoxLayout(button);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(9);
-        row->addWidget(new Dot(session.dot, 8, button));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* titleRow = new QHBoxLayout;
-        titleRow->setSpacing(6);
-        titleRow->addWidget(
-            new FittedText(session.title, Typography::system(13, QFont::DemiBold), std::nullopt, 1, button), 1);
-        if (session.badge) titleRow->addWidget(new AssistantBadge(SessionStyles::assistant(*session.badge), button));
-        texts->addLayout(titleRow);
-        texts->addWidget(new FittedText(session.status, Typography::caption(), Theme::Token::secondary, 1, button));
-        row->addLayout(texts, 1);
-        const std::string id = session.id;
-        connect(button, &PressableRow::clicked, this, [this, id] { openSession(id); });
-        list->addWidget(button);
-    }
-    return box;
-}
+QWidget* MenuBarPanel::sessionRow(const std::string& id) const { return now_->find(QString::fromStdString(id)); }
 
-QWidget* MenuBarPanel::ownedList() {
-    auto* box = new QWidget(content_);
-    auto* list = column(box, 6);
-    list->addWidget(new SecondaryLabel(vm_.ownedTitle, Typography::caption(QFont::DemiBold), box));
-    for (const PanelResourceRow& resource : vm_.owned) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* name = new FittedText(resource.name, Typography::caption(), std::nullopt, 1, box);
-        name->setFixedWidth(110);
-        row->addWidget(name);
-        row->addWidget(new SizeBar(resource.fraction, resource.color, box), 1, Qt::AlignVCenter);
-        auto* memory = new SecondaryLabel(resource.memory, Typography::caption(), box);
-        memory->setFixedWidth(56);
-        memory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(memory);
-        list->addLayout(row);
-    }
-    return box;
-}
+QWidget* MenuBarPanel::resourceRow(const std::string& id) const { return owned_->find(QString::fromStdString(id)); }
 
-QWidget* MenuBarPanel::commandList() {
-    auto* box = new QWidget(content_);
-    auto* list = column(box, 2);
-    for (const PanelCommand& command : vm_.commands) {
-        auto* row = new MenuRow(command.title, command.hint, box);
-        const PanelCommand::Id id = command.id;
-        connect(row, &PressableRow::clicked, this, [this, id] { run(id); });
-        list->addWidget(row);
-    }
-    return box;
+MenuRow* MenuBarPanel::commandRow(PanelCommand::Id id) const {
+    return commands_->find(QString::number(static_cast<int>(id)));
 }
 
 void MenuBarPanel::openSession(const std::string& id) {

@@ -1,6 +1,7 @@
 #include "Shell/SidebarCards.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/AppLogo.h"
 #include "Kit/Widgets/Bars.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
@@ -22,16 +23,6 @@ void paintCard(QWidget* widget) {
 }
 
 } // namespace
-
-AppLogo::AppLogo(int size, QWidget* parent) : QWidget(parent) {
-    setFixedSize(size, size);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AppLogo::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, Painting::picture(QStringLiteral("tarrow"), width(), this));
-}
 
 BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);

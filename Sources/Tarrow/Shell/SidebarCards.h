@@ -12,15 +12,6 @@ class QLabel;
 class SecondaryLabel;
 class StackedBar;
 
-// The application's logo, a rounded square.
-class AppLogo : public QWidget {
-public:
-    explicit AppLogo(int size, QWidget* parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-};
-
 class BrandHeader : public QWidget {
 public:
     explicit BrandHeader(QWidget* parent = nullptr);

@@ -5,11 +5,14 @@
 #include "Shell/MenuBarPanel.h"
 #include "Shell/TrayIcon.h"
 
+#include "Kit/Fmt.h"
 #include "Kit/Widgets/MenuRow.h"
+#include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
 #include "Tarrow/Model/FakeMonitor.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -194,6 +197,61 @@ TEST(MenuBarPanel, CommandsReachTheModelAndTheShell) {
     MenuBarPanel docked(*rig.model, true);
     EXPECT_EQ(row(docked, "Show side panel"), nullptr);
     EXPECT_NE(row(docked, "Open Tarrow?"), nullptr);
+}
+
+// FittedText has no meta-object of its own, so the children are told apart by their type.
+template <class Text>
+bool showsText(QWidget* row, const QString& text) {
+    for (QWidget* child : row->findChildren<QWidget*>())
+        if (auto* shown = dynamic_cast<Text*>(child); shown && shown->text() == text) return true;
+    return false;
+}
+
+TEST(MenuBarPanel, ARefreshUpdatesTheRowsInPlace) {
+    PanelRig rig;
+    MenuBarPanel panel(*rig.model, false);
+    panel.show();
+    QPointer<QWidget> session = panel.sessionRow("s1");
+    QPointer<QWidget> vm = panel.resourceRow("lima:dev");
+    QPointer<QWidget> jest = panel.resourceRow("pid:4420");
+    QPointer<MenuRow> pause = panel.commandRow(PanelCommand::Id::pause);
+    ASSERT_TRUE(session && vm && jest && pause);
+    // The pointer rests on the first session's row.
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), session->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(session, &enter);
+    ASSERT_TRUE(static_cast<PressableRow*>(session.data())->hovered());
+
+    // The next reading: the session moved on, the VM grew, jest ended and a queue started.
+    ActivitySnapshot next = busySnapshot();
+    next.sessions[0].lastEvent->summary = "ctest --output-on-failure";
+    next.resources[1].resource.memory = 3'000'000'000;
+    next.resources.pop_back();
+    TrackedResource queue;
+    queue.resource =
+        Resource{.id = "docker:mq", .kind = Resource::Kind::container, .name = "rabbitmq", .memory = 700'000'000};
+    queue.link = Attribution{.sessionId = "s1"};
+    next.resources.push_back(queue);
+    rig.model->setActivity(next);
+    rig.model->setIsPaused(true);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(panel.sessionRow("s1"), session.data());
+    EXPECT_TRUE(static_cast<PressableRow*>(session.data())->hovered());
+    EXPECT_TRUE(showsText<FittedText>(session, "Bash · ctest --output-on-failure"));
+    EXPECT_EQ(panel.resourceRow("lima:dev"), vm.data());
+    EXPECT_TRUE(showsText<QLabel>(vm, Fmt::memory(3'000'000'000)));
+    EXPECT_EQ(panel.resourceRow("pid:4420"), nullptr);
+    EXPECT_TRUE(jest.isNull());
+    ASSERT_NE(panel.resourceRow("docker:mq"), nullptr);
+    // In the order of their memory: the new queue comes second.
+    auto* owned = panel.resourceRow("docker:mq")->parentWidget()->layout();
+    EXPECT_EQ(owned->indexOf(vm), 1);
+    EXPECT_EQ(owned->indexOf(panel.resourceRow("docker:mq")), 2);
+    EXPECT_EQ(panel.commandRow(PanelCommand::Id::pause), pause.data());
+    EXPECT_EQ(pause->title(), "Resume monitoring");
+    pause->click();
+    EXPECT_FALSE(rig.model->isPaused());
 }
 
 TEST(MenuBarPanel, Screenshots) {

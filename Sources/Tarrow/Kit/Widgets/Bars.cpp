@@ -26,6 +26,12 @@ void SizeBar::setFraction(double fraction) {
     update();
 }
 
+void SizeBar::setColor(Theme::Paint color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
 QSize SizeBar::sizeHint() const { return {120, static_cast<int>(BarGeometry::sizeBarHeight)}; }
 
 void SizeBar::paintEvent(QPaintEvent*) {

@@ -17,6 +17,7 @@ class SizeBar : public QWidget {
 public:
     SizeBar(double fraction, Theme::Paint color, QWidget* parent = nullptr);
     void setFraction(double fraction);
+    void setColor(Theme::Paint color);
     QSize sizeHint() const override;
 
 protected:

@@ -6,6 +6,7 @@
 #include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPainter>
 
 MenuStat::MenuStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent)
@@ -13,11 +14,21 @@ MenuStat::MenuStat(const QString& label, const QString& value, std::optional<The
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(9, 7, 9, 7);
     column->setSpacing(1);
-    column->addWidget(new FittedText(label, Typography::caption(), Theme::Token::secondary, 0.8, this));
+    label_ = new FittedText(label, Typography::caption(), Theme::Token::secondary, 0.8, this);
+    column->addWidget(label_);
     column->addStretch();
-    column->addWidget(new FittedText(value, Typography::system(15, QFont::Bold), color, 0.7, this));
+    value_ = new FittedText(value, Typography::system(15, QFont::Bold), color, 0.7, this);
+    column->addWidget(value_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
+
+void MenuStat::set(const QString& label, const QString& value, std::optional<Theme::Paint> color) {
+    label_->setText(label);
+    value_->setText(value);
+    value_->setColor(color);
+}
+
+QString MenuStat::value() const { return value_->text(); }
 
 void MenuStat::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -29,12 +40,20 @@ BudgetLine::BudgetLine(const QString& title, double fraction, Theme::Paint color
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titleText = new FittedText(title, Typography::caption(), std::nullopt, 1, this);
-    titleText->setFixedWidth(84);
-    row->addWidget(titleText);
-    row->addWidget(new SizeBar(fraction, color, this), 1, Qt::AlignVCenter);
-    auto* pctText = new QLabel(pct, this);
-    pctText->setTextFormat(Qt::PlainText);
-    pctText->setFont(Typography::caption());
-    row->addWidget(pctText);
+    title_ = new FittedText(title, Typography::caption(), std::nullopt, 1, this);
+    title_->setFixedWidth(84);
+    row->addWidget(title_);
+    bar_ = new SizeBar(fraction, color, this);
+    row->addWidget(bar_, 1, Qt::AlignVCenter);
+    pct_ = new QLabel(pct, this);
+    pct_->setTextFormat(Qt::PlainText);
+    pct_->setFont(Typography::caption());
+    row->addWidget(pct_);
+}
+
+void BudgetLine::set(const QString& title, double fraction, Theme::Paint color, const QString& pct) {
+    title_->setText(title);
+    bar_->setFraction(fraction);
+    bar_->setColor(color);
+    pct_->setText(pct);
 }

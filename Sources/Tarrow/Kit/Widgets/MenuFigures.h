@@ -8,15 +8,25 @@
 
 #include <optional>
 
+class FittedText;
+class QLabel;
+class SizeBar;
+
 // The figure shrinks to 70 % of its size before it is cut; tiles of a row stretch to the
 // tallest.
 class MenuStat : public QWidget {
 public:
     // No colour: the palette's text colour.
     MenuStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent = nullptr);
+    void set(const QString& label, const QString& value, std::optional<Theme::Paint> color);
+    QString value() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    FittedText* label_;
+    FittedText* value_;
 };
 
 // The title in an 84 pt column, a size bar of `fraction` and the percentage's text.
@@ -24,4 +34,10 @@ class BudgetLine : public QWidget {
 public:
     BudgetLine(const QString& title, double fraction, Theme::Paint color, const QString& pct,
                QWidget* parent = nullptr);
+    void set(const QString& title, double fraction, Theme::Paint color, const QString& pct);
+
+private:
+    FittedText* title_;
+    SizeBar* bar_;
+    QLabel* pct_;
 };

@@ -41,10 +41,20 @@ void PressableRow::paintEvent(QPaintEvent*) {
 MenuRow::MenuRow(const QString& title, const QString& hint, QWidget* parent) : PressableRow(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 5, 8, 5);
-    auto* titleLabel = new QLabel(title, this);
-    titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(Typography::body());
-    row->addWidget(titleLabel);
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Typography::body());
+    row->addWidget(title_);
     row->addStretch();
-    if (!hint.isEmpty()) row->addWidget(new SecondaryLabel(hint, Typography::caption(), this));
+    hint_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    row->addWidget(hint_);
+    set(title, hint);
 }
+
+void MenuRow::set(const QString& title, const QString& hint) {
+    title_->setText(title);
+    hint_->setText(hint);
+    hint_->setVisible(!hint.isEmpty());
+}
+
+QString MenuRow::title() const { return title_->text(); }

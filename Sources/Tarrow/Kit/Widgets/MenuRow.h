@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 class PressableRow : public QWidget {
     Q_OBJECT
 
@@ -12,6 +14,7 @@ public:
     explicit PressableRow(QWidget* parent = nullptr);
     // Runs what a click runs.
     void click();
+    bool hovered() const { return hovered_; }
 
 signals:
     void clicked();
@@ -29,4 +32,10 @@ private:
 class MenuRow : public PressableRow {
 public:
     MenuRow(const QString& title, const QString& hint, QWidget* parent = nullptr);
+    void set(const QString& title, const QString& hint);
+    QString title() const;
+
+private:
+    QLabel* title_;
+    QLabel* hint_;
 };

@@ -29,7 +29,10 @@ QColor secondaryFill(const QWidget* widget) {
 }
 
 QPixmap picture(const QString& name, int size, const QWidget* widget) {
-    const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
+    return picture(name, size, widget ? widget->devicePixelRatioF() : 1.0);
+}
+
+QPixmap picture(const QString& name, int size, qreal ratio) {
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);

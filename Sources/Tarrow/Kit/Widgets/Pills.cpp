@@ -104,6 +104,14 @@ AssistantBadge::AssistantBadge(BadgeStyle style, QWidget* parent) : QWidget(pare
     setAccessibleName(style_.label);
 }
 
+void AssistantBadge::setStyle(BadgeStyle style) {
+    if (style == style_) return;
+    style_ = std::move(style);
+    setAccessibleName(style_.label);
+    updateGeometry();
+    update();
+}
+
 QSize AssistantBadge::sizeHint() const { return PillPainting::assistantBadgeSize(style_); }
 
 void AssistantBadge::paintEvent(QPaintEvent*) {

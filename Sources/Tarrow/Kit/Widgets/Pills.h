@@ -69,6 +69,7 @@ protected:
 class AssistantBadge : public QWidget {
 public:
     AssistantBadge(BadgeStyle style, QWidget* parent = nullptr);
+    void setStyle(BadgeStyle style);
     QSize sizeHint() const override;
 
 protected:

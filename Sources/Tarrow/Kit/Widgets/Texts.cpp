@@ -27,6 +27,12 @@ void FittedText::setText(const QString& text) {
     update();
 }
 
+void FittedText::setColor(std::optional<Theme::Paint> color) {
+    if (color == color_) return;
+    color_ = color;
+    update();
+}
+
 QSize FittedText::sizeHint() const {
     QFontMetrics metrics(font_);
     return {metrics.horizontalAdvance(text_) + 1, metrics.height()};

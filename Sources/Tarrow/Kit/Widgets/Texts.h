@@ -17,6 +17,8 @@ public:
     FittedText(QString text, QFont font, std::optional<Theme::Paint> color, double minimumScale,
                QWidget* parent = nullptr);
     void setText(const QString& text);
+    const QString& text() const { return text_; }
+    void setColor(std::optional<Theme::Paint> color);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The font the text is drawn in at a width: shrunk to fit, never below the floor.
