@@ -7,6 +7,7 @@
 
 #include "Codex/CodexSession.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,30 @@ struct Inputs {
     Instant now;
     std::string home;
 };
+
+} // namespace CodexSessionsScreen
+
+// What the screen reads of the application's model on a refresh.
+struct CodexSessionsData {
+    ActivitySnapshot activity;
+    std::vector<CodexSession> sessions;
+    std::map<std::string, std::string> titles;
+    std::optional<std::string> selected;
+    std::optional<Aggregate> codexAgg;
+    std::optional<Aggregate> claudeAgg;
+    // The tool calls of one session, oldest first.
+    std::function<std::vector<ToolEvent>(const std::string&)> events;
+    int recentHours = 12;
+    Instant now;
+
+    // The inputs of the screen's rules, reading this data in place.
+    CodexSessionsScreen::Inputs inputs(int activeCores, std::string home) const {
+        return {activity,  sessions,    titles,      selected, codexAgg,
+                claudeAgg, recentHours, activeCores, now,      std::move(home)};
+    }
+};
+
+namespace CodexSessionsScreen {
 
 SessionListModel list(const Inputs& in);
 // The selected session when the Codex index knows it, with its open row when it is open.

@@ -8,7 +8,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QToolTip>
 
 namespace {
@@ -151,21 +150,4 @@ void SessionListView::setList(const SessionListModel& list, const std::optional<
     applying_ = false;
     empty_->setText(list.empty.value_or(QString()));
     empty_->setVisible(list.empty.has_value());
-}
-
-QStackedWidget* sessionsFrame(QWidget* screen, SessionListView* list) {
-    auto* row = new QHBoxLayout(screen);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    list->setFixedWidth(250);
-    row->addWidget(list);
-    // A hairline in the palette's divider colour, as light as the rows' own dividers.
-    auto* divider = new QWidget(screen);
-    divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    divider->setBackgroundRole(QPalette::Mid);
-    row->addWidget(divider);
-    auto* stack = new QStackedWidget(screen);
-    row->addWidget(stack, 1);
-    return stack;
 }

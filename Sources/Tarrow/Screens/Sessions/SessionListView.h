@@ -15,7 +15,6 @@
 #include <string>
 
 class QLabel;
-class QStackedWidget;
 
 // Group headings are rows too; only session rows can be selected.
 class SessionListItems : public IdListModel {
@@ -49,7 +48,3 @@ private:
     QLabel* empty_;
     bool applying_ = false;
 };
-
-// Lays out a sessions screen: `list` at 250 points on the left, a divider, and the detail
-// area it returns taking the rest.
-QStackedWidget* sessionsFrame(QWidget* screen, SessionListView* list);

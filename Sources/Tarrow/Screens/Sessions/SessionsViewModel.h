@@ -15,6 +15,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -95,6 +96,27 @@ struct Inputs {
     Instant now;
     std::string home; // written as "~"
 };
+
+} // namespace SessionsScreen
+
+// What the screen reads of the application's model on a refresh.
+struct SessionsData {
+    ActivitySnapshot activity;
+    std::vector<SessionRecord> records;
+    std::optional<std::string> selected;
+    std::vector<ToolEvent> timeline;
+    std::optional<Aggregate> agg;
+    std::map<std::string, std::vector<Sample>> samples;
+    int recentHours = 12;
+    Instant now;
+
+    // The inputs of the screen's rules, reading this data in place.
+    SessionsScreen::Inputs inputs(int activeCores, std::string home) const {
+        return {activity, records, selected, timeline, agg, samples, recentHours, activeCores, now, std::move(home)};
+    }
+};
+
+namespace SessionsScreen {
 
 SessionListModel list(const Inputs& in);
 

@@ -30,20 +30,17 @@ SessionInfo open(std::string id, State state) {
     return info;
 }
 
-struct World {
-    ActivitySnapshot activity;
-    std::vector<CodexSession> sessions;
-    std::map<std::string, std::string> titles;
-    std::optional<std::string> selected;
-    std::optional<Aggregate> codexAgg, claudeAgg;
+// A world at the fixtures' `now`, seen on an eight-core machine whose home is /home/dev.
+CodexSessionsData world() {
+    CodexSessionsData w;
+    w.now = now;
+    return w;
+}
 
-    CodexSessionsScreen::Inputs inputs() const {
-        return {activity, sessions, titles, selected, codexAgg, claudeAgg, 12, 8, now, "/home/dev"};
-    }
-};
+CodexSessionsScreen::Inputs inputs(const CodexSessionsData& w) { return w.inputs(8, "/home/dev"); }
 
 TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
-    World w;
+    CodexSessionsData w = world();
     SessionInfo idle = open("idle", State::idle);
     idle.quietFor = 120;
     w.activity.codexSessions = {open("w", State::working), open("bg", State::background), idle};
@@ -51,7 +48,7 @@ TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
         codex("old", 12 * 3600.0 + 1),       codex("tie1", 60), codex("w", 1), codex("new", 9), codex("tie2", 60),
         codex("edge", 11 * 3600.0 + 59 * 60)};
     w.titles = {{"tie1", "Add the login"}};
-    const auto list = CodexSessionsScreen::list(w.inputs());
+    const auto list = CodexSessionsScreen::list(inputs(w));
     EXPECT_EQ(listText(list), (std::vector<QString>{"Working now", "  w", "Idle", "  idle", "Recent · last 12 h",
                                                     "  new", "  tie1", "  tie2", "  edge"}));
     EXPECT_EQ(list.groups[0].rows[0].subtitle, "myapp");
@@ -65,28 +62,27 @@ TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
 }
 
 TEST(CodexSessionList, EmptyTextsAndBackgroundOnly) {
-    World w;
-    EXPECT_EQ(CodexSessionsScreen::list(w.inputs()).empty, "No Codex sessions");
-    EXPECT_EQ(CodexSessionsScreen::empty(w.inputs()).description,
-              "Codex sessions from the last two weeks appear here.");
+    CodexSessionsData w = world();
+    EXPECT_EQ(CodexSessionsScreen::list(inputs(w)).empty, "No Codex sessions");
+    EXPECT_EQ(CodexSessionsScreen::empty(inputs(w)).description, "Codex sessions from the last two weeks appear here.");
     w.activity.codexSessions = {open("bg", State::background)};
-    const auto list = CodexSessionsScreen::list(w.inputs());
+    const auto list = CodexSessionsScreen::list(inputs(w));
     EXPECT_TRUE(list.groups.empty());
     EXPECT_FALSE(list.empty);
     w.sessions = {codex("a", 20 * 3600.0, std::nullopt)};
-    EXPECT_EQ(CodexSessionsScreen::empty(w.inputs()).description, "Pick a session on the left.");
+    EXPECT_EQ(CodexSessionsScreen::empty(inputs(w)).description, "Pick a session on the left.");
     EXPECT_EQ(CodexSessionsScreen::title(w.sessions[0], w.titles), "Codex");
 }
 
 TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
-    World w;
+    CodexSessionsData w = world();
     w.sessions = {codex("c1", 7200)};
     w.sessions[0].model = "gpt-5.5-codex";
     w.selected = "c1";
-    auto chosen = CodexSessionsScreen::choose(w.inputs());
+    auto chosen = CodexSessionsScreen::choose(inputs(w));
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(chosen->live);
-    auto detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, w.inputs());
+    auto detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
     EXPECT_EQ(detail.state.text, "Closed");
     EXPECT_EQ(detail.subtitle, "~/api · Terminal (CLI) · GPT-5.5 Codex · last active 2 h ago");
     EXPECT_FALSE(detail.started);
@@ -100,9 +96,9 @@ TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
     live.live.pid = 77;
     live.live.startedAt = now - 300;
     w.activity.codexSessions = {live};
-    chosen = CodexSessionsScreen::choose(w.inputs());
+    chosen = CodexSessionsScreen::choose(inputs(w));
     ASSERT_TRUE(chosen->live);
-    detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, w.inputs());
+    detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
     EXPECT_EQ(detail.state.text, "Working");
     EXPECT_EQ(detail.subtitle, "~/api · Terminal (CLI) · GPT-5.5 Codex · open 5 min · process 77");
     EXPECT_EQ(detail.figures[0].label, "CPU · Codex app, shared");
@@ -112,11 +108,11 @@ TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
     EXPECT_TRUE(detail.started->nothingRunning);
 
     w.selected = "unknown";
-    EXPECT_FALSE(CodexSessionsScreen::choose(w.inputs()));
+    EXPECT_FALSE(CodexSessionsScreen::choose(inputs(w)));
 }
 
 TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
-    World w;
+    CodexSessionsData w = world();
     w.sessions = {codex("c1", 60, std::nullopt)};
     w.selected = "c1";
     std::vector<ToolEvent> events;
@@ -127,15 +123,15 @@ TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
         e.start = now - 1000 + i;
         events.push_back(e);
     }
-    const auto chosen = CodexSessionsScreen::choose(w.inputs());
-    auto detail = CodexSessionsScreen::detail(*chosen, events, TimelineFilter::all, w.inputs());
+    const auto chosen = CodexSessionsScreen::choose(inputs(w));
+    auto detail = CodexSessionsScreen::detail(*chosen, events, TimelineFilter::all, inputs(w));
     EXPECT_EQ(detail.figures[5].label, "Commands");
     EXPECT_EQ(detail.figures[5].value, "150");
     ASSERT_EQ(detail.events.size(), 300u);
     EXPECT_EQ(detail.events.front().id, "449");
     EXPECT_EQ(detail.title, "Codex");
     EXPECT_FALSE(detail.folder);
-    EXPECT_TRUE(CodexSessionsScreen::detail(*chosen, events, TimelineFilter::started, w.inputs()).events.empty());
+    EXPECT_TRUE(CodexSessionsScreen::detail(*chosen, events, TimelineFilter::started, inputs(w)).events.empty());
     EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
 }
 

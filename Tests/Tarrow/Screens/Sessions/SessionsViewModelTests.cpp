@@ -25,22 +25,17 @@ SessionRecord record(std::string id, std::optional<double> ago, bool remote = fa
     return r;
 }
 
-struct World {
-    ActivitySnapshot activity;
-    std::vector<SessionRecord> records;
-    std::optional<std::string> selected;
-    std::vector<ToolEvent> timeline;
-    std::optional<Aggregate> agg;
-    std::map<std::string, std::vector<Sample>> samples;
-    int recentHours = 12;
+// A world at the fixtures' `now`, seen on an eight-core machine whose home is /home/dev.
+SessionsData world() {
+    SessionsData w;
+    w.now = now;
+    return w;
+}
 
-    SessionsScreen::Inputs inputs() const {
-        return {activity, records, selected, timeline, agg, samples, recentHours, 8, now, "/home/dev"};
-    }
-};
+SessionsScreen::Inputs inputs(const SessionsData& w) { return w.inputs(8, "/home/dev"); }
 
 TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
-    World w;
+    SessionsData w = world();
     SessionInfo idle = session("idle", "I", State::idle);
     idle.quietFor = 1500;
     idle.devContainer = "box";
@@ -57,7 +52,7 @@ TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
                  record("tie2", 50),
                  archived,
                  record("fresh", 11.9 * 3600)};
-    const auto list = SessionsScreen::list(w.inputs());
+    const auto list = SessionsScreen::list(inputs(w));
     EXPECT_EQ(listText(list), (std::vector<QString>{"Working now", "  w1", "  w2", "Waiting for you", "  wait", "Idle",
                                                     "  idle", "Background", "  bg", "Remote Control", "  remote",
                                                     "Recent · last 12 h", "  tie1", "  tie2", "  r1", "  fresh"}));
@@ -70,17 +65,17 @@ TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
     EXPECT_FALSE(list.groups[5].rows[0].open);
 
     w.recentHours = 1;
-    EXPECT_EQ(SessionsScreen::list(w.inputs()).groups.back().title, "Recent · last 1 h");
+    EXPECT_EQ(SessionsScreen::list(inputs(w)).groups.back().title, "Recent · last 1 h");
 }
 
 TEST(SessionList, NoSessionsAndRemoteOnly) {
-    World w;
+    SessionsData w = world();
     w.records = {record("old", 13 * 3600.0)};
-    auto list = SessionsScreen::list(w.inputs());
+    auto list = SessionsScreen::list(inputs(w));
     EXPECT_TRUE(list.groups.empty());
     EXPECT_EQ(list.empty, "No sessions");
     w.records.push_back(record("remote", 60, true));
-    list = SessionsScreen::list(w.inputs());
+    list = SessionsScreen::list(inputs(w));
     EXPECT_EQ(listText(list), (std::vector<QString>{"Remote Control", "  remote"}));
     EXPECT_FALSE(list.empty);
 }
@@ -94,28 +89,28 @@ TEST(SessionList, ClosedRowSaysWhereAndWhen) {
     for (const Case& c : std::vector<Case>{{"cli", 5, "shop · Terminal (CLI) · just now"},
                                            {"claude-desktop", 10, "shop · 10 s ago"},
                                            {std::nullopt, 3 * 3600.0, "shop · 3 h ago"}}) {
-        World w;
+        SessionsData w = world();
         SessionRecord r = record("r", c.ago);
         r.entrypoint = c.entry;
         w.records = {r};
-        EXPECT_EQ(SessionsScreen::list(w.inputs()).groups.at(0).rows.at(0).subtitle, c.subtitle);
+        EXPECT_EQ(SessionsScreen::list(inputs(w)).groups.at(0).rows.at(0).subtitle, c.subtitle);
     }
-    World w;
+    SessionsData w = world();
     SessionInfo zero = session("z", "Z");
     zero.process->memory = 0;
     w.activity.sessions = {zero};
-    EXPECT_EQ(SessionsScreen::list(w.inputs()).groups[0].rows[0].memory, "–");
+    EXPECT_EQ(SessionsScreen::list(inputs(w)).groups[0].rows[0].memory, "–");
 }
 
 TEST(SessionsDetail, OpenWinsOverRecordAndEveryRecordIsSearched) {
-    World w;
+    SessionsData w = world();
     w.activity.sessions = {session("s1", "Open one")};
     SessionRecord archived = record("arch", 30 * 24 * 3600.0);
     archived.isArchived = true;
     w.records = {record("s1", 5), archived};
     auto choose = [&](std::optional<std::string> id) {
         w.selected = std::move(id);
-        return SessionsScreen::choose(w.inputs());
+        return SessionsScreen::choose(inputs(w));
     };
     EXPECT_TRUE(std::holds_alternative<SessionInfo>(choose("s1")));
     EXPECT_EQ(std::get<SessionRecord>(choose("arch")).id, "arch");
@@ -133,7 +128,7 @@ TEST(SessionsDetail, FilterCarriesOverOnlyBetweenOpenSessions) {
 }
 
 TEST(ClosedDetail, HeaderTimelineAndTokens) {
-    World w;
+    SessionsData w = world();
     for (int i = 0; i < 1000; ++i) {
         ToolEvent e;
         e.id = std::to_string(i);
@@ -142,7 +137,7 @@ TEST(ClosedDetail, HeaderTimelineAndTokens) {
     }
     SessionRecord r = record("r", 7200, true);
     r.model = "claude-opus-4-5-20251001";
-    auto detail = SessionsScreen::closed(r, w.inputs());
+    auto detail = SessionsScreen::closed(r, inputs(w));
     EXPECT_EQ(detail.pill.text, "Remote Control");
     EXPECT_EQ(detail.subtitle, "~/shop · Terminal (CLI) · Opus 4.5 · last active 2 h ago");
     ASSERT_EQ(detail.events.size(), 300u);
@@ -153,21 +148,21 @@ TEST(ClosedDetail, HeaderTimelineAndTokens) {
     bare.entrypoint = std::nullopt;
     bare.cwd = "/srv/app";
     w.agg = Aggregate{};
-    detail = SessionsScreen::closed(bare, w.inputs());
+    detail = SessionsScreen::closed(bare, inputs(w));
     EXPECT_EQ(detail.pill.text, "Closed");
     EXPECT_EQ(detail.subtitle, "/srv/app");
     EXPECT_EQ(detail.tokens.placeholder, "None in the last 14 days.");
     bare.entrypoint = "claude-desktop";
     bare.lastActivity = now - 5;
-    EXPECT_EQ(SessionsScreen::closed(bare, w.inputs()).subtitle, "/srv/app · Desktop app · last active just now");
+    EXPECT_EQ(SessionsScreen::closed(bare, inputs(w)).subtitle, "/srv/app · Desktop app · last active just now");
 }
 
 TEST(SessionDetail, DescriptionPiecesAndButtons) {
-    World w;
+    SessionsData w = world();
     SessionInfo info = session("s1", "Fix");
     info.live.pid = 512;
     info.live.startedAt = now - 90;
-    auto detail = SessionsScreen::open(info, TimelineFilter::all, w.inputs());
+    auto detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
     EXPECT_EQ(detail.description, "~/myapp · Terminal (CLI) · open 1 min · process 512");
     EXPECT_EQ(detail.openText, "Show Folder");
     EXPECT_TRUE(detail.canStop);
@@ -177,19 +172,19 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
     info.model = "claude-sonnet-4-5";
     info.devContainer = "web-dev";
     info.remoteControl = true;
-    detail = SessionsScreen::open(info, TimelineFilter::all, w.inputs());
+    detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
     EXPECT_FALSE(detail.canStop);
     EXPECT_EQ(detail.openText, "Open Claude");
     EXPECT_TRUE(detail.remoteControl);
     EXPECT_TRUE(detail.description.endsWith(" · open 1 min · in dev container web-dev"));
     info.devContainer = std::nullopt;
     info.live.entrypoint = std::nullopt;
-    EXPECT_TRUE(SessionsScreen::open(info, TimelineFilter::all, w.inputs()).description.endsWith(" · open 1 min"));
-    EXPECT_FALSE(SessionsScreen::open(info, TimelineFilter::all, w.inputs()).description.contains(" ·  · "));
+    EXPECT_TRUE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.endsWith(" · open 1 min"));
+    EXPECT_FALSE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.contains(" ·  · "));
 }
 
 TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
-    World w;
+    SessionsData w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 950);
     TrackedResource used = resource("docker:cache", Resource::Kind::container, "cache", "s1", 500'000'000);
     used.link->started = false;
@@ -207,7 +202,7 @@ TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
     std::vector<QString> labels, values;
     auto figures = [&] {
         labels.clear(), values.clear();
-        for (const MiniStatModel& f : SessionsScreen::open(info, TimelineFilter::all, w.inputs()).figures)
+        for (const MiniStatModel& f : SessionsScreen::open(info, TimelineFilter::all, inputs(w)).figures)
             labels.push_back(f.label), values.push_back(f.value);
     };
     figures();
@@ -225,10 +220,10 @@ TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
     EXPECT_EQ(values[3], "14k");
     EXPECT_EQ(values[4], "1.5k · 12k");
 
-    const auto all = SessionsScreen::open(info, TimelineFilter::all, w.inputs());
+    const auto all = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
     EXPECT_EQ(all.events.size(), 300u);
     EXPECT_EQ(all.resources.size(), 2u);
-    const auto started = SessionsScreen::open(info, TimelineFilter::started, w.inputs());
+    const auto started = SessionsScreen::open(info, TimelineFilter::started, inputs(w));
     ASSERT_EQ(started.events.size(), 1u); // a used resource's link date counts too
     EXPECT_EQ(started.events[0].id, "3");
     EXPECT_EQ(started.figures, all.figures);
