@@ -123,6 +123,8 @@ TEST(MainWindow, ScreenshotsOfTheSessionScreensOnRecordedFiles) {
     model.setSection(AppSection::sessions);
     model.select(openClaude);
     save("main-sessions-smallest");
+    model.setSection(AppSection::codexSessions);
+    save("main-codex-sessions-smallest");
 }
 
 } // namespace

@@ -32,6 +32,8 @@ Panel::Panel(const QString& title, const std::optional<QString>& note, QWidget* 
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     auto* header = new QHBoxLayout;
+    // Not the column's wider spacing: a long title and its note still fit the 270-point card.
+    header->setSpacing(6);
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(Typography::system(13, QFont::DemiBold));

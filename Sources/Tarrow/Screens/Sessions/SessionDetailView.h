@@ -2,7 +2,8 @@
 // One session's detail page: a header with its title, pills, description and buttons, a row
 // of figures, its timeline (with the "Show" filter when offered) on the left and its cards on
 // the right. The open Claude detail, the closed one and the Codex detail are all this page
-// with different parts filled in.
+// with different parts filled in. A page too narrow for the timeline beside the cards puts
+// the cards under it, in two columns, and the page scrolls.
 
 #include "Screens/Sessions/SessionsViewModel.h"
 
@@ -12,12 +13,16 @@
 #include <optional>
 #include <vector>
 
+class CardColumns;
+class FittedText;
 class MiddleElidedLabel;
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
+class QScrollArea;
 class TimelineList;
 
 struct DetailHeader {
@@ -51,20 +56,35 @@ public:
     TimelineList* timeline() const { return timeline_; }
     QPushButton* openButton() const { return open_; }
     QPushButton* stopButton() const { return stop_; }
+    // Whether the cards lie under the timeline rather than beside it.
+    bool cardsUnderTimeline() const { return stacked_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void arrange();
+    void placeFigures();
+    void pageChanged();
+
     Actions actions_;
-    QLabel* title_;
+    QScrollArea* page_;
+    FittedText* title_;
     QHBoxLayout* pills_;
     MiddleElidedLabel* subtitle_;
     QPushButton* open_;
     QPushButton* stop_;
     QWidget* figuresRow_;
-    QHBoxLayout* figures_;
+    QGridLayout* figures_;
+    std::vector<QWidget*> figureTiles_;
     QComboBox* filter_ = nullptr;
+    QBoxLayout* body_;
+    QWidget* timelineColumn_;
     TimelineList* timeline_;
     QLabel* note_;
-    QVBoxLayout* panels_;
+    QScrollArea* cardScroll_;
+    CardColumns* cards_;
+    bool stacked_ = false;
 };
 
 // The centred title and description shown when there is nothing to detail.

@@ -4,6 +4,7 @@
 // both screens on the tool calls the real Claude Code and Codex wrote.
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
+#include "Tarrow/Screens/Sessions/BusySession.h"
 #include "Screens/Codex/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
@@ -205,21 +206,8 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     remote.remoteControl = true;
     remote.lastActivity = when - 600;
     data.records = {closed, remote};
-    for (int i = 0; i < 12; ++i)
-        data.samples[first].push_back({when - 24.0 * (12 - i), 20.0 + (i * 37 % 90), 300'000'000 + i * 9'000'000});
-    Aggregate agg;
-    RankedRow row;
-    row.name = first;
-    row.modelTokens = {{"claude-opus-4-5-20251001", {42'000, 18'500, 120'000, 2'400'000, 40}},
-                       {"claude-haiku-4-5", {3'000, 900, 0, 50'000, 6}}};
-    for (const auto& [id, bucket] : row.modelTokens) row.fourteenDays = row.fourteenDays + bucket;
-    agg.sessions = {row};
-    for (const auto& [id, bucket] : row.modelTokens) {
-        RankedRow model;
-        model.name = id;
-        model.fourteenDays = bucket;
-        agg.models.push_back(model);
-    }
+    data.samples[first] = BusySession::trail(when);
+    const Aggregate agg = BusySession::tokens(first);
     data.agg = agg;
 
     CodexSession codex;
