@@ -198,58 +198,91 @@ bool Command::matches(const std::string& key) const {
     return false;
 }
 
-std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources) {
-    // Pointers first, so each chosen event is copied once.
-    std::vector<const ToolEvent*> chosen;
+namespace {
+
+// A shell command chosen from one of several lists.
+struct Chosen {
+    const ToolEvent* event;
+    size_t list;
+};
+
+// The shell commands of the lists (a null list is skipped), each tool call once — the copy of
+// a later list wins — in ascending order of start.
+std::vector<Chosen> chooseCommands(std::span<const std::vector<ToolEvent>* const> lists) {
+    std::vector<Chosen> chosen;
     std::unordered_map<std::string_view, size_t> index;
-    for (const auto* source : sources) {
-        if (!source) continue;
-        for (const auto& event : *source) {
+    for (size_t list = 0; list < lists.size(); ++list) {
+        if (!lists[list]) continue;
+        for (const auto& event : *lists[list]) {
             if (!event.isCommand()) continue;
             auto [found, added] = index.try_emplace(event.id, chosen.size());
-            if (added) chosen.push_back(&event);
-            else chosen[found->second] = &event;
+            if (added) chosen.push_back({&event, list});
+            else chosen[found->second] = {&event, list};
         }
     }
     // Sorted as pointers: moving whole events about costs more than the sort itself.
     std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const ToolEvent* a, const ToolEvent* b) { return a->start < b->start; });
+                     [](const Chosen& a, const Chosen& b) { return a.event->start < b.event->start; });
+    return chosen;
+}
+
+} // namespace
+
+std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources) {
+    std::vector<Chosen> chosen = chooseCommands({sources.begin(), sources.size()});
     std::vector<ToolEvent> events;
     events.reserve(chosen.size());
-    for (const ToolEvent* event : chosen) events.push_back(*event);
+    for (const Chosen& command : chosen) events.push_back(*command.event);
     return events;
 }
 
 std::vector<Command> CommandCache::prepare(std::vector<ToolEvent> events) {
+    auto kept = std::make_shared<const std::vector<ToolEvent>>(std::move(events));
+    std::vector<Shared> shared;
+    shared.reserve(kept->size());
+    for (const ToolEvent& event : *kept) shared.emplace_back(kept, &event);
     std::lock_guard guard(lock_);
-    std::vector<Command> prepared = prepareLocked(std::move(events));
+    std::vector<Command> prepared = prepareLocked(std::move(shared));
     last_ = std::make_shared<const std::vector<Command>>(prepared);
     fromSources_ = false;
     sources_.clear();
     return prepared;
 }
 
-std::shared_ptr<const std::vector<Command>> CommandCache::commands(
-    std::initializer_list<const std::vector<ToolEvent>*> sources) {
+std::shared_ptr<const std::vector<Command>> CommandCache::commands(std::initializer_list<Calls> sources) {
+    static const std::vector<ToolEvent> none;
     std::lock_guard guard(lock_);
     auto same = [&] {
         if (!fromSources_ || sources.size() != sources_.size()) return false;
         size_t i = 0;
-        for (const auto* source : sources) {
-            const std::vector<ToolEvent>& known = sources_[i++];
-            if (source ? *source != known : !known.empty()) return false;
+        for (const Calls& source : sources) {
+            const auto& known = sources_[i++];
+            if (source.shared && source.shared == known) continue;
+            if ((source.events ? *source.events : none) != (known ? *known : none)) return false;
         }
         return true;
     };
     if (last_ && same()) return last_;
-    last_ = std::make_shared<const std::vector<Command>>(prepareLocked(shellCommands(sources)));
+
+    std::vector<std::shared_ptr<const std::vector<ToolEvent>>> kept;
+    std::vector<const std::vector<ToolEvent>*> lists;
+    for (const Calls& source : sources) {
+        if (source.shared) kept.push_back(source.shared);
+        else if (source.events) kept.push_back(std::make_shared<const std::vector<ToolEvent>>(*source.events));
+        else kept.emplace_back();
+        lists.push_back(kept.back().get());
+    }
+    std::vector<Chosen> chosen = chooseCommands(lists);
+    std::vector<Shared> events;
+    events.reserve(chosen.size());
+    for (const Chosen& command : chosen) events.emplace_back(kept[command.list], command.event);
+    last_ = std::make_shared<const std::vector<Command>>(prepareLocked(std::move(events)));
     fromSources_ = true;
-    sources_.clear();
-    for (const auto* source : sources) sources_.push_back(source ? *source : std::vector<ToolEvent>{});
+    sources_ = std::move(kept);
     return last_;
 }
 
-std::vector<Command> CommandCache::prepareLocked(std::vector<ToolEvent> events) const {
+std::vector<Command> CommandCache::prepareLocked(std::vector<Shared> events) const {
     // Calls that start at the same moment are few; beyond this many, a tie is parsed afresh.
     constexpr size_t tiesLooked = 16;
     static const std::vector<Command> none;
@@ -258,17 +291,17 @@ std::vector<Command> CommandCache::prepareLocked(std::vector<ToolEvent> events) 
     out.reserve(events.size());
     size_t from = 0; // the first of `before` that starts no earlier than the event
     for (auto& event : events) {
-        while (from < before.size() && before[from].event->start < event.start) ++from;
+        while (from < before.size() && before[from].event->start < event->start) ++from;
         const Command* same = nullptr;
         for (size_t i = from; !same && i < before.size() && i < from + tiesLooked; ++i) {
             const ToolEvent& known = *before[i].event;
-            if (known.start != event.start) break;
-            if (known.id == event.id && known.summary == event.summary) same = &before[i];
+            if (known.start != event->start) break;
+            if (known.id == event->id && known.summary == event->summary) same = &before[i];
         }
         if (same) {
             out.emplace_back(*same, std::move(event));
         } else {
-            Command command(event.summary);
+            Command command(event->summary);
             command.event = std::move(event);
             out.push_back(std::move(command));
         }
@@ -337,7 +370,7 @@ std::optional<Attribution> attribute(const Resource& resource, const std::vector
     commands.reserve(ordered.size());
     for (auto& event : ordered) {
         Command command(event.summary);
-        command.event = std::move(event);
+        command.event = std::make_shared<const ToolEvent>(std::move(event));
         commands.push_back(std::move(command));
     }
     return attribute(resource, commands, home);

@@ -17,8 +17,9 @@
 
 namespace Activity {
 
-// One shell command ready for matching. The parsed form is shared between copies: it never
-// changes once made, so a prepared list costs one pointer per command to hand around.
+// One shell command ready for matching. The parsed form and the tool call are shared between
+// copies: neither changes once made, so a prepared list costs two pointers per command to hand
+// around.
 class Command {
 public:
     struct Segment {
@@ -28,9 +29,12 @@ public:
 
     explicit Command(std::string_view text);
     // `other`'s parsed form, carrying `event`.
-    Command(const Command& other, ToolEvent event) : event(std::move(event)), parsed_(other.parsed_) {}
+    Command(const Command& other, std::shared_ptr<const ToolEvent> event)
+        : event(std::move(event)), parsed_(other.parsed_) {}
 
-    std::optional<ToolEvent> event; // the tool call it came from; set by whoever prepares
+    // The tool call it came from, often a part of the list it was prepared from; set by whoever
+    // prepares.
+    std::shared_ptr<const ToolEvent> event;
 
     const std::string& text() const { return parsed_->text; }
     // Runs of Unicode letters and digits, case kept; `verbs` the same lower-cased.
@@ -57,6 +61,17 @@ private:
 // copy of a later source wins — in ascending order of start.
 std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<ToolEvent>*> sources);
 
+// One list of tool calls for `CommandCache::commands`. A shared list is never changed (a hook
+// reading's calls): the cache keeps it instead of a copy, knows it again by its address and
+// prepares commands that point into it. Any other list is copied once it changed.
+struct Calls {
+    Calls(const std::vector<ToolEvent>* events) : events(events) {}
+    Calls(std::shared_ptr<const std::vector<ToolEvent>> shared) : events(shared.get()), shared(std::move(shared)) {}
+
+    const std::vector<ToolEvent>* events = nullptr; // none: no calls
+    std::shared_ptr<const std::vector<ToolEvent>> shared;
+};
+
 // Parses each tool call once for as long as its text and its start stay the same. After each
 // call it holds exactly the commands of that call.
 class CommandCache {
@@ -67,16 +82,19 @@ public:
     std::vector<Command> prepare(std::vector<ToolEvent> events);
     // The prepared `shellCommands` of the sources. While every source holds the same events as
     // at the last call, that call's list is handed out again: a refresh that brought nothing
-    // new neither sorts nor copies the thousands of calls of a busy day.
-    std::shared_ptr<const std::vector<Command>> commands(std::initializer_list<const std::vector<ToolEvent>*> sources);
+    // new neither sorts nor copies the thousands of calls of a busy day, and a changed shared
+    // source is not copied at all.
+    std::shared_ptr<const std::vector<Command>> commands(std::initializer_list<Calls> sources);
 
 private:
-    std::vector<Command> prepareLocked(std::vector<ToolEvent> events) const;
+    using Shared = std::shared_ptr<const ToolEvent>;
+    std::vector<Command> prepareLocked(std::vector<Shared> events) const;
 
     std::mutex lock_;
     std::shared_ptr<const std::vector<Command>> last_; // the last call's
     bool fromSources_ = false;                         // whether `commands` made `last_`
-    std::vector<std::vector<ToolEvent>> sources_;      // those it was made of
+    // Those it was made of, the lists given shared as they were, the others copied.
+    std::vector<std::shared_ptr<const std::vector<ToolEvent>>> sources_;
 };
 
 // The commands whose event started at or after `from` and before `to` + 1 ms. `commands`

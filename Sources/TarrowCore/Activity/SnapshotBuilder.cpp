@@ -99,7 +99,7 @@ bool isDesktopApp(std::string_view executablePath) {
 
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const HookLogReader::Read* hook,
+                       const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache) {
@@ -133,7 +133,8 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
     }
 
     // 4. Sessions inside dev containers, after the live ones.
-    for (auto& row : containerSessions(now, environments, hook, lastEvents, liveIDs)) rows.push_back(std::move(row));
+    for (auto& row : containerSessions(now, environments, hook.get(), lastEvents, liveIDs))
+        rows.push_back(std::move(row));
 
     // 5. List order: by state, then the most memory first.
     std::stable_sort(rows.begin(), rows.end(), [](const SessionInfo& a, const SessionInfo& b) {
@@ -143,11 +144,12 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
         return a.memory() > b.memory();
     });
 
-    // 6. Shell commands, parsed once across refreshes.
+    // 6. Shell commands, parsed once across refreshes; those of the hook point into its reading.
+    std::shared_ptr<const std::vector<ToolEvent>> hookCalls;
+    if (hook) hookCalls = std::shared_ptr<const std::vector<ToolEvent>>(hook, &hook->events);
     CommandCache fresh;
     const std::shared_ptr<const std::vector<Command>> shared =
-        (cache ? *cache : fresh)
-            .commands({&commands, hook ? &hook->events : nullptr, codex ? &codex->commands : nullptr});
+        (cache ? *cache : fresh).commands({&commands, hookCalls, codex ? &codex->commands : nullptr});
     const std::vector<Command>& prepared = *shared;
 
     // 7. Sessions that count as open for leftovers.

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -38,11 +39,11 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
 // Linux, so only a path through a "Claude.app" folder counts.
 bool isDesktopApp(std::string_view executablePath);
 
-// `hook` may be null. `cache` keeps the parsed commands from one call to the next; without one
-// every command is parsed afresh.
+// `hook` may be null. `cache` keeps the parsed commands from one call to the next (and with
+// them the hook reading they point into); without one every command is parsed afresh.
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const HookLogReader::Read* hook,
+                       const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host = Host::current(),

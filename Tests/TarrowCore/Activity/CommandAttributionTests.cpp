@@ -78,25 +78,33 @@ TEST(CommandCache, ParsesEachEventOnceAndForgetsMissingOnes) {
 
 // Step after step of a growing day (new calls, calls that end, a history copy that the hook's
 // copy overrides, calls that age out), the kept list equals what a fresh cache prepares; asked
-// again with the same sources, the cache hands out the very same list.
+// again with the same sources, the cache hands out the very same list. The hook's calls come
+// as a list changed in place, or as a new shared reading at each step, as the monitor gives
+// them; a quiet step may hand out the same reading again.
 TEST(CommandCache, CommandsOfGrowingSourcesEqualAFreshPreparation) {
-    Activity::CommandCache cache;
-    std::vector<ToolEvent> history, hook;
-    for (int step = 0; step < 40; ++step) {
-        const std::string n = std::to_string(step);
-        hook.push_back(event("h" + n, "s", "docker run web" + n, started + step % 9));
-        if (step % 3 == 0) hook[hook.size() / 2].end = started + 100 + step;
-        if (step % 5 == 0) history.push_back(event("h" + n, "s", "docker run old", started - step));
-        if (step % 7 == 6) hook.erase(hook.begin());
-        auto warm = cache.commands({&history, &hook});
-        auto fresh = Activity::CommandCache().prepare(Activity::shellCommands({&history, &hook}));
-        ASSERT_EQ(warm->size(), fresh.size()) << step;
-        for (size_t i = 0; i < fresh.size(); ++i) {
-            EXPECT_EQ((*warm)[i].text(), fresh[i].text()) << step;
-            EXPECT_EQ((*warm)[i].segments().size(), fresh[i].segments().size()) << step;
-            EXPECT_EQ((*warm)[i].event, fresh[i].event) << step;
+    for (bool sharedReadings : {false, true}) {
+        Activity::CommandCache cache;
+        std::vector<ToolEvent> history, hook;
+        std::shared_ptr<const std::vector<ToolEvent>> reading;
+        auto hookCalls = [&] { return sharedReadings ? Activity::Calls(reading) : Activity::Calls(&hook); };
+        for (int step = 0; step < 40; ++step) {
+            const std::string n = std::to_string(step);
+            SCOPED_TRACE("step " + n + (sharedReadings ? ", shared readings" : ""));
+            if (step % 4 != 3) hook.push_back(event("h" + n, "s", "docker run web" + n, started + step % 9));
+            if (step % 3 == 0) hook[hook.size() / 2].end = started + 100 + step;
+            if (step % 5 == 0) history.push_back(event("h" + n, "s", "docker run old", started - step));
+            if (step % 7 == 6) hook.erase(hook.begin());
+            if (!reading || *reading != hook) reading = std::make_shared<const std::vector<ToolEvent>>(hook);
+            auto warm = cache.commands({&history, hookCalls()});
+            auto fresh = Activity::CommandCache().prepare(Activity::shellCommands({&history, &hook}));
+            ASSERT_EQ(warm->size(), fresh.size());
+            for (size_t i = 0; i < fresh.size(); ++i) {
+                EXPECT_EQ((*warm)[i].text(), fresh[i].text());
+                EXPECT_EQ((*warm)[i].segments().size(), fresh[i].segments().size());
+                EXPECT_EQ(*(*warm)[i].event, *fresh[i].event);
+            }
+            EXPECT_EQ(cache.commands({&history, hookCalls()}), warm);
         }
-        EXPECT_EQ(cache.commands({&history, &hook}), warm) << step;
     }
 }
 
@@ -104,7 +112,7 @@ TEST(Window, HalfOpenWithAMillisecondPastTheEnd) {
     std::vector<Command> commands;
     for (int i = 0; i < 5; ++i) {
         Command c("x");
-        c.event = event(std::to_string(i), "s", "x", started + i);
+        c.event = std::make_shared<const ToolEvent>(event(std::to_string(i), "s", "x", started + i));
         commands.push_back(c);
     }
     auto slice = Activity::window(commands, started + 1, started + 3);

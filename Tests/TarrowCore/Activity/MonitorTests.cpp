@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -374,6 +375,31 @@ TEST(Monitor, TimelineReadsOnlyTheTranscriptsLastBytes) {
                    early + filler + MonitorHome::toolUse("s1", "toolu_late", "npm test", noon - 1));
     Monitor monitor(home.paths, false, noon, MonitorHome::quiet());
     EXPECT_EQ(ids(monitor.timeline("s1", noon)), (std::vector<std::string>{"toolu_late"}));
+}
+
+// A cycle for each call the hook records while another thread asks for the session's
+// timeline and refreshes the command index: the hook readings and the commands that point into
+// them are shared across threads and never changed.
+TEST(MonitorThreads, TimelinesAndCommandRefreshesWhileCyclesRun) {
+    MonitorHome home;
+    home.dir.write("claude/projects/-work-app/s1.jsonl", MonitorHome::toolUse("s1", "toolu_0", "npm ci", noon - 20));
+    Monitor monitor(home.paths, false, noon, MonitorHome::quiet());
+    constexpr int calls = 30;
+    std::atomic<bool> done{false};
+    std::thread asker([&] {
+        while (!done) {
+            monitor.timeline("s1", noon);
+            monitor.refreshCommands(noon);
+        }
+    });
+    for (int n = 1; n <= calls; ++n) {
+        const std::string id = std::to_string(n);
+        home.hook(MonitorHome::hookLine("s1", "toolu_" + id, "docker run web" + id, noon + n), noon);
+        monitor.activity(noon + n);
+    }
+    done = true;
+    asker.join();
+    EXPECT_EQ(monitor.timeline("s1", noon + calls).size(), calls + 1u);
 }
 
 TEST(Transcript, LastModel) {
