@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QCursor>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -41,7 +42,9 @@ void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QStr
 } // namespace
 
 TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model), menu_(new QMenu) {
-    auto* popup = new QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    // A thin frame sets the popup off from the windows under it where the desktop draws no shadow.
+    auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setFrameShape(QFrame::StyledPanel);
     popup->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
