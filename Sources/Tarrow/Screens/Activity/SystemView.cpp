@@ -103,8 +103,13 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->restore();
 }
 
-bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem&,
+bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) {
+    // The command is the name's help; the figure opens its own popover instead.
+    if (figureRect(option.rect).contains(event->pos())) {
+        QToolTip::hideText();
+        return true;
+    }
     QToolTip::showText(event->globalPos(), rowOf(index).command, view);
     return true;
 }

@@ -16,12 +16,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 #include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,16 @@ void enter(QWidget* widget) {
 void leave(QWidget* widget) {
     QEvent event(QEvent::Leave);
     QApplication::sendEvent(widget, &event);
+}
+
+// The help a list shows at a point of its rows; empty: none.
+QString helpAt(QListView* list, QPoint point) {
+    QHelpEvent help(QEvent::ToolTip, point, list->viewport()->mapToGlobal(point));
+    QApplication::sendEvent(list->viewport(), &help);
+    const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+    QToolTip::hideText(); // the tip fades out: the next look starts with none
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    return text;
 }
 
 CoresPopover* popoverOf(const HoverPopover* hover) {
@@ -217,10 +229,15 @@ TEST(CoresHover, BusiestProcessesOpenAPopoverTitledWithTheirName) {
     const QRect row = list->visualRect(list->model()->index(0, 0));
     const QString name = view->viewModel().byCPU.rows.at(0).name;
 
-    moveTo(list->viewport(), QPoint(row.left() + 10, row.center().y())); // the name: nothing
+    // The name shows the full command as help and opens nothing.
+    const QPoint onName(row.left() + 10, row.center().y()), onFigure(row.right() - 10, row.center().y());
+    moveTo(list->viewport(), onName);
     clock.advance(1s);
     EXPECT_EQ(hover->popup(), nullptr);
-    moveTo(list->viewport(), QPoint(row.right() - 10, row.center().y()));
+    EXPECT_EQ(helpAt(list, onName), view->viewModel().byCPU.rows.at(0).command);
+    // The figure has no help of its own to cover its popover.
+    EXPECT_EQ(helpAt(list, onFigure), QString());
+    moveTo(list->viewport(), onFigure);
     clock.advance(350ms);
     CoresPopover* popover = popoverOf(hover);
     ASSERT_NE(popover, nullptr);
