@@ -603,6 +603,9 @@ private:
     std::optional<int64_t> dockScreen_;
     DockMode lastOpenDockMode_ = DockMode::minimal;
 
+    // The autostart entry that opens the app at login (AppModelWindow.cpp).
+    std::string autostartFile() const;
+
     // ---- Setup (AppModelSetup.cpp).
     void upgradeCarriedCopies();
     void restoreUsersStatusLine();

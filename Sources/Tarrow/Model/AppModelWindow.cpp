@@ -28,10 +28,6 @@ void presentSettings(AppModel* model, int waited) {
     model->setShowSettings(true);
 }
 
-std::string autostartFile(const DesktopServices& desktop, const std::string& home) {
-    return desktop.autostartFile.empty() ? Autostart::standardFile(home) : desktop.autostartFile;
-}
-
 } // namespace
 
 void AppModel::applyDockPolicy() {
@@ -84,7 +80,12 @@ void AppModel::setOpenAtLogin(bool on) {
     const DesktopServices& desktop = services_.desktop;
     std::string executable =
         desktop.executable.empty() ? QCoreApplication::applicationFilePath().toStdString() : desktop.executable;
-    Autostart::set(autostartFile(desktop, paths_.home), on, executable);
+    Autostart::set(autostartFile(), on, executable);
 }
 
-bool AppModel::openAtLogin() const { return Autostart::isEnabled(autostartFile(services_.desktop, paths_.home)); }
+bool AppModel::openAtLogin() const { return Autostart::isEnabled(autostartFile()); }
+
+std::string AppModel::autostartFile() const {
+    const std::string& chosen = services_.desktop.autostartFile;
+    return chosen.empty() ? Autostart::standardFile(paths_.home) : chosen;
+}

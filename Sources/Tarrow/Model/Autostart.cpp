@@ -2,7 +2,11 @@
 
 #include "Platform/Files.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace Autostart {
@@ -15,7 +19,7 @@ std::string execValue(const std::string& executable) {
     constexpr std::string_view reserved = " \t\"'\\><~|&;$*?#()`";
     std::string quoted = executable;
     if (executable.find_first_of(reserved) != std::string::npos) {
-        quoted = "\"";
+        quoted.assign(1, '"');
         for (char c : executable) {
             if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
             quoted += c;
@@ -53,7 +57,7 @@ std::string entry(const std::string& executable) {
 }
 
 bool set(const std::string& file, bool on, const std::string& executable) {
-    if (!on) return Files::removeAll(file);
+    if (!on) return !remove(file);
     if (executable.empty() || executable.find_first_of("\n\r") != std::string::npos) return false;
     std::string folder = file.substr(0, file.rfind('/'));
     if (!Files::makeDirectories(folder)) return false;
@@ -61,5 +65,10 @@ bool set(const std::string& file, bool on, const std::string& executable) {
 }
 
 bool isEnabled(const std::string& file) { return Files::exists(file); }
+
+std::optional<std::string> remove(const std::string& file) {
+    if (::unlink(file.c_str()) == 0 || errno == ENOENT) return std::nullopt;
+    return std::strerror(errno);
+}
 
 } // namespace Autostart

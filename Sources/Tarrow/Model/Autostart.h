@@ -3,6 +3,7 @@
 // the user's configuration folder. Present means on; the entry is written whole and
 // atomically, and removed to turn it off.
 
+#include <optional>
 #include <string>
 
 namespace Autostart {
@@ -19,5 +20,10 @@ std::string entry(const std::string& executable);
 bool set(const std::string& file, bool on, const std::string& executable);
 
 bool isEnabled(const std::string& file);
+
+// Takes the entry out: the file, or a link standing in its place (never what it points to).
+// Nothing there counts as done; a folder of that name is no entry of ours and stays. The
+// error (strerror form) when it could not be removed.
+std::optional<std::string> remove(const std::string& file);
 
 } // namespace Autostart

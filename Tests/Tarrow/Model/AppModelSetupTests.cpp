@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <future>
 
 namespace {
@@ -321,5 +323,46 @@ TEST(AppModelSetup, UninstallReportsEachStepAndEndsTheAppOnlyWhenAllWent) {
         EXPECT_EQ(done.terminated, 0);
         EXPECT_FALSE(Files::exists(rig.settingsFile()));
         EXPECT_EQ(Files::read(settings), "{ not json");
+    }
+}
+
+TEST(AppModelSetup, UninstallDeletesTheAutostartEntryAndNothingElse) {
+    // The entry as opening at login wrote it, a link the user made to one kept elsewhere, and a
+    // folder of that name, which is no entry of ours.
+    enum class Entry { file, link, folder };
+    for (Entry kind : {Entry::file, Entry::link, Entry::folder}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ModelRig rig;
+        const std::string autostart = rig.dir / ".config/autostart";
+        const std::string entry = autostart + "/tarrow.desktop";
+        const std::string other = rig.dir.write(".config/autostart/editor.desktop", "[Desktop Entry]\n");
+        const std::string kept = rig.dir.write("dotfiles/tarrow.desktop", "[Desktop Entry]\n");
+        ModelServices services = rig.services();
+        services.desktop.autostartFile = entry;
+        services.desktop.executable = "/usr/bin/tarrow";
+        AppModel model(std::move(services));
+        if (kind == Entry::file) model.setOpenAtLogin(true);
+        if (kind == Entry::link) {
+            ASSERT_EQ(::symlink(kept.c_str(), entry.c_str()), 0);
+        }
+        if (kind == Entry::folder) rig.dir.write(".config/autostart/tarrow.desktop/inside", "x");
+
+        auto done = uninstall(rig, model, false);
+        const std::string& last = done.report.lines.back();
+        if (kind == Entry::folder) {
+            EXPECT_TRUE(done.report.failed);
+            EXPECT_EQ(last, "Couldn’t delete " + entry + ": Is a directory.");
+            EXPECT_EQ(Files::read(entry + "/inside"), "x");
+            EXPECT_EQ(done.terminated, 0) << "a failed step keeps the app open";
+        } else {
+            EXPECT_FALSE(done.report.failed) << ::testing::PrintToString(done.report.lines);
+            EXPECT_EQ(last, "Deleted " + entry + ", so Tarrow no longer opens at login.");
+            EXPECT_FALSE(Files::linkInfo(entry));
+            EXPECT_FALSE(model.openAtLogin());
+            EXPECT_EQ(done.terminated, 1);
+        }
+        // Never what a link points to, nor the user's other entries.
+        EXPECT_EQ(Files::read(kept), "[Desktop Entry]\n");
+        EXPECT_EQ(Files::read(other), "[Desktop Entry]\n");
     }
 }
