@@ -50,4 +50,24 @@ std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes,
 
 double gaugeFraction(double value, double largest) { return largest > 0 ? value / largest : 0; }
 
+namespace {
+
+// A share of the bar: 0 for a negative or not-a-number one, at most 1.
+double held(double share) { return std::isnan(share) ? 0 : std::clamp(share, 0.0, 1.0); }
+
+} // namespace
+
+double verticalGaugeFill(double height, std::optional<double> pct) { return pct ? held(*pct / 100) * height : 0; }
+
+std::vector<Span> verticalStack(double height, const std::vector<double>& values, double total) {
+    std::vector<Span> out;
+    double bottom = 0;
+    for (double value : values) {
+        const double part = total > 0 ? held(value / total) * height : 0;
+        out.push_back({bottom, part});
+        bottom += part;
+    }
+    return out;
+}
+
 } // namespace BarGeometry

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace BarGeometry {
@@ -36,5 +37,21 @@ std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes,
 // A value against the largest of its list as a bar's fraction: value ÷ largest, not clamped
 // (the bar clamps what it draws); 0 when `largest` is not above 0.
 double gaugeFraction(double value, double largest);
+
+// Upright bars, filled from the bottom.
+// A gauge's fill: `height` × pct ÷ 100, held to the bar; none, negative or not-a-number is empty.
+double verticalGaugeFill(double height, std::optional<double> pct);
+
+// One part of an upright stack: how far above the bar's bottom it starts, and how tall it is.
+struct Span {
+    double bottom = 0;
+    double height = 0;
+    bool operator==(const Span&) const = default;
+};
+
+// Parts of `total` stacked from the bottom with no gap, one span per value in order. Each
+// part is value ÷ total of the height, held to the bar on its own; with a total of 0 or less
+// (or not a number) every part is empty.
+std::vector<Span> verticalStack(double height, const std::vector<double>& values, double total);
 
 } // namespace BarGeometry

@@ -5,11 +5,20 @@
 
 namespace DockGeometry {
 
+double panelWidth(DockMode mode) {
+    switch (mode) {
+    case DockMode::hidden: return 22;
+    case DockMode::minimal: return 84;
+    case DockMode::expanded: return 340;
+    }
+    return 22;
+}
+
 double panelHeight(DockMode mode, double visibleHeight) {
     switch (mode) {
     case DockMode::hidden: return 132;
-    case DockMode::minimal: return std::min(470.0, visibleHeight - 40);
-    case DockMode::expanded: return std::min(640.0, visibleHeight - 40);
+    case DockMode::minimal: return std::max(std::min(470.0, visibleHeight - 40), minOpenHeight);
+    case DockMode::expanded: return std::max(std::min(640.0, visibleHeight - 40), minOpenHeight);
     }
     return 132;
 }
@@ -27,6 +36,25 @@ bool holds(const QRectF& frame, QPointF point) {
 }
 
 } // namespace
+
+QRectF frame(DockMode mode, DockEdge edge, double position, const QRectF& visible) {
+    const double width = panelWidth(mode);
+    const double height = panelHeight(mode, visible.height());
+    const double free = std::max(visible.height() - height, 0.0);
+    const double p = std::isnan(position) ? 0 : std::clamp(position, 0.0, 1.0);
+    const double x = edge == DockEdge::right ? visible.left() + visible.width() - width : visible.left();
+    return QRectF(x, visible.top() + p * free, width, height);
+}
+
+std::optional<ScreenArea> screen(std::optional<int64_t> number, const std::vector<ScreenArea>& screens,
+                                 const std::optional<ScreenArea>& mainScreen) {
+    if (number)
+        for (const ScreenArea& area : screens)
+            if (area.number == number) return area;
+    if (mainScreen) return mainScreen;
+    if (!screens.empty()) return screens.front();
+    return std::nullopt;
+}
 
 std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenArea>& screens,
                          const std::optional<ScreenArea>& mainScreen) {

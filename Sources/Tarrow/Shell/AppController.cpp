@@ -10,7 +10,9 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Shell/CodexBetaPrompt.h"
 #include "Shell/Confirmations.h"
+#include "Shell/DockPanelController.h"
 #include "Shell/MenuBarPanelViewModel.h"
+#include "Shell/ScreenAreas.h"
 #include "Shell/DetailToolbar.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
@@ -21,7 +23,6 @@
 #include "Setup/ContainerHook.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -47,18 +48,6 @@ AppearanceSetting appearanceSetting(AppAppearance appearance) {
     return AppearanceSetting::automatic;
 }
 
-// A screen's number for the side panel's setting: taken from its name, so that the panel
-// finds its screen again when screens come and go or change their order.
-int64_t displayNumber(const QScreen& screen) {
-    uint32_t hash = 2166136261u;
-    for (char c : screen.name().toStdString()) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return static_cast<int64_t>(hash & 0x7fffffffu) | 1;
-}
-
-ScreenArea area(const QScreen& screen) {
-    return ScreenArea{QRectF(screen.geometry()), QRectF(screen.availableGeometry()), displayNumber(screen)};
-}
-
 } // namespace
 
 AppController::AppController(AppModel& model, StorageModel& storage, Settings& settings, QObject* parent)
@@ -67,7 +56,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       storage_(storage),
       settings_(settings),
       appearance_(new AppearanceController(this)),
-      tray_(new TrayIcon(model, this)) {
+      tray_(new TrayIcon(model, this)),
+      dock_(new DockPanelController(model, this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
     // The session screens' buttons ask the model; a stop only raises its confirmation.
@@ -95,12 +85,11 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
     connect(tray_, &TrayIcon::openSettings, this, [this] { openSettings(std::nullopt); });
-    // A stop from the tray panel names what the panel showed; only what is still left
-    // running in the current reading is asked about.
-    connect(tray_, &TrayIcon::stopLeftovers, this, [this](const QStringList& ids) {
-        const std::vector<TrackedResource> still = PanelRules::stillLeftOver(ids, model_.activity());
-        if (!still.empty()) model_.requestStop(still, PanelRules::stopTitle(still.size()).toStdString());
-    });
+    connect(tray_, &TrayIcon::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(dock_, &DockPanelController::openMainWindow, this, &AppController::showMainWindow);
+    connect(dock_, &DockPanelController::openSettings, this, [this] { openSettings(std::nullopt); });
+    connect(dock_, &DockPanelController::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(dock_, &DockPanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
     for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
                          &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
@@ -116,8 +105,19 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
 
 AppController::~AppController() {
     model_.openMainWindow = nullptr;
+    model_.onDockChange = nullptr;
     if (model_.windows == this) model_.windows = nullptr;
     delete window_;
+}
+
+void AppController::attachSidePanel() {
+    model_.onDockChange = [this] { dock_->update(); };
+    dock_->attach();
+}
+
+void AppController::stopLeftovers(const QStringList& ids) {
+    const std::vector<TrackedResource> still = PanelRules::stillLeftOver(ids, model_.activity());
+    if (!still.empty()) model_.requestStop(still, PanelRules::stopTitle(still.size()).toStdString());
 }
 
 void AppController::showTray() { setTrayShown(tray_->show()); }
@@ -145,16 +145,9 @@ void AppController::raiseMainWindow() {
         }
 }
 
-std::vector<ScreenArea> AppController::screens() const {
-    std::vector<ScreenArea> areas;
-    for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(area(*screen));
-    return areas;
-}
+std::vector<ScreenArea> AppController::screens() const { return ScreenAreas::all(); }
 
-std::optional<ScreenArea> AppController::mainScreen() const {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) return area(*screen);
-    return std::nullopt;
-}
+std::optional<ScreenArea> AppController::mainScreen() const { return ScreenAreas::primary(); }
 
 MainWindowState AppController::state() const {
     const ActivitySnapshot& activity = model_.activity();

@@ -26,6 +26,7 @@
 
 class AppModel;
 class AppearanceController;
+class DockPanelController;
 class Settings;
 class StorageModel;
 class WindowPlacement;
@@ -45,6 +46,10 @@ public:
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
     TrayIcon* tray() const { return tray_; }
+    DockPanelController* sidePanel() const { return dock_; }
+    // Puts the side panel in the model's hands (its changes re-place it) and shows it when it
+    // is enabled. Once, after the model has started.
+    void attachSidePanel();
     // Shows the tray icon when the desktop has a tray; without one the main window's menu
     // reaches the panel.
     void showTray();
@@ -81,6 +86,9 @@ private:
     void openSettings(const std::optional<std::string>& tab);
     void sheetClosed(Sheet sheet);
     void applyQuitPolicy();
+    // A stop asked from a panel names what it showed; only what is still left running in the
+    // current reading is asked about.
+    void stopLeftovers(const QStringList& ids);
 
     AppModel& model_;
     StorageModel& storage_;
@@ -91,6 +99,7 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     TrayIcon* tray_;
+    DockPanelController* dock_;
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;

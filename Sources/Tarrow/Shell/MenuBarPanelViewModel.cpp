@@ -103,8 +103,7 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
 } // namespace
 
 BudgetLineViewModel BudgetLineViewModel::build(const QString& title, double pct, const UsageSettings& settings) {
-    return {title, pct, pct / 100, Theme::usage(usageLevel(settings.level(pct))),
-            fromStd(PlanMath::pct(std::optional(pct)))};
+    return {title, pct, pct / 100, PanelRules::usageColor(pct, settings), fromStd(PlanMath::pct(std::optional(pct)))};
 }
 
 MenuBarPanelViewModel MenuBarPanelViewModel::build(const Inputs& in) {
@@ -146,6 +145,10 @@ MenuBarPanelViewModel MenuBarPanelViewModel::build(const Inputs& in) {
 }
 
 namespace PanelRules {
+
+Theme::Paint usageColor(std::optional<double> pct, const UsageSettings& settings) {
+    return Theme::usage(usageLevel(settings.level(pct)));
+}
 
 std::optional<Theme::Paint> weekColor(std::optional<double> pct, const UsageSettings& settings) {
     if (!pct || std::isnan(*pct)) return std::nullopt;

@@ -97,6 +97,8 @@ struct MenuBarPanelViewModel {
 
 namespace PanelRules {
 
+// The colour of a percentage's usage level under the thresholds: the accent without one.
+Theme::Paint usageColor(std::optional<double> pct, const UsageSettings& settings);
 // A week's percentage in the primary colour, amber or red by the thresholds.
 std::optional<Theme::Paint> weekColor(std::optional<double> pct, const UsageSettings& settings);
 // "Stop 1 item left running?", "Stop 3 items left running?".

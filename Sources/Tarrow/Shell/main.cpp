@@ -71,10 +71,12 @@ int main(int argc, char** argv) {
     AppController shell(model, storage, *settings);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
 
-    // Start-up, in order: the appearance, the model's first refreshes and loops, the window.
+    // Start-up, in order: the appearance, the model's first refreshes and loops, the side
+    // panel, the window.
     shell.applyAppearance();
     shell.showTray();
     model.start();
+    shell.attachSidePanel();
     shell.showMainWindow();
     return QApplication::exec();
 }

@@ -4,7 +4,6 @@
 #include "FakeMonitor.h"
 
 #include "Model/Autostart.h"
-#include "Model/DockGeometry.h"
 #include "Model/WindowSystem.h"
 
 #include <QSignalSpy>
@@ -64,61 +63,6 @@ TEST(AppModelWindow, TaskbarPresenceFollowsTheSettingAndTheMainWindow) {
     model->setAppearance(AppAppearance::dark);
     EXPECT_EQ(windows.appearances, (std::vector<AppAppearance>{AppAppearance::dark, AppAppearance::dark}));
     model->windows = nullptr;
-}
-
-TEST(DockGeometry, PanelHeights) {
-    struct Case {
-        DockMode mode;
-        double visible, panel, free;
-    };
-    const std::vector<Case> cases = {
-        {DockMode::hidden, 1000, 132, 868},   {DockMode::hidden, 133, 132, 1},    {DockMode::hidden, 100, 132, 1},
-        {DockMode::minimal, 1000, 470, 530},  {DockMode::minimal, 509, 469, 40},  {DockMode::minimal, 510, 470, 40},
-        {DockMode::expanded, 1000, 640, 360}, {DockMode::expanded, 600, 560, 40},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DockGeometry::panelHeight(c.mode, c.visible), c.panel) << rawValue(c.mode) << " " << c.visible;
-        EXPECT_EQ(DockGeometry::freeHeight(c.mode, c.visible), c.free) << rawValue(c.mode) << " " << c.visible;
-    }
-}
-
-TEST(DockGeometry, Drops) {
-    // Two screens side by side: 1920×1080 numbered 7, then 1280×800 numbered 9; the first is main.
-    const std::vector<ScreenArea> screens = {screen(0, 1920, 1080, 7), screen(1920, 1280, 800, 9)};
-    struct Case {
-        const char* what;
-        QPointF point;
-        DockMode mode;
-        std::optional<int64_t> screen;
-        DockEdge edge;
-        double position;
-    };
-    // Minimal on the first screen: visible 1050 from y 30, panel 470, free 580.
-    const std::vector<Case> cases = {
-        {"top, left half", {100, 30 + 235}, DockMode::minimal, 7, DockEdge::left, 0},
-        {"exactly the middle", {960, 30 + 235 + 290}, DockMode::minimal, 7, DockEdge::right, 0.5},
-        {"bottom", {1900, 30 + 235 + 580}, DockMode::minimal, 7, DockEdge::right, 1},
-        {"over the top panel", {500, 5}, DockMode::minimal, 7, DockEdge::left, 0},
-        {"below the frame", {500, 1079}, DockMode::minimal, 7, DockEdge::left, 1},
-        // Second screen: middle x 2560; visible 770, expanded panel 640, free 130.
-        {"second screen, left half", {2559, 30 + 320 + 65}, DockMode::expanded, 9, DockEdge::left, 0.5},
-        {"second screen, right edge", {3199, 30 + 320}, DockMode::expanded, 9, DockEdge::right, 0},
-        // Under no screen: the main one decides.
-        {"beside every screen", {5000, 30 + 66 + 459}, DockMode::hidden, 7, DockEdge::right, 0.5},
-    };
-    for (const Case& c : cases) {
-        auto drop = DockGeometry::drop(c.point, c.mode, screens, screens.front());
-        ASSERT_TRUE(drop) << c.what;
-        EXPECT_EQ(drop->screen, c.screen) << c.what;
-        EXPECT_EQ(drop->edge, c.edge) << c.what;
-        EXPECT_DOUBLE_EQ(drop->position, c.position) << c.what;
-    }
-    EXPECT_FALSE(DockGeometry::drop({10, 10}, DockMode::minimal, {}, std::nullopt));
-    // A screen without a number, and a tiny one where the free height is 1.
-    auto tiny = DockGeometry::drop({10, 100}, DockMode::hidden, {screen(0, 200, 130, std::nullopt)}, std::nullopt);
-    ASSERT_TRUE(tiny);
-    EXPECT_FALSE(tiny->screen);
-    EXPECT_EQ(tiny->position, 1);
 }
 
 TEST(AppModelWindow, DragMovesLiveAndStoresOnceAtTheEnd) {

@@ -18,8 +18,8 @@
 
 #include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
-#include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
+#include "Tarrow/Shell/ShellRig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,12 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-StorageModel::Services storageServices(const ModelRig& rig) {
-    StorageModel::Services services = StorageModel::Services::standard();
-    services.supportDir = rig.paths().supportDir;
-    return services;
-}
 
 // Clicks the row of a session list as the user would.
 void pick(SessionListView* list, const std::string& id) {
@@ -69,20 +63,6 @@ ToolEvent call(std::string id, Instant start) {
     event.end = start + 2;
     return event;
 }
-
-struct ShellRig {
-    ModelRig rig;
-    std::unique_ptr<AppModel> model = rig.model();
-    StorageModel storage{*rig.settings, storageServices(rig)};
-    AppController shell{*model, storage, *rig.settings};
-
-    MainWindow& window() {
-        shell.showMainWindow();
-        return *shell.window();
-    }
-    // The window follows the model once per turn of the event loop.
-    void follow() { QCoreApplication::processEvents(); }
-};
 
 TEST(AppController, SidebarChoicesReachTheModelAndTheWindowFollows) {
     ShellRig shell;
@@ -367,7 +347,9 @@ TEST(AppController, ClosingTheLastWindowQuitsUnlessTheTrayOrTheSidePanelStays) {
     for (Stays stays : {Stays::nothing, Stays::tray, Stays::sidePanel}) {
         ShellRig shell;
         shell.shell.setTrayShown(stays == Stays::tray);
-        shell.shell.setSidePanelShown(stays == Stays::sidePanel);
+        // The side panel reports itself shown once the model enables it.
+        shell.shell.attachSidePanel();
+        shell.model->setDockEnabled(stays == Stays::sidePanel);
         QPointer<MainWindow> window = &shell.window();
         QuitCounter counter;
         qApp->installEventFilter(&counter);
@@ -381,7 +363,7 @@ TEST(AppController, ClosingTheLastWindowQuitsUnlessTheTrayOrTheSidePanelStays) {
         qApp->removeEventFilter(&counter);
         EXPECT_EQ(counter.quits, stays == Stays::nothing ? 1 : 0) << static_cast<int>(stays);
         shell.shell.setTrayShown(false);
-        shell.shell.setSidePanelShown(false);
+        shell.model->setDockEnabled(false);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
 #include "Tarrow/Model/FakeMonitor.h"
+#include "Tarrow/Shell/BusySnapshot.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -107,43 +108,6 @@ TEST(TrayIcon, PopupGoesBesideTheIconOrUnderThePointerWithinTheScreen) {
     EXPECT_EQ(TrayIcon::popupPosition(QRect(900, 900, 24, 24), {}, panel, screen), QPoint(911 - 170, 900 - 4 - 500));
     // No geometry from the tray: under the pointer.
     EXPECT_EQ(TrayIcon::popupPosition(QRect(), QPoint(500, 10), panel, screen), QPoint(500 - 170, 10 + 1 + 4));
-}
-
-// A busy afternoon: two sessions at work, one waiting, things they started, a week's plan use.
-ActivitySnapshot busySnapshot() {
-    ActivitySnapshot snapshot;
-    const auto session = [](const std::string& id, const std::string& title, SessionInfo::State state) {
-        SessionInfo s;
-        s.live.sessionId = id;
-        s.title = title;
-        s.state = state;
-        s.process = ProcessEntry{.pid = 4000, .cpu = 85, .memory = 900'000'000};
-        return s;
-    };
-    SessionInfo build = session("s1", "Tray icon and status panel", SessionInfo::State::working);
-    build.lastEvent = ToolEvent{.tool = "Bash", .summary = "cmake --build build/test --target TarrowTests -j2"};
-    SessionInfo review = session("s2", "Review the storage clean-up history", SessionInfo::State::working);
-    review.lastEvent = ToolEvent{.tool = "mcp__github__get_pull_request", .summary = "#412"};
-    SessionInfo waiting = session("s3", "Release notes for 1.4", SessionInfo::State::waiting);
-    waiting.quietFor = 125;
-    snapshot.sessions = {build, review, waiting, session("s4", "Old spike", SessionInfo::State::idle)};
-    const auto started = [](const std::string& id, const std::string& name, Resource::Kind kind, int64_t memory,
-                            bool leftover) {
-        TrackedResource r;
-        r.resource = Resource{.id = id, .kind = kind, .name = name, .memory = memory};
-        r.link = Attribution{.sessionId = "s1"};
-        r.isLeftover = leftover;
-        return r;
-    };
-    snapshot.resources = {
-        started("docker:pg", "postgres-16", Resource::Kind::container, 412'000'000, false),
-        started("lima:dev", "ubuntu-dev", Resource::Kind::vm, 2'100'000'000, true),
-        started("pid:4410", "vite dev server", Resource::Kind::process, 186'000'000, false),
-        started("docker:redis", "redis", Resource::Kind::container, 38'000'000, true),
-        started("pid:4420", "jest --watch", Resource::Kind::process, 96'000'000, false),
-    };
-    snapshot.appCoreCpu = 40;
-    return snapshot;
 }
 
 struct PanelRig {
