@@ -164,9 +164,11 @@ MainWindowState AppController::state() const {
     state.hookInstalled = model_.hookInstalled();
     state.memory.machineMemory = activity.machineMemory;
     state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
-    state.memory.vmMemory = activity.memoryOf(Resource::Kind::vm, true);
+    // The parts count what the total counts, so parts and the rest of the computer never
+    // add up to more than the machine's memory.
+    state.memory.vmMemory = activity.startedMemoryOf(Resource::Kind::vm);
     state.memory.containerMemory =
-        activity.memoryOf(Resource::Kind::container, true) + activity.memoryOf(Resource::Kind::process, true);
+        activity.startedMemoryOf(Resource::Kind::container) + activity.startedMemoryOf(Resource::Kind::process);
     state.memory.totalMemory = activity.totalMemory();
     state.paused = model_.isPaused();
     state.refreshSeconds = model_.refreshSeconds();

@@ -50,10 +50,10 @@ DockMinimalViewModel DockMinimalViewModel::build(const Inputs& in) {
     DockBarViewModel memory{.label = QStringLiteral("Mem"), .stacked = true};
     memory.parts = {
         {bytes(snapshot.sessionMemory()), Token::process},
-        {bytes(snapshot.memoryOf(Resource::Kind::vm, true)), Token::vm},
-        {bytes(snapshot.memoryOf(Resource::Kind::container, true)), Token::container},
+        {bytes(snapshot.startedMemoryOf(Resource::Kind::vm)), Token::vm},
+        {bytes(snapshot.startedMemoryOf(Resource::Kind::container)), Token::container},
         {bytes(snapshot.appMemory), Theme::Paint(Token::gray, 0.6)},
-        {bytes(snapshot.memoryOf(Resource::Kind::process, true)), Token::leftover},
+        {bytes(snapshot.startedMemoryOf(Resource::Kind::process)), Token::leftover},
     };
     memory.total = static_cast<double>(snapshot.machineMemory);
     vm.bars.push_back(memory);

@@ -24,8 +24,8 @@ struct MemoryCardViewModel {
     struct Inputs {
         uint64_t machineMemory = 0;
         int64_t claudeMemory = 0;    // the sessions and the desktop app
-        int64_t vmMemory = 0;        // linked virtual machines
-        int64_t containerMemory = 0; // linked containers and processes
+        int64_t vmMemory = 0;        // virtual machines Claude's sessions started
+        int64_t containerMemory = 0; // containers and processes they started
         int64_t totalMemory = 0;     // Claude's share: all of the above
     };
 

@@ -118,6 +118,13 @@ int64_t ActivitySnapshot::memoryOf(Resource::Kind kind, bool linkedOnly) const {
     return sum;
 }
 
+int64_t ActivitySnapshot::startedMemoryOf(Resource::Kind kind) const {
+    int64_t sum = 0;
+    for (const auto& tracked : startedByClaude())
+        if (tracked.resource.kind == kind) sum += tracked.resource.memory.value_or(0);
+    return sum;
+}
+
 int64_t ActivitySnapshot::totalMemory() const {
     int64_t sum = sessionMemory() + appMemory;
     for (const auto& tracked : startedByClaude()) sum += tracked.resource.memory.value_or(0);

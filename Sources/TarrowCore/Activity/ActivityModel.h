@@ -128,6 +128,9 @@ struct ActivitySnapshot {
     int64_t sessionMemory() const;
     double sessionCoreCpu() const;
     int64_t memoryOf(Resource::Kind kind, bool linkedOnly) const;
+    // What Claude's sessions started, of one kind: with the sessions and the desktop app, the
+    // parts that add up to `totalMemory`.
+    int64_t startedMemoryOf(Resource::Kind kind) const;
     // What counts as Claude's: its sessions, its desktop app and what its sessions started.
     int64_t totalMemory() const;
     double totalCoreCpu() const;

@@ -19,6 +19,7 @@
 #include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
+#include "Tarrow/Shell/BusySnapshot.h"
 #include "Tarrow/Shell/ShellRig.h"
 
 #include <QAction>
@@ -90,6 +91,32 @@ TEST(AppController, SidebarChoicesReachTheModelAndTheWindowFollows) {
     shell.follow();
     EXPECT_EQ(window.sidebar()->selectedKey(), "app:usage");
     EXPECT_EQ(window.screen(), Navigation::Screen::claudeUsage);
+}
+
+// The sidebar's memory card counts one set for its parts, its caption and the rest of the
+// computer: what Claude's sessions started. A container of a Codex session is no part of it.
+TEST(AppController, SidebarMemoryPartsAddUpToClaudesShare) {
+    ShellRig shell;
+    {
+        std::lock_guard hold(shell.rig.monitor->lock);
+        shell.rig.monitor->snapshot = [](Instant now) {
+            ActivitySnapshot a = busySnapshot();
+            a.date = now;
+            a.machineMemory = 8'000'000'000;
+            a.codexSessionIDs = {"codex-1"};
+            TrackedResource codex;
+            codex.resource = Resource{.id = "docker:codex", .kind = Resource::Kind::container, .memory = 5'000'000'000};
+            codex.link = Attribution{.sessionId = "codex-1"};
+            a.resources.push_back(codex);
+            return a;
+        };
+    }
+    shell.model->refreshActivity(true);
+    settle([&] { return !shell.model->activity().resources.empty(); });
+    const MemoryCardViewModel::Inputs memory = shell.shell.state().memory;
+    EXPECT_EQ(memory.claudeMemory + memory.vmMemory + memory.containerMemory, memory.totalMemory);
+    EXPECT_EQ(memory.containerMemory, 412'000'000 + 38'000'000 + 186'000'000 + 96'000'000);
+    EXPECT_LE(memory.totalMemory, static_cast<int64_t>(memory.machineMemory));
 }
 
 TEST(AppController, PauseAndRefreshFromToolbarAndMenu) {

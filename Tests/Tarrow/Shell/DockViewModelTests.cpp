@@ -147,6 +147,10 @@ TEST(DockMinimalViewModel, MemoryIsSplitByWhoUsesItAgainstTheMachine) {
     snapshot.resources = {started(Resource::Kind::vm, 4000, false), started(Resource::Kind::container, 300, false),
                           started(Resource::Kind::process, 200, true),
                           started(Resource::Kind::container, 7777, false, false)};
+    TrackedResource codex = started(Resource::Kind::container, 8888, false);
+    codex.link->sessionId = "codex-1";
+    snapshot.codexSessionIDs = {"codex-1"};
+    snapshot.resources.push_back(codex);
     const DockMinimalViewModel vm = DockMinimalViewModel::build(in);
     const DockBarViewModel& memory = vm.bars[0];
     EXPECT_TRUE(memory.stacked);
@@ -156,7 +160,7 @@ TEST(DockMinimalViewModel, MemoryIsSplitByWhoUsesItAgainstTheMachine) {
                                                                 {300, Token::container},
                                                                 {500, Theme::Paint(Token::gray, 0.6)},
                                                                 {200, Token::leftover}};
-    EXPECT_EQ(memory.parts, parts) << "an unlinked container is not Claude's";
+    EXPECT_EQ(memory.parts, parts) << "neither an unlinked container nor one of a Codex session is Claude's";
     EXPECT_FALSE(vm.memory.isEmpty());
     EXPECT_NE(vm.memory, QString::fromUtf8("–"));
 }

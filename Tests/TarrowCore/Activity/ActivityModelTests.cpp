@@ -49,6 +49,8 @@ TEST(ActivityModel, SumsCountClaudesResourcesOnly) {
     EXPECT_EQ(snapshot.memoryOf(Resource::Kind::container, true), 300);
     EXPECT_EQ(snapshot.memoryOf(Resource::Kind::container, false), 700);
     EXPECT_EQ(snapshot.memoryOf(Resource::Kind::vm, false), 0);
+    EXPECT_EQ(snapshot.startedMemoryOf(Resource::Kind::container), 100) << "the parts of the total";
+    EXPECT_EQ(snapshot.startedMemoryOf(Resource::Kind::vm), 0);
     EXPECT_EQ(snapshot.resourcesFor("s1").size(), 2u);
 }
 

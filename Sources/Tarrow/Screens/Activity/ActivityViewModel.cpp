@@ -78,15 +78,9 @@ std::vector<std::vector<CountTile>> tileRows(const ActivitySnapshot& a, const st
 // Where the assistants' memory goes. The resource parts count what the memory tile counts
 // (what Claude's sessions started or used), so the parts add up to its figure.
 std::vector<MemoryPart> memoryParts(const ActivitySnapshot& a) {
-    int64_t vms = 0, containers = 0, processes = 0;
-    for (const TrackedResource& item : a.startedByClaude()) {
-        const int64_t bytes = item.resource.memory.value_or(0);
-        switch (item.resource.kind) {
-        case Resource::Kind::vm: vms += bytes; break;
-        case Resource::Kind::container: containers += bytes; break;
-        case Resource::Kind::process: processes += bytes; break;
-        }
-    }
+    const int64_t vms = a.startedMemoryOf(Resource::Kind::vm);
+    const int64_t containers = a.startedMemoryOf(Resource::Kind::container);
+    const int64_t processes = a.startedMemoryOf(Resource::Kind::process);
     const std::vector<MemoryPart> all{
         {QStringLiteral("Sessions"), a.sessionMemory(), Token::process, {}},
         {QStringLiteral("Virtual machines"), vms, Token::vm, {}},
