@@ -179,7 +179,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const Hover
         if (!info || !actions_.stop) return;
         const int32_t pid = lineId.mid(lineId.indexOf(QStringLiteral("/p:")) + 3).toInt();
         for (const ProcessEntry& child : info->children)
-            if (child.pid == pid) return actions_.stop({SessionRows::processTarget(child, child.name())}, std::nullopt);
+            if (child.pid == pid) return actions_.stop({SessionStop::processTarget(child, child.name())}, std::nullopt);
     });
     connect(table_, &SessionTable::contextMenuForSession, this, &ActivityView::showMenu);
     render();

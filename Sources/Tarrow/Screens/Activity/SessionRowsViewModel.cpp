@@ -13,12 +13,6 @@ using Theme::Token;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-QString quoted(const QString& text) { return QStringLiteral("“") + text + QStringLiteral("”"); }
-
-QString plural(qsizetype count, const QString& one, const QString& many) {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
-}
-
 MemoryCellModel memoryCell(std::optional<int64_t> bytes, Theme::Paint color) {
     return {bytes ? static_cast<double>(*bytes) / largestMemory : 0, Fmt::memory(bytes), color};
 }
@@ -28,28 +22,6 @@ QString since(const ToolEvent& event, Instant now) {
     if (!event.end) return QStringLiteral("Running · ") + Fmt::duration(now - event.start);
     const double ago = now - *event.end;
     return ago < 10 ? QStringLiteral("just now") : Fmt::duration(ago) + QStringLiteral(" ago");
-}
-
-std::optional<SessionStopOffer> stopOffer(const SessionInfo& info, const std::vector<SessionInfo>& listed,
-                                          const Inputs& in) {
-    if (info.assistant != Assistant::claude || info.live.pid <= 0) return std::nullopt;
-    if (!info.sharesProcess) return SessionStopOffer{QStringLiteral("Stop Session…"), std::nullopt, {}};
-    ProcessEntry process = info.process.value_or(ProcessEntry{});
-    process.pid = info.live.pid;
-    const std::string name = info.process ? in.processName(process) : std::string("claude");
-    QStringList titles;
-    for (const SessionInfo& other : listed)
-        if (other.assistant == Assistant::claude && other.live.pid == info.live.pid) titles << quoted(qs(other.title));
-    if (titles.isEmpty()) titles << quoted(qs(info.title));
-    const auto count = titles.size();
-    return SessionStopOffer{
-        QStringLiteral("Stop %1, Ending %2…")
-            .arg(quoted(qs(name)), plural(count, QStringLiteral("Session"), QStringLiteral("Sessions"))),
-        processTarget(process, name),
-        QStringLiteral("Stop %1 (pid %2) and the %3 it runs: %4?")
-            .arg(quoted(qs(name)), QString::number(info.live.pid),
-                 plural(count, QStringLiteral("session"), QStringLiteral("sessions")),
-                 titles.join(QStringLiteral(", ")))};
 }
 
 TableLine sessionLine(const SessionInfo& info, const std::vector<TrackedResource>& resources, bool expanded,
@@ -80,7 +52,7 @@ TableLine sessionLine(const SessionInfo& info, const std::vector<TrackedResource
     line.state = SessionStyles::state(info.state, info.quietFor);
     line.openText = info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open the Claude App")
                                                              : QStringLiteral("Show Folder in File Manager");
-    line.stop = stopOffer(info, listed, in);
+    line.stop = SessionStop::offer(info, listed, in.processName);
     return {qs(info.id()), line};
 }
 
@@ -176,17 +148,6 @@ std::vector<TableLine> lines(const SessionInfo& info, const std::vector<TrackedR
                                 (small == 1 ? QStringLiteral(" small process") : QStringLiteral(" small processes")) +
                                 QStringLiteral(": shells and helpers")}});
     return out;
-}
-
-TrackedResource processTarget(const ProcessEntry& process, const std::string& name) {
-    Resource resource{.id = "pid:" + std::to_string(process.pid),
-                      .kind = Resource::Kind::process,
-                      .name = name,
-                      .detail = process.command,
-                      .provider = "Process",
-                      .state = "running",
-                      .pid = process.pid};
-    return TrackedResource{std::move(resource), std::nullopt, false};
 }
 
 } // namespace SessionRows

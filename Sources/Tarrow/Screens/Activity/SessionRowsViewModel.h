@@ -7,6 +7,7 @@
 #include "Kit/CpuFigure.h"
 #include "Kit/PillStyles.h"
 #include "Kit/Theme.h"
+#include "Screens/SessionStopViewModel.h"
 
 #include "Activity/ActivityModel.h"
 #include "Support/Instant.h"
@@ -26,16 +27,6 @@ struct MemoryCellModel {
     QString text;        // "1.2 GB", "–"
     Theme::Paint color = Theme::Token::process;
     bool operator==(const MemoryCellModel&) const = default;
-};
-
-// How a session's row offers to stop it. A session in a process of its own is stopped as a
-// session; a process that holds several sessions is offered as that process, named with what
-// it ends.
-struct SessionStopOffer {
-    QString menuText;
-    std::optional<TrackedResource> process; // set: stop this process with `title`
-    QString title;
-    bool operator==(const SessionStopOffer&) const = default;
 };
 
 struct SessionLine {
@@ -94,9 +85,6 @@ struct TableLine {
 };
 Q_DECLARE_METATYPE(TableLine)
 
-// The display name of a process (asks the system for its executable; tests pass the command's).
-using ProcessNamer = std::function<std::string(const ProcessEntry&)>;
-
 namespace SessionRows {
 
 constexpr double largestMemory = 8e9; // the bytes at which a memory bar is full
@@ -117,8 +105,5 @@ std::vector<ProcessEntry> notableChildren(const std::vector<ProcessEntry>& child
 // `listed` are the sessions of the table, which tell who shares the session's process.
 std::vector<TableLine> lines(const SessionInfo& info, const std::vector<TrackedResource>& resources, bool expanded,
                              const std::vector<SessionInfo>& listed, const Inputs& inputs);
-
-// The resource a child process's stop button asks the model to stop.
-TrackedResource processTarget(const ProcessEntry& process, const std::string& name);
 
 } // namespace SessionRows

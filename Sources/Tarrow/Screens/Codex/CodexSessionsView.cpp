@@ -45,7 +45,7 @@ void CodexSessionsView::render() {
                         model.subtitle,
                         QStringLiteral("Show Folder"),
                         model.folder.has_value(),
-                        false});
+                        std::nullopt});
     detail_->setFigures(model.figures);
     detail_->setFilter(filter_);
     detail_->setTimeline(model.events, model.resources, Timeline::Clock{data_.now});

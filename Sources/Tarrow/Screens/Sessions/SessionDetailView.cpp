@@ -152,7 +152,7 @@ SessionDetailView::SessionDetailView(Actions actions, QWidget* parent) : QWidget
     texts->addWidget(subtitle_);
     header->addLayout(texts, 1);
     open_ = new QPushButton(content);
-    stop_ = new QPushButton(QStringLiteral("Stop Session…"), content);
+    stop_ = new QPushButton(content);
     connect(open_, &QPushButton::clicked, this, [this] { actions_.open(); });
     connect(stop_, &QPushButton::clicked, this, [this] { actions_.stop(); });
     header->addWidget(open_, 0, Qt::AlignTop);
@@ -293,7 +293,8 @@ void SessionDetailView::setHeader(const DetailHeader& header) {
     open_->setVisible(header.openText.has_value());
     open_->setText(header.openText.value_or(QString()));
     open_->setEnabled(header.openEnabled);
-    stop_->setVisible(header.canStop);
+    stop_->setVisible(header.stopText.has_value());
+    stop_->setText(header.stopText.value_or(QString()));
     pageChanged();
 }
 

@@ -32,7 +32,7 @@ struct DetailHeader {
     QString subtitle;
     std::optional<QString> openText; // none: no open button
     bool openEnabled = true;
-    bool canStop = false;
+    std::optional<QString> stopText; // none: no stop button
 };
 
 class SessionDetailView : public QWidget {

@@ -15,7 +15,9 @@ SessionsView::SessionsView(QWidget* parent) : SessionBrowserView(parent) {
             if (shownSession_) emit openClicked(*shownSession_);
         },
         [this] {
-            if (shownSession_) emit stopClicked(*shownSession_);
+            if (!shownSession_ || !shownStop_) return;
+            if (shownStop_->process) emit stopResourcesClicked({*shownStop_->process}, shownStop_->title);
+            else emit stopClicked(*shownSession_);
         },
         true);
     closed_ = addDetail([] {}, [] {}, false);
@@ -34,13 +36,16 @@ void SessionsView::render() {
     filter_ = SessionsScreen::carryFilter(detail, filter_);
     const Timeline::Clock clock{data_.now};
     shownSession_.reset();
+    shownStop_.reset();
 
     if (const auto* info = std::get_if<SessionInfo>(&detail)) {
         shownSession_ = *info;
         const SessionDetailModel model = SessionsScreen::open(*info, filter_, in);
         std::vector<PillStyle> pills{model.state};
         if (model.remoteControl) pills.push_back(*model.remoteControl);
-        open_->setHeader({model.title, pills, std::nullopt, model.description, model.openText, true, model.canStop});
+        shownStop_ = model.stop;
+        open_->setHeader({model.title, pills, std::nullopt, model.description, model.openText, true,
+                          model.stop ? std::optional(model.stop->menuText) : std::nullopt});
         open_->setFigures(model.figures);
         open_->setFilter(filter_);
         open_->setTimeline(model.events, model.resources, clock);
@@ -49,7 +54,7 @@ void SessionsView::render() {
         showDetail(open_);
     } else if (const auto* record = std::get_if<SessionRecord>(&detail)) {
         const ClosedDetailModel model = SessionsScreen::closed(*record, in);
-        closed_->setHeader({model.title, {model.pill}, std::nullopt, model.subtitle, std::nullopt, true, false});
+        closed_->setHeader({model.title, {model.pill}, std::nullopt, model.subtitle, std::nullopt, true, std::nullopt});
         closed_->setFigures({});
         closed_->setTimeline(model.events, {}, clock);
         closed_->setPanels({SessionPanelViews::tokens(model.tokens)});

@@ -29,6 +29,7 @@ private:
 
     SessionsData data_;
     std::optional<SessionInfo> shownSession_;
+    std::optional<SessionStopOffer> shownStop_;
     SessionDetailView* open_;
     SessionDetailView* closed_;
 };

@@ -186,7 +186,7 @@ SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const In
     detail.description = joined(pieces);
     detail.openText =
         info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open Claude") : QStringLiteral("Show Folder");
-    detail.canStop = info.live.pid > 0;
+    detail.stop = SessionStop::offer(info, in.activity.sessions, [](const ProcessEntry& p) { return p.name(); });
 
     detail.resources = in.activity.resourcesFor(info.id());
     const std::optional<RankedRow> row = SessionPanels::tokenRow(in.agg, info.id());

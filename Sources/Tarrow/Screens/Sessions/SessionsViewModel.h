@@ -7,6 +7,7 @@
 #include "Screens/Sessions/TimelineViewModel.h"
 
 #include "Kit/PillStyles.h"
+#include "Screens/SessionStopViewModel.h"
 
 #include "Activity/ActivityModel.h"
 #include "Claude/DesktopSessions.h"
@@ -66,8 +67,8 @@ struct SessionDetailModel {
     PillStyle state;
     std::optional<PillStyle> remoteControl;
     QString description;
-    QString openText; // "Open Claude" or "Show Folder"
-    bool canStop = false;
+    QString openText;                     // "Open Claude" or "Show Folder"
+    std::optional<SessionStopOffer> stop; // none: no stop button
     std::vector<MiniStatModel> figures;
     std::vector<TrackedResource> resources;
     std::vector<ToolEvent> events; // filtered, newest 300, newest first

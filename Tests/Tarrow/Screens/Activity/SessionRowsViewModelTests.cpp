@@ -223,7 +223,7 @@ TEST(SessionRows, ChildProcessLines) {
     EXPECT_EQ(mcp.cpu.popover, (CoresSpec{"This process", 3, std::nullopt, std::nullopt}));
     EXPECT_EQ(std::get<ProcessLine>(lines[2].content).name, "python3");
 
-    const TrackedResource target = SessionRows::processTarget(info.children[0], "node");
+    const TrackedResource target = SessionStop::processTarget(info.children[0], "node");
     EXPECT_EQ(target.resource.id, "pid:4242");
     EXPECT_EQ(target.resource.kind, Kind::process);
     EXPECT_EQ(target.resource.provider, "Process");

@@ -165,7 +165,9 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
     auto detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
     EXPECT_EQ(detail.description, "~/myapp · Terminal (CLI) · open 1 min · process 512");
     EXPECT_EQ(detail.openText, "Show Folder");
-    EXPECT_TRUE(detail.canStop);
+    ASSERT_TRUE(detail.stop);
+    EXPECT_EQ(detail.stop->menuText, "Stop Session…");
+    EXPECT_FALSE(detail.stop->process) << "a process of its own is stopped as the session";
 
     info.live.pid = 0;
     info.live.entrypoint = "claude-desktop";
@@ -173,7 +175,7 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
     info.devContainer = "web-dev";
     info.remoteControl = true;
     detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
-    EXPECT_FALSE(detail.canStop);
+    EXPECT_FALSE(detail.stop);
     EXPECT_EQ(detail.openText, "Open Claude");
     EXPECT_TRUE(detail.remoteControl);
     EXPECT_TRUE(detail.description.endsWith(" · open 1 min · in dev container web-dev"));
@@ -181,6 +183,26 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
     info.live.entrypoint = std::nullopt;
     EXPECT_TRUE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.endsWith(" · open 1 min"));
     EXPECT_FALSE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.contains(" ·  · "));
+}
+
+// A process that holds several sessions is offered as that process, named with every session
+// it ends; a Codex session is offered no stop.
+TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
+    SessionsData w = world();
+    SessionInfo a = session("a", "Alpha"), b = session("b", "Beta");
+    // A pid no process can have, so the name comes from the command, as on any machine.
+    a.live.pid = b.live.pid = a.process->pid = b.process->pid = 2'000'000'000;
+    a.sharesProcess = b.sharesProcess = true;
+    w.activity.sessions = {a, session("other", "Other"), b};
+    const auto detail = SessionsScreen::open(a, TimelineFilter::all, inputs(w));
+    ASSERT_TRUE(detail.stop && detail.stop->process);
+    EXPECT_EQ(detail.stop->menuText, "Stop “claude”, Ending 2 Sessions…");
+    EXPECT_EQ(detail.stop->title, "Stop “claude” (pid 2000000000) and the 2 sessions it runs: “Alpha”, “Beta”?");
+    EXPECT_EQ(detail.stop->process->resource.pid, 2'000'000'000);
+
+    SessionInfo codex = session("c", "Codex run");
+    codex.assistant = Assistant::codex;
+    EXPECT_FALSE(SessionsScreen::open(codex, TimelineFilter::all, inputs(w)).stop);
 }
 
 TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {

@@ -77,6 +77,22 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     EXPECT_EQ(opened, std::vector<std::string>{"s1"});
     EXPECT_EQ(stopped, std::vector<std::string>{"s1"});
 
+    // A session sharing its process: the button names the process, and asks to stop it.
+    for (SessionInfo& shared : data.activity.sessions) {
+        shared.sharesProcess = true;
+        shared.live.pid = shared.process->pid = 2'000'000'000; // no process has it: named from its command
+    }
+    view.apply(data);
+    EXPECT_EQ(view.openDetail()->stopButton()->text(), "Stop “claude”, Ending 2 Sessions…");
+    std::vector<TrackedResource> targets;
+    QObject::connect(
+        &view, &SessionsView::stopResourcesClicked,
+        [&](const std::vector<TrackedResource>& asked, const std::optional<QString>&) { targets = asked; });
+    view.openDetail()->stopButton()->click();
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].resource.pid, data.activity.sessions[0].live.pid);
+    EXPECT_EQ(stopped.size(), 1u) << "the session alone is not stopped";
+
     // Choosing a row asks the model; the list shows what the model says.
     auto* items = view.list()->items();
     view.list()->view()->selectionModel()->select(items->index(items->rowOf("r1")),
