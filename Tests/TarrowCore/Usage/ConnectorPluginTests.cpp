@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -189,6 +190,23 @@ TEST(ConnectorPlugin, WrapperShowsTheUsersStatusLine) {
     auto looped = h.run("statusline.sh", input);
     EXPECT_EQ(looped.status, 0);
     EXPECT_EQ(looped.out, "");
+}
+
+// A connector folder this account may not write to keeps no reading, and the user's own status
+// line still shows (awk ends at a file it cannot open, before it would run it).
+TEST(ConnectorPlugin, WrapperShowsTheUsersStatusLineWhereNoReadingCanBeKept) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+    PluginHome h;
+    h.markInstalled();
+    h.dir.write("home/.local/share/Tarrow/connector/statusline.json",
+                R"({"file": true, "previous": {"type": "command", "command": "echo mine"}})");
+    const std::string folder = h.dir / "home/.local/share/Tarrow/connector";
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    auto shown = h.run("statusline.sh", statusInput("/w", true));
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(shown.out, "mine\n") << shown.err;
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_FALSE(h.file("state.json"));
 }
 
 struct SettingsCase {

@@ -9,6 +9,10 @@
 case $0 in */*) root=${0%/*}/.. ;; *) root=.. ;; esac
 dir=$HOME/.local/share/Tarrow/connector
 [ -d "$dir" ] || mkdir -p "$dir" 2>/dev/null
-TARROW_OUT=$dir/.state.$$.tmp TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json \
+# awk cannot recover from a file it fails to open: where the folder takes no new file, no
+# reading is kept and the user's status line still shows.
+out=$dir/.state.$$.tmp
+[ -d "$dir" ] && [ -w "$dir" ] || out=
+TARROW_OUT=$out TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json \
     TARROW_SAVED=$dir/statusline.json TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json \
     LC_ALL=C exec awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/wrapper.awk"

@@ -1,12 +1,13 @@
 # The status-line wrapper's work, from Claude Code's status-line input on standard input:
 # while the plug-in is installed and the input carries rate limits, writes the connector state
-# to ENVIRON["TARROW_OUT"] and renames it to ENVIRON["TARROW_STATE"]; then runs the user's own
-# status-line command, if any, with the same input, its output going straight out, and exits
-# with its status.
+# to ENVIRON["TARROW_OUT"] (empty: nowhere to write) and renames it to ENVIRON["TARROW_STATE"];
+# then runs the user's own status-line command, if any, with the same input, its output going
+# straight out, and exits with its status.
 BEGIN {
     input = jslurp("-")
     registry = jslurp(ENVIRON["TARROW_REGISTRY"])
-    if (index(registry, "\"quenby-tarrow-connector@quenby-tarrow\"") > 0 && jparse("in", input)) state()
+    if (ENVIRON["TARROW_OUT"] != "" && index(registry, "\"quenby-tarrow-connector@quenby-tarrow\"") > 0 && jparse("in", input))
+        state()
     command = jparse("saved", jslurp(ENVIRON["TARROW_SAVED"])) ? previous() : ""
     if (command == "") exit
     printf "%s", input | command
