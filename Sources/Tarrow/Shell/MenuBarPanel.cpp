@@ -157,6 +157,8 @@ MenuBarPanel::MenuBarPanel(AppModel& model, bool inDock, QWidget* parent)
     auto* maker = new SecondaryLabel(QStringLiteral("by Quenby Limited"), Typography::system(10), this);
     maker->setAlignment(Qt::AlignHCenter);
     items->addWidget(maker);
+    // In the side panel the column is taller than its rows: the room left stays below them.
+    if (inDock_) items->addStretch(1);
 
     for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::dockEnabledChanged,
                          &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,

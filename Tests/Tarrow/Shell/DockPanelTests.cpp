@@ -5,6 +5,7 @@
 
 #include "Shell/DockPanelController.h"
 
+#include "Kit/Widgets/MenuFigures.h"
 #include "Kit/Widgets/UprightBars.h"
 #include "Model/AppModel.h"
 #include "Model/DockGeometry.h"
@@ -378,6 +379,19 @@ TEST(DockPanel, TabAndColumnShowTheModelsNews) {
     r.model->setActivity(ActivitySnapshot());
     QCoreApplication::processEvents();
     EXPECT_EQ(all<CountChip>(content(r)).size(), 2u) << "nothing left running: no third chip";
+}
+
+// With little to show, the expanded panel keeps its rows at their own heights and leaves the
+// rest of its height empty, rather than stretching the figure tiles down the screen.
+TEST(DockPanel, ExpandedKeepsItsRowsAtTheirOwnHeights) {
+    DockRig r;
+    r.model->setDockMode(DockMode::expanded);
+    r.model->setDockEnabled(true);
+    r.frame();
+    QCoreApplication::processEvents();
+    const std::vector<MenuStat*> tiles = all<MenuStat>(content(r));
+    ASSERT_FALSE(tiles.empty());
+    for (MenuStat* tile : tiles) EXPECT_LE(tile->height(), tile->sizeHint().height());
 }
 
 TEST(DockPanel, WaylandTurnsItOffAndSaysWhy) {
