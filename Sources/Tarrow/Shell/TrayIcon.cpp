@@ -18,7 +18,7 @@
 
 namespace {
 
-// The mark in the colour the tray draws its own text in.
+// The mark's colour in each appearance.
 QColor glyphColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1F, 0x1F, 0x1F);
 }
@@ -128,9 +128,25 @@ QImage TrayIcon::render(int working, bool warn, Appearance appearance, qreal rat
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const int glyph = side - 4;
-    const QImage mark =
-        Painting::symbol(QStringLiteral("waveform"), glyphColor(appearance), qRound(glyph * ratio), nullptr).toImage();
-    painter.drawImage(QRectF(2, 2, glyph, glyph), mark);
+    const auto mark = [&](Appearance in) {
+        return Painting::symbol(QStringLiteral("waveform"), glyphColor(in), qRound(glyph * ratio), nullptr).toImage();
+    };
+    // The tray's background is the desktop's, which the app cannot read (a dark top bar under a
+    // light app is common): a soft ring in the other appearance's colour keeps the mark readable
+    // on either.
+    QImage ring(image.size(), QImage::Format_ARGB32_Premultiplied);
+    ring.setDevicePixelRatio(ratio);
+    ring.fill(Qt::transparent);
+    {
+        QPainter stamp(&ring);
+        const QImage other = mark(appearance == Appearance::dark ? Appearance::light : Appearance::dark);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) stamp.drawImage(QRectF(2 + dx, 2 + dy, glyph, glyph), other);
+    }
+    painter.setOpacity(0.7);
+    painter.drawImage(QPointF(0, 0), ring);
+    painter.setOpacity(1);
+    painter.drawImage(QRectF(2, 2, glyph, glyph), mark(appearance));
     if (warn) badge(painter, QRectF(side - 10, 0, 10, 10), Theme::color(Theme::Token::leftover, appearance), "!");
     if (working > 0) {
         const QString count = working > 99 ? QStringLiteral("99+") : QString::number(working);

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -87,6 +88,20 @@ TEST(TrayIcon, IconShowsTheCountAsABadgeAndTheWarningInBothAppearances) {
     const QImage dark = TrayIcon::render(0, false, Appearance::dark, 1);
     EXPECT_EQ(find(light, QColor(0xF2, 0xF2, 0xF2), light.rect()).count, 0);
     EXPECT_EQ(find(dark, QColor(0x1F, 0x1F, 0x1F), dark.rect()).count, 0);
+    // On a tray of the other colour the mark's ring still shows it.
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage icon = TrayIcon::render(0, false, appearance, 2);
+        const QColor background = appearance == Appearance::light ? Qt::black : Qt::white;
+        QImage tray(icon.size(), QImage::Format_ARGB32);
+        tray.fill(background);
+        QPainter(&tray).drawImage(0, 0, icon);
+        int standsOut = 0;
+        for (int y = 0; y < tray.height(); ++y)
+            for (int x = 0; x < tray.width(); ++x)
+                if (std::abs(qGray(tray.pixel(x, y)) - qGray(background.rgb())) > 100) ++standsOut;
+        EXPECT_GT(standsOut, 60) << (appearance == Appearance::light ? "the dark mark on a black tray"
+                                                                     : "the light mark on a white tray");
+    }
 }
 
 TEST(TrayIcon, TooltipCarriesTheFullText) {
