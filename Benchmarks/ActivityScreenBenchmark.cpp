@@ -6,6 +6,8 @@
 #include "Screens/Activity/SystemView.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -131,6 +133,23 @@ void BM_ActivityMinute(benchmark::State& state) {
 BENCHMARK(BM_ActivityMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Memory across 1,800 refreshes (an hour): resident megabytes after the first 100 and at the end.
+// The same minute in real time: the event loop runs between the refreshes, so whatever wakes
+// the screen while nothing changes counts too.
+void BM_ActivityIdleMinute(benchmark::State& state) {
+    Screen screen;
+    for (auto _ : state) {
+        QTimer refresh;
+        QObject::connect(&refresh, &QTimer::timeout, [&screen] { screen.step(); });
+        QEventLoop minute;
+        QTimer::singleShot(60'000, &minute, &QEventLoop::quit);
+        const double before = cpuSeconds();
+        refresh.start(2000);
+        minute.exec();
+        state.counters["percent_of_one_core"] = (cpuSeconds() - before) / 60.0 * 100;
+    }
+}
+BENCHMARK(BM_ActivityIdleMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ActivityMemoryOverAnHour(benchmark::State& state) {
     Screen screen;
     for (auto _ : state) {
