@@ -35,9 +35,9 @@ public:
     // Shows the icon when the desktop has a tray; false without one.
     bool show();
 
-    // The icon: the app's mark in the tray's text colour for `appearance`, the count of
-    // working sessions as a badge when there are any, and a warning mark. `ratio` is the
-    // screen's pixel ratio.
+    // The icon: the app's mark in `appearance`'s text colour, ringed in the other's so it
+    // reads on a tray of either colour, the count of working sessions as a badge when there
+    // are any, and a warning mark. `ratio` is the screen's pixel ratio.
     static QImage render(int working, bool warn, Appearance appearance, qreal ratio);
     // "Tarrow?", then how many sessions are working and what is left running.
     static QString tooltip(int working, size_t leftovers);

@@ -12,7 +12,9 @@
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Shell/BusySnapshot.h"
 
+#include <QAction>
 #include <QDir>
+#include <QMenu>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPainter>
@@ -176,6 +178,30 @@ TEST(MenuBarPanel, CommandsReachTheModelAndTheShell) {
     MenuBarPanel docked(*rig.model, true);
     EXPECT_EQ(row(docked, "Show side panel"), nullptr);
     EXPECT_NE(row(docked, "Open Tarrow?"), nullptr);
+}
+
+// The tray's menu carries the panel's commands and runs them; a click on the icon (or the
+// File menu's "Show Status Panel" without a tray) opens the panel and a second one closes it.
+TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
+    PanelRig rig;
+    TrayIcon tray(*rig.model);
+    emit tray.menu()->aboutToShow();
+    QStringList titles;
+    for (QAction* action : tray.menu()->actions())
+        if (!action->isSeparator()) titles << action->text();
+    QStringList commands;
+    for (const PanelCommand& command : tray.panel()->shown().commands) commands << command.title;
+    EXPECT_EQ(titles, commands);
+    ASSERT_TRUE(titles.contains("Pause monitoring"));
+    for (QAction* action : tray.menu()->actions())
+        if (action->text() == "Pause monitoring") action->trigger();
+    EXPECT_TRUE(rig.model->isPaused());
+
+    EXPECT_FALSE(tray.popup()->isVisible());
+    tray.togglePanel();
+    EXPECT_TRUE(tray.popup()->isVisible());
+    tray.togglePanel();
+    EXPECT_FALSE(tray.popup()->isVisible());
 }
 
 // FittedText has no meta-object of its own, so the children are told apart by their type.
