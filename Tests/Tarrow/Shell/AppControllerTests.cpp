@@ -15,6 +15,7 @@
 #include "Shell/LiveIndicator.h"
 #include "Shell/SheetPresenter.h"
 #include "Shell/Sidebar.h"
+#include "Shell/TrayIcon.h"
 
 #include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
@@ -253,6 +254,22 @@ TEST(AppController, SessionScreensButtonsRaiseStopRequests) {
     ASSERT_NE(codexView, nullptr);
     emit codexView->stopResourcesClicked(started, std::nullopt);
     EXPECT_EQ(shell.model->stopRequest()->title, "Stop \u201cweb\u201d?");
+}
+
+// A stop from the tray's or the side panel's panel names ids; the shell asks the model to stop
+// only those that are still left over in the current reading.
+TEST(AppController, PanelStopAsksForWhatIsStillLeftOverNow) {
+    ShellRig shell;
+    shell.model->setActivity(busySnapshot()); // left over: lima:dev and docker:redis
+    emit shell.shell.tray()->stopLeftovers({"lima:dev", "docker:gone", "docker:pg"});
+    ASSERT_TRUE(shell.model->stopRequest());
+    const std::vector<TrackedResource>& targets = shell.model->stopRequest()->targets;
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].id(), "lima:dev");
+
+    shell.model->setStopRequest(std::nullopt);
+    emit shell.shell.tray()->stopLeftovers({"docker:gone"});
+    EXPECT_FALSE(shell.model->stopRequest()) << "nothing still left over: nothing to confirm";
 }
 
 TEST(AppController, DevContainerConfirmationAddsTheHook) {
