@@ -1,15 +1,23 @@
 # The status-line wrapper's work, from Claude Code's status-line input on standard input:
 # while the plug-in is installed and the input carries rate limits, writes the connector state
-# to ENVIRON["TARROW_OUT"] (empty: nowhere to write) and renames it to ENVIRON["TARROW_STATE"];
-# then runs the user's own status-line command, if any, with the same input, its output going
-# straight out, and exits with its status.
+# to ENVIRON["TARROW_OUT"] (empty: nowhere to write) and has it renamed to
+# ENVIRON["TARROW_STATE"]; runs the user's own status-line command, if any, with the same
+# input, its output going straight out, and exits with its status.
 BEGIN {
     input = jslurp("-")
     registry = jslurp(ENVIRON["TARROW_REGISTRY"])
-    if (ENVIRON["TARROW_OUT"] != "" && index(registry, "\"quenby-tarrow-connector@quenby-tarrow\"") > 0 && jparse("in", input))
-        state()
+    written = ENVIRON["TARROW_OUT"] != "" && index(registry, "\"quenby-tarrow-connector@quenby-tarrow\"") > 0 &&
+        jparse("in", input) && state()
+    # The paths reach the shell through the environment, never inside the command's text.
+    rename = "mv -f \"$TARROW_OUT\" \"$TARROW_STATE\" 2>/dev/null"
     command = jparse("saved", jslurp(ENVIRON["TARROW_SAVED"])) ? previous() : ""
-    if (command == "") exit
+    if (command == "") {
+        if (written) system("exec " rename)
+        exit
+    }
+    # A new reading is renamed into place by the shell that runs the user's status line, first:
+    # one shell fewer to start at every refresh that brings one.
+    if (written) command = rename "\n" command
     printf "%s", input | command
     exit close(command)
 }
@@ -42,8 +50,7 @@ function state(    limits, window, i, entry, entries, t, writer, cwd, body, at, 
         return
     printf "{\"at\":%s,%s", at, body > ENVIRON["TARROW_OUT"]
     close(ENVIRON["TARROW_OUT"])
-    # The paths reach the shell through the environment, never inside the command's text.
-    system("exec mv -f \"$TARROW_OUT\" \"$TARROW_STATE\"")
+    return 1
 }
 
 # Milliseconds since 1970, to the second: srand() seeds from the clock and hands back the
