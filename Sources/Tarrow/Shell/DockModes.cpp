@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QScrollArea>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int chevronSize = 12;
@@ -101,36 +103,70 @@ DockMinimalViewModel::Inputs DockMinimal::inputs(const AppModel& model) {
     return in;
 }
 
+namespace {
+
+// Whether two readings show the same chips and bars, so one's widgets can show the other.
+bool sameKinds(const DockMinimalViewModel& a, const DockMinimalViewModel& b) {
+    const auto chip = [](const CountChipViewModel& x, const CountChipViewModel& y) { return x.help == y.help; };
+    const auto bar = [](const DockBarViewModel& x, const DockBarViewModel& y) {
+        return x.label == y.label && x.stacked == y.stacked;
+    };
+    return a.barSpacing == b.barSpacing &&
+           std::equal(a.chips.begin(), a.chips.end(), b.chips.begin(), b.chips.end(), chip) &&
+           std::equal(a.bars.begin(), a.bars.end(), b.bars.begin(), b.bars.end(), bar);
+}
+
+} // namespace
+
 void DockMinimal::apply(const DockMinimalViewModel& vm) {
+    // The same kinds of figures are shown on the same widgets, so a tooltip or the pointer over
+    // one stays across refreshes; they are made again only when a chip or a bar comes or goes.
+    if (!memory_ || !sameKinds(vm_, vm)) build(vm);
     vm_ = vm;
-    // The figures are rebuilt whole; the controls above them stay.
+    for (size_t i = 0; i < chips_.size(); ++i)
+        chips_[i]->set(vm_.chips[i].count, vm_.chips[i].color, vm_.chips[i].help);
+    for (size_t i = 0; i < bars_.size(); ++i) {
+        const DockBarViewModel& bar = vm_.bars[i];
+        if (bar.stacked) static_cast<VerticalStack*>(bars_[i])->set(bar.parts, bar.total);
+        else static_cast<VerticalGauge*>(bars_[i])->set(bar.pct, bar.color);
+    }
+    memory_->setText(vm_.memory);
+    week_->setText(vm_.week);
+}
+
+void DockMinimal::build(const DockMinimalViewModel& vm) {
     qDeleteAll(figures_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete figures_->layout();
+    chips_.clear();
+    bars_.clear();
     auto* column = new QVBoxLayout(figures_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
     auto* chips = new QVBoxLayout;
     chips->setSpacing(4);
-    for (const CountChipViewModel& chip : vm_.chips)
-        chips->addWidget(new CountChip(chip.count, chip.color, chip.help, figures_), 0, Qt::AlignHCenter);
+    for (const CountChipViewModel& chip : vm.chips) {
+        chips_.push_back(new CountChip(chip.count, chip.color, chip.help, figures_));
+        chips->addWidget(chips_.back(), 0, Qt::AlignHCenter);
+    }
     column->addLayout(chips);
 
     auto* bars = new QHBoxLayout;
-    bars->setSpacing(vm_.barSpacing);
+    bars->setSpacing(vm.barSpacing);
     bars->addStretch(1);
-    for (const DockBarViewModel& bar : vm_.bars) {
-        if (bar.stacked) bars->addWidget(new VerticalStack(bar.parts, bar.total, bar.label, figures_));
-        else bars->addWidget(new VerticalGauge(bar.pct, bar.color, bar.label, figures_));
+    for (const DockBarViewModel& bar : vm.bars) {
+        if (bar.stacked) bars_.push_back(new VerticalStack(bar.parts, bar.total, bar.label, figures_));
+        else bars_.push_back(new VerticalGauge(bar.pct, bar.color, bar.label, figures_));
+        bars->addWidget(bars_.back());
     }
     bars->addStretch(1);
     column->addLayout(bars, 1);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* memory = new FittedText(vm_.memory, Typography::system(10, QFont::DemiBold), std::nullopt, 0.7, figures_);
-    auto* week = new FittedText(vm_.week, Typography::system(10), Theme::Token::secondary, 0.7, figures_);
-    for (FittedText* text : {memory, week}) texts->addWidget(text, 0, Qt::AlignHCenter);
+    memory_ = new FittedText(vm.memory, Typography::system(10, QFont::DemiBold), std::nullopt, 0.7, figures_);
+    week_ = new FittedText(vm.week, Typography::system(10), Theme::Token::secondary, 0.7, figures_);
+    for (FittedText* text : {memory_, week_}) texts->addWidget(text, 0, Qt::AlignHCenter);
     column->addLayout(texts);
 }
 

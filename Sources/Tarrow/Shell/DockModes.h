@@ -9,11 +9,16 @@
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <vector>
+
 class AppModel;
+class CountChip;
+class FittedText;
 class MenuBarPanel;
 class QBoxLayout;
 class QLabel;
 class SecondaryLabel;
+class UprightBar;
 
 // A click reopens the last open mode; a drag moves the panel.
 class DockTab : public QAbstractButton {
@@ -42,9 +47,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Makes the figures' widgets for the kinds of chips and bars `vm` has.
+    void build(const DockMinimalViewModel& vm);
+
     AppModel& model_;
     DockMinimalViewModel vm_;
     QWidget* figures_;
+    std::vector<CountChip*> chips_;
+    std::vector<UprightBar*> bars_;
+    FittedText* memory_ = nullptr;
+    FittedText* week_ = nullptr;
 };
 
 class DockExpanded : public QWidget {

@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
@@ -379,6 +380,33 @@ TEST(DockPanel, TabAndColumnShowTheModelsNews) {
     r.model->setActivity(ActivitySnapshot());
     QCoreApplication::processEvents();
     EXPECT_EQ(all<CountChip>(content(r)).size(), 2u) << "nothing left running: no third chip";
+}
+
+// A refresh shows new figures on the same chips and bars, so a tooltip or the pointer over one
+// stays; a chip that comes or goes makes them again.
+TEST(DockPanel, ColumnShowsNewFiguresOnTheSameWidgets) {
+    DockRig r;
+    r.model->setActivity(busySnapshot());
+    r.model->setDockMode(DockMode::minimal);
+    r.model->setDockEnabled(true);
+    QCoreApplication::processEvents();
+    const std::vector<CountChip*> chips = all<CountChip>(content(r));
+    ASSERT_EQ(chips.size(), 3u);
+    // Guards, since a new widget may be made at a freed one's address.
+    const QPointer<QWidget> chip = chips[0], bar = all<UprightBar>(content(r)).at(0);
+
+    ActivitySnapshot busier = busySnapshot();
+    busier.sessions[2].state = SessionInfo::State::working; // three working, none waiting
+    r.model->setActivity(busier);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chip && bar) << "made again";
+    EXPECT_EQ(all<CountChip>(content(r)), chips);
+    EXPECT_EQ(chips[0]->toolTip(), "3 working");
+    EXPECT_EQ(chips[1]->toolTip(), "0 waiting for you");
+
+    r.model->setActivity(ActivitySnapshot()); // nothing left running: the third chip goes
+    QCoreApplication::processEvents();
+    EXPECT_EQ(all<CountChip>(content(r)).size(), 2u);
 }
 
 // With little to show, the expanded panel keeps its rows at their own heights and leaves the

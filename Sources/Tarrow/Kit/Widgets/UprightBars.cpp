@@ -18,10 +18,17 @@ constexpr int widgetWidth = 14; // the label's frame with a point each side for 
 } // namespace
 
 CountChip::CountChip(int64_t count, Theme::Paint color, const QString& help, QWidget* parent)
-    : QWidget(parent), count_(count), color_(std::move(color)) {
+    : QWidget(parent), color_(color) {
     setFixedSize(chipWidth, chipHeight);
+    set(count, std::move(color), help);
+}
+
+void CountChip::set(int64_t count, Theme::Paint color, const QString& help) {
+    count_ = count;
+    color_ = std::move(color);
     setToolTip(QStringLiteral("%1 %2").arg(count_).arg(help.toLower()));
     setAccessibleName(QStringLiteral("%1: %2").arg(help).arg(count_));
+    update();
 }
 
 QSize CountChip::sizeHint() const { return {chipWidth, chipHeight}; }
@@ -80,8 +87,15 @@ void UprightBar::paintEvent(QPaintEvent*) {
 }
 
 VerticalGauge::VerticalGauge(std::optional<double> pct, Theme::Paint color, const QString& label, QWidget* parent)
-    : UprightBar(label, parent), pct_(pct), color_(std::move(color)) {
-    setAccessibleName(QStringLiteral("%1: %2").arg(label, QString::fromStdString(PlanMath::pct(pct_))));
+    : UprightBar(label, parent), color_(color) {
+    set(pct, std::move(color));
+}
+
+void VerticalGauge::set(std::optional<double> pct, Theme::Paint color) {
+    pct_ = pct;
+    color_ = std::move(color);
+    setAccessibleName(QStringLiteral("%1: %2").arg(label(), QString::fromStdString(PlanMath::pct(pct_))));
+    update();
 }
 
 void VerticalGauge::paintFills(QPainter& painter, const QRectF& bar) {
@@ -92,6 +106,12 @@ void VerticalGauge::paintFills(QPainter& painter, const QRectF& bar) {
 VerticalStack::VerticalStack(std::vector<Part> parts, double total, const QString& label, QWidget* parent)
     : UprightBar(label, parent), parts_(std::move(parts)), total_(total) {
     setAccessibleName(QStringLiteral("Memory used by Claude"));
+}
+
+void VerticalStack::set(std::vector<Part> parts, double total) {
+    parts_ = std::move(parts);
+    total_ = total;
+    update();
 }
 
 void VerticalStack::paintFills(QPainter& painter, const QRectF& bar) {

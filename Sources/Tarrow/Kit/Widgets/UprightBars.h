@@ -2,7 +2,7 @@
 // The narrow column's figures: a count beside a coloured dot in a tinted capsule, and upright
 // bars over a label that reads from bottom to top — one percentage (`VerticalGauge`) or
 // several parts of one total stacked from the bottom (`VerticalStack`). Each paints the plain
-// values it is given and has no action.
+// values it is given and has no action; `set` shows new values on the same widget.
 
 #include "Kit/Theme.h"
 
@@ -18,6 +18,7 @@ class QPainter;
 class CountChip : public QWidget {
 public:
     CountChip(int64_t count, Theme::Paint color, const QString& help, QWidget* parent = nullptr);
+    void set(int64_t count, Theme::Paint color, const QString& help);
     QSize sizeHint() const override;
 
 protected:
@@ -40,6 +41,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override;
     virtual void paintFills(QPainter& painter, const QRectF& bar) = 0;
+    const QString& label() const { return label_; }
 
 private:
     QString label_;
@@ -48,6 +50,7 @@ private:
 class VerticalGauge : public UprightBar {
 public:
     VerticalGauge(std::optional<double> pct, Theme::Paint color, const QString& label, QWidget* parent = nullptr);
+    void set(std::optional<double> pct, Theme::Paint color);
 
 protected:
     void paintFills(QPainter& painter, const QRectF& bar) override;
@@ -61,6 +64,7 @@ class VerticalStack : public UprightBar {
 public:
     using Part = std::pair<double, Theme::Paint>;
     VerticalStack(std::vector<Part> parts, double total, const QString& label, QWidget* parent = nullptr);
+    void set(std::vector<Part> parts, double total);
 
 protected:
     void paintFills(QPainter& painter, const QRectF& bar) override;
