@@ -11,7 +11,6 @@
 #include "Shell/MenuBarPanel.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -24,6 +23,17 @@ constexpr int chevronSize = 12;
 
 SymbolButton* chevronButton(DockEdge edge, bool opening, int side, const QString& tooltip, QWidget* parent) {
     return new SymbolButton(DockRules::chevron(edge, opening), chevronSize, QSize(side, side), tooltip, parent);
+}
+
+// Whether two readings show the same chips and bars, so one's widgets can show the other.
+bool sameKinds(const DockMinimalViewModel& a, const DockMinimalViewModel& b) {
+    const auto chip = [](const CountChipViewModel& x, const CountChipViewModel& y) { return x.help == y.help; };
+    const auto bar = [](const DockBarViewModel& x, const DockBarViewModel& y) {
+        return x.label == y.label && x.stacked == y.stacked;
+    };
+    return a.barSpacing == b.barSpacing &&
+           std::equal(a.chips.begin(), a.chips.end(), b.chips.begin(), b.chips.end(), chip) &&
+           std::equal(a.bars.begin(), a.bars.end(), b.bars.begin(), b.bars.end(), bar);
 }
 
 } // namespace
@@ -102,21 +112,6 @@ DockMinimalViewModel::Inputs DockMinimal::inputs(const AppModel& model) {
     if (in.codexEnabled) in.codexWeek = model.codexWeek();
     return in;
 }
-
-namespace {
-
-// Whether two readings show the same chips and bars, so one's widgets can show the other.
-bool sameKinds(const DockMinimalViewModel& a, const DockMinimalViewModel& b) {
-    const auto chip = [](const CountChipViewModel& x, const CountChipViewModel& y) { return x.help == y.help; };
-    const auto bar = [](const DockBarViewModel& x, const DockBarViewModel& y) {
-        return x.label == y.label && x.stacked == y.stacked;
-    };
-    return a.barSpacing == b.barSpacing &&
-           std::equal(a.chips.begin(), a.chips.end(), b.chips.begin(), b.chips.end(), chip) &&
-           std::equal(a.bars.begin(), a.bars.end(), b.bars.begin(), b.bars.end(), bar);
-}
-
-} // namespace
 
 void DockMinimal::apply(const DockMinimalViewModel& vm) {
     // The same kinds of figures are shown on the same widgets, so a tooltip or the pointer over

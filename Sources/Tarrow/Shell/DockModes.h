@@ -15,9 +15,6 @@ class AppModel;
 class CountChip;
 class FittedText;
 class MenuBarPanel;
-class QBoxLayout;
-class QLabel;
-class SecondaryLabel;
 class UprightBar;
 
 // A click reopens the last open mode; a drag moves the panel.
