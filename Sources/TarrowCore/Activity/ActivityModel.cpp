@@ -17,6 +17,18 @@ constexpr std::array<std::string_view, 3> howNames = {"child", "hook", "history"
 constexpr std::array<std::string_view, 2> assistantNames = {"claude", "codex"};
 constexpr std::array<std::string_view, 4> stateNames = {"working", "waiting", "idle", "background"};
 
+// What Claude's sessions started or used: linked, and not to a Codex session. Built once per
+// question, so the sums walk the resources without copying them.
+class ClaudesOwn {
+public:
+    explicit ClaudesOwn(const ActivitySnapshot& snapshot)
+        : codex_(snapshot.codexSessionIDs.begin(), snapshot.codexSessionIDs.end()) {}
+    bool operator()(const TrackedResource& r) const { return r.link && !codex_.contains(r.link->sessionId); }
+
+private:
+    std::unordered_set<std::string_view> codex_;
+};
+
 // The items of `items` that `keep` accepts, in their order.
 template <typename Item, typename Keep>
 std::vector<Item> where(const std::vector<Item>& items, Keep keep) {
@@ -91,10 +103,7 @@ std::vector<TrackedResource> ActivitySnapshot::leftovers() const {
 std::vector<TrackedResource> ActivitySnapshot::started() const {
     return where(resources, [](const TrackedResource& r) { return r.link.has_value(); });
 }
-std::vector<TrackedResource> ActivitySnapshot::startedByClaude() const {
-    std::unordered_set<std::string_view> codex(codexSessionIDs.begin(), codexSessionIDs.end());
-    return where(resources, [&](const TrackedResource& r) { return r.link && !codex.contains(r.link->sessionId); });
-}
+std::vector<TrackedResource> ActivitySnapshot::startedByClaude() const { return where(resources, ClaudesOwn(*this)); }
 std::vector<TrackedResource> ActivitySnapshot::resourcesFor(std::string_view sessionId) const {
     return where(resources, [&](const TrackedResource& r) { return r.link && r.link->sessionId == sessionId; });
 }
@@ -119,21 +128,26 @@ int64_t ActivitySnapshot::memoryOf(Resource::Kind kind, bool linkedOnly) const {
 }
 
 int64_t ActivitySnapshot::startedMemoryOf(Resource::Kind kind) const {
+    const ClaudesOwn claudes(*this);
     int64_t sum = 0;
-    for (const auto& tracked : startedByClaude())
-        if (tracked.resource.kind == kind) sum += tracked.resource.memory.value_or(0);
+    for (const auto& tracked : resources)
+        if (tracked.resource.kind == kind && claudes(tracked)) sum += tracked.resource.memory.value_or(0);
     return sum;
 }
 
 int64_t ActivitySnapshot::totalMemory() const {
+    const ClaudesOwn claudes(*this);
     int64_t sum = sessionMemory() + appMemory;
-    for (const auto& tracked : startedByClaude()) sum += tracked.resource.memory.value_or(0);
+    for (const auto& tracked : resources)
+        if (claudes(tracked)) sum += tracked.resource.memory.value_or(0);
     return sum;
 }
 
 double ActivitySnapshot::totalCoreCpu() const {
+    const ClaudesOwn claudes(*this);
     double sum = sessionCoreCpu() + appCoreCpu;
-    for (const auto& tracked : startedByClaude()) sum += tracked.resource.cpu.value_or(0);
+    for (const auto& tracked : resources)
+        if (claudes(tracked)) sum += tracked.resource.cpu.value_or(0);
     return sum;
 }
 
