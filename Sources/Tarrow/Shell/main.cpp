@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral(TARROW_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tarrow"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(QIcon(Painting::picture(QStringLiteral("tarrow"), 256, nullptr)));
+    QApplication::setWindowIcon(QIcon(Painting::picture(QStringLiteral("tarrow"), 256, 1.0)));
 
     const QStringList arguments = QApplication::arguments();
     if (arguments.contains(QStringLiteral("--snapshot")))

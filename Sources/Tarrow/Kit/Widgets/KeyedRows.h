@@ -59,7 +59,6 @@ public:
         auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& row) { return row.first == id; });
         return found == rows_.end() ? nullptr : found->second;
     }
-    size_t size() const { return rows_.size(); }
 
 private:
     QBoxLayout* layout_;

@@ -19,7 +19,6 @@ public:
     // No colour: the palette's text colour.
     MenuStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent = nullptr);
     void set(const QString& label, const QString& value, std::optional<Theme::Paint> color);
-    QString value() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -28,10 +28,6 @@ QColor secondaryFill(const QWidget* widget) {
     return appearanceOf(widget) == Appearance::dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 12);
 }
 
-QPixmap picture(const QString& name, int size, const QWidget* widget) {
-    return picture(name, size, widget ? widget->devicePixelRatioF() : 1.0);
-}
-
 QPixmap picture(const QString& name, int size, qreal ratio) {
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);
@@ -45,7 +41,7 @@ QPixmap picture(const QString& name, int size, qreal ratio) {
 }
 
 QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget) {
-    QPixmap pixmap = picture(name, size, widget);
+    QPixmap pixmap = picture(name, size, widget ? widget->devicePixelRatioF() : 1.0);
     QPainter painter(&pixmap);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(QRectF(0, 0, size, size), color);

@@ -25,9 +25,8 @@ QColor secondaryFill(const QWidget* widget);
 // One of the project's symbols (Resources/icons, by file name without ".svg") in a colour,
 // `size` pixels square at the widget's pixel ratio.
 QPixmap symbol(const QString& name, const QColor& color, int size, const QWidget* widget);
-// One of the project's pictures (the logo) in its own colours, `size` points square at the
-// widget's pixel ratio (or at `ratio` pixels a point).
-QPixmap picture(const QString& name, int size, const QWidget* widget);
+// One of the project's pictures (the logo) in its own colours, `size` points square at `ratio`
+// pixels a point.
 QPixmap picture(const QString& name, int size, qreal ratio);
 
 // A capsule: a rectangle whose short sides are half circles.

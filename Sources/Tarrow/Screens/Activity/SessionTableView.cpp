@@ -369,9 +369,9 @@ SessionTable::SessionTable(QWidget* parent, const HoverTimers& timers)
         [this](QPoint point) -> std::optional<HoverPopover::Spot> {
             const QModelIndex index = indexAt(point);
             if (!index.isValid()) return std::nullopt;
-            const TableLine line = lineOf(index);
             const QRect cell = SessionColumns::of(visualRect(index))[3];
             if (!cell.contains(point)) return std::nullopt;
+            const TableLine line = lineOf(index);
             return std::visit(
                 [&](const auto& content) -> std::optional<HoverPopover::Spot> {
                     if constexpr (requires { content.cpu; }) return coresSpot(line.id, cell, content.cpu.popover);
