@@ -5,6 +5,8 @@
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
 
+#include "BenchmarkSupport/BenchmarkSupport.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -12,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -81,14 +82,7 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-double residentMegabytes() {
-    long pages = 0, resident = 0;
-    if (FILE* file = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(file);
-    }
-    return static_cast<double>(resident) * 4096 / 1e6;
-}
+double residentMegabytes() { return residentBytes() / 1e6; }
 
 struct Screen {
     ActivityView view{{}};
@@ -132,7 +126,6 @@ void BM_ActivityMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_ActivityMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Memory across 1,800 refreshes (an hour): resident megabytes after the first 100 and at the end.
 // The same minute in real time: the event loop runs between the refreshes, so whatever wakes
 // the screen while nothing changes counts too.
 void BM_ActivityIdleMinute(benchmark::State& state) {
@@ -150,6 +143,7 @@ void BM_ActivityIdleMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_ActivityIdleMinute)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Memory across 1,800 refreshes (an hour): resident megabytes after the first 100 and at the end.
 void BM_ActivityMemoryOverAnHour(benchmark::State& state) {
     Screen screen;
     for (auto _ : state) {

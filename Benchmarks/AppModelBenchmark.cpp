@@ -11,9 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -110,12 +108,7 @@ std::unique_ptr<AppModel> makeModel(std::shared_ptr<MonitorService> monitor) {
     return std::make_unique<AppModel>(services);
 }
 
-long residentKilobytes() {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
+long residentKilobytes() { return static_cast<long>(residentBytes() / 1024); }
 
 void BM_PublishActivity(benchmark::State& state) {
     auto model = makeModel(std::make_shared<QuietMonitor>());

@@ -165,12 +165,7 @@ private:
     int calls_ = 0;
 };
 
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
+double residentMegabytes() { return residentBytes() / (1024.0 * 1024); }
 
 // The bytes malloc has handed out and not had back, SQLite's own allocations included.
 double heapMegabytes() {

@@ -8,6 +8,9 @@
 #include <random>
 #include <string>
 
+// This process's resident memory in bytes.
+double residentBytes();
+
 // A fresh folder under TMPDIR (or /tmp) for a benchmark's generated corpus.
 std::string makeBenchmarkFolder(const std::string& name);
 
