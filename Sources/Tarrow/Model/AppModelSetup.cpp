@@ -6,8 +6,6 @@
 
 #include "Model/AppModel.h"
 
-#include "Model/Autostart.h"
-#include "Platform/Files.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
@@ -36,19 +34,6 @@ std::optional<std::string> putHookIn(const ClaudePaths& paths, const ModelServic
 }
 
 const std::string pluginMissing = "The plugin is missing from the app.";
-
-// Opening at login goes with the rest: left behind, the entry would start a program the user
-// is about to remove. Says nothing when it was never turned on.
-void removeAutostart(const std::string& file, Uninstaller::Report& report) {
-    if (!Files::linkInfo(file)) return;
-    const std::string shown = Folder::shortPath(file);
-    if (auto error = Autostart::remove(file)) {
-        report.lines.push_back("Couldn’t delete " + shown + ": " + *error + ".");
-        report.failed = true;
-    } else {
-        report.lines.push_back("Deleted " + shown + ", so Tarrow no longer opens at login.");
-    }
-}
 
 } // namespace
 
@@ -194,9 +179,7 @@ void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Repor
          autostart = autostartFile()] {
             for (SerialExecutor* loop : loops) loop->waitForPosted();
             monitor->close();
-            Uninstaller::Report report = Uninstaller::run(paths, now(), userPath());
-            removeAutostart(autostart, report);
-            return report;
+            return Uninstaller::run(paths, now(), userPath(), autostart);
         },
         [moveToTrash, done = std::move(done)](AppModel& model, Uninstaller::Report report) {
             // Every setting goes, whether or not a step failed.

@@ -4,7 +4,7 @@
 
 #include "Model/AppModel.h"
 
-#include "Model/Autostart.h"
+#include "Setup/Autostart.h"
 #include "Model/DockGeometry.h"
 #include "Model/WindowSystem.h"
 

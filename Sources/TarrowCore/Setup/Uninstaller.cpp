@@ -1,6 +1,7 @@
 #include "Setup/Uninstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
 #include "Setup/UserPath.h"
@@ -105,13 +106,28 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
     }
 }
 
+// Left behind, the entry would start a program the user is about to remove. Says nothing
+// when opening at login was never turned on.
+void removeAutostart(const std::string& file, Report& report) {
+    if (!Files::linkInfo(file)) return;
+    const std::string shown = Folder::shortPath(file);
+    if (auto error = Autostart::remove(file)) {
+        report.lines.push_back("Couldn’t delete " + shown + ": " + *error + ".");
+        report.failed = true;
+    } else {
+        report.lines.push_back("Deleted " + shown + ", so Tarrow no longer opens at login.");
+    }
+}
+
 } // namespace
 
-Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath) {
+Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath,
+           const std::optional<std::string>& autostartFile) {
     Report report;
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);
+    removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;
 }
 

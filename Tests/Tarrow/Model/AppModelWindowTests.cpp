@@ -3,7 +3,7 @@
 
 #include "FakeMonitor.h"
 
-#include "Model/Autostart.h"
+#include "Setup/Autostart.h"
 #include "Model/WindowSystem.h"
 
 #include <QSignalSpy>

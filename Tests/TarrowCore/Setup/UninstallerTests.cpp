@@ -188,3 +188,19 @@ TEST(Uninstaller, RemovesAMarketplaceRegisteredWithoutThePlugin) {
     EXPECT_EQ(failed.lines.back(), "Couldn’t remove the companion plugin’s marketplace: Marketplace is in use");
     EXPECT_TRUE(failed.failed);
 }
+
+// The entry that opens the app at login goes too, also when `tarrow-hook --uninstall` runs
+// without the app: by default the one in the user's configuration folder.
+TEST(Uninstaller, LoginEntryGoesWithTheRest) {
+    Sandbox s;
+    FakeClaude claude(s.dir);
+    ScopedEnvironment config("XDG_CONFIG_HOME", (s.dir / "config").c_str());
+    const std::string entry = s.dir.write("config/autostart/tarrow.desktop", "[Desktop Entry]\n");
+    const std::string other = s.dir.write("config/autostart/editor.desktop", "[Desktop Entry]\n");
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(report.lines.back(), "Deleted " + Folder::shortPath(entry) + ", so Tarrow no longer opens at login.");
+    EXPECT_FALSE(Files::linkInfo(entry));
+    EXPECT_TRUE(Files::exists(other));
+    EXPECT_NE(Uninstaller::run(s.paths, noon).lines.back(), report.lines.back()) << "nothing to say the second time";
+}

@@ -1,4 +1,4 @@
-#include "Model/Autostart.h"
+#include "Setup/Autostart.h"
 
 #include "Platform/Files.h"
 
