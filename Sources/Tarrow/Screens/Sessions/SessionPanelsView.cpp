@@ -81,7 +81,9 @@ void TrailChart::paintEvent(QPaintEvent*) {
         if (i == 0) line.moveTo(xOf(samples_[i]), y);
         else line.lineTo(xOf(samples_[i]), y);
     }
-    painter.setPen(QPen(Painting::resolve(Theme::Token::process, this), 1.5));
+    // The accent is the sessions' navy on a light page and a lighter blue on a dark one, where
+    // the navy would all but vanish.
+    painter.setPen(QPen(Painting::resolve(Theme::Token::accent, this), 1.5));
     painter.drawPath(line);
 }
 
