@@ -44,7 +44,7 @@ std::string CleanupRecord::newId() {
 
 std::string CleanupRecord::json() const {
     StoredJson::Writer out;
-    out.beginObject().field("id", id).field("date", date.iso8601()).field("action", std::string(rawValue(action)));
+    out.beginObject().field("id", id).field("date", date.iso8601()).field("action", StoredJson::nameOf(action));
     out.field("items", static_cast<long long>(items)).field("bytes", static_cast<long long>(bytes));
     out.field("failed", static_cast<long long>(failed)).field("skipped", static_cast<long long>(skipped));
     out.key("titles").beginArray();
@@ -63,7 +63,7 @@ std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& objec
     auto dateText = JsonFields::text(object, "date");
     auto date = dateText ? Instant::fromIso8601(*dateText) : std::nullopt;
     auto actionText = JsonFields::text(object, "action");
-    auto action = actionText ? fromRawValue<RemovalAction>(*actionText) : std::nullopt;
+    auto action = actionText ? StoredJson::enumNamed<RemovalAction>(*actionText) : std::nullopt;
     auto items = integer(object, "items");
     auto bytes = integer(object, "bytes");
     auto failed = integer(object, "failed");

@@ -105,7 +105,7 @@ public:
     template <typename E>
     E enumeration(const char* key) {
         auto raw = JsonFields::text(object_, key);
-        return required(raw ? fromRawValue<E>(*raw) : std::nullopt);
+        return required(raw ? StoredJson::enumNamed<E>(*raw) : std::nullopt);
     }
     std::vector<std::string> texts(const char* key) {
         std::vector<std::string> out;
@@ -183,16 +183,14 @@ void writeTexts(StoredJson::Writer& out, std::string_view key, const std::vector
     out.endArray();
 }
 
-template <typename E>
-std::string raw(E value) {
-    return std::string(rawValue(value));
-}
-
 } // namespace
 
 void Item::write(StoredJson::Writer& out) const {
-    out.beginObject().field("id", id).field("category", raw(category)).field("group", raw(group));
-    out.field("level", raw(level)).field("title", title).field("why", why);
+    out.beginObject()
+        .field("id", id)
+        .field("category", StoredJson::nameOf(category))
+        .field("group", StoredJson::nameOf(group));
+    out.field("level", StoredJson::nameOf(level)).field("title", title).field("why", why);
     writeTexts(out, "paths", paths);
     out.field("bytes", static_cast<long long>(bytes)).field("files", static_cast<long long>(files));
     out.optionalField("modified", modified).optionalField("project", project).endObject();
@@ -216,8 +214,10 @@ std::optional<Item> Item::fromJson(const nlohmann::json& object) {
 }
 
 void FileEntry::write(StoredJson::Writer& out) const {
-    out.beginObject().field("path", path).field("name", name).field("kind", raw(kind));
-    out.field("bytes", static_cast<long long>(bytes)).field("modified", modified).field("level", raw(level));
+    out.beginObject().field("path", path).field("name", name).field("kind", StoredJson::nameOf(kind));
+    out.field("bytes", static_cast<long long>(bytes))
+        .field("modified", modified)
+        .field("level", StoredJson::nameOf(level));
     out.field("source", source).optionalField("project", project).field("isCodex", isCodex).endObject();
 }
 

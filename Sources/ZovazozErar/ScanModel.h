@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ZovazozErar {
@@ -53,78 +54,75 @@ enum class FileKind { image, video, document, pdf, other };
 // How a clean-up removes things.
 enum class RemovalAction { trash, permanent };
 
+} // namespace ZovazozErar
+
 // The stored names of each enumeration, in case order.
-template <typename E>
-struct CaseNames;
 template <>
-struct CaseNames<Level> {
-    static constexpr std::array<std::string_view, 4> names{"safe", "review", "keep", "inUse"};
+struct StoredJson::EnumNames<ZovazozErar::Level> {
+    static constexpr std::array<std::pair<ZovazozErar::Level, std::string_view>, 4> names = {
+        {{ZovazozErar::Level::safe, "safe"},
+         {ZovazozErar::Level::review, "review"},
+         {ZovazozErar::Level::keep, "keep"},
+         {ZovazozErar::Level::inUse, "inUse"}}};
 };
 template <>
-struct CaseNames<Group> {
-    static constexpr std::array<std::string_view, 5> names{"code", "app", "temp", "workspace", "codex"};
+struct StoredJson::EnumNames<ZovazozErar::Group> {
+    static constexpr std::array<std::pair<ZovazozErar::Group, std::string_view>, 5> names = {
+        {{ZovazozErar::Group::code, "code"},
+         {ZovazozErar::Group::app, "app"},
+         {ZovazozErar::Group::temp, "temp"},
+         {ZovazozErar::Group::workspace, "workspace"},
+         {ZovazozErar::Group::codex, "codex"}}};
 };
 template <>
-struct CaseNames<Category> {
-    static constexpr std::array<std::string_view, 23> names{"appCache",
-                                                            "versions",
-                                                            "vm",
-                                                            "oldHistories",
-                                                            "histories",
-                                                            "goneHistories",
-                                                            "emptyProjects",
-                                                            "memoryOnlyProjects",
-                                                            "temp",
-                                                            "codeScratch",
-                                                            "fileHistory",
-                                                            "workspace",
-                                                            "worktrees",
-                                                            "plans",
-                                                            "uploads",
-                                                            "setup",
-                                                            "appData",
-                                                            "codexOldHistories",
-                                                            "codexHistories",
-                                                            "codexArchived",
-                                                            "codexCache",
-                                                            "codexImages",
-                                                            "codexSetup"};
+struct StoredJson::EnumNames<ZovazozErar::Category> {
+    static constexpr std::array<std::pair<ZovazozErar::Category, std::string_view>, 23> names = {
+        {{ZovazozErar::Category::appCache, "appCache"},
+         {ZovazozErar::Category::versions, "versions"},
+         {ZovazozErar::Category::vm, "vm"},
+         {ZovazozErar::Category::oldHistories, "oldHistories"},
+         {ZovazozErar::Category::histories, "histories"},
+         {ZovazozErar::Category::goneHistories, "goneHistories"},
+         {ZovazozErar::Category::emptyProjects, "emptyProjects"},
+         {ZovazozErar::Category::memoryOnlyProjects, "memoryOnlyProjects"},
+         {ZovazozErar::Category::temp, "temp"},
+         {ZovazozErar::Category::codeScratch, "codeScratch"},
+         {ZovazozErar::Category::fileHistory, "fileHistory"},
+         {ZovazozErar::Category::workspace, "workspace"},
+         {ZovazozErar::Category::worktrees, "worktrees"},
+         {ZovazozErar::Category::plans, "plans"},
+         {ZovazozErar::Category::uploads, "uploads"},
+         {ZovazozErar::Category::setup, "setup"},
+         {ZovazozErar::Category::appData, "appData"},
+         {ZovazozErar::Category::codexOldHistories, "codexOldHistories"},
+         {ZovazozErar::Category::codexHistories, "codexHistories"},
+         {ZovazozErar::Category::codexArchived, "codexArchived"},
+         {ZovazozErar::Category::codexCache, "codexCache"},
+         {ZovazozErar::Category::codexImages, "codexImages"},
+         {ZovazozErar::Category::codexSetup, "codexSetup"}}};
 };
 template <>
-struct CaseNames<FileKind> {
-    static constexpr std::array<std::string_view, 5> names{"image", "video", "document", "pdf", "other"};
+struct StoredJson::EnumNames<ZovazozErar::FileKind> {
+    static constexpr std::array<std::pair<ZovazozErar::FileKind, std::string_view>, 5> names = {
+        {{ZovazozErar::FileKind::image, "image"},
+         {ZovazozErar::FileKind::video, "video"},
+         {ZovazozErar::FileKind::document, "document"},
+         {ZovazozErar::FileKind::pdf, "pdf"},
+         {ZovazozErar::FileKind::other, "other"}}};
 };
 template <>
-struct CaseNames<RemovalAction> {
-    static constexpr std::array<std::string_view, 2> names{"trash", "permanent"};
+struct StoredJson::EnumNames<ZovazozErar::RemovalAction> {
+    static constexpr std::array<std::pair<ZovazozErar::RemovalAction, std::string_view>, 2> names = {
+        {{ZovazozErar::RemovalAction::trash, "trash"}, {ZovazozErar::RemovalAction::permanent, "permanent"}}};
 };
 
-template <typename E>
-constexpr std::string_view rawValue(E value) {
-    return CaseNames<E>::names[static_cast<size_t>(value)];
-}
-
-// The case whose stored name is exactly `text` (case-sensitive), or none.
-template <typename E>
-constexpr std::optional<E> fromRawValue(std::string_view text) {
-    for (size_t i = 0; i < CaseNames<E>::names.size(); ++i)
-        if (CaseNames<E>::names[i] == text) return static_cast<E>(i);
-    return std::nullopt;
-}
-
-// Every case, in case order.
-template <typename E>
-constexpr auto allCases() {
-    std::array<E, CaseNames<E>::names.size()> out{};
-    for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<E>(i);
-    return out;
-}
+namespace ZovazozErar {
 
 std::string_view label(Level level);
 constexpr bool isRemovable(Level level) { return static_cast<int>(level) < 2; }
 std::string_view title(Group group);
 std::string_view title(Category category);
-constexpr bool isCodex(Category category) { return rawValue(category).starts_with("codex"); }
+constexpr bool isCodex(Category category) { return StoredJson::nameOf(category).starts_with("codex"); }
 std::string_view label(FileKind kind);
 constexpr bool isPicture(FileKind kind) { return static_cast<int>(kind) < 2; }
 // What a file is, by the lower-cased extension of its last path component.

@@ -182,7 +182,7 @@ TEST(Remover, PermanentRemovalNeverFollowsLinksOut) {
                                                          t.root + "/proj/linked-parent/secret.txt"}));
         EXPECT_EQ(result.removed.size(), 4u);
         EXPECT_TRUE(result.failed.empty());
-        EXPECT_EQ(listing(t.outside), before) << "action " << rawValue(action);
+        EXPECT_EQ(listing(t.outside), before) << "action " << StoredJson::nameOf(action);
         EXPECT_FALSE(Files::linkInfo(replaced));
         EXPECT_FALSE(Files::linkInfo(t.root + "/proj/link-itself"));
     }

@@ -55,14 +55,14 @@ TEST(StorageModel, FileKindsByExtension) {
 }
 
 TEST(StorageModel, RawValuesMatchExactly) {
-    EXPECT_EQ(fromRawValue<Level>("Safe"), std::nullopt);
-    EXPECT_EQ(fromRawValue<Level>("inUse"), Level::inUse);
-    EXPECT_EQ(fromRawValue<Category>("codexSetup"), Category::codexSetup);
+    EXPECT_EQ(StoredJson::enumNamed<Level>("Safe"), std::nullopt);
+    EXPECT_EQ(StoredJson::enumNamed<Level>("inUse"), Level::inUse);
+    EXPECT_EQ(StoredJson::enumNamed<Category>("codexSetup"), Category::codexSetup);
     EXPECT_TRUE(isCodex(Category::codexOldHistories));
     EXPECT_FALSE(isCodex(Category::appData));
     EXPECT_TRUE(isRemovable(Level::review));
     EXPECT_FALSE(isRemovable(Level::keep));
-    EXPECT_EQ(allCases<Group>().back(), Group::codex);
+    EXPECT_EQ(StoredJson::EnumNames<Group>::names.back().first, Group::codex);
 }
 
 TEST(StorageModel, ItemsThatCannotBeRemovedHoldNoPaths) {

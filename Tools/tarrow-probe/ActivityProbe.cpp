@@ -18,13 +18,13 @@ nlohmann::json orNull(const std::optional<std::string>& text) {
 }
 
 nlohmann::json howOf(const std::optional<Attribution>& link) {
-    return link ? nlohmann::json(Attribution::howText(link->how)) : nlohmann::json();
+    return link ? nlohmann::json(StoredJson::nameOf(link->how)) : nlohmann::json();
 }
 
 nlohmann::json resourceJson(const TrackedResource& tracked) {
     const Resource& resource = tracked.resource;
     return {{"name", resource.name},
-            {"kind", Resource::kindText(resource.kind)},
+            {"kind", StoredJson::nameOf(resource.kind)},
             {"how", howOf(tracked.link)},
             {"session", tracked.link ? nlohmann::json(tracked.link->sessionId) : nlohmann::json()},
             {"pid", resource.pid ? nlohmann::json(*resource.pid) : nlohmann::json()}};
@@ -43,9 +43,9 @@ nlohmann::json sessionJson(const SessionInfo& session, const ActivitySnapshot& s
     nlohmann::json resources = nlohmann::json::array();
     for (const auto& tracked : snapshot.resourcesFor(session.id())) resources.push_back(resourceJson(tracked));
     return {{"id", session.id()},
-            {"assistant", toString(session.assistant)},
+            {"assistant", StoredJson::nameOf(session.assistant)},
             {"pid", session.live.pid},
-            {"state", SessionInfo::stateText(session.state)},
+            {"state", StoredJson::nameOf(session.state)},
             {"title", session.title},
             {"cwd", session.live.cwd},
             {"model", orNull(session.model)},

@@ -61,10 +61,10 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
     nlohmann::json levels = nlohmann::json::object();
-    for (const auto& [level, bytes] : scan.totals()) levels[std::string(rawValue(level))] = bytes;
+    for (const auto& [level, bytes] : scan.totals()) levels[std::string(StoredJson::nameOf(level))] = bytes;
     nlohmann::json groups = nlohmann::json::object();
     for (const auto& item : scan.items) {
-        auto& total = groups[std::string(rawValue(item.group))];
+        auto& total = groups[std::string(StoredJson::nameOf(item.group))];
         total = total.is_null() ? item.bytes : total.get<int64_t>() + item.bytes;
     }
     const bool full = options.has("--json-items");
@@ -72,13 +72,13 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
     for (const auto& item : scan.items) {
         nlohmann::json row{{"id", item.id},
                            {"title", item.title},
-                           {"level", rawValue(item.level)},
-                           {"group", rawValue(item.group)},
+                           {"level", StoredJson::nameOf(item.level)},
+                           {"group", StoredJson::nameOf(item.group)},
                            {"bytes", item.bytes},
                            {"files", item.files},
                            {"paths", item.paths}};
         if (full) {
-            row["category"] = rawValue(item.category);
+            row["category"] = StoredJson::nameOf(item.category);
             row["why"] = item.why;
             row["modified"] = item.modified ? nlohmann::json(iso(*item.modified)) : nlohmann::json();
             row["project"] = item.project ? nlohmann::json(*item.project) : nlohmann::json();
@@ -122,8 +122,8 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
         out["files"] = nlohmann::json::array();
         for (const auto& file : scan.files)
             out["files"].push_back({{"path", file.path},
-                                    {"kind", rawValue(file.kind)},
-                                    {"level", rawValue(file.level)},
+                                    {"kind", StoredJson::nameOf(file.kind)},
+                                    {"level", StoredJson::nameOf(file.level)},
                                     {"bytes", file.bytes},
                                     {"modified", iso(file.modified)},
                                     {"source", file.source},

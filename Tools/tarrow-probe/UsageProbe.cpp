@@ -61,7 +61,7 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
                      {"label", window.label},
                      {"percentUsed", window.percentUsed},
                      {"resetsAt", window.resetsAt ? nlohmann::json(window.resetsAt->iso8601()) : nullptr}});
-            out["plan"] = {{"source", sourceText(plan->source)},
+            out["plan"] = {{"source", StoredJson::nameOf(plan->source)},
                            {"plan", plan->plan ? nlohmann::json(*plan->plan) : nullptr},
                            {"windows", windows},
                            {"note", plan->note ? nlohmann::json(*plan->note) : nullptr},

@@ -171,7 +171,7 @@ void StorageModel::setProjectFilter(std::optional<std::string> value) {
 }
 
 void StorageModel::setFileViewMode(FileViewMode value) {
-    settings_.set(keyFileViewMode, std::string(rawValue(value)));
+    settings_.set(keyFileViewMode, std::string(StoredJson::nameOf(value)));
     if (update(fileViewMode_, value)) emit fileViewModeChanged();
 }
 
@@ -205,7 +205,7 @@ void StorageModel::setHistoryDays(int64_t value) {
 }
 
 void StorageModel::setDefaultAction(RemovalAction value) {
-    settings_.set(keyDefaultAction, std::string(rawValue(value)));
+    settings_.set(keyDefaultAction, std::string(StoredJson::nameOf(value)));
     if (update(defaultAction_, value)) emit defaultActionChanged();
 }
 

@@ -2,20 +2,7 @@
 
 #include "Platform/MachineStats.h"
 
-#include <array>
-
 namespace {
-
-template <typename Enum, size_t N>
-std::optional<Enum> fromText(std::string_view text, const std::array<std::string_view, N>& names) {
-    for (size_t i = 0; i < N; ++i)
-        if (names[i] == text) return static_cast<Enum>(i);
-    return std::nullopt;
-}
-
-constexpr std::array<std::string_view, 3> howNames = {"child", "hook", "history"};
-constexpr std::array<std::string_view, 2> assistantNames = {"claude", "codex"};
-constexpr std::array<std::string_view, 4> stateNames = {"working", "waiting", "idle", "background"};
 
 // What Claude's sessions started or used: linked, and not to a Codex session. Built once per
 // question, so the sums walk the resources without copying them.
@@ -39,19 +26,6 @@ std::vector<Item> where(const std::vector<Item>& items, Keep keep) {
 }
 
 } // namespace
-
-std::optional<Attribution::How> Attribution::howFromText(std::string_view text) {
-    return fromText<How>(text, howNames);
-}
-std::string_view Attribution::howText(How how) { return howNames[static_cast<size_t>(how)]; }
-
-std::optional<Assistant> assistantFromText(std::string_view text) { return fromText<Assistant>(text, assistantNames); }
-std::string_view toString(Assistant assistant) { return assistantNames[static_cast<size_t>(assistant)]; }
-
-std::optional<SessionInfo::State> SessionInfo::stateFromText(std::string_view text) {
-    return fromText<State>(text, stateNames);
-}
-std::string_view SessionInfo::stateText(State state) { return stateNames[static_cast<size_t>(state)]; }
 
 int SessionInfo::listOrder(State state) {
     switch (state) {

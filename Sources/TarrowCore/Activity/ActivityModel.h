@@ -9,8 +9,10 @@
 #include "Codex/CodexSession.h"
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
+#include "Support/StoredFields.h"
 #include "System/ProcessTable.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 // The link between a resource and the session that started or used it.
@@ -28,8 +31,6 @@ struct Attribution {
         hook,    // matched with a command the hook recorded while it ran
         history, // matched with a command read back from the chat history
     };
-    static std::optional<How> howFromText(std::string_view text);
-    static std::string_view howText(How how);
 
     std::string sessionId;
     How how = How::history;
@@ -39,6 +40,12 @@ struct Attribution {
 
     bool isCertain() const { return how != How::history; }
     bool operator==(const Attribution&) const = default;
+};
+
+template <>
+struct StoredJson::EnumNames<Attribution::How> {
+    static constexpr std::array<std::pair<Attribution::How, std::string_view>, 3> names = {
+        {{Attribution::How::child, "child"}, {Attribution::How::hook, "hook"}, {Attribution::How::history, "history"}}};
 };
 
 struct TrackedResource {
@@ -51,8 +58,11 @@ struct TrackedResource {
 };
 
 enum class Assistant { claude, codex };
-std::optional<Assistant> assistantFromText(std::string_view text);
-std::string_view toString(Assistant assistant);
+template <>
+struct StoredJson::EnumNames<Assistant> {
+    static constexpr std::array<std::pair<Assistant, std::string_view>, 2> names = {
+        {{Assistant::claude, "claude"}, {Assistant::codex, "codex"}}};
+};
 
 // The Codex input of the snapshot builder, made by the monitor from the Codex index.
 struct CodexActivity {
@@ -64,8 +74,6 @@ struct CodexActivity {
 
 struct SessionInfo {
     enum class State { working, waiting, idle, background };
-    static std::optional<State> stateFromText(std::string_view text);
-    static std::string_view stateText(State state);
     // The order of session lists: working, waiting, background, idle.
     static int listOrder(State state);
 
@@ -91,6 +99,15 @@ struct SessionInfo {
     int64_t ownMemory() const;
 
     bool operator==(const SessionInfo&) const = default;
+};
+
+template <>
+struct StoredJson::EnumNames<SessionInfo::State> {
+    static constexpr std::array<std::pair<SessionInfo::State, std::string_view>, 4> names = {
+        {{SessionInfo::State::working, "working"},
+         {SessionInfo::State::waiting, "waiting"},
+         {SessionInfo::State::idle, "idle"},
+         {SessionInfo::State::background, "background"}}};
 };
 
 struct ActivitySnapshot {

@@ -5,22 +5,6 @@
 #include <cmath>
 #include <limits>
 
-std::optional<Resource::Kind> Resource::kindFromText(std::string_view text) {
-    if (text == "vm") return Kind::vm;
-    if (text == "container") return Kind::container;
-    if (text == "process") return Kind::process;
-    return std::nullopt;
-}
-
-std::string_view Resource::kindText(Kind kind) {
-    switch (kind) {
-    case Kind::vm: return "vm";
-    case Kind::container: return "container";
-    case Kind::process: return "process";
-    }
-    return "process";
-}
-
 namespace Environments {
 
 std::optional<Instant> rfc3339(std::string_view text) {

@@ -4,12 +4,15 @@
 // and the result of one scan; with the text parsers the providers share.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct DevContainer {
@@ -29,9 +32,6 @@ struct DevContainer {
 // Built field by field, or with designated initialisers.
 struct Resource {
     enum class Kind { vm, container, process };
-    // "vm", "container", "process"; any other text (other case included) gives none.
-    static std::optional<Kind> kindFromText(std::string_view text);
-    static std::string_view kindText(Kind kind);
 
     std::string id; // scheme ":" product key, e.g. "docker:<id>", "lima:<name>", "pid:<pid>"
     Kind kind = Kind::process;
@@ -53,6 +53,12 @@ struct Resource {
     std::optional<std::string> context;
 
     bool operator==(const Resource&) const = default;
+};
+
+template <>
+struct StoredJson::EnumNames<Resource::Kind> {
+    static constexpr std::array<std::pair<Resource::Kind, std::string_view>, 3> names = {
+        {{Resource::Kind::vm, "vm"}, {Resource::Kind::container, "container"}, {Resource::Kind::process, "process"}}};
 };
 
 struct Provider {

@@ -13,6 +13,7 @@
 // library, so a record's header can include it.
 
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <string_view>
 
@@ -51,17 +52,22 @@ constexpr std::string_view nameOf(Enum value) {
     return {};
 }
 
+// The value `name` names, or none: `enumNamed<Assistant>("codex")`.
+template <typename Enum>
+requires NamedEnum<Enum>
+constexpr std::optional<Enum> enumNamed(std::string_view name) {
+    for (const auto& [item, itemName] : EnumNames<Enum>::names)
+        if (itemName == name) return item;
+    return std::nullopt;
+}
+
 // Whether `name` names a value; sets `into` when it does.
 template <typename Enum>
 requires NamedEnum<Enum>
 constexpr bool enumNamed(std::string_view name, Enum& into) {
-    for (const auto& [item, itemName] : EnumNames<Enum>::names) {
-        if (itemName == name) {
-            into = item;
-            return true;
-        }
-    }
-    return false;
+    auto found = enumNamed<Enum>(name);
+    if (found) into = *found;
+    return found.has_value();
 }
 
 namespace Detail {

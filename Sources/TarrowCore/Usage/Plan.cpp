@@ -39,17 +39,8 @@ std::vector<PlanWindow> Plan::modelWindows() const {
     return out;
 }
 
-std::string_view sourceText(Plan::Source source) {
-    switch (source) {
-    case Plan::Source::app: return "app";
-    case Plan::Source::session: return "session";
-    case Plan::Source::none: return "none";
-    }
-    return "none";
-}
-
 std::string Plan::json() const {
-    nlohmann::json out{{"source", sourceText(source)}, {"windows", nlohmann::json::array()}};
+    nlohmann::json out{{"source", StoredJson::nameOf(source)}, {"windows", nlohmann::json::array()}};
     if (plan) out["plan"] = *plan;
     for (const PlanWindow& window : windows) out["windows"].push_back(window.toJson());
     if (extraUsageEnabled) out["extraUsageEnabled"] = *extraUsageEnabled;
@@ -64,10 +55,7 @@ std::optional<Plan> Plan::fromJson(const nlohmann::json& value) {
     auto windows = JsonFields::member(value, "windows");
     if (!source || !at || !windows || !windows->is_array()) return std::nullopt;
     Plan plan;
-    if (*source == "app") plan.source = Source::app;
-    else if (*source == "session") plan.source = Source::session;
-    else if (*source == "none") plan.source = Source::none;
-    else return std::nullopt;
+    if (!StoredJson::enumNamed(*source, plan.source)) return std::nullopt;
     for (const auto& item : *windows) {
         auto window = PlanWindow::fromJson(item);
         if (!window) return std::nullopt;

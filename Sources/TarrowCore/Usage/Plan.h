@@ -4,13 +4,16 @@
 // and the user's budget settings with the percents at which a limit turns amber and red.
 
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // One limit window.
@@ -54,7 +57,11 @@ struct Plan {
     static std::optional<Plan> fromJsonText(std::string_view text);
 };
 
-std::string_view sourceText(Plan::Source source);
+template <>
+struct StoredJson::EnumNames<Plan::Source> {
+    static constexpr std::array<std::pair<Plan::Source, std::string_view>, 3> names = {
+        {{Plan::Source::app, "app"}, {Plan::Source::session, "session"}, {Plan::Source::none, "none"}}};
+};
 
 // The daily budget's working days and the alert levels.
 struct UsageSettings {

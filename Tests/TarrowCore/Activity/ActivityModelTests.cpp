@@ -72,12 +72,13 @@ TEST(ActivityModel, SessionSumsWithAndWithoutProcess) {
 }
 
 TEST(ActivityModel, RawTexts) {
-    EXPECT_EQ(SessionInfo::stateFromText("background"), SessionInfo::State::background);
-    EXPECT_EQ(Attribution::howFromText("hook"), Attribution::How::hook);
-    EXPECT_EQ(assistantFromText("codex"), Assistant::codex);
-    for (std::string text : {"Working", "busy", ""}) EXPECT_FALSE(SessionInfo::stateFromText(text)) << text;
-    for (std::string text : {"Child", "link", ""}) EXPECT_FALSE(Attribution::howFromText(text)) << text;
-    for (std::string text : {"Claude", "gemini", ""}) EXPECT_FALSE(assistantFromText(text)) << text;
+    EXPECT_EQ(StoredJson::enumNamed<SessionInfo::State>("background"), SessionInfo::State::background);
+    EXPECT_EQ(StoredJson::enumNamed<Attribution::How>("hook"), Attribution::How::hook);
+    EXPECT_EQ(StoredJson::enumNamed<Assistant>("codex"), Assistant::codex);
+    for (std::string text : {"Working", "busy", ""})
+        EXPECT_FALSE(StoredJson::enumNamed<SessionInfo::State>(text)) << text;
+    for (std::string text : {"Child", "link", ""}) EXPECT_FALSE(StoredJson::enumNamed<Attribution::How>(text)) << text;
+    for (std::string text : {"Claude", "gemini", ""}) EXPECT_FALSE(StoredJson::enumNamed<Assistant>(text)) << text;
 }
 
 TEST(ActivityModel, AutoSelect) {

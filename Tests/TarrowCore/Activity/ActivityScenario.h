@@ -97,7 +97,7 @@ struct ActivityScenario {
             scan.date = s.now;
             for (const auto& r : json["resources"]) {
                 Resource resource{.id = r["id"],
-                                  .kind = Resource::kindFromText(r["kind"].get<std::string>()).value(),
+                                  .kind = StoredJson::enumNamed<Resource::Kind>(r["kind"].get<std::string>()).value(),
                                   .name = r["name"],
                                   .provider = r.value("provider", "Docker"),
                                   .group = optional<std::string>(r, "group"),

@@ -77,11 +77,11 @@ TEST(Environments, Bytes) {
 }
 
 TEST(Environments, ResourceKinds) {
-    EXPECT_EQ(Resource::kindFromText("vm"), Resource::Kind::vm);
-    EXPECT_EQ(Resource::kindFromText("container"), Resource::Kind::container);
-    EXPECT_EQ(Resource::kindFromText("process"), Resource::Kind::process);
-    EXPECT_EQ(Resource::kindFromText("VM"), std::nullopt);
-    EXPECT_EQ(Resource::kindFromText(""), std::nullopt);
+    EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>("vm"), Resource::Kind::vm);
+    EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>("container"), Resource::Kind::container);
+    EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>("process"), Resource::Kind::process);
+    EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>("VM"), std::nullopt);
+    EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>(""), std::nullopt);
     for (auto kind : {Resource::Kind::vm, Resource::Kind::container, Resource::Kind::process})
-        EXPECT_EQ(Resource::kindFromText(Resource::kindText(kind)), kind);
+        EXPECT_EQ(StoredJson::enumNamed<Resource::Kind>(StoredJson::nameOf(kind)), kind);
 }
