@@ -22,14 +22,6 @@ constexpr size_t titleReadLimit = 524288;
 constexpr size_t titleLength = 90;
 constexpr double gitTimeout = 10;
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\n\r\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return "";
-    auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_string()) return std::nullopt;
@@ -188,12 +180,12 @@ CheckReport worktree(const std::string& path, std::string_view locale) {
         if (!line.empty()) ++changed;
     std::optional<int64_t> unpushed;
     if (auto count = git({"-C", path, "rev-list", "--count", "HEAD", "--not", "--remotes"}))
-        unpushed = wholeNumber(trimmed(*count));
+        unpushed = wholeNumber(Text::trimmed(*count));
     // Without a first commit there is nothing to push; any other failure leaves it unknown.
     if (!unpushed && !git({"-C", path, "rev-parse", "--verify", "--quiet", "HEAD"})) unpushed = 0;
 
     CheckReport report;
-    std::string branchName = branch ? trimmed(*branch) : "";
+    std::string branchName(branch ? Text::trimmed(*branch) : "");
     if (!branchName.empty()) report.facts.push_back("Branch: " + branchName + ".");
     report.facts.push_back(changed ? Format::count(changed, "file", std::nullopt, locale) + " with uncommitted changes."
                                    : "No uncommitted changes.");
@@ -267,7 +259,7 @@ std::optional<std::string> title(const std::string& transcript) {
         if (named && !named->empty()) return named;
         auto message = userText(object);
         if (!message) continue;
-        std::string cleaned = trimmed(*message);
+        std::string cleaned(Text::trimmed(*message));
         if (cleaned.empty() || cleaned.front() == '<') continue;
         std::replace(cleaned.begin(), cleaned.end(), '\n', ' ');
         if (Text::characterCount(cleaned) > titleLength) return std::string(Text::prefix(cleaned, titleLength)) + "…";

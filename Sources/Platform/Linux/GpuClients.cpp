@@ -13,6 +13,8 @@ namespace GpuClients {
 
 namespace {
 
+// An fdinfo value without the blanks around it. Kept here: this layer sits below the core's
+// Text::trimmed and may not include it.
 std::string_view trimmed(std::string_view text) {
     size_t start = text.find_first_not_of(" \t");
     if (start == std::string_view::npos) return {};

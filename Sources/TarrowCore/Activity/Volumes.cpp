@@ -36,13 +36,6 @@ nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text,
 
 bool succeeded(const std::optional<Shell::Result>& result) { return result && result->ok(); }
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view space = " \t\n\r\v\f";
-    size_t start = text.find_first_not_of(space);
-    if (start == std::string_view::npos) return {};
-    return std::string(text.substr(start, text.find_last_not_of(space) - start + 1));
-}
-
 std::vector<std::string> withArguments(std::vector<std::string> command, const std::vector<std::string>& more) {
     command.insert(command.end(), more.begin(), more.end());
     return command;
@@ -177,7 +170,7 @@ std::map<std::string, std::vector<ContainerVolume::User>> parseContainerMounts(s
 
 std::string firstLine(const Shell::Result& result) {
     if (result.timedOut) return "it took too long";
-    std::string text = trimmed(result.err.empty() ? result.out : result.err);
+    std::string_view text = Text::trimmed(result.err.empty() ? result.out : result.err);
     auto lines = Text::split(text, '\n');
     if (lines.empty()) return "exit " + std::to_string(result.status);
     return std::string(lines.front());

@@ -100,12 +100,6 @@ void addPatchedFiles(std::vector<ToolEvent>& events, const std::vector<std::stri
     }
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 std::optional<std::string> stringField(std::string_view name, std::string_view text) {
@@ -135,7 +129,7 @@ std::vector<std::string> filesInPatch(std::string_view patch) {
             at += header.size();
             size_t end = patch.find_first_of("\n\\", at);
             if (end == std::string_view::npos) end = patch.size();
-            std::string path(trimBlanks(patch.substr(at, end - at)));
+            std::string path(Text::trimmed(patch.substr(at, end - at), " \t"));
             at = end;
             if (!path.empty() && std::find(paths.begin(), paths.end(), path) == paths.end())
                 paths.push_back(std::move(path));

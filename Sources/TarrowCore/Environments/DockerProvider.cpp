@@ -18,12 +18,6 @@ const std::vector<std::string> listCommand = {"ps", "--no-trunc", "--format", "{
 // What the CLI says when the engine runs but its socket refuses this account.
 const std::string noPermissionNote = "Docker is running but this account may not use it: add it to the docker group";
 
-std::string_view trimmed(std::string_view text, std::string_view blanks) {
-    size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
 // The JSON objects of a one-object-per-line output; other lines are skipped.
 std::vector<nlohmann::json> objectLines(std::string_view out) {
     std::vector<nlohmann::json> objects;
@@ -155,7 +149,7 @@ std::optional<int> DockerProvider::engineCPUs(Instant now) {
     }
     std::optional<int> cpus;
     if (auto result = tools_.tool("docker", {"info", "--format", "{{.NCPU}}"}, 6); result && result->ok())
-        cpus = Text::parseWhole<int>(trimmed(result->out, " \t\r\n"));
+        cpus = Text::parseWhole<int>(Text::trimmed(result->out, " \t\r\n"));
     std::lock_guard guard(lock_);
     cpus_ = {cpus, now};
     return cpus;

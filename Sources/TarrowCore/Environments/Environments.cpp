@@ -50,10 +50,8 @@ std::optional<Instant> dockerDate(const std::optional<std::string>& text) {
 }
 
 int64_t bytes(std::string_view text) {
-    size_t start = text.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return 0;
-    size_t end = text.find_last_not_of(" \t");
-    text = text.substr(start, end - start + 1);
+    text = Text::trimmed(text, " \t");
+    if (text.empty()) return 0;
 
     size_t numberEnd = 0;
     while (numberEnd < text.size() && ((text[numberEnd] >= '0' && text[numberEnd] <= '9') || text[numberEnd] == '.'))

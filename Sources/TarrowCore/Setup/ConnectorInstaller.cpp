@@ -227,17 +227,13 @@ void restoreStatusLineIfRemoved(const ClaudePaths& paths) {
 
 std::string firstLine(const Shell::Result& result) {
     if (result.timedOut) return "it took too long";
-    std::string_view text = result.err.find_first_not_of(" \t\r\n\v\f") == std::string::npos ? result.out : result.err;
+    std::string_view text = Text::trimmed(result.err).empty() ? result.out : result.err;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
-        auto first = line.find_first_not_of(" \t\r\v\f");
-        if (first != std::string_view::npos) {
-            auto last = line.find_last_not_of(" \t\r\v\f");
-            return std::string(line.substr(first, last - first + 1));
-        }
+        if (auto trimmed = Text::trimmed(line); !trimmed.empty()) return std::string(trimmed);
         start = end + 1;
     }
     return "exit " + std::to_string(result.status);

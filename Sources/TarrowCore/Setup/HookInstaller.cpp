@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Support/JsonNesting.h"
+#include "Support/Text.h"
 
 #include <unistd.h>
 
@@ -170,11 +171,9 @@ bool isInstalled(const ClaudePaths& paths) { return !ownCommands(paths).empty();
 std::optional<std::string> installedVersion(const ClaudePaths& paths) {
     auto text = Files::read(versionFile(paths));
     if (!text) return std::nullopt;
-    constexpr std::string_view blanks = " \t\r\n\v\f";
-    auto first = text->find_first_not_of(blanks);
-    if (first == std::string::npos) return std::nullopt;
-    auto last = text->find_last_not_of(blanks);
-    return text->substr(first, last - first + 1);
+    std::string_view version = Text::trimmed(*text);
+    if (version.empty()) return std::nullopt;
+    return std::string(version);
 }
 
 bool needsUpgrade(const ClaudePaths& paths) {

@@ -115,6 +115,32 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
     return pieces;
 }
 
+std::string_view trimmed(std::string_view text, std::string_view blanks) {
+    size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) return text.substr(text.size());
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
+std::string_view trimmedSpaces(std::string_view text) {
+    // Whether the character at the start (or the end) of `rest` is a space; `width` is its length in bytes.
+    auto isSpace = [](std::string_view rest, bool fromEnd, size_t& width) {
+        size_t start = 0;
+        if (fromEnd) {
+            start = rest.size() - 1;
+            while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80) --start;
+        }
+        utf8proc_int32_t point;
+        utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(rest.data() + start),
+                                                 static_cast<utf8proc_ssize_t>(rest.size() - start), &point);
+        width = used > 0 ? static_cast<size_t>(used) : 1;
+        return used > 0 && (point == '\t' || utf8proc_category(point) == UTF8PROC_CATEGORY_ZS);
+    };
+    size_t width = 0;
+    while (!text.empty() && isSpace(text, false, width)) text.remove_prefix(width);
+    while (!text.empty() && isSpace(text, true, width)) text.remove_suffix(width);
+    return text;
+}
+
 std::string asciiLower(std::string_view text) {
     std::string out(text);
     for (char& c : out)

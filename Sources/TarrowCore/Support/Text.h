@@ -30,6 +30,17 @@ int numericCompare(std::string_view a, std::string_view b);
 // as one, leading and trailing ones are ignored). The views point into `text`.
 std::vector<std::string_view> split(std::string_view text, char separator);
 
+// ASCII white space: space, tab, line feed, carriage return, vertical tab, form feed.
+inline constexpr std::string_view asciiBlanks = " \t\n\r\v\f";
+
+// `text` without the bytes of `blanks` at either end (empty when it holds nothing else).
+// The view points into `text`.
+std::string_view trimmed(std::string_view text, std::string_view blanks = asciiBlanks);
+
+// `text` without tabs and Unicode space separators (category Zs: the space, the no-break
+// space, U+2000 to U+200A, the ideographic space and the like) at either end. Line ends stay.
+std::string_view trimmedSpaces(std::string_view text);
+
 // The number that makes up all of `text`: digits with an optional sign ("+" too), or for
 // a floating-point `T` also a fraction and exponent. None for anything else, blanks
 // included, or a value out of `T`'s range.

@@ -4,7 +4,6 @@
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
-#include <utf8proc.h>
 
 #include <algorithm>
 
@@ -24,27 +23,6 @@ double percentOf(const nlohmann::json& object) {
     return found != object.end() && found->is_number() ? found->get<double>() : 0;
 }
 
-// Spaces (the Unicode space separators) and tabs trimmed from both ends.
-std::string_view trimmed(std::string_view text) {
-    auto isSpace = [](std::string_view rest, bool fromEnd, size_t& width) {
-        // Decode the character at the start (or the end) of `rest`.
-        size_t start = 0;
-        if (fromEnd) {
-            start = rest.size() - 1;
-            while (start > 0 && (static_cast<unsigned char>(rest[start]) & 0xC0) == 0x80) --start;
-        }
-        utf8proc_int32_t point;
-        utf8proc_ssize_t used = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(rest.data() + start),
-                                                 static_cast<utf8proc_ssize_t>(rest.size() - start), &point);
-        width = used > 0 ? static_cast<size_t>(used) : 1;
-        return used > 0 && (point == '\t' || utf8proc_category(point) == UTF8PROC_CATEGORY_ZS);
-    };
-    size_t width = 0;
-    while (!text.empty() && isSpace(text, false, width)) text.remove_prefix(width);
-    while (!text.empty() && isSpace(text, true, width)) text.remove_suffix(width);
-    return text;
-}
-
 } // namespace
 
 std::string windowKind(std::string_view label) {
@@ -55,7 +33,7 @@ std::string windowKind(std::string_view label) {
     if (has("weekly")) {
         std::string_view last = label;
         if (size_t dot = label.rfind("\u00B7"); dot != std::string_view::npos) last = label.substr(dot + 2);
-        return "model:" + std::string(trimmed(last));
+        return "model:" + std::string(Text::trimmedSpaces(last));
     }
     std::string kind = l;
     for (char& c : kind)

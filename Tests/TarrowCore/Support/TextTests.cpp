@@ -50,6 +50,37 @@ TEST(Text, SplitDropsEmptyPieces) {
     EXPECT_TRUE(Text::split(",,,", ',').empty());
 }
 
+TEST(Text, TrimmedDropsBlanksAtBothEnds) {
+    struct Case {
+        std::string_view text, blanks, expected;
+    };
+    const Case cases[] = {
+        {"  42\n", Text::asciiBlanks, "42"},
+        {"\t\r\n\v\f a b \f\v\n\r\t", Text::asciiBlanks, "a b"},
+        {"middle  kept", Text::asciiBlanks, "middle  kept"},
+        {" \t\n ", Text::asciiBlanks, ""},
+        {"", Text::asciiBlanks, ""},
+        {"\u00A0no-break\u00A0", Text::asciiBlanks, "\u00A0no-break\u00A0"},
+        {" 4\r\n", " \t", "4\r\n"},
+        {"//a/b//", "/", "a/b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Text::trimmed(c.text, c.blanks), c.expected) << c.text;
+    EXPECT_EQ(Text::trimmed(" default \n"), "default");
+}
+
+TEST(Text, TrimmedSpacesDropsTabsAndUnicodeSpaces) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {" Opus ", "Opus"},
+        {"\u00A0Sonnet\t", "Sonnet"},
+        {"\u2003\u3000wide\u202F", "wide"},
+        {"line\n", "line\n"},
+        {"\u00A0\t ", ""},
+        {"a\u00A0b", "a\u00A0b"},
+        {"\xff x", "\xff x"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Text::trimmedSpaces(text), expected) << text;
+}
+
 TEST(Text, ParseWholeTakesOnlyANumberAsAWhole) {
     EXPECT_EQ(Text::parseWhole<int>("42"), 42);
     EXPECT_EQ(Text::parseWhole<int>("+42"), 42);
