@@ -16,7 +16,7 @@
 #include "Activity/CommandAttribution.h"
 #include "Activity/MetricsSampler.h"
 #include "Activity/NetworkSampler.h"
-#include "Activity/SerialWorker.h"
+#include "System/SerialWorker.h"
 #include "Activity/SnapshotBuilder.h"
 #include "Activity/SystemSampler.h"
 #include "Activity/Volumes.h"
