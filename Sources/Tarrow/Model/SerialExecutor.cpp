@@ -1,33 +1,16 @@
 #include "Model/SerialExecutor.h"
 
-#include <QThread>
-
 #include <future>
 
-SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), thread_(new QThread), worker_(new QObject) {
-    thread_->setObjectName(QString::fromStdString(name_));
-    worker_->moveToThread(thread_);
-    thread_->start();
-}
-
-SerialExecutor::~SerialExecutor() {
-    thread_->quit();
-    thread_->wait();
-    // Queued jobs that never ran go with the worker.
-    delete worker_;
-    delete thread_;
-}
+SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), worker_(name_) {}
 
 void SerialExecutor::post(std::function<void()> job) {
     uint64_t number = ++posted_;
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, number, job = std::move(job)] {
-            running_ = number;
-            job();
-            running_ = 0;
-        },
-        Qt::QueuedConnection);
+    worker_.post([this, number, job = std::move(job)] {
+        running_ = number;
+        job();
+        running_ = 0;
+    });
 }
 
 void SerialExecutor::waitForPosted() {

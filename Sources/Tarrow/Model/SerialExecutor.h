@@ -1,10 +1,12 @@
 #pragma once
-// One background thread that runs posted jobs one after another, in the order they were
-// posted. Each refresh loop of the app model has its own, so a slow loop never holds up
-// another and a loop never overlaps itself.
+// One background thread (a core `SerialWorker`) that runs posted jobs one after another, in
+// the order they were posted, numbering them for the watchdog. Each refresh loop of the app
+// model has its own, so a slow loop never holds up another and a loop never overlaps itself.
 //
 // `run` is the pattern of every loop: slow work here, then its result handed to an object
 // on the GUI thread with a queued call, and dropped when that object is gone by then.
+
+#include "System/SerialWorker.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -18,13 +20,11 @@
 #include <optional>
 #include <string>
 
-class QThread;
-
 class SerialExecutor {
 public:
     explicit SerialExecutor(std::string name);
     // Lets the running job finish, drops the queued ones and ends the thread.
-    ~SerialExecutor();
+    ~SerialExecutor() = default;
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
 
@@ -60,8 +60,8 @@ public:
 
 private:
     std::string name_;
-    QThread* thread_;
-    QObject* worker_;
     std::atomic<uint64_t> posted_{0};
     std::atomic<uint64_t> running_{0};
+    // Last: it stops first, before the counters its jobs set go away.
+    SerialWorker worker_;
 };

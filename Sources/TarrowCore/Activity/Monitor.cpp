@@ -1,16 +1,14 @@
 #include "Activity/Monitor.h"
 
 #include "Activity/ActivityTables.h"
-#include "Claude/Transcript.h"
 #include "Hooks/HookLog.h"
 #include "Platform/Files.h"
 #include "Setup/ContainerHook.h"
-#include "Store/ReadingTables.h"
-#include "Support/Text.h"
 
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -19,28 +17,9 @@ namespace {
 constexpr uint64_t containerLogLimit = 2'000'000;
 constexpr double containerLogDays = 3;
 
-constexpr const char* systemKind = "system";
-constexpr const char* claudeKind = "claude";
-
 IndexStore::Opening openStore(const ClaudePaths& paths, bool keep) {
     if (!keep) return {};
     return IndexStore::openReporting(paths.indexStoreFile());
-}
-
-// The size of a file, 0 when it cannot be read: an entry cached at size 0 then stays in use
-// for as long as the size cannot be read.
-uint64_t fileSize(const std::string& path) {
-    auto info = Files::info(path);
-    return info && info->size > 0 ? static_cast<uint64_t>(info->size) : 0;
-}
-
-template <typename Sample>
-std::vector<Sample> decodeReadings(const std::vector<std::string>& blobs) {
-    std::vector<Sample> out;
-    out.reserve(blobs.size());
-    for (const auto& blob : blobs)
-        if (auto sample = Sample::fromJsonText(blob)) out.push_back(std::move(*sample));
-    return out;
 }
 
 } // namespace
@@ -64,7 +43,10 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       commands_(store_, now),
       usage_(store_, now),
       codex_(store_, now),
-      history_(store_) {}
+      history_(store_),
+      tails_(locator_, paths_),
+      timelines_(locator_, paths_),
+      kept_(store_) {}
 
 Monitor::~Monitor() = default;
 
@@ -98,7 +80,7 @@ ActivitySnapshot Monitor::activity(Instant now) {
     // 10–11. Each live session's latest tool call and model.
     std::unordered_map<std::string, ToolEvent> lastEvents;
     std::unordered_map<std::string, std::string> models;
-    readTails(live, hook, now, lastEvents, models);
+    tails_.read(live, hook, now, lastEvents, models);
 
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
@@ -111,8 +93,8 @@ ActivitySnapshot Monitor::activity(Instant now) {
 
     // 15–16. Metrics, then the kept readings.
     addMetrics(snapshot, table, now);
-    keep(snapshot.system, snapshot.metrics, now);
-    forgetTimelines(live, now);
+    kept_.keep(snapshot.system, snapshot.metrics, now);
+    timelines_.forget(live, now);
     return snapshot;
 }
 
@@ -137,68 +119,6 @@ std::shared_ptr<const HookLogReader::Read> Monitor::withContainerLogs(const std:
     hook->traces = std::move(inside.traces);
     for (auto& [sessionId, ended] : inside.ended) hook->ended.try_emplace(sessionId, ended);
     return hook;
-}
-
-void Monitor::readTails(const std::vector<LiveSession>& live, const std::shared_ptr<const HookLogReader::Read>& hook,
-                        Instant now, std::unordered_map<std::string, ToolEvent>& lastEvents,
-                        std::unordered_map<std::string, std::string>& models) {
-    std::unordered_set<std::string> liveIDs;
-    for (const auto& session : live) {
-        const std::string& id = session.sessionId;
-        liveIDs.insert(id);
-        auto path = locator_.path(id, paths_, now);
-        if (!path) continue;
-        uint64_t size = fileSize(*path);
-        auto entry = tails_.find(id);
-        bool known = entry != tails_.end();
-        // A transcript that grew from the end of a line is read on from there; any other change
-        // reads its tail again, and a tail that cannot be read leaves the previous reading.
-        if (!(known && entry->second.size == size) && !(known && readOn(*path, size, id, entry->second))) {
-            if (auto tail = Transcript::tail(*path, tailBytes)) {
-                auto events = Transcript::events(*tail, id, false);
-                Tail fresh{size, tail->ends_with('\n') ? size : 0, std::nullopt, Transcript::lastModel(*tail)};
-                if (!events.empty()) fresh.last = std::move(events.back());
-                entry = tails_.insert_or_assign(id, std::move(fresh)).first;
-            }
-        }
-        if (entry == tails_.end()) continue;
-        if (entry->second.last) lastEvents.insert_or_assign(id, *entry->second.last);
-        if (entry->second.model) models.insert_or_assign(id, *entry->second.model);
-    }
-    std::erase_if(tails_, [&](const auto& entry) { return !liveIDs.contains(entry.first); });
-
-    // The hook sees a call before the transcript holds it: a later hook event wins. Each
-    // session's latest hook event is looked for only in a reading not seen before.
-    auto later = [](std::unordered_map<std::string, ToolEvent>& latest, const ToolEvent& event) {
-        auto known = latest.find(event.sessionId);
-        if (known == latest.end()) latest.emplace(event.sessionId, event);
-        else if (event.start > known->second.start) known->second = event;
-    };
-    if (latestFrom_ != hook) {
-        latestHook_.clear();
-        for (const auto& event : hook->events) later(latestHook_, event);
-        latestFrom_ = hook;
-    }
-    for (const auto& [sessionId, event] : latestHook_) later(lastEvents, event);
-}
-
-bool Monitor::readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail) {
-    if (tail.read == 0 || size <= tail.size || size - tail.read > tailBytes) return false;
-    auto piece = Files::readRange(path, static_cast<int64_t>(tail.read), size - tail.read);
-    if (!piece || piece->size() != size - tail.read) return false;
-    std::string text = Text::validUtf8(*piece);
-    std::vector<Transcript::ToolResult> results;
-    auto events = Transcript::events(text, sessionId, false, &results);
-    if (!events.empty()) {
-        tail.last = std::move(events.back());
-    } else if (tail.last) {
-        for (const auto& result : results)
-            if (result.toolUseId == tail.last->id) Transcript::complete(*tail.last, result);
-    }
-    if (auto model = Transcript::lastModel(text)) tail.model = std::move(model);
-    tail.size = size;
-    tail.read = piece->ends_with('\n') ? size : 0;
-    return true;
 }
 
 std::optional<CodexActivity> Monitor::codexInput(const ProcessTable& table) {
@@ -234,36 +154,23 @@ void Monitor::addMetrics(ActivitySnapshot& snapshot, const ProcessTable& table, 
 }
 
 void Monitor::refreshHistory(Instant now) {
-    {
-        std::lock_guard guard(lock_);
-        if (historyReading_) return;
-        historyReading_ = true;
-    }
-    historyWorker_.post([this, now] {
+    historyReads_.start([this, now] {
         if (sources_.historyRead) sources_.historyRead(history_, paths_, now);
         else history_.refresh(paths_, now, 10);
-        std::lock_guard guard(lock_);
-        historyReading_ = false;
     });
 }
 
 void Monitor::refreshCodex(Instant now) {
-    {
-        std::lock_guard guard(lock_);
-        if (!codexOn_ || codexReading_) return;
-        codexReading_ = true;
-    }
-    codexWorker_.post([this, now] {
+    if (!codexEnabled()) return;
+    codexReads_.start([this, now] {
         if (sources_.codexRead) sources_.codexRead(codex_, codexPaths_, now);
         else codex_.refresh(codexPaths_, now, 5, static_cast<int64_t>(readBudget));
-        std::lock_guard guard(lock_);
-        codexReading_ = false;
     });
 }
 
 void Monitor::waitForBackgroundReads() {
-    historyWorker_.waitUntilIdle();
-    codexWorker_.waitUntilIdle();
+    historyReads_.waitUntilIdle();
+    codexReads_.waitUntilIdle();
 }
 
 std::vector<SessionRecord> Monitor::records() const {
@@ -303,61 +210,12 @@ void Monitor::refreshCommands(Instant now) { commands_.refresh(paths_, now); }
 
 bool Monitor::refreshUsage(Instant now) { return usage_.refresh(paths_, now, readBudget).moreToRead; }
 
-void Monitor::keep(const std::optional<SystemSample>& system, const std::optional<MetricsSample>& claude, Instant now) {
-    if (!store_) return;
-    std::vector<SystemSample> systems;
-    std::vector<MetricsSample> claudes;
-    {
-        std::lock_guard guard(lock_);
-        if (system) pendingSystem_.push_back(*system);
-        if (claude) pendingClaude_.push_back(*claude);
-        // Written once the oldest machine sample is old enough; the assistant's go with them.
-        if (pendingSystem_.empty() || !(now - pendingSystem_.front().t >= readingEvery)) return;
-        systems.swap(pendingSystem_);
-        claudes.swap(pendingClaude_);
-    }
-    Instant keepFrom = now - keepReadingsDays * 86400.0;
-    if (auto average = SystemSample::average(systems))
-        ReadingTables::addReading(*store_, systemKind, average->t, average->json(), keepFrom);
-    if (auto average = MetricsSample::average(claudes))
-        ReadingTables::addReading(*store_, claudeKind, average->t, average->json(), keepFrom);
-}
+std::vector<SystemSample> Monitor::systemReadings(Instant since) const { return kept_.systemReadings(since); }
 
-std::vector<SystemSample> Monitor::systemReadings(Instant since) const {
-    if (!store_) return {};
-    return decodeReadings<SystemSample>(ReadingTables::readings(*store_, systemKind, since));
-}
-
-std::vector<MetricsSample> Monitor::claudeReadings(Instant since) const {
-    if (!store_) return {};
-    return decodeReadings<MetricsSample>(ReadingTables::readings(*store_, claudeKind, since));
-}
+std::vector<MetricsSample> Monitor::claudeReadings(Instant since) const { return kept_.claudeReadings(since); }
 
 std::vector<ToolEvent> Monitor::timeline(const std::string& sessionId, Instant now) {
-    std::vector<ToolEvent> events;
-    if (auto path = locator_.path(sessionId, paths_, now)) {
-        uint64_t size = fileSize(*path);
-        bool current = false;
-        {
-            std::lock_guard guard(timelineLock_);
-            if (auto cached = timelines_.find(sessionId); cached != timelines_.end()) {
-                cached->second.asked = now;
-                current = cached->second.size == size;
-            }
-        }
-        // Parsed outside the lock: two requests may both parse, the later store wins.
-        if (!current) {
-            if (auto tail = Transcript::tail(*path, timelineBytes)) {
-                auto parsed = Transcript::events(*tail, sessionId, false);
-                std::lock_guard guard(timelineLock_);
-                timelines_.insert_or_assign(sessionId, Timeline{size, std::move(parsed), now});
-            }
-        }
-        // A transcript that cannot be read this time gives the events of its last read.
-        std::lock_guard guard(timelineLock_);
-        if (auto cached = timelines_.find(sessionId); cached != timelines_.end()) events = cached->second.events;
-    }
-
+    std::vector<ToolEvent> events = timelines_.events(sessionId, now);
     std::unordered_set<std::string> inTranscript;
     for (const auto& event : events) inTranscript.insert(event.id);
     std::shared_ptr<const HookLogReader::Read> hook;
@@ -371,15 +229,6 @@ std::vector<ToolEvent> Monitor::timeline(const std::string& sessionId, Instant n
     std::stable_sort(events.begin(), events.end(),
                      [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });
     return events;
-}
-
-void Monitor::forgetTimelines(const std::vector<LiveSession>& live, Instant now) {
-    std::unordered_set<std::string_view> liveIDs;
-    for (const auto& session : live) liveIDs.insert(session.sessionId);
-    std::lock_guard guard(timelineLock_);
-    std::erase_if(timelines_, [&](const auto& entry) {
-        return !liveIDs.contains(entry.first) && now - entry.second.asked > timelineKeepSeconds;
-    });
 }
 
 Volumes::Scan Monitor::volumes(Instant now) {

@@ -13,12 +13,15 @@
 // two workers of the monitor's own, at most one read of each queued or running.
 
 #include "Activity/ActivityModel.h"
+#include "Activity/BackgroundReader.h"
 #include "Activity/CommandAttribution.h"
+#include "Activity/KeptReadings.h"
 #include "Activity/MetricsSampler.h"
 #include "Activity/NetworkSampler.h"
-#include "Activity/SerialWorker.h"
 #include "Activity/SnapshotBuilder.h"
 #include "Activity/SystemSampler.h"
+#include "Activity/TimelineCache.h"
+#include "Activity/TranscriptTails.h"
 #include "Activity/Volumes.h"
 #include "Claude/CommandIndex.h"
 #include "Claude/DesktopSessions.h"
@@ -43,24 +46,23 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class Monitor {
 public:
     // Kept readings: rows of each kind older than this are deleted when that kind is written.
-    static constexpr int keepReadingsDays = 7;
+    static constexpr int keepReadingsDays = KeptReadings::keepDays;
     // Kept readings: the buffers are averaged and written once the oldest machine sample is
     // this many seconds old.
-    static constexpr double readingEvery = 10;
+    static constexpr double readingEvery = KeptReadings::readingEvery;
     // Bytes the token scan and the Codex read take per call at most.
     static constexpr uint64_t readBudget = 300'000'000;
     // The end of a transcript read for a live session's latest tool call and model.
-    static constexpr size_t tailBytes = 400'000;
+    static constexpr size_t tailBytes = TranscriptTails::tailBytes;
     // The end of a transcript read for a timeline.
-    static constexpr size_t timelineBytes = 3'000'000;
+    static constexpr size_t timelineBytes = TimelineCache::timelineBytes;
     // A cached timeline of a session that is no longer live is dropped after this long unasked.
-    static constexpr double timelineKeepSeconds = 600;
+    static constexpr double timelineKeepSeconds = TimelineCache::keepSeconds;
 
     // What the monitor reads of the running system. The defaults are the real ones; tests and
     // benchmarks replace some.
@@ -150,18 +152,6 @@ public:
     const std::string& storeNotice() const { return storeNotice_; }
 
 private:
-    struct Tail {
-        uint64_t size = 0;
-        uint64_t read = 0; // the transcript's bytes taken when they end a line, else 0
-        std::optional<ToolEvent> last;
-        std::optional<std::string> model;
-    };
-    struct Timeline {
-        uint64_t size = 0;
-        std::vector<ToolEvent> events;
-        Instant asked;
-    };
-
     Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexStore::Opening opening);
 
     void refreshHistory(Instant now);
@@ -171,17 +161,8 @@ private:
     std::shared_ptr<const HookLogReader::Read> withContainerLogs(const std::optional<EnvironmentScan>& scan,
                                                                  std::shared_ptr<const HookLogReader::Read> host,
                                                                  Instant now);
-    // Each live session's last tool call and model, from its transcript's tail or the hook.
-    void readTails(const std::vector<LiveSession>& live, const std::shared_ptr<const HookLogReader::Read>& hook,
-                   Instant now, std::unordered_map<std::string, ToolEvent>& lastEvents,
-                   std::unordered_map<std::string, std::string>& models);
-    // Reads on from where the last reading of a grown transcript ended; false when it cannot.
-    static bool readOn(const std::string& path, uint64_t size, const std::string& sessionId, Tail& tail);
     std::optional<CodexActivity> codexInput(const ProcessTable& table);
     void addMetrics(ActivitySnapshot& snapshot, const ProcessTable& table, Instant now);
-    void keep(const std::optional<SystemSample>& system, const std::optional<MetricsSample>& claude, Instant now);
-    // Drops the cached timelines of sessions that are not live and were not asked for lately.
-    void forgetTimelines(const std::vector<LiveSession>& live, Instant now);
 
     const ClaudePaths paths_;
     Sources sources_;
@@ -208,27 +189,18 @@ private:
     CodexIndex codex_;
     SessionHistory history_;
 
-    // Touched by `activity` alone, which never runs twice at once.
-    std::unordered_map<std::string, Tail> tails_;
-    // Each session's latest call in the hook reading `latestFrom_`.
-    std::shared_ptr<const HookLogReader::Read> latestFrom_;
-    std::unordered_map<std::string, ToolEvent> latestHook_;
+    TranscriptTails tails_;
+    TimelineCache timelines_;
+    KeptReadings kept_;
 
     mutable std::mutex lock_; // guards the fields below; never held across a reader call or I/O
     bool codexOn_ = false;
-    bool codexReading_ = false;
-    bool historyReading_ = false;
-    std::vector<SystemSample> pendingSystem_;
-    std::vector<MetricsSample> pendingClaude_;
     std::optional<EnvironmentScan> environments_;
     Instant lastStats_{-1e300};
     std::shared_ptr<const HookLogReader::Read> hook_; // the last cycle's, never changed once made
     std::vector<SessionRecord> recordList_;
 
-    std::mutex timelineLock_; // guards `timelines_` only; never held together with `lock_`
-    std::unordered_map<std::string, Timeline> timelines_;
-
-    // Last: they stop first, before the readers their jobs use go away.
-    SerialWorker historyWorker_{"history"};
-    SerialWorker codexWorker_{"codex"};
+    // Last: they stop first, before the readers their reads use go away.
+    BackgroundReader historyReads_{"history"};
+    BackgroundReader codexReads_{"codex"};
 };

@@ -379,6 +379,11 @@ std::optional<std::string> lastModel(std::string_view text) {
     return std::string(text.substr(start, end - start));
 }
 
+uint64_t size(const std::string& path) {
+    auto info = Files::info(path);
+    return info && info->size > 0 ? static_cast<uint64_t>(info->size) : 0;
+}
+
 std::optional<std::string> tail(const std::string& path, size_t maxBytes) {
     auto info = Files::info(path);
     if (!info) return std::nullopt;

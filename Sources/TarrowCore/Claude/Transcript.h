@@ -62,6 +62,10 @@ std::optional<uint64_t> readLines(const std::string& path, uint64_t from, uint64
 // two names (a link inside the projects folder) is given by the name that is not a link.
 std::vector<std::string> projectFolders(const std::string& projectsDir);
 
+// The size of a transcript, 0 when it cannot be read: a cache entry kept at size 0 then stays
+// in use for as long as the size cannot be read.
+uint64_t size(const std::string& path);
+
 // The last at most `maxBytes` bytes of a file starting at a line boundary, invalid UTF-8
 // replaced. When the window starts inside the file its cut first line is dropped; none when
 // the file cannot be read, is empty, or the window holds no line feed.

@@ -1,10 +1,11 @@
 #include "Usage/UsageScanner.h"
 
 #include "Claude/FileOffsetTables.h"
-#include "Claude/Transcript.h"
-#include "Claude/TranscriptScan.h"
 #include "Platform/Files.h"
 #include "Store/IndexStore.h"
+#include "Usage/ProjectNames.h"
+#include "Usage/TranscriptListing.h"
+#include "Usage/UsageLineCounter.h"
 #include "Usage/UsageTables.h"
 
 #include <simdjson.h>
@@ -14,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <thread>
@@ -23,136 +23,13 @@
 namespace {
 
 using namespace std::string_view_literals;
-using simdjson::ondemand::json_type;
-using TranscriptScan::forEachMember;
 
-constexpr size_t shortestLine = 41;
-constexpr std::string_view usageNeedle = "\"usage\""sv;
-constexpr std::string_view assistantNeedle = "\"assistant\""sv;
-constexpr std::string_view transcriptSuffix = ".jsonl"sv;
 constexpr std::string_view versionRow = ":usage-version"sv;
-// Listing pays off on a thread of its own from this many project folders per thread.
-constexpr size_t foldersPerThread = 16;
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// The fields of one transcript line that the count needs. The views point into the parser's
-// buffers and the line, valid until the next line is parsed.
-struct Line {
-    std::optional<std::string_view> type, requestId, uuid, timestamp, sessionId, cwd, entrypoint;
-    bool hasMessage = false;
-    std::optional<std::string_view> messageId, model;
-    bool hasUsage = false;
-    std::array<int64_t, 4> counts{}; // input, output, cache write, cache read; absent = 0
-};
-
-// A whole number: an integer, or a number with no fraction in the signed 64-bit range
-// (10.0 and 1e3 are whole, a Boolean is not a number).
-bool readWhole(simdjson::ondemand::value value, int64_t& out) {
-    simdjson::ondemand::number_type kind;
-    if (value.get_number_type().get(kind)) return false;
-    if (kind == simdjson::ondemand::number_type::signed_integer) return !value.get_int64().get(out);
-    double number;
-    if (kind == simdjson::ondemand::number_type::unsigned_integer || value.get_double().get(number)) return false;
-    if (number != std::trunc(number) || number < -9.2233720368547758e18 || number >= 9.2233720368547758e18)
-        return false;
-    out = static_cast<int64_t>(number);
-    return true;
-}
-
-// A text member: null leaves it absent, any other type makes the line unreadable.
-bool readText(simdjson::ondemand::value value, json_type type, std::optional<std::string_view>& out) {
-    if (type == json_type::null) {
-        out.reset();
-        return true;
-    }
-    std::string_view text;
-    if (type != json_type::string || value.get_string().get(text)) return false;
-    out = text;
-    return true;
-}
-
-bool readUsage(simdjson::ondemand::object usage, Line& line) {
-    line.counts = {};
-    return forEachMember(usage, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
-        int slot = key == "input_tokens"                  ? 0
-                   : key == "output_tokens"               ? 1
-                   : key == "cache_creation_input_tokens" ? 2
-                   : key == "cache_read_input_tokens"     ? 3
-                                                          : -1;
-        if (slot < 0) return true;
-        if (type == json_type::null) {
-            line.counts[slot] = 0;
-            return true;
-        }
-        return type == json_type::number && readWhole(value, line.counts[slot]);
-    });
-}
-
-bool readMessage(simdjson::ondemand::object message, Line& line) {
-    line.messageId.reset();
-    line.model.reset();
-    line.hasUsage = false;
-    return forEachMember(message, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
-        if (key == "id") return readText(value, type, line.messageId);
-        if (key == "model") return readText(value, type, line.model);
-        if (key != "usage") return true;
-        line.hasUsage = false;
-        if (type == json_type::null) return true;
-        simdjson::ondemand::object usage;
-        if (type != json_type::object || value.get_object().get(usage) || !readUsage(usage, line)) return false;
-        line.hasUsage = true;
-        return true;
-    });
-}
-
-// Reads one line (followed in memory by at least SIMDJSON_PADDING readable bytes). False when
-// it is not one JSON object or a member used has the wrong type.
-bool parseLine(simdjson::ondemand::parser& parser, std::string_view text, size_t capacity, Line& line) {
-    line = Line{};
-    simdjson::ondemand::document doc;
-    simdjson::ondemand::object top;
-    if (parser.iterate(simdjson::padded_string_view(text.data(), text.size(), capacity)).get(doc) ||
-        doc.get_object().get(top))
-        return false;
-    bool parsed = forEachMember(top, [&](std::string_view key, simdjson::ondemand::value value, json_type type) {
-        if (key == "message") {
-            line.hasMessage = false;
-            if (type == json_type::null) return true;
-            simdjson::ondemand::object message;
-            if (type != json_type::object || value.get_object().get(message) || !readMessage(message, line))
-                return false;
-            line.hasMessage = true;
-            return true;
-        }
-        std::optional<std::string_view>* field = key == "type"         ? &line.type
-                                                 : key == "requestId"  ? &line.requestId
-                                                 : key == "uuid"       ? &line.uuid
-                                                 : key == "timestamp"  ? &line.timestamp
-                                                 : key == "sessionId"  ? &line.sessionId
-                                                 : key == "cwd"        ? &line.cwd
-                                                 : key == "entrypoint" ? &line.entrypoint
-                                                                       : nullptr;
-        return field == nullptr || readText(value, type, *field);
-    });
-    // Anything after the object means the line is not one JSON value.
-    return parsed && doc.current_location().error() == simdjson::OUT_OF_BOUNDS;
-}
 
 std::string_view lastComponentWithoutExtension(std::string_view path) {
     if (size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
     if (size_t dot = path.rfind('.'); dot != std::string_view::npos && dot > 0) path = path.substr(0, dot);
     return path;
-}
-
-// The parent folder the way path texts are cut: "/a/b" → "/a", "/a" → "/", "a" → "".
-std::string_view parentFolder(std::string_view path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string_view::npos) return {};
-    if (slash == 0) return path.substr(0, 1);
-    return path.substr(0, slash);
 }
 
 // Stored seen lines: fields escaped so that neither the field separator nor a line feed
@@ -249,13 +126,6 @@ void UsageScanner::FileState::remember(Seen entry) {
 
 // MARK: One call
 
-struct UsageScanner::Listed {
-    std::string path;
-    uint64_t size = 0;
-    double modified = 0;
-    uint64_t unread = 0; // all of it when new or cut
-};
-
 // The tools of one reading thread: its JSON reader, and one buffer that pieces are read into,
 // with room for the JSON reader's look-ahead after them.
 struct UsageScanner::Reader {
@@ -294,145 +164,6 @@ struct UsageScanner::Call {
     std::map<std::string, std::string> newNames;
 };
 
-namespace {
-
-// Every transcript below `projects` changed after `cutoff`, newest first (equal dates in the
-// order of listing). Each folder is held open while its entries are looked at, so one look at a
-// transcript costs no walk along its path. Project folders are independent: with many of them,
-// up to `threads` threads look at them at once, and their lists are joined in the order of
-// listing, as one thread would make them. `measure` sets what is unread of each project's files.
-template <typename Listed, typename Measure>
-std::vector<Listed> listTranscripts(const std::string& projects, double cutoff, size_t threads, Measure measure) {
-    auto root = Files::OpenFolder::open(projects);
-    if (!root) return {};
-    std::vector<Files::OpenFolder::Entry> folders = root->entries();
-    std::erase_if(folders, [](const Files::OpenFolder::Entry& entry) { return !entry.mayBeFolder; });
-
-    std::vector<std::vector<Listed>> found(folders.size());
-    auto listProject = [&](size_t index) {
-        auto folder = root->folder(folders[index].name);
-        if (!folder) return;
-        std::vector<Listed>& out = found[index];
-        // Keeps a transcript of the window; false when it is certainly no folder.
-        auto consider = [&](const Files::OpenFolder& in, const std::string& name, const std::string& path) {
-            auto info = in.info(name);
-            if (!info) return false;
-            if (info->isRegular && info->size >= 0 && info->modified > cutoff)
-                out.push_back(Listed{path, static_cast<uint64_t>(info->size), info->modified});
-            return info->isDirectory;
-        };
-        const std::string folderPath = projects + "/" + folders[index].name;
-        for (const Files::OpenFolder::Entry& entry : folder->entries()) {
-            const std::string path = folderPath + "/" + entry.name;
-            // A transcript is no folder: its "subagents" cannot be listed, so that is not tried.
-            if (endsWith(entry.name, transcriptSuffix) ? !consider(*folder, entry.name, path) : !entry.mayBeFolder)
-                continue;
-            auto agents = folder->folder(entry.name + "/subagents");
-            if (!agents) continue;
-            for (const Files::OpenFolder::Entry& name : agents->entries())
-                if (endsWith(name.name, transcriptSuffix))
-                    consider(*agents, name.name, path + "/subagents/" + name.name);
-        }
-        measure(out);
-    };
-    std::atomic<size_t> next = 0;
-    auto work = [&] {
-        for (size_t index = next++; index < folders.size(); index = next++) listProject(index);
-    };
-    const size_t count = std::min<size_t>(
-        {threads, folders.size() / foldersPerThread, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < count; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
-
-    std::vector<Listed> out;
-    for (std::vector<Listed>& list : found) std::move(list.begin(), list.end(), std::back_inserter(out));
-    std::stable_sort(out.begin(), out.end(), [](const Listed& a, const Listed& b) { return a.modified > b.modified; });
-    return out;
-}
-
-// Counts the whole lines of `text` (which the call's buffer holds, padding after it) into
-// `contributions`. Lines without both quoted words are passed over at the speed of a memory
-// scan: the text is searched for the rarer word and only the lines holding it are looked at.
-class LineCounter {
-public:
-    LineCounter(simdjson::ondemand::parser& parser, UsageScanner::FileState& state, double cutoff,
-                std::string_view fileName, UsageScanner::Buckets& contributions, std::set<std::string>& folders)
-        : parser_(parser),
-          state_(state),
-          cutoff_(cutoff),
-          fileName_(fileName),
-          contributions_(contributions),
-          folders_(folders) {}
-
-    // `text` lies in a buffer with at least SIMDJSON_PADDING readable bytes after it.
-    void countLines(std::string_view text) {
-        TranscriptScan::forEachLineContaining(text, usageNeedle, [&](std::string_view line, size_t bytesAfter) {
-            if (line.size() >= shortestLine && line.find(assistantNeedle) != std::string_view::npos)
-                count(line, line.size() + bytesAfter + simdjson::SIMDJSON_PADDING);
-        });
-    }
-
-private:
-    void add(const UsageKey& key, const TokenCounts& counts) {
-        TokenCounts& sum = contributions_[key];
-        for (size_t i = 0; i < sum.size(); ++i) sum[i] = addTokens(sum[i], counts[i]);
-    }
-
-    void count(std::string_view text, size_t capacity) {
-        if (!parseLine(parser_, text, capacity, line_)) return;
-        if (line_.type != "assistant"sv || !line_.hasMessage || !line_.hasUsage) return;
-        std::string_view model = line_.model.value_or("unknown"sv);
-        if (model == "<synthetic>"sv) return;
-        std::optional<std::string_view> id = line_.messageId   ? line_.messageId
-                                             : line_.requestId ? line_.requestId
-                                                               : line_.uuid;
-        if (!id) return;
-        const std::array<int64_t, 4>& v = line_.counts;
-
-        auto known = std::find_if(state_.seen.begin(), state_.seen.end(),
-                                  [&](const UsageScanner::Seen& entry) { return entry.id == *id; });
-        if (known != state_.seen.end()) {
-            // The same message again, usually with its output grown: only the increase counts,
-            // in the slot where the message was first counted.
-            if (!known->key) return;
-            TokenCounts increase{};
-            bool grew = false;
-            for (size_t i = 0; i < v.size(); ++i) {
-                if (v[i] > known->v[i] && __builtin_sub_overflow(v[i], known->v[i], &increase[i]))
-                    increase[i] = std::numeric_limits<int64_t>::max();
-                grew = grew || increase[i] > 0;
-                known->v[i] = std::max(known->v[i], v[i]);
-            }
-            if (grew) add(*known->key, increase);
-            return;
-        }
-
-        std::optional<Instant> time = line_.timestamp ? Transcript::date(*line_.timestamp) : std::nullopt;
-        if (!time || !(time->seconds > cutoff_)) {
-            state_.remember(UsageScanner::Seen{std::string(*id), std::nullopt, v});
-            return;
-        }
-        std::string_view cwd = line_.cwd.value_or(""sv);
-        if (!cwd.empty()) folders_.emplace(cwd);
-        UsageKey key{UsageKey::slot(*time), std::string(line_.sessionId.value_or(fileName_)), std::string(cwd),
-                     std::string(model), std::string(line_.entrypoint.value_or("unknown"sv))};
-        add(key, {v[0], v[1], v[2], v[3], 1});
-        state_.remember(UsageScanner::Seen{std::string(*id), std::move(key), v});
-    }
-
-    simdjson::ondemand::parser& parser_;
-    UsageScanner::FileState& state_;
-    double cutoff_;
-    std::string_view fileName_;
-    UsageScanner::Buckets& contributions_;
-    std::set<std::string>& folders_;
-    Line line_;
-};
-
-} // namespace
-
 UsageScanner::UsageScanner(std::shared_ptr<IndexStore> store, Instant now) : store_(std::move(store)) {
     if (store_) load(now);
 }
@@ -442,7 +173,7 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     call.cutoff = now.seconds - windowSeconds;
     call.budget = budget;
     auto listed =
-        listTranscripts<Listed>(paths.projectsDir(), call.cutoff, readingThreads, [this](std::vector<Listed>& files) {
+        TranscriptListing::list(paths.projectsDir(), call.cutoff, readingThreads, [this](std::vector<Listed>& files) {
             std::lock_guard guard(lock_);
             for (Listed& file : files) file.unread = unreadBytesLocked(file);
         });
@@ -547,8 +278,8 @@ std::optional<UsageScanner::FileRead> UsageScanner::readFile(Reader& reader, con
     if (!opened) return std::nullopt;
     FileRead read;
     read.state = std::move(state);
-    LineCounter counter(reader.parser, read.state, cutoff, lastComponentWithoutExtension(file.path), read.contributions,
-                        read.folders);
+    UsageLineCounter counter(reader.parser, read.state, cutoff, lastComponentWithoutExtension(file.path),
+                             read.contributions, read.folders);
     while (read.state.offset < file.size && readBefore + read.taken < budget) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(file.size - read.state.offset, pieceBytes));
         char* buffer = reader.room(want);
@@ -589,14 +320,7 @@ void UsageScanner::nameProjects(Call& call) {
             std::lock_guard guard(lock_);
             if (cwdProject_.contains(folder)) continue;
         }
-        std::optional<std::string> gitRoot;
-        for (const std::string& candidate : projectCandidates(folder)) {
-            if (Files::exists(candidate + "/.git")) {
-                gitRoot = candidate;
-                break;
-            }
-        }
-        std::string name = projectName(folder, gitRoot);
+        std::string name = ProjectNames::name(folder, ProjectNames::gitRoot(folder));
         call.newNames[folder] = name;
         std::lock_guard guard(lock_);
         cwdProject_[folder] = std::move(name);
@@ -683,31 +407,9 @@ std::optional<UsageScanner::FileState> UsageScanner::fileState(const std::string
 // MARK: Project names
 
 std::vector<std::string> UsageScanner::projectCandidates(std::string_view folder) {
-    std::string_view p = folder;
-    if (!p.empty() && p.back() == '/') p.remove_suffix(1);
-    for (std::string_view marker : {"/.claude/worktrees/"sv, "/.worktrees/"sv, "/worktrees/"sv})
-        if (size_t at = p.find(marker); at != std::string_view::npos) p = p.substr(0, at);
-    std::vector<std::string> out;
-    if (p.empty()) return out;
-    out.emplace_back(p);
-    while (out.size() < 12) {
-        std::string_view parent = parentFolder(out.back());
-        if (parent.empty() || parent == "/" || parent == out.back()) break;
-        out.emplace_back(parent);
-    }
-    return out;
+    return ProjectNames::candidates(folder);
 }
 
 std::string UsageScanner::projectName(std::string_view folder, const std::optional<std::string>& gitRoot) {
-    std::string base;
-    if (gitRoot) {
-        base = *gitRoot;
-    } else {
-        auto candidates = projectCandidates(folder);
-        base = candidates.empty() ? std::string(folder) : candidates.front();
-    }
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    std::string_view name = base;
-    if (size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-    return name.empty() ? "unknown" : std::string(name);
+    return ProjectNames::name(folder, gitRoot);
 }

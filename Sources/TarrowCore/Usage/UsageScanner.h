@@ -29,6 +29,9 @@
 #include <vector>
 
 class IndexStore;
+namespace TranscriptListing {
+struct Transcript;
+}
 
 class UsageScanner {
 public:
@@ -110,15 +113,13 @@ public:
     // A copy of the state of one transcript, none when it was never opened.
     std::optional<FileState> fileState(const std::string& path) const;
 
-    // The folders that may be the project root of `folder`, nearest first: worktree folders
-    // stand for their main checkout, at most 12 entries, "/" never.
+    // The same as `ProjectNames::candidates` and `ProjectNames::name`.
     static std::vector<std::string> projectCandidates(std::string_view folder);
-    // The display name of a folder's project: the git root's name when there is one.
     static std::string projectName(std::string_view folder, const std::optional<std::string>& gitRoot);
 
 private:
     struct Call;
-    struct Listed;
+    using Listed = TranscriptListing::Transcript;
     struct Reader;
     struct FileRead;
 

@@ -1,6 +1,6 @@
 #include "Usage/UsageSummary.h"
 
-#include "Usage/UsageScanner.h"
+#include "Usage/ProjectNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -230,7 +230,7 @@ Aggregate summarize(const Buckets& buckets, const std::map<std::string, std::str
         std::string project = key.cwd.empty() ? "unknown" : "";
         if (project.empty()) {
             auto found = names.find(key.cwd);
-            project = found != names.end() ? found->second : UsageScanner::projectName(key.cwd, std::nullopt);
+            project = found != names.end() ? found->second : ProjectNames::name(key.cwd, std::nullopt);
         }
         out.fourteenDays = out.fourteenDays + sums.fourteenDays;
         out.today = out.today + sums.today;

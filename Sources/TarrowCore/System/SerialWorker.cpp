@@ -1,4 +1,4 @@
-#include "Activity/SerialWorker.h"
+#include "System/SerialWorker.h"
 
 #include <pthread.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One background thread that runs the jobs posted to it one after another, in the order
 // posted. The monitor reads past transcripts and Codex's files on workers of its own so that
-// a refresh never waits for them.
+// a refresh never waits for them, and each refresh loop of the app runs on one.
 
 #include <condition_variable>
 #include <deque>
