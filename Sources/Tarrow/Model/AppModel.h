@@ -61,6 +61,8 @@
 
 class QTimer;
 class WindowSystem;
+template <typename Model>
+class SettingsTable;
 
 // Everything the model reaches outside itself, handed in so tests can replace it.
 struct ModelServices {
@@ -164,6 +166,7 @@ public:
     void setSessionRecords(std::vector<SessionRecord> value);
     UsageTab usageTab() const { return usageTab_; }
     void setUsageTab(UsageTab value);
+    // Stored under its own name on every assignment.
     const std::set<std::string>& collapsedGroups() const { return collapsedGroups_; }
     void setCollapsedGroups(std::set<std::string> value);
     bool hookInstalled() const { return hookInstalled_; }
@@ -352,7 +355,7 @@ public:
 
     // ---- Window policy.
     // Taskbar presence: while `showInDock` is off and no main window is up, none.
-    void applyDockPolicy();
+    void applyTaskbarPresence();
     void applyAppearance();
     // The side panel's drag: moves it while the pointer moves; at the end stores its screen,
     // edge and position and re-places it once. `point` in global coordinates, y downwards.
@@ -482,7 +485,12 @@ private:
     template <typename T>
     void replace(T& field, T value, Signal changed);
 
-    void readSettings();
+    // The stored settings, one row each (AppModelSettings.cpp); `storeSetting` is the
+    // setter of one.
+    static const SettingsTable<AppModel>& storedSettings();
+    template <typename T>
+    void storeSetting(T AppModel::*member, T value);
+    void codexChoiceChanged();
     void restartTimers();
     void activityTick();
     void environmentsTick();

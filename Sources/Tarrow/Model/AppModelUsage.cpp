@@ -269,6 +269,5 @@ std::optional<std::string> AppModel::sessionName(const std::string& id) const {
 void AppModel::toggleGroup(const std::string& id) {
     auto groups = collapsedGroups_;
     if (!groups.erase(id)) groups.insert(id);
-    setCollapsedGroups(groups);
-    settings_->set("collapsedGroups", std::vector<std::string>(groups.begin(), groups.end()));
+    setCollapsedGroups(std::move(groups));
 }

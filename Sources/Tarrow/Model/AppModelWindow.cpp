@@ -30,12 +30,13 @@ void presentSettings(AppModel* model, int waited) {
 
 } // namespace
 
-void AppModel::applyDockPolicy() {
+void AppModel::applyTaskbarPresence() {
     if (!windows) return;
     bool visible = windows->mainWindowVisible();
-    auto wanted = !showInDock_ && !visible ? WindowSystem::Presence::accessory : WindowSystem::Presence::regular;
-    if (windows->presence() == wanted) return;
-    windows->setPresence(wanted);
+    using Presence = WindowSystem::TaskbarPresence;
+    auto wanted = !showInDock_ && !visible ? Presence::accessory : Presence::regular;
+    if (windows->taskbarPresence() == wanted) return;
+    windows->setTaskbarPresence(wanted);
     if (visible) windows->activate();
 }
 

@@ -1,13 +1,17 @@
 #pragma once
 // The storage screens' shared choices (which screen, whose data, the Files screen's filters
 // and layout) and the two requests that open a sheet. Plain values; the enumerations are
-// stored and listed by their case names like the storage library's own.
+// stored by their case names.
 
+#include "Support/StoredFields.h"
 #include "ZovazozErar/ScanModel.h"
 
+#include <array>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // The storage screen the main window shows.
@@ -21,28 +25,60 @@ enum class StatusFilter { any, removable, safe, review, inUse };
 // The Files screen's layout.
 enum class FileViewMode { list, grid };
 
-namespace ZovazozErar {
 template <>
-struct CaseNames<StorageSection> {
-    static constexpr std::array<std::string_view, 5> names{"overview", "projects", "files", "storage", "history"};
+struct StoredJson::EnumNames<StorageSection> {
+    static constexpr std::array<std::pair<StorageSection, std::string_view>, 5> names{{
+        {StorageSection::overview, "overview"},
+        {StorageSection::projects, "projects"},
+        {StorageSection::files, "files"},
+        {StorageSection::storage, "storage"},
+        {StorageSection::history, "history"},
+    }};
 };
 template <>
-struct CaseNames<AssistantFilter> {
-    static constexpr std::array<std::string_view, 3> names{"all", "claude", "codex"};
+struct StoredJson::EnumNames<AssistantFilter> {
+    static constexpr std::array<std::pair<AssistantFilter, std::string_view>, 3> names{{
+        {AssistantFilter::all, "all"},
+        {AssistantFilter::claude, "claude"},
+        {AssistantFilter::codex, "codex"},
+    }};
 };
 template <>
-struct CaseNames<KindFilter> {
-    static constexpr std::array<std::string_view, 4> names{"all", "images", "videos", "documents"};
+struct StoredJson::EnumNames<KindFilter> {
+    static constexpr std::array<std::pair<KindFilter, std::string_view>, 4> names{{
+        {KindFilter::all, "all"},
+        {KindFilter::images, "images"},
+        {KindFilter::videos, "videos"},
+        {KindFilter::documents, "documents"},
+    }};
 };
 template <>
-struct CaseNames<StatusFilter> {
-    static constexpr std::array<std::string_view, 5> names{"any", "removable", "safe", "review", "inUse"};
+struct StoredJson::EnumNames<StatusFilter> {
+    static constexpr std::array<std::pair<StatusFilter, std::string_view>, 5> names{{
+        {StatusFilter::any, "any"},
+        {StatusFilter::removable, "removable"},
+        {StatusFilter::safe, "safe"},
+        {StatusFilter::review, "review"},
+        {StatusFilter::inUse, "inUse"},
+    }};
 };
 template <>
-struct CaseNames<FileViewMode> {
-    static constexpr std::array<std::string_view, 2> names{"list", "grid"};
+struct StoredJson::EnumNames<FileViewMode> {
+    static constexpr std::array<std::pair<FileViewMode, std::string_view>, 2> names{{
+        {FileViewMode::list, "list"},
+        {FileViewMode::grid, "grid"},
+    }};
 };
-} // namespace ZovazozErar
+// The storage library's clean-up action, stored as a setting under the library's own names.
+template <>
+struct StoredJson::EnumNames<ZovazozErar::RemovalAction> {
+    static constexpr auto names = [] {
+        constexpr auto& cases = ZovazozErar::CaseNames<ZovazozErar::RemovalAction>::names;
+        std::array<std::pair<ZovazozErar::RemovalAction, std::string_view>, cases.size()> out{};
+        for (size_t i = 0; i < cases.size(); ++i) out[i] = {static_cast<ZovazozErar::RemovalAction>(i), cases[i]};
+        return out;
+    }();
+};
 
 // What the filters' pickers show.
 std::string_view title(KindFilter filter);
