@@ -32,6 +32,9 @@ void AppModel::start() {
         return;
     }
 
+    // The index store was set aside or left alone: the user hears of it once, at launch.
+    if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice));
+
     upgradeCarriedCopies();
     refreshSetupStatus();
     restoreUsersStatusLine();

@@ -28,6 +28,24 @@ SessionInfo session(const std::string& id, double cpu = 0) {
 
 } // namespace
 
+TEST(AppModelLoops, StartTellsWhatBecameOfTheIndexStore) {
+    ModelRig rig;
+    rig.monitor->notice = "The index was damaged; it was kept as index.damaged and a new one was started.";
+    auto model = rig.model();
+    EXPECT_EQ(model->lastMessage(), std::nullopt) << "told at start, not when the model is made";
+    QSignalSpy told(model.get(), &AppModel::lastMessageChanged);
+    model->start();
+    EXPECT_EQ(model->lastMessage(), rig.monitor->notice);
+    EXPECT_EQ(told.count(), 1);
+}
+
+TEST(AppModelLoops, StartIsQuietAboutASoundIndexStore) {
+    ModelRig rig;
+    auto model = rig.model();
+    model->start();
+    EXPECT_EQ(model->lastMessage(), std::nullopt);
+}
+
 TEST(AppModelLoops, TimerIntervalsFollowTheSettingsWithTheirFloors) {
     ModelRig rig;
     auto model = rig.model();
