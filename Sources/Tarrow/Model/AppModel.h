@@ -294,6 +294,8 @@ public:
     // The four timers' intervals in milliseconds (activity, environments, usage,
     // connector); empty before `start`.
     std::vector<int> timerIntervals() const;
+    // For tests: blocks until every job handed to the model's executors so far has run.
+    void waitForExecutorsForTests();
 
     // ---- Usage: what the usage screens and the panels read.
     // The budget week of the Claude plan, up to today.

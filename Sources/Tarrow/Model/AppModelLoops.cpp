@@ -80,6 +80,12 @@ std::vector<int> AppModel::timerIntervals() const {
     return intervals;
 }
 
+void AppModel::waitForExecutorsForTests() {
+    for (SerialExecutor* executor :
+         {&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_, &setupQueue_})
+        executor->waitForPosted();
+}
+
 void AppModel::activityTick() { refreshActivity(false); }
 void AppModel::environmentsTick() { refreshEnvironments(false); }
 

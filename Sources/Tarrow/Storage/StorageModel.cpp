@@ -68,6 +68,11 @@ StorageModel::StorageModel(Settings& settings, Services services, QObject* paren
 
 StorageModel::~StorageModel() = default;
 
+void StorageModel::waitForExecutorsForTests() {
+    scans_.waitForPosted();
+    cleanups_.waitForPosted();
+}
+
 // ---- Fields --------------------------------------------------------------------------------
 
 void StorageModel::setAssistantFilter(AssistantFilter value) {

@@ -192,6 +192,9 @@ public:
     void showFiles(const std::vector<std::string>& paths);
     void showFilesOfProject(const std::string& project);
 
+    // For tests: blocks until every job handed to the model's executors so far has run.
+    void waitForExecutorsForTests();
+
 signals:
     void scanChanged();
     void assistantFilterChanged();

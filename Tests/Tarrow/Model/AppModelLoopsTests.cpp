@@ -110,7 +110,7 @@ TEST(AppModelLoops, ASecondActivityRefreshWhileOneRunsIsDropped) {
     model->refreshActivity(false);
     rig.monitor->release();
     settle([&] { return published.count() == 1; });
-    QTest::qWait(50);
+    drain(*model);
     EXPECT_EQ(rig.monitor->activityCalls, 1);
     model->refreshActivity(false);
     settle([&] { return published.count() == 2; });
@@ -124,7 +124,7 @@ TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
     QSignalSpy environments(model.get(), &AppModel::environmentsChanged);
     model->refreshActivity(false);
     model->refreshEnvironments(false);
-    QTest::qWait(50);
+    drain(*model);
     EXPECT_EQ(rig.monitor->activityCalls, 0);
     EXPECT_EQ(rig.monitor->scanCalls, 0);
     model->refreshActivity(true);
@@ -132,7 +132,7 @@ TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
     settle([&] { return activity.count() == 1 && environments.count() == 1; });
     settle([&] { return rig.monitor->commandCalls == 1; });
     // Both flags were cleared: the next forced calls run again.
-    QTest::qWait(20);
+    drain(*model);
     model->refreshActivity(true);
     model->refreshEnvironments(true);
     settle([&] { return activity.count() == 2 && environments.count() == 2; });
@@ -144,6 +144,8 @@ TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
     auto model = rig.model();
     model->refreshUsage();
     settle([&] { return rig.monitor->usageCalls == 4; });
+    // A further step would come by the retry timer, which draining does not wait for.
+    drain(*model);
     QTest::qWait(60);
     EXPECT_EQ(rig.monitor->usageCalls, 4) << "no more steps once everything is read";
 }
@@ -161,7 +163,7 @@ TEST(AppModelLoops, DemoStartsNothingAndEveryRefreshReturns) {
     model.refreshEnvironments(true);
     model.refreshUsage();
     model.watchConnector();
-    QTest::qWait(50);
+    drain(model);
     EXPECT_EQ(rig.monitor->activityCalls + rig.monitor->scanCalls + rig.monitor->usageCalls, 0);
     EXPECT_FALSE(model.showSetup());
 }
@@ -258,7 +260,7 @@ TEST(AppModelLoops, PublicationSelectsAndReloadsTheSelectedTimeline) {
     model->select("b");
     settle([&] { return rig.monitor->timelineCalls == 2; });
     model->publishActivity(poll);
-    QTest::qWait(30);
+    drain(*model);
     EXPECT_EQ(rig.monitor->timelineCalls, 2);
     EXPECT_EQ(model->selectedSession(), "b") << "a live selection stays";
 
@@ -371,7 +373,7 @@ TEST(AppModelLoops, TurningCodexOffLeavesTheCodexSectionsAndForcesARefresh) {
     model->refreshSetupStatus();
     model->setCodexBeta(true);
     settle([&] { return rig.monitor->activityCalls == 1; });
-    QTest::qWait(20);
+    drain(*model);
     model->setSection(AppSection::codexUsage);
     model->setCodexBeta(false);
     EXPECT_EQ(model->section(), AppSection::activity);
@@ -533,6 +535,6 @@ TEST(AppModelLoops, AResultArrivingAfterTheModelIsGoneIsDropped) {
     });
     model.reset();
     releaser.join();
-    QTest::qWait(30); // the hop, if any, finds no model
+    drainEvents(); // the hop, if any, finds no model
     SUCCEED();
 }

@@ -265,7 +265,7 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         rig.monitor->release();
         letConnectorGo.set_value();
         settle([&] { return report.has_value(); });
-        QTest::qWait(20); // results still on their way back
+        drain(model); // results still on their way back
 
         EXPECT_FALSE(report->failed) << ::testing::PrintToString(report->lines);
         EXPECT_TRUE(rig.monitor->closed);
@@ -279,7 +279,7 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         model.refreshUsage();
         model.watchConnector();
         model.refreshVolumes();
-        QTest::qWait(20);
+        drain(model);
         EXPECT_EQ(rig.monitor->activityCalls, 1);
         EXPECT_EQ(rig.monitor->scanCalls, 0);
         EXPECT_EQ(rig.monitor->usageCalls, 0);

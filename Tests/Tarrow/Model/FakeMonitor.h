@@ -2,6 +2,8 @@
 // A monitor for the app model's tests: every answer is set by the test, every call is
 // counted, and the activity poll can be held until the test lets it go.
 
+#include "Drain.h"
+
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
 #include "Platform/Files.h"
