@@ -1,7 +1,7 @@
 #include "Model/AppModel.h"
 
+#include "Model/PlanFiles.h"
 #include "Model/SettingsTable.h"
-#include "Platform/Files.h"
 
 #include <QTimer>
 
@@ -29,15 +29,14 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       settings_(services_.settings),
       watchdog_({&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_},
                 services_.watchdogLimit),
+      planFiles_(std::make_unique<PlanFiles>(paths_.supportDir, monitor_)),
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     storedSettings().read(*this, *settings_);
-    setSnapshots(loadSnapshots());
+    setSnapshots(planFiles_->loadReadings(services_.now()));
     // The plan reading shown at the last run, until a fresh one comes.
-    if (auto text = Files::read(paths_.supportDir + "/last-plan.json", Files::documentLimit))
-        setPlan(Plan::fromJsonText(*text));
-    if (auto text = Files::read(paths_.supportDir + "/last-sidebar.json", Files::documentLimit))
-        setLastSidebar(SavedSidebar::fromJsonText(*text));
+    setPlan(planFiles_->lastPlan());
+    setLastSidebar(planFiles_->lastSidebar());
     refreshSetupStatus();
 }
 

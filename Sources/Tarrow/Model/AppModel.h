@@ -59,6 +59,7 @@
 #include <vector>
 #endif
 
+class PlanFiles;
 class QTimer;
 class WindowSystem;
 template <typename Model>
@@ -501,13 +502,9 @@ private:
     void pushCodexToStorage(const ActivityPoll& poll);
     void choseCodexSelection(const ActivityPoll& poll);
     void applyConnector(ConnectorState state);
-    void saveLastPlan(const Plan& plan) const;
-    void saveLastSidebar(const SavedSidebar& sidebar) const;
     // Usage refresh, plan readings and notifications (AppModelUsage.cpp, AppModelNotices.cpp).
     struct UsageRead;
     void publishUsage(UsageRead read);
-    std::vector<PlanReading> loadSnapshots();
-    void saveSnapshots(const std::vector<PlanReading>& list) const;
     void alertIfNeeded();
     void notifyLeftoversIfNeeded();
     void post(const std::string& title, const std::string& body) const;
@@ -528,6 +525,8 @@ private:
     SerialExecutor connectorQueue_{"connector watch"};
     Watchdog watchdog_;
     QTimer* watchdogTimer_ = nullptr;
+    // The plan readings' state files.
+    std::unique_ptr<PlanFiles> planFiles_;
     std::vector<QTimer*> timers_;
 
     bool activityInFlight_ = false;

@@ -4,6 +4,7 @@
 
 #include "Model/AppModel.h"
 
+#include "Model/PlanFiles.h"
 #include "Platform/Files.h"
 
 #include <QTimer>
@@ -264,13 +265,13 @@ void AppModel::applyConnector(ConnectorState state) {
     const auto& appPlan = state.appPlan;
     if (appPlan && !appPlan->windows.empty() && appPlan->at > (plan_ ? plan_->at : Instant{-1e300})) {
         setPlan(appPlan);
-        saveLastPlan(*appPlan);
+        planFiles_->saveLastPlan(*appPlan);
         alertIfNeeded();
     }
     if (!state.sidebarRead && !state.groupsRead) return;
     SavedSidebar next = state.keepingSidebar(lastSidebar_).savedSidebar();
     if (lastSidebar_ == next) return;
     setLastSidebar(next);
-    saveLastSidebar(next);
+    planFiles_->saveLastSidebar(next);
     if (connector_) setConnector(connector_->replacingSidebar(next));
 }

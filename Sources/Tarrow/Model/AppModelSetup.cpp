@@ -6,6 +6,7 @@
 
 #include "Model/AppModel.h"
 
+#include "Model/PlanFiles.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
@@ -170,6 +171,7 @@ void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Repor
     // the work already posted is waited for, and the index store is closed before anything
     // is deleted.
     closed_ = true;
+    planFiles_->close();
     for (QTimer* timer : timers_) timer->stop();
     std::vector<SerialExecutor*> loops = {&activityQueue_, &envQueue_,    &usageQueue_,
                                           &timelineQueue_, &volumeQueue_, &connectorQueue_};

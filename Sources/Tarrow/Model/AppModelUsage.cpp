@@ -4,16 +4,14 @@
 
 #include "Model/AppModel.h"
 
+#include "Model/PlanFiles.h"
+
 #include "Codex/CodexUsageGroups.h"
 #include "Hooks/HookLog.h"
-#include "Platform/Files.h"
-#include "Support/StoredJson.h"
 #include "Usage/PlanReadings.h"
 #include "Usage/UsageText.h"
 
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -31,28 +29,6 @@ std::optional<Instant> sessionStart(const std::optional<Plan>& plan) {
 std::string ageText(const Plan& plan, Instant now) {
     double age = now - plan.at;
     return age < justNow ? "just now" : PlanMath::duration(age) + " ago";
-}
-
-// The plan readings as the state file holds them: one array of stored records.
-std::string readingsJson(const std::vector<PlanReading>& list) {
-    StoredJson::Writer writer;
-    writer.beginArray();
-    for (const PlanReading& reading : list) StoredJson::write(writer, reading);
-    writer.endArray();
-    return writer.take();
-}
-
-// None unless the text is an array of readable readings.
-std::optional<std::vector<PlanReading>> readingsFromJson(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (!parsed.is_array()) return std::nullopt;
-    std::vector<PlanReading> list;
-    for (const auto& element : parsed) {
-        auto reading = StoredJson::decode<PlanReading>(element);
-        if (!reading) return std::nullopt;
-        list.push_back(*reading);
-    }
-    return list;
 }
 
 } // namespace
@@ -113,7 +89,7 @@ void AppModel::publishUsage(UsageRead read) {
         SavedSidebar saved = read.state->savedSidebar();
         if ((saved.sidebar || saved.groupOrder) && lastSidebar_ != saved) {
             setLastSidebar(saved);
-            saveLastSidebar(saved);
+            planFiles_->saveLastSidebar(saved);
         }
     }
 
@@ -128,7 +104,7 @@ void AppModel::publishUsage(UsageRead read) {
         bool newer = read.candidate != plan_ && !(read.candidate->at < (plan_ ? plan_->at : distantPast));
         if (newer || snapshots_.empty()) {
             setPlan(read.candidate);
-            saveLastPlan(*read.candidate);
+            planFiles_->saveLastPlan(*read.candidate);
         }
     }
 
@@ -137,51 +113,12 @@ void AppModel::publishUsage(UsageRead read) {
     auto pushed = PlanMath::pushSnapshot(merged, plan_, read.now);
     if (pushed != snapshots_) {
         setSnapshots(pushed);
-        saveSnapshots(pushed);
+        planFiles_->saveReadings(pushed);
     }
 
     alertIfNeeded();
     // The first full token scan goes on in short steps until everything is read.
     if (read.agg.isScanning) QTimer::singleShot(services_.usageRetry, this, &AppModel::refreshUsage);
-}
-
-// ---- State files.
-
-// Once the uninstall began, a late result must not bring the data folder back.
-void AppModel::saveLastPlan(const Plan& plan) const {
-    if (closed_) return;
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
-}
-
-void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
-    if (closed_) return;
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
-}
-
-void AppModel::saveSnapshots(const std::vector<PlanReading>& list) const {
-    if (closed_) return;
-    // With the index store open the readings live there only; the file is for runs without it.
-    if (monitor_->hasStore()) {
-        monitor_->savePlanReadings(list);
-        return;
-    }
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/snapshots.json", readingsJson(list));
-}
-
-std::vector<PlanReading> AppModel::loadSnapshots() {
-    const std::string file = paths_.supportDir + "/snapshots.json";
-    std::optional<std::vector<PlanReading>> fromFile;
-    if (auto text = Files::read(file, Files::documentLimit)) fromFile = readingsFromJson(*text);
-    if (!monitor_->hasStore()) return fromFile.value_or(std::vector<PlanReading>{});
-    if (!fromFile) return monitor_->planReadings();
-    // Readings kept while the store could not be opened move into it once. The file goes
-    // only when the store has committed them; otherwise it is merged again at the next start.
-    auto merged = PlanMath::merge({monitor_->planReadings(), *fromFile}, services_.now());
-    if (monitor_->savePlanReadings(merged)) Files::removeAll(file);
-    return merged;
 }
 
 // ---- What the screens read.
