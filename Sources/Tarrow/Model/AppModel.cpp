@@ -1,9 +1,16 @@
 #include "Model/AppModel.h"
 
+#include "Model/MonitorService.h"
 #include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
+#include "Model/SessionActions.h"
+#include "Model/Settings.h"
 #include "Model/SettingsTable.h"
+#include "Model/SetupActions.h"
+#include "Model/StorageFeed.h"
+#include "Model/WindowPolicy.h"
 
-#include <QTimer>
+#include "Setup/ConnectorInstaller.h"
 
 #include <algorithm>
 
@@ -27,9 +34,11 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       paths_(services_.paths),
       monitor_(services_.monitor),
       settings_(services_.settings),
-      watchdog_({&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_},
-                services_.watchdogLimit),
       planFiles_(std::make_unique<PlanFiles>(paths_.supportDir, monitor_)),
+      loops_(std::make_unique<RefreshLoops>(*this, services_)),
+      sessions_(std::make_unique<SessionActions>(*this, services_, *loops_)),
+      window_(std::make_unique<WindowPolicy>(*this, services_)),
+      setup_(std::make_unique<SetupActions>(*this, services_, *loops_, *planFiles_)),
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     storedSettings().read(*this, *settings_);
@@ -46,6 +55,56 @@ void AppModel::setStorageFeed(StorageFeed* feed) {
     storage_ = feed;
     if (storage_) storage_->setCodexEnabled(codexEnabled());
 }
+
+// ---- Handed to the helpers.
+
+void AppModel::refreshActivity(bool force) { loops_->refreshActivity(force); }
+void AppModel::refreshEnvironments(bool force) { loops_->refreshEnvironments(force); }
+void AppModel::refreshUsage() { loops_->refreshUsage(); }
+void AppModel::watchConnector() { loops_->watchConnector(); }
+bool AppModel::isWatchingConnector() const { return loops_->isWatchingConnector(); }
+std::vector<int> AppModel::timerIntervals() const { return loops_->timerIntervals(); }
+void AppModel::waitForExecutorsForTests() {
+    loops_->waitForPosted();
+    setup_->waitForPosted();
+}
+
+void AppModel::refreshSetupStatus() { setup_->refreshSetupStatus(); }
+void AppModel::reinstallHook() { setup_->reinstallHook(); }
+std::optional<std::string> AppModel::installHook(bool backup) { return setup_->installHook(backup); }
+void AppModel::installConnector(std::function<void(SetupOutcome)> done) { setup_->installConnector(std::move(done)); }
+void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
+    setup_->reinstallConnector(std::move(done));
+}
+void AppModel::removeConnector() { setup_->removeConnector(); }
+void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
+    setup_->uninstall(moveToTrash, std::move(done));
+}
+
+void AppModel::show(const std::string& sessionId) { sessions_->show(sessionId); }
+void AppModel::requestStop(const SessionInfo& session) { sessions_->requestStop(session); }
+void AppModel::requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title) {
+    sessions_->requestStop(targets, title);
+}
+void AppModel::perform(const StopRequest& request) { sessions_->perform(request); }
+void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
+void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
+std::optional<int32_t> AppModel::dockerVMPID() const { return sessions_->dockerVMPID(); }
+void AppModel::refreshVolumes() { sessions_->refreshVolumes(); }
+void AppModel::deleteVolumes(std::vector<ContainerVolume> volumes) { sessions_->deleteVolumes(std::move(volumes)); }
+std::string AppModel::volumeDeletionMessage(const Volumes::Outcome& outcome) {
+    return SessionActions::volumeDeletionMessage(outcome);
+}
+
+void AppModel::applyTaskbarPresence() { window_->applyTaskbarPresence(); }
+void AppModel::applyAppearance() { window_->applyAppearance(); }
+void AppModel::dragDock(QPointF point, bool ended) { window_->dragDock(point, ended); }
+void AppModel::openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow) {
+    window_->openSettings(tab, openWindow);
+}
+void AppModel::showMainWindow() { window_->showMainWindow(); }
+void AppModel::setOpenAtLogin(bool on) { window_->setOpenAtLogin(on); }
+bool AppModel::openAtLogin() const { return window_->openAtLogin(); }
 
 // ---- Fields without a follow-up.
 

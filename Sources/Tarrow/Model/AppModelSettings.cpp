@@ -3,7 +3,10 @@
 
 #include "Model/AppModel.h"
 
+#include "Model/MonitorService.h"
+#include "Model/RefreshLoops.h"
 #include "Model/SettingsTable.h"
+#include "Model/StorageFeed.h"
 
 // The usage screens' choices, kept as their own JSON object.
 template <>
@@ -22,7 +25,7 @@ struct SettingForm::Typed<UsageSettings> {
 
 const SettingsTable<AppModel>& AppModel::storedSettings() {
     using namespace SettingForm;
-    auto restartTimers = [](AppModel& model) { model.restartTimers(); };
+    auto restartTimers = [](AppModel& model) { model.loops_->restartTimers(); };
     auto dockChanged = [](AppModel& model) { model.dockChanged(); };
     static const SettingsTable<AppModel> table = [&] {
         SettingsTable<AppModel> rows;
@@ -89,12 +92,16 @@ void AppModel::setCollapsedGroups(std::set<std::string> value) {
 }
 
 void AppModel::codexChoiceChanged() {
+    shareCodexChoice();
+    if (!codexEnabled() && (section_ == AppSection::codexSessions || section_ == AppSection::codexUsage))
+        setSection(AppSection::activity);
+    refreshActivity(true);
+}
+
+void AppModel::shareCodexChoice() {
     bool enabled = codexEnabled();
     monitor_->setCodexEnabled(enabled);
     if (storage_) storage_->setCodexEnabled(enabled);
-    if (!enabled && (section_ == AppSection::codexSessions || section_ == AppSection::codexUsage))
-        setSection(AppSection::activity);
-    refreshActivity(true);
 }
 
 void AppModel::dockChanged() {

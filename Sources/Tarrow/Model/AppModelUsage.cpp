@@ -1,13 +1,13 @@
-// The usage side of the app model: the usage refresh with the choice of the plan reading
-// shown, the history of plan readings, the small state files in Tarrow's own folder, and
-// what the usage screens and the panels read.
+// The usage side of the app model: a usage refresh's result with the choice of the plan
+// reading shown, the history of plan readings, and what the usage screens and the panels
+// read.
 
 #include "Model/AppModel.h"
 
 #include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
 
 #include "Codex/CodexUsageGroups.h"
-#include "Hooks/HookLog.h"
 #include "Usage/PlanReadings.h"
 #include "Usage/UsageText.h"
 
@@ -15,16 +15,8 @@
 
 namespace {
 
-constexpr double fiveHours = 18'000;
 constexpr double justNow = 120; // a reading younger than this is "just now"
 const Instant distantPast{-1e300};
-
-// The start of the plan's 5-hour window: its reset less five hours; none without one.
-std::optional<Instant> sessionStart(const std::optional<Plan>& plan) {
-    const PlanWindow* window = plan ? plan->fiveHour() : nullptr;
-    if (window == nullptr || !window->resetsAt) return std::nullopt;
-    return *window->resetsAt - fiveHours;
-}
 
 std::string ageText(const Plan& plan, Instant now) {
     double age = now - plan.at;
@@ -33,53 +25,9 @@ std::string ageText(const Plan& plan, Instant now) {
 
 } // namespace
 
-// What the usage queue hands back to the GUI thread.
-struct AppModel::UsageRead {
-    Instant now;
-    bool bytesLeft = false; // the token scan has more to read
-    std::optional<ConnectorState> state;
-    Aggregate agg;
-    std::optional<Plan> candidate;
-    std::vector<PlanReading> dashboard;
-    std::optional<Plan> codexPlan;
-    std::optional<Aggregate> codexAgg;
-    std::vector<PlanReading> codexSnapshots;
-};
-
-// ---- The refresh.
-
-void AppModel::refreshUsage() {
-    if (isDemo() || closed_ || usageInFlight_) return;
-    usageInFlight_ = true;
-    usageQueue_.run(
-        this,
-        [monitor = monitor_, paths = paths_, clock = services_.now, read = services_.readConnector,
-         saved = lastSidebar_, shown = plan_] {
-            HookLog::prune(paths, clock());
-            UsageRead result;
-            result.bytesLeft = monitor->refreshUsage(clock());
-            const Instant now = clock();
-            result.now = now;
-            // A sidebar read once stands in while the desktop app's list cannot be read.
-            if (auto state = read(paths.connectorFile(), now, true)) result.state = state->keepingSidebar(saved);
-            result.dashboard = PlanMath::dashboardHistory(paths);
-            if (result.state) result.candidate = result.state->plan(shown, now);
-            if (!result.candidate) result.candidate = shown;
-            result.agg =
-                monitor->usageSummary(now, PlanMath::weekStart(result.candidate), sessionStart(result.candidate));
-            if (monitor->codexEnabled()) {
-                result.codexPlan = monitor->codexPlan();
-                result.codexAgg =
-                    monitor->codexSummary(now, PlanMath::weekStart(result.codexPlan), sessionStart(result.codexPlan));
-                result.codexSnapshots = monitor->codexSnapshots();
-            }
-            return result;
-        },
-        [](AppModel& model, UsageRead read) { model.publishUsage(std::move(read)); });
-}
+// ---- The refresh's result.
 
 void AppModel::publishUsage(UsageRead read) {
-    usageInFlight_ = false;
     setCodexPlan(std::move(read.codexPlan));
     setCodexAgg(std::move(read.codexAgg));
     setCodexSnapshots(std::move(read.codexSnapshots));

@@ -1,5 +1,6 @@
 #include "FakeMonitor.h"
 
+#include "Model/StorageFeed.h"
 #include "Setup/HookInstaller.h"
 
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 #include "FakeMonitor.h"
 
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/Uninstaller.h"
 #include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"

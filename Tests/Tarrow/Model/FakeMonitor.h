@@ -6,6 +6,7 @@
 
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
+#include "Model/Settings.h"
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
 

@@ -1,21 +1,20 @@
-// The setup side of the app model: what is installed, the hook and plug-in actions behind
-// the setup and settings sheets, the uninstall, and bringing the carried copies up to date at
-// start-up. The hook actions only copy a file and rewrite settings.json, so they run on the
-// GUI thread; the plug-in actions and the uninstall run Claude Code's commands and wait on
-// the loops, so they run on the setup executor.
+#include "Model/SetupActions.h"
 
-#include "Model/AppModel.h"
-
+#include "Model/MonitorService.h"
 #include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
+#include "Model/Settings.h"
+#include "Model/WindowPolicy.h"
+#include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
-#include <QTimer>
-
 namespace {
 
+using SetupOutcome = AppModel::SetupOutcome;
+
 // What an action tells the user: its own sentence, or its failure's.
-AppModel::SetupOutcome attempt(const std::function<std::string()>& action) {
+SetupOutcome attempt(const std::function<std::string()>& action) {
     try {
         return {true, action()};
     } catch (const std::exception& failure) {
@@ -38,60 +37,64 @@ const std::string pluginMissing = "The plugin is missing from the app.";
 
 } // namespace
 
-void AppModel::refreshSetupStatus() {
-    if (isDemo()) return;
-    setHookInstalled(HookInstaller::isInstalled(paths_));
-    setConnectorInstalled(ConnectorInstaller::isInstalled(paths_));
-    setCodexAvailable(monitor_->codexInstalled());
-    bool enabled = codexEnabled();
-    monitor_->setCodexEnabled(enabled);
-    if (storage_) storage_->setCodexEnabled(enabled);
-    setHookVersion(hookInstalled_ ? HookInstaller::installedVersion(paths_) : std::nullopt);
-    setHookCurrent(services_.hookSource && HookInstaller::isCurrent(paths_, *services_.hookSource));
-    setConnectorVersion(connectorInstalled_ ? ConnectorInstaller::installedVersion(paths_) : std::nullopt);
-    setConnectorHistory(ConnectorInstaller::installHistory(paths_));
-    setConnectorBundledVersion(services_.connectorSource
-                                   ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
-                                   : std::nullopt);
-    setDesktopAppPresent(paths_.hasDesktopApp());
+SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
+    : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
+
+void SetupActions::refreshSetupStatus() {
+    if (model_.isDemo()) return;
+    const ClaudePaths& paths = services_.paths;
+    model_.setHookInstalled(HookInstaller::isInstalled(paths));
+    model_.setConnectorInstalled(ConnectorInstaller::isInstalled(paths));
+    model_.setCodexAvailable(services_.monitor->codexInstalled());
+    model_.shareCodexChoice();
+    model_.setHookVersion(model_.hookInstalled() ? HookInstaller::installedVersion(paths) : std::nullopt);
+    model_.setHookCurrent(services_.hookSource && HookInstaller::isCurrent(paths, *services_.hookSource));
+    model_.setConnectorVersion(model_.connectorInstalled() ? ConnectorInstaller::installedVersion(paths)
+                                                           : std::nullopt);
+    model_.setConnectorHistory(ConnectorInstaller::installHistory(paths));
+    model_.setConnectorBundledVersion(services_.connectorSource
+                                          ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
+                                          : std::nullopt);
+    model_.setDesktopAppPresent(paths.hasDesktopApp());
 }
 
 // ---- Start-up.
 
-void AppModel::upgradeCarriedCopies() {
+void SetupActions::upgradeCarriedCopies() {
+    const ClaudePaths& paths = services_.paths;
     // The companion plug-in, when the app carries a newer one; the outcome told in the banner.
-    if (services_.connectorSource && ConnectorInstaller::needsUpdate(paths_, *services_.connectorSource)) {
+    if (services_.connectorSource && ConnectorInstaller::needsUpdate(paths, *services_.connectorSource)) {
         setupQueue_.run(
-            this,
-            [paths = paths_, source = *services_.connectorSource, userPath = services_.userPath] {
+            &model_,
+            [paths, source = *services_.connectorSource, userPath = services_.userPath] {
                 return attempt([&] { return ConnectorInstaller::install(paths, source, userPath()); });
             },
-            [](AppModel& model, SetupOutcome outcome) {
+            [this](AppModel& model, SetupOutcome outcome) {
                 model.setLastMessage(outcome.ok ? "Companion plugin updated. Sessions use it when they next start, "
                                                   "or after /reload-plugins."
                                                 : "Couldn’t update the companion plugin: " + outcome.message);
-                model.refreshSetupStatus();
+                refreshSetupStatus();
             });
     }
 
     if (!services_.hookSource) return;
-    if (HookInstaller::needsUpgrade(paths_)) {
+    if (HookInstaller::needsUpgrade(paths)) {
         try {
-            HookInstaller::upgrade(paths_, *services_.hookSource, services_.appVersion, services_.now());
+            HookInstaller::upgrade(paths, *services_.hookSource, services_.appVersion, services_.now());
         } catch (const std::exception&) {
             // The settings sheet shows the hook's state; nothing more to say at start-up.
         }
     } else {
-        HookInstaller::refreshProgram(paths_, *services_.hookSource, services_.appVersion);
+        HookInstaller::refreshProgram(paths, *services_.hookSource, services_.appVersion);
     }
 }
 
-void AppModel::restoreUsersStatusLine() {
+void SetupActions::restoreUsersStatusLine() {
     // A plug-in removed with Claude Code's own commands may have left its status-line wrapper
     // standing in for the user's own; after any update above has run.
     setupQueue_.run(
-        this,
-        [paths = paths_]() -> std::optional<std::string> {
+        &model_,
+        [paths = services_.paths]() -> std::optional<std::string> {
             try {
                 ConnectorInstaller::restoreStatusLineIfRemoved(paths);
             } catch (const UserError& failure) {
@@ -106,86 +109,84 @@ void AppModel::restoreUsersStatusLine() {
 
 // ---- The hook.
 
-void AppModel::reinstallHook() {
-    auto failure = putHookIn(paths_, services_, true);
-    setLastMessage(failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.");
+void SetupActions::reinstallHook() {
+    auto failure = putHookIn(services_.paths, services_, true);
+    model_.setLastMessage(failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.");
     if (services_.hookSource) refreshSetupStatus();
 }
 
-std::optional<std::string> AppModel::installHook(bool backup) {
-    auto failure = putHookIn(paths_, services_, backup);
+std::optional<std::string> SetupActions::installHook(bool backup) {
+    auto failure = putHookIn(services_.paths, services_, backup);
     if (!failure) refreshSetupStatus();
     return failure;
 }
 
 // ---- The companion plug-in.
 
-void AppModel::runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
-                               std::function<void(SetupOutcome)> done) {
+void SetupActions::runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
+                                   std::function<void(SetupOutcome)> done) {
     setupQueue_.run(
-        this,
+        &model_,
         [action = std::move(action), userPath = services_.userPath] {
             return attempt([&] { return action(userPath()); });
         },
-        [done = std::move(done)](AppModel& model, SetupOutcome outcome) {
-            model.refreshSetupStatus();
+        [this, done = std::move(done)](AppModel&, SetupOutcome outcome) {
+            refreshSetupStatus();
             if (done) done(std::move(outcome));
         });
 }
 
-void AppModel::installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done) {
+void SetupActions::installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done) {
     if (!services_.connectorSource) {
         if (done) done({false, pluginMissing});
         return;
     }
-    runPluginAction([installer, paths = paths_, source = *services_.connectorSource](
+    runPluginAction([installer, paths = services_.paths, source = *services_.connectorSource](
                         const std::vector<std::string>& userPath) { return installer(paths, source, userPath); },
                     std::move(done));
 }
 
-void AppModel::installConnector(std::function<void(SetupOutcome)> done) {
+void SetupActions::installConnector(std::function<void(SetupOutcome)> done) {
     installCarriedPlugin(&ConnectorInstaller::install, std::move(done));
 }
 
-void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
+void SetupActions::reinstallConnector(std::function<void(SetupOutcome)> done) {
     installCarriedPlugin(&ConnectorInstaller::reinstall, std::move(done));
 }
 
-void AppModel::removeConnector() {
+void SetupActions::removeConnector() {
     runPluginAction(
-        [paths = paths_](const std::vector<std::string>& userPath) {
+        [paths = services_.paths](const std::vector<std::string>& userPath) {
             ConnectorInstaller::remove(paths, userPath);
             return std::string();
         },
         // Called only while the model lives.
         [this](SetupOutcome outcome) {
-            setLastMessage(outcome.ok ? "Companion plugin removed." : "Couldn’t remove the plugin: " + outcome.message);
+            model_.setLastMessage(outcome.ok ? "Companion plugin removed."
+                                             : "Couldn’t remove the plugin: " + outcome.message);
         });
 }
 
 // ---- Uninstall.
 
-void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
+void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
     // Stopping the timers is not enough: work under way, or a result still on its way back,
     // could write into the data folder after it was deleted. So no loop starts from here on,
     // the work already posted is waited for, and the index store is closed before anything
-    // is deleted.
-    closed_ = true;
-    planFiles_->close();
-    for (QTimer* timer : timers_) timer->stop();
-    std::vector<SerialExecutor*> loops = {&activityQueue_, &envQueue_,    &usageQueue_,
-                                          &timelineQueue_, &volumeQueue_, &connectorQueue_};
+    // is deleted. The loops outlive this executor, so waiting on them from here is safe.
+    loops_.close();
+    planFiles_.close();
     setupQueue_.run(
-        this,
-        [loops, monitor = monitor_, paths = paths_, now = services_.now, userPath = services_.userPath,
-         autostart = autostartFile()] {
-            for (SerialExecutor* loop : loops) loop->waitForPosted();
+        &model_,
+        [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
+         userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_)] {
+            loops->waitForPosted();
             monitor->close();
             return Uninstaller::run(paths, now(), userPath(), autostart);
         },
-        [moveToTrash, done = std::move(done)](AppModel& model, Uninstaller::Report report) {
+        [this, moveToTrash, done = std::move(done)](AppModel&, Uninstaller::Report report) {
             // Every setting goes, whether or not a step failed.
-            model.settings_->clear();
+            services_.settings->clear();
             if (!report.failed) {
                 // A program a package manager put in place is not the app's to delete.
                 if (moveToTrash)
@@ -193,9 +194,9 @@ void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Repor
                                            QCoreApplication::applicationFilePath().toStdString() +
                                            ": remove it with your package manager, or delete it if you put it "
                                            "there yourself.");
-                model.services_.terminate();
+                services_.terminate();
             }
-            model.refreshSetupStatus();
+            refreshSetupStatus();
             if (done) done(std::move(report));
         });
 }
