@@ -1,8 +1,16 @@
 #include "Model/AppModel.h"
 
-#include "Platform/Files.h"
+#include "Model/MonitorService.h"
+#include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
+#include "Model/SessionActions.h"
+#include "Model/Settings.h"
+#include "Model/SettingsTable.h"
+#include "Model/SetupActions.h"
+#include "Model/StorageFeed.h"
+#include "Model/WindowPolicy.h"
 
-#include <QTimer>
+#include "Setup/ConnectorInstaller.h"
 
 #include <algorithm>
 
@@ -26,17 +34,18 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       paths_(services_.paths),
       monitor_(services_.monitor),
       settings_(services_.settings),
-      watchdog_({&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_},
-                services_.watchdogLimit),
+      planFiles_(std::make_unique<PlanFiles>(paths_.supportDir, monitor_)),
+      loops_(std::make_unique<RefreshLoops>(*this, services_)),
+      sessions_(std::make_unique<SessionActions>(*this, services_, *loops_)),
+      window_(std::make_unique<WindowPolicy>(*this, services_)),
+      setup_(std::make_unique<SetupActions>(*this, services_, *loops_, *planFiles_)),
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
-    readSettings();
-    setSnapshots(loadSnapshots());
+    storedSettings().read(*this, *settings_);
+    setSnapshots(planFiles_->loadReadings(services_.now()));
     // The plan reading shown at the last run, until a fresh one comes.
-    if (auto text = Files::read(paths_.supportDir + "/last-plan.json", Files::documentLimit))
-        setPlan(Plan::fromJsonText(*text));
-    if (auto text = Files::read(paths_.supportDir + "/last-sidebar.json", Files::documentLimit))
-        setLastSidebar(SavedSidebar::fromJsonText(*text));
+    setPlan(planFiles_->lastPlan());
+    setLastSidebar(planFiles_->lastSidebar());
     refreshSetupStatus();
 }
 
@@ -47,153 +56,55 @@ void AppModel::setStorageFeed(StorageFeed* feed) {
     if (storage_) storage_->setCodexEnabled(codexEnabled());
 }
 
-// ---- Settings.
+// ---- Handed to the helpers.
 
-void AppModel::readSettings() {
-    const Settings& stored = *settings_;
-    isPaused_ = stored.flag("isPaused");
-    refreshSeconds_ = stored.number("refreshSeconds").value_or(2.0);
-    if (auto json = stored.value("usageSettings"))
-        usageSettings_ = UsageSettings::fromJsonText(json->dump()).value_or(UsageSettings{});
-    usageRefreshSeconds_ = stored.number("usageRefreshSeconds").value_or(60.0);
-    notifyLimits_ = stored.boolean("notifyLimits").value_or(true);
-    notifyLeftovers_ = stored.boolean("notifyLeftovers").value_or(true);
-    showInMenuBar_ = stored.boolean("showInMenuBar").value_or(true);
-    showInDock_ = stored.boolean("showInDock").value_or(true);
-    appearance_ =
-        fromRawValue<AppAppearance>(stored.text("appearance").value_or("")).value_or(AppAppearance::automatic);
-    setupDismissed_ = stored.flag("setupDismissed");
-    codexBeta_ = stored.boolean("codexBeta");
-    dockEnabled_ = stored.boolean("dockEnabled").value_or(false);
-    dockEdge_ = stored.text("dockEdge") == "left" ? DockEdge::left : DockEdge::right;
-    auto mode = [&](const char* key) {
-        auto text = stored.text(key).value_or("");
-        if (text == "hidden") return DockMode::hidden;
-        if (text == "expanded") return DockMode::expanded;
-        return DockMode::minimal;
-    };
-    dockMode_ = mode("dockMode");
-    dockPosition_ = stored.number("dockPosition").value_or(0.3);
-    dockPinned_ = stored.flag("dockPinned");
-    auto screen = stored.integer("dockScreen");
-    dockScreen_ = screen && *screen != 0 ? screen : std::nullopt;
-    lastOpenDockMode_ = mode("lastOpenDockMode");
-    auto groups = stored.texts("collapsedGroups").value_or(std::vector<std::string>{});
-    setCollapsedGroups(std::set<std::string>(groups.begin(), groups.end()));
+void AppModel::refreshActivity(bool force) { loops_->refreshActivity(force); }
+void AppModel::refreshEnvironments(bool force) { loops_->refreshEnvironments(force); }
+void AppModel::refreshUsage() { loops_->refreshUsage(); }
+void AppModel::watchConnector() { loops_->watchConnector(); }
+bool AppModel::isWatchingConnector() const { return loops_->isWatchingConnector(); }
+std::vector<int> AppModel::timerIntervals() const { return loops_->timerIntervals(); }
+void AppModel::waitForExecutorsForTests() {
+    loops_->waitForPosted();
+    setup_->waitForPosted();
 }
 
-void AppModel::setIsPaused(bool value) {
-    assign(isPaused_, value, &AppModel::isPausedChanged);
-    settings_->set("isPaused", value);
+void AppModel::refreshSetupStatus() { setup_->refreshSetupStatus(); }
+void AppModel::reinstallHook() { setup_->reinstallHook(); }
+std::optional<std::string> AppModel::installHook(bool backup) { return setup_->installHook(backup); }
+void AppModel::installConnector(std::function<void(SetupOutcome)> done) { setup_->installConnector(std::move(done)); }
+void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
+    setup_->reinstallConnector(std::move(done));
+}
+void AppModel::removeConnector() { setup_->removeConnector(); }
+void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
+    setup_->uninstall(moveToTrash, std::move(done));
 }
 
-void AppModel::setRefreshSeconds(double value) {
-    assign(refreshSeconds_, value, &AppModel::refreshSecondsChanged);
-    settings_->set("refreshSeconds", value);
-    restartTimers();
+void AppModel::show(const std::string& sessionId) { sessions_->show(sessionId); }
+void AppModel::requestStop(const SessionInfo& session) { sessions_->requestStop(session); }
+void AppModel::requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title) {
+    sessions_->requestStop(targets, title);
+}
+void AppModel::perform(const StopRequest& request) { sessions_->perform(request); }
+void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
+void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
+std::optional<int32_t> AppModel::dockerVMPID() const { return sessions_->dockerVMPID(); }
+void AppModel::refreshVolumes() { sessions_->refreshVolumes(); }
+void AppModel::deleteVolumes(std::vector<ContainerVolume> volumes) { sessions_->deleteVolumes(std::move(volumes)); }
+std::string AppModel::volumeDeletionMessage(const Volumes::Outcome& outcome) {
+    return SessionActions::volumeDeletionMessage(outcome);
 }
 
-void AppModel::setUsageSettings(UsageSettings value) {
-    assign(usageSettings_, value, &AppModel::usageSettingsChanged);
-    // A value that cannot be encoded (a figure that is not finite) leaves the stored one.
-    auto encoded = nlohmann::json::parse(value.json(), nullptr, false);
-    if (!encoded.is_discarded()) settings_->set("usageSettings", std::move(encoded));
+void AppModel::applyTaskbarPresence() { window_->applyTaskbarPresence(); }
+void AppModel::applyAppearance() { window_->applyAppearance(); }
+void AppModel::dragDock(QPointF point, bool ended) { window_->dragDock(point, ended); }
+void AppModel::openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow) {
+    window_->openSettings(tab, openWindow);
 }
-
-void AppModel::setUsageRefreshSeconds(double value) {
-    assign(usageRefreshSeconds_, value, &AppModel::usageRefreshSecondsChanged);
-    settings_->set("usageRefreshSeconds", value);
-    restartTimers();
-}
-
-void AppModel::setNotifyLimits(bool value) {
-    assign(notifyLimits_, value, &AppModel::notifyLimitsChanged);
-    settings_->set("notifyLimits", value);
-}
-
-void AppModel::setNotifyLeftovers(bool value) {
-    assign(notifyLeftovers_, value, &AppModel::notifyLeftoversChanged);
-    settings_->set("notifyLeftovers", value);
-}
-
-void AppModel::setShowInMenuBar(bool value) {
-    assign(showInMenuBar_, value, &AppModel::showInMenuBarChanged);
-    settings_->set("showInMenuBar", value);
-}
-
-void AppModel::setShowInDock(bool value) {
-    assign(showInDock_, value, &AppModel::showInDockChanged);
-    settings_->set("showInDock", value);
-    applyDockPolicy();
-}
-
-void AppModel::setAppearance(AppAppearance value) {
-    assign(appearance_, value, &AppModel::appearanceChanged);
-    settings_->set("appearance", rawValue(value));
-    applyAppearance();
-}
-
-void AppModel::setSetupDismissed(bool value) {
-    assign(setupDismissed_, value, &AppModel::setupDismissedChanged);
-    settings_->set("setupDismissed", value);
-}
-
-void AppModel::setCodexBeta(std::optional<bool> value) {
-    assign(codexBeta_, value, &AppModel::codexBetaChanged);
-    if (value) settings_->set("codexBeta", *value);
-    else settings_->remove("codexBeta");
-    bool enabled = codexEnabled();
-    monitor_->setCodexEnabled(enabled);
-    if (storage_) storage_->setCodexEnabled(enabled);
-    if (!enabled && (section_ == AppSection::codexSessions || section_ == AppSection::codexUsage))
-        setSection(AppSection::activity);
-    refreshActivity(true);
-}
-
-void AppModel::dockChanged() {
-    if (onDockChange) onDockChange();
-}
-
-void AppModel::setDockEnabled(bool value) {
-    assign(dockEnabled_, value, &AppModel::dockEnabledChanged);
-    settings_->set("dockEnabled", value);
-    dockChanged();
-}
-
-void AppModel::setDockEdge(DockEdge value) {
-    assign(dockEdge_, value, &AppModel::dockEdgeChanged);
-    settings_->set("dockEdge", rawValue(value));
-    dockChanged();
-}
-
-void AppModel::setDockMode(DockMode value) {
-    assign(dockMode_, value, &AppModel::dockModeChanged);
-    settings_->set("dockMode", rawValue(value));
-    if (value != DockMode::hidden) setLastOpenDockMode(value);
-    dockChanged();
-}
-
-void AppModel::setDockPosition(double value) {
-    assign(dockPosition_, value, &AppModel::dockPositionChanged);
-    settings_->set("dockPosition", value);
-    dockChanged();
-}
-
-void AppModel::setDockPinned(bool value) {
-    assign(dockPinned_, value, &AppModel::dockPinnedChanged);
-    settings_->set("dockPinned", value);
-}
-
-void AppModel::setDockScreen(std::optional<int64_t> value) {
-    assign(dockScreen_, value, &AppModel::dockScreenChanged);
-    settings_->set("dockScreen", value.value_or(0));
-    dockChanged();
-}
-
-void AppModel::setLastOpenDockMode(DockMode value) {
-    assign(lastOpenDockMode_, value, &AppModel::lastOpenDockModeChanged);
-    settings_->set("lastOpenDockMode", rawValue(value));
-}
+void AppModel::showMainWindow() { window_->showMainWindow(); }
+void AppModel::setOpenAtLogin(bool on) { window_->setOpenAtLogin(on); }
+bool AppModel::openAtLogin() const { return window_->openAtLogin(); }
 
 // ---- Fields without a follow-up.
 
@@ -250,9 +161,6 @@ void AppModel::setSessionRecords(std::vector<SessionRecord> value) {
     assign(sessionRecords_, std::move(value), &AppModel::sessionRecordsChanged);
 }
 void AppModel::setUsageTab(UsageTab value) { assign(usageTab_, value, &AppModel::usageTabChanged); }
-void AppModel::setCollapsedGroups(std::set<std::string> value) {
-    assign(collapsedGroups_, std::move(value), &AppModel::collapsedGroupsChanged);
-}
 void AppModel::setHookInstalled(bool value) { assign(hookInstalled_, value, &AppModel::hookInstalledChanged); }
 void AppModel::setConnectorInstalled(bool value) {
     assign(connectorInstalled_, value, &AppModel::connectorInstalledChanged);

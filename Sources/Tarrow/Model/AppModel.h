@@ -10,10 +10,13 @@
 // assignment); a setting's follow-up (writing it, restarting the timers, re-placing the
 // side panel) runs on every assignment, changed or not.
 //
-// The slow work of each loop runs on its own serial executor, gated by an in-flight flag,
-// and comes back to the GUI thread as one step; a result that arrives after the model is
-// gone is dropped.
+// The work is done by helpers the model owns, each reporting back through the setters: the
+// refresh loops (RefreshLoops: the slow work of each loop on its own serial executor, gated
+// by an in-flight flag, back on the GUI thread as one step; a result that arrives after the
+// model is gone is dropped), the setup actions (SetupActions), the session actions
+// (SessionActions) and the window policy (WindowPolicy).
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointF>
 #include <QStringList>
@@ -23,12 +26,7 @@
 #ifndef Q_MOC_RUN
 #include "Model/DesktopServices.h"
 #include "Model/ModelTypes.h"
-#include "Model/MonitorService.h"
-#include "Model/SerialExecutor.h"
-#include "Model/Settings.h"
-#include "Model/StorageFeed.h"
 #include "Model/UsageSource.h"
-#include "Model/Watchdog.h"
 
 #include "Activity/ActivityModel.h"
 #include "Activity/Samples.h"
@@ -37,17 +35,15 @@
 #include "Codex/CodexSession.h"
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
-#include "Setup/ConnectorInstaller.h"
-#include "Setup/Uninstaller.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
+#include "Usage/PluginWriters.h"
 #include "Usage/Sidebar.h"
 #include "Usage/UsageSummary.h"
 
-#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -59,8 +55,24 @@
 #include <vector>
 #endif
 
-class QTimer;
+class MonitorService;
+class PlanFiles;
+class RefreshLoops;
+class SessionActions;
+class Settings;
+class SetupActions;
+class StorageFeed;
+class WindowPolicy;
 class WindowSystem;
+struct UsageRead;
+template <typename Model>
+class SettingsTable;
+namespace ConnectorInstaller {
+struct CachedVersion;
+}
+namespace Uninstaller {
+struct Report;
+}
 
 // Everything the model reaches outside itself, handed in so tests can replace it.
 struct ModelServices {
@@ -164,6 +176,7 @@ public:
     void setSessionRecords(std::vector<SessionRecord> value);
     UsageTab usageTab() const { return usageTab_; }
     void setUsageTab(UsageTab value);
+    // Stored under its own name on every assignment.
     const std::set<std::string>& collapsedGroups() const { return collapsedGroups_; }
     void setCollapsedGroups(std::set<std::string> value);
     bool hookInstalled() const { return hookInstalled_; }
@@ -285,12 +298,14 @@ public:
     // Reads the companion plug-in's state file when its modification time changed.
     void watchConnector();
     // Whether a look at the plug-in's state file is under way; a new one waits for it.
-    bool isWatchingConnector() const { return connectorWatching_; }
+    bool isWatchingConnector() const;
     // Re-reads what is installed: the hook, the plug-in, Codex.
     void refreshSetupStatus();
     // The four timers' intervals in milliseconds (activity, environments, usage,
     // connector); empty before `start`.
     std::vector<int> timerIntervals() const;
+    // For tests: blocks until every job handed to the model's executors so far has run.
+    void waitForExecutorsForTests();
 
     // ---- Usage: what the usage screens and the panels read.
     // The budget week of the Claude plan, up to today.
@@ -352,7 +367,7 @@ public:
 
     // ---- Window policy.
     // Taskbar presence: while `showInDock` is off and no main window is up, none.
-    void applyDockPolicy();
+    void applyTaskbarPresence();
     void applyAppearance();
     // The side panel's drag: moves it while the pointer moves; at the end stores its screen,
     // edge and position and re-places it once. `point` in global coordinates, y downwards.
@@ -368,7 +383,7 @@ public:
     // The storage screens' model, which the activity poll keeps told of Codex.
     void setStorageFeed(StorageFeed* feed);
 
-    // ---- Setup actions (AppModelSetup.cpp).
+    // ---- Setup actions (SetupActions).
     // What a plug-in action tells the setup sheets: whether it worked, and the sentence shown.
     struct SetupOutcome {
         bool ok = false;
@@ -396,7 +411,7 @@ public:
     // it stays open with its loops stopped, to show the report.
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
 
-    // ---- Docker volumes (AppModelVolumes.cpp).
+    // ---- Docker volumes (SessionActions).
     // Scans the volumes; nothing while a scan or a deletion runs.
     void refreshVolumes();
     // Deletes the picked volumes, then scans again; the result in `lastMessage`.
@@ -474,6 +489,11 @@ signals:
     void lastOpenDockModeChanged();
 
 private:
+    // The helpers call the model's own steps (publishing a loop's result, telling the monitor
+    // and the storage screens of the Codex choice); they write fields through the setters.
+    friend class RefreshLoops;
+    friend class SetupActions;
+
     using Signal = void (AppModel::*)();
     // Stores the value; emits `changed` when it differs from the old one.
     template <typename T>
@@ -482,26 +502,27 @@ private:
     template <typename T>
     void replace(T& field, T value, Signal changed);
 
-    void readSettings();
-    void restartTimers();
-    void activityTick();
-    void environmentsTick();
+    // The stored settings, one row each (AppModelSettings.cpp); `storeSetting` is the
+    // setter of one.
+    static const SettingsTable<AppModel>& storedSettings();
+    template <typename T>
+    void storeSetting(T AppModel::*member, T value);
+    void codexChoiceChanged();
+    // Tells the monitor and the storage screens whether Codex is on.
+    void shareCodexChoice();
+    void dockChanged();
+    // The GUI-thread steps of the loops (AppModelActivity.cpp, AppModelSelection.cpp,
+    // AppModelUsage.cpp).
     void record(const ActivitySnapshot& snapshot);
-    void loadTimeline(const std::string& id);
     void pushCodexToStorage(const ActivityPoll& poll);
     void choseCodexSelection(const ActivityPoll& poll);
     void applyConnector(ConnectorState state);
-    void saveLastPlan(const Plan& plan) const;
-    void saveLastSidebar(const SavedSidebar& sidebar) const;
-    // Usage refresh, plan readings and notifications (AppModelUsage.cpp, AppModelNotices.cpp).
-    struct UsageRead;
+    void publishTimeline(const std::string& id, std::vector<ToolEvent> events);
     void publishUsage(UsageRead read);
-    std::vector<PlanReading> loadSnapshots();
-    void saveSnapshots(const std::vector<PlanReading>& list) const;
+    // Notifications (AppModelNotices.cpp).
     void alertIfNeeded();
     void notifyLeftoversIfNeeded();
     void post(const std::string& title, const std::string& body) const;
-    void dockChanged();
 
     ModelServices services_;
     ClaudePaths paths_;
@@ -509,22 +530,15 @@ private:
     std::shared_ptr<Settings> settings_;
     StorageFeed* storage_ = nullptr;
 
-    // One executor per loop, named for the watchdog's report.
-    SerialExecutor activityQueue_{"activity refresh"};
-    SerialExecutor envQueue_{"environment scan"};
-    SerialExecutor usageQueue_{"usage refresh"};
-    SerialExecutor timelineQueue_{"timeline load"};
-    SerialExecutor volumeQueue_{"volume scan"};
-    SerialExecutor connectorQueue_{"connector watch"};
-    Watchdog watchdog_;
-    QTimer* watchdogTimer_ = nullptr;
-    std::vector<QTimer*> timers_;
+    // The plan readings' state files.
+    std::unique_ptr<PlanFiles> planFiles_;
+    // The helpers. The setup actions come last so that they end first: an uninstall under
+    // way waits on the loops.
+    std::unique_ptr<RefreshLoops> loops_;
+    std::unique_ptr<SessionActions> sessions_;
+    std::unique_ptr<WindowPolicy> window_;
+    std::unique_ptr<SetupActions> setup_;
 
-    bool activityInFlight_ = false;
-    bool envInFlight_ = false;
-    bool usageInFlight_ = false;
-    bool connectorWatching_ = false;
-    std::optional<Instant> connectorSeen_;
     // Leftovers announced in this run, kept while they run even when more than the stored
     // list holds are running at once.
     std::set<std::string> leftoversTold_;
@@ -602,20 +616,4 @@ private:
     bool dockPinned_ = false;
     std::optional<int64_t> dockScreen_;
     DockMode lastOpenDockMode_ = DockMode::minimal;
-
-    // The autostart entry that opens the app at login (AppModelWindow.cpp).
-    std::string autostartFile() const;
-
-    // ---- Setup (AppModelSetup.cpp).
-    void upgradeCarriedCopies();
-    void restoreUsersStatusLine();
-    void runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
-                         std::function<void(SetupOutcome)> done);
-    using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,
-                                                   const std::vector<std::string>& userPath);
-    void installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done);
-    bool closed_ = false; // the uninstall began: no loop work starts again
-    // Installer runs, one at a time. Declared after the loops' executors so that it ends
-    // first: an uninstall under way waits on them.
-    SerialExecutor setupQueue_{"setup"};
 };

@@ -6,6 +6,7 @@
 
 #include "Model/LeftoverNotices.h"
 #include "Model/LimitAlerts.h"
+#include "Model/Settings.h"
 
 void AppModel::alertIfNeeded() {
     if (!notifyLimits_ || !plan_) return;

@@ -3,12 +3,11 @@
 
 #include "Model/AppModel.h"
 
-#include "Activity/Readings.h"
+#include "Model/RefreshLoops.h"
 
 namespace {
 
 constexpr size_t timelineCacheSize = 20;
-constexpr size_t keptPoints = 360;
 
 // The kept series followed by the live points later than its last one.
 template <typename Reading>
@@ -30,23 +29,18 @@ void AppModel::select(std::optional<std::string> id) {
     }
     auto cached = timelineCache_.find(*id);
     setTimeline(cached == timelineCache_.end() ? std::vector<ToolEvent>{} : cached->second);
-    loadTimeline(*id);
+    loops_->loadTimeline(*id);
 }
 
-void AppModel::loadTimeline(const std::string& id) {
-    timelineQueue_.run(
-        this, [monitor = monitor_, id, now = services_.now] { return monitor->timeline(id, now()); },
-        [id](AppModel& model, std::vector<ToolEvent> events) {
-            auto& cache = model.timelineCache_;
-            cache[id] = events;
-            if (cache.size() > timelineCacheSize) {
-                auto evicted = cache.begin();
-                if (evicted->first == id) ++evicted;
-                cache.erase(evicted);
-            }
-            // A result for a session no longer selected only goes into the cache.
-            if (model.selectedSession_ == id) model.setTimeline(std::move(events));
-        });
+void AppModel::publishTimeline(const std::string& id, std::vector<ToolEvent> events) {
+    timelineCache_[id] = events;
+    if (timelineCache_.size() > timelineCacheSize) {
+        auto evicted = timelineCache_.begin();
+        if (evicted->first == id) ++evicted;
+        timelineCache_.erase(evicted);
+    }
+    // A result for a session no longer selected only goes into the cache.
+    if (selectedSession_ == id) setTimeline(std::move(events));
 }
 
 void AppModel::loadKept() {
@@ -56,22 +50,7 @@ void AppModel::loadKept() {
         setKeptClaude({});
         return;
     }
-    Instant since = keptAt_ - ChartRanges::span(chartRange_);
-    struct Kept {
-        std::vector<SystemSample> system;
-        std::vector<MetricsSample> claude;
-    };
-    usageQueue_.run(
-        this,
-        [monitor = monitor_, since] {
-            auto timeOf = [](const auto& reading) { return reading.t; };
-            return Kept{Readings::thin(monitor->systemReadings(since), keptPoints, timeOf, SystemSample::average),
-                        Readings::thin(monitor->claudeReadings(since), keptPoints, timeOf, MetricsSample::average)};
-        },
-        [](AppModel& model, Kept kept) {
-            model.setKeptSystem(std::move(kept.system));
-            model.setKeptClaude(std::move(kept.claude));
-        });
+    loops_->loadKept(keptAt_ - ChartRanges::span(chartRange_));
 }
 
 std::vector<MetricsSample> AppModel::claudeChart() const {

@@ -1,109 +1,33 @@
-// The usage side of the app model: the usage refresh with the choice of the plan reading
-// shown, the history of plan readings, the small state files in Tarrow's own folder, and
-// what the usage screens and the panels read.
+// The usage side of the app model: a usage refresh's result with the choice of the plan
+// reading shown, the history of plan readings, and what the usage screens and the panels
+// read.
 
 #include "Model/AppModel.h"
 
+#include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
+
 #include "Codex/CodexUsageGroups.h"
-#include "Hooks/HookLog.h"
-#include "Platform/Files.h"
-#include "Support/StoredJson.h"
 #include "Usage/PlanReadings.h"
 #include "Usage/UsageText.h"
 
 #include <QTimer>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
-constexpr double fiveHours = 18'000;
 constexpr double justNow = 120; // a reading younger than this is "just now"
 const Instant distantPast{-1e300};
-
-// The start of the plan's 5-hour window: its reset less five hours; none without one.
-std::optional<Instant> sessionStart(const std::optional<Plan>& plan) {
-    const PlanWindow* window = plan ? plan->fiveHour() : nullptr;
-    if (window == nullptr || !window->resetsAt) return std::nullopt;
-    return *window->resetsAt - fiveHours;
-}
 
 std::string ageText(const Plan& plan, Instant now) {
     double age = now - plan.at;
     return age < justNow ? "just now" : PlanMath::duration(age) + " ago";
 }
 
-// The plan readings as the state file holds them: one array of stored records.
-std::string readingsJson(const std::vector<PlanReading>& list) {
-    StoredJson::Writer writer;
-    writer.beginArray();
-    for (const PlanReading& reading : list) StoredJson::write(writer, reading);
-    writer.endArray();
-    return writer.take();
-}
-
-// None unless the text is an array of readable readings.
-std::optional<std::vector<PlanReading>> readingsFromJson(std::string_view text) {
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (!parsed.is_array()) return std::nullopt;
-    std::vector<PlanReading> list;
-    for (const auto& element : parsed) {
-        auto reading = StoredJson::decode<PlanReading>(element);
-        if (!reading) return std::nullopt;
-        list.push_back(*reading);
-    }
-    return list;
-}
-
 } // namespace
 
-// What the usage queue hands back to the GUI thread.
-struct AppModel::UsageRead {
-    Instant now;
-    bool bytesLeft = false; // the token scan has more to read
-    std::optional<ConnectorState> state;
-    Aggregate agg;
-    std::optional<Plan> candidate;
-    std::vector<PlanReading> dashboard;
-    std::optional<Plan> codexPlan;
-    std::optional<Aggregate> codexAgg;
-    std::vector<PlanReading> codexSnapshots;
-};
-
-// ---- The refresh.
-
-void AppModel::refreshUsage() {
-    if (isDemo() || closed_ || usageInFlight_) return;
-    usageInFlight_ = true;
-    usageQueue_.run(
-        this,
-        [monitor = monitor_, paths = paths_, clock = services_.now, read = services_.readConnector,
-         saved = lastSidebar_, shown = plan_] {
-            HookLog::prune(paths, clock());
-            UsageRead result;
-            result.bytesLeft = monitor->refreshUsage(clock());
-            const Instant now = clock();
-            result.now = now;
-            // A sidebar read once stands in while the desktop app's list cannot be read.
-            if (auto state = read(paths.connectorFile(), now, true)) result.state = state->keepingSidebar(saved);
-            result.dashboard = PlanMath::dashboardHistory(paths);
-            if (result.state) result.candidate = result.state->plan(shown, now);
-            if (!result.candidate) result.candidate = shown;
-            result.agg =
-                monitor->usageSummary(now, PlanMath::weekStart(result.candidate), sessionStart(result.candidate));
-            if (monitor->codexEnabled()) {
-                result.codexPlan = monitor->codexPlan();
-                result.codexAgg =
-                    monitor->codexSummary(now, PlanMath::weekStart(result.codexPlan), sessionStart(result.codexPlan));
-                result.codexSnapshots = monitor->codexSnapshots();
-            }
-            return result;
-        },
-        [](AppModel& model, UsageRead read) { model.publishUsage(std::move(read)); });
-}
+// ---- The refresh's result.
 
 void AppModel::publishUsage(UsageRead read) {
-    usageInFlight_ = false;
     setCodexPlan(std::move(read.codexPlan));
     setCodexAgg(std::move(read.codexAgg));
     setCodexSnapshots(std::move(read.codexSnapshots));
@@ -113,7 +37,7 @@ void AppModel::publishUsage(UsageRead read) {
         SavedSidebar saved = read.state->savedSidebar();
         if ((saved.sidebar || saved.groupOrder) && lastSidebar_ != saved) {
             setLastSidebar(saved);
-            saveLastSidebar(saved);
+            planFiles_->saveLastSidebar(saved);
         }
     }
 
@@ -128,7 +52,7 @@ void AppModel::publishUsage(UsageRead read) {
         bool newer = read.candidate != plan_ && !(read.candidate->at < (plan_ ? plan_->at : distantPast));
         if (newer || snapshots_.empty()) {
             setPlan(read.candidate);
-            saveLastPlan(*read.candidate);
+            planFiles_->saveLastPlan(*read.candidate);
         }
     }
 
@@ -137,51 +61,12 @@ void AppModel::publishUsage(UsageRead read) {
     auto pushed = PlanMath::pushSnapshot(merged, plan_, read.now);
     if (pushed != snapshots_) {
         setSnapshots(pushed);
-        saveSnapshots(pushed);
+        planFiles_->saveReadings(pushed);
     }
 
     alertIfNeeded();
     // The first full token scan goes on in short steps until everything is read.
     if (read.agg.isScanning) QTimer::singleShot(services_.usageRetry, this, &AppModel::refreshUsage);
-}
-
-// ---- State files.
-
-// Once the uninstall began, a late result must not bring the data folder back.
-void AppModel::saveLastPlan(const Plan& plan) const {
-    if (closed_) return;
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-plan.json", plan.json());
-}
-
-void AppModel::saveLastSidebar(const SavedSidebar& sidebar) const {
-    if (closed_) return;
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/last-sidebar.json", sidebar.json());
-}
-
-void AppModel::saveSnapshots(const std::vector<PlanReading>& list) const {
-    if (closed_) return;
-    // With the index store open the readings live there only; the file is for runs without it.
-    if (monitor_->hasStore()) {
-        monitor_->savePlanReadings(list);
-        return;
-    }
-    Files::makeDirectories(paths_.supportDir);
-    Files::writeAtomically(paths_.supportDir + "/snapshots.json", readingsJson(list));
-}
-
-std::vector<PlanReading> AppModel::loadSnapshots() {
-    const std::string file = paths_.supportDir + "/snapshots.json";
-    std::optional<std::vector<PlanReading>> fromFile;
-    if (auto text = Files::read(file, Files::documentLimit)) fromFile = readingsFromJson(*text);
-    if (!monitor_->hasStore()) return fromFile.value_or(std::vector<PlanReading>{});
-    if (!fromFile) return monitor_->planReadings();
-    // Readings kept while the store could not be opened move into it once. The file goes
-    // only when the store has committed them; otherwise it is merged again at the next start.
-    auto merged = PlanMath::merge({monitor_->planReadings(), *fromFile}, services_.now());
-    if (monitor_->savePlanReadings(merged)) Files::removeAll(file);
-    return merged;
 }
 
 // ---- What the screens read.
@@ -269,6 +154,5 @@ std::optional<std::string> AppModel::sessionName(const std::string& id) const {
 void AppModel::toggleGroup(const std::string& id) {
     auto groups = collapsedGroups_;
     if (!groups.erase(id)) groups.insert(id);
-    setCollapsedGroups(groups);
-    settings_->set("collapsedGroups", std::vector<std::string>(groups.begin(), groups.end()));
+    setCollapsedGroups(std::move(groups));
 }

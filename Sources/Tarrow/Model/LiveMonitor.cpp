@@ -42,6 +42,7 @@ std::optional<Plan> LiveMonitor::codexPlan() {
     return limits->asPlan();
 }
 std::vector<PlanReading> LiveMonitor::codexSnapshots() { return monitor_.codex().snapshots(); }
+std::string LiveMonitor::storeNotice() const { return monitor_.storeNotice(); }
 bool LiveMonitor::hasStore() const { return monitor_.store() != nullptr; }
 std::vector<PlanReading> LiveMonitor::planReadings() {
     if (!monitor_.store()) return {};

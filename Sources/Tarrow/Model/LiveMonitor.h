@@ -31,6 +31,7 @@ public:
     Aggregate codexSummary(Instant now, std::optional<Instant> weekSince, std::optional<Instant> sessionSince) override;
     std::optional<Plan> codexPlan() override;
     std::vector<PlanReading> codexSnapshots() override;
+    std::string storeNotice() const override;
     bool hasStore() const override;
     std::vector<PlanReading> planReadings() override;
     bool savePlanReadings(const std::vector<PlanReading>& readings) override;

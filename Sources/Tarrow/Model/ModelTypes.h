@@ -5,6 +5,7 @@
 
 #include "Activity/ActivityModel.h"
 #include "Support/Instant.h"
+#include "Support/StoredFields.h"
 
 #include <QUuid>
 
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class AppSection { activity, system, sessions, environments, usage, storage, codexSessions, codexUsage };
@@ -26,60 +28,71 @@ enum class DockMode { hidden, minimal, expanded };
 enum class DockEdge { left, right };
 enum class EnvFilter { everything, claude, codex, leftovers, volumes };
 
-// Each choice's raw value: the case's own name, which is also how a setting stores it.
-template <typename Enum>
-struct EnumNames;
+// Each choice's stored name: the case's own name, which is also how a setting stores it.
 template <>
-struct EnumNames<AppSection> {
-    static constexpr std::array<std::string_view, 8> names = {"activity", "system",  "sessions",      "environments",
-                                                              "usage",    "storage", "codexSessions", "codexUsage"};
+struct StoredJson::EnumNames<AppSection> {
+    static constexpr std::array<std::pair<AppSection, std::string_view>, 8> names{{
+        {AppSection::activity, "activity"},
+        {AppSection::system, "system"},
+        {AppSection::sessions, "sessions"},
+        {AppSection::environments, "environments"},
+        {AppSection::usage, "usage"},
+        {AppSection::storage, "storage"},
+        {AppSection::codexSessions, "codexSessions"},
+        {AppSection::codexUsage, "codexUsage"},
+    }};
 };
 template <>
-struct EnumNames<ChartRange> {
-    static constexpr std::array<std::string_view, 4> names = {"live", "hour", "day", "week"};
+struct StoredJson::EnumNames<ChartRange> {
+    static constexpr std::array<std::pair<ChartRange, std::string_view>, 4> names{{
+        {ChartRange::live, "live"},
+        {ChartRange::hour, "hour"},
+        {ChartRange::day, "day"},
+        {ChartRange::week, "week"},
+    }};
 };
 template <>
-struct EnumNames<UsageTab> {
-    static constexpr std::array<std::string_view, 4> names = {"overview", "tokens", "projects", "models"};
+struct StoredJson::EnumNames<UsageTab> {
+    static constexpr std::array<std::pair<UsageTab, std::string_view>, 4> names{{
+        {UsageTab::overview, "overview"},
+        {UsageTab::tokens, "tokens"},
+        {UsageTab::projects, "projects"},
+        {UsageTab::models, "models"},
+    }};
 };
 template <>
-struct EnumNames<AppAppearance> {
-    static constexpr std::array<std::string_view, 3> names = {"automatic", "light", "dark"};
+struct StoredJson::EnumNames<AppAppearance> {
+    static constexpr std::array<std::pair<AppAppearance, std::string_view>, 3> names{{
+        {AppAppearance::automatic, "automatic"},
+        {AppAppearance::light, "light"},
+        {AppAppearance::dark, "dark"},
+    }};
 };
 template <>
-struct EnumNames<DockMode> {
-    static constexpr std::array<std::string_view, 3> names = {"hidden", "minimal", "expanded"};
+struct StoredJson::EnumNames<DockMode> {
+    static constexpr std::array<std::pair<DockMode, std::string_view>, 3> names{{
+        {DockMode::hidden, "hidden"},
+        {DockMode::minimal, "minimal"},
+        {DockMode::expanded, "expanded"},
+    }};
 };
 template <>
-struct EnumNames<DockEdge> {
-    static constexpr std::array<std::string_view, 2> names = {"left", "right"};
+struct StoredJson::EnumNames<DockEdge> {
+    static constexpr std::array<std::pair<DockEdge, std::string_view>, 2> names{{
+        {DockEdge::left, "left"},
+        {DockEdge::right, "right"},
+    }};
 };
 template <>
-struct EnumNames<EnvFilter> {
-    static constexpr std::array<std::string_view, 5> names = {"everything", "claude", "codex", "leftovers", "volumes"};
+struct StoredJson::EnumNames<EnvFilter> {
+    static constexpr std::array<std::pair<EnvFilter, std::string_view>, 5> names{{
+        {EnvFilter::everything, "everything"},
+        {EnvFilter::claude, "claude"},
+        {EnvFilter::codex, "codex"},
+        {EnvFilter::leftovers, "leftovers"},
+        {EnvFilter::volumes, "volumes"},
+    }};
 };
-
-// Every case in declared order.
-template <typename Enum>
-constexpr auto allCases() {
-    std::array<Enum, EnumNames<Enum>::names.size()> cases{};
-    for (size_t i = 0; i < cases.size(); ++i) cases[i] = static_cast<Enum>(i);
-    return cases;
-}
-
-template <typename Enum>
-constexpr std::string_view rawValue(Enum value) {
-    return EnumNames<Enum>::names[static_cast<size_t>(value)];
-}
-
-// The case with that raw value, compared exactly; none for any other text.
-template <typename Enum>
-constexpr std::optional<Enum> fromRawValue(std::string_view text) {
-    const auto& names = EnumNames<Enum>::names;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (names[i] == text) return static_cast<Enum>(i);
-    return std::nullopt;
-}
 
 namespace ChartRanges {
 // The seconds a range shows: 300, 3600, 86400, 604800.

@@ -68,6 +68,10 @@ public:
     // The Codex plan readings kept, oldest first.
     virtual std::vector<PlanReading> codexSnapshots() = 0;
 
+    // What became of the index store's file when it was opened (a damaged one kept aside, a
+    // newer one left alone), as a sentence for the user; empty when there is nothing to say.
+    // Fixed once the monitor is made; read on the GUI thread by `start`.
+    virtual std::string storeNotice() const = 0;
     // Whether the index store is open: the Claude plan readings are kept there.
     virtual bool hasStore() const = 0;
     // The Claude plan readings kept in the index store, oldest first; empty without one.

@@ -21,14 +21,14 @@ struct ScreenArea {
 class WindowSystem {
 public:
     // `regular`: the app shows in the taskbar; `accessory`: it keeps running without.
-    enum class Presence { regular, accessory };
+    enum class TaskbarPresence { regular, accessory };
 
     virtual ~WindowSystem() = default;
 
     // A window whose name begins with "main" is visible.
     virtual bool mainWindowVisible() const = 0;
-    virtual Presence presence() const = 0;
-    virtual void setPresence(Presence presence) = 0;
+    virtual TaskbarPresence taskbarPresence() const = 0;
+    virtual void setTaskbarPresence(TaskbarPresence presence) = 0;
     // Brings the app to the front.
     virtual void activate() = 0;
     // Brings the first main window, visible or not, to the front and gives it the focus.

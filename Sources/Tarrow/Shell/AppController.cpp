@@ -228,7 +228,7 @@ void AppController::showMainWindow() {
     });
     connect(window, &MainWindow::command, this, &AppController::command);
     // Once the window has gone, the taskbar presence follows the setting alone.
-    connect(window, &QObject::destroyed, this, [this] { model_.applyDockPolicy(); });
+    connect(window, &QObject::destroyed, this, [this] { model_.applyTaskbarPresence(); });
 
     sheets_ = new SheetPresenter(window);
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
@@ -255,7 +255,7 @@ void AppController::showMainWindow() {
     applyAppearance();
     storage_.scanIfStale(600);
     window->show();
-    model_.applyDockPolicy();
+    model_.applyTaskbarPresence();
     presentSheets();
     presentConfirmation();
 }

@@ -61,8 +61,8 @@ public:
 
     // The desktop, for the model's window policy.
     bool mainWindowVisible() const override;
-    Presence presence() const override { return presence_; }
-    void setPresence(Presence presence) override { presence_ = presence; }
+    TaskbarPresence taskbarPresence() const override { return taskbarPresence_; }
+    void setTaskbarPresence(TaskbarPresence presence) override { taskbarPresence_ = presence; }
     void activate() override;
     void raiseMainWindow() override;
     void setAppearance(AppAppearance appearance) override;
@@ -104,7 +104,7 @@ private:
     bool trayShown_ = false;
     bool sidePanelShown_ = false;
     // Without a window a desktop shows no taskbar entry; the presence is kept for the policy.
-    Presence presence_ = Presence::regular;
+    TaskbarPresence taskbarPresence_ = TaskbarPresence::regular;
     QPointer<Confirmation> confirmation_;
     QUuid confirming_; // the request the confirmation shows
 };

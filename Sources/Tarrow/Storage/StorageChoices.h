@@ -1,10 +1,13 @@
 #pragma once
 // The storage screens' shared choices (which screen, whose data, the Files screen's filters
 // and layout) and the two requests that open a sheet. Plain values; the enumerations are
-// stored and listed by their case names like the storage library's own.
+// stored by their case names.
 
+#include "Support/StoredFields.h"
 #include "ZovazozErar/ScanModel.h"
 
+#include <array>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>

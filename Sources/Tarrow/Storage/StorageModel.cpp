@@ -4,6 +4,7 @@
 #include "Storage/DesktopApp.h"
 
 #include "Model/Settings.h"
+#include "Model/SettingsTable.h"
 #include "Support/ClaudePaths.h"
 #include "ZovazozErar/LiveSessions.h"
 
@@ -20,14 +21,6 @@ using namespace ZovazozErar;
 
 namespace {
 
-constexpr const char* keyLimitGB = "limitGB";
-constexpr const char* keyFreeGB = "freeGB";
-constexpr const char* keyScanHours = "scanHours";
-constexpr const char* keyHistoryDays = "historyDays";
-constexpr const char* keyDefaultAction = "defaultAction";
-constexpr const char* keyExtraWorkspaces = "extraWorkspaces";
-constexpr const char* keyExcluded = "excluded";
-constexpr const char* keyFileViewMode = "fileViewMode";
 constexpr const char* keyProjectFolders = "projectFolders";
 constexpr const char* keyWarnedFor = "warnedFor";
 
@@ -39,18 +32,6 @@ bool update(T& field, T value) {
     if (field == value) return false;
     field = std::move(value);
     return true;
-}
-
-// An array of texts, else none.
-std::optional<std::vector<std::string>> textArray(const Settings& settings, const char* key) {
-    auto stored = settings.value(key);
-    if (!stored || !stored->is_array()) return std::nullopt;
-    std::vector<std::string> out;
-    for (const auto& element : *stored) {
-        if (!element.is_string()) return std::nullopt;
-        out.push_back(element.get<std::string>());
-    }
-    return out;
 }
 
 // An object whose values are all texts, else none.
@@ -76,14 +57,7 @@ StorageModel::Services StorageModel::Services::standard() {
 
 StorageModel::StorageModel(Settings& settings, Services services, QObject* parent)
     : QObject(parent), settings_(settings), services_(std::move(services)) {
-    limitGB_ = settings_.integer(keyLimitGB).value_or(20);
-    freeGB_ = settings_.integer(keyFreeGB).value_or(10);
-    scanHours_ = settings_.integer(keyScanHours).value_or(24);
-    historyDays_ = settings_.integer(keyHistoryDays).value_or(30);
-    if (settings_.text(keyDefaultAction) == "permanent") defaultAction_ = RemovalAction::permanent;
-    extraWorkspaces_ = textArray(settings_, keyExtraWorkspaces).value_or(std::vector<std::string>{});
-    excluded_ = textArray(settings_, keyExcluded).value_or(std::vector<std::string>{});
-    if (settings_.text(keyFileViewMode) == "list") fileViewMode_ = FileViewMode::list;
+    storedSettings().read(*this, settings_);
     cwdCache_ = textMap(settings_, keyProjectFolders).value_or(std::map<std::string, std::string>{});
     historyFile_ = CleanupHistory::file(services_.supportDir);
     history_ = CleanupHistory::load(historyFile_);
@@ -93,6 +67,11 @@ StorageModel::StorageModel(Settings& settings, Services services, QObject* paren
 }
 
 StorageModel::~StorageModel() = default;
+
+void StorageModel::waitForExecutorsForTests() {
+    scans_.waitForPosted();
+    cleanups_.waitForPosted();
+}
 
 // ---- Fields --------------------------------------------------------------------------------
 
@@ -170,53 +149,12 @@ void StorageModel::setProjectFilter(std::optional<std::string> value) {
     if (update(projectFilter_, std::move(value))) emit projectFilterChanged();
 }
 
-void StorageModel::setFileViewMode(FileViewMode value) {
-    settings_.set(keyFileViewMode, std::string(StoredJson::nameOf(value)));
-    if (update(fileViewMode_, value)) emit fileViewModeChanged();
-}
-
 void StorageModel::setIsCleaning(bool value) {
     if (update(isCleaning_, value)) emit isCleaningChanged();
 }
 
 void StorageModel::setLastMessage(std::optional<std::string> value) {
     if (update(lastMessage_, std::move(value))) emit lastMessageChanged();
-}
-
-void StorageModel::setLimitGB(int64_t value) {
-    settings_.set(keyLimitGB, value);
-    if (update(limitGB_, value)) emit limitGBChanged();
-}
-
-void StorageModel::setFreeGB(int64_t value) {
-    settings_.set(keyFreeGB, value);
-    if (update(freeGB_, value)) emit freeGBChanged();
-}
-
-void StorageModel::setScanHours(int64_t value) {
-    settings_.set(keyScanHours, value);
-    if (update(scanHours_, value)) emit scanHoursChanged();
-    restartTimer();
-}
-
-void StorageModel::setHistoryDays(int64_t value) {
-    settings_.set(keyHistoryDays, value);
-    if (update(historyDays_, value)) emit historyDaysChanged();
-}
-
-void StorageModel::setDefaultAction(RemovalAction value) {
-    settings_.set(keyDefaultAction, std::string(StoredJson::nameOf(value)));
-    if (update(defaultAction_, value)) emit defaultActionChanged();
-}
-
-void StorageModel::setExtraWorkspaces(std::vector<std::string> value) {
-    settings_.set(keyExtraWorkspaces, value);
-    if (update(extraWorkspaces_, std::move(value))) emit extraWorkspacesChanged();
-}
-
-void StorageModel::setExcluded(std::vector<std::string> value) {
-    settings_.set(keyExcluded, value);
-    if (update(excluded_, std::move(value))) emit excludedChanged();
 }
 
 void StorageModel::setNotInUseUntil(std::map<std::string, Instant> value) {

@@ -36,6 +36,8 @@
 
 class QTimer;
 class Settings;
+template <typename Model>
+class SettingsTable;
 
 class StorageModel : public QObject, public StorageFeed {
     Q_OBJECT
@@ -190,6 +192,9 @@ public:
     void showFiles(const std::vector<std::string>& paths);
     void showFilesOfProject(const std::string& project);
 
+    // For tests: blocks until every job handed to the model's executors so far has run.
+    void waitForExecutorsForTests();
+
 signals:
     void scanChanged();
     void assistantFilterChanged();
@@ -226,6 +231,12 @@ private:
         ZovazozErar::Scan scan;
         std::map<std::string, std::string> cwdCache;
     };
+
+    // The stored settings, one row each (StorageSettings.cpp); `storeSetting` is the setter
+    // of one.
+    static const SettingsTable<StorageModel>& storedSettings();
+    template <typename T>
+    void storeSetting(T StorageModel::*member, T value);
 
     // Takes what a scan needs now and starts it on the scan executor.
     void startScan();

@@ -1,5 +1,6 @@
 #include "FakeMonitor.h"
 
+#include "Model/StorageFeed.h"
 #include "Setup/HookInstaller.h"
 
 #include <QSignalSpy>
@@ -27,6 +28,24 @@ SessionInfo session(const std::string& id, double cpu = 0) {
 }
 
 } // namespace
+
+TEST(AppModelLoops, StartTellsWhatBecameOfTheIndexStore) {
+    ModelRig rig;
+    rig.monitor->notice = "The index was damaged; it was kept as index.damaged and a new one was started.";
+    auto model = rig.model();
+    EXPECT_EQ(model->lastMessage(), std::nullopt) << "told at start, not when the model is made";
+    QSignalSpy told(model.get(), &AppModel::lastMessageChanged);
+    model->start();
+    EXPECT_EQ(model->lastMessage(), rig.monitor->notice);
+    EXPECT_EQ(told.count(), 1);
+}
+
+TEST(AppModelLoops, StartIsQuietAboutASoundIndexStore) {
+    ModelRig rig;
+    auto model = rig.model();
+    model->start();
+    EXPECT_EQ(model->lastMessage(), std::nullopt);
+}
 
 TEST(AppModelLoops, TimerIntervalsFollowTheSettingsWithTheirFloors) {
     ModelRig rig;
@@ -92,7 +111,7 @@ TEST(AppModelLoops, ASecondActivityRefreshWhileOneRunsIsDropped) {
     model->refreshActivity(false);
     rig.monitor->release();
     settle([&] { return published.count() == 1; });
-    QTest::qWait(50);
+    drain(*model);
     EXPECT_EQ(rig.monitor->activityCalls, 1);
     model->refreshActivity(false);
     settle([&] { return published.count() == 2; });
@@ -106,7 +125,7 @@ TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
     QSignalSpy environments(model.get(), &AppModel::environmentsChanged);
     model->refreshActivity(false);
     model->refreshEnvironments(false);
-    QTest::qWait(50);
+    drain(*model);
     EXPECT_EQ(rig.monitor->activityCalls, 0);
     EXPECT_EQ(rig.monitor->scanCalls, 0);
     model->refreshActivity(true);
@@ -114,7 +133,7 @@ TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
     settle([&] { return activity.count() == 1 && environments.count() == 1; });
     settle([&] { return rig.monitor->commandCalls == 1; });
     // Both flags were cleared: the next forced calls run again.
-    QTest::qWait(20);
+    drain(*model);
     model->refreshActivity(true);
     model->refreshEnvironments(true);
     settle([&] { return activity.count() == 2 && environments.count() == 2; });
@@ -126,6 +145,8 @@ TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
     auto model = rig.model();
     model->refreshUsage();
     settle([&] { return rig.monitor->usageCalls == 4; });
+    // A further step would come by the retry timer, which draining does not wait for.
+    drain(*model);
     QTest::qWait(60);
     EXPECT_EQ(rig.monitor->usageCalls, 4) << "no more steps once everything is read";
 }
@@ -143,7 +164,7 @@ TEST(AppModelLoops, DemoStartsNothingAndEveryRefreshReturns) {
     model.refreshEnvironments(true);
     model.refreshUsage();
     model.watchConnector();
-    QTest::qWait(50);
+    drain(model);
     EXPECT_EQ(rig.monitor->activityCalls + rig.monitor->scanCalls + rig.monitor->usageCalls, 0);
     EXPECT_FALSE(model.showSetup());
 }
@@ -240,7 +261,7 @@ TEST(AppModelLoops, PublicationSelectsAndReloadsTheSelectedTimeline) {
     model->select("b");
     settle([&] { return rig.monitor->timelineCalls == 2; });
     model->publishActivity(poll);
-    QTest::qWait(30);
+    drain(*model);
     EXPECT_EQ(rig.monitor->timelineCalls, 2);
     EXPECT_EQ(model->selectedSession(), "b") << "a live selection stays";
 
@@ -353,7 +374,7 @@ TEST(AppModelLoops, TurningCodexOffLeavesTheCodexSectionsAndForcesARefresh) {
     model->refreshSetupStatus();
     model->setCodexBeta(true);
     settle([&] { return rig.monitor->activityCalls == 1; });
-    QTest::qWait(20);
+    drain(*model);
     model->setSection(AppSection::codexUsage);
     model->setCodexBeta(false);
     EXPECT_EQ(model->section(), AppSection::activity);
@@ -515,6 +536,6 @@ TEST(AppModelLoops, AResultArrivingAfterTheModelIsGoneIsDropped) {
     });
     model.reset();
     releaser.join();
-    QTest::qWait(30); // the hop, if any, finds no model
+    drainEvents(); // the hop, if any, finds no model
     SUCCEED();
 }

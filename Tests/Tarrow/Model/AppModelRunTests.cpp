@@ -4,6 +4,7 @@
 
 #include "Model/AppModel.h"
 #include "Model/LiveMonitor.h"
+#include "Model/Settings.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/Fixtures.h"

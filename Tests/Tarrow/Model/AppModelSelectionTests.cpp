@@ -37,7 +37,7 @@ TEST(AppModelSelection, CachedTimelineShowsAtOnceWhileAFreshOneLoads) {
 
     int before = rig.monitor->timelineCalls;
     model->select("a");
-    QTest::qWait(20);
+    drain(*model);
     EXPECT_EQ(rig.monitor->timelineCalls, before) << "selecting the selected session does nothing";
     EXPECT_EQ(selected.count(), 3);
 
@@ -55,7 +55,7 @@ TEST(AppModelSelection, ALateTimelineOfAnotherSessionOnlyGoesIntoTheCache) {
     model->select("slow");
     model->select("other");
     settle([&] { return rig.monitor->timelineCalls == 2; });
-    QTest::qWait(30);
+    drain(*model);
     EXPECT_TRUE(model->timeline().empty());
     model->select("slow");
     EXPECT_EQ(model->timeline().size(), 1u) << "it went into the cache";
@@ -67,7 +67,7 @@ TEST(AppModelSelection, CacheHoldsTwentySessionsAndKeepsTheOneJustLoaded) {
     auto model = rig.model();
     for (int i = 0; i < 21; ++i) model->select("s" + std::to_string(i));
     settle([&] { return rig.monitor->timelineCalls == 21; });
-    QTest::qWait(30);
+    drain(*model);
     // s20, loaded last, shows from the cache at once; exactly one of the others is gone.
     model->select(std::nullopt);
     model->select("s20");
@@ -109,7 +109,7 @@ TEST(AppModelSelection, LongRangeChartsJoinTheKeptHistoryWithNewerLivePoints) {
 
     int loads = rig.monitor->readingCalls;
     model->setChartRange(ChartRange::day);
-    QTest::qWait(20);
+    drain(*model);
     EXPECT_EQ(rig.monitor->readingCalls, loads) << "the same range does not reload";
 
     model->setChartRange(ChartRange::live);
@@ -123,7 +123,7 @@ TEST(AppModelSelection, EmptyKeptHistoryShowsEveryLivePoint) {
     model->setMetricHistory({MetricsSample{rig.clock - 10}, MetricsSample{rig.clock}});
     QSignalSpy kept(model.get(), &AppModel::keptSystemChanged);
     model->setChartRange(ChartRange::hour);
-    QTest::qWait(30);
+    drain(*model);
     EXPECT_EQ(model->claudeChart().size(), 2u);
 }
 
@@ -136,7 +136,7 @@ TEST(AppModelSelection, ALongerRangeReloadsAtTheFirstPollMoreThanThirtySecondsLa
     rig.clock = rig.clock + 30;
     poll.snapshot.date = rig.clock;
     model->publishActivity(poll);
-    QTest::qWait(20);
+    drain(*model);
     EXPECT_EQ(rig.monitor->readingCalls, 1) << "30 s is not more than 30 s";
     rig.clock = rig.clock + 1;
     model->publishActivity(poll);

@@ -209,12 +209,17 @@ TEST(AppModelFields, SignalOnlyOnARealChangeExceptForTypesWithoutEquality) {
     EXPECT_EQ(records.count(), 2);
 }
 
-TEST(AppModelFields, EnumerationsRoundTripTheirRawValues) {
-    for (auto section : allCases<AppSection>()) EXPECT_EQ(fromRawValue<AppSection>(rawValue(section)), section);
-    for (auto mode : allCases<DockMode>()) EXPECT_EQ(fromRawValue<DockMode>(rawValue(mode)), mode);
-    EXPECT_EQ(allCases<AppSection>().back(), AppSection::codexUsage);
-    EXPECT_EQ(rawValue(AppSection::codexSessions), "codexSessions");
-    EXPECT_EQ(fromRawValue<ChartRange>("Week"), std::nullopt);
+TEST(AppModelFields, EnumerationsRoundTripTheirStoredNames) {
+    auto roundTrips = [](auto value) {
+        auto read = decltype(value){};
+        return StoredJson::enumNamed(StoredJson::nameOf(value), read) && read == value;
+    };
+    for (auto [section, name] : StoredJson::EnumNames<AppSection>::names) EXPECT_TRUE(roundTrips(section)) << name;
+    for (auto [mode, name] : StoredJson::EnumNames<DockMode>::names) EXPECT_TRUE(roundTrips(mode)) << name;
+    EXPECT_EQ(StoredJson::EnumNames<AppSection>::names.back().first, AppSection::codexUsage);
+    EXPECT_EQ(StoredJson::nameOf(AppSection::codexSessions), "codexSessions");
+    auto range = ChartRange::live;
+    EXPECT_FALSE(StoredJson::enumNamed("Week", range));
     EXPECT_EQ(ChartRanges::span(ChartRange::day), 86400);
     EXPECT_EQ(ChartRanges::title(ChartRange::week), "7 d");
     EXPECT_EQ(appearanceTitle(AppAppearance::automatic), "Automatic");

@@ -1,6 +1,7 @@
 #include "FakeMonitor.h"
 
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/Uninstaller.h"
 #include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
@@ -265,7 +266,7 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         rig.monitor->release();
         letConnectorGo.set_value();
         settle([&] { return report.has_value(); });
-        QTest::qWait(20); // results still on their way back
+        drain(model); // results still on their way back
 
         EXPECT_FALSE(report->failed) << ::testing::PrintToString(report->lines);
         EXPECT_TRUE(rig.monitor->closed);
@@ -279,7 +280,7 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         model.refreshUsage();
         model.watchConnector();
         model.refreshVolumes();
-        QTest::qWait(20);
+        drain(model);
         EXPECT_EQ(rig.monitor->activityCalls, 1);
         EXPECT_EQ(rig.monitor->scanCalls, 0);
         EXPECT_EQ(rig.monitor->usageCalls, 0);

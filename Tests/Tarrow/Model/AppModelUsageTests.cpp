@@ -95,7 +95,7 @@ TEST(AppModelUsage, ASecondRefreshWhileOneRunsIsDropped) {
     u.make();
     u.model->refreshUsage();
     u.refresh();
-    QTest::qWait(20);
+    drain(*u.model);
     EXPECT_EQ(u.rig.monitor->usageCalls, 1);
 }
 

@@ -102,7 +102,7 @@ TEST(AppModelVolumes, NoStaleScanAfterADeletionAndNoSecondDeletion) {
     model->deleteVolumes({volume("second", 1)});
     Files::removeAll(d.hold);
     settle([&] { return !model->volumesDeleting(); });
-    QTest::qWait(20);
+    drain(*model);
     EXPECT_EQ(scans.count(), 1);
     EXPECT_EQ(d.tools.calls("docker").front(), "volume rm first");
     for (const auto& call : d.tools.calls("docker")) EXPECT_NE(call, "volume rm second");
@@ -123,7 +123,7 @@ TEST(AppModelVolumes, DemoDoesNothing) {
     model->deleteVolumes({volume("cache", 1)});
     EXPECT_FALSE(model->volumesLoading());
     EXPECT_FALSE(model->volumesDeleting());
-    QTest::qWait(20);
+    drain(*model);
     EXPECT_TRUE(d.tools.calls("docker").empty());
     EXPECT_FALSE(model->volumeScan());
 }

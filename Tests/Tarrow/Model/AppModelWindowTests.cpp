@@ -14,15 +14,15 @@ namespace {
 
 struct FakeWindows : WindowSystem {
     bool visible = false;
-    Presence current = Presence::regular;
+    TaskbarPresence current = TaskbarPresence::regular;
     int activations = 0, raises = 0;
     std::vector<AppAppearance> appearances;
     std::vector<ScreenArea> all;
     std::optional<ScreenArea> main;
 
     bool mainWindowVisible() const override { return visible; }
-    Presence presence() const override { return current; }
-    void setPresence(Presence presence) override { current = presence; }
+    TaskbarPresence taskbarPresence() const override { return current; }
+    void setTaskbarPresence(TaskbarPresence presence) override { current = presence; }
     void activate() override { ++activations; }
     void raiseMainWindow() override { ++raises; }
     void setAppearance(AppAppearance appearance) override { appearances.push_back(appearance); }
@@ -45,18 +45,18 @@ TEST(AppModelWindow, TaskbarPresenceFollowsTheSettingAndTheMainWindow) {
 
     windows.visible = true;
     model->setShowInDock(false);
-    EXPECT_EQ(windows.current, WindowSystem::Presence::regular) << "kept while the main window is up";
+    EXPECT_EQ(windows.current, WindowSystem::TaskbarPresence::regular) << "kept while the main window is up";
     EXPECT_EQ(windows.activations, 0);
 
     windows.visible = false;
-    model->applyDockPolicy();
-    EXPECT_EQ(windows.current, WindowSystem::Presence::accessory);
+    model->applyTaskbarPresence();
+    EXPECT_EQ(windows.current, WindowSystem::TaskbarPresence::accessory);
 
     windows.visible = true;
-    model->applyDockPolicy();
-    EXPECT_EQ(windows.current, WindowSystem::Presence::regular);
+    model->applyTaskbarPresence();
+    EXPECT_EQ(windows.current, WindowSystem::TaskbarPresence::regular);
     EXPECT_EQ(windows.activations, 1) << "the window comes to the front";
-    model->applyDockPolicy();
+    model->applyTaskbarPresence();
     EXPECT_EQ(windows.activations, 1) << "nothing to change";
 
     model->setAppearance(AppAppearance::dark);

@@ -40,8 +40,10 @@ TEST(DockGeometry, PanelHeights) {
         {DockMode::expanded, -20, 44, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DockGeometry::panelHeight(c.mode, c.visible), c.panel) << rawValue(c.mode) << " " << c.visible;
-        EXPECT_EQ(DockGeometry::freeHeight(c.mode, c.visible), c.free) << rawValue(c.mode) << " " << c.visible;
+        EXPECT_EQ(DockGeometry::panelHeight(c.mode, c.visible), c.panel)
+            << StoredJson::nameOf(c.mode) << " " << c.visible;
+        EXPECT_EQ(DockGeometry::freeHeight(c.mode, c.visible), c.free)
+            << StoredJson::nameOf(c.mode) << " " << c.visible;
     }
 }
 

@@ -2,8 +2,11 @@
 // A monitor for the app model's tests: every answer is set by the test, every call is
 // counted, and the activity poll can be held until the test lets it go.
 
+#include "Drain.h"
+
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
+#include "Model/Settings.h"
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
 
@@ -49,6 +52,8 @@ public:
     // The index store's plan readings; none: no store is open. `storeFails` refuses writes.
     std::optional<std::vector<PlanReading>> store;
     bool storeFails = false;
+    // What opening the index store had to tell; empty: nothing.
+    std::string notice;
     std::atomic<int> storeWrites{0};
 
     std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
@@ -161,6 +166,7 @@ public:
         std::lock_guard guard(lock);
         return codexReadings;
     }
+    std::string storeNotice() const override { return notice; }
     bool hasStore() const override {
         std::lock_guard guard(lock);
         return store.has_value();

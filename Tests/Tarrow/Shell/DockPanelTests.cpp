@@ -442,7 +442,7 @@ TEST(DockPanel, Screenshots) {
     r.model->setActivity(snapshot);
     r.model->setPlan(Plan{.windows = {PlanWindow{.kind = "seven_day", .percentUsed = 84}}});
     r.model->setDockEnabled(true);
-    const auto name = [](auto value) { return QString::fromStdString(std::string(rawValue(value))); };
+    const auto name = [](auto value) { return QString::fromStdString(std::string(StoredJson::nameOf(value))); };
     // Each picture: a strip of the desktop 420 wide at the panel's edge, the panel against it;
     // the left edge in the dark appearance.
     for (DockEdge edge : {DockEdge::left, DockEdge::right})

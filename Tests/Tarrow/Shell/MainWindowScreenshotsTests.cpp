@@ -8,6 +8,7 @@
 
 #include "Model/AppModel.h"
 #include "Model/LiveMonitor.h"
+#include "Model/Settings.h"
 #include "Screens/Codex/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Storage/StorageModel.h"

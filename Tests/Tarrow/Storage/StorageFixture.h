@@ -5,6 +5,8 @@
 
 #include "Storage/StorageModel.h"
 
+#include "../Model/Drain.h"
+
 #include "Model/Settings.h"
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"

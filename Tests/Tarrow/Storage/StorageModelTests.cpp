@@ -228,7 +228,7 @@ TEST_F(StorageScans, RequestsDuringAScanBecomeOneFollowUp) {
     settle(*model);
     EXPECT_EQ(started.load(), 2);
     EXPECT_EQ(scanning.count(), 2) << "busy from the first start to the end of the follow-up";
-    QTest::qWait(50);
+    drain(*model);
     EXPECT_EQ(started.load(), 2);
 }
 

@@ -1,10 +1,11 @@
-// The actions on a session and on what sessions started: opening a session from anywhere,
-// the two kinds of stop request and carrying one out once confirmed, the dev-container hook,
-// and opening a session where it runs.
+#include "Model/SessionActions.h"
 
 #include "Model/AppModel.h"
-
+#include "Model/MonitorService.h"
+#include "Model/RefreshLoops.h"
+#include "Model/StopWork.h"
 #include "Setup/ContainerHook.h"
+#include "ZovazozErar/Format.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -48,19 +49,25 @@ void recordStarts(StopRequest& request, const ActivitySnapshot& snapshot, const 
 
 } // namespace
 
-void AppModel::show(const std::string& sessionId) {
-    bool codex = std::any_of(codexSessions_.begin(), codexSessions_.end(),
+SessionActions::SessionActions(AppModel& model, const ModelServices& services, RefreshLoops& loops)
+    : model_(model), services_(services), loops_(loops) {}
+
+void SessionActions::show(const std::string& sessionId) {
+    const auto& codexSessions = model_.codexSessions();
+    bool codex = std::any_of(codexSessions.begin(), codexSessions.end(),
                              [&](const CodexSession& session) { return session.id == sessionId; });
     if (codex) {
-        if (section_ != AppSection::codexSessions) setSection(AppSection::codexSessions);
-        setSelectedCodexSession(sessionId);
+        if (model_.section() != AppSection::codexSessions) model_.setSection(AppSection::codexSessions);
+        model_.setSelectedCodexSession(sessionId);
         return;
     }
-    if (section_ != AppSection::sessions) setSection(AppSection::sessions);
-    select(sessionId);
+    if (model_.section() != AppSection::sessions) model_.setSection(AppSection::sessions);
+    model_.select(sessionId);
 }
 
-void AppModel::requestStop(const SessionInfo& session) {
+// ---- Stops.
+
+void SessionActions::requestStop(const SessionInfo& session) {
     if (session.live.pid <= 0) return;
     StopRequest request;
     request.id = QUuid::createUuid();
@@ -70,11 +77,12 @@ void AppModel::requestStop(const SessionInfo& session) {
         "doing now is interrupted. Its chat history is kept, so you can resume it later.";
     request.button = "Stop session";
     request.session = session;
-    recordStarts(request, activity_, services_.desktop.stop);
-    setStopRequest(std::move(request));
+    recordStarts(request, model_.activity(), services_.desktop.stop);
+    model_.setStopRequest(std::move(request));
 }
 
-void AppModel::requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title) {
+void SessionActions::requestStop(const std::vector<TrackedResource>& targets,
+                                 const std::optional<std::string>& title) {
     if (targets.empty()) return;
     std::string label = targets.size() == 1 ? "\u201c" + targets.front().resource.name + "\u201d"
                                             : std::to_string(targets.size()) + " items";
@@ -89,16 +97,16 @@ void AppModel::requestStop(const std::vector<TrackedResource>& targets, const st
                                 "in volumes is kept.";
     request.button = suspends ? "Suspend" : "Stop";
     request.targets = targets;
-    recordStarts(request, activity_, services_.desktop.stop);
-    setStopRequest(std::move(request));
+    recordStarts(request, model_.activity(), services_.desktop.stop);
+    model_.setStopRequest(std::move(request));
 }
 
-void AppModel::perform(const StopRequest& confirmed) {
+void SessionActions::perform(const StopRequest& confirmed) {
     // A copy first: the request may be the pending one, which is cleared here.
     StopRequest request = confirmed;
-    setStopRequest(std::nullopt);
-    setIsBusy(true);
-    QPointer<AppModel> self(this);
+    model_.setStopRequest(std::nullopt);
+    model_.setIsBusy(true);
+    QPointer<AppModel> self(&model_);
     std::thread([self, request = std::move(request), tools = services_.desktop.stop] {
         StopWork::Outcome outcome = StopWork::run(request, tools);
         QMetaObject::invokeMethod(
@@ -115,27 +123,29 @@ void AppModel::perform(const StopRequest& confirmed) {
     }).detach();
 }
 
-void AppModel::performContainerHook(const ContainerHookRequest& confirmed) {
+void SessionActions::performContainerHook(const ContainerHookRequest& confirmed) {
     ContainerHookRequest request = confirmed;
-    setContainerHookRequest(std::nullopt);
+    model_.setContainerHookRequest(std::nullopt);
     try {
         if (request.remove) {
             ContainerHook::remove(request.folder);
-            setLastMessage(request.name + " no longer reports its Claude sessions.");
+            model_.setLastMessage(request.name + " no longer reports its Claude sessions.");
         } else {
             ContainerHook::install(request.folder);
-            setLastMessage(request.name +
-                           " reports Claude sessions that start from now. Restart any already running there to "
-                           "include them.");
+            model_.setLastMessage(request.name +
+                                  " reports Claude sessions that start from now. Restart any already running "
+                                  "there to include them.");
         }
     } catch (const std::exception& error) {
-        setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + error.what());
+        model_.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + error.what());
     }
     // Whether a dev container reports its sessions is part of the environment scan.
-    refreshEnvironments(true);
+    model_.refreshEnvironments(true);
 }
 
-void AppModel::openInClaude(const SessionInfo& session) {
+// ---- Where a session runs.
+
+void SessionActions::openInClaude(const SessionInfo& session) {
     const DesktopServices& desktop = services_.desktop;
     if (session.devFolder) {
         if (desktop.reveal) desktop.reveal(*session.devFolder);
@@ -146,9 +156,59 @@ void AppModel::openInClaude(const SessionInfo& session) {
     if (desktop.reveal) desktop.reveal(session.live.cwd);
 }
 
-std::optional<int32_t> AppModel::dockerVMPID() const {
-    if (!environments_) return std::nullopt;
-    for (const Resource& resource : environments_->resources)
+std::optional<int32_t> SessionActions::dockerVMPID() const {
+    const auto& environments = model_.environments();
+    if (!environments) return std::nullopt;
+    for (const Resource& resource : environments->resources)
         if (resource.kind == Resource::Kind::vm && resource.cores) return resource.pid;
     return std::nullopt;
+}
+
+// ---- Docker volumes.
+
+void SessionActions::refreshVolumes() {
+    if (model_.isDemo() || loops_.closed() || model_.volumesLoading() || model_.volumesDeleting()) return;
+    model_.setVolumesLoading(true);
+    loops_.volumeQueue().run(
+        &model_, [monitor = services_.monitor, now = services_.now] { return monitor->volumes(now()); },
+        [](AppModel& model, Volumes::Scan scan) {
+            model.setVolumeScan(std::move(scan));
+            model.setVolumesLoading(false);
+        });
+}
+
+void SessionActions::deleteVolumes(std::vector<ContainerVolume> volumes) {
+    if (model_.isDemo() || loops_.closed() || model_.volumesDeleting()) return;
+    model_.setVolumesDeleting(true);
+    struct Deletion {
+        Volumes::Outcome outcome;
+        Volumes::Scan scan;
+    };
+    loops_.volumeQueue().run(
+        &model_,
+        [monitor = services_.monitor, now = services_.now, volumes = std::move(volumes)] {
+            Deletion deletion;
+            deletion.outcome = monitor->deleteVolumes(volumes);
+            deletion.scan = monitor->volumes(now());
+            return deletion;
+        },
+        [](AppModel& model, Deletion deletion) {
+            model.setVolumeScan(std::move(deletion.scan));
+            model.setVolumesDeleting(false);
+            model.setLastMessage(volumeDeletionMessage(deletion.outcome));
+        });
+}
+
+std::string SessionActions::volumeDeletionMessage(const Volumes::Outcome& outcome) {
+    std::string message;
+    if (size_t deleted = outcome.deleted.size(); deleted > 0)
+        message = "Deleted " + std::to_string(deleted) + " volume" + (deleted == 1 ? "" : "s") + ", freeing " +
+                  ZovazozErar::Format::bytes(outcome.freed) + ".";
+    if (size_t failed = outcome.failures.size(); failed > 0) {
+        if (!message.empty()) message += " ";
+        // Only the first two are shown; the count holds them all.
+        message += std::to_string(failed) + " couldn’t be deleted: " + outcome.failures[0];
+        if (failed > 1) message += "; " + outcome.failures[1];
+    }
+    return message;
 }

@@ -1,0 +1,202 @@
+#include "Model/SetupActions.h"
+
+#include "Model/MonitorService.h"
+#include "Model/PlanFiles.h"
+#include "Model/RefreshLoops.h"
+#include "Model/Settings.h"
+#include "Model/WindowPolicy.h"
+#include "Setup/ConnectorInstaller.h"
+#include "Setup/HookInstaller.h"
+#include "Support/UserError.h"
+
+namespace {
+
+using SetupOutcome = AppModel::SetupOutcome;
+
+// What an action tells the user: its own sentence, or its failure's.
+SetupOutcome attempt(const std::function<std::string()>& action) {
+    try {
+        return {true, action()};
+    } catch (const std::exception& failure) {
+        return {false, failure.what()};
+    }
+}
+
+// Copies the carried hook program and writes its entries; the failure's sentence, if any.
+std::optional<std::string> putHookIn(const ClaudePaths& paths, const ModelServices& services, bool backup) {
+    if (!services.hookSource) return HookInstaller::Failure::noBinary().what();
+    auto outcome = attempt([&] {
+        HookInstaller::install(paths, *services.hookSource, backup, services.appVersion, services.now());
+        return std::string();
+    });
+    if (outcome.ok) return std::nullopt;
+    return outcome.message;
+}
+
+const std::string pluginMissing = "The plugin is missing from the app.";
+
+} // namespace
+
+SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
+    : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
+
+void SetupActions::refreshSetupStatus() {
+    if (model_.isDemo()) return;
+    const ClaudePaths& paths = services_.paths;
+    model_.setHookInstalled(HookInstaller::isInstalled(paths));
+    model_.setConnectorInstalled(ConnectorInstaller::isInstalled(paths));
+    model_.setCodexAvailable(services_.monitor->codexInstalled());
+    model_.shareCodexChoice();
+    model_.setHookVersion(model_.hookInstalled() ? HookInstaller::installedVersion(paths) : std::nullopt);
+    model_.setHookCurrent(services_.hookSource && HookInstaller::isCurrent(paths, *services_.hookSource));
+    model_.setConnectorVersion(model_.connectorInstalled() ? ConnectorInstaller::installedVersion(paths)
+                                                           : std::nullopt);
+    model_.setConnectorHistory(ConnectorInstaller::installHistory(paths));
+    model_.setConnectorBundledVersion(services_.connectorSource
+                                          ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
+                                          : std::nullopt);
+    model_.setDesktopAppPresent(paths.hasDesktopApp());
+}
+
+// ---- Start-up.
+
+void SetupActions::upgradeCarriedCopies() {
+    const ClaudePaths& paths = services_.paths;
+    // The companion plug-in, when the app carries a newer one; the outcome told in the banner.
+    if (services_.connectorSource && ConnectorInstaller::needsUpdate(paths, *services_.connectorSource)) {
+        setupQueue_.run(
+            &model_,
+            [paths, source = *services_.connectorSource, userPath = services_.userPath] {
+                return attempt([&] { return ConnectorInstaller::install(paths, source, userPath()); });
+            },
+            [this](AppModel& model, SetupOutcome outcome) {
+                model.setLastMessage(outcome.ok ? "Companion plugin updated. Sessions use it when they next start, "
+                                                  "or after /reload-plugins."
+                                                : "Couldn’t update the companion plugin: " + outcome.message);
+                refreshSetupStatus();
+            });
+    }
+
+    if (!services_.hookSource) return;
+    if (HookInstaller::needsUpgrade(paths)) {
+        try {
+            HookInstaller::upgrade(paths, *services_.hookSource, services_.appVersion, services_.now());
+        } catch (const std::exception&) {
+            // The settings sheet shows the hook's state; nothing more to say at start-up.
+        }
+    } else {
+        HookInstaller::refreshProgram(paths, *services_.hookSource, services_.appVersion);
+    }
+}
+
+void SetupActions::restoreUsersStatusLine() {
+    // A plug-in removed with Claude Code's own commands may have left its status-line wrapper
+    // standing in for the user's own; after any update above has run.
+    setupQueue_.run(
+        &model_,
+        [paths = services_.paths]() -> std::optional<std::string> {
+            try {
+                ConnectorInstaller::restoreStatusLineIfRemoved(paths);
+            } catch (const UserError& failure) {
+                return failure.what();
+            }
+            return std::nullopt;
+        },
+        [](AppModel& model, std::optional<std::string> failure) {
+            if (failure) model.setLastMessage(std::move(failure));
+        });
+}
+
+// ---- The hook.
+
+void SetupActions::reinstallHook() {
+    auto failure = putHookIn(services_.paths, services_, true);
+    model_.setLastMessage(failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.");
+    if (services_.hookSource) refreshSetupStatus();
+}
+
+std::optional<std::string> SetupActions::installHook(bool backup) {
+    auto failure = putHookIn(services_.paths, services_, backup);
+    if (!failure) refreshSetupStatus();
+    return failure;
+}
+
+// ---- The companion plug-in.
+
+void SetupActions::runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
+                                   std::function<void(SetupOutcome)> done) {
+    setupQueue_.run(
+        &model_,
+        [action = std::move(action), userPath = services_.userPath] {
+            return attempt([&] { return action(userPath()); });
+        },
+        [this, done = std::move(done)](AppModel&, SetupOutcome outcome) {
+            refreshSetupStatus();
+            if (done) done(std::move(outcome));
+        });
+}
+
+void SetupActions::installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done) {
+    if (!services_.connectorSource) {
+        if (done) done({false, pluginMissing});
+        return;
+    }
+    runPluginAction([installer, paths = services_.paths, source = *services_.connectorSource](
+                        const std::vector<std::string>& userPath) { return installer(paths, source, userPath); },
+                    std::move(done));
+}
+
+void SetupActions::installConnector(std::function<void(SetupOutcome)> done) {
+    installCarriedPlugin(&ConnectorInstaller::install, std::move(done));
+}
+
+void SetupActions::reinstallConnector(std::function<void(SetupOutcome)> done) {
+    installCarriedPlugin(&ConnectorInstaller::reinstall, std::move(done));
+}
+
+void SetupActions::removeConnector() {
+    runPluginAction(
+        [paths = services_.paths](const std::vector<std::string>& userPath) {
+            ConnectorInstaller::remove(paths, userPath);
+            return std::string();
+        },
+        // Called only while the model lives.
+        [this](SetupOutcome outcome) {
+            model_.setLastMessage(outcome.ok ? "Companion plugin removed."
+                                             : "Couldn’t remove the plugin: " + outcome.message);
+        });
+}
+
+// ---- Uninstall.
+
+void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
+    // Stopping the timers is not enough: work under way, or a result still on its way back,
+    // could write into the data folder after it was deleted. So no loop starts from here on,
+    // the work already posted is waited for, and the index store is closed before anything
+    // is deleted. The loops outlive this executor, so waiting on them from here is safe.
+    loops_.close();
+    planFiles_.close();
+    setupQueue_.run(
+        &model_,
+        [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
+         userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_)] {
+            loops->waitForPosted();
+            monitor->close();
+            return Uninstaller::run(paths, now(), userPath(), autostart);
+        },
+        [this, moveToTrash, done = std::move(done)](AppModel&, Uninstaller::Report report) {
+            // Every setting goes, whether or not a step failed.
+            services_.settings->clear();
+            if (!report.failed) {
+                // A program a package manager put in place is not the app's to delete.
+                if (moveToTrash)
+                    report.lines.push_back("Tarrow itself stays installed at " +
+                                           QCoreApplication::applicationFilePath().toStdString() +
+                                           ": remove it with your package manager, or delete it if you put it "
+                                           "there yourself.");
+                services_.terminate();
+            }
+            refreshSetupStatus();
+            if (done) done(std::move(report));
+        });
+}

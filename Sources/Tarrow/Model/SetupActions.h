@@ -1,0 +1,57 @@
+#pragma once
+// The app model's setup side: what is installed, the hook and plug-in actions behind the
+// setup and settings sheets, the uninstall, and bringing the carried copies up to date at
+// start-up. The hook actions only copy a file and rewrite settings.json, so they run on the
+// GUI thread; the plug-in actions and the uninstall run Claude Code's commands and wait on
+// the loops, so they run on the setup executor. Results reach the model through its setters.
+
+#include "Model/AppModel.h"
+#include "Model/SerialExecutor.h"
+
+#include "Setup/Uninstaller.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class PlanFiles;
+class RefreshLoops;
+
+class SetupActions {
+public:
+    using SetupOutcome = AppModel::SetupOutcome;
+
+    SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles);
+
+    // Re-reads what is installed: the hook, the plug-in, Codex.
+    void refreshSetupStatus();
+    // At start-up: the carried plug-in and hook brought up to date, then the user's own
+    // status line put back if a plug-in removed outside the app left its wrapper behind.
+    void upgradeCarriedCopies();
+    void restoreUsersStatusLine();
+
+    void reinstallHook();
+    std::optional<std::string> installHook(bool backup);
+    void installConnector(std::function<void(SetupOutcome)> done);
+    void reinstallConnector(std::function<void(SetupOutcome)> done);
+    void removeConnector();
+    void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
+
+    // Blocks until every job posted so far has run. Call from another thread.
+    void waitForPosted() { setupQueue_.waitForPosted(); }
+
+private:
+    void runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
+                         std::function<void(SetupOutcome)> done);
+    using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,
+                                                   const std::vector<std::string>& userPath);
+    void installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done);
+
+    AppModel& model_;
+    const ModelServices& services_;
+    RefreshLoops& loops_;
+    PlanFiles& planFiles_;
+    // Installer runs, one at a time.
+    SerialExecutor setupQueue_{"setup"};
+};
