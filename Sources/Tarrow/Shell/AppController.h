@@ -5,13 +5,13 @@
 // window up again after it was closed. It is also the desktop the model's window policy
 // acts on.
 
-#include "Shell/Confirmations.h"
-#include "Shell/MainWindow.h"
-#include "Shell/ScreenRegistry.h"
-#include "Shell/Sections.h"
-#include "Shell/SheetPresenter.h"
-#include "Shell/SheetsViewModel.h"
-#include "Shell/TrayIcon.h"
+#include "Shell/MainWindow/Confirmations.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Shell/MainWindow/ScreenRegistry.h"
+#include "Shell/MainWindow/Sections.h"
+#include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/SheetsViewModel.h"
+#include "Shell/Tray/TrayIcon.h"
 
 // Kept from moc, whose parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN

@@ -7,7 +7,7 @@
 #include "Kit/CpuFigure.h"
 #include "Kit/PillStyles.h"
 #include "Kit/Theme.h"
-#include "Screens/SessionStopViewModel.h"
+#include "Kit/SessionStop.h"
 
 #include "Activity/ActivityModel.h"
 #include "Support/Instant.h"

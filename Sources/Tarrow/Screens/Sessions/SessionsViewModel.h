@@ -7,7 +7,7 @@
 #include "Screens/Sessions/TimelineViewModel.h"
 
 #include "Kit/PillStyles.h"
-#include "Screens/SessionStopViewModel.h"
+#include "Kit/SessionStop.h"
 
 #include "Activity/ActivityModel.h"
 #include "Claude/DesktopSessions.h"

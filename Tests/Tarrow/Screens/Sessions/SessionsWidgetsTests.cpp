@@ -5,7 +5,7 @@
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Tarrow/Screens/Sessions/BusySession.h"
-#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
