@@ -5,7 +5,7 @@
 #include "Model/AppModel.h"
 
 #include "Setup/Autostart.h"
-#include "Model/DockGeometry.h"
+#include "Model/SidePanelGeometry.h"
 #include "Model/WindowSystem.h"
 
 #include <QCoreApplication>
@@ -46,7 +46,7 @@ void AppModel::applyAppearance() {
 void AppModel::dragDock(QPointF point, bool ended) {
     if (onDockDrag) onDockDrag(point, ended);
     if (!ended || !windows) return;
-    auto drop = DockGeometry::drop(point, dockMode_, windows->screens(), windows->mainScreen());
+    auto drop = SidePanelGeometry::drop(point, dockMode_, windows->screens(), windows->mainScreen());
     if (!drop) return;
     // One re-placement for the three settings, not one each.
     std::function<void()> replace = std::move(onDockChange);

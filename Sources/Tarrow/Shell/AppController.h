@@ -26,7 +26,7 @@
 
 class AppModel;
 class AppearanceController;
-class DockPanelController;
+class SidePanelController;
 class Settings;
 class StorageModel;
 class WindowPlacement;
@@ -46,7 +46,7 @@ public:
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
     TrayIcon* tray() const { return tray_; }
-    DockPanelController* sidePanel() const { return dock_; }
+    SidePanelController* sidePanel() const { return dock_; }
     // Puts the side panel in the model's hands (its changes re-place it) and shows it when it
     // is enabled. Once, after the model has started.
     void attachSidePanel();
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     TrayIcon* tray_;
-    DockPanelController* dock_;
+    SidePanelController* dock_;
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;

@@ -9,7 +9,7 @@
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
-#include "Shell/MainWindow/CodexBetaPrompt.h"
+#include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/DetailToolbar.h"
 #include "Shell/MainWindow/LiveIndicator.h"
@@ -171,7 +171,7 @@ TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
     ASSERT_EQ(shell.shell.sheets()->shown(), Sheet::codexPrompt);
 
     // Turning Codex on answers the prompt, closes it and asks for the usage at once.
-    auto* prompt = qobject_cast<CodexBetaPrompt*>(shell.shell.sheets()->dialog());
+    auto* prompt = qobject_cast<CodexPromptView*>(shell.shell.sheets()->dialog());
     ASSERT_NE(prompt, nullptr);
     const int usage = shell.rig.monitor->usageCalls;
     prompt->accept();

@@ -3,8 +3,8 @@
 // pure function of the model's values: header, at most one banner, count tiles, the live
 // tiles, where the memory goes and the lines of the session table.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/Theme.h"
 

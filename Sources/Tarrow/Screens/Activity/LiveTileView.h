@@ -2,7 +2,7 @@
 // One chart tile of the Activity and System screens, and the range picker above them. A
 // tile keeps its widgets across refreshes: new readings replace the drawn series in place.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
 
 #include "Kit/HoverDelay.h"
 

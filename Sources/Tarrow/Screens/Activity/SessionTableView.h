@@ -4,7 +4,7 @@
 // processes and small-process count). One delegate paints every line and turns clicks on its
 // toggle, title and stop buttons into requests; the list keeps its selection across refreshes.
 
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/HoverDelay.h"
 

@@ -3,8 +3,8 @@
 // network, disk and GPU over the chosen range, the load of each core, and the processes using
 // the most CPU and the most memory with the assistants' own marked.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/CpuFigure.h"
 

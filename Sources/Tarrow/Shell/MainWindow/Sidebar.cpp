@@ -3,7 +3,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
-#include "Shell/MainWindow/SidebarCards.h"
+#include "Shell/MainWindow/SidebarCardsView.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -2,7 +2,7 @@
 
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
-#include "Shell/Tray/MenuBarPanel.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -48,13 +48,13 @@ TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(m
     popup->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new MenuBarPanel(model_, false, popup);
+    auto* panel = new MenuBarPanelView(model_, false, popup);
     layout->addWidget(panel);
     popup_ = popup;
-    connect(panel, &MenuBarPanel::openMainWindow, this, &TrayIcon::openMainWindow);
-    connect(panel, &MenuBarPanel::openSettings, this, &TrayIcon::openSettings);
-    connect(panel, &MenuBarPanel::stopLeftovers, this, &TrayIcon::stopLeftovers);
-    connect(panel, &MenuBarPanel::acted, popup, &QWidget::hide);
+    connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
+    connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
+    connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
+    connect(panel, &MenuBarPanelView::acted, popup, &QWidget::hide);
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::fillMenu);
     connect(&model_, &AppModel::activityChanged, this, &TrayIcon::refresh);
 }
@@ -81,7 +81,7 @@ bool TrayIcon::show() {
     return true;
 }
 
-MenuBarPanel* TrayIcon::panel() const { return popup_->findChild<MenuBarPanel*>(); }
+MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
 
 void TrayIcon::refresh() {
     if (!tray_) return;

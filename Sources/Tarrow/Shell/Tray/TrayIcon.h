@@ -16,7 +16,7 @@
 #include <cstddef>
 
 class AppModel;
-class MenuBarPanel;
+class MenuBarPanelView;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -47,7 +47,7 @@ public:
 
     // Opens the panel as a popup, or closes it when it is open.
     void togglePanel();
-    MenuBarPanel* panel() const;
+    MenuBarPanelView* panel() const;
     QWidget* popup() const { return popup_; }
     QMenu* menu() const { return menu_; }
 

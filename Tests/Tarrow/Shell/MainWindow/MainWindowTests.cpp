@@ -2,7 +2,7 @@
 // routing, the toast, the sheets one at a time and the confirmations.
 
 #include "Kit/Widgets/Toast.h"
-#include "Shell/MainWindow/CodexBetaPrompt.h"
+#include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/DetailToolbar.h"
 #include "Shell/MainWindow/LiveIndicator.h"
@@ -257,13 +257,13 @@ TEST(SheetPresenter, OneSheetAtATimePlaceholdersForMissingOnes) {
     EXPECT_NE(presenter.dialog(), a);
 }
 
-TEST(CodexBetaPrompt, ReturnTurnsOnEscapeDeclines) {
+TEST(CodexPromptView, ReturnTurnsOnEscapeDeclines) {
     const CodexPromptViewModel vm = CodexPromptViewModel::build("/home/ann/.codex", "/home/ann");
     for (const auto& [key, expected] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
-        CodexBetaPrompt prompt(vm);
+        CodexPromptView prompt(vm);
         prompt.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
-        QSignalSpy chose(&prompt, &CodexBetaPrompt::chose);
+        QSignalSpy chose(&prompt, &CodexPromptView::chose);
         QTest::keyClick(&prompt, key);
         ASSERT_EQ(chose.size(), 1);
         EXPECT_EQ(chose[0][0].toBool(), expected);

@@ -53,7 +53,7 @@ QStringList titles(const std::vector<PanelCommand>& commands) {
     return out;
 }
 
-TEST(MenuBarPanel, EmptySnapshotShowsZeroCountsAndOnlyTheCommands) {
+TEST(MenuBarPanelView, EmptySnapshotShowsZeroCountsAndOnlyTheCommands) {
     const MenuBarPanelViewModel vm = build(ActivitySnapshot::empty());
     EXPECT_EQ(vm.counts, QString::fromUtf8("0 sessions · 0 working · 0 waiting for you"));
     EXPECT_TRUE(vm.now.empty());
@@ -69,7 +69,7 @@ TEST(MenuBarPanel, EmptySnapshotShowsZeroCountsAndOnlyTheCommands) {
                                                 QString::fromUtf8("Settings…"), "Quit"}));
 }
 
-TEST(MenuBarPanel, CommandsFollowTheStateAndCarryTheMenuKeys) {
+TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
     ActivitySnapshot snapshot;
     snapshot.resources = {resource("a", 1), resource("b", 2, true)};
     MenuBarPanelViewModel::Inputs in;
@@ -92,7 +92,7 @@ TEST(MenuBarPanel, CommandsFollowTheStateAndCarryTheMenuKeys) {
     EXPECT_TRUE(docked.contains(QString::fromUtf8("Install Update 1.4.0…")));
 }
 
-TEST(MenuBarPanel, NowListShowsFiveWorkingBeforeWaiting) {
+TEST(MenuBarPanelView, NowListShowsFiveWorkingBeforeWaiting) {
     ActivitySnapshot snapshot;
     snapshot.sessions.push_back(session("w0", State::waiting));
     for (int i = 1; i <= 6; ++i) snapshot.sessions.push_back(session("k" + std::to_string(i), State::working));
@@ -110,7 +110,7 @@ TEST(MenuBarPanel, NowListShowsFiveWorkingBeforeWaiting) {
     EXPECT_EQ(few.now[2].dot, Theme::Paint(Token::waiting));
 }
 
-TEST(MenuBarPanel, StatusLines) {
+TEST(MenuBarPanelView, StatusLines) {
     SessionInfo waiting = session("w", State::waiting);
     waiting.quietFor = 125;
     SessionInfo bare = session("b", State::working);
@@ -129,7 +129,7 @@ TEST(MenuBarPanel, StatusLines) {
     EXPECT_EQ(vm.now[0].badge, std::nullopt);
 }
 
-TEST(MenuBarPanel, CodexOnAddsItsSessionsTileBadgesAndTitles) {
+TEST(MenuBarPanelView, CodexOnAddsItsSessionsTileBadgesAndTitles) {
     ActivitySnapshot snapshot;
     snapshot.sessions = {session("c", State::working)};
     snapshot.codexSessions = {session("x", State::waiting, Assistant::codex)};
@@ -161,7 +161,7 @@ TEST(MenuBarPanel, CodexOnAddsItsSessionsTileBadgesAndTitles) {
     EXPECT_EQ(on.now[1].badge, Assistant::codex);
 }
 
-TEST(MenuBarPanel, OwnedListSortsStablyByMemoryAgainstTheLargest) {
+TEST(MenuBarPanelView, OwnedListSortsStablyByMemoryAgainstTheLargest) {
     const int64_t G = 1'000'000'000;
     ActivitySnapshot snapshot;
     snapshot.resources = {resource("zero", 0),
@@ -187,7 +187,7 @@ TEST(MenuBarPanel, OwnedListSortsStablyByMemoryAgainstTheLargest) {
     EXPECT_EQ(vm.owned[0].memory, "4.66 GB");
 }
 
-TEST(MenuBarPanel, ResourcesWithoutMemoryShowAnEmptyBarAndADash) {
+TEST(MenuBarPanelView, ResourcesWithoutMemoryShowAnEmptyBarAndADash) {
     ActivitySnapshot snapshot;
     snapshot.resources = {resource("none", std::nullopt), resource("zero", 0)};
     const MenuBarPanelViewModel vm = build(snapshot);
@@ -198,7 +198,7 @@ TEST(MenuBarPanel, ResourcesWithoutMemoryShowAnEmptyBarAndADash) {
     }
 }
 
-TEST(MenuBarPanel, FiguresAndWeekColours) {
+TEST(MenuBarPanelView, FiguresAndWeekColours) {
     ActivitySnapshot snapshot;
     snapshot.appCoreCpu = 120;
     snapshot.appMemory = 3 * 1024LL * 1024 * 1024;
@@ -249,7 +249,7 @@ TEST(BudgetLine, LevelColoursBarAndText) {
     EXPECT_EQ(BudgetLineViewModel::build("Today", std::nan(""), {}).color, Theme::usage(Theme::UsageLevel::ok));
 }
 
-TEST(MenuBarPanel, StopNamesTheLeftoversStillLeftNow) {
+TEST(MenuBarPanelView, StopNamesTheLeftoversStillLeftNow) {
     ActivitySnapshot drawn;
     drawn.resources = {resource("a", 1, true), resource("b", 1), resource("c", 1, true), resource("d", 1, true)};
     const MenuBarPanelViewModel vm = build(drawn);

@@ -2,7 +2,7 @@
 // where its popup goes, and the panel over a real app model — its commands reach the model
 // and the shell, and with TARROW_SCREENSHOT_DIR set its pictures are saved to look at.
 
-#include "Shell/Tray/MenuBarPanel.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/Tray/TrayIcon.h"
 
 #include "Kit/Fmt.h"
@@ -139,21 +139,21 @@ struct PanelRig {
     }
 };
 
-MenuRow* row(MenuBarPanel& panel, const QString& title) {
+MenuRow* row(MenuBarPanelView& panel, const QString& title) {
     for (MenuRow* row : panel.findChildren<MenuRow*>())
         for (QLabel* label : row->findChildren<QLabel*>())
             if (label->text() == title) return row;
     return nullptr;
 }
 
-TEST(MenuBarPanel, CommandsReachTheModelAndTheShell) {
+TEST(MenuBarPanelView, CommandsReachTheModelAndTheShell) {
     PanelRig rig;
-    MenuBarPanel panel(*rig.model, false);
+    MenuBarPanelView panel(*rig.model, false);
     panel.show();
-    EXPECT_EQ(panel.width(), MenuBarPanel::panelWidth);
-    QSignalSpy opened(&panel, &MenuBarPanel::openMainWindow);
-    QSignalSpy stops(&panel, &MenuBarPanel::stopLeftovers);
-    QSignalSpy acted(&panel, &MenuBarPanel::acted);
+    EXPECT_EQ(panel.width(), MenuBarPanelView::panelWidth);
+    QSignalSpy opened(&panel, &MenuBarPanelView::openMainWindow);
+    QSignalSpy stops(&panel, &MenuBarPanelView::stopLeftovers);
+    QSignalSpy acted(&panel, &MenuBarPanelView::acted);
 
     ASSERT_NE(row(panel, "Pause monitoring"), nullptr);
     row(panel, "Pause monitoring")->click();
@@ -175,7 +175,7 @@ TEST(MenuBarPanel, CommandsReachTheModelAndTheShell) {
     EXPECT_EQ(acted.size(), 3);
 
     // Inside the side panel there is no side-panel command and no fixed width.
-    MenuBarPanel docked(*rig.model, true);
+    MenuBarPanelView docked(*rig.model, true);
     EXPECT_EQ(row(docked, "Show side panel"), nullptr);
     EXPECT_NE(row(docked, "Open Tarrow?"), nullptr);
 }
@@ -212,9 +212,9 @@ bool showsText(QWidget* row, const QString& text) {
     return false;
 }
 
-TEST(MenuBarPanel, ARefreshUpdatesTheRowsInPlace) {
+TEST(MenuBarPanelView, ARefreshUpdatesTheRowsInPlace) {
     PanelRig rig;
-    MenuBarPanel panel(*rig.model, false);
+    MenuBarPanelView panel(*rig.model, false);
     panel.show();
     QPointer<QWidget> session = panel.sessionRow("s1");
     QPointer<QWidget> vm = panel.resourceRow("lima:dev");
@@ -259,17 +259,17 @@ TEST(MenuBarPanel, ARefreshUpdatesTheRowsInPlace) {
     EXPECT_FALSE(rig.model->isPaused());
 }
 
-TEST(MenuBarPanel, Screenshots) {
+TEST(MenuBarPanelView, Screenshots) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
     PanelRig rig;
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        MenuBarPanel panel(*rig.model, false);
+        MenuBarPanelView panel(*rig.model, false);
         panel.setPalette(Theme::palette(appearance));
         panel.setAutoFillBackground(true);
         panel.show();
-        MenuBarPanelViewModel::Inputs in = MenuBarPanel::inputs(*rig.model, false);
+        MenuBarPanelViewModel::Inputs in = MenuBarPanelView::inputs(*rig.model, false);
         in.claudeToday = PlanMath::Today{.used = 9.4, .pctOfBudget = 82};
         in.activeCores = 8;
         panel.apply(MenuBarPanelViewModel::build(in));
@@ -279,7 +279,7 @@ TEST(MenuBarPanel, Screenshots) {
     // Before the first reading: only the header, the figures and the commands.
     ModelRig bare;
     auto model = bare.model();
-    MenuBarPanel empty(*model, false);
+    MenuBarPanelView empty(*model, false);
     empty.setAutoFillBackground(true);
     empty.show();
     empty.grab().save(folder + "/panel-empty.png");

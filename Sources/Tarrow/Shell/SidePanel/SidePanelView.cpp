@@ -1,9 +1,9 @@
-#include "Shell/SidePanel/DockPanel.h"
+#include "Shell/SidePanel/SidePanelView.h"
 
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
-#include "Shell/SidePanel/DockModes.h"
-#include "Shell/Tray/MenuBarPanel.h"
+#include "Shell/SidePanel/SidePanelModes.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/SidePanel/X11Desktop.h"
 
 #include <QBoxLayout>
@@ -14,7 +14,7 @@
 namespace {
 
 // A rectangle with its own radius at each corner.
-QPainterPath shape(const QRectF& r, const DockRules::Corners& c) {
+QPainterPath shape(const QRectF& r, const SidePanelRules::Corners& c) {
     QPainterPath path;
     path.moveTo(r.left() + c.topLeft, r.top());
     path.lineTo(r.right() - c.topRight, r.top());
@@ -33,7 +33,7 @@ QPainterPath shape(const QRectF& r, const DockRules::Corners& c) {
 
 } // namespace
 
-DockPanel::DockPanel(AppModel& model)
+SidePanelView::SidePanelView(AppModel& model)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       model_(model),
       layout_(new QVBoxLayout(this)) {
@@ -47,15 +47,15 @@ DockPanel::DockPanel(AppModel& model)
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
     // A new mode's content is in place before the controller sizes the window for it.
     for (auto changed : {&AppModel::dockModeChanged, &AppModel::dockEdgeChanged})
-        connect(&model_, changed, this, &DockPanel::rebuild);
+        connect(&model_, changed, this, &SidePanelView::rebuild);
     for (auto changed : {&AppModel::activityChanged, &AppModel::planChanged, &AppModel::usageSettingsChanged,
                          &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
                          &AppModel::snapshotsChanged, &AppModel::codexPlanChanged})
-        connect(&model_, changed, this, &DockPanel::scheduleRender);
+        connect(&model_, changed, this, &SidePanelView::scheduleRender);
     rebuild();
 }
 
-void DockPanel::scheduleRender() {
+void SidePanelView::scheduleRender() {
     if (renderPending_) return;
     renderPending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -64,23 +64,23 @@ void DockPanel::scheduleRender() {
     });
 }
 
-void DockPanel::render() {
+void SidePanelView::render() {
     if (model_.dockMode() != mode_ || model_.dockEdge() != edge_) {
         rebuild();
         return;
     }
     if (mode_ == DockMode::hidden) {
         const ActivitySnapshot& activity = model_.activity();
-        static_cast<DockTab*>(content_.data())
-            ->apply(DockTabViewModel::build(model_.workingSessions().size(), model_.waitingSessions().size(),
+        static_cast<SidePanelTab*>(content_.data())
+            ->apply(SidePanelTabViewModel::build(model_.workingSessions().size(), model_.waitingSessions().size(),
                                             activity.leftovers().size()));
     } else if (mode_ == DockMode::minimal) {
-        static_cast<DockMinimal*>(content_.data())->apply(DockMinimalViewModel::build(DockMinimal::inputs(model_)));
+        static_cast<SidePanelMinimal*>(content_.data())->apply(SidePanelMinimalViewModel::build(SidePanelMinimal::inputs(model_)));
     }
     // The menu-bar panel of the expanded mode follows the model by itself.
 }
 
-void DockPanel::rebuild() {
+void SidePanelView::rebuild() {
     mode_ = model_.dockMode();
     edge_ = model_.dockEdge();
     if (content_) {
@@ -91,18 +91,18 @@ void DockPanel::rebuild() {
     }
     switch (mode_) {
     case DockMode::hidden: {
-        auto* tab = new DockTab(model_, this);
+        auto* tab = new SidePanelTab(model_, this);
         content_ = tab;
         render();
         break;
     }
-    case DockMode::minimal: content_ = new DockMinimal(model_, this); break;
+    case DockMode::minimal: content_ = new SidePanelMinimal(model_, this); break;
     case DockMode::expanded: {
-        auto* expanded = new DockExpanded(model_, this);
-        MenuBarPanel* menu = expanded->menuPanel();
-        connect(menu, &MenuBarPanel::openMainWindow, this, &DockPanel::openMainWindow);
-        connect(menu, &MenuBarPanel::openSettings, this, &DockPanel::openSettings);
-        connect(menu, &MenuBarPanel::stopLeftovers, this, &DockPanel::stopLeftovers);
+        auto* expanded = new SidePanelExpanded(model_, this);
+        MenuBarPanelView* menu = expanded->menuPanel();
+        connect(menu, &MenuBarPanelView::openMainWindow, this, &SidePanelView::openMainWindow);
+        connect(menu, &MenuBarPanelView::openSettings, this, &SidePanelView::openSettings);
+        connect(menu, &MenuBarPanelView::stopLeftovers, this, &SidePanelView::stopLeftovers);
         content_ = expanded;
         break;
     }
@@ -113,21 +113,21 @@ void DockPanel::rebuild() {
     update();
 }
 
-QPainterPath DockPanel::outline() const {
-    return shape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), DockRules::corners(mode_, edge_));
+QPainterPath SidePanelView::outline() const {
+    return shape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), SidePanelRules::corners(mode_, edge_));
 }
 
-void DockPanel::reshape() {
+void SidePanelView::reshape() {
     // Without a compositor the corners would show black: cut them off instead.
     if (!X11Desktop::drawsTranslucency()) setMask(QRegion(outline().toFillPolygon().toPolygon()));
 }
 
-void DockPanel::resizeEvent(QResizeEvent* event) {
+void SidePanelView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     reshape();
 }
 
-void DockPanel::paintEvent(QPaintEvent*) {
+void SidePanelView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath outline = this->outline();

@@ -6,11 +6,11 @@
 
 #include <QDialog>
 
-class CodexBetaPrompt : public QDialog {
+class CodexPromptView : public QDialog {
     Q_OBJECT
 
 public:
-    CodexBetaPrompt(const CodexPromptViewModel& vm, QWidget* parent = nullptr);
+    CodexPromptView(const CodexPromptViewModel& vm, QWidget* parent = nullptr);
     void done(int result) override;
 
 signals:

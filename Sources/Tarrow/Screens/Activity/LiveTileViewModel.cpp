@@ -1,4 +1,4 @@
-#include "Screens/Activity/LiveTilesViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
 
 #include "Kit/Fmt.h"
 

@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace DockRules {
+namespace SidePanelRules {
 
 // The corner radii of the panel, clockwise from the top left: rounded away from the screen
 // edge (9 pt for the tab, 14 pt open), square against it.
@@ -30,7 +30,7 @@ Corners corners(DockMode mode, DockEdge edge);
 // The chevron's symbol: pointing into the screen when `opening`, towards the edge otherwise.
 QString chevron(DockEdge edge, bool opening);
 
-} // namespace DockRules
+} // namespace SidePanelRules
 
 struct PinViewModel {
     QString symbol;
@@ -44,11 +44,11 @@ struct PinViewModel {
 };
 
 // The tab's dots: working, waiting for the user, left running, each only when there is one.
-struct DockTabViewModel {
+struct SidePanelTabViewModel {
     std::vector<Theme::Paint> dots;
-    bool operator==(const DockTabViewModel&) const = default;
+    bool operator==(const SidePanelTabViewModel&) const = default;
 
-    static DockTabViewModel build(size_t working, size_t waiting, size_t leftovers);
+    static SidePanelTabViewModel build(size_t working, size_t waiting, size_t leftovers);
 };
 
 struct CountChipViewModel {
@@ -59,17 +59,17 @@ struct CountChipViewModel {
 };
 
 // An upright bar: a gauge of one percentage, or (with `parts`) a stack of parts of `total`.
-struct DockBarViewModel {
+struct SidePanelBarViewModel {
     QString label;
     std::optional<double> pct;
     Theme::Paint color = Theme::Token::accent;
     std::vector<std::pair<double, Theme::Paint>> parts;
     double total = 0;
     bool stacked = false;
-    bool operator==(const DockBarViewModel&) const = default;
+    bool operator==(const SidePanelBarViewModel&) const = default;
 };
 
-struct DockMinimalViewModel {
+struct SidePanelMinimalViewModel {
     struct Inputs {
         const ActivitySnapshot* snapshot = nullptr; // none: the empty snapshot
         size_t working = 0, waiting = 0;
@@ -81,10 +81,10 @@ struct DockMinimalViewModel {
     };
 
     std::vector<CountChipViewModel> chips;
-    std::vector<DockBarViewModel> bars;
+    std::vector<SidePanelBarViewModel> bars;
     int barSpacing = 12;
     QString memory; // Claude's total memory, "–" before anything was measured
     QString week;   // the week's percentage, "–" without one
 
-    static DockMinimalViewModel build(const Inputs& inputs);
+    static SidePanelMinimalViewModel build(const Inputs& inputs);
 };

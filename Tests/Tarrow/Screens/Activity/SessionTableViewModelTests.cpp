@@ -2,7 +2,7 @@
 // line's buttons and menu offer.
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include <gtest/gtest.h>
 

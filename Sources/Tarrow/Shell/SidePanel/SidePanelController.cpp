@@ -1,8 +1,8 @@
-#include "Shell/SidePanel/DockPanelController.h"
+#include "Shell/SidePanel/SidePanelController.h"
 
 #include "Model/AppModel.h"
-#include "Model/DockGeometry.h"
-#include "Shell/SidePanel/DockPanel.h"
+#include "Model/SidePanelGeometry.h"
+#include "Shell/SidePanel/SidePanelView.h"
 #include "Shell/Desktop/ScreenAreas.h"
 #include "Shell/SidePanel/X11Desktop.h"
 
@@ -13,21 +13,21 @@
 #include <QTimer>
 #include <QWindow>
 
-DockPanelController::DockPanelController(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
+SidePanelController::SidePanelController(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
 
-DockPanelController::~DockPanelController() {
+SidePanelController::~SidePanelController() {
     if (attached_) model_.onDockDrag = nullptr;
     delete panel_;
 }
 
-std::optional<QString> DockPanelController::unavailableReason(const QString& platformName) {
+std::optional<QString> SidePanelController::unavailableReason(const QString& platformName) {
     if (!platformName.startsWith(QStringLiteral("wayland"))) return std::nullopt;
     return QStringLiteral(
         "The side panel needs X11: under Wayland a window can’t place itself at a screen edge or "
         "stay above others. Start Tarrow with QT_QPA_PLATFORM=xcb to use it through XWayland.");
 }
 
-void DockPanelController::attach() {
+void SidePanelController::attach() {
     attached_ = true;
     model_.onDockDrag = [this](QPointF point, bool ended) { follow(point, ended); };
     qApp->installEventFilter(this);
@@ -37,22 +37,22 @@ void DockPanelController::attach() {
         watch(screen);
         screensChanged();
     });
-    connect(qApp, &QGuiApplication::screenRemoved, this, &DockPanelController::screensChanged);
-    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &DockPanelController::screensChanged);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &SidePanelController::screensChanged);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, &SidePanelController::screensChanged);
     update();
 }
 
-void DockPanelController::watch(QScreen* screen) {
-    connect(screen, &QScreen::geometryChanged, this, &DockPanelController::screensChanged);
-    connect(screen, &QScreen::availableGeometryChanged, this, &DockPanelController::screensChanged);
+void SidePanelController::watch(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, &SidePanelController::screensChanged);
+    connect(screen, &QScreen::availableGeometryChanged, this, &SidePanelController::screensChanged);
 }
 
-void DockPanelController::screensChanged() {
+void SidePanelController::screensChanged() {
     // After the change has gone through, so the screens read back as they now are.
     QTimer::singleShot(0, this, [this] { place(false); });
 }
 
-void DockPanelController::update() {
+void SidePanelController::update() {
     if (auto reason = unavailableReason(QGuiApplication::platformName()); reason && model_.dockEnabled()) {
         model_.setDockEnabled(false);
         model_.setLastMessage(reason->toStdString());
@@ -79,20 +79,20 @@ void DockPanelController::update() {
     }
 }
 
-void DockPanelController::makePanel() {
-    panel_ = new DockPanel(model_);
-    connect(panel_, &DockPanel::openMainWindow, this, &DockPanelController::openMainWindow);
-    connect(panel_, &DockPanel::openSettings, this, &DockPanelController::openSettings);
-    connect(panel_, &DockPanel::stopLeftovers, this, &DockPanelController::stopLeftovers);
+void SidePanelController::makePanel() {
+    panel_ = new SidePanelView(model_);
+    connect(panel_, &SidePanelView::openMainWindow, this, &SidePanelController::openMainWindow);
+    connect(panel_, &SidePanelView::openSettings, this, &SidePanelController::openSettings);
+    connect(panel_, &SidePanelView::stopLeftovers, this, &SidePanelController::stopLeftovers);
 }
 
-void DockPanelController::place(bool animated) {
+void SidePanelController::place(bool animated) {
     if (!panel_) return;
     const std::optional<ScreenArea> screen =
-        DockGeometry::screen(model_.dockScreen(), ScreenAreas::all(), ScreenAreas::primary());
+        SidePanelGeometry::screen(model_.dockScreen(), ScreenAreas::all(), ScreenAreas::primary());
     if (!screen) return;
     const QRect target =
-        DockGeometry::frame(model_.dockMode(), model_.dockEdge(), model_.dockPosition(), screen->visible).toRect();
+        SidePanelGeometry::frame(model_.dockMode(), model_.dockEdge(), model_.dockPosition(), screen->visible).toRect();
     if (slide_) slide_->stop();
     if (!animated) {
         panel_->setGeometry(target);
@@ -107,11 +107,11 @@ void DockPanelController::place(bool animated) {
     slide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-QPropertyAnimation* DockPanelController::slide() const {
+QPropertyAnimation* SidePanelController::slide() const {
     return slide_ && slide_->state() == QAbstractAnimation::Running ? slide_.data() : nullptr;
 }
 
-void DockPanelController::follow(QPointF point, bool ended) {
+void SidePanelController::follow(QPointF point, bool ended) {
     // The end of a drag is the model's: it stores the drop, which places the panel.
     if (ended || !panel_) return;
     if (slide_) slide_->stop();
@@ -119,7 +119,7 @@ void DockPanelController::follow(QPointF point, bool ended) {
     panel_->move(QPointF(point.x() - size.width() / 2.0, point.y() - size.height() / 2.0).toPoint());
 }
 
-bool DockPanelController::eventFilter(QObject* watched, QEvent* event) {
+bool SidePanelController::eventFilter(QObject* watched, QEvent* event) {
     // Every press in the app's windows reaches their window first; the rule runs once the
     // press has been delivered, so a button inside the panel acts before it.
     const QEvent::Type type = event->type();
@@ -136,7 +136,7 @@ bool DockPanelController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void DockPanelController::clicked(QWindow* window) {
+void SidePanelController::clicked(QWindow* window) {
     if (!panel_ || !panel_->isVisible()) return;
     if (!model_.dockEnabled() || model_.dockPinned() || model_.dockMode() == DockMode::hidden) return;
     // The panel and what it opens (a tooltip, a menu) are the panel.

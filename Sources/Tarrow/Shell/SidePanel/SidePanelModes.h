@@ -4,7 +4,7 @@
 // app model when it is built and after each change, and acts only by changing the model's
 // side-panel settings.
 
-#include "Shell/SidePanel/DockViewModel.h"
+#include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -14,30 +14,30 @@
 class AppModel;
 class CountChip;
 class FittedText;
-class MenuBarPanel;
+class MenuBarPanelView;
 class UprightBar;
 
 // A click reopens the last open mode; a drag moves the panel.
-class DockTab : public QAbstractButton {
+class SidePanelTab : public QAbstractButton {
 public:
-    DockTab(AppModel& model, QWidget* parent = nullptr);
-    void apply(const DockTabViewModel& vm);
-    const DockTabViewModel& shown() const { return vm_; }
+    SidePanelTab(AppModel& model, QWidget* parent = nullptr);
+    void apply(const SidePanelTabViewModel& vm);
+    const SidePanelTabViewModel& shown() const { return vm_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     AppModel& model_;
-    DockTabViewModel vm_;
+    SidePanelTabViewModel vm_;
 };
 
-class DockMinimal : public QWidget {
+class SidePanelMinimal : public QWidget {
 public:
-    explicit DockMinimal(AppModel& model, QWidget* parent = nullptr);
-    static DockMinimalViewModel::Inputs inputs(const AppModel& model);
-    void apply(const DockMinimalViewModel& vm);
-    const DockMinimalViewModel& shown() const { return vm_; }
+    explicit SidePanelMinimal(AppModel& model, QWidget* parent = nullptr);
+    static SidePanelMinimalViewModel::Inputs inputs(const AppModel& model);
+    void apply(const SidePanelMinimalViewModel& vm);
+    const SidePanelMinimalViewModel& shown() const { return vm_; }
 
 protected:
     // A double click that no button takes opens the full panel.
@@ -45,10 +45,10 @@ protected:
 
 private:
     // Makes the figures' widgets for the kinds of chips and bars `vm` has.
-    void build(const DockMinimalViewModel& vm);
+    void build(const SidePanelMinimalViewModel& vm);
 
     AppModel& model_;
-    DockMinimalViewModel vm_;
+    SidePanelMinimalViewModel vm_;
     QWidget* figures_;
     std::vector<CountChip*> chips_;
     std::vector<UprightBar*> bars_;
@@ -56,13 +56,13 @@ private:
     FittedText* week_ = nullptr;
 };
 
-class DockExpanded : public QWidget {
+class SidePanelExpanded : public QWidget {
 public:
-    explicit DockExpanded(AppModel& model, QWidget* parent = nullptr);
-    MenuBarPanel* menuPanel() const { return menu_; }
+    explicit SidePanelExpanded(AppModel& model, QWidget* parent = nullptr);
+    MenuBarPanelView* menuPanel() const { return menu_; }
     QWidget* header() const { return header_; }
 
 private:
     QWidget* header_;
-    MenuBarPanel* menu_;
+    MenuBarPanelView* menu_;
 };

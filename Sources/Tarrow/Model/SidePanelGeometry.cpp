@@ -1,9 +1,9 @@
-#include "Model/DockGeometry.h"
+#include "Model/SidePanelGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace DockGeometry {
+namespace SidePanelGeometry {
 
 double panelWidth(DockMode mode) {
     switch (mode) {
@@ -70,4 +70,4 @@ std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenA
     return Drop{screen->number, point.x() >= visible.center().x() ? DockEdge::right : DockEdge::left, position};
 }
 
-} // namespace DockGeometry
+} // namespace SidePanelGeometry

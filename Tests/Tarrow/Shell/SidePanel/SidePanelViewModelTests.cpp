@@ -1,7 +1,7 @@
 // What the side panel shows: its shape against either edge, the chevrons, the pin, the tab's
 // dots and the narrow column's chips, bars and texts.
 
-#include "Shell/SidePanel/DockViewModel.h"
+#include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include <gtest/gtest.h>
 
@@ -17,28 +17,28 @@ TrackedResource started(Resource::Kind kind, int64_t memory, bool leftover, bool
     return r;
 }
 
-std::vector<QString> labels(const DockMinimalViewModel& vm) {
+std::vector<QString> labels(const SidePanelMinimalViewModel& vm) {
     std::vector<QString> out;
-    for (const DockBarViewModel& bar : vm.bars) out.push_back(bar.label);
+    for (const SidePanelBarViewModel& bar : vm.bars) out.push_back(bar.label);
     return out;
 }
 
 } // namespace
 
-TEST(DockRules, ShapeAndChevronsFollowTheEdge) {
-    using C = DockRules::Corners;
-    EXPECT_EQ(DockRules::corners(DockMode::hidden, DockEdge::right), (C{9, 0, 0, 9}));
-    EXPECT_EQ(DockRules::corners(DockMode::hidden, DockEdge::left), (C{0, 9, 9, 0}));
-    EXPECT_EQ(DockRules::corners(DockMode::minimal, DockEdge::right), (C{14, 0, 0, 14}));
-    EXPECT_EQ(DockRules::corners(DockMode::expanded, DockEdge::left), (C{0, 14, 14, 0}));
+TEST(SidePanelRules, ShapeAndChevronsFollowTheEdge) {
+    using C = SidePanelRules::Corners;
+    EXPECT_EQ(SidePanelRules::corners(DockMode::hidden, DockEdge::right), (C{9, 0, 0, 9}));
+    EXPECT_EQ(SidePanelRules::corners(DockMode::hidden, DockEdge::left), (C{0, 9, 9, 0}));
+    EXPECT_EQ(SidePanelRules::corners(DockMode::minimal, DockEdge::right), (C{14, 0, 0, 14}));
+    EXPECT_EQ(SidePanelRules::corners(DockMode::expanded, DockEdge::left), (C{0, 14, 14, 0}));
 
-    EXPECT_EQ(DockRules::chevron(DockEdge::right, true), "chevron-left");
-    EXPECT_EQ(DockRules::chevron(DockEdge::right, false), "chevron-right");
-    EXPECT_EQ(DockRules::chevron(DockEdge::left, true), "chevron-right");
-    EXPECT_EQ(DockRules::chevron(DockEdge::left, false), "chevron-left");
+    EXPECT_EQ(SidePanelRules::chevron(DockEdge::right, true), "chevron-left");
+    EXPECT_EQ(SidePanelRules::chevron(DockEdge::right, false), "chevron-right");
+    EXPECT_EQ(SidePanelRules::chevron(DockEdge::left, true), "chevron-right");
+    EXPECT_EQ(SidePanelRules::chevron(DockEdge::left, false), "chevron-left");
 }
 
-TEST(DockRules, PinSaysWhatAClickWillDo) {
+TEST(SidePanelRules, PinSaysWhatAClickWillDo) {
     const PinViewModel pinned = PinViewModel::build(true);
     EXPECT_EQ(pinned.symbol, "pin-fill");
     EXPECT_EQ(pinned.rotation, 0);
@@ -53,7 +53,7 @@ TEST(DockRules, PinSaysWhatAClickWillDo) {
     EXPECT_EQ(loose.accessibleName, "Pin panel open");
 }
 
-TEST(DockRules, TabShowsADotForEachKindOfNews) {
+TEST(SidePanelRules, TabShowsADotForEachKindOfNews) {
     struct Case {
         size_t working, waiting, leftovers;
         std::vector<Theme::Paint> dots;
@@ -65,13 +65,13 @@ TEST(DockRules, TabShowsADotForEachKindOfNews) {
         {1, 0, 1, {Token::working, Token::leftover}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(DockTabViewModel::build(c.working, c.waiting, c.leftovers).dots, c.dots)
+        EXPECT_EQ(SidePanelTabViewModel::build(c.working, c.waiting, c.leftovers).dots, c.dots)
             << c.working << c.waiting << c.leftovers;
 }
 
-TEST(DockMinimalViewModel, ChipsAlwaysCountWorkingAndWaitingAndLeftoversOnlyWhenThere) {
-    DockMinimalViewModel::Inputs in;
-    DockMinimalViewModel vm = DockMinimalViewModel::build(in);
+TEST(SidePanelMinimalViewModel, ChipsAlwaysCountWorkingAndWaitingAndLeftoversOnlyWhenThere) {
+    SidePanelMinimalViewModel::Inputs in;
+    SidePanelMinimalViewModel vm = SidePanelMinimalViewModel::build(in);
     ASSERT_EQ(vm.chips.size(), 2u);
     EXPECT_EQ(vm.chips[0], (CountChipViewModel{0, Token::working, "Working"}));
     EXPECT_EQ(vm.chips[1], (CountChipViewModel{0, Token::waiting, "Waiting for you"}));
@@ -82,28 +82,28 @@ TEST(DockMinimalViewModel, ChipsAlwaysCountWorkingAndWaitingAndLeftoversOnlyWhen
     in.snapshot = &snapshot;
     in.working = 2;
     in.waiting = 1;
-    vm = DockMinimalViewModel::build(in);
+    vm = SidePanelMinimalViewModel::build(in);
     ASSERT_EQ(vm.chips.size(), 3u);
     EXPECT_EQ(vm.chips[0], (CountChipViewModel{2, Token::working, "Working"}));
     EXPECT_EQ(vm.chips[1], (CountChipViewModel{1, Token::waiting, "Waiting for you"}));
     EXPECT_EQ(vm.chips[2], (CountChipViewModel{2, Token::leftover, "Left running"}));
 }
 
-TEST(DockMinimalViewModel, BarsAndTheirSpacingFollowCodex) {
-    DockMinimalViewModel::Inputs in;
-    DockMinimalViewModel vm = DockMinimalViewModel::build(in);
+TEST(SidePanelMinimalViewModel, BarsAndTheirSpacingFollowCodex) {
+    SidePanelMinimalViewModel::Inputs in;
+    SidePanelMinimalViewModel vm = SidePanelMinimalViewModel::build(in);
     EXPECT_EQ(labels(vm), (std::vector<QString>{"Mem", "Week", "Day"}));
     EXPECT_EQ(vm.barSpacing, 12);
     in.codexEnabled = true;
     in.codexWeek = 91;
-    vm = DockMinimalViewModel::build(in);
+    vm = SidePanelMinimalViewModel::build(in);
     EXPECT_EQ(labels(vm), (std::vector<QString>{"Mem", "Week", "Day", "Codex"}));
     EXPECT_EQ(vm.barSpacing, 7);
     EXPECT_EQ(vm.bars[3].pct, 91);
     EXPECT_EQ(vm.bars[3].color, Theme::usage(Theme::UsageLevel::red));
 }
 
-TEST(DockMinimalViewModel, GaugesTakeTheLevelColourOfTheirPercentage) {
+TEST(SidePanelMinimalViewModel, GaugesTakeTheLevelColourOfTheirPercentage) {
     struct Case {
         std::optional<double> week;
         Theme::UsageLevel level;
@@ -117,9 +117,9 @@ TEST(DockMinimalViewModel, GaugesTakeTheLevelColourOfTheirPercentage) {
         {90, Theme::UsageLevel::red, "90%"},
     };
     for (const Case& c : cases) {
-        DockMinimalViewModel::Inputs in;
+        SidePanelMinimalViewModel::Inputs in;
         if (c.week) in.plan = Plan{.windows = {PlanWindow{.kind = "seven_day", .percentUsed = *c.week}}};
-        const DockMinimalViewModel vm = DockMinimalViewModel::build(in);
+        const SidePanelMinimalViewModel vm = SidePanelMinimalViewModel::build(in);
         EXPECT_EQ(vm.bars[1].pct, c.week);
         EXPECT_EQ(vm.bars[1].color, Theme::usage(c.level)) << vm.week.toStdString();
         EXPECT_EQ(vm.week, c.text);
@@ -127,16 +127,16 @@ TEST(DockMinimalViewModel, GaugesTakeTheLevelColourOfTheirPercentage) {
         EXPECT_FALSE(vm.bars[2].pct);
         EXPECT_EQ(vm.bars[2].color, Theme::usage(Theme::UsageLevel::ok));
     }
-    DockMinimalViewModel::Inputs in;
+    SidePanelMinimalViewModel::Inputs in;
     in.today = PlanMath::Today{.used = 3, .pctOfBudget = 130};
-    EXPECT_EQ(DockMinimalViewModel::build(in).bars[2].pct, 130) << "the bar holds it, the figure does not";
+    EXPECT_EQ(SidePanelMinimalViewModel::build(in).bars[2].pct, 130) << "the bar holds it, the figure does not";
 }
 
-TEST(DockMinimalViewModel, MemoryIsSplitByWhoUsesItAgainstTheMachine) {
+TEST(SidePanelMinimalViewModel, MemoryIsSplitByWhoUsesItAgainstTheMachine) {
     ActivitySnapshot snapshot;
-    DockMinimalViewModel::Inputs in;
+    SidePanelMinimalViewModel::Inputs in;
     in.snapshot = &snapshot;
-    EXPECT_EQ(DockMinimalViewModel::build(in).memory, QString::fromUtf8("–")) << "before the first reading";
+    EXPECT_EQ(SidePanelMinimalViewModel::build(in).memory, QString::fromUtf8("–")) << "before the first reading";
 
     SessionInfo session;
     session.live.sessionId = "s1";
@@ -151,8 +151,8 @@ TEST(DockMinimalViewModel, MemoryIsSplitByWhoUsesItAgainstTheMachine) {
     codex.link->sessionId = "codex-1";
     snapshot.codexSessionIDs = {"codex-1"};
     snapshot.resources.push_back(codex);
-    const DockMinimalViewModel vm = DockMinimalViewModel::build(in);
-    const DockBarViewModel& memory = vm.bars[0];
+    const SidePanelMinimalViewModel vm = SidePanelMinimalViewModel::build(in);
+    const SidePanelBarViewModel& memory = vm.bars[0];
     EXPECT_TRUE(memory.stacked);
     EXPECT_EQ(memory.total, 16000);
     const std::vector<std::pair<double, Theme::Paint>> parts = {{1000, Token::process},

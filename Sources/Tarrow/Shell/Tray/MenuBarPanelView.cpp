@@ -1,4 +1,4 @@
-#include "Shell/Tray/MenuBarPanel.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 
 #include "Kit/SessionStyles.h"
 #include "Kit/Typography.h"
@@ -46,7 +46,7 @@ QVBoxLayout* column(QWidget* widget, int spacing) {
 
 // A session at work or waiting: its dot, title (with the assistant's badge while Codex is
 // on) and what it is doing; the whole row takes the click.
-class MenuBarPanel::SessionRow : public PressableRow {
+class MenuBarPanelView::SessionRow : public PressableRow {
 public:
     explicit SessionRow(QWidget* parent) : PressableRow(parent) {
         auto* row = new QHBoxLayout(this);
@@ -87,7 +87,7 @@ private:
 };
 
 // Something a session started: its name, a bar of its memory against the largest, the memory.
-class MenuBarPanel::ResourceRow : public QWidget {
+class MenuBarPanelView::ResourceRow : public QWidget {
 public:
     explicit ResourceRow(QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
@@ -117,7 +117,7 @@ private:
     SecondaryLabel* memory_;
 };
 
-MenuBarPanel::MenuBarPanel(AppModel& model, bool inDock, QWidget* parent)
+MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent)
     : QWidget(parent), model_(model), inDock_(inDock) {
     auto* items = new QVBoxLayout(this);
     items->setContentsMargins(14, 14, 14, 14);
@@ -164,13 +164,13 @@ MenuBarPanel::MenuBarPanel(AppModel& model, bool inDock, QWidget* parent)
                          &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,
                          &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
                          &AppModel::snapshotsChanged, &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
-        connect(&model_, changed, this, &MenuBarPanel::scheduleRender);
+        connect(&model_, changed, this, &MenuBarPanelView::scheduleRender);
     apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
 }
 
-MenuBarPanel::~MenuBarPanel() = default;
+MenuBarPanelView::~MenuBarPanelView() = default;
 
-MenuBarPanelViewModel::Inputs MenuBarPanel::inputs(const AppModel& model, bool inDock) {
+MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bool inDock) {
     MenuBarPanelViewModel::Inputs in;
     in.snapshot = &model.activity();
     in.open = model.openSessions();
@@ -189,12 +189,12 @@ MenuBarPanelViewModel::Inputs MenuBarPanel::inputs(const AppModel& model, bool i
     return in;
 }
 
-void MenuBarPanel::showEvent(QShowEvent* event) {
+void MenuBarPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
 }
 
-void MenuBarPanel::scheduleRender() {
+void MenuBarPanelView::scheduleRender() {
     if (renderPending_ || !isVisible()) return;
     renderPending_ = true;
     QTimer::singleShot(0, this, [this] {
@@ -203,7 +203,7 @@ void MenuBarPanel::scheduleRender() {
     });
 }
 
-void MenuBarPanel::apply(const MenuBarPanelViewModel& vm) {
+void MenuBarPanelView::apply(const MenuBarPanelViewModel& vm) {
     vm_ = vm;
     counts_->setText(vm_.counts);
     figures_->show(
@@ -250,7 +250,7 @@ void MenuBarPanel::apply(const MenuBarPanelViewModel& vm) {
     }
 }
 
-QWidget* MenuBarPanel::header() {
+QWidget* MenuBarPanelView::header() {
     auto* box = new QWidget(this);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -265,21 +265,21 @@ QWidget* MenuBarPanel::header() {
     return box;
 }
 
-QWidget* MenuBarPanel::sessionRow(const std::string& id) const { return now_->find(QString::fromStdString(id)); }
+QWidget* MenuBarPanelView::sessionRow(const std::string& id) const { return now_->find(QString::fromStdString(id)); }
 
-QWidget* MenuBarPanel::resourceRow(const std::string& id) const { return owned_->find(QString::fromStdString(id)); }
+QWidget* MenuBarPanelView::resourceRow(const std::string& id) const { return owned_->find(QString::fromStdString(id)); }
 
-MenuRow* MenuBarPanel::commandRow(PanelCommand::Id id) const {
+MenuRow* MenuBarPanelView::commandRow(PanelCommand::Id id) const {
     return commands_->find(QString::number(static_cast<int>(id)));
 }
 
-void MenuBarPanel::openSession(const std::string& id) {
+void MenuBarPanelView::openSession(const std::string& id) {
     emit openMainWindow();
     model_.show(id);
     emit acted();
 }
 
-void MenuBarPanel::run(PanelCommand::Id id) {
+void MenuBarPanelView::run(PanelCommand::Id id) {
     switch (id) {
     case PanelCommand::Id::open: emit openMainWindow(); break;
     case PanelCommand::Id::stopLeftovers:

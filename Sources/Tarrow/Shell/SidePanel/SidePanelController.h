@@ -6,7 +6,7 @@
 // is pinned, and places it again when screens come, go or change. All its settings live in
 // the model; the controller keeps only the window.
 
-#include "Shell/SidePanel/DockPanel.h"
+#include "Shell/SidePanel/SidePanelView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,14 +19,14 @@ class AppModel;
 class QScreen;
 class QWindow;
 
-class DockPanelController : public QObject {
+class SidePanelController : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int slideMilliseconds = 220;
 
-    explicit DockPanelController(AppModel& model, QObject* parent = nullptr);
-    ~DockPanelController() override;
+    explicit SidePanelController(AppModel& model, QObject* parent = nullptr);
+    ~SidePanelController() override;
 
     // Why the panel cannot be shown under a Qt platform; none where it can.
     static std::optional<QString> unavailableReason(const QString& platformName);
@@ -39,7 +39,7 @@ public:
     // Sizes and places the window; `animated` slides it there.
     void place(bool animated);
 
-    DockPanel* panel() const { return panel_; }
+    SidePanelView* panel() const { return panel_; }
     // The slide under way, if any.
     QPropertyAnimation* slide() const;
 
@@ -61,7 +61,7 @@ private:
     void screensChanged();
 
     AppModel& model_;
-    QPointer<DockPanel> panel_;
+    QPointer<SidePanelView> panel_;
     QPointer<QPropertyAnimation> slide_;
     bool shown_ = false;
     bool attached_ = false;

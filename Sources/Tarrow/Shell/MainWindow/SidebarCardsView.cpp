@@ -1,4 +1,4 @@
-#include "Shell/MainWindow/SidebarCards.h"
+#include "Shell/MainWindow/SidebarCardsView.h"
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"

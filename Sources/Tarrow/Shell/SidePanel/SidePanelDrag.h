@@ -12,12 +12,12 @@
 class AppModel;
 class QWidget;
 
-class DockDrag : public QObject {
+class SidePanelDrag : public QObject {
 public:
     static constexpr int threshold = 4;
 
     // Watches `handle` (and is owned by it).
-    DockDrag(AppModel& model, QWidget* handle);
+    SidePanelDrag(AppModel& model, QWidget* handle);
     bool dragging() const { return dragging_; }
 
 protected:

@@ -1,4 +1,4 @@
-#include "Shell/MainWindow/CodexBetaPrompt.h"
+#include "Shell/MainWindow/CodexPromptView.h"
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
@@ -46,7 +46,7 @@ protected:
 
 } // namespace
 
-CodexBetaPrompt::CodexBetaPrompt(const CodexPromptViewModel& vm, QWidget* parent) : QDialog(parent) {
+CodexPromptView::CodexPromptView(const CodexPromptViewModel& vm, QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("codexBetaPrompt"));
     setWindowTitle(vm.title);
     setFixedWidth(560);
@@ -80,7 +80,7 @@ CodexBetaPrompt::CodexBetaPrompt(const CodexPromptViewModel& vm, QWidget* parent
     connect(accept, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void CodexBetaPrompt::done(int result) {
+void CodexPromptView::done(int result) {
     emit chose(result == QDialog::Accepted);
     QDialog::done(result);
 }

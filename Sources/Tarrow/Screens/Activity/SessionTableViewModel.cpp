@@ -1,4 +1,4 @@
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/Fmt.h"
 #include "Kit/SessionStyles.h"

@@ -1,8 +1,8 @@
-#include "Shell/SidePanel/DockControls.h"
+#include "Shell/SidePanel/SidePanelControls.h"
 
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
-#include "Shell/SidePanel/DockViewModel.h"
+#include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include <QPainter>
 

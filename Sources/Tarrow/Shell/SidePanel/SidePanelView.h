@@ -16,12 +16,12 @@
 class AppModel;
 class QVBoxLayout;
 
-class DockPanel : public QWidget {
+class SidePanelView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DockPanel(AppModel& model);
-    // The content shown now: a DockTab, DockMinimal or DockExpanded.
+    explicit SidePanelView(AppModel& model);
+    // The content shown now: a SidePanelTab, SidePanelMinimal or SidePanelExpanded.
     QWidget* content() const { return content_; }
     DockMode mode() const { return mode_; }
 

@@ -1,7 +1,7 @@
 // The side panel's geometry: its size in each mode, where it sits on a screen for its edge
 // and height, which screen holds it, and where a drag drops it.
 
-#include "Model/DockGeometry.h"
+#include "Model/SidePanelGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ ScreenArea screen(double left, double width, double height, std::optional<int64_
 
 } // namespace
 
-TEST(DockGeometry, PanelHeights) {
+TEST(SidePanelGeometry, PanelHeights) {
     struct Case {
         DockMode mode;
         double visible, panel, free;
@@ -40,12 +40,12 @@ TEST(DockGeometry, PanelHeights) {
         {DockMode::expanded, -20, 44, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DockGeometry::panelHeight(c.mode, c.visible), c.panel) << rawValue(c.mode) << " " << c.visible;
-        EXPECT_EQ(DockGeometry::freeHeight(c.mode, c.visible), c.free) << rawValue(c.mode) << " " << c.visible;
+        EXPECT_EQ(SidePanelGeometry::panelHeight(c.mode, c.visible), c.panel) << rawValue(c.mode) << " " << c.visible;
+        EXPECT_EQ(SidePanelGeometry::freeHeight(c.mode, c.visible), c.free) << rawValue(c.mode) << " " << c.visible;
     }
 }
 
-TEST(DockGeometry, Drops) {
+TEST(SidePanelGeometry, Drops) {
     // Two screens side by side: 1920×1080 numbered 7, then 1280×800 numbered 9; the first is main.
     const std::vector<ScreenArea> screens = {screen(0, 1920, 1080, 7), screen(1920, 1280, 800, 9)};
     struct Case {
@@ -70,21 +70,21 @@ TEST(DockGeometry, Drops) {
         {"beside every screen", {5000, 30 + 66 + 459}, DockMode::hidden, 7, DockEdge::right, 0.5},
     };
     for (const Case& c : cases) {
-        auto drop = DockGeometry::drop(c.point, c.mode, screens, screens.front());
+        auto drop = SidePanelGeometry::drop(c.point, c.mode, screens, screens.front());
         ASSERT_TRUE(drop) << c.what;
         EXPECT_EQ(drop->screen, c.screen) << c.what;
         EXPECT_EQ(drop->edge, c.edge) << c.what;
         EXPECT_DOUBLE_EQ(drop->position, c.position) << c.what;
     }
-    EXPECT_FALSE(DockGeometry::drop({10, 10}, DockMode::minimal, {}, std::nullopt));
+    EXPECT_FALSE(SidePanelGeometry::drop({10, 10}, DockMode::minimal, {}, std::nullopt));
     // A screen without a number, and a tiny one where the free height is 1.
-    auto tiny = DockGeometry::drop({10, 100}, DockMode::hidden, {screen(0, 200, 130, std::nullopt)}, std::nullopt);
+    auto tiny = SidePanelGeometry::drop({10, 100}, DockMode::hidden, {screen(0, 200, 130, std::nullopt)}, std::nullopt);
     ASSERT_TRUE(tiny);
     EXPECT_FALSE(tiny->screen);
     EXPECT_EQ(tiny->position, 1);
 }
 
-TEST(DockGeometry, Frames) {
+TEST(SidePanelGeometry, Frames) {
     // A visible frame of 1920 × 1050 from y 30.
     const QRectF visible(0, 30, 1920, 1050);
     struct Case {
@@ -102,25 +102,25 @@ TEST(DockGeometry, Frames) {
         {"below 0 is the top", DockMode::minimal, DockEdge::left, -0.5, {0, 30, 84, 470}},
         {"not a number is the top", DockMode::expanded, DockEdge::right, std::nan(""), {1580, 30, 340, 640}},
     };
-    for (const Case& c : cases) EXPECT_EQ(DockGeometry::frame(c.mode, c.edge, c.position, visible), c.frame) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(SidePanelGeometry::frame(c.mode, c.edge, c.position, visible), c.frame) << c.what;
 
     // Shorter than the tab: the tab sits at the top of the visible frame, overlapping below.
-    EXPECT_EQ(DockGeometry::frame(DockMode::hidden, DockEdge::right, 1, QRectF(0, 30, 800, 100)),
+    EXPECT_EQ(SidePanelGeometry::frame(DockMode::hidden, DockEdge::right, 1, QRectF(0, 30, 800, 100)),
               QRectF(778, 30, 22, 132));
     // The open modes shrink with the screen and stay inside it, down to their floor.
-    EXPECT_EQ(DockGeometry::frame(DockMode::minimal, DockEdge::left, 1, QRectF(0, 30, 800, 150)),
+    EXPECT_EQ(SidePanelGeometry::frame(DockMode::minimal, DockEdge::left, 1, QRectF(0, 30, 800, 150)),
               QRectF(0, 30 + 40, 84, 110));
-    EXPECT_EQ(DockGeometry::frame(DockMode::expanded, DockEdge::left, 1, QRectF(0, 30, 800, 20)),
-              QRectF(0, 30, 340, DockGeometry::minOpenHeight));
+    EXPECT_EQ(SidePanelGeometry::frame(DockMode::expanded, DockEdge::left, 1, QRectF(0, 30, 800, 20)),
+              QRectF(0, 30, 340, SidePanelGeometry::minOpenHeight));
 }
 
-TEST(DockGeometry, ScreenFromTheSavedNumber) {
+TEST(SidePanelGeometry, ScreenFromTheSavedNumber) {
     const std::vector<ScreenArea> screens = {screen(0, 1920, 1080, 7), screen(1920, 1280, 800, std::nullopt),
                                              screen(3200, 1280, 800, 9)};
     const ScreenArea& main = screens[1];
-    EXPECT_EQ(DockGeometry::screen(9, screens, main)->frame.left(), 3200);
-    EXPECT_EQ(DockGeometry::screen(std::nullopt, screens, main)->frame.left(), 1920) << "none saved: the main one";
-    EXPECT_EQ(DockGeometry::screen(12, screens, main)->frame.left(), 1920) << "gone: the main one";
-    EXPECT_EQ(DockGeometry::screen(12, screens, std::nullopt)->frame.left(), 0) << "no main: the first";
-    EXPECT_FALSE(DockGeometry::screen(7, {}, std::nullopt));
+    EXPECT_EQ(SidePanelGeometry::screen(9, screens, main)->frame.left(), 3200);
+    EXPECT_EQ(SidePanelGeometry::screen(std::nullopt, screens, main)->frame.left(), 1920) << "none saved: the main one";
+    EXPECT_EQ(SidePanelGeometry::screen(12, screens, main)->frame.left(), 1920) << "gone: the main one";
+    EXPECT_EQ(SidePanelGeometry::screen(12, screens, std::nullopt)->frame.left(), 0) << "no main: the first";
+    EXPECT_FALSE(SidePanelGeometry::screen(7, {}, std::nullopt));
 }

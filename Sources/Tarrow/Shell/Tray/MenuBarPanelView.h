@@ -22,14 +22,14 @@ class QFrame;
 class QVBoxLayout;
 class SecondaryLabel;
 
-class MenuBarPanel : public QWidget {
+class MenuBarPanelView : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr int panelWidth = 340;
 
-    MenuBarPanel(AppModel& model, bool inDock, QWidget* parent = nullptr);
-    ~MenuBarPanel() override;
+    MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent = nullptr);
+    ~MenuBarPanelView() override;
 
     // The panel's inputs as the model holds them now.
     static MenuBarPanelViewModel::Inputs inputs(const AppModel& model, bool inDock);

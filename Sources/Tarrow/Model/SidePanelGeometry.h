@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace DockGeometry {
+namespace SidePanelGeometry {
 
 // The panel's width in each mode: the tab, the narrow column, the full panel.
 double panelWidth(DockMode mode);
@@ -48,4 +48,4 @@ std::optional<ScreenArea> screen(std::optional<int64_t> number, const std::vecto
 std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenArea>& screens,
                          const std::optional<ScreenArea>& mainScreen);
 
-} // namespace DockGeometry
+} // namespace SidePanelGeometry

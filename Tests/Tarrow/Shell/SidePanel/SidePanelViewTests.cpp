@@ -3,15 +3,15 @@
 // elsewhere with and without the pin; screens unplugged and plugged back; sliding only while
 // shown. With TARROW_SCREENSHOT_DIR set, pictures of the three modes on both edges.
 
-#include "Shell/SidePanel/DockPanelController.h"
+#include "Shell/SidePanel/SidePanelController.h"
 
 #include "Kit/Widgets/MenuFigures.h"
 #include "Kit/Widgets/UprightBars.h"
 #include "Model/AppModel.h"
-#include "Model/DockGeometry.h"
-#include "Shell/SidePanel/DockControls.h"
-#include "Shell/SidePanel/DockModes.h"
-#include "Shell/SidePanel/DockPanel.h"
+#include "Model/SidePanelGeometry.h"
+#include "Shell/SidePanel/SidePanelControls.h"
+#include "Shell/SidePanel/SidePanelModes.h"
+#include "Shell/SidePanel/SidePanelView.h"
 #include "Shell/Desktop/ScreenAreas.h"
 #include "Tarrow/Shell/BusySnapshot.h"
 #include "Tarrow/Shell/ShellRig.h"
@@ -88,15 +88,15 @@ private:
 };
 
 // The side panel as the app attaches it, with the shell as the model's desktop.
-struct DockRig {
+struct SidePanelRig {
     OffscreenScreens screens;
     ShellRig shell;
     AppModel* model = shell.model.get();
-    DockPanelController& dock = *shell.shell.sidePanel();
+    SidePanelController& dock = *shell.shell.sidePanel();
 
-    DockRig() { shell.shell.attachSidePanel(); }
+    SidePanelRig() { shell.shell.attachSidePanel(); }
     // The app's quit policy is process-wide: leave it as a shell without a panel has it.
-    ~DockRig() { model->setDockEnabled(false); }
+    ~SidePanelRig() { model->setDockEnabled(false); }
 
     // The panel's frame once any slide has run to its end.
     QRect frame() {
@@ -138,15 +138,15 @@ Button* button(QWidget* within, const QString& tooltip) {
     return nullptr;
 }
 
-QWidget* content(DockRig& r) { return r.dock.panel()->content(); }
+QWidget* content(SidePanelRig& r) { return r.dock.panel()->content(); }
 
 } // namespace
 
-TEST(DockPanel, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
-    DockRig r;
+TEST(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
+    SidePanelRig r;
     EXPECT_FALSE(r.dock.panel()) << "no window until the panel is enabled";
     r.model->setDockEnabled(true);
-    DockPanel* panel = r.dock.panel();
+    SidePanelView* panel = r.dock.panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
     const Qt::WindowFlags flags = panel->windowFlags();
@@ -160,8 +160,8 @@ TEST(DockPanel, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     EXPECT_EQ(r.dock.panel(), panel) << "kept for the next showing";
 }
 
-TEST(DockPanel, SitsWhereTheModeEdgeHeightAndScreenSay) {
-    DockRig r;
+TEST(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
+    SidePanelRig r;
     r.model->setDockEnabled(true);
     struct Case {
         const char* what;
@@ -195,8 +195,8 @@ TEST(DockPanel, SitsWhereTheModeEdgeHeightAndScreenSay) {
     }
 }
 
-TEST(DockPanel, DragFollowsThePointerAndDropsAtTheNearerEdge) {
-    DockRig r;
+TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
+    SidePanelRig r;
     r.model->setDockMode(DockMode::hidden);
     r.model->setDockEnabled(true);
     struct Case {
@@ -233,8 +233,8 @@ TEST(DockPanel, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     }
 }
 
-TEST(DockPanel, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
-    DockRig r;
+TEST(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
+    SidePanelRig r;
     r.model->setDockMode(DockMode::expanded);
     r.model->setDockEnabled(true);
     const double position = r.model->dockPosition();
@@ -247,7 +247,7 @@ TEST(DockPanel, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     QWidget* tab = content(r);
     const QPoint from = tab->mapToGlobal(tab->rect().center());
     drag(tab, from, {from + QPoint(2, 2)}); // under 4 pt: a click
-    static_cast<DockTab*>(tab)->click();
+    static_cast<SidePanelTab*>(tab)->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
     EXPECT_EQ(r.model->dockPosition(), position) << "nothing was dropped";
@@ -258,7 +258,7 @@ TEST(DockPanel, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     EXPECT_EQ(r.model->dockMode(), DockMode::minimal);
     button<SymbolButton>(content(r), "Hide to a tab")->click();
     QCoreApplication::processEvents();
-    static_cast<DockTab*>(content(r))->click();
+    static_cast<SidePanelTab*>(content(r))->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(r.model->dockMode(), DockMode::minimal);
 
@@ -271,8 +271,8 @@ TEST(DockPanel, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
 }
 
-TEST(DockPanel, ClickElsewhereSlidesItToItsTabUnlessPinned) {
-    DockRig r;
+TEST(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
+    SidePanelRig r;
     r.model->setDockMode(DockMode::expanded);
     r.model->setDockEnabled(true);
     QWidget other;
@@ -317,8 +317,8 @@ TEST(DockPanel, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
 }
 
-TEST(DockPanel, FollowsItsScreenAwayAndBack) {
-    DockRig r;
+TEST(SidePanelView, FollowsItsScreenAwayAndBack) {
+    SidePanelRig r;
     r.model->setDockScreen(r.second());
     r.model->setDockMode(DockMode::minimal);
     r.model->setDockEdge(DockEdge::right);
@@ -337,8 +337,8 @@ TEST(DockPanel, FollowsItsScreenAwayAndBack) {
     EXPECT_EQ(r.frame(), QRect(3116, 0, 84, 470));
 }
 
-TEST(DockPanel, SlidesOnlyWhileShown) {
-    DockRig r;
+TEST(SidePanelView, SlidesOnlyWhileShown) {
+    SidePanelRig r;
     r.model->setDockMode(DockMode::minimal);
     r.model->setDockEnabled(true);
     EXPECT_FALSE(r.dock.slide()) << "the first showing jumps into place";
@@ -359,13 +359,13 @@ TEST(DockPanel, SlidesOnlyWhileShown) {
     EXPECT_EQ(r.dock.panel()->geometry(), QRect(1898, 284, 22, 132));
 }
 
-TEST(DockPanel, TabAndColumnShowTheModelsNews) {
-    DockRig r;
+TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
+    SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setDockMode(DockMode::hidden);
     r.model->setDockEnabled(true);
     QCoreApplication::processEvents();
-    auto* tab = dynamic_cast<DockTab*>(content(r));
+    auto* tab = dynamic_cast<SidePanelTab*>(content(r));
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->shown().dots.size(), 3u);
     EXPECT_EQ(tab->toolTip(), "Click to show Tarrow?; drag to move it");
@@ -384,8 +384,8 @@ TEST(DockPanel, TabAndColumnShowTheModelsNews) {
 
 // A refresh shows new figures on the same chips and bars, so a tooltip or the pointer over one
 // stays; a chip that comes or goes makes them again.
-TEST(DockPanel, ColumnShowsNewFiguresOnTheSameWidgets) {
-    DockRig r;
+TEST(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
+    SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setDockMode(DockMode::minimal);
     r.model->setDockEnabled(true);
@@ -411,8 +411,8 @@ TEST(DockPanel, ColumnShowsNewFiguresOnTheSameWidgets) {
 
 // With little to show, the expanded panel keeps its rows at their own heights and leaves the
 // rest of its height empty, rather than stretching the figure tiles down the screen.
-TEST(DockPanel, ExpandedKeepsItsRowsAtTheirOwnHeights) {
-    DockRig r;
+TEST(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
+    SidePanelRig r;
     r.model->setDockMode(DockMode::expanded);
     r.model->setDockEnabled(true);
     r.frame();
@@ -422,20 +422,20 @@ TEST(DockPanel, ExpandedKeepsItsRowsAtTheirOwnHeights) {
     for (MenuStat* tile : tiles) EXPECT_LE(tile->height(), tile->sizeHint().height());
 }
 
-TEST(DockPanel, WaylandTurnsItOffAndSaysWhy) {
-    EXPECT_FALSE(DockPanelController::unavailableReason("xcb"));
-    EXPECT_FALSE(DockPanelController::unavailableReason("offscreen"));
-    const std::optional<QString> reason = DockPanelController::unavailableReason("wayland");
+TEST(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
+    EXPECT_FALSE(SidePanelController::unavailableReason("xcb"));
+    EXPECT_FALSE(SidePanelController::unavailableReason("offscreen"));
+    const std::optional<QString> reason = SidePanelController::unavailableReason("wayland");
     ASSERT_TRUE(reason);
     EXPECT_TRUE(reason->contains("QT_QPA_PLATFORM=xcb"));
-    EXPECT_TRUE(DockPanelController::unavailableReason("wayland-egl"));
+    EXPECT_TRUE(SidePanelController::unavailableReason("wayland-egl"));
 }
 
-TEST(DockPanel, Screenshots) {
+TEST(SidePanelView, Screenshots) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
-    DockRig r;
+    SidePanelRig r;
     ActivitySnapshot snapshot = busySnapshot();
     snapshot.machineMemory = 32'000'000'000;
     snapshot.appMemory = 700'000'000;

@@ -2,7 +2,7 @@
 // and the transfer-rate text.
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
-#include "Screens/Activity/LiveTilesViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
 
 #include "Kit/Fmt.h"
 

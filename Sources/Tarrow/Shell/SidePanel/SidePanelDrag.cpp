@@ -1,4 +1,4 @@
-#include "Shell/SidePanel/DockDrag.h"
+#include "Shell/SidePanel/SidePanelDrag.h"
 
 #include "Model/AppModel.h"
 
@@ -8,11 +8,11 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-DockDrag::DockDrag(AppModel& model, QWidget* handle) : QObject(handle), model_(model), handle_(handle) {
+SidePanelDrag::SidePanelDrag(AppModel& model, QWidget* handle) : QObject(handle), model_(model), handle_(handle) {
     handle->installEventFilter(this);
 }
 
-bool DockDrag::eventFilter(QObject* watched, QEvent* event) {
+bool SidePanelDrag::eventFilter(QObject* watched, QEvent* event) {
     if (watched != handle_) return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -1,4 +1,4 @@
-#include "Shell/SidePanel/DockModes.h"
+#include "Shell/SidePanel/SidePanelModes.h"
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
@@ -6,9 +6,9 @@
 #include "Kit/Widgets/Texts.h"
 #include "Kit/Widgets/UprightBars.h"
 #include "Model/AppModel.h"
-#include "Shell/SidePanel/DockControls.h"
-#include "Shell/SidePanel/DockDrag.h"
-#include "Shell/Tray/MenuBarPanel.h"
+#include "Shell/SidePanel/SidePanelControls.h"
+#include "Shell/SidePanel/SidePanelDrag.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 
 #include <QBoxLayout>
 #include <QMouseEvent>
@@ -22,13 +22,13 @@ namespace {
 constexpr int chevronSize = 12;
 
 SymbolButton* chevronButton(DockEdge edge, bool opening, int side, const QString& tooltip, QWidget* parent) {
-    return new SymbolButton(DockRules::chevron(edge, opening), chevronSize, QSize(side, side), tooltip, parent);
+    return new SymbolButton(SidePanelRules::chevron(edge, opening), chevronSize, QSize(side, side), tooltip, parent);
 }
 
 // Whether two readings show the same chips and bars, so one's widgets can show the other.
-bool sameKinds(const DockMinimalViewModel& a, const DockMinimalViewModel& b) {
+bool sameKinds(const SidePanelMinimalViewModel& a, const SidePanelMinimalViewModel& b) {
     const auto chip = [](const CountChipViewModel& x, const CountChipViewModel& y) { return x.help == y.help; };
-    const auto bar = [](const DockBarViewModel& x, const DockBarViewModel& y) {
+    const auto bar = [](const SidePanelBarViewModel& x, const SidePanelBarViewModel& y) {
         return x.label == y.label && x.stacked == y.stacked;
     };
     return a.barSpacing == b.barSpacing &&
@@ -38,21 +38,21 @@ bool sameKinds(const DockMinimalViewModel& a, const DockMinimalViewModel& b) {
 
 } // namespace
 
-DockTab::DockTab(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
+SidePanelTab::SidePanelTab(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Click to show Tarrow?; drag to move it"));
     setAccessibleName(QStringLiteral("Show Tarrow? panel"));
     connect(this, &QAbstractButton::clicked, this, [this] { model_.setDockMode(model_.lastOpenDockMode()); });
-    new DockDrag(model_, this);
+    new SidePanelDrag(model_, this);
 }
 
-void DockTab::apply(const DockTabViewModel& vm) {
+void SidePanelTab::apply(const SidePanelTabViewModel& vm) {
     vm_ = vm;
     update();
 }
 
-void DockTab::paintEvent(QPaintEvent*) {
+void SidePanelTab::paintEvent(QPaintEvent*) {
     constexpr double dot = 7, gap = 8;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -60,7 +60,7 @@ void DockTab::paintEvent(QPaintEvent*) {
     double y = (height() - column) / 2;
     const QColor secondary = Painting::resolve(Theme::Token::secondary, this);
     painter.drawPixmap(QPointF((width() - chevronSize) / 2.0, y),
-                       Painting::symbol(DockRules::chevron(model_.dockEdge(), true), secondary, chevronSize, this));
+                       Painting::symbol(SidePanelRules::chevron(model_.dockEdge(), true), secondary, chevronSize, this));
     y += chevronSize + gap;
     painter.setPen(Qt::NoPen);
     for (const Theme::Paint& color : vm_.dots) {
@@ -70,7 +70,7 @@ void DockTab::paintEvent(QPaintEvent*) {
     }
 }
 
-DockMinimal::DockMinimal(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SidePanelMinimal::SidePanelMinimal(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 10, 6, 10);
     column->setSpacing(10);
@@ -92,16 +92,16 @@ DockMinimal::DockMinimal(AppModel& model, QWidget* parent) : QWidget(parent), mo
     logo->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     logo->setToolTip(QStringLiteral("Drag to move it anywhere, on any screen"));
     logo->setCursor(Qt::OpenHandCursor);
-    new DockDrag(model_, logo);
+    new SidePanelDrag(model_, logo);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     figures_ = new QWidget(this);
     column->addWidget(figures_, 1);
-    apply(DockMinimalViewModel::build(inputs(model_)));
+    apply(SidePanelMinimalViewModel::build(inputs(model_)));
 }
 
-DockMinimalViewModel::Inputs DockMinimal::inputs(const AppModel& model) {
-    DockMinimalViewModel::Inputs in;
+SidePanelMinimalViewModel::Inputs SidePanelMinimal::inputs(const AppModel& model) {
+    SidePanelMinimalViewModel::Inputs in;
     in.snapshot = &model.activity();
     in.working = model.workingSessions().size();
     in.waiting = model.waitingSessions().size();
@@ -113,7 +113,7 @@ DockMinimalViewModel::Inputs DockMinimal::inputs(const AppModel& model) {
     return in;
 }
 
-void DockMinimal::apply(const DockMinimalViewModel& vm) {
+void SidePanelMinimal::apply(const SidePanelMinimalViewModel& vm) {
     // The same kinds of figures are shown on the same widgets, so a tooltip or the pointer over
     // one stays across refreshes; they are made again only when a chip or a bar comes or goes.
     if (!memory_ || !sameKinds(vm_, vm)) build(vm);
@@ -121,7 +121,7 @@ void DockMinimal::apply(const DockMinimalViewModel& vm) {
     for (size_t i = 0; i < chips_.size(); ++i)
         chips_[i]->set(vm_.chips[i].count, vm_.chips[i].color, vm_.chips[i].help);
     for (size_t i = 0; i < bars_.size(); ++i) {
-        const DockBarViewModel& bar = vm_.bars[i];
+        const SidePanelBarViewModel& bar = vm_.bars[i];
         if (bar.stacked) static_cast<VerticalStack*>(bars_[i])->set(bar.parts, bar.total);
         else static_cast<VerticalGauge*>(bars_[i])->set(bar.pct, bar.color);
     }
@@ -129,7 +129,7 @@ void DockMinimal::apply(const DockMinimalViewModel& vm) {
     week_->setText(vm_.week);
 }
 
-void DockMinimal::build(const DockMinimalViewModel& vm) {
+void SidePanelMinimal::build(const SidePanelMinimalViewModel& vm) {
     qDeleteAll(figures_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete figures_->layout();
     chips_.clear();
@@ -149,7 +149,7 @@ void DockMinimal::build(const DockMinimalViewModel& vm) {
     auto* bars = new QHBoxLayout;
     bars->setSpacing(vm.barSpacing);
     bars->addStretch(1);
-    for (const DockBarViewModel& bar : vm.bars) {
+    for (const SidePanelBarViewModel& bar : vm.bars) {
         if (bar.stacked) bars_.push_back(new VerticalStack(bar.parts, bar.total, bar.label, figures_));
         else bars_.push_back(new VerticalGauge(bar.pct, bar.color, bar.label, figures_));
         bars->addWidget(bars_.back());
@@ -165,11 +165,11 @@ void DockMinimal::build(const DockMinimalViewModel& vm) {
     column->addLayout(texts);
 }
 
-void DockMinimal::mouseDoubleClickEvent(QMouseEvent* event) {
+void SidePanelMinimal::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) model_.setDockMode(DockMode::expanded);
 }
 
-DockExpanded::DockExpanded(AppModel& model, QWidget* parent) : QWidget(parent), header_(new QWidget(this)) {
+SidePanelExpanded::SidePanelExpanded(AppModel& model, QWidget* parent) : QWidget(parent), header_(new QWidget(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -184,14 +184,14 @@ DockExpanded::DockExpanded(AppModel& model, QWidget* parent) : QWidget(parent), 
     auto* hide = new SymbolButton(QStringLiteral("xmark"), 10, QSize(24, 24), QStringLiteral("Hide to a tab"), header_);
     connect(hide, &QAbstractButton::clicked, this, [&model] { model.setDockMode(DockMode::hidden); });
     row->addWidget(hide);
-    new DockDrag(model, header_);
+    new SidePanelDrag(model, header_);
     column->addWidget(header_);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    menu_ = new MenuBarPanel(model, true);
+    menu_ = new MenuBarPanelView(model, true);
     scroll->setWidget(menu_);
     // The panel's own background shows through, rounded corners and all (the scroll area
     // fills what it is given).

@@ -1,4 +1,4 @@
-#include "Shell/SidePanel/DockViewModel.h"
+#include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include "Kit/Fmt.h"
 #include "Shell/Tray/MenuBarPanelViewModel.h"
@@ -7,7 +7,7 @@
 
 using Theme::Token;
 
-namespace DockRules {
+namespace SidePanelRules {
 
 Corners corners(DockMode mode, DockEdge edge) {
     const double r = mode == DockMode::hidden ? 9 : 14;
@@ -19,7 +19,7 @@ QString chevron(DockEdge edge, bool opening) {
     return left ? QStringLiteral("chevron-left") : QStringLiteral("chevron-right");
 }
 
-} // namespace DockRules
+} // namespace SidePanelRules
 
 PinViewModel PinViewModel::build(bool pinned) {
     if (pinned)
@@ -29,17 +29,17 @@ PinViewModel PinViewModel::build(bool pinned) {
     return {QStringLiteral("pin"), 45, Token::secondary, QStringLiteral("Pin open"), QStringLiteral("Pin panel open")};
 }
 
-DockTabViewModel DockTabViewModel::build(size_t working, size_t waiting, size_t leftovers) {
-    DockTabViewModel vm;
+SidePanelTabViewModel SidePanelTabViewModel::build(size_t working, size_t waiting, size_t leftovers) {
+    SidePanelTabViewModel vm;
     if (working > 0) vm.dots.emplace_back(Token::working);
     if (waiting > 0) vm.dots.emplace_back(Token::waiting);
     if (leftovers > 0) vm.dots.emplace_back(Token::leftover);
     return vm;
 }
 
-DockMinimalViewModel DockMinimalViewModel::build(const Inputs& in) {
+SidePanelMinimalViewModel SidePanelMinimalViewModel::build(const Inputs& in) {
     const ActivitySnapshot& snapshot = in.snapshot ? *in.snapshot : ActivitySnapshot::empty();
-    DockMinimalViewModel vm;
+    SidePanelMinimalViewModel vm;
     vm.chips = {{static_cast<int64_t>(in.working), Token::working, QStringLiteral("Working")},
                 {static_cast<int64_t>(in.waiting), Token::waiting, QStringLiteral("Waiting for you")}};
     const size_t leftovers = snapshot.leftovers().size();
@@ -47,7 +47,7 @@ DockMinimalViewModel DockMinimalViewModel::build(const Inputs& in) {
         vm.chips.push_back({static_cast<int64_t>(leftovers), Token::leftover, QStringLiteral("Left running")});
 
     const auto bytes = [](int64_t count) { return static_cast<double>(count); };
-    DockBarViewModel memory{.label = QStringLiteral("Mem"), .stacked = true};
+    SidePanelBarViewModel memory{.label = QStringLiteral("Mem"), .stacked = true};
     memory.parts = {
         {bytes(snapshot.sessionMemory()), Token::process},
         {bytes(snapshot.startedMemoryOf(Resource::Kind::vm)), Token::vm},
@@ -64,7 +64,7 @@ DockMinimalViewModel DockMinimalViewModel::build(const Inputs& in) {
     std::optional<double> day;
     if (in.today) day = in.today->pctOfBudget;
     const auto gauge = [&](const QString& label, std::optional<double> pct) {
-        return DockBarViewModel{.label = label, .pct = pct, .color = PanelRules::usageColor(pct, in.usageSettings)};
+        return SidePanelBarViewModel{.label = label, .pct = pct, .color = PanelRules::usageColor(pct, in.usageSettings)};
     };
     vm.bars.push_back(gauge(QStringLiteral("Week"), week));
     vm.bars.push_back(gauge(QStringLiteral("Day"), day));
