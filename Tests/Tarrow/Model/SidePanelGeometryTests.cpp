@@ -102,7 +102,8 @@ TEST(SidePanelGeometry, Frames) {
         {"below 0 is the top", DockMode::minimal, DockEdge::left, -0.5, {0, 30, 84, 470}},
         {"not a number is the top", DockMode::expanded, DockEdge::right, std::nan(""), {1580, 30, 340, 640}},
     };
-    for (const Case& c : cases) EXPECT_EQ(SidePanelGeometry::frame(c.mode, c.edge, c.position, visible), c.frame) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(SidePanelGeometry::frame(c.mode, c.edge, c.position, visible), c.frame) << c.what;
 
     // Shorter than the tab: the tab sits at the top of the visible frame, overlapping below.
     EXPECT_EQ(SidePanelGeometry::frame(DockMode::hidden, DockEdge::right, 1, QRectF(0, 30, 800, 100)),

@@ -8,6 +8,8 @@
 
 #include "Kit/HoverDelay.h"
 
+#include "Model/CoreLoads.h"
+
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -66,6 +68,8 @@ class SessionTable : public QListView {
 public:
     explicit SessionTable(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setLines(const std::vector<TableLine>& lines);
+    // Where the per-core popovers read the cores.
+    void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     IdListModel* lines() const { return model_; }
     SessionLineDelegate* delegate() const { return delegate_; }
     HoverPopover* hover() const { return hover_; }
@@ -83,4 +87,5 @@ private:
     IdListModel* model_;
     SessionLineDelegate* delegate_;
     HoverPopover* hover_;
+    CoreLoadSource coreLoads_;
 };

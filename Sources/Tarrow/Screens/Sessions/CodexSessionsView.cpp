@@ -7,8 +7,6 @@
 #include "Kit/Widgets/DetailCards.h"
 
 #include "Model/AppModel.h"
-#include "Platform/MachineStats.h"
-#include "Platform/UserAccount.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -27,8 +25,7 @@ void CodexSessionsView::apply(CodexSessionsData data) {
 }
 
 void CodexSessionsView::render() {
-    static const std::string home = UserAccount::homeDirectory();
-    const CodexSessionsScreen::Inputs in = data_.inputs(MachineStats::processorCount(), home);
+    const CodexSessionsScreen::Inputs in = data_.inputs(data_.machine.processorCount, data_.machine.home);
     showList(CodexSessionsScreen::list(in), data_.selected);
     const std::optional<CodexSessionsScreen::Chosen> chosen = CodexSessionsScreen::choose(in);
     if (!chosen) {
@@ -75,7 +72,8 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
                         data.claudeAgg = model.agg();
                         data.events = [&model](const std::string& id) { return model.codexEvents(id); };
                         data.recentHours = static_cast<int>(model.usageSettings().recentHours);
-                        data.now = Instant::now();
+                        data.now = model.now();
+                        data.machine = model.machine();
                         return data;
                     });
     QObject::connect(view, &CodexSessionsView::showFolderClicked, view, [](const std::string& folder) {

@@ -61,6 +61,7 @@ struct CodexSessionsData {
     std::function<std::vector<ToolEvent>(const std::string&)> events;
     int recentHours = 12;
     Instant now;
+    MachineFacts machine;
 
     // The inputs of the screen's rules, reading this data in place.
     CodexSessionsScreen::Inputs inputs(int activeCores, std::string home) const {

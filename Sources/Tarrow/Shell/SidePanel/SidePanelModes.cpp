@@ -59,8 +59,9 @@ void SidePanelTab::paintEvent(QPaintEvent*) {
     const double column = chevronSize + static_cast<double>(vm_.dots.size()) * (gap + dot);
     double y = (height() - column) / 2;
     const QColor secondary = Painting::resolve(Theme::Token::secondary, this);
-    painter.drawPixmap(QPointF((width() - chevronSize) / 2.0, y),
-                       Painting::symbol(SidePanelRules::chevron(model_.dockEdge(), true), secondary, chevronSize, this));
+    painter.drawPixmap(
+        QPointF((width() - chevronSize) / 2.0, y),
+        Painting::symbol(SidePanelRules::chevron(model_.dockEdge(), true), secondary, chevronSize, this));
     y += chevronSize + gap;
     painter.setPen(Qt::NoPen);
     for (const Theme::Paint& color : vm_.dots) {

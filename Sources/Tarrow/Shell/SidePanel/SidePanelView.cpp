@@ -73,9 +73,10 @@ void SidePanelView::render() {
         const ActivitySnapshot& activity = model_.activity();
         static_cast<SidePanelTab*>(content_.data())
             ->apply(SidePanelTabViewModel::build(model_.workingSessions().size(), model_.waitingSessions().size(),
-                                            activity.leftovers().size()));
+                                                 activity.leftovers().size()));
     } else if (mode_ == DockMode::minimal) {
-        static_cast<SidePanelMinimal*>(content_.data())->apply(SidePanelMinimalViewModel::build(SidePanelMinimal::inputs(model_)));
+        static_cast<SidePanelMinimal*>(content_.data())
+            ->apply(SidePanelMinimalViewModel::build(SidePanelMinimal::inputs(model_)));
     }
     // The menu-bar panel of the expanded mode follows the model by itself.
 }

@@ -64,7 +64,8 @@ SidePanelMinimalViewModel SidePanelMinimalViewModel::build(const Inputs& in) {
     std::optional<double> day;
     if (in.today) day = in.today->pctOfBudget;
     const auto gauge = [&](const QString& label, std::optional<double> pct) {
-        return SidePanelBarViewModel{.label = label, .pct = pct, .color = PanelRules::usageColor(pct, in.usageSettings)};
+        return SidePanelBarViewModel{
+            .label = label, .pct = pct, .color = PanelRules::usageColor(pct, in.usageSettings)};
     };
     vm.bars.push_back(gauge(QStringLiteral("Week"), week));
     vm.bars.push_back(gauge(QStringLiteral("Day"), day));

@@ -54,6 +54,7 @@ std::vector<TrackedResource> started(const std::string& session) {
 SessionsData claudeData(const std::string& selected) {
     SessionsData data;
     data.now = now;
+    data.machine = MachineFacts::current();
     SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
     open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
     data.activity.sessions = {open};
@@ -75,6 +76,7 @@ SessionsData claudeData(const std::string& selected) {
 CodexSessionsData codexData() {
     CodexSessionsData data;
     data.now = now;
+    data.machine = MachineFacts::current();
     CodexSession codex;
     codex.id = "c1";
     codex.cwd = "/home/dev/api";
