@@ -303,7 +303,7 @@ TEST(AppController, ClosedWindowComesBackThroughTheModel) {
 
 TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
     ShellRig shell;
-    const Instant now = Instant::now();
+    const Instant now = shell.rig.clock; // the screens read the model's clock
     {
         std::lock_guard guard(shell.rig.monitor->lock);
         shell.rig.monitor->timelines["s2"] = {call("first", now - 90), call("second", now - 30)};
@@ -348,7 +348,7 @@ TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
 
 TEST(AppController, CodexSessionsScreenIsThereOnlyWhileCodexIsOn) {
     ShellRig shell;
-    const Instant now = Instant::now();
+    const Instant now = shell.rig.clock;
     CodexSession older, newer;
     older.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
     older.cwd = "/home/dev/api";
