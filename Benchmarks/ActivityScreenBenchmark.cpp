@@ -100,6 +100,8 @@ struct Screen {
         data.snapshot = snapshotAt(refresh);
         data.chart = historyAt(refresh);
         data.now = data.snapshot.date;
+        data.machine = MachineFacts::current();
+        data.coreLoads = &CoreLoads::reader;
         view.apply(std::move(data));
         QApplication::processEvents(); // layout and paint
         ++refresh;

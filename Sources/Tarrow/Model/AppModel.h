@@ -24,7 +24,9 @@
 // moc reads only the class itself; the library and standard headers are kept from it, since
 // its own parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
+#include "Model/CoreLoads.h"
 #include "Model/DesktopServices.h"
+#include "Model/MachineFacts.h"
 #include "Model/ModelTypes.h"
 #include "Model/UsageSource.h"
 
@@ -80,6 +82,9 @@ struct ModelServices {
     std::shared_ptr<MonitorService> monitor;
     std::shared_ptr<Settings> settings;
     std::function<Instant()> now = [] { return Instant::now(); };
+    // What the screens show of this computer, and the per-core popover's readings.
+    MachineFacts machine = MachineFacts::current();
+    CoreLoadSource coreLoads = &CoreLoads::reader;
     QStringList arguments; // the process arguments; "--demo" among them starts the demo
     // The copies of tarrow-hook and of the companion plug-in folder the app carries, and
     // its version; none when not found.
@@ -124,6 +129,12 @@ public:
     std::function<void()> openMainWindow;
     // Installed by the shell: the windows and screens the window policy acts on.
     WindowSystem* windows = nullptr;
+
+    // ---- What the screens read of the world through the model, never themselves: the
+    // clock, this computer, the per-core readings.
+    Instant now() const { return services_.now(); }
+    const MachineFacts& machine() const { return services_.machine; }
+    const CoreLoadSource& coreLoads() const { return services_.coreLoads; }
 
     // ---- Observed fields.
     AppSection section() const { return section_; }

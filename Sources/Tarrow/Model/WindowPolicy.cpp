@@ -1,7 +1,7 @@
 #include "Model/WindowPolicy.h"
 
 #include "Model/AppModel.h"
-#include "Model/DockGeometry.h"
+#include "Model/SidePanelGeometry.h"
 #include "Model/WindowSystem.h"
 #include "Setup/Autostart.h"
 
@@ -48,7 +48,7 @@ void WindowPolicy::dragDock(QPointF point, bool ended) {
     if (model_.onDockDrag) model_.onDockDrag(point, ended);
     WindowSystem* windows = model_.windows;
     if (!ended || !windows) return;
-    auto drop = DockGeometry::drop(point, model_.dockMode(), windows->screens(), windows->mainScreen());
+    auto drop = SidePanelGeometry::drop(point, model_.dockMode(), windows->screens(), windows->mainScreen());
     if (!drop) return;
     // One re-placement for the three settings, not one each.
     std::function<void()> replace = std::move(model_.onDockChange);

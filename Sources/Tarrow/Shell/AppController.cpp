@@ -6,17 +6,17 @@
 #include "Model/Settings.h"
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
-#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
-#include "Shell/CodexBetaPrompt.h"
-#include "Shell/Confirmations.h"
-#include "Shell/DockPanelController.h"
-#include "Shell/MenuBarPanelViewModel.h"
-#include "Shell/ScreenAreas.h"
-#include "Shell/DetailToolbar.h"
-#include "Shell/SheetPresenter.h"
-#include "Shell/Sidebar.h"
-#include "Shell/WindowPlacement.h"
+#include "Shell/MainWindow/CodexPromptView.h"
+#include "Shell/MainWindow/Confirmations.h"
+#include "Shell/SidePanel/SidePanelController.h"
+#include "Shell/Tray/MenuBarPanelViewModel.h"
+#include "Shell/Desktop/ScreenAreas.h"
+#include "Shell/MainWindow/DetailToolbar.h"
+#include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/Sidebar.h"
+#include "Shell/Desktop/WindowPlacement.h"
 #include "Storage/StorageModel.h"
 
 #include "Codex/CodexPaths.h"
@@ -57,7 +57,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       settings_(settings),
       appearance_(new AppearanceController(this)),
       tray_(new TrayIcon(model, this)),
-      dock_(new DockPanelController(model, this)) {
+      dock_(new SidePanelController(model, this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
     // The session screens' buttons ask the model; a stop only raises its confirmation.
@@ -86,10 +86,10 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
     connect(tray_, &TrayIcon::openSettings, this, [this] { openSettings(std::nullopt); });
     connect(tray_, &TrayIcon::stopLeftovers, this, &AppController::stopLeftovers);
-    connect(dock_, &DockPanelController::openMainWindow, this, &AppController::showMainWindow);
-    connect(dock_, &DockPanelController::openSettings, this, [this] { openSettings(std::nullopt); });
-    connect(dock_, &DockPanelController::stopLeftovers, this, &AppController::stopLeftovers);
-    connect(dock_, &DockPanelController::shownChanged, this, &AppController::setSidePanelShown);
+    connect(dock_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
+    connect(dock_, &SidePanelController::openSettings, this, [this] { openSettings(std::nullopt); });
+    connect(dock_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(dock_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
     for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
                          &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
@@ -234,8 +234,8 @@ void AppController::showMainWindow() {
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
         const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(CodexPaths::standard().home),
                                                                     QString::fromStdString(model_.paths().home));
-        auto* prompt = new CodexBetaPrompt(vm, parent);
-        connect(prompt, &CodexBetaPrompt::chose, this, [this](bool turnOn) {
+        auto* prompt = new CodexPromptView(vm, parent);
+        connect(prompt, &CodexPromptView::chose, this, [this](bool turnOn) {
             model_.setCodexBeta(turnOn);
             model_.setShowCodexPrompt(false);
             if (turnOn) model_.refreshUsage();

@@ -5,13 +5,13 @@
 // window up again after it was closed. It is also the desktop the model's window policy
 // acts on.
 
-#include "Shell/Confirmations.h"
-#include "Shell/MainWindow.h"
-#include "Shell/ScreenRegistry.h"
-#include "Shell/Sections.h"
-#include "Shell/SheetPresenter.h"
-#include "Shell/SheetsViewModel.h"
-#include "Shell/TrayIcon.h"
+#include "Shell/MainWindow/Confirmations.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Shell/MainWindow/ScreenRegistry.h"
+#include "Shell/MainWindow/Sections.h"
+#include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/SheetsViewModel.h"
+#include "Shell/Tray/TrayIcon.h"
 
 // Kept from moc, whose parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
@@ -26,7 +26,7 @@
 
 class AppModel;
 class AppearanceController;
-class DockPanelController;
+class SidePanelController;
 class Settings;
 class StorageModel;
 class WindowPlacement;
@@ -46,7 +46,7 @@ public:
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
     TrayIcon* tray() const { return tray_; }
-    DockPanelController* sidePanel() const { return dock_; }
+    SidePanelController* sidePanel() const { return dock_; }
     // Puts the side panel in the model's hands (its changes re-place it) and shows it when it
     // is enabled. Once, after the model has started.
     void attachSidePanel();
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     TrayIcon* tray_;
-    DockPanelController* dock_;
+    SidePanelController* dock_;
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;

@@ -8,7 +8,7 @@
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
 #include "Shell/AppController.h"
-#include "Shell/FileManager.h"
+#include "Shell/Desktop/FileManager.h"
 #include "Storage/StorageModel.h"
 
 #include "Setup/CarriedFiles.h"

@@ -44,19 +44,19 @@ TEST(CoresText, HeaderSubtitleAndFootnoteByWhatIsMeasured) {
 
 TEST(CPUCell, FiguresAndWhetherItOpensAPopover) {
     const int n = QThread::idealThreadCount();
-    CPUCell none(std::nullopt, std::nullopt, std::nullopt, "x");
+    CPUCell none(std::nullopt, std::nullopt, std::nullopt, "x", &CoreLoads::reader);
     EXPECT_EQ(none.share(), QString::fromUtf8("–"));
     EXPECT_EQ(none.hover(), nullptr);
 
-    CPUCell small(9.99, 1, std::nullopt, "x");
+    CPUCell small(9.99, 1, std::nullopt, "x", &CoreLoads::reader);
     EXPECT_EQ(small.coresLine(), std::nullopt);
     EXPECT_NE(small.hover(), nullptr);
 
-    CPUCell capped(800, 4, std::nullopt, "x");
+    CPUCell capped(800, 4, std::nullopt, "x", &CoreLoads::reader);
     EXPECT_EQ(capped.share(), "100%");
     EXPECT_EQ(capped.coresLine(), "8.0 of 4 cores");
 
-    CPUCell machine(10, std::nullopt, std::nullopt, "x");
+    CPUCell machine(10, std::nullopt, std::nullopt, "x", &CoreLoads::reader);
     EXPECT_EQ(machine.coresLine(), QStringLiteral("0.1 of %1 cores").arg(n).replace(" 1 cores", " 1 core"));
 }
 
@@ -93,7 +93,7 @@ TEST(CoresPopover, WaitsThenShowsBarsOrTheFailureByEachReading) {
 }
 
 TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {
-    CPUCell cell(250, 8, std::nullopt, "node");
+    CPUCell cell(250, 8, std::nullopt, "node", &CoreLoads::reader);
     cell.show();
     HoverPopover* hover = cell.hover();
     ASSERT_NE(hover, nullptr);

@@ -4,18 +4,18 @@
 #include "Shell/AppController.h"
 
 #include "Kit/Widgets/Toast.h"
-#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
-#include "Shell/CodexBetaPrompt.h"
-#include "Shell/Confirmations.h"
-#include "Shell/DetailToolbar.h"
-#include "Shell/LiveIndicator.h"
-#include "Shell/SheetPresenter.h"
-#include "Shell/Sidebar.h"
-#include "Shell/TrayIcon.h"
+#include "Shell/MainWindow/CodexPromptView.h"
+#include "Shell/MainWindow/Confirmations.h"
+#include "Shell/MainWindow/DetailToolbar.h"
+#include "Shell/MainWindow/LiveIndicator.h"
+#include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/Sidebar.h"
+#include "Shell/Tray/TrayIcon.h"
 
 #include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
@@ -171,7 +171,7 @@ TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
     ASSERT_EQ(shell.shell.sheets()->shown(), Sheet::codexPrompt);
 
     // Turning Codex on answers the prompt, closes it and asks for the usage at once.
-    auto* prompt = qobject_cast<CodexBetaPrompt*>(shell.shell.sheets()->dialog());
+    auto* prompt = qobject_cast<CodexPromptView*>(shell.shell.sheets()->dialog());
     ASSERT_NE(prompt, nullptr);
     const int usage = shell.rig.monitor->usageCalls;
     prompt->accept();
@@ -303,7 +303,7 @@ TEST(AppController, ClosedWindowComesBackThroughTheModel) {
 
 TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
     ShellRig shell;
-    const Instant now = Instant::now();
+    const Instant now = shell.rig.clock; // the screens read the model's clock
     {
         std::lock_guard guard(shell.rig.monitor->lock);
         shell.rig.monitor->timelines["s2"] = {call("first", now - 90), call("second", now - 30)};
@@ -348,7 +348,7 @@ TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
 
 TEST(AppController, CodexSessionsScreenIsThereOnlyWhileCodexIsOn) {
     ShellRig shell;
-    const Instant now = Instant::now();
+    const Instant now = shell.rig.clock;
     CodexSession older, newer;
     older.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
     older.cwd = "/home/dev/api";

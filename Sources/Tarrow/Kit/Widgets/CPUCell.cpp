@@ -5,8 +5,6 @@
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Texts.h"
 
-#include "Activity/Cores.h"
-
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,35 +15,14 @@
 #include <QThreadPool>
 #include <QTimer>
 
-#include <thread>
-
 namespace {
 
 int activeCores() { return QThread::idealThreadCount(); }
 
-// This computer's cores: a first reading stores the baseline, then each cycle measures the
-// 0.4 s after its start.
-CoresPopover::Reader machineReader() {
-    return [machine = std::make_shared<Cores::Machine>(), started = false]() mutable {
-        if (!started) machine->read();
-        started = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        return std::optional(machine->read());
-    };
-}
-
-CoresPopover::Reader virtualMachineReader(int32_t pid, int count) {
-    return [vms = std::make_shared<Cores::VirtualMachines>(), pid, count] {
-        return vms->read(pid, count, Instant::now());
-    };
-}
-
 } // namespace
 
-CoresPopover::CoresPopover(CoresSpec spec, QWidget* parent)
-    : CoresPopover(spec,
-                   spec.vmPID ? virtualMachineReader(*spec.vmPID, spec.cores.value_or(activeCores())) : machineReader(),
-                   std::chrono::seconds(1), parent) {}
+CoresPopover::CoresPopover(CoresSpec spec, const CoreLoadSource& loads, QWidget* parent)
+    : CoresPopover(spec, loads(spec.vmPID, spec.cores.value_or(activeCores())), std::chrono::seconds(1), parent) {}
 
 CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseconds pause, QWidget* parent)
     : QWidget(parent), reader_(std::make_shared<Reader>(std::move(reader))), pause_(pause) {
@@ -122,7 +99,7 @@ void CoresPopover::arrived(const std::optional<std::vector<double>>& reading) {
 }
 
 CPUCell::CPUCell(std::optional<double> perCore, std::optional<int> cores, std::optional<int32_t> vmPID,
-                 const QString& what, QWidget* parent)
+                 const QString& what, const CoreLoadSource& loads, QWidget* parent)
     : QWidget(parent) {
     const CpuFigure figure = CpuFigures::cell(perCore, cores, activeCores());
     auto* column = new QVBoxLayout(this);
@@ -137,7 +114,7 @@ CPUCell::CPUCell(std::optional<double> perCore, std::optional<int> cores, std::o
         cores_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(cores_);
     }
-    if (perCore) hover_ = coresOnHover(this, {what, perCore, cores, vmPID});
+    if (perCore) hover_ = coresOnHover(this, {what, perCore, cores, vmPID}, loads);
 }
 
 QString CPUCell::share() const { return share_->text(); }
@@ -147,13 +124,14 @@ std::optional<QString> CPUCell::coresLine() const {
     return cores_->text();
 }
 
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const HoverTimers& timers) {
+HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
+                           const HoverTimers& timers) {
     return new HoverPopover(
-        view, [spec] { return new CoresPopover(spec); }, timers());
+        view, [spec, loads] { return new CoresPopover(spec, loads); }, timers());
 }
 
-std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect,
-                                            const std::optional<CoresSpec>& spec) {
+std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect, const std::optional<CoresSpec>& spec,
+                                            const CoreLoadSource& loads) {
     if (!spec) return std::nullopt;
-    return HoverPopover::Spot{key, rect, [spec = *spec] { return new CoresPopover(spec); }};
+    return HoverPopover::Spot{key, rect, [spec = *spec, loads] { return new CoresPopover(spec, loads); }};
 }

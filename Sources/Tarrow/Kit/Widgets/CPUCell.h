@@ -1,10 +1,12 @@
 #pragma once
 // A CPU reading in a table cell, as a share of the machine (or of a virtual machine's cores)
 // with the busy cores under it from 10 % of one core up; resting the pointer on it opens the
-// per-core popover, which reads the cores itself while it is open.
+// per-core popover, which reads the cores with the reader it is given while it is open.
 
 #include "Kit/CpuFigure.h"
 #include "Kit/Widgets/HoverPopover.h"
+
+#include "Model/CoreLoads.h"
 
 #include <QWidget>
 
@@ -20,11 +22,10 @@ class QStackedWidget;
 
 class CoresPopover : public QWidget {
 public:
-    // One cycle's per-core loads, read off the GUI thread; none or empty: unreadable.
-    using Reader = std::function<std::optional<std::vector<double>>()>;
+    using Reader = CoreLoadReader;
 
-    // Reads this computer's cores, or the virtual machine's, once a second.
-    explicit CoresPopover(CoresSpec spec, QWidget* parent = nullptr);
+    // Reads this computer's cores, or the virtual machine's, from `loads` once a second.
+    CoresPopover(CoresSpec spec, const CoreLoadSource& loads, QWidget* parent = nullptr);
     CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseconds pause, QWidget* parent = nullptr);
 
     const std::vector<double>& bars() const { return bars_; }
@@ -47,7 +48,7 @@ private:
 class CPUCell : public QWidget {
 public:
     CPUCell(std::optional<double> perCore, std::optional<int> cores, std::optional<int32_t> vmPID, const QString& what,
-            QWidget* parent = nullptr);
+            const CoreLoadSource& loads, QWidget* parent = nullptr);
     // None without a reading.
     HoverPopover* hover() const { return hover_; }
     QString share() const;
@@ -60,7 +61,8 @@ private:
 };
 
 // Opens the per-core popover over `view` while the pointer rests on it.
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const HoverTimers& timers = eventLoopTimer);
+HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
+                           const HoverTimers& timers = eventLoopTimer);
 // A place of a painted table or tile that opens the per-core popover of `spec`; none without one.
-std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect,
-                                            const std::optional<CoresSpec>& spec);
+std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect, const std::optional<CoresSpec>& spec,
+                                            const CoreLoadSource& loads);

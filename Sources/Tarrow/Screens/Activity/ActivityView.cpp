@@ -13,7 +13,6 @@
 #include "Kit/Widgets/SectionHeader.h"
 
 #include "Model/AppModel.h"
-#include "Platform/MachineStats.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -187,6 +186,8 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const Hover
 
 void ActivityView::apply(ActivityData data) {
     data_ = std::move(data);
+    live_->setCoreLoads(data_.coreLoads);
+    table_->setCoreLoads(data_.coreLoads);
     render();
 }
 
@@ -210,9 +211,10 @@ const SessionInfo* ActivityView::sessionOf(const QString& lineId) const {
 
 void ActivityView::render() {
     auto isCodex = data_.isCodex ? data_.isCodex : [](const std::string&) { return false; };
-    viewModel_ = ActivityScreen::build({data_.snapshot, data_.codexEnabled, isCodex, data_.chart, data_.span, expanded_,
-                                        showAll_, data_.dockerVMPID, MachineStats::processorCount(), data_.now,
-                                        [](const ProcessEntry& entry) { return entry.name(); }});
+    viewModel_ = ActivityViewModel::build(
+        {data_.snapshot, data_.codexEnabled, isCodex, data_.chart, data_.span, expanded_, showAll_, data_.dockerVMPID,
+         data_.machine.processorCount, [](const ProcessEntry& entry) { return entry.name(); }},
+        data_.now);
     header_->setSubtitle(viewModel_.subtitle);
     showBanner(viewModel_.banner);
     showTiles(viewModel_.tileRows);
@@ -372,7 +374,9 @@ ActivityView* activityScreen(AppModel& model, QWidget* parent) {
                data.range = static_cast<int>(model.chartRange());
                data.span = ChartRanges::span(model.chartRange());
                data.dockerVMPID = model.dockerVMPID();
-               data.now = Instant::now();
+               data.now = model.now();
+               data.machine = model.machine();
+               data.coreLoads = model.coreLoads();
                view->apply(std::move(data));
            });
     return view;

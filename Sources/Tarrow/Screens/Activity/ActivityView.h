@@ -1,11 +1,14 @@
 #pragma once
-// The Activity screen's widget: one scrolling page that lays out what ActivityScreen::build
+// The Activity screen's widget: one scrolling page that lays out what ActivityViewModel::build
 // says and updates it in place on every refresh, so the page's scroll position, the table's
 // selection and the unfolded rows stay as the user left them.
 
 #include "Screens/Activity/ActivityViewModel.h"
 
 #include "Kit/HoverDelay.h"
+
+#include "Model/CoreLoads.h"
+#include "Model/MachineFacts.h"
 
 #include <QScrollArea>
 
@@ -36,6 +39,8 @@ struct ActivityData {
     double span = 300;
     std::optional<int32_t> dockerVMPID;
     Instant now;
+    MachineFacts machine;
+    CoreLoadSource coreLoads; // the per-core popovers' readings
 };
 
 // What the screen asks of the application's model. Stops are requests: the model confirms

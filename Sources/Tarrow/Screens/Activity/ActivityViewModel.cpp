@@ -152,7 +152,10 @@ QString busiest(const ActivitySnapshot& a) {
     return top->second > 1.0 ? QStringLiteral("mostly ") + qs(top->first) : QStringLiteral("quiet");
 }
 
-ActivityViewModel build(const Inputs& in) {
+} // namespace ActivityScreen
+
+ActivityViewModel ActivityViewModel::build(const ActivityScreen::Inputs& in, Instant now) {
+    using namespace ActivityScreen;
     const ActivitySnapshot& a = in.snapshot;
     ActivityViewModel vm;
     vm.subtitle = in.codexEnabled
@@ -162,12 +165,12 @@ ActivityViewModel build(const Inputs& in) {
                       : QStringLiteral(
                             "What every Claude session is doing now, and everything it has started. Graphs show "
                             "Claude’s share, live");
-    vm.banner = banner(a, in.codexEnabled);
+    vm.banner = ActivityScreen::banner(a, in.codexEnabled);
 
     std::vector<SessionInfo> listed = a.sessions;
     if (in.codexEnabled) listed.insert(listed.end(), a.codexSessions.begin(), a.codexSessions.end());
-    vm.tileRows = tileRows(a, listed, in);
-    vm.live = LiveTiles::assistantTiles({a, in.chart, busiest(a), in.span, in.activeCores, in.now});
+    vm.tileRows = ActivityScreen::tileRows(a, listed, in);
+    vm.live = LiveTiles::assistantTiles({a, in.chart, busiest(a), in.span, in.activeCores, now});
     vm.memory = memoryParts(a);
 
     if (listed.empty()) {
@@ -176,7 +179,7 @@ ActivityViewModel build(const Inputs& in) {
         else vm.emptyNote = QStringLiteral("No Claude Code sessions are open.");
     }
     const size_t shown = in.showAll ? listed.size() : std::min(listed.size(), shortTable);
-    const SessionRows::Inputs rowInputs{in.codexEnabled, in.dockerVMPID, in.activeCores, in.now, in.processName};
+    const SessionRows::Inputs rowInputs{in.codexEnabled, in.dockerVMPID, in.activeCores, now, in.processName};
     for (size_t i = 0; i < shown; ++i) {
         const SessionInfo& info = listed[i];
         auto lines =
@@ -188,5 +191,3 @@ ActivityViewModel build(const Inputs& in) {
             in.showAll ? QStringLiteral("Show fewer") : QStringLiteral("Show all %1 sessions").arg(listed.size());
     return vm;
 }
-
-} // namespace ActivityScreen

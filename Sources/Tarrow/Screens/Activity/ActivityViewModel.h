@@ -3,8 +3,8 @@
 // pure function of the model's values: header, at most one banner, count tiles, the live
 // tiles, where the memory goes and the lines of the session table.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/Theme.h"
 
@@ -52,6 +52,10 @@ struct MemoryPart {
     bool operator==(const MemoryPart&) const = default;
 };
 
+namespace ActivityScreen {
+struct Inputs;
+}
+
 struct ActivityViewModel {
     QString subtitle;
     std::optional<ActivityBanner> banner;
@@ -61,6 +65,9 @@ struct ActivityViewModel {
     std::optional<QString> emptyNote;
     std::vector<TableLine> lines;
     std::optional<QString> showAllButton; // "Show all 12 sessions", "Show fewer"
+
+    // The screen from the model's values, as of `now`.
+    static ActivityViewModel build(const ActivityScreen::Inputs& inputs, Instant now);
 };
 
 namespace ActivityScreen {
@@ -78,11 +85,8 @@ struct Inputs {
     bool showAll = false;
     std::optional<int32_t> dockerVMPID;
     int activeCores = 1;
-    Instant now;
     ProcessNamer processName;
 };
-
-ActivityViewModel build(const Inputs& inputs);
 
 // "2 node, postgres": up to three names, a count before repeated ones, in code-point order.
 QString leftoverSummary(const std::vector<TrackedResource>& items);

@@ -89,7 +89,7 @@ LiveTileView::LiveTileView(QWidget* parent, const HoverTimers& timers) : QWidget
     column->addSpacing(6);
     column->addWidget(chart_);
     hover_ = new HoverPopover(
-        this, [this](QPoint) { return coresSpot(QString(), rect(), tile_.popover); }, timers());
+        this, [this](QPoint) { return coresSpot(QString(), rect(), tile_.popover, coreLoads_); }, timers());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -126,6 +126,10 @@ LiveTileRow::LiveTileRow(int count, QWidget* parent, const HoverTimers& timers) 
 
 void LiveTileRow::setTiles(const std::vector<LiveTile>& tiles) {
     for (size_t i = 0; i < tiles_.size() && i < tiles.size(); ++i) tiles_[i]->setTile(tiles[i]);
+}
+
+void LiveTileRow::setCoreLoads(const CoreLoadSource& loads) {
+    for (LiveTileView* tile : tiles_) tile->setCoreLoads(loads);
 }
 
 ChartRangePicker::ChartRangePicker(QWidget* parent) : QWidget(parent) {

@@ -2,9 +2,11 @@
 // One chart tile of the Activity and System screens, and the range picker above them. A
 // tile keeps its widgets across refreshes: new readings replace the drawn series in place.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
 
 #include "Kit/HoverDelay.h"
+
+#include "Model/CoreLoads.h"
 
 #include <QWidget>
 
@@ -33,6 +35,7 @@ class LiveTileView : public QWidget {
 public:
     explicit LiveTileView(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setTile(const LiveTile& tile);
+    void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     const LiveTile& tile() const { return tile_; }
     HoverPopover* hover() const { return hover_; }
     // Tiles share a row in equal parts whatever their texts.
@@ -44,6 +47,7 @@ protected:
 
 private:
     LiveTile tile_;
+    CoreLoadSource coreLoads_;
     FittedText* label_;
     FittedText* value_;
     FittedText* note_;
@@ -56,6 +60,8 @@ class LiveTileRow : public QWidget {
 public:
     LiveTileRow(int count, QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setTiles(const std::vector<LiveTile>& tiles);
+    // Where the tiles' per-core popovers read the cores.
+    void setCoreLoads(const CoreLoadSource& loads);
     const std::vector<LiveTileView*>& tiles() const { return tiles_; }
 
 private:

@@ -374,7 +374,8 @@ SessionTable::SessionTable(QWidget* parent, const HoverTimers& timers)
             const TableLine line = lineOf(index);
             return std::visit(
                 [&](const auto& content) -> std::optional<HoverPopover::Spot> {
-                    if constexpr (requires { content.cpu; }) return coresSpot(line.id, cell, content.cpu.popover);
+                    if constexpr (requires { content.cpu; })
+                        return coresSpot(line.id, cell, content.cpu.popover, coreLoads_);
                     else return std::nullopt;
                 },
                 line.content);

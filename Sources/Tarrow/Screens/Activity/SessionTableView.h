@@ -4,9 +4,11 @@
 // processes and small-process count). One delegate paints every line and turns clicks on its
 // toggle, title and stop buttons into requests; the list keeps its selection across refreshes.
 
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/HoverDelay.h"
+
+#include "Model/CoreLoads.h"
 
 #include <QListView>
 #include <QStyledItemDelegate>
@@ -66,6 +68,8 @@ class SessionTable : public QListView {
 public:
     explicit SessionTable(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
     void setLines(const std::vector<TableLine>& lines);
+    // Where the per-core popovers read the cores.
+    void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     IdListModel* lines() const { return model_; }
     SessionLineDelegate* delegate() const { return delegate_; }
     HoverPopover* hover() const { return hover_; }
@@ -83,4 +87,5 @@ private:
     IdListModel* model_;
     SessionLineDelegate* delegate_;
     HoverPopover* hover_;
+    CoreLoadSource coreLoads_;
 };

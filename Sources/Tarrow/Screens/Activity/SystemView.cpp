@@ -16,7 +16,6 @@
 #include "Kit/Widgets/Texts.h"
 
 #include "Model/AppModel.h"
-#include "Platform/MachineStats.h"
 
 #include <QBoxLayout>
 #include <QHelpEvent>
@@ -138,7 +137,7 @@ ProcessListView::ProcessListView(const QString& title, QWidget* parent, const Ho
             if (!index.isValid()) return std::nullopt;
             const QRect figure = figureRect(view_->visualRect(index));
             if (!figure.contains(point)) return std::nullopt;
-            return coresSpot(index.data(IdListModel::idRole).toString(), figure, rowOf(index).cpu.popover);
+            return coresSpot(index.data(IdListModel::idRole).toString(), figure, rowOf(index).cpu.popover, coreLoads_);
         },
         timers());
     column->addWidget(view_);
@@ -204,18 +203,22 @@ SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, co
 }
 
 void SystemView::apply(SystemData data) {
-    viewModel_ = SystemScreen::build({data.snapshot, data.chart, data.span, data.claudeCPU, data.codexEnabled,
-                                      MachineStats::processorCount(), data.now,
-                                      [](const ProcessEntry& entry) { return entry.name(); }});
+    viewModel_ =
+        SystemViewModel::build({data.snapshot, data.chart, data.span, data.claudeCPU, data.codexEnabled,
+                                data.machine.processorCount, [](const ProcessEntry& entry) { return entry.name(); }},
+                               data.now);
     header_->setSubtitle(viewModel_.subtitle);
     range_->setRange(data.range);
     tiles_->setTiles(viewModel_.tiles);
+    tiles_->setCoreLoads(data.coreLoads);
     coresNote_->setText(viewModel_.coresNote.value_or(QString()));
     coresEmpty_->setVisible(viewModel_.coresEmptyNote.has_value());
     cores_->setCores(viewModel_.cores);
     cores_->setVisible(!viewModel_.cores.empty());
     byCPU_->setList(viewModel_.byCPU);
     byMemory_->setList(viewModel_.byMemory);
+    byCPU_->setCoreLoads(data.coreLoads);
+    byMemory_->setCoreLoads(data.coreLoads);
 }
 
 SystemView* systemScreen(AppModel& model, QWidget* parent) {
@@ -232,7 +235,9 @@ SystemView* systemScreen(AppModel& model, QWidget* parent) {
                data.span = ChartRanges::span(model.chartRange());
                if (!model.metricHistory().empty()) data.claudeCPU = model.metricHistory().back().machineCpu;
                data.codexEnabled = model.codexEnabled();
-               data.now = Instant::now();
+               data.now = model.now();
+               data.machine = model.machine();
+               data.coreLoads = model.coreLoads();
                view->apply(std::move(data));
            });
     return view;

@@ -6,6 +6,9 @@
 
 #include "Kit/HoverDelay.h"
 
+#include "Model/CoreLoads.h"
+#include "Model/MachineFacts.h"
+
 #include <QListView>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
@@ -32,6 +35,8 @@ struct SystemData {
     std::optional<double> claudeCPU; // the last live reading of the assistants' share
     bool codexEnabled = false;
     Instant now;
+    MachineFacts machine;
+    CoreLoadSource coreLoads; // the per-core popovers' readings
 };
 
 class ProcessRowDelegate : public QStyledItemDelegate {
@@ -50,6 +55,8 @@ public:
     explicit ProcessListView(const QString& title, QWidget* parent = nullptr,
                              const HoverTimers& timers = eventLoopTimer);
     void setList(const ProcessListModel& list);
+    // Where the per-core popovers read the cores.
+    void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     IdListModel* rows() const { return model_; }
     QListView* list() const { return view_; }
     HoverPopover* hover() const { return hover_; }
@@ -59,6 +66,7 @@ private:
     QListView* view_;
     QWidget* empty_;
     HoverPopover* hover_;
+    CoreLoadSource coreLoads_;
 };
 
 class SystemView : public QScrollArea {

@@ -118,12 +118,15 @@ std::vector<LiveTile> tiles(const std::optional<SystemSample>& now, const std::v
     return out;
 }
 
-SystemViewModel build(const Inputs& in) {
+} // namespace SystemScreen
+
+SystemViewModel SystemViewModel::build(const SystemScreen::Inputs& in, Instant now) {
+    using namespace SystemScreen;
     const ActivitySnapshot& a = in.snapshot;
     SystemViewModel vm;
     vm.subtitle = QStringLiteral("Everything running on this computer, not just ") +
                   (in.codexEnabled ? QStringLiteral("your AI agents") : QStringLiteral("Claude"));
-    vm.tiles = tiles(a.system, in.chart, in.span, in.claudeCPU, in.activeCores, in.now);
+    vm.tiles = SystemScreen::tiles(a.system, in.chart, in.span, in.claudeCPU, in.activeCores, now);
     vm.cores = a.perCore;
     if (a.perCore.empty()) vm.coresEmptyNote = QStringLiteral("Reading…");
     else vm.coresNote = QStringLiteral("%1 cores · now").arg(a.perCore.size());
@@ -131,5 +134,3 @@ SystemViewModel build(const Inputs& in) {
     vm.byMemory = processList(QStringLiteral("Most memory"), false, a.topMemory, in);
     return vm;
 }
-
-} // namespace SystemScreen

@@ -3,8 +3,8 @@
 // network, disk and GPU over the chosen range, the load of each core, and the processes using
 // the most CPU and the most memory with the assistants' own marked.
 
-#include "Screens/Activity/LiveTilesViewModel.h"
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/LiveTileViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Kit/CpuFigure.h"
 
@@ -36,6 +36,10 @@ struct ProcessListModel {
     std::optional<QString> emptyNote; // "Reading…"
 };
 
+namespace SystemScreen {
+struct Inputs;
+}
+
 struct SystemViewModel {
     QString subtitle;
     std::vector<LiveTile> tiles;      // CPU, Memory, Network, Disk, GPU
@@ -44,6 +48,9 @@ struct SystemViewModel {
     std::optional<QString> coresEmptyNote;
     ProcessListModel byCPU;
     ProcessListModel byMemory;
+
+    // The screen from the model's values, as of `now`.
+    static SystemViewModel build(const SystemScreen::Inputs& inputs, Instant now);
 };
 
 namespace SystemScreen {
@@ -55,11 +62,9 @@ struct Inputs {
     std::optional<double> claudeCPU; // the assistants' share of the machine in the last live reading
     bool codexEnabled = false;
     int activeCores = 1;
-    Instant now;
     ProcessNamer processName;
 };
 
-SystemViewModel build(const Inputs& inputs);
 // The whole-machine tiles alone.
 std::vector<LiveTile> tiles(const std::optional<SystemSample>& current, const std::vector<SystemSample>& history,
                             double span, std::optional<double> claudeCPU, int activeCores, Instant now);

@@ -6,9 +6,6 @@
 #include "Kit/Widgets/DetailCards.h"
 #include "Model/AppModel.h"
 
-#include "Platform/MachineStats.h"
-#include "Platform/UserAccount.h"
-
 SessionsView::SessionsView(QWidget* parent) : SessionBrowserView(parent) {
     open_ = addDetail(
         [this] {
@@ -29,8 +26,7 @@ void SessionsView::apply(SessionsData data) {
 }
 
 void SessionsView::render() {
-    static const std::string home = UserAccount::homeDirectory();
-    const SessionsScreen::Inputs in = data_.inputs(MachineStats::processorCount(), home);
+    const SessionsScreen::Inputs in = data_.inputs(data_.machine.processorCount, data_.machine.home);
     showList(SessionsScreen::list(in), data_.selected);
     const SessionsScreen::Detail detail = SessionsScreen::choose(in);
     filter_ = SessionsScreen::carryFilter(detail, filter_);
@@ -78,7 +74,8 @@ SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
             data.agg = model.agg();
             data.samples = model.samples();
             data.recentHours = static_cast<int>(model.usageSettings().recentHours);
-            data.now = Instant::now();
+            data.now = model.now();
+            data.machine = model.machine();
             return data;
         });
 }

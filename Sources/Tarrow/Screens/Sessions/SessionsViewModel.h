@@ -7,7 +7,9 @@
 #include "Screens/Sessions/TimelineViewModel.h"
 
 #include "Kit/PillStyles.h"
-#include "Screens/SessionStopViewModel.h"
+#include "Kit/SessionStop.h"
+
+#include "Model/MachineFacts.h"
 
 #include "Activity/ActivityModel.h"
 #include "Claude/DesktopSessions.h"
@@ -110,6 +112,7 @@ struct SessionsData {
     std::map<std::string, std::vector<Sample>> samples;
     int recentHours = 12;
     Instant now;
+    MachineFacts machine;
 
     // The inputs of the screen's rules, reading this data in place.
     SessionsScreen::Inputs inputs(int activeCores, std::string home) const {

@@ -1,7 +1,7 @@
 #pragma once
 // Small makers of the activity values the screens' tests are built from.
 
-#include "Screens/Activity/SessionRowsViewModel.h"
+#include "Screens/Activity/SessionTableViewModel.h"
 
 #include "Activity/ActivityModel.h"
 

@@ -29,8 +29,8 @@ struct Screen {
         auto isCodex = [this](const std::string& id) {
             return std::find(a.codexSessionIDs.begin(), a.codexSessionIDs.end(), id) != a.codexSessionIDs.end();
         };
-        return ActivityScreen::build(
-            {a, codexEnabled, isCodex, chart, 300, expanded, showAll, std::nullopt, 8, now, commandName()});
+        return ActivityViewModel::build(
+            {a, codexEnabled, isCodex, chart, 300, expanded, showAll, std::nullopt, 8, commandName()}, now);
     }
 };
 

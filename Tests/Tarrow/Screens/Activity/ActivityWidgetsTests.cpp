@@ -171,6 +171,8 @@ TEST(ActivityWidgets, Screenshots) {
         systemData.chart = busySystemHistory();
         systemData.claudeCPU = data.chart.back().machineCpu;
         systemData.now = now;
+        systemData.machine = MachineFacts::current();
+        systemData.coreLoads = &CoreLoads::reader;
         system.apply(systemData);
         QApplication::processEvents();
         EXPECT_TRUE(system.widget()->grab().save(folder + "/system-" + suffix + ".png"));

@@ -76,6 +76,8 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
         ActivityData data;
         data.snapshot = snapshot;
         data.now = now;
+        data.machine = MachineFacts::current();
+        data.coreLoads = &CoreLoads::reader;
         activity.apply(data);
         for (const SessionInfo& info : snapshot.sessions) activity.toggle(info.id());
         QApplication::processEvents();
@@ -88,6 +90,8 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
         systemData.snapshot = snapshot;
         systemData.chart = {reading.sample};
         systemData.now = now;
+        systemData.machine = MachineFacts::current();
+        systemData.coreLoads = &CoreLoads::reader;
         view.apply(systemData);
         QApplication::processEvents();
         EXPECT_TRUE(view.widget()->grab().save(folder + "/system-live-" + suffix + ".png"));

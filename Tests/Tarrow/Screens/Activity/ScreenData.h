@@ -12,6 +12,8 @@ inline ActivityData busyActivity(Instant at = now, int sessions = 20) {
     data.snapshot = busySnapshot(at, sessions);
     data.chart = busyHistory(at);
     data.now = at;
+    data.machine = MachineFacts::current();
+    data.coreLoads = &CoreLoads::reader;
     return data;
 }
 
@@ -20,6 +22,8 @@ inline SystemData busySystem() {
     data.snapshot = busySnapshot();
     data.chart = busySystemHistory();
     data.now = now;
+    data.machine = MachineFacts::current();
+    data.coreLoads = &CoreLoads::reader;
     return data;
 }
 

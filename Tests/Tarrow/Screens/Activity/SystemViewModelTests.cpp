@@ -132,7 +132,7 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     a.codexPIDs = {1, 2};
     const std::vector<SystemSample> chart;
     auto build = [&](bool codexEnabled) {
-        return SystemScreen::build({a, chart, 300, std::nullopt, codexEnabled, 8, now, commandName()});
+        return SystemViewModel::build({a, chart, 300, std::nullopt, codexEnabled, 8, commandName()}, now);
     };
     SystemViewModel vm = build(false);
     EXPECT_EQ(vm.subtitle, "Everything running on this computer, not just Claude");

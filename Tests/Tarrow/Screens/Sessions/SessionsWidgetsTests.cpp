@@ -5,7 +5,7 @@
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Tarrow/Screens/Sessions/BusySession.h"
-#include "Screens/Codex/CodexSessionsView.h"
+#include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
@@ -62,6 +62,7 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     record.lastActivity = now - 60;
     data.records = {record};
     data.now = now;
+    data.machine = MachineFacts::current();
     data.selected = "s1";
     data.timeline = calls(20, now);
     view.apply(data);
@@ -154,6 +155,7 @@ TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     data.sessions = {s};
     data.selected = "c1";
     data.now = now;
+    data.machine = MachineFacts::current();
     view.apply(data);
     ASSERT_EQ(view.detailArea()->currentWidget(), view.detail());
     EXPECT_FALSE(view.detail()->stopButton()->isVisibleTo(&view));
@@ -197,6 +199,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
 
     SessionsData data;
     data.now = when;
+    data.machine = MachineFacts::current();
     SessionInfo open = session(first, "Add a health check to the API", State::working, 412'000'000, 37);
     open.live.startedAt = when - 1500;
     open.live.cwd = "/home/dev/app";
@@ -231,6 +234,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     std::vector<ToolEvent> codexEvents = recordedCodex(codex);
     CodexSessionsData codexData;
     codexData.now = codex.lastActivity + 120;
+    codexData.machine = MachineFacts::current();
     codexData.sessions = {codex};
     codexData.titles = {{codex.id, "Add retries to the fetch client"}};
     codexData.selected = codex.id;

@@ -1,0 +1,13 @@
+#pragma once
+// What the screens need to know of this computer, read once by the model so that no screen
+// asks the system itself and tests can hand in a machine of their own.
+
+#include <string>
+
+struct MachineFacts {
+    int processorCount = 1;
+    std::string home; // the user's home folder, from the account record; empty when unknown
+
+    // This computer's.
+    static MachineFacts current();
+};

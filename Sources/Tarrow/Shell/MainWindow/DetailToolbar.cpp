@@ -1,0 +1,97 @@
+#include "Shell/MainWindow/DetailToolbar.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Painting.h"
+#include "Shell/MainWindow/LiveIndicator.h"
+
+#include <QBoxLayout>
+#include <QPainter>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// A small turning arc, in place of the refresh button's text while storage is rescanned.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(16, 16);
+        timer_.setInterval(80);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Painting::resolve(Theme::Token::secondary, this), 2, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(QRectF(2, 2, 12, 12), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+QToolButton* toolButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setFont(Typography::body());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void applyButton(QToolButton* button, const ToolbarButtonViewModel& vm) {
+    button->setText(vm.text);
+    button->setToolTip(vm.help);
+    button->setAccessibleName(vm.text.isEmpty() ? vm.help : vm.text);
+    if (!vm.symbol.isEmpty())
+        button->setIcon(QIcon(Painting::symbol(vm.symbol, button->palette().color(QPalette::ButtonText), 14, button)));
+}
+
+} // namespace
+
+DetailToolbar::DetailToolbar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("detailToolbar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(6);
+    live_ = new LiveIndicator(this);
+    row->addWidget(live_);
+    row->addStretch();
+    pause_ = toolButton(this);
+    row->addWidget(pause_);
+    refresh_ = toolButton(this);
+    row->addWidget(refresh_);
+    // The spinner sits inside the refresh button, which stays pressable while storage is rescanned.
+    spinner_ = new Spinner(refresh_);
+    spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    spinner_->hide();
+    auto* inside = new QHBoxLayout(refresh_);
+    inside->setContentsMargins(0, 0, 0, 0);
+    inside->addWidget(spinner_, 0, Qt::AlignCenter);
+    connect(pause_, &QToolButton::clicked, this, &DetailToolbar::pauseClicked);
+    connect(refresh_, &QToolButton::clicked, this, &DetailToolbar::refreshClicked);
+}
+
+void DetailToolbar::apply(const LiveIndicatorViewModel& live, const ToolbarButtonViewModel& pause,
+                          const ToolbarButtonViewModel& refresh) {
+    live_->apply(live);
+    applyButton(pause_, pause);
+    applyButton(refresh_, refresh);
+    if (refresh.spinning) refresh_->setIcon(QIcon());
+    refresh_->setMinimumWidth(refresh.spinning ? 32 : 0);
+    spinner_->setVisible(refresh.spinning);
+}
+
+void DetailToolbar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(Painting::resolve(Theme::Paint(Theme::Token::gray, 0.25), this));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}

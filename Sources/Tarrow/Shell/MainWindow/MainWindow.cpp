@@ -1,0 +1,133 @@
+#include "Shell/MainWindow/MainWindow.h"
+
+#include "Kit/Widgets/Toast.h"
+#include "Shell/MainWindow/SheetsViewModel.h"
+#include "Shell/MainWindow/DetailToolbar.h"
+#include "Shell/MainWindow/ScreenRegistry.h"
+#include "Shell/MainWindow/Sidebar.h"
+
+#include <QBoxLayout>
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QSplitter>
+
+namespace {
+
+constexpr int sidebarMinimum = 220;
+constexpr int sidebarIdeal = 240;
+constexpr int sidebarMaximum = 290;
+constexpr int toastInset = 16;
+
+} // namespace
+
+MainWindow::MainWindow(const ScreenRegistry& screens, QWidget* parent) : QMainWindow(parent), screens_(screens) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Tarrow?"));
+    setMinimumSize(minimumWindowSize);
+    resize(defaultWindowSize);
+
+    // The toast floats over both columns: a child of the central widget, outside its layout.
+    auto* central = new QWidget(this);
+    auto* centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    splitter_ = new QSplitter(Qt::Horizontal, central);
+    centralLayout->addWidget(splitter_);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    sidebar_ = new Sidebar(splitter_);
+    sidebar_->setMinimumWidth(sidebarMinimum);
+    sidebar_->setMaximumWidth(sidebarMaximum);
+    splitter_->addWidget(sidebar_);
+
+    detail_ = new QWidget(splitter_);
+    detail_->setObjectName(QStringLiteral("detail"));
+    detail_->setAutoFillBackground(true);
+    detail_->setBackgroundRole(QPalette::Base);
+    auto* column = new QVBoxLayout(detail_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    toolbar_ = new DetailToolbar(detail_);
+    column->addWidget(toolbar_);
+    splitter_->addWidget(detail_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({sidebarIdeal, defaultWindowSize.width() - sidebarIdeal});
+    setCentralWidget(central);
+
+    toast_ = new Toast(central);
+}
+
+void MainWindow::apply(const MainWindowState& state) {
+    const NavigationViewModel navigation = NavigationViewModel::build(state.navigation);
+    sidebar_->apply(navigation);
+    sidebar_->applyCards(MonitoringCardViewModel::build(state.hookInstalled), MemoryCardViewModel::build(state.memory));
+    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
+                    ToolbarButtonViewModel::pause(state.paused),
+                    ToolbarButtonViewModel::refresh(state.storageScanning));
+    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown, state.trayMissing}));
+    showScreen(Navigation::route(state.navigation.section, state.navigation.storageSection, state.hasStorageScan));
+    showToast(Sheets::toast(state.appMessage, state.storageMessage));
+}
+
+void MainWindow::applyMenus(const MenuViewModel& vm) {
+    if (actions_.empty()) {
+        QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+        QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+        for (const MenuCommand& command : vm.commands) {
+            QMenu* menu = command.menu == MenuCommand::Menu::file ? file : help;
+            if (command.separatorBefore) menu->addSeparator();
+            QAction* action = menu->addAction(command.title);
+            action->setShortcut(command.shortcut);
+            action->setMenuRole(QAction::NoRole);
+            const MenuCommand::Id id = command.id;
+            connect(action, &QAction::triggered, this, [this, id] { emit this->command(id); });
+            actions_[id] = action;
+        }
+    }
+    for (const MenuCommand& command : vm.commands)
+        if (QAction* action = this->action(command.id)) action->setText(command.title);
+}
+
+QAction* MainWindow::action(MenuCommand::Id id) const {
+    auto found = actions_.find(id);
+    return found == actions_.end() ? nullptr : found->second;
+}
+
+void MainWindow::showScreen(Navigation::Screen screen) {
+    if (screen_ == screen) return;
+    screen_ = screen;
+    QWidget* next = screens_.make(screen);
+    next->setParent(detail_);
+    static_cast<QVBoxLayout*>(detail_->layout())->addWidget(next, 1);
+    if (screenWidget_) {
+        screenWidget_->hide();
+        screenWidget_->deleteLater();
+    }
+    screenWidget_ = next;
+    next->show();
+    toast_->raise();
+}
+
+void MainWindow::showToast(const std::optional<QString>& text) {
+    toast_->showText(text.value_or(QString()));
+    placeToast();
+}
+
+void MainWindow::placeToast() {
+    if (toast_->isHidden()) return;
+    const QWidget* area = centralWidget();
+    const int width = std::min(toast_->sizeHint().width(), area->width() - 2 * toastInset);
+    toast_->resize(width, toast_->sizeHint().height());
+    toast_->move((area->width() - width) / 2, area->height() - toastInset - toast_->height());
+    toast_->raise();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    placeToast();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted()) emit closed();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The main window: the sidebar and the detail column side by side, the detail column's
+// toolbar over the screen of the selected section, one result toast over both columns, and
+// the menu bar. It shows what it is given and reports what the user does; the controller
+// that owns it talks to the models.
+
+#include "Shell/MainWindow/CommandsViewModel.h"
+#include "Shell/MainWindow/NavigationViewModel.h"
+#include "Shell/MainWindow/SidebarCardsViewModel.h"
+
+#include <QMainWindow>
+
+#include <map>
+#include <optional>
+
+class DetailToolbar;
+class QAction;
+class QSplitter;
+class ScreenRegistry;
+class Sidebar;
+class Toast;
+
+// Everything the window shows, as read from the models.
+struct MainWindowState {
+    NavigationViewModel::Inputs navigation;
+    bool hasStorageScan = false;
+    bool hookInstalled = false;
+    MemoryCardViewModel::Inputs memory;
+    bool paused = false;
+    double refreshSeconds = 2;
+    bool storageScanning = false;
+    bool sidePanelShown = false;
+    bool trayMissing = false;
+    std::optional<QString> appMessage;
+    std::optional<QString> storageMessage;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr QSize minimumWindowSize{1040, 660};
+    static constexpr QSize defaultWindowSize{1280, 820};
+
+    explicit MainWindow(const ScreenRegistry& screens, QWidget* parent = nullptr);
+
+    Sidebar* sidebar() const { return sidebar_; }
+    DetailToolbar* toolbar() const { return toolbar_; }
+    Toast* toast() const { return toast_; }
+    QSplitter* splitter() const { return splitter_; }
+
+    // Shows the state: sidebar, cards, toolbar, menus, the routed screen and the toast.
+    void apply(const MainWindowState& state);
+    void applyMenus(const MenuViewModel& menus);
+    QAction* action(MenuCommand::Id id) const;
+    // Replaces the detail screen when the route changes; the screen starts afresh.
+    void showScreen(Navigation::Screen screen);
+    std::optional<Navigation::Screen> screen() const { return screen_; }
+    QWidget* screenWidget() const { return screenWidget_; }
+    void showToast(const std::optional<QString>& text);
+
+signals:
+    void command(MenuCommand::Id id);
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeToast();
+
+    const ScreenRegistry& screens_;
+    Sidebar* sidebar_;
+    DetailToolbar* toolbar_;
+    QSplitter* splitter_;
+    QWidget* detail_;
+    QWidget* screenWidget_ = nullptr;
+    std::optional<Navigation::Screen> screen_;
+    Toast* toast_;
+    std::map<MenuCommand::Id, QAction*> actions_;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// Shows the main window's sheets one at a time, as window-modal dialogs. The models raise a
+// sheet by a flag or a request; the controller hands the first raised one here, and when the
+// user closes a sheet the presenter says so, the controller clears the flag and hands on the
+// next. A sheet family adds its dialog with `add`; one that has none yet gets a plain dialog
+// with its title and a note that it is not built yet.
+
+#include "Shell/MainWindow/SheetsViewModel.h"
+
+#include <QDialog>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+class QWidget;
+
+class SheetPresenter : public QObject {
+    Q_OBJECT
+
+public:
+    using Factory = std::function<QDialog*(QWidget* parent)>;
+
+    explicit SheetPresenter(QWidget* window);
+
+    void add(Sheet sheet, Factory factory);
+    // Shows `sheet` unless it is up already; takes down a sheet the models no longer ask for.
+    // `identity` tells two requests of the same sheet apart: a new one is a new dialog.
+    void present(std::optional<Sheet> sheet, const QString& identity = {});
+    std::optional<Sheet> shown() const;
+    QDialog* dialog() const { return dialog_; }
+
+    static QString title(Sheet sheet);
+
+signals:
+    // The user closed the sheet.
+    void closed(Sheet sheet);
+
+private:
+    QDialog* make(Sheet sheet);
+
+    QWidget* window_;
+    std::map<Sheet, Factory> factories_;
+    QPointer<QDialog> dialog_;
+    std::optional<Sheet> sheet_;
+    QString identity_;
+};

@@ -1,0 +1,54 @@
+#pragma once
+// The main window's left column: the product's header, the list of sections with their
+// counts, and below it the status cards and the Settings row. Header and footer stay in
+// place while the list scrolls. The sidebar keeps no selection of its own: it shows the one
+// it is given and reports the row the user picks.
+
+#include "Shell/MainWindow/NavigationViewModel.h"
+#include "Shell/MainWindow/SidebarCardsViewModel.h"
+
+#include <QWidget>
+
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class MonitoringCard;
+class MemoryCard;
+
+class Sidebar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Sidebar(QWidget* parent = nullptr);
+
+    void apply(const NavigationViewModel& navigation);
+    void applyCards(const MonitoringCardViewModel& monitoring, const MemoryCardViewModel& memory);
+
+    // The rows as shown, for tests: "app:activity", "storage:files"; headers as "#Claude".
+    QStringList rowKeys() const;
+    QString selectedKey() const;
+    int badge(const QString& key) const;
+    // As a click on the row with this key.
+    void choose(const QString& key);
+
+signals:
+    void chosen(const NavItem& item);
+    void monitoringClicked();
+    void settingsClicked();
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    void rebuild(const NavigationViewModel& navigation);
+    QListWidgetItem* itemOf(const QString& key) const;
+    void userPicked(QListWidgetItem* item);
+
+    QListWidget* list_;
+    MonitoringCard* monitoring_;
+    MemoryCard* memory_;
+    QPushButton* settings_;
+    std::vector<NavItem> items_; // by row; headers hold no item
+    bool applying_ = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The pieces the sidebar keeps around its list: the product's header, the monitoring card
+// (which opens the setup sheet) and the memory card.
+
+#include "Shell/MainWindow/SidebarCardsViewModel.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+class Dot;
+class QLabel;
+class SecondaryLabel;
+class StackedBar;
+
+class BrandHeader : public QWidget {
+public:
+    explicit BrandHeader(QWidget* parent = nullptr);
+};
+
+// The whole card is one button; its texts wrap to the sidebar's width.
+class MonitoringCard : public QAbstractButton {
+public:
+    explicit MonitoringCard(QWidget* parent = nullptr);
+    void apply(const MonitoringCardViewModel& vm);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Dot* dot_;
+    QLabel* title_;
+    SecondaryLabel* status_;
+    SecondaryLabel* explanation_;
+};
+
+class MemoryCard : public QWidget {
+public:
+    explicit MemoryCard(QWidget* parent = nullptr);
+    void apply(const MemoryCardViewModel& vm);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QLabel* title_;
+    SecondaryLabel* memory_;
+    StackedBar* bar_;
+    SecondaryLabel* caption_;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// Owns the side panel's one window for the whole run: shows and hides it as the model's
+// `dockEnabled` changes, sizes and places it for the mode, edge, height and screen the model
+// holds (sliding over 0.22 s while it is shown), moves it under the pointer while it is
+// dragged, slides an open panel back to its tab when the user clicks anywhere else unless it
+// is pinned, and places it again when screens come, go or change. All its settings live in
+// the model; the controller keeps only the window.
+
+#include "Shell/SidePanel/SidePanelView.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QPropertyAnimation>
+#include <QStringList>
+
+#include <optional>
+
+class AppModel;
+class QScreen;
+class QWindow;
+
+class SidePanelController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int slideMilliseconds = 220;
+
+    explicit SidePanelController(AppModel& model, QObject* parent = nullptr);
+    ~SidePanelController() override;
+
+    // Why the panel cannot be shown under a Qt platform; none where it can.
+    static std::optional<QString> unavailableReason(const QString& platformName);
+
+    // Installs the drag handler, the click watch and the screen watch, then shows the panel
+    // when it is enabled. Called once; the model's `onDockChange` is expected to call `update`.
+    void attach();
+    // Brings the window in line with `dockEnabled`.
+    void update();
+    // Sizes and places the window; `animated` slides it there.
+    void place(bool animated);
+
+    SidePanelView* panel() const { return panel_; }
+    // The slide under way, if any.
+    QPropertyAnimation* slide() const;
+
+signals:
+    void shownChanged(bool shown);
+    void openMainWindow();
+    void openSettings();
+    void stopLeftovers(const QStringList& ids);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void makePanel();
+    // The click-away rule for one press: in `window`, or elsewhere on the desktop (none).
+    void clicked(QWindow* window);
+    void follow(QPointF point, bool ended);
+    void watch(QScreen* screen);
+    void screensChanged();
+
+    AppModel& model_;
+    QPointer<SidePanelView> panel_;
+    QPointer<QPropertyAnimation> slide_;
+    bool shown_ = false;
+    bool attached_ = false;
+};

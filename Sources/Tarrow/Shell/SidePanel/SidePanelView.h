@@ -1,0 +1,51 @@
+#pragma once
+// The side panel's window: a frameless tool window that stays above other windows and never
+// takes the focus, shaped to hug its screen edge (rounded away from it, square against it),
+// showing the content of the model's mode. Its size and place are the controller's.
+
+// Kept from moc, whose parser stops at constructs of the newer standard library.
+#ifndef Q_MOC_RUN
+#include "Model/ModelTypes.h"
+#endif
+
+#include <QPainterPath>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class AppModel;
+class QVBoxLayout;
+
+class SidePanelView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SidePanelView(AppModel& model);
+    // The content shown now: a SidePanelTab, SidePanelMinimal or SidePanelExpanded.
+    QWidget* content() const { return content_; }
+    DockMode mode() const { return mode_; }
+
+signals:
+    // From the menu-bar panel of the expanded mode.
+    void openMainWindow();
+    void openSettings();
+    void stopLeftovers(const QStringList& ids);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void scheduleRender();
+    void render();
+    void rebuild();
+    QPainterPath outline() const;
+    void reshape();
+
+    AppModel& model_;
+    QVBoxLayout* layout_;
+    QPointer<QWidget> content_;
+    DockMode mode_ = DockMode::hidden;
+    DockEdge edge_ = DockEdge::right;
+    bool renderPending_ = false;
+};

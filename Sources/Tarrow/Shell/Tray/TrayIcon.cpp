@@ -1,0 +1,183 @@
+#include "Shell/Tray/TrayIcon.h"
+
+#include "Kit/Widgets/Painting.h"
+#include "Model/AppModel.h"
+#include "Shell/Tray/MenuBarPanelView.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCursor>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <algorithm>
+
+namespace {
+
+// The mark's colour in each appearance.
+QColor glyphColor(Appearance appearance) {
+    return appearance == Appearance::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1F, 0x1F, 0x1F);
+}
+
+// A badge with a clear ring around it, so it stands apart from the mark under it.
+void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QString& text) {
+    const QPainterPath shape = Painting::capsule(rect);
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.strokePath(shape, QPen(Qt::black, 3));
+    painter.restore();
+    painter.fillPath(shape, fill);
+    QFont font = QApplication::font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(rect, Qt::AlignCenter, text);
+}
+
+} // namespace
+
+TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model), menu_(new QMenu) {
+    // A thin frame sets the popup off from the windows under it where the desktop draws no shadow.
+    auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
+    popup->setFrameShape(QFrame::StyledPanel);
+    popup->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(popup);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new MenuBarPanelView(model_, false, popup);
+    layout->addWidget(panel);
+    popup_ = popup;
+    connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
+    connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
+    connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
+    connect(panel, &MenuBarPanelView::acted, popup, &QWidget::hide);
+    connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::fillMenu);
+    connect(&model_, &AppModel::activityChanged, this, &TrayIcon::refresh);
+}
+
+TrayIcon::~TrayIcon() {
+    delete tray_;
+    delete menu_;
+    delete popup_;
+}
+
+bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+bool TrayIcon::show() {
+    if (!available()) return false;
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon;
+        tray_->setContextMenu(menu_);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePanel();
+        });
+    }
+    refresh();
+    tray_->show();
+    return true;
+}
+
+MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
+
+void TrayIcon::refresh() {
+    if (!tray_) return;
+    const ActivitySnapshot& activity = model_.activity();
+    const int working = static_cast<int>(activity.working().size());
+    const size_t leftovers = activity.leftovers().size();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 2.0;
+    tray_->setIcon(QIcon(QPixmap::fromImage(
+        render(working, leftovers > 0, Theme::appearanceOf(QGuiApplication::palette()), std::max<qreal>(ratio, 1)))));
+    tray_->setToolTip(tooltip(working, leftovers));
+}
+
+void TrayIcon::fillMenu() {
+    menu_->clear();
+    for (const PanelCommand& command : panel()->shown().commands) {
+        QAction* action = menu_->addAction(command.title);
+        const PanelCommand::Id id = command.id;
+        connect(action, &QAction::triggered, this, [this, id] { panel()->run(id); });
+        if (id == PanelCommand::Id::settings || id == PanelCommand::Id::open) menu_->addSeparator();
+    }
+}
+
+void TrayIcon::togglePanel() {
+    if (popup_->isVisible()) {
+        popup_->hide();
+        return;
+    }
+    popup_->adjustSize();
+    const QRect icon = tray_ ? tray_->geometry() : QRect();
+    const QPoint pointer = QCursor::pos();
+    const QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), popup_->size());
+    popup_->move(popupPosition(icon, pointer, popup_->size(), area));
+    popup_->show();
+    popup_->activateWindow();
+}
+
+QImage TrayIcon::render(int working, bool warn, Appearance appearance, qreal ratio) {
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int glyph = side - 4;
+    const auto mark = [&](Appearance in) {
+        return Painting::symbol(QStringLiteral("waveform"), glyphColor(in), qRound(glyph * ratio), nullptr).toImage();
+    };
+    // The tray's background is the desktop's, which the app cannot read (a dark top bar under a
+    // light app is common): a soft ring in the other appearance's colour keeps the mark readable
+    // on either.
+    QImage ring(image.size(), QImage::Format_ARGB32_Premultiplied);
+    ring.setDevicePixelRatio(ratio);
+    ring.fill(Qt::transparent);
+    {
+        QPainter stamp(&ring);
+        const QImage other = mark(appearance == Appearance::dark ? Appearance::light : Appearance::dark);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) stamp.drawImage(QRectF(2 + dx, 2 + dy, glyph, glyph), other);
+    }
+    painter.setOpacity(0.7);
+    painter.drawImage(QPointF(0, 0), ring);
+    painter.setOpacity(1);
+    painter.drawImage(QRectF(2, 2, glyph, glyph), mark(appearance));
+    if (warn) badge(painter, QRectF(side - 10, 0, 10, 10), Theme::color(Theme::Token::leftover, appearance), "!");
+    if (working > 0) {
+        const QString count = working > 99 ? QStringLiteral("99+") : QString::number(working);
+        QFont font = QApplication::font();
+        font.setPixelSize(9);
+        font.setBold(true);
+        const double width = std::max(11.0, QFontMetricsF(font).horizontalAdvance(count) + 5);
+        badge(painter, QRectF(side - width, side - 11, width, 11), Theme::color(Theme::Token::working, appearance),
+              count);
+    }
+    return image;
+}
+
+QString TrayIcon::tooltip(int working, size_t leftovers) {
+    QStringList lines{QStringLiteral("Tarrow?")};
+    if (working == 0) lines << QStringLiteral("No session working");
+    else
+        lines << (working == 1 ? QStringLiteral("1 session working")
+                               : QStringLiteral("%1 sessions working").arg(working));
+    if (leftovers == 1) lines << QStringLiteral("1 item left running");
+    else if (leftovers > 1) lines << QStringLiteral("%1 items left running").arg(leftovers);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QPoint TrayIcon::popupPosition(const QRect& icon, const QPoint& pointer, const QSize& size, const QRect& available) {
+    constexpr int gap = 4;
+    const QRect anchor = icon.isValid() && !icon.isEmpty() ? icon : QRect(pointer, QSize(1, 1));
+    int x = anchor.center().x() - size.width() / 2;
+    int y = anchor.bottom() + 1 + gap;
+    if (y + size.height() > available.bottom() + 1) y = anchor.top() - gap - size.height();
+    x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
+    y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The app's place in the desktop's tray (a StatusNotifierItem where the desktop has one):
+// an icon with the number of sessions at work and a mark while something is left running,
+// the full text in its tooltip, a menu with the panel's commands, and the panel itself as a
+// frameless popup beside the icon. Without a tray nothing is shown and the main window's
+// menu reaches the panel.
+
+#include "Kit/Theme.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <cstddef>
+
+class AppModel;
+class MenuBarPanelView;
+class QMenu;
+class QSystemTrayIcon;
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    // The icon's side in points; a tray slot is square.
+    static constexpr int side = 22;
+
+    explicit TrayIcon(AppModel& model, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Whether the desktop shows tray icons.
+    static bool available();
+    // Shows the icon when the desktop has a tray; false without one.
+    bool show();
+
+    // The icon: the app's mark in `appearance`'s text colour, ringed in the other's so it
+    // reads on a tray of either colour, the count of working sessions as a badge when there
+    // are any, and a warning mark. `ratio` is the screen's pixel ratio.
+    static QImage render(int working, bool warn, Appearance appearance, qreal ratio);
+    // "Tarrow?", then how many sessions are working and what is left running.
+    static QString tooltip(int working, size_t leftovers);
+    // Where the popup of `size` goes: under (or above) the icon's geometry when the tray
+    // gives one, else under the pointer; always within `available`.
+    static QPoint popupPosition(const QRect& icon, const QPoint& pointer, const QSize& size, const QRect& available);
+
+    // Opens the panel as a popup, or closes it when it is open.
+    void togglePanel();
+    MenuBarPanelView* panel() const;
+    QWidget* popup() const { return popup_; }
+    QMenu* menu() const { return menu_; }
+
+signals:
+    void openMainWindow();
+    void openSettings();
+    void stopLeftovers(const QStringList& ids);
+
+private:
+    void refresh();
+    void fillMenu();
+
+    AppModel& model_;
+    QSystemTrayIcon* tray_ = nullptr;
+    QMenu* menu_;
+    QPointer<QWidget> popup_;
+};

@@ -1,0 +1,332 @@
+// The main window on the offscreen platform: its size and placement, the sidebar and the
+// routing, the toast, the sheets one at a time and the confirmations.
+
+#include "Kit/Widgets/Toast.h"
+#include "Shell/MainWindow/CodexPromptView.h"
+#include "Shell/MainWindow/Confirmations.h"
+#include "Shell/MainWindow/DetailToolbar.h"
+#include "Shell/MainWindow/LiveIndicator.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Shell/MainWindow/ScreenRegistry.h"
+#include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/Sidebar.h"
+#include "Shell/Desktop/WindowPlacement.h"
+
+#include "TestSupport/TempDir.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Navigation::Screen;
+
+// A frame store in memory.
+struct Kept {
+    std::optional<std::string> text;
+    int saves = 0;
+    WindowPlacement::Store store() {
+        return {[this] { return text; },
+                [this](const std::string& value) {
+                    text = value;
+                    ++saves;
+                }};
+    }
+};
+
+// Where a window with nothing usable kept opens on the screens of this run: the default
+// placement, never smaller than the window's minimum size.
+QRect defaultPlacement() {
+    const WindowFit::Rect frame = WindowFit::frame(std::nullopt, WindowPlacement::screenAreas(),
+                                                   WindowPlacement::mainScreenArea(), {1280, 820}, {1040, 660});
+    return QRect(static_cast<int>(frame.x), static_cast<int>(frame.y), std::max(1040, static_cast<int>(frame.width)),
+                 std::max(660, static_cast<int>(frame.height)));
+}
+
+TEST(MainWindow, OpensAtItsDefaultSizeCentredWhenNothingIsKept) {
+    ScreenRegistry screens;
+    MainWindow window(screens);
+    Kept kept;
+    WindowPlacement placement(kept.store(), MainWindow::defaultWindowSize);
+    placement.attach(&window);
+    EXPECT_EQ(window.objectName(), "main");
+    EXPECT_EQ(window.windowTitle(), "Tarrow?");
+    EXPECT_EQ(window.minimumSize(), QSize(1040, 660));
+    EXPECT_EQ(QRect(window.pos(), window.size()), defaultPlacement());
+    // The sidebar starts at its ideal width, within its limits.
+    EXPECT_EQ(window.sidebar()->minimumWidth(), 220);
+    EXPECT_EQ(window.sidebar()->maximumWidth(), 290);
+}
+
+TEST(MainWindow, RestoresAKeptFrameAndKeepsEveryChange) {
+    ScreenRegistry screens;
+    Kept kept;
+    kept.text = "{{40, 30}, {1100, 700}}";
+    {
+        MainWindow window(screens);
+        WindowPlacement placement(kept.store(), MainWindow::defaultWindowSize);
+        placement.attach(&window);
+        EXPECT_EQ(window.pos(), QPoint(40, 30));
+        EXPECT_EQ(window.size(), QSize(1100, 700));
+        // Nothing is kept while the window is not visible.
+        window.resize(1200, 700);
+        EXPECT_EQ(kept.saves, 0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.resize(1150, 720);
+        QApplication::processEvents();
+        EXPECT_EQ(kept.text, "{{40, 30}, {1150, 720}}");
+        window.move(60, 50);
+        QApplication::processEvents();
+        EXPECT_EQ(kept.text, "{{60, 50}, {1150, 720}}");
+        window.close();
+    }
+    // Reopening restores what was kept last.
+    MainWindow again(screens);
+    WindowPlacement placement(kept.store(), MainWindow::defaultWindowSize);
+    placement.attach(&again);
+    EXPECT_EQ(again.pos(), QPoint(60, 50));
+    EXPECT_EQ(again.size(), QSize(1150, 720));
+}
+
+TEST(MainWindow, RefusesAFrameOnNoScreenOrFarTooSmall) {
+    ScreenRegistry screens;
+    for (const char* text : {"{{90000, 90000}, {1100, 700}}", "{{40, 30}, {500, 700}}", "{{40, 30}, {0, 0}}"}) {
+        Kept kept;
+        kept.text = text;
+        MainWindow window(screens);
+        WindowPlacement placement(kept.store(), MainWindow::defaultWindowSize);
+        placement.attach(&window);
+        EXPECT_EQ(QRect(window.pos(), window.size()), defaultPlacement()) << text;
+    }
+}
+
+TEST(MainWindow, RoutesScreensAndShowsPlaceholdersForMissingOnes) {
+    ScreenRegistry screens;
+    int made = 0;
+    screens.add(Screen::activity, [&] {
+        ++made;
+        auto* page = new QLabel("activity page");
+        page->setObjectName("activityPage");
+        return page;
+    });
+    MainWindow window(screens);
+    window.showScreen(Screen::activity);
+    EXPECT_EQ(window.screenWidget()->objectName(), "activityPage");
+    window.showScreen(Screen::activity);
+    EXPECT_EQ(made, 1); // the same route keeps its screen
+
+    window.showScreen(Screen::claudeUsage);
+    ASSERT_EQ(window.screenWidget()->objectName(), "placeholderScreen");
+    QStringList texts;
+    for (const QLabel* label : window.screenWidget()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_EQ(texts, QStringList({"Claude usage", "This screen is not built yet."}));
+    // Coming back starts the screen afresh.
+    window.showScreen(Screen::activity);
+    EXPECT_EQ(made, 2);
+}
+
+TEST(MainWindow, MenusCarryTheirShortcutsAndFollowTheSettings) {
+    ScreenRegistry screens;
+    MainWindow window(screens);
+    window.applyMenus(MenuViewModel::build({false, false}));
+    EXPECT_EQ(window.action(MenuCommand::Id::pause)->text(), "Pause Live Updates");
+    window.applyMenus(MenuViewModel::build({true, true}));
+    EXPECT_EQ(window.action(MenuCommand::Id::pause)->text(), "Resume Live Updates");
+    EXPECT_EQ(window.action(MenuCommand::Id::sidePanel)->text(), "Hide Side Panel");
+    EXPECT_EQ(window.action(MenuCommand::Id::refresh)->shortcut(), QKeySequence("Ctrl+R"));
+
+    QSignalSpy commands(&window, &MainWindow::command);
+    window.action(MenuCommand::Id::refresh)->trigger();
+    ASSERT_EQ(commands.size(), 1);
+    EXPECT_EQ(commands[0][0].value<MenuCommand::Id>(), MenuCommand::Id::refresh);
+}
+
+TEST(MainWindow, ToolbarShowsTheStateAndReportsClicks) {
+    ScreenRegistry screens;
+    MainWindow window(screens);
+    DetailToolbar* toolbar = window.toolbar();
+    toolbar->apply(LiveIndicatorViewModel::build(true, 2), ToolbarButtonViewModel::pause(true),
+                   ToolbarButtonViewModel::refresh(true));
+    EXPECT_EQ(toolbar->liveIndicator()->text(), "Paused");
+    EXPECT_EQ(toolbar->pauseButton()->text(), "Resume");
+    EXPECT_TRUE(toolbar->refreshButton()->text().isEmpty());
+    EXPECT_TRUE(toolbar->refreshButton()->isEnabled()); // still pressable while storage is rescanned
+
+    QSignalSpy refresh(toolbar, &DetailToolbar::refreshClicked);
+    QSignalSpy pause(toolbar, &DetailToolbar::pauseClicked);
+    toolbar->refreshButton()->click();
+    toolbar->pauseButton()->click();
+    EXPECT_EQ(refresh.size(), 1);
+    EXPECT_EQ(pause.size(), 1);
+}
+
+TEST(MainWindow, ClosingTheWindowEndsTheAppWithNoTray) {
+    ScreenRegistry screens;
+    auto* window = new MainWindow(screens);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    QSignalSpy closed(window, &MainWindow::closed);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTimer::singleShot(0, window, &QWidget::close);
+    QTimer::singleShot(5000, qApp, [] { QApplication::exit(1); }); // still running: a failure
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(closed.size(), 1);
+}
+
+TEST(Sidebar, ShowsRowsBadgesAndTheModelsSelection) {
+    Sidebar sidebar;
+    NavigationViewModel::Inputs in;
+    in.claudeSessions = 2;
+    sidebar.apply(NavigationViewModel::build(in));
+    EXPECT_EQ(sidebar.rowKeys(), QStringList({"app:activity", "app:system", "app:sessions", "app:environments",
+                                              "app:usage", "#Storage", "storage:overview", "storage:projects",
+                                              "storage:files", "storage:storage", "storage:history"}));
+    EXPECT_EQ(sidebar.selectedKey(), "app:activity");
+    EXPECT_EQ(sidebar.badge("app:sessions"), 2);
+
+    // A click reports the row; the selection moves only with the models.
+    QSignalSpy chosen(&sidebar, &Sidebar::chosen);
+    sidebar.choose("storage:files");
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen[0][0].value<NavItem>(), NavItem::of(StorageSection::files));
+    in.section = AppSection::storage;
+    in.storageSection = StorageSection::files;
+    in.codexEnabled = true;
+    in.codexSessions = 4;
+    sidebar.apply(NavigationViewModel::build(in));
+    EXPECT_EQ(sidebar.selectedKey(), "storage:files");
+    EXPECT_EQ(sidebar.badge("app:codexSessions"), 4);
+    EXPECT_EQ(chosen.size(), 1); // applying the models' selection reports nothing
+    // Headers are not rows to pick.
+    sidebar.choose("#Codex");
+    EXPECT_EQ(chosen.size(), 1);
+}
+
+TEST(Toast, ShowsTextAndAsksToBeDismissedWhenItsTimeEnds) {
+    Toast toast;
+    QSignalSpy dismissed(&toast, &Toast::dismissed);
+    toast.showText("Stopped 2 processes");
+    EXPECT_EQ(toast.text(), "Stopped 2 processes");
+    toast.expire();
+    EXPECT_EQ(dismissed.size(), 1);
+    toast.showText(QString());
+    EXPECT_TRUE(toast.text().isEmpty());
+    EXPECT_TRUE(toast.isHidden());
+}
+
+TEST(SheetPresenter, OneSheetAtATimePlaceholdersForMissingOnes) {
+    QWidget window;
+    window.show();
+    SheetPresenter presenter(&window);
+    QSignalSpy closed(&presenter, &SheetPresenter::closed);
+    presenter.present(Sheet::setup);
+    ASSERT_EQ(presenter.shown(), Sheet::setup);
+    QDialog* first = presenter.dialog();
+    EXPECT_EQ(first->windowTitle(), "Set up monitoring");
+    presenter.present(Sheet::setup);
+    EXPECT_EQ(presenter.dialog(), first);
+
+    // The user closes it: reported once.
+    first->reject();
+    EXPECT_EQ(closed.size(), 1);
+    EXPECT_EQ(closed[0][0].value<Sheet>(), Sheet::setup);
+    EXPECT_EQ(presenter.shown(), std::nullopt);
+
+    // The models withdraw a sheet: taken down without a report.
+    presenter.present(Sheet::settings);
+    presenter.present(std::nullopt);
+    EXPECT_EQ(presenter.shown(), std::nullopt);
+    EXPECT_EQ(closed.size(), 1);
+
+    // A new request of the same sheet is a new dialog.
+    presenter.present(Sheet::cleanup, "a");
+    QDialog* a = presenter.dialog();
+    presenter.present(Sheet::cleanup, "b");
+    EXPECT_NE(presenter.dialog(), a);
+}
+
+TEST(CodexPromptView, ReturnTurnsOnEscapeDeclines) {
+    const CodexPromptViewModel vm = CodexPromptViewModel::build("/home/ann/.codex", "/home/ann");
+    for (const auto& [key, expected] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
+        CodexPromptView prompt(vm);
+        prompt.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
+        QSignalSpy chose(&prompt, &CodexPromptView::chose);
+        QTest::keyClick(&prompt, key);
+        ASSERT_EQ(chose.size(), 1);
+        EXPECT_EQ(chose[0][0].toBool(), expected);
+        EXPECT_EQ(prompt.width(), 560);
+    }
+}
+
+TEST(Confirmation, ConfirmFirstCancelSecondEscapeCancels) {
+    QWidget window;
+    Confirmation stop(ConfirmationViewModel::stop("Stop 2 processes?", "Memory contents are lost.", "Stop"), &window);
+    QSignalSpy answered(&stop, &Confirmation::answered);
+    EXPECT_EQ(stop.text(), "Stop 2 processes?");
+    EXPECT_EQ(stop.confirmButton()->text(), "Stop");
+    EXPECT_EQ(stop.buttonRole(stop.confirmButton()), QMessageBox::DestructiveRole);
+    stop.open();
+    QTest::keyClick(&stop, Qt::Key_Escape);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_FALSE(answered[0][0].toBool());
+
+    Confirmation add(ConfirmationViewModel::containerHook("api", "/srv/api", false, "preview"), &window);
+    QSignalSpy added(&add, &Confirmation::answered);
+    EXPECT_EQ(add.buttonRole(add.confirmButton()), QMessageBox::AcceptRole);
+    add.open();
+    add.confirmButton()->click();
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_TRUE(added[0][0].toBool());
+}
+
+// The window with made-up figures in light and dark, saved to TARROW_GALLERY_DIR when it is
+// set, to look at.
+TEST(MainWindowGallery, SavesTheWindowInLightAndDark) {
+    TempDir scratch;
+    const QString folder = qEnvironmentVariableIsSet("TARROW_GALLERY_DIR") ? qEnvironmentVariable("TARROW_GALLERY_DIR")
+                                                                           : QString::fromStdString(scratch.path());
+    QDir().mkpath(folder);
+    constexpr int64_t GB = 1024LL * 1024 * 1024;
+    MainWindowState state;
+    state.navigation.claudeSessions = 4;
+    state.navigation.startedResources = 6;
+    state.navigation.codexSessions = 2;
+    state.navigation.scannedFiles = 1834;
+    state.hookInstalled = true;
+    state.memory = {32 * GB, 3 * GB, 4 * GB, 2 * GB, 9 * GB};
+    state.appMessage = QStringLiteral("Stopped 2 processes.");
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (bool codex : {false, true}) {
+            state.navigation.codexEnabled = codex;
+            state.navigation.section = codex ? AppSection::codexSessions : AppSection::activity;
+            ScreenRegistry screens;
+            MainWindow window(screens);
+            window.setPalette(Theme::palette(appearance));
+            window.apply(state);
+            window.resize(MainWindow::defaultWindowSize);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QApplication::processEvents();
+            const QImage image = window.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            const QString name = QStringLiteral("main-window-%1%2.png")
+                                     .arg(appearance == Appearance::light ? "light" : "dark", codex ? "-codex" : "");
+            EXPECT_TRUE(image.save(folder + "/" + name));
+        }
+    }
+}
+
+} // namespace
