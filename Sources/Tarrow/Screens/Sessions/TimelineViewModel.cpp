@@ -19,21 +19,9 @@ QString title(TimelineFilter filter) {
     return {};
 }
 
-QString rawValue(TimelineFilter filter) {
-    switch (filter) {
-    case TimelineFilter::all: return QStringLiteral("all");
-    case TimelineFilter::commands: return QStringLiteral("commands");
-    case TimelineFilter::files: return QStringLiteral("files");
-    case TimelineFilter::started: return QStringLiteral("started");
-    }
-    return {};
-}
+QString rawValue(TimelineFilter filter) { return QString::fromUtf8(StoredJson::nameOf(filter)); }
 
-std::optional<TimelineFilter> fromRawValue(std::string_view raw) {
-    for (TimelineFilter filter : cases)
-        if (rawValue(filter).toStdString() == raw) return filter;
-    return std::nullopt;
-}
+std::optional<TimelineFilter> fromRawValue(std::string_view raw) { return StoredJson::enumNamed<TimelineFilter>(raw); }
 
 } // namespace TimelineFilters
 

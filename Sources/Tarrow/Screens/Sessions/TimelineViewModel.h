@@ -8,6 +8,7 @@
 
 #include "Activity/ActivityModel.h"
 #include "Hooks/ToolEvent.h"
+#include "Support/StoredFields.h"
 #include "Support/Instant.h"
 
 #include <QLocale>
@@ -19,9 +20,20 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class TimelineFilter { all, commands, files, started };
+
+template <>
+struct StoredJson::EnumNames<TimelineFilter> {
+    static constexpr std::array<std::pair<TimelineFilter, std::string_view>, 4> names{{
+        {TimelineFilter::all, "all"},
+        {TimelineFilter::commands, "commands"},
+        {TimelineFilter::files, "files"},
+        {TimelineFilter::started, "started"},
+    }};
+};
 
 namespace TimelineFilters {
 

@@ -37,30 +37,9 @@ Style style(StorageSection section) {
     return {};
 }
 
-QString rawValue(AppSection section) {
-    switch (section) {
-    case AppSection::activity: return QStringLiteral("activity");
-    case AppSection::system: return QStringLiteral("system");
-    case AppSection::sessions: return QStringLiteral("sessions");
-    case AppSection::environments: return QStringLiteral("environments");
-    case AppSection::usage: return QStringLiteral("usage");
-    case AppSection::storage: return QStringLiteral("storage");
-    case AppSection::codexSessions: return QStringLiteral("codexSessions");
-    case AppSection::codexUsage: return QStringLiteral("codexUsage");
-    }
-    return {};
-}
+QString rawValue(AppSection section) { return QString::fromUtf8(StoredJson::nameOf(section)); }
 
-QString rawValue(StorageSection section) {
-    switch (section) {
-    case StorageSection::overview: return QStringLiteral("overview");
-    case StorageSection::projects: return QStringLiteral("projects");
-    case StorageSection::files: return QStringLiteral("files");
-    case StorageSection::storage: return QStringLiteral("storage");
-    case StorageSection::history: return QStringLiteral("history");
-    }
-    return {};
-}
+QString rawValue(StorageSection section) { return QString::fromUtf8(StoredJson::nameOf(section)); }
 
 NavItem selection(AppSection section, StorageSection storage) {
     return section == AppSection::storage ? NavItem::of(storage) : NavItem::of(section);
