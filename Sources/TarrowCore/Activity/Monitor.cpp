@@ -103,7 +103,8 @@ ActivitySnapshot Monitor::activity(Instant now) {
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
-                                                models, codex, sources_.host, &commandCache_);
+                                                models, codex, sources_.host, &commandCache_,
+                                                &childLineage_);
     {
         std::lock_guard guard(lock_);
         hook_ = std::move(hook);
