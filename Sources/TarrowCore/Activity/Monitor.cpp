@@ -385,7 +385,7 @@ void Monitor::forgetTimelines(const std::vector<LiveSession>& live, Instant now)
 
 Volumes::Scan Monitor::volumes(Instant now) {
     Volumes::Scan scan = Volumes::docker(sources_.volumeTimeouts, [now] { return now; });
-    if (scan.note) return scan;
+    if (!scan.listed) return scan;
 
     std::vector<std::string> inUse;
     std::set<std::string> listed;
