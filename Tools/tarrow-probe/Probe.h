@@ -49,5 +49,7 @@ nlohmann::json codex(const std::vector<std::string>& arguments);
 nlohmann::json storage(const std::vector<std::string>& arguments);
 nlohmann::json system(const std::vector<std::string>& arguments);
 nlohmann::json activity(const std::vector<std::string>& arguments);
+nlohmann::json environments(const std::vector<std::string>& arguments);
+nlohmann::json volumes(const std::vector<std::string>& arguments);
 
 } // namespace Probe

@@ -12,7 +12,8 @@ namespace {
 
 const std::map<std::string, std::function<nlohmann::json(const std::vector<std::string>&)>> subcommands = {
     {"usage", Probe::usage},   {"codex", Probe::codex},       {"storage", Probe::storage},
-    {"system", Probe::system}, {"activity", Probe::activity},
+    {"system", Probe::system}, {"activity", Probe::activity}, {"environments", Probe::environments},
+    {"volumes", Probe::volumes},
 };
 
 constexpr const char* synopsis =
@@ -21,7 +22,9 @@ constexpr const char* synopsis =
     "       tarrow-probe storage [--json-items] [--no-codex] [--now ISO] [--history-days N] [--limit-gb N] "
     "[--free-gb N] [--plan | --clean [--permanent]]\n"
     "       tarrow-probe system [--interval S]\n"
-    "       tarrow-probe activity [--cycles N] [--interval S] [--codex]";
+    "       tarrow-probe activity [--cycles N] [--interval S] [--codex]\n"
+    "       tarrow-probe environments\n"
+    "       tarrow-probe volumes [--delete NAME...]";
 
 } // namespace
 

@@ -88,6 +88,89 @@ bool containsAny(const std::unordered_set<std::string>& verbs, const WordSet& li
 
 bool longerThanTwo(std::string_view text) { return Text::characterCount(text) > 2; }
 
+// Time a command's recorded start may lag behind what it started.
+constexpr double clockSlack = 1;
+// Time after a command's recorded end in which a VM, container or volume it started may still
+// appear (an engine's start time lags its command), and a process it started.
+constexpr double machineSettling = 5;
+constexpr double processSettling = 3;
+
+// When a command stopped running: its recorded end, else a short while for a command sent to
+// the background and a long one for any other.
+Instant runEnd(const ToolEvent& event) {
+    return event.end.value_or(event.start + (event.isBackground ? 15.0 : 600.0));
+}
+
+// Whether the command was running when something started at `started`: only then can it have
+// started it.
+bool ranAt(const ToolEvent& event, Instant started, double settling) {
+    return event.start <= started + clockSlack && runEnd(event) >= started - settling;
+}
+
+std::string_view unquoted(std::string_view token) {
+    while (!token.empty() && (token.front() == '\'' || token.front() == '"')) token.remove_prefix(1);
+    while (!token.empty() && (token.back() == '\'' || token.back() == '"')) token.remove_suffix(1);
+    return token;
+}
+
+// A volume name rather than a folder of the host.
+bool isVolumeName(std::string_view text) {
+    return !text.empty() && text.find('/') == std::string_view::npos && text.front() != '.' && text.front() != '~' &&
+           text.front() != '$';
+}
+
+// The value of an option given as "--option value" or "--option=value" at `tokens[at]`.
+std::optional<std::string_view> optionValue(const std::vector<std::string_view>& tokens, size_t at,
+                                            std::initializer_list<std::string_view> spellings) {
+    std::string_view token = tokens[at];
+    for (std::string_view spelling : spellings) {
+        if (token == spelling && at + 1 < tokens.size()) return unquoted(tokens[at + 1]);
+        if (token.size() > spelling.size() + 1 && token.starts_with(spelling) && token[spelling.size()] == '=')
+            return unquoted(token.substr(spelling.size() + 1));
+    }
+    return std::nullopt;
+}
+
+// The containers, volumes and compose projects one piece of a command names outright.
+void collectTargets(std::string_view piece, std::unordered_set<std::string>& targets) {
+    std::vector<std::string_view> tokens;
+    for (size_t at = 0; (at = piece.find_first_not_of(" \t", at)) != std::string_view::npos;) {
+        size_t end = std::min(piece.find_first_of(" \t", at), piece.size());
+        tokens.push_back(unquoted(piece.substr(at, end - at)));
+        at = end;
+    }
+    bool compose = false;
+    for (size_t at = 0; at < tokens.size(); ++at) {
+        compose = compose || tokens[at] == "compose";
+        if (auto name = optionValue(tokens, at, {"--name"}); name && !name->empty()) targets.emplace(*name);
+        if (auto spec = optionValue(tokens, at, {"-v", "--volume"}); spec && spec->find(':') != std::string_view::npos) {
+            std::string_view source = spec->substr(0, spec->find(':'));
+            if (isVolumeName(source)) targets.emplace(source);
+        }
+        if (auto spec = optionValue(tokens, at, {"--mount"})) {
+            for (std::string_view field : Text::split(*spec, ',')) {
+                for (std::string_view key : {"source=", "src="})
+                    if (field.starts_with(key) && isVolumeName(field.substr(key.size())))
+                        targets.emplace(field.substr(key.size()));
+            }
+        }
+        // "-p" is also the port option of `docker run`: a project name holds no ":".
+        if (auto project = optionValue(tokens, at, {"-p", "--project-name"});
+            compose && project && !project->empty() && project->find(':') == std::string_view::npos)
+            targets.emplace(*project);
+        if (tokens[at] == "create" && at > 0 && tokens[at - 1] == "volume") {
+            static const WordSet withValue = {"-d", "--driver", "-o", "--opt", "--label"};
+            for (size_t next = at + 1; next < tokens.size(); ++next) {
+                if (withValue.contains(tokens[next])) ++next;
+                else if (!tokens[next].starts_with('-')) {
+                    targets.emplace(tokens[next]);
+                    break;
+                }
+            }
+        }
+    }
+}
+
 std::optional<Attribution> attributionFrom(const Command& command, bool started) {
     const ToolEvent& event = *command.event;
     return Attribution{event.sessionId,
@@ -111,8 +194,7 @@ std::optional<Attribution> contextSearch(const Resource& resource, std::span<con
     const std::string* session = nullptr;
     for (const auto& command : window(prepared, started - 86400, started + 1)) {
         const ToolEvent& event = *command.event;
-        Instant end = event.end.value_or(event.start + (event.isBackground ? 15.0 : 600.0));
-        if (event.start > started + 1 || end < started - 3) continue;
+        if (!ranAt(event, started, processSettling)) continue;
         bool tied = context.find(event.sessionId) != std::string::npos;
         if (!tied && event.cwd) {
             const std::string& cwd = *event.cwd;
@@ -151,6 +233,10 @@ const WordSet& stoppingWords() {
                                   "pause", "shutdown", "halt", "savestate", "destroy"};
     return words;
 }
+const WordSet& engineWords() {
+    static const WordSet words = {"docker", "compose", "volume", "podman", "container"};
+    return words;
+}
 
 Command::Command(std::string_view text) {
     auto parsed = std::make_shared<Parsed>();
@@ -185,9 +271,15 @@ Command::Command(std::string_view text) {
         if (first.empty() || inspectingWords().contains(Files::baseName(first))) continue;
         Segment segment{std::string(piece), {}};
         forEachRun(piece, true, [&](std::string_view word) { segment.words.emplace(word); });
+        collectTargets(piece, parsed->targets);
         parsed->segments.push_back(std::move(segment));
     }
     parsed_ = std::move(parsed);
+}
+
+bool Command::names(const std::string& name) const {
+    return std::any_of(parsed_->segments.begin(), parsed_->segments.end(),
+                       [&](const Segment& segment) { return segment.words.contains(name); });
 }
 
 bool Command::matches(const std::string& key) const {
@@ -324,23 +416,37 @@ std::optional<Attribution> attribute(const Resource& resource, std::span<const C
     if (longerThanTwo(resource.name)) names.push_back(resource.name);
     if (resource.group && longerThanTwo(*resource.group)) names.push_back(*resource.group);
     std::vector<std::string> keys;
+    std::vector<std::string> telling; // the keys besides the engines' own words
     for (const auto& keyword : resource.keywords) {
         if (keyword.empty()) continue;
-        // A VM's or container's own names are matched by the use search instead.
+        // A VM's or container's own names are matched as names instead.
         if (machine && std::find(names.begin(), names.end(), keyword) != names.end()) continue;
         keys.push_back(keyword);
+        if (!engineWords().contains(keyword)) telling.push_back(keyword);
     }
+    // Compose takes the project's name from the folder it runs in unless told another.
+    auto namesResource = [&](const Command& command) {
+        if (std::any_of(names.begin(), names.end(), [&](const std::string& name) { return command.names(name); }))
+            return true;
+        const auto& cwd = command.event->cwd;
+        return resource.group && cwd && command.targets().empty() && command.words().contains("compose") &&
+               Files::baseName(*cwd) == *resource.group;
+    };
 
     if (resource.started && !keys.empty()) {
         Instant started = *resource.started;
         auto candidates = window(prepared, started - (machine ? 1200.0 : 600.0), started + 5);
+        const Command* unnamed = nullptr; // the newest that qualifies by a telling key alone
         for (auto command = candidates.rbegin(); command != candidates.rend(); ++command) {
             const auto& verbs = command->verbs();
             if (machine && !containsAny(verbs, startingWords())) continue;
+            if (!ranAt(*command->event, started, machine ? machineSettling : processSettling)) continue;
             if (!anyKeyMatches(*command, keys)) continue;
             if (containsAny(verbs, stoppingWords()) && !containsAny(verbs, reopeningWords())) continue;
-            return attributionFrom(*command, true);
+            if (!machine || namesResource(*command)) return attributionFrom(*command, true);
+            if (!unnamed && command->targets().empty() && anyKeyMatches(*command, telling)) unnamed = &*command;
         }
+        if (unnamed) return attributionFrom(*unnamed, true);
     }
     if (!machine) return contextSearch(resource, prepared, home);
 
@@ -349,10 +455,7 @@ std::optional<Attribution> attribute(const Resource& resource, std::span<const C
     if (resource.started) after = window(prepared, *resource.started + 0.001, Instant{1e18});
     for (auto command = after.rbegin(); command != after.rend(); ++command) {
         const auto& verbs = command->verbs();
-        bool named = std::any_of(names.begin(), names.end(), [&](const std::string& name) {
-            return command->text().find(name) != std::string::npos;
-        });
-        if (!named) continue;
+        if (!namesResource(*command)) continue;
         if (!containsAny(verbs, startingWords()) && !containsAny(verbs, usingWords())) continue;
         if (containsAny(verbs, lookingWords())) continue;
         if (!anyKeyMatches(*command, keys)) continue;

@@ -44,8 +44,14 @@ public:
     // hold nothing but variable assignments are left out.
     const std::vector<Segment>& segments() const { return parsed_->segments; }
 
+    // The containers, volumes and compose projects the command names outright (`--name web`,
+    // `-v data:/d`, `--mount source=data`, `volume create data`, `compose -p shop`).
+    const std::unordered_set<std::string>& targets() const { return parsed_->targets; }
+
     // A key with a blank matches a segment's text; any other key one of its words.
     bool matches(const std::string& key) const;
+    // Whether one of the segments holds `name` as a whole word.
+    bool names(const std::string& name) const;
 
 private:
     struct Parsed {
@@ -53,6 +59,7 @@ private:
         std::unordered_set<std::string> words;
         std::unordered_set<std::string> verbs;
         std::vector<Segment> segments;
+        std::unordered_set<std::string> targets;
     };
     std::shared_ptr<const Parsed> parsed_;
 };
@@ -102,8 +109,11 @@ private:
 std::span<const Command> window(std::span<const Command> commands, Instant from, Instant to);
 
 // The session whose command started (or, for a VM or container, used) the resource, from
-// commands in ascending order of start; none when no session can be named. A working
-// folder equal to `home` or "/" never ties a command to a process.
+// commands in ascending order of start; none when no session can be named. A command can
+// only have started a resource that started while it ran. For a VM or container a command
+// that names it wins, one that names another container, volume or compose project never
+// counts, and the engines' own words alone link nothing. A working folder equal to `home` or
+// "/" never ties a command to a process.
 std::optional<Attribution> attribute(const Resource& resource, std::span<const Command> prepared,
                                      std::string_view home);
 // The same from unparsed events in any order, without the cache.
@@ -125,5 +135,8 @@ const std::unordered_set<std::string_view>& inspectingWords();
 const std::unordered_set<std::string_view>& startingWords();
 const std::unordered_set<std::string_view>& usingWords();
 const std::unordered_set<std::string_view>& stoppingWords();
+// The container engines' own words: every container and volume carries them, so they tell
+// nothing about which one a command meant.
+const std::unordered_set<std::string_view>& engineWords();
 
 } // namespace Activity

@@ -85,7 +85,8 @@ ActivitySnapshot Monitor::activity(Instant now) {
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
-                                                models, codex, sources_.host, &commandCache_);
+                                                models, codex, sources_.host, &commandCache_,
+                                                &childLineage_);
     {
         std::lock_guard guard(lock_);
         hook_ = std::move(hook);
@@ -233,7 +234,7 @@ std::vector<ToolEvent> Monitor::timeline(const std::string& sessionId, Instant n
 
 Volumes::Scan Monitor::volumes(Instant now) {
     Volumes::Scan scan = Volumes::docker(sources_.volumeTimeouts, [now] { return now; });
-    if (scan.note) return scan;
+    if (!scan.listed) return scan;
 
     std::vector<std::string> inUse;
     std::set<std::string> listed;

@@ -173,6 +173,7 @@ private:
     ProcessSampler processSampler_;
     EnvironmentScanner scanner_;
     Activity::CommandCache commandCache_;
+    Activity::ChildLineage childLineage_;
     NetworkSampler network_;
     MetricsSampler sampler_;
     SystemSampler systemSampler_;

@@ -102,7 +102,8 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
                        const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
-                       const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache) {
+                       const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache,
+                       ChildLineage* lineage) {
     // 1. Record look-ups, the first record of a repeated key winning.
     std::unordered_map<std::string_view, const SessionRecord*> recordByID;
     std::unordered_map<std::string_view, const SessionRecord*> recordByDesktopID;
@@ -181,7 +182,26 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
         }
     }
 
-    // 9. Tool processes left behind by their parent, listed only when a session is linked.
+    // 9. The sessions' former children that are below no session now: adopted by init when
+    // their parent ended, they are still their session's.
+    if (lineage) {
+        std::unordered_set<int32_t> childPIDs;
+        for (const auto& row : rows)
+            for (const auto& child : row.children) childPIDs.insert(child.pid);
+        for (auto& [entry, sessionId] : lineage->running(table)) {
+            if (childPIDs.contains(entry.pid) || !trackedPIDs.insert(entry.pid).second) continue;
+            Resource resource = toolResource(entry, ProcessEntry::nameFrom(host.executablePath(entry.pid), entry.command),
+                                             host);
+            bool leftover = !openIDs.contains(sessionId);
+            tracked.push_back(TrackedResource{
+                std::move(resource),
+                Attribution{std::move(sessionId), Attribution::How::child, true, std::nullopt, std::nullopt},
+                leftover});
+        }
+        lineage->remember(rows, table);
+    }
+
+    // 10. Tool processes left behind by their parent, listed only when a session is linked.
     for (const auto& [pid, entry] : table.byPID) {
         if (entry.uid != host.uid || !(entry.started > now - toolProcessAge) || trackedPIDs.contains(pid) ||
             !isOrphan(entry, table, host.uid))
@@ -195,7 +215,7 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
         tracked.push_back(TrackedResource{std::move(resource), std::move(link), leftover});
     }
 
-    // 10. The Claude desktop app's processes.
+    // 11. The Claude desktop app's processes.
     ActivitySnapshot snapshot;
     std::vector<int32_t> appPIDs;
     for (const auto& [pid, entry] : table.byPID) {
@@ -207,7 +227,7 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
         snapshot.appMemory += entry.memory;
     }
 
-    // 11. The processes whose use counts as Claude's.
+    // 12. The processes whose use counts as Claude's.
     snapshot.claudePIDs = livePIDs;
     snapshot.claudePIDs.insert(appPIDs.begin(), appPIDs.end());
     for (const auto& row : rows)
@@ -215,7 +235,7 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
     for (const auto& resource : tracked)
         if (resource.link && resource.resource.pid) snapshot.claudePIDs.insert(*resource.resource.pid);
 
-    // 12. The snapshot.
+    // 13. The snapshot.
     snapshot.date = now;
     snapshot.machineMemory = host.physicalMemory;
     if (hook) snapshot.hookLastSeen = hook->lastRecord;

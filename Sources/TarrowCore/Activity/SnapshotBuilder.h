@@ -5,6 +5,7 @@
 // function of its inputs and of a few facts about the running system (`Host`).
 
 #include "Activity/ActivityModel.h"
+#include "Activity/ChildLineage.h"
 #include "Activity/CommandAttribution.h"
 #include "Claude/DesktopSessions.h"
 #include "Claude/HookLogReader.h"
@@ -41,12 +42,14 @@ bool isDesktopApp(std::string_view executablePath);
 
 // `hook` may be null. `cache` keeps the parsed commands from one call to the next (and with
 // them the hook reading they point into); without one every command is parsed afresh.
+// `lineage` keeps the sessions' children from one call to the next; without one a child
+// that init adopted is no longer known as its session's.
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
                        const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host = Host::current(),
-                       CommandCache* cache = nullptr);
+                       CommandCache* cache = nullptr, ChildLineage* lineage = nullptr);
 
 } // namespace Activity

@@ -1,5 +1,6 @@
 #include "Activity/Volumes.h"
 
+#include "Environments/DockerProvider.h"
 #include "Environments/Environments.h"
 #include "Support/JsonFields.h"
 #include "Support/Text.h"
@@ -14,6 +15,11 @@ namespace {
 
 const std::string installedNote = "Docker isn’t installed.";
 const std::string runningNote = "Docker isn’t running.";
+const std::string slowNote = "Docker didn’t answer in time.";
+const std::string unreadableNote = "Docker’s list of volumes couldn’t be read.";
+const std::string sizesNote = "Sizes are unknown: Docker’s disk usage couldn’t be read.";
+const std::string usersNote = "Which containers use the volumes is unknown: ";
+const std::string unreadableContainersNote = "Docker’s container details couldn’t be read.";
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
@@ -32,9 +38,34 @@ std::optional<Instant> afterEpoch(const nlohmann::json& state, const char* key) 
     return date;
 }
 
-nlohmann::json parse(std::string_view text) { return nlohmann::json::parse(text, nullptr, false); }
+// The JSON document of a command's output, read past notices the engine prints before it
+// ("WARNING: …"); discarded when there is none.
+nlohmann::json parse(std::string_view text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    for (size_t line = text.find('\n'); json.is_discarded() && line != std::string_view::npos;
+         line = text.find('\n', line + 1)) {
+        std::string_view rest = text.substr(line + 1);
+        if (rest.starts_with('{') || rest.starts_with('[')) json = nlohmann::json::parse(rest, nullptr, false);
+    }
+    return json;
+}
 
-bool succeeded(const std::optional<Shell::Result>& result) { return result && result->ok(); }
+// Why a listing that was asked of a found engine failed.
+std::string failureNote(const Shell::Result& result) {
+    if (result.timedOut) return slowNote;
+    if (Environments::dockerDeniedPermission(result)) return Environments::dockerPermissionNote;
+    return runningNote;
+}
+
+// Labels given as an object, or by Docker's listings as one line of "key=value" pairs.
+Environments::Labels labelsOf(const nlohmann::json& row) {
+    auto labels = JsonFields::member(row, "Labels");
+    if (!labels || !labels->is_object()) return Environments::parseLabels(JsonFields::text(row, "Labels").value_or(""));
+    Environments::Labels read;
+    for (const auto& [key, value] : labels->items())
+        if (value.is_string()) read[key] = value.get<std::string>();
+    return read;
+}
 
 std::vector<std::string> withArguments(std::vector<std::string> command, const std::vector<std::string>& more) {
     command.insert(command.end(), more.begin(), more.end());
@@ -96,6 +127,30 @@ std::optional<Instant> ContainerVolume::lastUsed(Instant now) const {
 
 namespace Volumes {
 
+std::optional<std::vector<ContainerVolume>> parseVolumeList(std::string_view text) {
+    std::vector<nlohmann::json> rows;
+    bool read = false; // an array, or at least one volume's line
+    if (auto whole = nlohmann::json::parse(text, nullptr, false); whole.is_array()) {
+        rows.assign(whole.begin(), whole.end());
+        read = true;
+    } else {
+        for (std::string_view line : Text::split(text, '\n'))
+            if (auto row = nlohmann::json::parse(line, nullptr, false); row.is_object()) rows.push_back(std::move(row));
+    }
+    std::vector<ContainerVolume> volumes;
+    for (const auto& row : rows) {
+        auto name = JsonFields::text(row, "Name");
+        if (!name || name->empty()) continue;
+        ContainerVolume volume;
+        volume.name = std::move(*name);
+        if (auto driver = JsonFields::text(row, "Driver")) volume.driver = std::move(*driver);
+        volume.labels = labelsOf(row);
+        volumes.push_back(std::move(volume));
+    }
+    if (!read && volumes.empty() && !trimmed(text).empty()) return std::nullopt;
+    return volumes;
+}
+
 std::optional<std::vector<ContainerVolume>> parseDiskUsage(std::string_view text) {
     auto json = parse(text);
     auto rows = JsonFields::member(json, "Volumes");
@@ -126,9 +181,7 @@ std::map<std::string, Inspected> parseVolumeInspect(std::string_view text) {
         if (auto labels = JsonFields::member(element, "Labels"); labels && labels->is_object()) {
             bool allText =
                 std::all_of(labels->begin(), labels->end(), [](const nlohmann::json& v) { return v.is_string(); });
-            if (allText) {
-                for (const auto& [key, value] : labels->items()) volume.labels[key] = value.get<std::string>();
-            }
+            if (allText) volume.labels = labelsOf(element);
         }
         volume.driver = JsonFields::text(element, "Driver");
         inspected[*name] = std::move(volume);
@@ -168,6 +221,8 @@ std::map<std::string, std::vector<ContainerVolume::User>> parseContainerMounts(s
     return users;
 }
 
+bool isInspection(std::string_view text) { return parse(text).is_array(); }
+
 std::string firstLine(const Shell::Result& result) {
     if (result.timedOut) return "it took too long";
     std::string_view text = Text::trimmed(result.err.empty() ? result.out : result.err);
@@ -186,58 +241,103 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
         scan.note = installedNote;
         return finish();
     }
-    auto listing = Shell::tool("docker", {"system", "df", "-v", "--format", "{{json .}}"}, timeouts.listVolumes);
-    if (!succeeded(listing)) {
-        scan.note = runningNote;
+    auto listing = Shell::tool("docker", {"volume", "ls", "--format", "{{json .}}"}, timeouts.listVolumes);
+    if (!listing || !listing->ok()) {
+        scan.note = listing ? failureNote(*listing) : runningNote;
         return finish();
     }
-    if (auto parsed = parseDiskUsage(listing->out)) {
-        scan.volumes = std::move(*parsed);
-        scan.listed = true;
+    auto listed = parseVolumeList(listing->out);
+    if (!listed) {
+        scan.note = unreadableNote;
+        return finish();
+    }
+    scan.volumes = std::move(*listed);
+    scan.listed = true;
+    if (scan.volumes.empty()) {
+        scan.usersKnown = true;
+        return finish();
     }
 
-    if (!scan.volumes.empty()) {
-        std::vector<std::string> names;
-        for (const auto& volume : scan.volumes) names.push_back(volume.name);
-        auto inspection = Shell::tool("docker", withArguments({"volume", "inspect"}, names), timeouts.inspectVolumes);
-        if (succeeded(inspection)) {
-            auto inspected = parseVolumeInspect(inspection->out);
-            for (auto& volume : scan.volumes) {
-                auto found = inspected.find(volume.name);
-                if (found == inspected.end()) continue;
-                volume.created = found->second.created;
-                for (const auto& [key, value] : found->second.labels) volume.labels[key] = value;
-                if (found->second.driver) volume.driver = *found->second.driver;
-            }
+    // One volume removed since the listing fails the command for itself alone: what was
+    // printed of the others counts. The inspection's labels come whole, where the listing's
+    // line cannot tell a comma inside a value from one between labels.
+    std::vector<std::string> names;
+    for (const auto& volume : scan.volumes) names.push_back(volume.name);
+    if (auto inspection = Shell::tool("docker", withArguments({"volume", "inspect"}, names), timeouts.inspectVolumes);
+        inspection && !inspection->timedOut) {
+        auto inspected = parseVolumeInspect(inspection->out);
+        for (auto& volume : scan.volumes) {
+            auto found = inspected.find(volume.name);
+            if (found == inspected.end()) continue;
+            volume.created = found->second.created;
+            volume.labels = found->second.labels;
+            if (found->second.driver) volume.driver = *found->second.driver;
         }
     }
 
+    auto usage = Shell::tool("docker", {"system", "df", "-v", "--format", "{{json .}}"}, timeouts.diskUsage);
+    auto sized = usage && usage->ok() ? parseDiskUsage(usage->out) : std::nullopt;
+    if (sized) {
+        std::map<std::string, std::optional<int64_t>> sizes;
+        for (const auto& row : *sized) sizes.emplace(row.name, row.size);
+        for (auto& volume : scan.volumes)
+            if (auto found = sizes.find(volume.name); found != sizes.end()) volume.size = found->second;
+    } else {
+        scan.note = sizesNote;
+    }
+
+    auto unknownUsers = [&](const Shell::Result& result) {
+        scan.note = usersNote + (result.ok() ? unreadableContainersNote : failureNote(result));
+        return finish();
+    };
     auto containers = Shell::tool("docker", {"ps", "-aq", "--no-trunc"}, timeouts.listContainers);
-    if (!succeeded(containers)) return finish();
+    if (!containers) return finish();
+    if (!containers->ok()) return unknownUsers(*containers);
     std::vector<std::string> ids;
     for (auto line : Text::split(containers->out, '\n')) ids.emplace_back(line);
-    if (ids.empty()) return finish();
+    if (ids.empty()) {
+        scan.usersKnown = true;
+        return finish();
+    }
 
+    // Containers that ended since the listing (`--rm` ones, compose one-offs) fail the command
+    // for themselves alone.
     auto inspection = Shell::tool("docker", withArguments({"inspect"}, ids), timeouts.inspectContainers);
-    if (!succeeded(inspection)) return finish();
+    if (!inspection) return finish();
+    if (inspection->timedOut || !isInspection(inspection->out)) return unknownUsers(*inspection);
     auto users = parseContainerMounts(inspection->out);
     for (auto& volume : scan.volumes) {
         auto found = users.find(volume.name);
         if (found != users.end()) volume.users = found->second;
     }
+    scan.usersKnown = true;
     return finish();
 }
 
 Outcome remove(const std::vector<ContainerVolume>& volumes, const Timeouts& timeouts) {
     std::vector<const ContainerVolume*> kept;
+    std::vector<const ContainerVolume*> busy;
     std::set<std::string> containers;
     for (const auto& volume : volumes) {
-        if (volume.use() == ContainerVolume::Use::running) continue;
+        if (volume.use() == ContainerVolume::Use::running) {
+            busy.push_back(&volume);
+            continue;
+        }
         kept.push_back(&volume);
         for (const auto& user : volume.users) containers.insert(user.id);
     }
 
     Outcome outcome;
+    // Nothing else to delete: say why, rather than nothing at all.
+    if (kept.empty()) {
+        for (const auto* volume : busy) {
+            std::string running;
+            for (const auto& user : volume->users)
+                if (user.isRunning) running += (running.empty() ? "" : ", ") + user.name;
+            outcome.failures.push_back(volume->displayName() + ": in use by " + running);
+        }
+        return outcome;
+    }
     if (!containers.empty()) {
         std::vector<std::string> ids(containers.begin(), containers.end());
         auto removal = Shell::tool("docker", withArguments({"rm"}, ids), timeouts.remove);

@@ -60,12 +60,17 @@ namespace Volumes {
 
 struct Scan {
     std::vector<ContainerVolume> volumes; // in the engine's listing order
-    // "Docker isn’t installed." or "Docker isn’t running." when nothing could be listed.
+    // Why the list is missing or incomplete, in a sentence: Docker is not installed, not
+    // running, refuses this account or did not answer in time; its listing could not be read;
+    // sizes or the volumes' containers are unknown. None when everything was read.
     std::optional<std::string> note;
     Instant date; // when the scan ended
     // The engine's volume listing ran and was read. Only then does an empty `volumes` mean
     // that there are no volumes, rather than that the listing changed shape or failed.
     bool listed = false;
+    // The containers were read, so `users` (and with them `use`) are facts. Otherwise every
+    // volume is without users and none may be taken for unused.
+    bool usersKnown = false;
 };
 
 struct Outcome {
@@ -81,20 +86,28 @@ struct Timeouts {
     double listContainers = 10;
     double inspectContainers = 30;
     double remove = 60;
+    double diskUsage = 60;
 };
 
 using Clock = std::function<Instant()>;
 
-// At most four engine commands: the disk-usage listing, one inspection of all volumes, the
-// container ids, one inspection of all containers. Only a failed listing is reported.
+// At most five engine commands: the volume listing, one inspection of all volumes, the disk
+// usage (for sizes only: it leaves out volumes with driver options and plugin drivers), the
+// container ids, one inspection of all containers.
 Scan docker(const Timeouts& timeouts = {}, const Clock& clock = Instant::now);
 
 // Removes the picked volumes none of whose users runs, after removing their stopped
-// containers in one command. A volume with a running user is skipped without a message.
+// containers in one command. A volume with a running user is skipped without a message,
+// unless every picked volume was: then each says why it could not be deleted.
 Outcome remove(const std::vector<ContainerVolume>& volumes, const Timeouts& timeouts = {});
 
+// `docker volume ls --format '{{json .}}'`: an object per line (lines of other text skipped)
+// or, from Podman, one array. None when no volume object could be read from a text that is
+// not blank, which a caller must not take for "no volumes".
+std::optional<std::vector<ContainerVolume>> parseVolumeList(std::string_view text);
+
 // The rows of `docker system df -v --format '{{json .}}'`; none when the text is not that
-// shape, which a caller must not take for "no volumes".
+// shape.
 std::optional<std::vector<ContainerVolume>> parseDiskUsage(std::string_view text);
 
 struct Inspected {
@@ -108,6 +121,8 @@ std::map<std::string, Inspected> parseVolumeInspect(std::string_view text);
 
 // `docker inspect` of containers: the users of each volume name, in the output's order.
 std::map<std::string, std::vector<ContainerVolume::User>> parseContainerMounts(std::string_view text);
+// Whether `docker inspect` printed its array, whatever became of single containers.
+bool isInspection(std::string_view text);
 
 // The one-line message shown for a failed command.
 std::string firstLine(const Shell::Result& result);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <set>
 #include <span>
 
 namespace Environments {
@@ -21,6 +22,15 @@ Labels parseLabels(std::string_view text) {
         labels[std::string(piece.substr(keyStart, equals - keyStart))] = std::string(piece.substr(equals + 1));
     }
     return labels;
+}
+
+bool labelTextIsAmbiguous(std::string_view text) {
+    std::set<std::string_view> keys;
+    for (std::string_view piece : Text::split(text, ',')) {
+        size_t equals = piece.find('=');
+        if (equals == std::string_view::npos || !keys.insert(piece.substr(0, equals)).second) return true;
+    }
+    return false;
 }
 
 DevPodWorkspaces parseDevPodWorkspaces(std::string_view out) {

@@ -29,6 +29,9 @@ using DevPodWorkspaces = std::map<std::string, DevPodWorkspace>; // by workspace
 
 // Docker's one-line label text "k=v,k2=v2" to a map; malformed pieces are dropped.
 Labels parseLabels(std::string_view text);
+// Whether that text shows a value that held a comma: a piece without "=", or a key given
+// twice. Any pair read from such a text may have come from inside another label's value.
+bool labelTextIsAmbiguous(std::string_view text);
 
 // The dev container a container's labels describe: "devcontainer.local_folder" (the dev
 // container CLI and editors) before "dev.containers.id" (DevPod), whose name and folder come

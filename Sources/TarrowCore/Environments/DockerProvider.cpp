@@ -15,9 +15,6 @@ const std::vector<std::string> fixedKeywords = {"docker",   "compose", "supabase
 
 const std::vector<std::string> listCommand = {"ps", "--no-trunc", "--format", "{{json .}}"};
 
-// What the CLI says when the engine runs but its socket refuses this account.
-const std::string noPermissionNote = "Docker is running but this account may not use it: add it to the docker group";
-
 // The JSON objects of a one-object-per-line output; other lines are skipped.
 std::vector<nlohmann::json> objectLines(std::string_view out) {
     std::vector<nlohmann::json> objects;
@@ -32,10 +29,14 @@ Resource containerResource(const nlohmann::json& line, const std::string& id, co
     auto inspected = facts.inspections.find(id);
     bool wasInspected = inspected != facts.inspections.end();
     // The listing's one-line label text cannot tell a comma inside a value from one between
-    // labels; it serves only when the inspection is missing.
-    Labels labels = wasInspected ? inspected->second.labels : parseLabels(text(line, "Labels").value_or(""));
+    // labels; it serves only when the inspection is missing, and then gives no group or dev
+    // container once it shows that a value held a comma.
+    std::string labelText = text(line, "Labels").value_or("");
+    Labels labels = wasInspected ? inspected->second.labels : parseLabels(labelText);
+    bool trusted = wasInspected || !labelTextIsAmbiguous(labelText);
     std::optional<std::string> group;
-    if (auto project = labels.find("com.docker.compose.project"); project != labels.end()) group = project->second;
+    if (auto project = labels.find("com.docker.compose.project"); trusted && project != labels.end())
+        group = project->second;
     std::string name = text(line, "Names").value_or(id.substr(0, 12));
     std::string state = text(line, "Status").value_or(text(line, "State").value_or("running"));
 
@@ -67,7 +68,7 @@ Resource containerResource(const nlohmann::json& line, const std::string& id, co
                       .stop = std::vector<std::string>{"docker", "stop", id},
                       .keywords = std::move(keywords)};
 
-    if (auto dev = devContainer(labels, facts.devPodWorkspaces)) {
+    if (auto dev = trusted ? devContainer(labels, facts.devPodWorkspaces) : std::nullopt) {
         if (dev->name) resource.name = *dev->name;
         resource.keywords.push_back("devpod");
         if (dev->name) resource.keywords.push_back(*dev->name);
@@ -77,6 +78,10 @@ Resource containerResource(const nlohmann::json& line, const std::string& id, co
 }
 
 } // namespace
+
+bool dockerDeniedPermission(const Shell::Result& result) {
+    return !result.timedOut && ProviderSupport::contains(Text::asciiLower(result.err), "permission denied");
+}
 
 std::vector<std::string> parseDockerIds(std::string_view listing) {
     std::vector<std::string> ids;
@@ -148,8 +153,12 @@ std::optional<int> DockerProvider::engineCPUs(Instant now) {
         }
     }
     std::optional<int> cpus;
-    if (auto result = tools_.tool("docker", {"info", "--format", "{{.NCPU}}"}, 6); result && result->ok())
-        cpus = Text::parseWhole<int>(Text::trimmed(result->out, " \t\r\n"));
+    // The count is the last line: the engine may print warnings on standard output before it.
+    if (auto result = tools_.tool("docker", {"info", "--format", "{{.NCPU}}"}, 6); result && result->ok()) {
+        auto lines = ProviderSupport::lines(result->out);
+        for (auto line = lines.rbegin(); line != lines.rend() && !cpus; ++line)
+            cpus = Text::parseWhole<int>(Text::trimmed(*line, " \t\r"));
+    }
     std::lock_guard guard(lock_);
     cpus_ = {cpus, now};
     return cpus;
@@ -176,8 +185,7 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
     auto listing = tools_.run(*tool, listCommand, 6);
     if (!listing.ok()) {
         auto row = ProviderSupport::failed("Docker");
-        if (!listing.timedOut && ProviderSupport::contains(Text::asciiLower(listing.err), "permission denied"))
-            row.second->note = noPermissionNote;
+        if (dockerDeniedPermission(listing)) row.second->note = dockerPermissionNote;
         return row;
     }
 

@@ -8,6 +8,7 @@
 #include "Environments/DevContainers.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/Environments.h"
+#include "System/Shell.h"
 #include "System/ToolRunner.h"
 
 #include <functional>
@@ -24,6 +25,13 @@ namespace Environments {
 // Where Docker Desktop for Linux installs itself. With it and no `docker` tool on the search
 // path, Docker gets the row "Command-line tool not found".
 inline constexpr const char* dockerDesktopFolder = "/opt/docker-desktop";
+
+// What Docker's row and the volume scan say when the engine runs but its socket refuses
+// this account.
+inline constexpr const char* dockerPermissionNote =
+    "Docker is running but this account may not use it: add it to the docker group";
+// Whether a failed `docker` command was refused by the engine's socket.
+bool dockerDeniedPermission(const Shell::Result& result);
 
 // Live figures by container ID: CPU in percent and memory in bytes.
 using DockerStatistics = std::map<std::string, std::pair<double, int64_t>>;

@@ -43,7 +43,8 @@ ProviderResult parseLima(std::string_view out, const ProcessTable& processes);
 ProviderResult parseColima(std::string_view out, const ProcessTable& processes);
 ProviderResult parseOrbstack(std::string_view out, const ProcessTable& processes);
 
-// Containers: `podman ps --format json`, `container list --format json`.
+// Containers: `podman ps --filter status=running --filter status=paused --format json`,
+// `container list --format json`.
 ProviderResult parsePodman(std::string_view out, const ProcessTable& processes);
 ProviderResult parseAppleContainer(std::string_view out, const ProcessTable& processes);
 

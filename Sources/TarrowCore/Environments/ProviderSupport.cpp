@@ -72,7 +72,9 @@ namespace Environments {
 
 const std::vector<ListingProvider>& listingProviders() {
     static const std::vector<ListingProvider> providers = {
-        {{"Podman", "podman", {"ps", "--format", "json"}, 6}, parsePodman},
+        // `podman ps` alone leaves out paused containers.
+        {{"Podman", "podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"}, 6},
+         parsePodman},
         {{"Parallels Desktop", "prlctl", {"list", "-a", "-j"}, 6}, parseParallels},
         {{"UTM", "utmctl", {"list"}, 6}, parseUtm},
         {{"VMware Fusion", "vmrun", {"list"}, 6}, parseVmware},

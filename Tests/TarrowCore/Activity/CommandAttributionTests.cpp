@@ -122,7 +122,8 @@ TEST(Window, HalfOpenWithAMillisecondPastTheEnd) {
     EXPECT_TRUE(Activity::window(commands, started + 3, started + 1).empty());
 }
 
-// The time limits of the start and context searches, from both sides.
+// The time limits of the start and context searches, from both sides. The command is still
+// running when the resource starts.
 TEST(Attribute, StartSearchBoundaries) {
     struct Case {
         Resource::Kind kind;
@@ -132,16 +133,111 @@ TEST(Attribute, StartSearchBoundaries) {
     for (auto [kind, before, linked] :
          {Case{Resource::Kind::container, 1199, true}, Case{Resource::Kind::container, 1200, true},
           Case{Resource::Kind::container, 1201, false}, Case{Resource::Kind::vm, 1199, true},
-          Case{Resource::Kind::container, -5, true}, Case{Resource::Kind::container, -5.01, false},
+          Case{Resource::Kind::container, -1, true}, Case{Resource::Kind::container, -1.01, false},
+          Case{Resource::Kind::container, -5, false}, // a command cannot start what started before it
           Case{Resource::Kind::process, 599, true}, Case{Resource::Kind::process, 601, false}}) {
         auto r = resource(kind, "web", {"web", "nginx"});
-        auto link = Activity::attribute(r, {event("e", "s", "docker run nginx --name web", started - before)}, home);
+        auto link = Activity::attribute(
+            r, {event("e", "s", "docker run nginx --name web", started - before, started + 10)}, home);
         // Found by the start search; a container's later command may still count as a use.
         EXPECT_EQ(link && link->started, linked) << before;
         if (linked) {
             EXPECT_EQ(link->at, started - before);
         }
     }
+}
+
+Resource volumeNamed(const std::string& name) {
+    return resource(Resource::Kind::container, name, {"docker", "compose", "volume", "podman"});
+}
+
+// Who started a container, VM, volume or process: a command that names it wins, one that
+// names another never counts, the engines' own words alone link nothing, and a command only
+// starts what starts while it runs (a second of slack before, a few seconds after its end; a
+// background command runs 15 s, one without a recorded end 600 s).
+TEST(Attribute, OnlyACommandThatCouldHaveStartedItLinks) {
+    const std::vector<std::string> dockerWords = {"docker", "compose", "supabase", "devcontainer", "kind",
+                                                  "minikube", "tilt", "act", "localstack"};
+    auto container = [&](const std::string& name, std::optional<std::string> group = std::nullopt) {
+        std::vector<std::string> keywords = dockerWords;
+        keywords.push_back(name);
+        if (group) keywords.push_back(*group);
+        return resource(Resource::Kind::container, name, keywords, started, group);
+    };
+    auto ran = [](std::string id, std::string text, double from, double to, std::string cwd = "/srv/elsewhere") {
+        return event(id, "s-" + id, std::move(text), started + from, started + to, false, std::move(cwd));
+    };
+    auto background = ran("bg", "sleep 480", -10, 0);
+    background.end = std::nullopt;
+    background.isBackground = true;
+    auto lateBackground = background;
+    lateBackground.start = started - 20;
+    auto open = ran("open", "npm run dev", -500, 0);
+    open.end = std::nullopt;
+    auto sleeper = resource(Resource::Kind::process, "sleep", {"sleep"});
+    auto npm = resource(Resource::Kind::process, "npm", {"npm"});
+
+    struct Case {
+        std::string what;
+        Resource resource;
+        std::vector<ToolEvent> events;
+        std::optional<std::string> session; // the linked command's id
+        bool started = true;
+    };
+    const std::vector<Case> cases = {
+        {"same name", container("web"), {ran("a", "docker run -d --name web busy", -1, 1)}, "a"},
+        {"a different name", container("web"), {ran("a", "docker run -d --name api busy", -1, 1)}, std::nullopt},
+        {"engine words only", container("web"), {ran("a", "docker compose up -d", -1, 1)}, std::nullopt},
+        {"the named command over a newer unnamed one",
+         resource(Resource::Kind::container, "web", {"docker", "nginx", "web"}),
+         {ran("old", "docker run --name web nginx", -3, 1), ran("new", "docker run nginx", -2, 1)},
+         "old"},
+        {"the compose project by option", container("shop-web-1", "shop"),
+         {ran("a", "docker compose -p shop up -d", -1, 1)}, "a"},
+        {"the compose project by its folder", container("shop-web-1", "shop"),
+         {ran("a", "docker compose up -d", -1, 1, "/srv/shop")}, "a"},
+        {"another compose project", container("shop-web-1", "shop"),
+         {ran("a", "docker compose -p blog up -d", -1, 1, "/srv/shop")}, std::nullopt},
+        {"volume created by name, then used by a later run and another's run in between", volumeNamed("linkvol"),
+         {ran("create", "docker volume create linkvol", -0.5, 0.2), ran("other", "docker run -d --name x busy", 1, 2),
+          ran("use", "docker run -d -v linkvol:/d busy", 30, 31)},
+         "create"},
+        {"a volume only mounted later is used, not started", volumeNamed("linkvol"),
+         {ran("use", "docker run -d -v linkvol:/d busy", 30, 31)}, "use", false},
+        {"another volume's creation", volumeNamed("linkvol"), {ran("a", "docker volume create other", -0.5, 0.2)},
+         std::nullopt},
+        {"a container made 17 s after the command returned",
+         resource(Resource::Kind::container, "manual", {"docker", "busy", "manual"}),
+         {ran("a", "docker run -d busy", -18, -17)}, std::nullopt},
+        {"a VM whose start command had returned", resource(Resource::Kind::vm, "dev", {"limactl", "lima", "dev"}),
+         {ran("a", "limactl start dev", -40, -30)}, std::nullopt},
+        {"a VM started while its command ran", resource(Resource::Kind::vm, "dev", {"limactl", "lima", "dev"}),
+         {ran("a", "limactl start dev", -40, 2)}, "a"},
+        {"a process started after the matching command ended", sleeper,
+         {ran("a", "sleep 1; echo done", -90, -89)}, std::nullopt},
+        {"a background command", sleeper, {background}, "bg"},
+        {"a background command 20 s before", sleeper, {lateBackground}, std::nullopt},
+        {"a command with no recorded end", npm, {open}, "open"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        auto link = Activity::attribute(test.resource, test.events, home);
+        ASSERT_EQ(link.has_value(), test.session.has_value());
+        if (!link) continue;
+        EXPECT_EQ(link->sessionId, "s-" + *test.session);
+        EXPECT_EQ(link->started, test.started);
+    }
+}
+
+TEST(Command, TargetsAreWhatItNamesOutright) {
+    using Targets = std::unordered_set<std::string>;
+    EXPECT_EQ(Command("docker run -d --name=web -v data:/d -v /anon -v ./here:/h --mount type=volume,source=cache,"
+                      "target=/c -p 8080:80 img")
+                  .targets(),
+              (Targets{"web", "data", "cache"}));
+    EXPECT_EQ(Command("docker volume create --label a=b -d local 'linkvol'").targets(), Targets{"linkvol"});
+    EXPECT_EQ(Command("cd /srv && docker compose -p shop up -d").targets(), Targets{"shop"});
+    EXPECT_TRUE(Command("docker run -p 80:80 img && docker compose up").targets().empty());
 }
 
 TEST(Attribute, ContextSearchCoversRunningCommands) {

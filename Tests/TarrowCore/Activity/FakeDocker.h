@@ -17,7 +17,8 @@ inline const std::string anonymous = "5d41402abc4b2a76b9719d911017c592ae3b5f8e0c
 inline const std::string dbId = "3f1c2a9b8d7e6f5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f1a";
 inline const std::string jobId = "aa11bb22cc33dd44ee55ff6600778899aabbccddeeff00112233445566778899";
 
-inline const std::string listCall = "system df -v --format {{json .}}";
+inline const std::string listCall = "volume ls --format {{json .}}";
+inline const std::string usageCall = "system df -v --format {{json .}}";
 inline const std::string idsCall = "ps -aq --no-trunc";
 
 inline Instant at(const char* text) { return *Environments::rfc3339(text); }
@@ -39,12 +40,25 @@ inline std::string cat(const std::string& name) { return "cat '" + fixture(name)
 class FakeDocker {
 public:
     FakeDocker() : tools_(dir_) {
-        answers_ = {{"system df", cat("docker-system-df.json")},
+        answers_ = {{"volume ls", cat("docker-volume-ls.jsonl")},
+                    {"system df", cat("docker-system-df.json")},
                     {"volume inspect", cat("docker-volume-inspect.json")},
                     {"volume rm", "true"},
                     {"ps -aq", cat("docker-ps-aq.txt")},
                     {"inspect", cat("docker-container-inspect.json")},
                     {"rm", "true"}};
+        install();
+    }
+
+    // Answers the scan from what a real engine printed (Tests/Fixtures/environments/recorded).
+    void recorded() {
+        for (const auto& [command, file] : std::map<std::string, std::string>{
+                 {"volume ls", "docker-volume-ls.jsonl"},
+                 {"volume inspect", "docker-volume-inspect.json"},
+                 {"system df", "docker-system-df.json"},
+                 {"ps -aq", "docker-ps-aq.txt"},
+                 {"inspect", "docker-container-inspect.json"}})
+            answers_[command] = cat("recorded/" + file);
         install();
     }
 

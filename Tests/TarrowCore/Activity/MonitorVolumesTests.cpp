@@ -58,27 +58,34 @@ TEST(MonitorVolumes, LastSeenInUseOutlivesRestartsAndFailedListings) {
 
     Monitor monitor = home.make(true); // a restart
     IndexStore& store = *monitor.store();
-    home.docker.print("system df", "Cannot connect to the Docker daemon", 1);
+    home.docker.print("volume ls", "Cannot connect to the Docker daemon", 1);
     auto stopped = monitor.volumes(t0 + 60);
     EXPECT_EQ(stopped.note, "Docker isn’t running.");
     EXPECT_TRUE(stopped.volumes.empty());
 
     // A listing that cannot be read says nothing about which volumes are gone.
-    home.docker.print("system df", "WARNING: something changed\n{\"Volumes\":[]}");
+    home.docker.print("volume ls", "WARNING: something changed\n");
     auto unreadable = monitor.volumes(t0 + 120);
     EXPECT_FALSE(unreadable.listed);
+    EXPECT_EQ(unreadable.note, "Docker’s list of volumes couldn’t be read.");
     auto seen = ActivityTables::volumesSeen(store);
     EXPECT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen["Docker:shop_db"], t0);
 
+    // Containers that cannot be read leave the date as it was.
+    home.docker.answer("volume ls", cat("docker-volume-ls.jsonl"));
+    home.docker.answer("ps -aq", "exit 1");
+    auto unknown = monitor.volumes(t0 + 150);
+    EXPECT_FALSE(unknown.usersKnown);
+    EXPECT_EQ(named(unknown, shopDb).lastSeenInUse, t0);
+
     // The container stopped: the date of the last scan that saw it running stays.
-    home.docker.answer("system df", cat("docker-system-df.json"));
     home.docker.print("ps -aq", "");
     auto later = monitor.volumes(t0 + 180);
     EXPECT_EQ(named(later, shopDb).lastSeenInUse, t0);
 
     // A listing that was read and holds no volumes clears the table.
-    home.docker.print("system df", R"({"Volumes":[],"Containers":[],"Images":[],"BuildCache":[]})");
+    home.docker.print("volume ls", "");
     EXPECT_TRUE(monitor.volumes(t0 + 240).listed);
     EXPECT_TRUE(ActivityTables::volumesSeen(store).empty());
 }

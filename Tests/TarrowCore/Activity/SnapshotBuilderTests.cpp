@@ -91,7 +91,7 @@ TEST_F(MachineScenario, ResourcesLinkedByChildHookAndHistory) {
     EXPECT_EQ(vm->link->sessionId, "sc");
     EXPECT_EQ(vm->link->how, Attribution::How::history);
     EXPECT_FALSE(vm->link->isCertain());
-    EXPECT_TRUE(vm->isLeftover); // started 1,199 s after its command by a session that ended
+    EXPECT_TRUE(vm->isLeftover); // started 1,199 s into its command by a session that ended
 
     const auto* db = findResource(snapshot, "docker:db");
     ASSERT_TRUE(db && db->link);
@@ -233,6 +233,55 @@ TEST(SnapshotBuilder, OrphansOfTheUsersServiceManagerOnly) {
     EXPECT_TRUE(orphan(21));
     EXPECT_FALSE(orphan(22)); // another user's service manager
     EXPECT_FALSE(orphan(23));
+}
+
+// A session's server outlives the session: init adopts it, and it stays the session's, left
+// running once the session is gone. A new process that reuses its pid is a stranger.
+TEST(SnapshotBuilder, AChildAdoptedByInitStaysItsSessions) {
+    Instant t{1'800'000'000};
+    const int32_t uid = 1000;
+    Activity::Host host{
+        1, uid, "/home/dev", 0, [](int32_t) { return std::nullopt; }, [](int32_t) { return std::nullopt; }};
+    LiveSession session{.pid = 100, .sessionId = "s1", .cwd = "/srv/site", .startedAt = t - 600, .updatedAt = t};
+    ProcessEntry init{1, 0, 0, 0, 0, t - 9000, "/sbin/init"};
+    ProcessEntry claude{100, 1, uid, 0, 0, t - 600, "claude"};
+    ProcessEntry shell{101, 100, uid, 0, 0, t - 300, "/bin/bash -c python3 -m http.server 8000"};
+    ProcessEntry server{102, 101, uid, 0, 0, t - 299, "python3 -m http.server 8000"};
+    Activity::ChildLineage lineage;
+    auto build = [&](Instant now, const std::vector<ProcessEntry>& entries, const std::vector<LiveSession>& live) {
+        return Activity::build(now, ProcessTable(now, entries), live, {}, std::nullopt, {}, nullptr, {}, {},
+                               std::nullopt, host, nullptr, &lineage);
+    };
+
+    auto first = build(t, {init, claude, shell, server}, {session});
+    EXPECT_EQ(pids(first.sessions.at(0).children), (std::vector<int32_t>{101, 102}));
+    EXPECT_TRUE(first.resources.empty());
+
+    // The session's process died; the server was re-parented to init.
+    ProcessEntry adopted = server;
+    adopted.ppid = 1;
+    auto second = build(t + 5, {init, adopted}, {});
+    const auto* left = findResource(second, "pid:102");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->link->sessionId, "s1");
+    EXPECT_EQ(left->link->how, Attribution::How::child);
+    EXPECT_TRUE(left->isLeftover);
+    EXPECT_EQ(second.leftovers().size(), 1u);
+    EXPECT_TRUE(second.claudePIDs.contains(102));
+
+    // Still the session's on later refreshes; while its session lives it is no leftover.
+    auto third = build(t + 10, {init, claude, adopted}, {session});
+    ASSERT_TRUE(findResource(third, "pid:102"));
+    EXPECT_FALSE(findResource(third, "pid:102")->isLeftover);
+
+    // The server ended and an unrelated process took its pid.
+    ProcessEntry stranger{102, 1, uid, 0, 0, t + 12, "python3 -m http.server 9000"};
+    EXPECT_FALSE(findResource(build(t + 15, {init, stranger}, {}), "pid:102"));
+
+    // Without a lineage the adopted server is not known as the session's.
+    EXPECT_FALSE(findResource(Activity::build(t + 5, ProcessTable(t + 5, {init, adopted}), {}, {}, std::nullopt, {},
+                                              nullptr, {}, {}, std::nullopt, host),
+                              "pid:102"));
 }
 
 } // namespace

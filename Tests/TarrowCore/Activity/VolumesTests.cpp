@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -30,14 +31,16 @@ ContainerVolume volume(const std::string& name, std::vector<ContainerVolume::Use
 
 } // namespace
 
-TEST(VolumesScan, ReadsARealEngineInFourCommands) {
+TEST(VolumesScan, ReadsAnEngineInFiveCommands) {
     FakeDocker docker;
     auto scan = docker.scan();
     EXPECT_EQ(scan.note, std::nullopt);
     EXPECT_TRUE(scan.listed);
+    EXPECT_TRUE(scan.usersKnown);
     EXPECT_EQ(scan.date, scanEnd);
     EXPECT_EQ(docker.calls(),
-              (std::vector<std::string>{listCall, "volume inspect shop_db " + anonymous + " scratch backups", idsCall,
+              (std::vector<std::string>{listCall, "volume inspect shop_db " + anonymous + " scratch backups", usageCall,
+                                        idsCall,
                                         "inspect " + dbId + " " + jobId +
                                             " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
 
@@ -86,12 +89,19 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
         EXPECT_FALSE(scan.listed);
         EXPECT_EQ(scan.date, scanEnd);
     }
-    for (const std::string listing : {"echo 'Cannot connect to the Docker daemon' >&2; exit 1", "exec /bin/sleep 5"}) {
+    const std::vector<std::pair<std::string, std::string>> failures = {
+        {"echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock' >&2; exit 1",
+         "Docker isn’t running."},
+        {"exec /bin/sleep 5", "Docker didn’t answer in time."},
+        {"echo 'permission denied while trying to connect to the Docker daemon socket at "
+         "unix:///var/run/docker.sock' >&2; exit 1",
+         "Docker is running but this account may not use it: add it to the docker group"}};
+    for (const auto& [listing, note] : failures) {
         SCOPED_TRACE(listing);
         FakeDocker docker;
-        docker.answer("system df", listing);
+        docker.answer("volume ls", listing);
         auto scan = docker.scan(quickAt(&Volumes::Timeouts::listVolumes));
-        EXPECT_EQ(scan.note, "Docker isn’t running.");
+        EXPECT_EQ(scan.note, note);
         EXPECT_TRUE(scan.volumes.empty());
         EXPECT_FALSE(scan.listed);
         EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
@@ -100,28 +110,35 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
 
 // A listing that cannot be read is no proof that the volumes are gone: the scan says so.
 TEST(VolumesScan, UnreadableListingIsNotAnEmptyOne) {
-    for (const std::string text : {"WARNING: No swap limit support\n{\"Volumes\":[]}", "{\"Images\":[]}", "[]"}) {
+    for (const std::string text : {"WARNING: No swap limit support\n", "Error: unknown flag: --format", "{\"Images\":[]}"}) {
         SCOPED_TRACE(text);
         FakeDocker docker;
-        docker.print("system df", text);
+        docker.print("volume ls", text);
         auto scan = docker.scan();
         EXPECT_TRUE(scan.volumes.empty());
-        EXPECT_EQ(scan.note, std::nullopt);
+        EXPECT_EQ(scan.note, "Docker’s list of volumes couldn’t be read.");
         EXPECT_FALSE(scan.listed);
-        auto calls = docker.calls();
-        ASSERT_EQ(calls.size(), 3u); // no volume inspection; the container steps still run
-        EXPECT_EQ(calls[1], idsCall);
+        EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
     }
+    for (const std::string text : {"", "[]"}) { // Docker's and Podman's answers when there are none
+        FakeDocker docker;
+        docker.print("volume ls", text);
+        auto scan = docker.scan();
+        EXPECT_TRUE(scan.volumes.empty());
+        EXPECT_TRUE(scan.listed);
+        EXPECT_EQ(scan.note, std::nullopt);
+    }
+    // A notice before the volumes' lines is passed over.
     FakeDocker docker;
-    docker.print("system df", R"({"Volumes":[],"Images":[]})");
+    docker.answer("volume ls", "echo 'WARNING: No swap limit support'; " + cat("docker-volume-ls.jsonl"));
     auto scan = docker.scan();
-    EXPECT_TRUE(scan.volumes.empty());
-    EXPECT_TRUE(scan.listed);
+    EXPECT_EQ(scan.volumes.size(), 4u);
+    EXPECT_EQ(scan.note, std::nullopt);
 }
 
-TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
+TEST(VolumesScan, InspectedLabelsReplaceTheListingsAndCountWhateverTheExitStatus) {
     FakeDocker docker;
-    docker.print("system df", R"({"Volumes":[{"Name":"v","Labels":"a=1","Size":"1kB"}]})");
+    docker.print("volume ls", R"({"Name":"v","Labels":"a=1,c=4"})");
     docker.print("volume inspect",
                  R"([{"Name":"v","Labels":{"a":"2","b":"3"},"Driver":"nfs","CreatedAt":"2024-03-01T08:00:00Z"}])");
     auto scan = docker.scan();
@@ -130,39 +147,136 @@ TEST(VolumesScan, InspectedLabelsWinAndAFailedInspectionAddsNothing) {
     EXPECT_EQ(scan.volumes[0].driver, "nfs");
     EXPECT_EQ(scan.volumes[0].created, at("2024-03-01T08:00:00Z"));
 
-    // The engine printed the data but failed, or ran too long: the listing's values stay.
-    for (const std::string& inspection :
-         std::vector<std::string>{"cat '" + fixture("docker-volume-inspect.json") + "'; exit 1", "exec /bin/sleep 5"}) {
+    // A volume removed since the listing fails the command; what it printed of the others
+    // counts. A command that ran too long adds nothing.
+    for (const auto& [inspection, printed] : std::vector<std::pair<std::string, bool>>{
+             {"cat '" + fixture("docker-volume-inspect.json") + "'; echo 'Error: no such volume: x' >&2; exit 1", true},
+             {"exec /bin/sleep 5", false}}) {
+        SCOPED_TRACE(inspection);
         FakeDocker failing;
         failing.answer("volume inspect", inspection);
         auto scan = failing.scan(quickAt(&Volumes::Timeouts::inspectVolumes));
         ASSERT_EQ(scan.volumes.size(), 4u);
-        EXPECT_EQ(scan.volumes[0].created, std::nullopt);
-        EXPECT_EQ(scan.volumes[1].labels, Environments::Labels{}); // the listing drops the empty anonymous label
-        EXPECT_EQ(scan.volumes[0].users.size(), 1u);               // the container steps still ran
+        EXPECT_EQ(scan.volumes[0].created, printed ? at("2024-03-05T09:11:12Z") : std::optional<Instant>());
+        EXPECT_EQ(scan.volumes[0].users.size(), 1u); // the container steps still ran
     }
 }
 
-TEST(VolumesScan, FailedContainerStepsLeaveEveryVolumeUnused) {
-    const std::vector<std::pair<std::string, std::string>> failures = {
-        {"ps -aq", "exit 1"},
-        {"ps -aq", "exec /bin/sleep 5"},
-        {"ps -aq", "printf '\\n\\n'"},
-        {"inspect", "echo 'Error: No such object' >&2; exit 1"},
-        {"inspect", "exec /bin/sleep 5"},
-        {"inspect", "echo 'not json'"}};
-    for (const auto& [command, body] : failures) {
+// A label value holding "," and "=" reads as more labels on the listing's one line: the
+// inspection's labels stand alone.
+TEST(VolumesScan, ALabelValueForgesNoProject) {
+    FakeDocker docker;
+    docker.recorded();
+    auto scan = docker.scan();
+    auto forged = std::find_if(scan.volumes.begin(), scan.volumes.end(),
+                               [](const ContainerVolume& v) { return v.name == "forgedvol"; });
+    ASSERT_NE(forged, scan.volumes.end());
+    EXPECT_EQ(forged->labels.at("note"), "x,com.docker.compose.project=forged");
+    EXPECT_EQ(forged->project(), std::nullopt);
+}
+
+// Recorded from Debian's docker.io engine: every volume is listed, also one with driver
+// options that `system df` leaves out; sizes come from `system df` where it has them.
+TEST(VolumesScan, RealEngineListsEveryVolumeWithItsUsers) {
+    FakeDocker docker;
+    docker.recorded();
+    auto scan = docker.scan();
+    EXPECT_EQ(scan.note, std::nullopt);
+    EXPECT_TRUE(scan.usersKnown);
+    std::map<std::string, const ContainerVolume*> byName;
+    for (const auto& volume : scan.volumes) byName[volume.name] = &volume;
+    ASSERT_EQ(byName.size(), 8u);
+
+    const auto& bind = *byName.at("bindvol");
+    EXPECT_EQ(bind.size, std::nullopt);
+    EXPECT_EQ(bind.use(), ContainerVolume::Use::unused);
+    EXPECT_TRUE(bind.created);
+
+    const auto& stopped = *byName.at("heldstopped");
+    EXPECT_EQ(stopped.size, 307'200);
+    EXPECT_EQ(stopped.use(), ContainerVolume::Use::stopped);
+    ASSERT_EQ(stopped.users.size(), 1u);
+    EXPECT_EQ(stopped.users[0].name, "stopper");
+    EXPECT_EQ(stopped.users[0].image, "local/busy");
+
+    EXPECT_EQ(byName.at("heldrunning")->use(), ContainerVolume::Use::running);
+    EXPECT_EQ(byName.at("heldrunning")->users.at(0).name, "runner");
+    EXPECT_EQ(byName.at("dangling1")->use(), ContainerVolume::Use::unused);
+    EXPECT_EQ(byName.at("dangling1")->size, 0);
+
+    const auto& compose = *byName.at("shop_dbdata");
+    EXPECT_EQ(compose.project(), "shop");
+    EXPECT_EQ(compose.displayName(), "dbdata");
+
+    const auto& anonymousVolume = *byName.at("b21a568b536f696ba6038b37a2d2a814bf1d09327b5c9b70658c9aa07fc717de");
+    EXPECT_TRUE(anonymousVolume.isAnonymous());
+    EXPECT_EQ(anonymousVolume.users.at(0).name, "anonuser");
+}
+
+// `system df` that cannot be read (a `docker` that is really Podman prints tables whatever
+// the format) costs the sizes and says so; a notice before its JSON costs nothing.
+TEST(VolumesScan, UnreadableDiskUsageCostsOnlyTheSizes) {
+    FakeDocker podman;
+    podman.answer("system df", cat("recorded/podman-system-df.txt"));
+    auto scan = podman.scan();
+    ASSERT_EQ(scan.volumes.size(), 4u);
+    EXPECT_EQ(scan.note, "Sizes are unknown: Docker’s disk usage couldn’t be read.");
+    EXPECT_EQ(scan.volumes[0].size, std::nullopt);
+    EXPECT_EQ(scan.volumes[0].use(), ContainerVolume::Use::running);
+
+    FakeDocker warned;
+    warned.answer("system df", "echo 'WARNING: bridge-nf-call-iptables is disabled'; " + cat("docker-system-df.json"));
+    auto sized = warned.scan();
+    EXPECT_EQ(sized.note, std::nullopt);
+    EXPECT_EQ(sized.volumes[0].size, 47'200'000);
+
+    // Podman's own volume listing is one array.
+    auto listed = Volumes::parseVolumeList(Files::read(fixture("recorded/podman-volume-ls.json")).value_or(""));
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 1u);
+    EXPECT_EQ((*listed)[0].name, "pvol");
+}
+
+// When the containers cannot be read, which volumes are in use is unknown rather than "none".
+TEST(VolumesScan, ContainerStepsThatFailSayUsersAreUnknown) {
+    struct Case {
+        std::string command;
+        std::string body;
+        std::optional<std::string> note;
+    };
+    const std::string unknown = "Which containers use the volumes is unknown: ";
+    const std::vector<Case> cases = {
+        {"ps -aq", "exit 1", unknown + "Docker isn’t running."},
+        {"ps -aq", "exec /bin/sleep 5", unknown + "Docker didn’t answer in time."},
+        {"ps -aq", "printf '\\n\\n'", std::nullopt}, // no containers at all
+        {"inspect", "echo 'Error: No such object' >&2; exit 1", unknown + "Docker isn’t running."},
+        {"inspect", "exec /bin/sleep 5", unknown + "Docker didn’t answer in time."},
+        {"inspect", "echo 'not json'", unknown + "Docker’s container details couldn’t be read."}};
+    for (const auto& [command, body, note] : cases) {
         SCOPED_TRACE(command + ": " + body);
         FakeDocker docker;
         docker.answer(command, body);
         auto scan = docker.scan(
             quickAt(command == "ps -aq" ? &Volumes::Timeouts::listContainers : &Volumes::Timeouts::inspectContainers));
-        EXPECT_EQ(scan.note, std::nullopt);
+        EXPECT_EQ(scan.note, note);
+        EXPECT_EQ(scan.usersKnown, !note);
         EXPECT_TRUE(scan.listed);
         ASSERT_EQ(scan.volumes.size(), 4u);
         for (const auto& volume : scan.volumes) EXPECT_EQ(volume.use(), ContainerVolume::Use::unused) << volume.name;
         EXPECT_EQ(scan.volumes[0].created, at("2024-03-05T09:11:12Z"));
     }
+}
+
+// A container that ended between `ps -aq` and `inspect` (a `--rm` one) fails the inspection
+// for itself alone: the others' mounts count.
+TEST(VolumesScan, PartialContainerInspectionCounts) {
+    FakeDocker docker;
+    docker.answer("inspect", cat("docker-container-inspect.json") + "; echo 'Error: No such object: gone' >&2; exit 1");
+    auto scan = docker.scan();
+    EXPECT_EQ(scan.note, std::nullopt);
+    EXPECT_TRUE(scan.usersKnown);
+    EXPECT_EQ(scan.volumes[0].use(), ContainerVolume::Use::running);
+    EXPECT_EQ(scan.volumes[1].use(), ContainerVolume::Use::stopped);
 }
 
 TEST(VolumesParsers, DiskUsageRows) {
@@ -316,6 +430,17 @@ TEST(VolumesRemove, FailuresAreReportedInOrder) {
               (std::vector<std::string>{"Error response from daemon: cannot remove container",
                                         "db: Error response from daemon: remove refused: volume is in use",
                                         "slow: it took too long", "silent: exit 1"}));
+}
+
+TEST(VolumesRemove, OnlyVolumesInUseSayWhyNoneWasDeleted) {
+    FakeDocker docker;
+    ContainerVolume compose = volume("shop_db", {user("shop-db-1", true), user("job", false)});
+    compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
+    auto outcome = Volumes::remove({compose, volume("cache", {user("a", true), user("b", true)})}, patient);
+    EXPECT_TRUE(outcome.deleted.empty());
+    EXPECT_EQ(outcome.failures,
+              (std::vector<std::string>{"db: in use by shop-db-1", "cache: in use by a, b"}));
+    EXPECT_TRUE(docker.calls().empty());
 }
 
 TEST(VolumesRemove, MissingToolStopsAtTheFirstVolume) {

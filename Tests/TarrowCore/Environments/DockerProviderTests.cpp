@@ -214,11 +214,23 @@ TEST(DockerParsers, LabelsWithCommasAndEqualsComeWholeFromTheInspection) {
     EXPECT_EQ(resources[0].devContainer->folder, "/home/me/dev,comma");
     EXPECT_EQ(resources[0].name, "dev,comma");
 
-    // The same container without its inspection: the text, cut as it is.
+    // The same container without its inspection: the text shows a value held a comma (a piece
+    // without "="), so no pair of it gives a group or a dev container.
     facts.inspections.clear();
     std::tie(resources, row) = Environments::parseDocker(lines({listing(dev, text)}), facts);
-    EXPECT_EQ(resources[0].devContainer->folder, "/home/me/dev");
-    EXPECT_EQ(resources[0].group, "forged");
+    EXPECT_EQ(resources[0].devContainer, std::nullopt);
+    EXPECT_EQ(resources[0].group, std::nullopt);
+    EXPECT_EQ(resources[0].name, "box");
+}
+
+TEST(DockerParsers, OneLineLabelTextThatShowsACommaInAValue) {
+    for (const auto& [text, ambiguous] : std::vector<std::pair<std::string, bool>>{
+             {"", false},
+             {"a=1,com.docker.compose.project=shop", false},
+             {"com.docker.volume.anonymous=", false},
+             {"folder=/home/me/dev,comma", true},
+             {"note=x,com.docker.compose.project=forged,com.docker.compose.project=shop", true}})
+        EXPECT_EQ(Environments::labelTextIsAmbiguous(text), ambiguous) << text;
 }
 
 TEST(DockerParsers, InspectLines) {
@@ -413,6 +425,9 @@ TEST(DockerProvider, EngineCpuCountIsKeptForTenMinutes) {
     EXPECT_EQ(provider.engineCPUs(now + 1000), std::nullopt); // the failure is kept too
     EXPECT_EQ(provider.engineCPUs(now + 1200), 4);
     EXPECT_EQ(docker.callsOf("info"), 3u);
+
+    docker.answer("info", "printf 'WARNING: No swap limit support\\n6\\n'");
+    EXPECT_EQ(provider.engineCPUs(now + 2000), 6); // a notice before the count
 }
 
 TEST(DockerProvider, RealEngineAgreesWithInspect) {

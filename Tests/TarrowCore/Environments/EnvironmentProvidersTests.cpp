@@ -281,6 +281,18 @@ TEST(PodmanProvider, ReadsNamesGroupsStatesAndStarts) {
     EXPECT_EQ(db.detail, "postgres:16");
 }
 
+// Recorded from rootful Podman 4.3: the listing asks for paused containers too.
+TEST(PodmanProvider, ListsPausedContainers) {
+    auto [resources, provider] = parse("Podman", ListingTools::read("recorded/podman-ps.json"));
+    ASSERT_EQ(resources.size(), 2u);
+    EXPECT_EQ(resources[0].name, "pplain");
+    EXPECT_EQ(resources[1].name, "ppaused");
+    EXPECT_EQ(resources[1].state, "paused");
+    EXPECT_EQ(resources[1].detail, "localhost/busy:latest");
+    EXPECT_TRUE(resources[1].started);
+    EXPECT_EQ(provider, (Provider{"Podman", true, true, 2, std::nullopt}));
+}
+
 TEST(AppleContainerProvider, TakesTheIdentityFromTheConfigurationOrTheObject) {
     const std::string out = ListingTools::read("container-list.json");
     auto [resources, provider] = parse("Apple container", out);

@@ -84,7 +84,7 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
     tools.add("docker", {"inspect", "--format", "{{json .}}", "c1"},
               R"({"Id":"c1","State":{"StartedAt":"2024-03-05T11:00:01Z"},"Config":{"Labels":null}})"
               "\n");
-    tools.add("podman", {"ps", "--format", "json"}, R"([{"Id":"p1","Names":["db"]}])");
+    tools.add("podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"}, R"([{"Id":"p1","Names":["db"]}])");
     tools.add("container", {"list", "--format", "json"}, R"([{"id":"a"}])");
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"l\",\"status\":\"Running\"}\n");
     EnvironmentScanner scanner(tools.runner(), "/nonexistent");
