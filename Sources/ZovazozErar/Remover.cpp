@@ -52,10 +52,11 @@ bool isPlainName(const std::string& name) { return name != "/" && name != "." &&
 bool restoreOne(const CleanupRecord::Moved& entry, const std::vector<std::string>& roots) {
     std::string name = Paths::name(entry.original);
     if (!isPlainName(name)) return false;
-    for (const auto& root : roots) {
+    const std::string parent = Files::parent(entry.original);
+    for (std::string root : roots) {
+        if (root.size() > 1 && root.back() == '/') root.pop_back();
         if (!Paths::isUnder(entry.original, root) || entry.original == root) continue;
         Removal::Folder rootFolder(Paths::real(root));
-        std::string parent = Files::parent(entry.original);
         Removal::Folder folder(rootFolder, parent.size() > root.size() ? parent.substr(root.size() + 1) : "", true);
         return Trash::restore(entry.inTrash, folder, name) == 0;
     }

@@ -433,7 +433,7 @@ TEST(Remover, RestoreOnlyIntoRealFoldersInsideTheRoots) {
 
     for (const char* swapped : {"/proj", "/other", "/third/deep"}) ::unlink((t.root + swapped).c_str());
     EXPECT_EQ(Remover::restore(result.moved, {t.outside}), 0) << "not inside the given roots";
-    EXPECT_EQ(Remover::restore(result.moved, {t.root}), 3);
+    EXPECT_EQ(Remover::restore(result.moved, {t.root + "/"}), 3) << "a root written with a trailing slash";
     EXPECT_EQ(Files::read(a), "a");
     EXPECT_EQ(Files::read(b), "b");
     EXPECT_EQ(Files::read(c), "c");
