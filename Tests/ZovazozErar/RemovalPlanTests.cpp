@@ -136,7 +136,8 @@ TEST(CleanupRecordJson, NamesThatAreNotUtf8KeepTheirBytesAndOldRecordsStillLoad)
              Case{"/r/bad\xff\xfe.txt", "/t/files/bad\xff\xfe.txt"},
              Case{"/r/\xc3(%41 latin-1 \xe9", "/t/files/\xc3(%41 latin-1 \xe9.2"},
          }) {
-        CleanupRecord record{.id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .moved = {{original, inTrash}}};
+        CleanupRecord record{
+            .id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .moved = {{original, inTrash}}};
         auto object = nlohmann::json::parse(record.json()); // the text is valid JSON, so valid UTF-8
         auto back = CleanupRecord::fromJson(object);
         ASSERT_TRUE(back) << original;
