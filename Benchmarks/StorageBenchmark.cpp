@@ -85,7 +85,7 @@ static void trashOf1GBFolder(benchmark::State& state) {
         Removal::Folder parent(base);
         auto outcome = Trash::put(parent, "big", folder);
         state.PauseTiming();
-        if (outcome.inTrash) Trash::restore(*outcome.inTrash, folder);
+        if (outcome.inTrash) Trash::restore(*outcome.inTrash, parent, "big");
         state.ResumeTiming();
     }
     Files::removeAll(base);

@@ -151,6 +151,8 @@ std::string join(std::string_view folder, std::string_view name);
 // The path with every byte other than letters, digits, "-", "_", ".", "~" and "/"
 // percent-encoded, as file URLs and the Trash's info files write paths.
 std::string percentEncoded(std::string_view path);
+// The bytes a percent-encoded text stands for; none when a "%" is not followed by two hex digits.
+std::optional<std::string> percentDecoded(std::string_view text);
 // The folder part of a path ("/a/b" → "/a", "b" → ".").
 std::string parent(std::string_view path);
 // The last component of a path, trailing slashes ignored ("/a/b/" → "b", "b" → "b",

@@ -14,6 +14,10 @@ public:
     // opened with O_NOFOLLOW, so a link anywhere on the way fails with ELOOP or ENOTDIR.
     // Invalid (fd() < 0, error() set) on failure.
     explicit Folder(const std::string& path);
+    // Opens the folder at `relative` (names joined by "/") inside `base` the same way, link
+    // by link refused; with `createMissing`, a missing folder on the way is made (0777 less the
+    // umask, as mkdir -p makes it) and opened without ever resolving a path again.
+    Folder(const Folder& base, const std::string& relative, bool createMissing);
     Folder(Folder&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
     Folder& operator=(Folder&&) = delete;
     Folder(const Folder&) = delete;
@@ -24,9 +28,15 @@ public:
     int error() const { return error_; } // errno of the failed open, 0 when open
 
 private:
+    void openBelow(int startFd, const std::string& relative, bool createMissing);
+
     int fd_ = -1;
     int error_ = 0;
 };
+
+// Whether the entry `name` of `folder` is missing: only an lstat relative to the held folder
+// that fails with ENOENT proves it; any other failure (a name too long, no access) does not.
+bool isMissing(const Folder& folder, const std::string& name);
 
 // Removes the entry `name` (one component, not "." or "..") of `folder` for good: a file,
 // link, FIFO or socket is unlinked; a folder is emptied depth-first and removed. A link is

@@ -21,13 +21,15 @@ std::string homeTrash();
 // filesystem: the home trash when it lies on the same filesystem, else that filesystem's
 // $topdir/.Trash/<uid> (only when .Trash is a sticky folder, not a link) or
 // $topdir/.Trash-<uid>. The info file is created first (never replacing one), then the item
-// is renamed in without replacing anything; a folder's size is added to the trash's
-// directorysizes cache. A link is moved as a link.
+// is renamed in without replacing anything; a name too long for its info file's name is cut
+// short inside the Trash (the info file keeps the original path). A folder's size is added to
+// the trash's directorysizes cache. A link is moved as a link.
 Outcome put(const Removal::Folder& folder, const std::string& name, const std::string& original);
 
-// Puts a trashed item back at `original` without replacing anything there (a dangling link
-// included), creating missing parent folders, and deletes its info file. Returns 0 or errno
-// (EEXIST when the place is taken).
-int restore(const std::string& inTrash, const std::string& original);
+// Puts a trashed item back as the entry `name` of `folder`, a folder held open (so a link
+// swapped in for it since cannot redirect the item), without replacing anything there (a
+// dangling link included), and deletes its info file. Returns 0 or errno (EEXIST when the
+// place is taken, ENOENT when the item is no longer in the Trash).
+int restore(const std::string& inTrash, const Removal::Folder& folder, const std::string& name);
 
 } // namespace Trash

@@ -1,6 +1,8 @@
 #include "ZovazozErar/CleanupRecord.h"
 
+#include "Platform/Files.h"
 #include "Support/JsonFields.h"
+#include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,13 +21,36 @@ std::optional<int64_t> integer(const nlohmann::json& object, const char* key) {
 
 } // namespace
 
+namespace {
+
+// A path that is not valid UTF-8 cannot be a JSON string as it is: its key holds the text
+// shown (each bad byte as U+FFFD) and the key with "Bytes" appended the exact bytes,
+// percent-encoded, so that undo finds the very name. Records written before have no such key.
+void writePath(StoredJson::Writer& out, const std::string& key, const std::string& path) {
+    out.field(key, path);
+    if (Text::validUtf8(path) != path) out.field(key + "Bytes", Files::percentEncoded(path));
+}
+
+std::optional<std::string> readPath(const nlohmann::json& object, const std::string& key) {
+    auto shown = JsonFields::text(object, key.c_str());
+    if (!shown) return std::nullopt;
+    auto exact = JsonFields::text(object, (key + "Bytes").c_str());
+    auto decoded = exact ? Files::percentDecoded(*exact) : std::nullopt;
+    return decoded ? *decoded : *shown;
+}
+
+} // namespace
+
 void CleanupRecord::Moved::write(StoredJson::Writer& out) const {
-    out.beginObject().field("original", original).field("inTrash", inTrash).endObject();
+    out.beginObject();
+    writePath(out, "original", original);
+    writePath(out, "inTrash", inTrash);
+    out.endObject();
 }
 
 std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromJson(const nlohmann::json& object) {
-    auto original = JsonFields::text(object, "original");
-    auto inTrash = JsonFields::text(object, "inTrash");
+    auto original = readPath(object, "original");
+    auto inTrash = readPath(object, "inTrash");
     if (!original || !inTrash) return std::nullopt;
     return Moved{*original, *inTrash};
 }

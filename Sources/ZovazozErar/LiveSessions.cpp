@@ -53,7 +53,8 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     for (const auto& name : *names) {
         auto pid = pidOfName(name);
         if (!pid || !isAlive(*pid)) continue;
-        auto text = Files::read(configDir + "/sessions/" + name);
+        // Bounded: a session file is a small record, whatever size a stray file there has.
+        auto text = Files::read(configDir + "/sessions/" + name, Files::documentLimit);
         if (!text) continue;
         auto object = nlohmann::json::parse(*text, nullptr, false);
         if (object.is_discarded() || !object.is_object()) continue;

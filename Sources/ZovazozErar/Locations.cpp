@@ -27,6 +27,14 @@ std::optional<std::string> tempRoot(const std::string& base) {
 
 } // namespace
 
+std::vector<std::string> Locations::roots(const std::vector<std::string>& workspaces) const {
+    std::vector<std::string> out{configDir, appDir, cliVersions};
+    out.insert(out.end(), tempRoots.begin(), tempRoots.end());
+    out.insert(out.end(), workspaces.begin(), workspaces.end());
+    if (codexHome) out.push_back(*codexHome);
+    return out;
+}
+
 Locations Locations::make(Locations paths) {
     paths.home = Paths::real(paths.home);
     paths.configDir = Paths::real(paths.configDir);

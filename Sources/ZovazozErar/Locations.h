@@ -16,6 +16,10 @@ struct Locations {
     std::optional<std::string> codexHome;
     std::optional<std::string> codexAppDir;
 
+    // The roots a scan looks into and a clean-up stays inside, in this order: configDir,
+    // appDir, cliVersions, the temp roots, the given workspace folders, codexHome when set.
+    std::vector<std::string> roots(const std::vector<std::string>& workspaces = {}) const;
+
     // The same locations with every path made canonical (`Paths::real`).
     static Locations make(Locations paths);
 

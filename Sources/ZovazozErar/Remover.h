@@ -15,7 +15,7 @@
 namespace ZovazozErar::Remover {
 
 struct Result {
-    std::vector<std::string> removed;        // gone: removed, trashed, or already missing
+    std::vector<std::string> removed;        // gone: removed, trashed, or already missing from its held folder
     std::vector<std::string> failed;         // still there after a failed attempt
     std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
     std::vector<CleanupRecord::Moved> moved; // where the Trash put each trashed path
@@ -26,9 +26,11 @@ struct Result {
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles);
 
-// Puts trashed entries back where they were; an entry whose Trash copy is gone or whose
-// original place is taken again is left alone. Returns how many were put back.
-int restore(const std::vector<CleanupRecord::Moved>& moved);
+// Puts trashed entries back where they were, but only into real folders strictly inside one of
+// `roots` (no link on the way from the root; missing folders are made); an entry whose Trash
+// copy is gone, whose original place is taken again or no longer such a folder is left alone.
+// Returns how many were put back.
+int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots);
 
 // How many entries still have their copy in the Trash.
 int stillInTrash(const std::vector<CleanupRecord::Moved>& moved);

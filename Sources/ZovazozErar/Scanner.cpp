@@ -110,10 +110,9 @@ Scan Scanner::run() {
     });
     for (const auto& item : scan.items) scan.totalBytes += item.bytes;
     scan.freeBytes = freeSpace();
-    scan.roots = {loc_.configDir, loc_.appDir, loc_.cliVersions};
-    scan.roots.insert(scan.roots.end(), loc_.tempRoots.begin(), loc_.tempRoots.end());
-    for (const auto& target : targets) scan.roots.push_back(target.path);
-    if (loc_.codexHome) scan.roots.push_back(*loc_.codexHome);
+    std::vector<std::string> workspaces;
+    for (const auto& target : targets) workspaces.push_back(target.path);
+    scan.roots = loc_.roots(workspaces);
     scan.date = now_;
     scan.isPartial = isPartial_;
     return scan;

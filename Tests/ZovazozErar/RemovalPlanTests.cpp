@@ -125,3 +125,32 @@ TEST(CleanupRecordJson, RoundTripUnknownKeysAndRequiredMoved) {
     EXPECT_FALSE(CleanupRecord::fromJson(object));
     EXPECT_FALSE(CleanupRecord::Moved::fromJson(nlohmann::json::parse(R"({"original":"/a"})")));
 }
+
+TEST(CleanupRecordJson, NamesThatAreNotUtf8KeepTheirBytesAndOldRecordsStillLoad) {
+    struct Case {
+        std::string original;
+        std::string inTrash;
+    };
+    for (const auto& [original, inTrash] : {
+             Case{"/r/plain name ü", "/t/files/plain name ü"},
+             Case{"/r/bad\xff\xfe.txt", "/t/files/bad\xff\xfe.txt"},
+             Case{"/r/\xc3(%41 latin-1 \xe9", "/t/files/\xc3(%41 latin-1 \xe9.2"},
+         }) {
+        CleanupRecord record{
+            .id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .moved = {{original, inTrash}}};
+        auto object = nlohmann::json::parse(record.json()); // the text is valid JSON, so valid UTF-8
+        auto back = CleanupRecord::fromJson(object);
+        ASSERT_TRUE(back) << original;
+        EXPECT_EQ(back->moved, record.moved) << "byte for byte: " << original;
+        const auto& moved = object["moved"][0];
+        EXPECT_EQ(moved["original"].get<std::string>().find('\xff'), std::string::npos) << "shown lossy";
+    }
+
+    // A record written before the exact bytes were kept: U+FFFD stays what it was.
+    auto old = nlohmann::json::parse(
+        R"({"id":"A","date":"2027-01-15T08:00:00Z","action":"trash","items":1,"bytes":1,"failed":0,"skipped":0,)"
+        R"("titles":["x"],"moved":[{"original":"/r/a\ufffd%41","inTrash":"/t/files/a\ufffd%41"}],"restored":false})");
+    auto loaded = CleanupRecord::fromJson(old);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->moved, (std::vector<CleanupRecord::Moved>{{"/r/a\xEF\xBF\xBD%41", "/t/files/a\xEF\xBF\xBD%41"}}));
+}

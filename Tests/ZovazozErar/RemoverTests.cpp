@@ -3,18 +3,25 @@
 #include "ZovazozErar/Paths.h"
 
 #include "Platform/Files.h"
+#include "Platform/Removal.h"
 #include "Platform/Trash.h"
+#include "Support/Text.h"
 #include "System/Shell.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <functional>
+#include <set>
+#include <thread>
 
 using namespace ZovazozErar;
 
@@ -74,6 +81,23 @@ struct Tree {
 
 void link(const std::string& target, const std::string& at) { ASSERT_EQ(::symlink(target.c_str(), at.c_str()), 0); }
 
+// The contents of the file `name` in a held folder, read without resolving its path.
+std::optional<std::string> readAt(const Removal::Folder& folder, const std::string& name) {
+    int fd = ::openat(folder.fd(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    char buffer[256];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return n < 0 ? std::nullopt : std::optional<std::string>(std::string(buffer, static_cast<size_t>(n)));
+}
+
+void writeAt(const Removal::Folder& folder, const std::string& name, const std::string& text) {
+    int fd = ::openat(folder.fd(), name.c_str(), O_CREAT | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
 std::string trashInfoOf(const std::string& inTrash) {
     std::string trash = Files::parent(Files::parent(inTrash));
     return trash + "/info/" + Paths::name(inTrash) + ".trashinfo";
@@ -87,23 +111,21 @@ TEST(Remover, HeldRemovedAndFailedToTheTrash) {
     std::string settings = t.write(".claude/settings.json", "{}");
     std::string folder = t.write("proj/old/a.txt", "aaa");
     t.write("proj/old/b/c.txt", "ccc");
-    // A name so long that its info file's name cannot exist.
-    std::string tooLong = t.root + "/proj/" + std::string(250, 'n');
-    ::close(::open(tooLong.c_str(), O_CREAT | O_WRONLY, 0644));
+    // Below a file: the parent cannot be held, so nothing proves the path gone.
+    std::string belowAFile = t.write("proj/file.txt") + "/child";
     LiveSessions live;
     live.ids = {"s1"};
     auto before = listing(t.outside);
 
-    auto result = t.remove({Files::parent(held), settings, t.root + "/proj/old", tooLong, t.root + "/proj/gone"},
+    auto result = t.remove({Files::parent(held), settings, t.root + "/proj/old", belowAFile, t.root + "/proj/gone"},
                            RemovalAction::trash, live);
     EXPECT_EQ(result.held, (std::vector<std::string>{Files::parent(held), settings}));
     EXPECT_EQ(result.removed, (std::vector<std::string>{t.root + "/proj/old", t.root + "/proj/gone"}));
-    EXPECT_EQ(result.failed, std::vector<std::string>{tooLong});
+    EXPECT_EQ(result.failed, std::vector<std::string>{belowAFile});
     ASSERT_EQ(result.moved.size(), 1u) << "a path already missing leaves nothing to undo";
     EXPECT_TRUE(Files::exists(held));
     EXPECT_TRUE(Files::exists(settings));
     EXPECT_FALSE(Files::exists(folder));
-    EXPECT_TRUE(Files::exists(tooLong));
     EXPECT_EQ(listing(t.outside), before);
 
     const auto& moved = result.moved[0];
@@ -115,7 +137,7 @@ TEST(Remover, HeldRemovedAndFailedToTheTrash) {
     EXPECT_NE(sizes.find(" " + Paths::name(moved.inTrash) + "\n"), std::string::npos) << sizes;
 
     EXPECT_EQ(Remover::stillInTrash(result.moved), 1);
-    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Remover::restore(result.moved, {t.root}), 1);
     EXPECT_EQ(Files::read(folder), "aaa");
     EXPECT_EQ(Files::read(t.root + "/proj/old/b/c.txt"), "ccc");
     EXPECT_FALSE(Files::exists(trashInfoOf(moved.inTrash)));
@@ -134,7 +156,7 @@ TEST(Remover, RestoreNeverOverwrites) {
     t.write("a.txt", "new");            // the place is taken again
     link(t.root + "/nowhere", b);       // by a dangling link
     Files::removeAll(t.root + "/deep"); // the parent folder was deleted
-    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Remover::restore(result.moved, {t.root}), 1);
     EXPECT_EQ(Files::read(a), "new");
     EXPECT_TRUE(Files::linkInfo(b)->isSymlink);
     EXPECT_EQ(Files::read(c), "c");
@@ -234,7 +256,7 @@ TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
     auto info = Files::read(trashInfoOf(result.moved[0].inTrash)).value_or("");
     EXPECT_NE(info.find("Path=" + base.substr(std::string("/dev/shm/").size()) + "/item\n"), std::string::npos) << info;
     EXPECT_EQ(Files::linkInfo(trash)->mode & 0777, 0700u);
-    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Remover::restore(result.moved, {base}), 1);
     Files::removeAll(base);
     if (!hadTrash) Files::removeAll(trash);
 }
@@ -249,5 +271,170 @@ TEST(Remover, DesktopTrashListsWhatWasTrashed) {
     auto listed = Shell::tool("gio", {"trash", "--list"}, 10);
     ASSERT_TRUE(listed && listed->ok());
     EXPECT_NE(listed->out.find(file), std::string::npos) << listed->out;
-    EXPECT_EQ(Remover::restore(result.moved), 1);
+    EXPECT_EQ(Remover::restore(result.moved, {t.root}), 1);
+}
+
+TEST(Remover, PathsLongerThanPathMaxAreRemovedForRealAndPutBack) {
+    for (auto action : {RemovalAction::permanent, RemovalAction::trash}) {
+        Tree t;
+        std::string relative;
+        for (char c = 'a'; c < 'a' + 22; ++c) relative += "/" + std::string(200, c);
+        const std::string deepPath = t.root + relative;
+        ASSERT_GT(deepPath.size(), static_cast<size_t>(PATH_MAX));
+        Removal::Folder rootFolder(t.root);
+        Removal::Folder deep(rootFolder, relative.substr(1), true);
+        ASSERT_TRUE(deep.isOpen()) << deep.error();
+        writeAt(deep, "leaf.txt", "deep");
+        ASSERT_EQ(::mkdirat(deep.fd(), "sub", 0755), 0);
+        Removal::Folder sub(deep, "sub", false);
+        writeAt(sub, "inner.txt", "inner");
+
+        const std::vector<std::string> paths{deepPath + "/leaf.txt", deepPath + "/sub"};
+        auto result = t.remove(paths, action);
+        EXPECT_EQ(result.removed, paths) << "action " << rawValue(action);
+        EXPECT_TRUE(result.failed.empty());
+        EXPECT_TRUE(Removal::isMissing(deep, "leaf.txt")) << "reported removed, so gone";
+        EXPECT_TRUE(Removal::isMissing(deep, "sub"));
+        if (action == RemovalAction::trash) {
+            ASSERT_EQ(result.moved.size(), 2u);
+            EXPECT_EQ(Remover::restore(result.moved, {t.root}), 2);
+            EXPECT_EQ(readAt(deep, "leaf.txt"), "deep");
+            EXPECT_EQ(readAt(Removal::Folder(deep, "sub", false), "inner.txt"), "inner");
+        }
+        Removal::removeEntry(rootFolder, relative.substr(1, 200)); // too deep for removal by path
+    }
+}
+
+TEST(Remover, AParentSwappedForALinkIsNeverReportedRemovedWhileStillThere) {
+    Tree t;
+    auto before = listing(t.outside);
+    const std::string swapped = t.root + "/swap";
+    const std::string away = t.root + "/swap-away";
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 50; ++i) paths.push_back(t.write("swap/f" + std::to_string(i) + ".txt"));
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            while (!stop) {
+                if (::rename(swapped.c_str(), away.c_str()) != 0) continue;
+                ::symlink(t.outside.c_str(), swapped.c_str());
+                std::this_thread::yield();
+                ::unlink(swapped.c_str());
+                ::rename(away.c_str(), swapped.c_str());
+            }
+        });
+        auto action = round % 2 == 0 ? RemovalAction::permanent : RemovalAction::trash;
+        auto result = t.remove(paths, action);
+        stop = true;
+        swapper.join();
+        for (const auto& path : result.removed)
+            EXPECT_FALSE(Files::linkInfo(path)) << "reported removed but still there: " << path;
+        EXPECT_EQ(result.removed.size() + result.failed.size() + result.held.size(), paths.size());
+        Files::removeAll(swapped);
+    }
+    EXPECT_EQ(listing(t.outside), before);
+}
+
+TEST(Remover, TheTrashWorksWhenTheHomeIsReachedThroughALink) {
+    TempDir dir;
+    const std::string base = Paths::real(dir.path());
+    dir.write("var/home/u/root/proj/old.txt", "old");
+    link("var/home", base + "/home");
+    ScopedEnvironment home("HOME", (base + "/home/u").c_str());
+    ScopedEnvironment data("XDG_DATA_HOME", nullptr);
+    const std::string root = base + "/var/home/u/root";
+    RemovalPlan plan;
+    plan.paths = {root + "/proj/old.txt"};
+    plan.roots = {root};
+
+    auto result = Remover::remove(plan, RemovalAction::trash, {}, root + "/.claude", std::nullopt, false);
+    EXPECT_EQ(result.removed, plan.paths);
+    EXPECT_TRUE(result.failed.empty());
+    ASSERT_EQ(result.moved.size(), 1u);
+    EXPECT_EQ(result.moved[0].inTrash, base + "/var/home/u/.local/share/Trash/files/old.txt");
+    EXPECT_EQ(Remover::restore(result.moved, {root}), 1);
+    EXPECT_EQ(Files::read(plan.paths[0]), "old");
+}
+
+TEST(Remover, NamesTooLongForAnInfoFileAreShortenedInTheTrashAndPutBack) {
+    Tree t;
+    const std::string shared(245, 'n');
+    std::string accents;
+    for (int i = 0; i < 125; ++i) accents += "é"; // 250 bytes, two to a character
+    // Written in place: a temporary name beside them would be too long.
+    Files::makeDirectories(t.root + "/proj/" + std::string(250, 'd'));
+    Removal::Folder proj(t.root + "/proj");
+    writeAt(proj, shared + "12345", "first");
+    writeAt(proj, shared + "67890", "second");
+    writeAt(proj, accents, "accents");
+    writeAt(Removal::Folder(proj, std::string(250, 'd'), false), "inner.txt", "inner");
+    const std::vector<std::string> paths{t.root + "/proj/" + shared + "12345", t.root + "/proj/" + shared + "67890",
+                                         t.root + "/proj/" + accents, t.root + "/proj/" + std::string(250, 'd')};
+    auto result = t.remove(paths, RemovalAction::trash);
+    EXPECT_EQ(result.removed, paths);
+    EXPECT_TRUE(result.failed.empty());
+    ASSERT_EQ(result.moved.size(), paths.size());
+    std::set<std::string> names;
+    for (const auto& moved : result.moved) {
+        std::string name = Paths::name(moved.inTrash);
+        names.insert(name);
+        EXPECT_LE(name.size(), 245u) << name;
+        EXPECT_EQ(Text::validUtf8(name), name) << "cut between characters";
+        auto info = Files::read(trashInfoOf(moved.inTrash));
+        ASSERT_TRUE(info) << name;
+        EXPECT_NE(info->find("\nPath=" + Files::percentEncoded(moved.original) + "\n"), std::string::npos) << *info;
+    }
+    EXPECT_EQ(names.size(), paths.size()) << "each its own name";
+
+    EXPECT_EQ(Remover::restore(result.moved, {t.root}), static_cast<int>(paths.size()));
+    EXPECT_EQ(Files::read(paths[0]), "first");
+    EXPECT_EQ(Files::read(paths[1]), "second");
+    EXPECT_EQ(Files::read(paths[2]), "accents");
+    EXPECT_EQ(Files::read(paths[3] + "/inner.txt"), "inner");
+    for (const auto& moved : result.moved) EXPECT_FALSE(Files::linkInfo(trashInfoOf(moved.inTrash)));
+}
+
+TEST(Remover, NamesThatAreNotUtf8AreUndoneByteForByteFromTheRecord) {
+    Tree t;
+    const std::string bad = t.write("proj/bad\xff\xfe name.txt", "bytes");
+    auto result = t.remove({bad}, RemovalAction::trash);
+    ASSERT_EQ(result.moved.size(), 1u);
+    CleanupRecord record{.id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .moved = result.moved};
+    auto stored = CleanupRecord::fromJson(nlohmann::json::parse(record.json()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Remover::stillInTrash(stored->moved), 1);
+    EXPECT_EQ(Remover::restore(stored->moved, {t.root}), 1);
+    EXPECT_EQ(Files::read(bad), "bytes");
+    EXPECT_EQ(Remover::stillInTrash(stored->moved), 0);
+}
+
+TEST(Remover, RestoreOnlyIntoRealFoldersInsideTheRoots) {
+    Tree t;
+    auto before = listing(t.outside);
+    const std::string a = t.write("proj/a.txt", "a");
+    const std::string b = t.write("other/b.txt", "b");
+    const std::string c = t.write("third/deep/c.txt", "c");
+    auto result = t.remove({a, b, c}, RemovalAction::trash);
+    ASSERT_EQ(result.moved.size(), 3u);
+    // Each parent is replaced by a link: out of the roots, to another folder inside them, and
+    // a deeper one to a folder outside.
+    ASSERT_EQ(::rename((t.root + "/proj").c_str(), (t.root + "/proj-away").c_str()), 0);
+    link(t.outside, t.root + "/proj");
+    Files::makeDirectories(t.root + "/elsewhere");
+    ASSERT_EQ(::rename((t.root + "/other").c_str(), (t.root + "/other-away").c_str()), 0);
+    link(t.root + "/elsewhere", t.root + "/other");
+    Files::removeAll(t.root + "/third/deep");
+    link(t.outside + "/folder", t.root + "/third/deep");
+
+    EXPECT_EQ(Remover::restore(result.moved, {t.root}), 0);
+    EXPECT_EQ(listing(t.outside), before);
+    EXPECT_TRUE(Files::list(t.root + "/elsewhere").empty());
+    EXPECT_EQ(Remover::stillInTrash(result.moved), 3) << "kept in the Trash";
+
+    for (const char* swapped : {"/proj", "/other", "/third/deep"}) ::unlink((t.root + swapped).c_str());
+    EXPECT_EQ(Remover::restore(result.moved, {t.outside}), 0) << "not inside the given roots";
+    EXPECT_EQ(Remover::restore(result.moved, {t.root + "/"}), 3) << "a root written with a trailing slash";
+    EXPECT_EQ(Files::read(a), "a");
+    EXPECT_EQ(Files::read(b), "b");
+    EXPECT_EQ(Files::read(c), "c");
 }

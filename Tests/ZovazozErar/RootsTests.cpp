@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,4 +182,23 @@ TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFold
                                                           {"/", true},
                                                           {"/c/abcd", false}})
         EXPECT_EQ(live.owns(path), owned) << path;
+}
+
+TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {
+    TempDir dir;
+    const std::string huge = dir / ("sessions/" + std::to_string(::getpid()) + ".json");
+    Files::makeDirectories(dir / "sessions");
+    int fd = ::open(huge.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, int64_t{2} << 30), 0) << "a 2 GB sparse file";
+    ::close(fd);
+    Files::makeDirectories(dir / "work");
+    dir.write("sessions/1.json", sessionFile("s1", dir / "work")); // pid 1 lives
+
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    LiveSessions live = LiveSessions::load(dir.path(), false, {});
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(live.ids, std::set<std::string>{"s1"}) << "the other sessions still count";
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kilobytes of peak memory added";
 }

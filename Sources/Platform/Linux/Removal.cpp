@@ -64,16 +64,36 @@ Folder::Folder(const std::string& path) {
         error_ = EINVAL;
         return;
     }
-    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    int root = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
         error_ = errno;
         return;
     }
-    size_t start = 1;
-    while (start < path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string component = path.substr(start, end - start);
+    openBelow(root, path.substr(1), false);
+}
+
+Folder::Folder(const Folder& base, const std::string& relative, bool createMissing) {
+    if (!base.isOpen()) {
+        error_ = base.error() ? base.error() : EBADF;
+        return;
+    }
+    int start = ::fcntl(base.fd(), F_DUPFD_CLOEXEC, 0);
+    if (start < 0) {
+        error_ = errno;
+        return;
+    }
+    openBelow(start, relative, createMissing);
+}
+
+// Walks `relative` from `startFd` (which it takes over) one component at a time: each step
+// is relative to the folder held before it, so a path of any length can be opened.
+void Folder::openBelow(int startFd, const std::string& relative, bool createMissing) {
+    int fd = startFd;
+    size_t start = 0;
+    while (start < relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string::npos) end = relative.size();
+        std::string component = relative.substr(start, end - start);
         start = end + 1;
         if (component.empty()) continue;
         if (!isPlainName(component)) {
@@ -81,7 +101,11 @@ Folder::Folder(const std::string& path) {
             error_ = EINVAL;
             return;
         }
-        int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd, component.c_str(), flags);
+        if (next < 0 && errno == ENOENT && createMissing &&
+            (::mkdirat(fd, component.c_str(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(fd, component.c_str(), flags);
         int error = errno;
         ::close(fd);
         if (next < 0) {
@@ -103,6 +127,11 @@ int removeEntry(const Folder& folder, const std::string& name) {
     struct stat self {};
     if (::fstat(folder.fd(), &self) != 0) return errno;
     return removeAt(folder.fd(), name.c_str(), self.st_dev);
+}
+
+bool isMissing(const Folder& folder, const std::string& name) {
+    struct stat st {};
+    return folder.isOpen() && ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
 }
 
 } // namespace Removal

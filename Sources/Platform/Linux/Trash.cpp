@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <string_view>
 #include <vector>
@@ -34,6 +36,24 @@ bool ownFolder(const std::string& path) {
     return info && info->isDirectory && info->owner == ::getuid();
 }
 
+// The longest name an item may take inside the Trash: its info file adds ".trashinfo" and
+// must still fit NAME_MAX.
+constexpr size_t longestTrashName = NAME_MAX - std::string_view(".trashinfo").size();
+
+// The name of the `attempt`th try to claim a place in the Trash: the item's own name, cut
+// short where it would not fit (not inside a UTF-8 sequence; the info file keeps the
+// original path), with "." and the attempt added from the second try on so it is unique.
+std::string trashName(const std::string& name, int attempt) {
+    std::string suffix = attempt == 1 ? "" : "." + std::to_string(attempt);
+    size_t cut = std::min(name.size(), longestTrashName - suffix.size());
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return name.substr(0, cut) + suffix;
+}
+
+// The path with its links resolved, so that folders held open from "/" (never through a
+// link) can be reached by it; unchanged when it cannot be resolved.
+std::string resolved(const std::string& path) { return Files::realPath(path).value_or(path); }
+
 struct Place {
     std::string folder; // the trash folder holding files/ and info/
     std::string topdir; // for a trash on another filesystem: its top folder; empty for the home trash
@@ -51,11 +71,14 @@ std::string topFolder(const std::string& path, dev_t device) {
     return current;
 }
 
+// Where an item at `original` (its parent folder's links resolved) on `device` goes. The home
+// and the mount's top folder are compared and opened with their links resolved: a home
+// reached through a link (/home -> var/home) is still the home trash.
 std::optional<Place> placeFor(const std::string& original, dev_t device) {
     std::string home = homeTrash();
     Files::makeDirectories(Files::parent(home), 0700);
     struct stat st {};
-    if (ownFolder(home) && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) return Place{home, ""};
+    if (ownFolder(home) && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) return Place{resolved(home), ""};
     std::string top = topFolder(original, device);
     std::string uid = std::to_string(::getuid());
     std::string shared = Files::join(top, ".Trash");
@@ -143,7 +166,8 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
     if (!folder.isOpen()) return {std::nullopt, folder.error() ? folder.error() : EBADF};
     struct stat item {};
     if (::fstatat(folder.fd(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {std::nullopt, errno};
-    auto place = placeFor(original, item.st_dev);
+    std::string realOriginal = Files::join(resolved(Files::parent(original)), name);
+    auto place = placeFor(realOriginal, item.st_dev);
     if (!place) return {std::nullopt, EXDEV};
     std::string files = place->folder + "/files";
     std::string info = place->folder + "/info";
@@ -153,12 +177,12 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
 
     // The info file claims the name; Path is relative to the top folder for a trash there.
     std::string recorded = place->topdir.empty()  ? original
-                           : place->topdir == "/" ? original.substr(1)
-                                                  : original.substr(place->topdir.size() + 1);
+                           : place->topdir == "/" ? realOriginal.substr(1)
+                                                  : realOriginal.substr(place->topdir.size() + 1);
     std::string content =
         "[Trash Info]\nPath=" + Files::percentEncoded(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
     for (int attempt = 1; attempt <= 1000; ++attempt) {
-        std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
+        std::string candidate = trashName(name, attempt);
         std::string infoPath = info + "/" + candidate + ".trashinfo";
         if (int error = createInfo(infoPath, content)) {
             if (error == EEXIST) continue;
@@ -184,17 +208,17 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
     return {std::nullopt, EEXIST};
 }
 
-int restore(const std::string& inTrash, const std::string& original) {
-    if (!Files::linkInfo(inTrash)) return ENOENT;
-    if (Files::linkInfo(original)) return EEXIST;
-    Files::makeDirectories(Files::parent(original));
-    if (::renameat2(AT_FDCWD, inTrash.c_str(), AT_FDCWD, original.c_str(), RENAME_NOREPLACE) != 0) return errno;
+int restore(const std::string& inTrash, const Removal::Folder& folder, const std::string& name) {
+    if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
     std::string filesFolder = Files::parent(inTrash);
+    std::string trashed = inTrash.substr(inTrash.rfind('/') + 1);
+    Removal::Folder files(filesFolder);
+    if (!files.isOpen()) return files.error();
+    if (::renameat2(files.fd(), trashed.c_str(), folder.fd(), name.c_str(), RENAME_NOREPLACE) != 0) return errno;
     if (filesFolder.ends_with("/files")) {
         std::string trashFolder = Files::parent(filesFolder);
-        std::string name = inTrash.substr(filesFolder.size() + 1);
-        ::unlink((trashFolder + "/info/" + name + ".trashinfo").c_str());
-        updateDirectorySizes(trashFolder, name, "");
+        ::unlink((trashFolder + "/info/" + trashed + ".trashinfo").c_str());
+        updateDirectorySizes(trashFolder, trashed, "");
     }
     return 0;
 }

@@ -96,7 +96,11 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
 }
 
 void StorageModel::undo(const CleanupRecord& record) {
-    const int count = Remover::restore(record.moved);
+    // Back only inside the folders a clean-up may touch: the standard ones and, once a scan
+    // has run, its project folders too.
+    std::vector<std::string> roots = services_.locations(codexEnabled_).roots();
+    if (scan_) roots.insert(roots.end(), scan_->roots.begin(), scan_->roots.end());
+    const int count = Remover::restore(record.moved, roots);
     auto found =
         std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == record.id; });
     if (found != history_.end()) {

@@ -168,7 +168,7 @@ public:
     std::optional<ZovazozErar::RemovalPlan> plan(const CleanupRequest& request) const;
     // Starts the clean-up unless one runs or there is no scan.
     void perform(const CleanupRequest& request, ZovazozErar::RemovalAction action);
-    // Puts the record's trashed entries back and marks it restored.
+    // Puts the record's trashed entries back, only inside the clean-up roots, and marks it restored.
     void undo(const ZovazozErar::CleanupRecord& record);
     // The history records of the assistant filter.
     std::vector<ZovazozErar::CleanupRecord> shownHistory() const;
