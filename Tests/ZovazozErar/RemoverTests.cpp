@@ -291,7 +291,7 @@ TEST(Remover, PathsLongerThanPathMaxAreRemovedForRealAndPutBack) {
 
         const std::vector<std::string> paths{deepPath + "/leaf.txt", deepPath + "/sub"};
         auto result = t.remove(paths, action);
-        EXPECT_EQ(result.removed, paths) << "action " << rawValue(action);
+        EXPECT_EQ(result.removed, paths) << "action " << StoredJson::nameOf(action);
         EXPECT_TRUE(result.failed.empty());
         EXPECT_TRUE(Removal::isMissing(deep, "leaf.txt")) << "reported removed, so gone";
         EXPECT_TRUE(Removal::isMissing(deep, "sub"));

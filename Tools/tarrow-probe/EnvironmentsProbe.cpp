@@ -25,7 +25,7 @@ nlohmann::json devContainerJson(const std::optional<DevContainer>& dev) {
 
 nlohmann::json resourceJson(const Resource& resource) {
     return {{"id", resource.id},
-            {"kind", Resource::kindText(resource.kind)},
+            {"kind", StoredJson::nameOf(resource.kind)},
             {"name", resource.name},
             {"detail", resource.detail},
             {"provider", resource.provider},

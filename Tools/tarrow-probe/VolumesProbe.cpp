@@ -20,7 +20,7 @@ nlohmann::json instantOrNull(const std::optional<Instant>& instant) {
 nlohmann::json linkJson(const std::optional<Attribution>& link) {
     if (!link) return nullptr;
     return {{"session", link->sessionId},
-            {"how", Attribution::howText(link->how)},
+            {"how", StoredJson::nameOf(link->how)},
             {"started", link->started},
             {"command", link->command ? nlohmann::json(*link->command) : nlohmann::json()},
             {"at", instantOrNull(link->at)}};

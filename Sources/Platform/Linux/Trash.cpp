@@ -44,7 +44,8 @@ constexpr size_t longestTrashName = NAME_MAX - std::string_view(".trashinfo").si
 // short where it would not fit (not inside a UTF-8 sequence; the info file keeps the
 // original path), with "." and the attempt added from the second try on so it is unique.
 std::string trashName(const std::string& name, int attempt) {
-    std::string suffix = attempt == 1 ? "" : "." + std::to_string(attempt);
+    std::string suffix;
+    if (attempt > 1) suffix.append(".").append(std::to_string(attempt));
     size_t cut = std::min(name.size(), longestTrashName - suffix.size());
     while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     return name.substr(0, cut) + suffix;

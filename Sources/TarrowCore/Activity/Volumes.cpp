@@ -147,7 +147,7 @@ std::optional<std::vector<ContainerVolume>> parseVolumeList(std::string_view tex
         volume.labels = labelsOf(row);
         volumes.push_back(std::move(volume));
     }
-    if (!read && volumes.empty() && !trimmed(text).empty()) return std::nullopt;
+    if (!read && volumes.empty() && !Text::trimmed(text).empty()) return std::nullopt;
     return volumes;
 }
 
