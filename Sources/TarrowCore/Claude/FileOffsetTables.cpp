@@ -18,15 +18,25 @@ std::vector<std::string> splitLines(std::string_view text) {
     return out;
 }
 
+// The offset and ids of a row, from its columns `first` and `first + 1`.
+FileOffset fileOffset(const IndexStore::Row& row, int first) {
+    int64_t offset = row.integer(first);
+    return FileOffset{offset < 0 ? 0 : static_cast<uint64_t>(offset), splitLines(Text::validUtf8(row.text(first + 1)))};
+}
+
 } // namespace
 
 std::map<std::string, FileOffset> offsets(IndexStore& store, const std::string& kind) {
     std::map<std::string, FileOffset> out;
-    store.query("SELECT path, offset, ids FROM file_offsets WHERE kind = ?", {kind}, [&](const IndexStore::Row& row) {
-        int64_t offset = row.integer(1);
-        out[Text::validUtf8(row.text(0))] =
-            FileOffset{offset < 0 ? 0 : static_cast<uint64_t>(offset), splitLines(Text::validUtf8(row.text(2)))};
-    });
+    store.query("SELECT path, offset, ids FROM file_offsets WHERE kind = ?", {kind},
+                [&](const IndexStore::Row& row) { out[Text::validUtf8(row.text(0))] = fileOffset(row, 1); });
+    return out;
+}
+
+std::optional<FileOffset> offset(IndexStore& store, const std::string& kind, const std::string& path) {
+    std::optional<FileOffset> out;
+    store.query("SELECT offset, ids FROM file_offsets WHERE kind = ? AND path = ?", {kind, path},
+                [&](const IndexStore::Row& row) { out = fileOffset(row, 0); });
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,7 @@ struct FileOffset {
 
 // The files one reader ("usage", "history", "codex") has read, by path.
 std::map<std::string, FileOffset> offsets(IndexStore& store, const std::string& kind);
+// One file's row, none when there is none.
+std::optional<FileOffset> offset(IndexStore& store, const std::string& kind, const std::string& path);
 
 } // namespace FileOffsetTables

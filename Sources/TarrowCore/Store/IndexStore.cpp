@@ -257,6 +257,15 @@ bool IndexStore::Writer::run(const char* sql, const std::vector<Value>& values) 
     return !failed_;
 }
 
+void IndexStore::snapshot(const std::function<void()>& body) {
+    std::lock_guard guard(lock_);
+    // Without a transaction (no connection, or BEGIN refused) the reads still run, each alone.
+    const bool begun = db_ != nullptr && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    body();
+    if (begun && db_ != nullptr && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 bool IndexStore::transaction(const std::function<void(Writer&)>& body) {
     std::lock_guard guard(lock_);
     if (db_ == nullptr) return false;

@@ -8,7 +8,9 @@
 // One connection, one lock held for the whole of every operation. Reads never fail
 // loudly: a statement that cannot run gives an empty result. Writes run as one
 // BEGIN IMMEDIATE transaction each and are all-or-nothing: a statement that fails rolls
-// the whole transaction back, so a reader's saved state never mixes two refreshes.
+// the whole transaction back, so a reader's saved state never mixes two refreshes. Reads
+// that belong together run as one read transaction (`snapshot`), so another connection's
+// write never lands between them.
 
 #include <chrono>
 #include <cstdint>
@@ -95,7 +97,11 @@ public:
     };
 
     // Runs a read; `row` sees each result row. A statement that cannot run gives no rows.
+    // Inside a `snapshot` or `transaction` body (on its thread) it reads within that transaction.
     void query(const char* sql, const std::vector<Value>& values, const std::function<void(const Row&)>& row);
+    // Runs the reads `body` makes through `query` as one read transaction: they all see the
+    // store as one moment left it, whatever other connections commit meanwhile.
+    void snapshot(const std::function<void()>& body);
     // Runs `body` between BEGIN IMMEDIATE and COMMIT; rolls back when BEGIN fails, when a
     // statement of the body fails or when COMMIT fails. True when it was committed whole.
     bool transaction(const std::function<void(Writer&)>& body);
@@ -128,5 +134,6 @@ private:
     static void migrate(IndexStore& store, int32_t found);
 
     sqlite3* db_ = nullptr;
-    std::mutex lock_;
+    // Recursive: the body of a transaction or snapshot reads through `query`.
+    std::recursive_mutex lock_;
 };

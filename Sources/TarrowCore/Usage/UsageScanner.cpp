@@ -25,6 +25,9 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::string_view versionRow = ":usage-version"sv;
+// Counts the saves of every scanner on the store: a save is made only from the count it
+// started from.
+constexpr std::string_view savesRow = ":usage-saves"sv;
 
 std::string_view lastComponentWithoutExtension(std::string_view path) {
     if (size_t slash = path.rfind('/'); slash != std::string_view::npos) path.remove_prefix(slash + 1);
@@ -169,6 +172,7 @@ UsageScanner::UsageScanner(std::shared_ptr<IndexStore> store, Instant now) : sto
 }
 
 UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant now, uint64_t budget) {
+    if (reloadNeeded_) load(now);
     Call call;
     call.cutoff = now.seconds - windowSeconds;
     call.budget = budget;
@@ -331,11 +335,25 @@ void UsageScanner::nameProjects(Call& call) {
 
 void UsageScanner::load(Instant now) {
     const int64_t oldest = static_cast<int64_t>(std::trunc(now.seconds - windowSeconds));
-    auto rows = FileOffsetTables::offsets(*store_, "usage");
-    auto stored = UsageTables::usageBuckets(*store_, oldest);
-    auto names = UsageTables::projectNames(*store_);
+    std::map<std::string, FileOffsetTables::FileOffset> rows;
+    Buckets stored;
+    std::map<std::string, std::string> names;
+    // Offsets and counts from one moment: another scanner's save between them would give counts
+    // that already hold the lines after the offsets.
+    store_->snapshot([&] {
+        rows = FileOffsetTables::offsets(*store_, "usage");
+        stored = UsageTables::usageBuckets(*store_, oldest);
+        names = UsageTables::projectNames(*store_);
+    });
+    auto saves = rows.extract(std::string(savesRow));
+    storedSaves_ = saves ? saves.mapped().offset : 0;
+    reloadNeeded_ = false;
 
     std::lock_guard guard(lock_);
+    files_.clear();
+    buckets_.clear();
+    earlier_.clear();
+    needsVersion_ = false;
     auto version = rows.find(std::string(versionRow));
     if (version != rows.end() && version->second.offset == static_cast<uint64_t>(countingVersion)) {
         for (auto& [path, row] : rows) {
@@ -365,7 +383,18 @@ void UsageScanner::save(const Call& call, const Buckets& changed, bool versionEn
     }
     if (versionEnded)
         files[std::string(versionRow)] = FileOffsetTables::FileOffset{static_cast<uint64_t>(countingVersion), {}};
-    UsageTables::saveUsage(*store_, files, changed, call.newNames, {}, static_cast<int64_t>(std::trunc(call.cutoff)));
+    files[std::string(savesRow)] = FileOffsetTables::FileOffset{storedSaves_ + 1, {}};
+    bool overtaken = false;
+    bool saved = store_->transaction([&](IndexStore::Writer& w) {
+        // Another scanner saved since this one's state matched the store: this one counted on
+        // from offsets that may no longer be the stored ones, and its counts may lack the other's.
+        auto stored = FileOffsetTables::offset(*store_, "usage", std::string(savesRow));
+        overtaken = (stored ? stored->offset : 0) != storedSaves_;
+        if (overtaken) return;
+        UsageTables::writeUsage(w, files, changed, call.newNames, {}, static_cast<int64_t>(std::trunc(call.cutoff)));
+    });
+    if (overtaken) reloadNeeded_ = true;
+    else if (saved) ++storedSaves_;
 }
 
 // MARK: Reading the state

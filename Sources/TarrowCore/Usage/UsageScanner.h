@@ -5,7 +5,10 @@
 // counts (Claude Code writes one message over several lines) adds only the increase.
 //
 // With an index store the state survives restarts: each refresh saves what it changed in one
-// transaction, and a new scanner goes on from the saved offsets.
+// transaction, and a new scanner goes on from the saved offsets. Several scanners (app
+// instances) may share a store: a scanner saves only while the store still holds the state it
+// counted on from; when another one saved first, it drops its save and, on its next refresh,
+// loads the stored state and counts on from there, so no line is counted twice or lost.
 //
 //   UsageScanner scanner(store, Instant::now());
 //   auto done = scanner.refresh(ClaudePaths::standard(), Instant::now());
@@ -130,6 +133,7 @@ private:
     // holding at most this much.
     static constexpr uint64_t largestShared = 16'000'000;
 
+    // Replaces the state with the stored one, read as one moment of the store.
     void load(Instant now);
     // Reads the leading files the budget cannot stop; returns how many files that covered.
     size_t readUnbudgeted(Call& call, const std::vector<Listed>& listed);
@@ -155,4 +159,8 @@ private:
     std::map<std::string, std::string> cwdProject_;
     int64_t skipped_ = 0;
     bool hasRead_ = false;
+    // Touched by `load` and `refresh` only: the store's count of saves when it last held this
+    // state, and whether another scanner has saved since.
+    uint64_t storedSaves_ = 0;
+    bool reloadNeeded_ = false;
 };

@@ -47,19 +47,21 @@ std::vector<PlanReading> planReadings(IndexStore& store) {
 bool saveUsage(IndexStore& store, const std::map<std::string, FileOffsetTables::FileOffset>& files,
                const Buckets& buckets, const std::map<std::string, std::string>& names,
                const std::vector<std::string>& forgetFiles, int64_t oldest) {
-    return store.transaction([&](IndexStore::Writer& w) {
-        for (const auto& [path, entry] : files)
-            w.run("INSERT OR REPLACE INTO file_offsets (kind, path, offset, ids) VALUES ('usage', ?, ?, ?)",
-                  {path, static_cast<int64_t>(entry.offset), Text::join(entry.ids, '\n')});
-        for (const auto& path : forgetFiles)
-            w.run("DELETE FROM file_offsets WHERE kind = 'usage' AND path = ?", {path});
-        for (const auto& [key, counts] : buckets)
-            w.run("INSERT OR REPLACE INTO usage_buckets VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                  bucketValues(key, counts));
-        for (const auto& [folder, name] : names)
-            w.run("INSERT OR REPLACE INTO project_names VALUES (?, ?)", {folder, name});
-        w.run("DELETE FROM usage_buckets WHERE t < ?", {oldest});
-    });
+    return store.transaction([&](IndexStore::Writer& w) { writeUsage(w, files, buckets, names, forgetFiles, oldest); });
+}
+
+void writeUsage(IndexStore::Writer& w, const std::map<std::string, FileOffsetTables::FileOffset>& files,
+                const Buckets& buckets, const std::map<std::string, std::string>& names,
+                const std::vector<std::string>& forgetFiles, int64_t oldest) {
+    for (const auto& [path, entry] : files)
+        w.run("INSERT OR REPLACE INTO file_offsets (kind, path, offset, ids) VALUES ('usage', ?, ?, ?)",
+              {path, static_cast<int64_t>(entry.offset), Text::join(entry.ids, '\n')});
+    for (const auto& path : forgetFiles) w.run("DELETE FROM file_offsets WHERE kind = 'usage' AND path = ?", {path});
+    for (const auto& [key, counts] : buckets)
+        w.run("INSERT OR REPLACE INTO usage_buckets VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", bucketValues(key, counts));
+    for (const auto& [folder, name] : names)
+        w.run("INSERT OR REPLACE INTO project_names VALUES (?, ?)", {folder, name});
+    w.run("DELETE FROM usage_buckets WHERE t < ?", {oldest});
 }
 
 bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& readings) {

@@ -24,9 +24,15 @@ Buckets usageBuckets(IndexStore& store, int64_t since);
 std::map<std::string, std::string> projectNames(IndexStore& store);
 std::vector<PlanReading> planReadings(IndexStore& store); // oldest first
 
+// Writes `writeUsage`'s rows in a transaction of its own.
 bool saveUsage(IndexStore& store, const std::map<std::string, FileOffsetTables::FileOffset>& files,
                const Buckets& buckets, const std::map<std::string, std::string>& names,
                const std::vector<std::string>& forgetFiles, int64_t oldest);
+// Inside a transaction: the files' offsets and the buckets replace the stored ones, the names
+// are added, the forgotten files' offsets and the buckets older than `oldest` go.
+void writeUsage(IndexStore::Writer& w, const std::map<std::string, FileOffsetTables::FileOffset>& files,
+                const Buckets& buckets, const std::map<std::string, std::string>& names,
+                const std::vector<std::string>& forgetFiles, int64_t oldest);
 // Replaces the whole list.
 bool savePlanReadings(IndexStore& store, const std::vector<PlanReading>& readings);
 

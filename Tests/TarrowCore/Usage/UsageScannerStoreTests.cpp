@@ -11,9 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -202,6 +206,71 @@ TEST_F(UsageScannerStoreTest, OldRowsGoWithTheNextSaveThatWritesAnything) {
     scanner.refresh(paths, now, noBudget);
     EXPECT_EQ(raw.number("SELECT COUNT(*) FROM usage_buckets WHERE t = 1700000400"), 0);
     EXPECT_EQ(raw.number("SELECT COUNT(*) FROM usage_buckets"), 1);
+}
+
+// Two app instances on one store: each scanner has its own connection and reads the same
+// transcripts while they grow. However their loads and saves interleave, the store and every
+// scanner count each line once.
+using UsageScannerStoreThreads = UsageScannerStoreTest;
+
+TEST_F(UsageScannerStoreThreads, TwoScannersOnOneStoreCountEveryLineOnce) {
+    constexpr int rounds = 4, steps = 12, files = 16;
+    constexpr size_t maxOthers = 24;
+    // Every line counts into one key: the session's sub-agents share its session id.
+    const int64_t lines = int64_t{steps} * files;
+    const TokenCounts exact{10 * lines, 5 * lines, 0, 1000 * lines, lines};
+    for (int round = 0; round < rounds; ++round) {
+        const std::string folder = "round" + std::to_string(round);
+        const std::string root = dir / folder;
+        const ClaudePaths roundPaths{root, root + "/.claude", root + "/app", root + "/support"};
+        const std::string roundStore = root + "/support/index.sqlite";
+        std::vector<std::string> transcripts{dir.write(folder + "/.claude/projects/-w/s1.jsonl", "")};
+        for (int file = 1; file < files; ++file)
+            transcripts.push_back(
+                dir.write(folder + "/.claude/projects/-w/s1/subagents/agent-" + std::to_string(file) + ".jsonl", ""));
+
+        UsageScanner first(IndexStore::open(roundStore), now);
+        std::atomic<bool> growing = true;
+        std::thread writer([&] {
+            for (int step = 0; step < steps; ++step) {
+                for (size_t file = 0; file < transcripts.size(); ++file)
+                    append(transcripts[file], assistantLine("m" + std::to_string(step) + "-" + std::to_string(file),
+                                                            "2026-12-14T10:07:30Z", 5));
+                first.refresh(roundPaths, now, noBudget);
+            }
+            growing = false;
+        });
+        // The messages on the lines before a scanner's offsets: what its loaded counts hold.
+        auto linesBefore = [&](const UsageScanner& scanner) {
+            int64_t found = 0;
+            for (const std::string& path : transcripts) {
+                auto state = scanner.fileState(path);
+                if (!state) continue;
+                std::string read(state->offset, '\0');
+                std::ifstream(path).read(read.data(), static_cast<std::streamsize>(read.size()));
+                found += std::ranges::count(read, '\n');
+            }
+            return found;
+        };
+        // Other instances start while the first one saves, each loading the store at another moment.
+        std::vector<std::unique_ptr<UsageScanner>> others;
+        while (growing && others.size() < maxOthers) {
+            others.push_back(std::make_unique<UsageScanner>(IndexStore::open(roundStore), now));
+            EXPECT_EQ(sum(others.back()->counted().buckets)[4], linesBefore(*others.back())) << "round " << round;
+            others.back()->refresh(roundPaths, now, noBudget);
+        }
+        writer.join();
+
+        first.refresh(roundPaths, now, noBudget);
+        EXPECT_EQ(sum(first.counted().buckets), exact) << "round " << round;
+        for (auto& other : others) {
+            other->refresh(roundPaths, now, noBudget);
+            EXPECT_EQ(sum(other->counted().buckets), exact) << "round " << round;
+        }
+        UsageScanner restarted(IndexStore::open(roundStore), now);
+        restarted.refresh(roundPaths, now, noBudget);
+        EXPECT_EQ(sum(restarted.counted().buckets), exact) << "round " << round;
+    }
 }
 
 } // namespace
