@@ -6,6 +6,8 @@
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "Model/AppModel.h"
+#include "Model/MonitorService.h"
+#include "Model/Settings.h"
 
 #include <QCoreApplication>
 
@@ -44,6 +46,7 @@ public:
     Aggregate codexSummary(Instant, std::optional<Instant>, std::optional<Instant>) override { return {}; }
     std::optional<Plan> codexPlan() override { return std::nullopt; }
     std::vector<PlanReading> codexSnapshots() override { return {}; }
+    std::string storeNotice() const override { return {}; }
     bool hasStore() const override { return false; }
     std::vector<PlanReading> planReadings() override { return {}; }
     bool savePlanReadings(const std::vector<PlanReading>&) override { return false; }

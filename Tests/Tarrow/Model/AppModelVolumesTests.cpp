@@ -21,6 +21,7 @@ struct DockerRig {
 "volume rm")
   while [ -e "$HOLD" ]; do sleep 0.01; done
   case "$3" in bad*) echo "Error response from daemon: remove $3: volume is in use" >&2; exit 1;; esac ;;
+"volume ls") echo '{"Driver":"local","Labels":"","Name":"left"}' ;;
 "system df") echo '{"Volumes":[{"Name":"left","Size":"1kB"}],"Images":[]}' ;;
 "volume inspect") echo '[]' ;;
 "ps -aq") ;;
