@@ -13,10 +13,6 @@ namespace Probe {
 
 namespace {
 
-nlohmann::json orNull(const std::optional<std::string>& text) {
-    return text ? nlohmann::json(*text) : nlohmann::json();
-}
-
 nlohmann::json howOf(const std::optional<Attribution>& link) {
     return link ? nlohmann::json(StoredJson::nameOf(link->how)) : nlohmann::json();
 }
@@ -27,7 +23,7 @@ nlohmann::json resourceJson(const TrackedResource& tracked) {
             {"kind", StoredJson::nameOf(resource.kind)},
             {"how", howOf(tracked.link)},
             {"session", tracked.link ? nlohmann::json(tracked.link->sessionId) : nlohmann::json()},
-            {"pid", resource.pid ? nlohmann::json(*resource.pid) : nlohmann::json()}};
+            {"pid", orNull(resource.pid)}};
 }
 
 nlohmann::json sessionJson(const SessionInfo& session, const ActivitySnapshot& snapshot) {

@@ -12,20 +12,16 @@ namespace Probe {
 
 namespace {
 
-nlohmann::json optionalIso(const std::optional<Instant>& instant) {
-    return instant ? nlohmann::json(iso(*instant)) : nlohmann::json();
-}
-
 nlohmann::json limitsJson(const std::optional<CodexLimits>& limits) {
     if (!limits) return nullptr;
     nlohmann::json windows = nlohmann::json::array();
     for (const auto& window : limits->windows)
         windows.push_back({{"minutes", window.minutes},
                            {"percentUsed", window.percentUsed},
-                           {"resetsAt", optionalIso(window.resetsAt)}});
+                           {"resetsAt", isoOrNull(window.resetsAt)}});
     return {{"at", iso(limits->at)},
             {"windows", windows},
-            {"plan", limits->plan ? nlohmann::json(*limits->plan) : nlohmann::json()},
+            {"plan", orNull(limits->plan)},
             {"hasCredits", limits->hasCredits}};
 }
 
@@ -51,11 +47,11 @@ nlohmann::json codex(const std::vector<std::string>& arguments) {
     for (const auto& session : all)
         sessions.push_back(
             {{"id", session.id},
-             {"title", index.title(session.id) ? nlohmann::json(*index.title(session.id)) : nlohmann::json()},
-             {"cwd", session.cwd ? nlohmann::json(*session.cwd) : nlohmann::json()},
-             {"model", session.model ? nlohmann::json(*session.model) : nlohmann::json()},
+             {"title", orNull(index.title(session.id))},
+             {"cwd", orNull(session.cwd)},
+             {"model", orNull(session.model)},
              {"howRun", session.howRun()},
-             {"start", optionalIso(session.started)},
+             {"start", isoOrNull(session.started)},
              {"lastActivity", iso(session.lastActivity)},
              {"isWorking", session.isWorking()}});
     nlohmann::json commands = nlohmann::json::array();
@@ -63,7 +59,7 @@ nlohmann::json codex(const std::vector<std::string>& arguments) {
         commands.push_back({{"session", command.sessionId},
                             {"summary", command.summary},
                             {"start", iso(command.start)},
-                            {"end", optionalIso(command.end)},
+                            {"end", isoOrNull(command.end)},
                             {"isError", command.isError}});
     TokenCounts tokens{};
     for (const auto& [key, counts] : index.buckets()) CodexRolloutReader::addCounts(tokens, counts);

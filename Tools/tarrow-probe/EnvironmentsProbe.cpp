@@ -9,11 +9,6 @@ namespace Probe {
 
 namespace {
 
-template <typename T>
-nlohmann::json orNull(const std::optional<T>& value) {
-    return value ? nlohmann::json(*value) : nlohmann::json();
-}
-
 nlohmann::json devContainerJson(const std::optional<DevContainer>& dev) {
     if (!dev) return nullptr;
     return {{"tool", dev->tool},

@@ -40,6 +40,15 @@ private:
 // An instant as the probe prints it: ISO 8601 UTC text.
 inline std::string iso(Instant instant) { return instant.iso8601(); }
 
+// A value that may be missing: the value, or JSON null.
+template <typename T>
+nlohmann::json orNull(const std::optional<T>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json();
+}
+inline nlohmann::json isoOrNull(const std::optional<Instant>& instant) {
+    return instant ? nlohmann::json(iso(*instant)) : nlohmann::json();
+}
+
 // One machine sample with its per-core loads.
 nlohmann::json machineJson(const SystemSample& sample, const std::vector<double>& perCore);
 

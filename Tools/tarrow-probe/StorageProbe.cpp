@@ -81,7 +81,7 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
             row["category"] = StoredJson::nameOf(item.category);
             row["why"] = item.why;
             row["modified"] = item.modified ? nlohmann::json(iso(*item.modified)) : nlohmann::json();
-            row["project"] = item.project ? nlohmann::json(*item.project) : nlohmann::json();
+            row["project"] = orNull(item.project);
         }
         items.push_back(std::move(row));
     }
@@ -95,7 +95,7 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
                        {"roots", scan.roots},
                        {"openSessions", live.ids},
                        {"totalBytes", scan.totalBytes},
-                       {"freeBytes", scan.freeBytes ? nlohmann::json(*scan.freeBytes) : nlohmann::json()},
+                       {"freeBytes", orNull(scan.freeBytes)},
                        {"levels", levels},
                        {"groups", groups},
                        {"items", items},
@@ -112,7 +112,7 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
     for (const auto& project : scan.projects)
         out["projects"].push_back({{"folder", project.folder},
                                    {"name", project.name},
-                                   {"cwd", project.cwd ? nlohmann::json(*project.cwd) : nlohmann::json()},
+                                   {"cwd", orNull(project.cwd)},
                                    {"isGone", project.isGone},
                                    {"memories", project.memories},
                                    {"historyBytes", project.historyBytes},
@@ -127,7 +127,7 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
                                     {"bytes", file.bytes},
                                     {"modified", iso(file.modified)},
                                     {"source", file.source},
-                                    {"project", file.project ? nlohmann::json(*file.project) : nlohmann::json()},
+                                    {"project", orNull(file.project)},
                                     {"isCodex", file.isCodex}});
     }
     return out;

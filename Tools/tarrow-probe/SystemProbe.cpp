@@ -11,9 +11,6 @@
 namespace Probe {
 
 nlohmann::json machineJson(const SystemSample& sample, const std::vector<double>& perCore) {
-    auto optional = [](const std::optional<double>& value) {
-        return value ? nlohmann::json(*value) : nlohmann::json();
-    };
     return {{"t", iso(sample.t)},
             {"cpu", sample.cpu},
             {"perCore", perCore},
@@ -22,7 +19,7 @@ nlohmann::json machineJson(const SystemSample& sample, const std::vector<double>
             {"swapUsed", sample.swapUsed},
             {"network", {{"in", sample.netIn}, {"out", sample.netOut}}},
             {"disk", {{"read", sample.diskRead}, {"write", sample.diskWrite}}},
-            {"gpu", optional(sample.gpu)},
+            {"gpu", orNull(sample.gpu)},
             {"load", sample.load}};
 }
 

@@ -62,9 +62,9 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
                      {"percentUsed", window.percentUsed},
                      {"resetsAt", window.resetsAt ? nlohmann::json(window.resetsAt->iso8601()) : nullptr}});
             out["plan"] = {{"source", StoredJson::nameOf(plan->source)},
-                           {"plan", plan->plan ? nlohmann::json(*plan->plan) : nullptr},
+                           {"plan", orNull(plan->plan)},
                            {"windows", windows},
-                           {"note", plan->note ? nlohmann::json(*plan->note) : nullptr},
+                           {"note", orNull(plan->note)},
                            {"at", plan->at.iso8601()}};
         }
     }

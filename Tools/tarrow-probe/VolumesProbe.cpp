@@ -13,17 +13,13 @@ namespace Probe {
 
 namespace {
 
-nlohmann::json instantOrNull(const std::optional<Instant>& instant) {
-    return instant ? nlohmann::json(iso(*instant)) : nlohmann::json();
-}
-
 nlohmann::json linkJson(const std::optional<Attribution>& link) {
     if (!link) return nullptr;
     return {{"session", link->sessionId},
             {"how", StoredJson::nameOf(link->how)},
             {"started", link->started},
-            {"command", link->command ? nlohmann::json(*link->command) : nlohmann::json()},
-            {"at", instantOrNull(link->at)}};
+            {"command", orNull(link->command)},
+            {"at", isoOrNull(link->at)}};
 }
 
 nlohmann::json scanJson(const Volumes::Scan& scan) {
@@ -36,25 +32,25 @@ nlohmann::json scanJson(const Volumes::Scan& scan) {
                              {"name", user.name},
                              {"image", user.image},
                              {"isRunning", user.isRunning},
-                             {"started", instantOrNull(user.started)},
-                             {"finished", instantOrNull(user.finished)}});
+                             {"started", isoOrNull(user.started)},
+                             {"finished", isoOrNull(user.finished)}});
         volumes.push_back({{"name", volume.name},
                            {"displayName", volume.displayName()},
                            {"driver", volume.driver},
                            {"isAnonymous", volume.isAnonymous()},
-                           {"project", volume.project() ? nlohmann::json(*volume.project()) : nlohmann::json()},
-                           {"size", volume.size ? nlohmann::json(*volume.size) : nlohmann::json()},
-                           {"created", instantOrNull(volume.created)},
+                           {"project", orNull(volume.project())},
+                           {"size", orNull(volume.size)},
+                           {"created", isoOrNull(volume.created)},
                            {"labels", volume.labels},
                            {"use", uses[static_cast<int>(volume.use())]},
                            {"users", users},
-                           {"lastSeenInUse", instantOrNull(volume.lastSeenInUse)},
+                           {"lastSeenInUse", isoOrNull(volume.lastSeenInUse)},
                            {"link", linkJson(volume.link)}});
     }
     return {{"date", iso(scan.date)},
             {"listed", scan.listed},
             {"usersKnown", scan.usersKnown},
-            {"note", scan.note ? nlohmann::json(*scan.note) : nlohmann::json()},
+            {"note", orNull(scan.note)},
             {"volumes", volumes}};
 }
 
