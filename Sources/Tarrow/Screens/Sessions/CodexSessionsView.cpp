@@ -25,7 +25,7 @@ void CodexSessionsView::apply(CodexSessionsData data) {
 }
 
 void CodexSessionsView::render() {
-    const CodexSessionsScreen::Inputs in = data_.inputs(data_.machine.processorCount, data_.machine.home);
+    const CodexSessionsScreen::Inputs in = data_.inputs();
     showList(CodexSessionsScreen::list(in), data_.selected);
     const std::optional<CodexSessionsScreen::Chosen> chosen = CodexSessionsScreen::choose(in);
     if (!chosen) {

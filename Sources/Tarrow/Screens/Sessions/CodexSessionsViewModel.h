@@ -64,9 +64,9 @@ struct CodexSessionsData {
     MachineFacts machine;
 
     // The inputs of the screen's rules, reading this data in place.
-    CodexSessionsScreen::Inputs inputs(int activeCores, std::string home) const {
-        return {activity,  sessions,    titles,      selected, codexAgg,
-                claudeAgg, recentHours, activeCores, now,      std::move(home)};
+    CodexSessionsScreen::Inputs inputs() const {
+        return {activity,  sessions,    titles,                 selected, codexAgg,
+                claudeAgg, recentHours, machine.processorCount, now,      machine.home};
     }
 };
 

@@ -26,7 +26,7 @@ void SessionsView::apply(SessionsData data) {
 }
 
 void SessionsView::render() {
-    const SessionsScreen::Inputs in = data_.inputs(data_.machine.processorCount, data_.machine.home);
+    const SessionsScreen::Inputs in = data_.inputs();
     showList(SessionsScreen::list(in), data_.selected);
     const SessionsScreen::Detail detail = SessionsScreen::choose(in);
     filter_ = SessionsScreen::carryFilter(detail, filter_);

@@ -115,8 +115,9 @@ struct SessionsData {
     MachineFacts machine;
 
     // The inputs of the screen's rules, reading this data in place.
-    SessionsScreen::Inputs inputs(int activeCores, std::string home) const {
-        return {activity, records, selected, timeline, agg, samples, recentHours, activeCores, now, std::move(home)};
+    SessionsScreen::Inputs inputs() const {
+        return {activity, records, selected, timeline, agg, samples, recentHours, machine.processorCount, now,
+                machine.home};
     }
 };
 

@@ -34,10 +34,11 @@ SessionInfo open(std::string id, State state) {
 CodexSessionsData world() {
     CodexSessionsData w;
     w.now = now;
+    w.machine = {8, "/home/dev"};
     return w;
 }
 
-CodexSessionsScreen::Inputs inputs(const CodexSessionsData& w) { return w.inputs(8, "/home/dev"); }
+CodexSessionsScreen::Inputs inputs(const CodexSessionsData& w) { return w.inputs(); }
 
 TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
     CodexSessionsData w = world();

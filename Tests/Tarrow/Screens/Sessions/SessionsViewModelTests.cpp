@@ -29,10 +29,11 @@ SessionRecord record(std::string id, std::optional<double> ago, bool remote = fa
 SessionsData world() {
     SessionsData w;
     w.now = now;
+    w.machine = {8, "/home/dev"};
     return w;
 }
 
-SessionsScreen::Inputs inputs(const SessionsData& w) { return w.inputs(8, "/home/dev"); }
+SessionsScreen::Inputs inputs(const SessionsData& w) { return w.inputs(); }
 
 TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
     SessionsData w = world();
