@@ -24,7 +24,6 @@ constexpr size_t maxRegistryBytes = 4 << 20;
 const std::string installedMessage = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string reinstalledMessage =
     "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
-const std::string noCliMessage = "Couldn’t find Claude Code’s command-line tool.";
 
 std::string registryPath(const ClaudePaths& paths) { return paths.configDir + "/plugins/installed_plugins.json"; }
 
@@ -150,7 +149,7 @@ bool needsUpdate(const ClaudePaths& paths, const std::string& source) {
 std::string install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath) {
     if (auto error = copyMarketplace(paths, source)) throw UserError("Couldn’t copy the plugin: " + *error);
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) throw UserError(noCliMessage);
+    if (!cli) throw UserError(std::string(noCliMessage));
     // Registering afresh makes Claude Code read the new copy, so this also updates.
     unregisterMarketplace(*cli);
     auto added = runCli(*cli, {"plugin", "marketplace", "add", marketplaceDir(paths)}, 60);
@@ -174,7 +173,7 @@ std::string reinstall(const ClaudePaths& paths, const std::string& source, const
 
 void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) throw UserError(noCliMessage);
+    if (!cli) throw UserError(std::string(noCliMessage));
     // First, while the wrapper is still there to do it.
     restoreStatusLine(paths);
     auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
@@ -184,7 +183,7 @@ void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) 
 
 void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
-    if (!cli) throw UserError(noCliMessage);
+    if (!cli) throw UserError(std::string(noCliMessage));
     auto removed = unregisterMarketplace(*cli);
     if (!removed.ok()) throw UserError(firstLine(removed));
 }

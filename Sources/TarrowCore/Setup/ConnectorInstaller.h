@@ -22,6 +22,8 @@ inline constexpr std::string_view marketplace = "quenby-tarrow";
 inline constexpr std::string_view plugin = "quenby-tarrow-connector";
 // The name under which Claude Code registers the installed plug-in.
 inline constexpr std::string_view key = "quenby-tarrow-connector@quenby-tarrow";
+// The sentence of every action that finds no `claude` to run.
+inline constexpr std::string_view noCliMessage = "Couldn’t find Claude Code’s command-line tool.";
 
 // One version Claude Code has unpacked into its plug-in cache.
 struct CachedVersion {

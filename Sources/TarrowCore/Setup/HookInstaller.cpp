@@ -166,6 +166,21 @@ std::string preview(const ClaudePaths& paths) {
            "}";
 }
 
+SettingsCheck checkSettings(const ClaudePaths& paths) {
+    const std::string settingsPath = paths.settingsFile();
+    SettingsCheck check;
+    if (auto item = Files::linkInfo(settingsPath); item && item->isSymlink) check.linkTarget = resolveLinks(settingsPath);
+    if (!Files::exists(settingsPath)) {
+        check.state = Files::isDirectory(paths.configDir) ? SettingsCheck::State::missing
+                                                          : SettingsCheck::State::noClaudeFolder;
+        return check;
+    }
+    auto text = Files::read(settingsPath, maxSettingsBytes);
+    if (!text) check.state = SettingsCheck::State::unreadable;
+    else check.state = parseSettings(*text) ? SettingsCheck::State::readable : SettingsCheck::State::invalid;
+    return check;
+}
+
 bool isInstalled(const ClaudePaths& paths) { return !ownCommands(paths).empty(); }
 
 std::optional<std::string> installedVersion(const ClaudePaths& paths) {

@@ -54,6 +54,25 @@ std::string command(const ClaudePaths& paths);
 // it is written into settings.json.
 std::string preview(const ClaudePaths& paths);
 
+// What Claude Code's settings.json holds for the hook's installer, told before anything is
+// written: a file the installer cannot read or parse is never overwritten.
+struct SettingsCheck {
+    enum class State {
+        noClaudeFolder, // neither the file nor Claude Code's folder: Claude Code may not be installed
+        missing,        // the folder without the file: installing creates it
+        readable,       // a JSON object, which installing edits
+        unreadable,     // there but cannot be read (permissions, not a plain file, too large)
+        invalid,        // read but not a JSON object
+    };
+    State state = State::missing;
+    // Where a linked settings.json leads (the end of the chain), which installing edits in
+    // place; none when the file is not a link.
+    std::optional<std::string> linkTarget;
+
+    bool operator==(const SettingsCheck&) const = default;
+};
+SettingsCheck checkSettings(const ClaudePaths& paths);
+
 bool isInstalled(const ClaudePaths& paths);
 std::optional<std::string> installedVersion(const ClaudePaths& paths);
 // Our entries exist and at least one runs another command than `command(paths)`.

@@ -290,6 +290,52 @@ TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
     EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
 }
 
+TEST(HookInstaller, CheckTellsWhatTheSettingsFileHoldsBeforeAnythingIsWritten) {
+    using State = HookInstaller::SettingsCheck::State;
+    struct Case {
+        std::string name;
+        std::function<void(const Sandbox&)> make;
+        State state;
+        std::optional<std::string> linkTarget; // relative to the sandbox
+    };
+    const auto link = [](const Sandbox& s, const std::string& target) {
+        Files::makeDirectories(s.paths.configDir);
+        ASSERT_EQ(::symlink(target.c_str(), s.settingsPath().c_str()), 0);
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no Claude folder", [](const Sandbox&) {}, State::noClaudeFolder, std::nullopt},
+             {"folder without the file", [](const Sandbox& s) { Files::makeDirectories(s.paths.configDir); },
+              State::missing, std::nullopt},
+             {"an object", [](const Sandbox& s) { s.writeSettings(R"({"model": "opus"})"); }, State::readable,
+              std::nullopt},
+             {"not JSON", [](const Sandbox& s) { s.writeSettings("{ not json"); }, State::invalid, std::nullopt},
+             {"JSON but no object", [](const Sandbox& s) { s.writeSettings("[]"); }, State::invalid, std::nullopt},
+             {"a FIFO",
+              [](const Sandbox& s) {
+                  Files::makeDirectories(s.paths.configDir);
+                  ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
+              },
+              State::unreadable, std::nullopt},
+             {"a link to an object",
+              [&](const Sandbox& s) {
+                  s.dir.write("dotfiles/claude.json", "{}");
+                  link(s, "../../dotfiles/claude.json");
+              },
+              State::readable, "home/.claude/../../dotfiles/claude.json"},
+             {"a link to nothing yet", [&](const Sandbox& s) { link(s, "../../dotfiles/absent.json"); },
+              State::missing, "home/.claude/../../dotfiles/absent.json"},
+         }) {
+        SCOPED_TRACE(c.name);
+        Sandbox s;
+        c.make(s);
+        const std::string before = s.settingsText();
+        const HookInstaller::SettingsCheck check = HookInstaller::checkSettings(s.paths);
+        EXPECT_EQ(check.state, c.state);
+        EXPECT_EQ(check.linkTarget, c.linkTarget ? std::optional(s.dir / *c.linkTarget) : std::nullopt);
+        EXPECT_EQ(s.settingsText(), before) << "only looked at";
+    }
+}
+
 TEST(HookInstaller, InstallFailures) {
     Sandbox s;
     EXPECT_THROW(
