@@ -8,6 +8,7 @@
 #include "Screens/Activity/SystemView.h"
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
+#include "Screens/Settings/SetupSheetView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -231,6 +232,7 @@ void AppController::showMainWindow() {
     connect(window, &QObject::destroyed, this, [this] { model_.applyTaskbarPresence(); });
 
     sheets_ = new SheetPresenter(window);
+    sheets_->add(Sheet::setup, [this](QWidget* parent) { return new SetupSheetView(model_, parent); });
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
         const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(CodexPaths::standard().home),
                                                                     QString::fromStdString(model_.paths().home));

@@ -9,6 +9,7 @@
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
+#include "Screens/Settings/SetupSheetView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/DetailToolbar.h"
@@ -183,6 +184,28 @@ TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
 
     shell.window().sidebar()->monitoringClicked();
     EXPECT_TRUE(shell.model->showSetup());
+}
+
+TEST(AppController, TheSetupSheetComesAtFirstStartAndFromTheMonitoringCard) {
+    ShellRig shell;
+    shell.window();
+    shell.model->start(); // no hook, setup never dismissed
+    shell.follow();
+    ASSERT_EQ(shell.shell.sheets()->shown(), Sheet::setup);
+    EXPECT_NE(qobject_cast<SetupSheetView*>(shell.shell.sheets()->dialog()), nullptr);
+    // Withdrawn by the model, as before a screenshot tour: not the user's leaving.
+    shell.model->setShowSetup(false);
+    shell.follow();
+    EXPECT_EQ(shell.shell.sheets()->shown(), std::nullopt);
+    EXPECT_FALSE(shell.model->setupDismissed());
+
+    shell.window().sidebar()->monitoringClicked();
+    shell.follow();
+    auto* sheet = qobject_cast<SetupSheetView*>(shell.shell.sheets()->dialog());
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(shell.model->setupDismissed());
+    EXPECT_FALSE(shell.model->showSetup());
 }
 
 TEST(AppController, SettingsOpenOnTheAskedTab) {

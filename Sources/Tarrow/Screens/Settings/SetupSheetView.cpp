@@ -1,0 +1,294 @@
+#include "Screens/Settings/SetupSheetView.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/Spinner.h"
+#include "Kit/Widgets/Texts.h"
+#include "Model/AppModel.h"
+#include "Screens/Settings/SetupSheetParts.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace {
+
+QLabel* bodyLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Typography::body());
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    return label;
+}
+
+QVBoxLayout* stepColumn() {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    return column;
+}
+
+} // namespace
+
+SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+    setObjectName(QStringLiteral("setupSheet"));
+    shown_ = SetupSheetViewModel::build(inputs());
+    setWindowTitle(shown_.windowTitle);
+    setFixedSize(SetupSheetViewModel::width, SetupSheetViewModel::height);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    header->addWidget(new AppLogo(48, content), 0, Qt::AlignVCenter);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    auto* title = new QLabel(shown_.title, content);
+    title->setTextFormat(Qt::PlainText);
+    title->setFont(Typography::system(17, QFont::Bold));
+    titles->addWidget(title);
+    auto* subtitle = new SecondaryLabel(shown_.subtitle, Typography::body(), content);
+    subtitle->setWordWrap(true);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+    column->addLayout(header);
+
+    // Step 1: the hook.
+    auto* hook = stepColumn();
+    hookTitle_ = new StepTitleView(content);
+    hook->addWidget(hookTitle_);
+    QLabel* hookText = bodyLabel(content);
+    hookText->setText(shown_.hookText);
+    hook->addWidget(hookText);
+    auto* compare = new QHBoxLayout;
+    compare->setSpacing(12);
+    compare->addWidget(new CompareView(shown_.withHook, content), 1);
+    compare->addWidget(new CompareView(shown_.withoutHook, content), 1);
+    hook->addLayout(compare);
+
+    changeToggle_ = new QToolButton(content);
+    changeToggle_->setObjectName(QStringLiteral("whatChanges"));
+    changeToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    changeToggle_->setAutoRaise(true);
+    changeToggle_->setCheckable(true);
+    changeToggle_->setFont(Typography::body());
+    changeToggle_->setCursor(Qt::PointingHandCursor);
+    connect(changeToggle_, &QToolButton::toggled, this, [this](bool expanded) {
+        showChange_ = expanded;
+        render();
+    });
+    hook->addWidget(changeToggle_, 0, Qt::AlignLeft);
+    change_ = new QWidget(content);
+    auto* changeColumn = new QVBoxLayout(change_);
+    changeColumn->setContentsMargins(0, 0, 0, 0);
+    changeColumn->setSpacing(6);
+    changeIntro_ = new ToneLabel(Typography::callout(), change_);
+    changeColumn->addWidget(changeIntro_);
+    preview_ = new PreviewBox(change_);
+    preview_->setObjectName(QStringLiteral("preview"));
+    changeColumn->addWidget(preview_);
+    auto* changeNote = new ToneLabel(Typography::callout(), change_);
+    changeNote->apply({shown_.changeNote, std::nullopt});
+    changeColumn->addWidget(changeNote);
+    hook->addWidget(change_);
+
+    settingsNote_ = new ToneLabel(Typography::callout(), content);
+    settingsNote_->setObjectName(QStringLiteral("settingsNote"));
+    hook->addWidget(settingsNote_);
+    backup_ = new QCheckBox(content);
+    backup_->setFont(Typography::body());
+    backup_->setChecked(backupChosen_);
+    connect(backup_, &QCheckBox::toggled, this, [this](bool on) { backupChosen_ = on; });
+    hook->addWidget(backup_);
+    hookErrorLine_ = new ToneLabel(Typography::callout(), content);
+    hookErrorLine_->setObjectName(QStringLiteral("hookError"));
+    hook->addWidget(hookErrorLine_);
+    auto* hookEnd = new QHBoxLayout;
+    hookEnd->addStretch();
+    hookDone_ = new DoneLabel(content);
+    hookEnd->addWidget(hookDone_);
+    hookButton_ = new ProminentButton(content);
+    hookButton_->setAutoDefault(false);
+    connect(hookButton_, &QPushButton::clicked, this, &SetupSheetView::addHook);
+    hookEnd->addWidget(hookButton_);
+    hook->addLayout(hookEnd);
+    column->addLayout(hook);
+
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    // Step 2: the companion plug-in.
+    auto* plugin = stepColumn();
+    pluginTitle_ = new StepTitleView(content);
+    plugin->addWidget(pluginTitle_);
+    QLabel* pluginText = bodyLabel(content);
+    pluginText->setText(shown_.pluginText);
+    plugin->addWidget(pluginText);
+    pluginNote_ = new ToneLabel(Typography::callout(), content);
+    plugin->addWidget(pluginNote_);
+    pluginResultLine_ = new ToneLabel(Typography::callout(), content);
+    pluginResultLine_->setObjectName(QStringLiteral("pluginResult"));
+    plugin->addWidget(pluginResultLine_);
+    pluginHint_ = new ToneLabel(Typography::callout(), content);
+    pluginHint_->setObjectName(QStringLiteral("pluginHint"));
+    plugin->addWidget(pluginHint_);
+    auto* pluginEnd = new QHBoxLayout;
+    pluginEnd->setSpacing(10);
+    pluginEnd->addStretch();
+    pluginDone_ = new DoneLabel(content);
+    pluginEnd->addWidget(pluginDone_);
+    spinner_ = new Spinner(content);
+    pluginEnd->addWidget(spinner_, 0, Qt::AlignVCenter);
+    pluginButton_ = new ProminentButton(content);
+    pluginButton_->setAutoDefault(false);
+    connect(pluginButton_, &QPushButton::clicked, this, &SetupSheetView::installPlugin);
+    pluginEnd->addWidget(pluginButton_);
+    plugin->addLayout(pluginEnd);
+    column->addLayout(plugin);
+    column->addStretch();
+
+    // Footer: left outside the scrolling part, so leaving is always at hand.
+    auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(24, 12, 24, 16);
+    auto* footerText = new SecondaryLabel(shown_.footer, Typography::caption(), this);
+    footer->addWidget(footerText, 1, Qt::AlignVCenter);
+    leave_ = new QPushButton(this);
+    leave_->setFont(Typography::body());
+    leave_->setAutoDefault(false);
+    connect(leave_, &QPushButton::clicked, this, &QDialog::reject);
+    footer->addWidget(leave_);
+    auto* footerLine = new QFrame(this);
+    footerLine->setFrameShape(QFrame::HLine);
+    footerLine->setFrameShadow(QFrame::Sunken);
+    outer->addWidget(footerLine);
+    outer->addLayout(footer);
+
+    for (auto changed : {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged})
+        connect(&model_, changed, this, &SetupSheetView::render);
+    render();
+}
+
+SetupSheetInputs SetupSheetView::inputs() const {
+    const ClaudePaths& paths = model_.paths();
+    const auto shortPath = [&](const std::string& path) {
+        return QString::fromStdString(Folder::shortPath(path, paths.home));
+    };
+    SetupSheetInputs in;
+    in.hookInstalled = model_.hookInstalled();
+    in.connectorInstalled = model_.connectorInstalled();
+    in.carriesHook = model_.hookSource().has_value();
+    in.carriesPlugin = model_.connectorSource().has_value();
+    in.preview = QString::fromStdString(HookInstaller::preview(paths));
+    in.settingsFile = shortPath(paths.settingsFile());
+    in.claudeFolder = shortPath(paths.configDir);
+    in.supportFolder = shortPath(paths.supportDir);
+    in.settings = HookInstaller::checkSettings(paths);
+    if (in.settings.linkTarget) in.settings.linkTarget = shortPath(*in.settings.linkTarget).toStdString();
+    in.backup = backupChosen_;
+    in.showChange = showChange_;
+    in.hookError = hookError_;
+    in.pluginResult = pluginResult_;
+    in.installingPlugin = installingPlugin_;
+    return in;
+}
+
+QPushButton* SetupSheetView::hookButton() const { return hookButton_; }
+
+QPushButton* SetupSheetView::pluginButton() const { return pluginButton_; }
+
+QWidget* SetupSheetView::busyIndicator() const { return spinner_; }
+
+void SetupSheetView::render() {
+    shown_ = SetupSheetViewModel::build(inputs());
+    const SetupSheetViewModel& vm = shown_;
+
+    hookTitle_->apply(vm.hookStep);
+    {
+        const QSignalBlocker quiet(changeToggle_);
+        changeToggle_->setChecked(vm.changeExpanded);
+    }
+    changeToggle_->setText(vm.changeTitle);
+    changeToggle_->setArrowType(vm.changeExpanded ? Qt::DownArrow : Qt::RightArrow);
+    change_->setVisible(vm.changeExpanded);
+    changeIntro_->apply({vm.changeIntro, std::nullopt});
+    preview_->setText(vm.preview);
+    settingsNote_->setVisible(vm.settingsNote.has_value());
+    if (vm.settingsNote) settingsNote_->apply(*vm.settingsNote);
+    backup_->setVisible(vm.backupCheckbox.has_value());
+    if (vm.backupCheckbox) backup_->setText(*vm.backupCheckbox);
+    hookErrorLine_->setVisible(vm.hookError.has_value());
+    if (vm.hookError) hookErrorLine_->apply(*vm.hookError);
+    hookDone_->setVisible(vm.hookAction.done);
+    hookDone_->setText(vm.hookAction.doneLabel);
+    hookButton_->setVisible(!vm.hookAction.done);
+    hookButton_->setText(vm.hookAction.button);
+    hookButton_->setEnabled(vm.hookAction.enabled);
+
+    pluginTitle_->apply(vm.pluginStep);
+    pluginNote_->apply({vm.pluginNote, std::nullopt});
+    pluginResultLine_->setVisible(vm.pluginResult.has_value());
+    if (vm.pluginResult) pluginResultLine_->apply(*vm.pluginResult);
+    pluginHint_->setVisible(vm.pluginHint.has_value());
+    if (vm.pluginHint) pluginHint_->apply({*vm.pluginHint, std::nullopt});
+    pluginDone_->setVisible(vm.pluginAction.done);
+    pluginDone_->setText(vm.pluginAction.doneLabel);
+    spinner_->setVisible(!vm.pluginAction.done && vm.pluginAction.busy);
+    pluginButton_->setVisible(!vm.pluginAction.done);
+    pluginButton_->setText(vm.pluginAction.button);
+    pluginButton_->setEnabled(vm.pluginAction.enabled);
+
+    leave_->setText(vm.leave);
+}
+
+void SetupSheetView::addHook() {
+    // Copies a file and rewrites Claude Code's settings: quick, so on this thread.
+    std::optional<std::string> failure = model_.installHook(backupChosen_);
+    hookError_ = failure ? std::optional(QString::fromStdString(*failure)) : std::nullopt;
+    if (!hookError_) model_.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
+    render();
+}
+
+void SetupSheetView::installPlugin() {
+    installingPlugin_ = true;
+    render();
+    // The installation is the model's: closing the sheet does not stop it.
+    model_.installConnector([sheet = QPointer<SetupSheetView>(this)](AppModel::SetupOutcome outcome) {
+        if (!sheet) return;
+        sheet->pluginResult_ = std::move(outcome);
+        sheet->installingPlugin_ = false;
+        sheet->render();
+    });
+}
+
+void SetupSheetView::reject() {
+    if (!takenDown_) model_.setSetupDismissed(true);
+    QDialog::reject();
+}
+
+void SetupSheetView::closeEvent(QCloseEvent* event) {
+    // The window manager's close button is the user's; a close() from the app is the window
+    // taking the sheet down.
+    if (!event->spontaneous()) takenDown_ = true;
+    QDialog::closeEvent(event);
+}
