@@ -16,6 +16,8 @@ QLabel* wrappedLabel(const QString& text, const QFont& font, QWidget* parent) {
     label->setFont(font);
     label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A wrapped label can be given more height than its lines take: they stay at its top.
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
@@ -210,6 +212,13 @@ ProminentButton::ProminentButton(QWidget* parent) : QPushButton(parent) {
     setMinimumHeight(28);
     setCursor(Qt::PointingHandCursor);
     recolour();
+}
+
+QSize ProminentButton::sizeHint() const {
+    // Room either side of the label, as a filled button wants.
+    QSize hint = QPushButton::sizeHint();
+    hint.rwidth() += 20;
+    return hint;
 }
 
 void ProminentButton::changeEvent(QEvent* event) {

@@ -87,6 +87,7 @@ private:
 class ProminentButton : public QPushButton {
 public:
     explicit ProminentButton(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

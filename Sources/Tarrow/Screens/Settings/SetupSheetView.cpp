@@ -89,11 +89,10 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     changeToggle_->setObjectName(QStringLiteral("whatChanges"));
     changeToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     changeToggle_->setAutoRaise(true);
-    changeToggle_->setCheckable(true);
     changeToggle_->setFont(Typography::body());
     changeToggle_->setCursor(Qt::PointingHandCursor);
-    connect(changeToggle_, &QToolButton::toggled, this, [this](bool expanded) {
-        showChange_ = expanded;
+    connect(changeToggle_, &QToolButton::clicked, this, [this] {
+        showChange_ = !showChange_;
         render();
     });
     hook->addWidget(changeToggle_, 0, Qt::AlignLeft);
@@ -224,10 +223,6 @@ void SetupSheetView::render() {
     const SetupSheetViewModel& vm = shown_;
 
     hookTitle_->apply(vm.hookStep);
-    {
-        const QSignalBlocker quiet(changeToggle_);
-        changeToggle_->setChecked(vm.changeExpanded);
-    }
     changeToggle_->setText(vm.changeTitle);
     changeToggle_->setArrowType(vm.changeExpanded ? Qt::DownArrow : Qt::RightArrow);
     change_->setVisible(vm.changeExpanded);

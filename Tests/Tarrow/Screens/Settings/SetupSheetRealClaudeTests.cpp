@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <set>
 #include <sstream>
 
 namespace {
@@ -88,6 +87,7 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
     session.setProcessEnvironment(environment);
     session.setWorkingDirectory(QString::fromStdString(project));
+    session.setStandardInputFile(QProcess::nullDevice());
     session.start(QString::fromStdString(cli), {"-p", "Say hi with echo.", "--allowedTools", "Bash"});
     ASSERT_TRUE(session.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return session.state() == QProcess::NotRunning; }, 180'000));
@@ -96,20 +96,24 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     for (const QString& request : api.requests()) std::cout << "API: " << request.toStdString() << "\n";
     EXPECT_EQ(session.exitCode(), 0);
 
+    // The session's own events. (Claude Code's `plugin` commands, run by the plug-in's install
+    // after the hook was in, end a session of their own too: a lone SessionEnd.)
     const std::vector<Recorded> records = hookLog(paths);
-    std::set<std::string> events;
-    std::set<std::string> sessions;
-    for (const Recorded& record : records) {
+    for (const Recorded& record : records)
         std::cout << "Hook: " << record.event << " " << record.tool << " " << record.summary << " (" << record.session
                   << ")\n";
-        events.insert(record.event);
-        sessions.insert(record.session);
-    }
-    EXPECT_EQ(events, (std::set<std::string>{"PreToolUse", "PostToolUse", "SessionStart", "SessionEnd"}));
-    EXPECT_EQ(sessions.size(), 1u) << "one session";
-    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const Recorded& r) {
+    const auto bash = std::find_if(records.begin(), records.end(), [](const Recorded& r) {
         return r.event == "PreToolUse" && r.tool == "Bash" && r.summary.find("echo hi") != std::string::npos;
-    }));
+    });
+    ASSERT_NE(bash, records.end());
+    std::vector<std::string> events;
+    for (const Recorded& record : records)
+        if (record.session == bash->session) events.push_back(record.event + (record.tool.empty() ? "" : " " + record.tool));
+    EXPECT_EQ(events, (std::vector<std::string>{"SessionStart", "PreToolUse Bash", "PostToolUse Bash", "SessionEnd"}));
+
+    std::cout << "Plug-in's folder after the session:";
+    for (const std::string& name : Files::list(Files::parent(paths.connectorFile()))) std::cout << " " << name;
+    std::cout << "\n";
 
     QProcess list;
     list.setProcessEnvironment(environment);

@@ -41,7 +41,7 @@ TEST(SetupSheetView, ShowsTheInstallersPreviewAndAddsTheHookWithOrWithoutABackup
         EXPECT_TRUE(sheet.shown().preview.contains(QString::fromStdString(s.rig.paths().supportDir + "/hook/")))
             << "the user's own support folder, as an absolute path";
         EXPECT_TRUE(sheet.shown().preview.contains("\\\"$h\\\"")) << "the command's quotes escaped";
-        EXPECT_TRUE(sheet.changeToggle()->isChecked());
+        EXPECT_TRUE(sheet.shown().changeExpanded);
         ASSERT_TRUE(sheet.backupBox()->isVisible());
         EXPECT_TRUE(sheet.backupBox()->isChecked());
         EXPECT_EQ(sheet.leaveButton()->text(), "Not now");
