@@ -79,6 +79,10 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     QLabel* hookText = bodyLabel(content);
     hookText->setText(shown_.hookText);
     hook->addWidget(hookText);
+    // What stands in the way on this computer, where it is seen before the long preview.
+    settingsNote_ = new ToneLabel(Typography::callout(), content);
+    settingsNote_->setObjectName(QStringLiteral("settingsNote"));
+    hook->addWidget(settingsNote_);
     auto* compare = new QHBoxLayout;
     compare->setSpacing(12);
     compare->addWidget(new CompareView(shown_.withHook, content), 1);
@@ -110,9 +114,6 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     changeColumn->addWidget(changeNote);
     hook->addWidget(change_);
 
-    settingsNote_ = new ToneLabel(Typography::callout(), content);
-    settingsNote_->setObjectName(QStringLiteral("settingsNote"));
-    hook->addWidget(settingsNote_);
     backup_ = new QCheckBox(content);
     backup_->setFont(Typography::body());
     backup_->setChecked(backupChosen_);
@@ -204,7 +205,6 @@ SetupSheetInputs SetupSheetView::inputs() const {
     in.supportFolder = shortPath(paths.supportDir);
     in.settings = HookInstaller::checkSettings(paths);
     if (in.settings.linkTarget) in.settings.linkTarget = shortPath(*in.settings.linkTarget).toStdString();
-    in.backup = backupChosen_;
     in.showChange = showChange_;
     in.hookError = hookError_;
     in.pluginResult = pluginResult_;

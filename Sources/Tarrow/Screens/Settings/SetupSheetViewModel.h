@@ -28,7 +28,6 @@ struct SetupSheetInputs {
     QString supportFolder;     // Tarrow's data folder, as shown
     HookInstaller::SettingsCheck settings;
     // The sheet's own state.
-    bool backup = true;
     bool showChange = true;
     std::optional<QString> hookError;
     std::optional<AppModel::SetupOutcome> pluginResult;
