@@ -2,41 +2,14 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Spinner.h"
 #include "Shell/MainWindow/LiveIndicator.h"
 
 #include <QBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
-
-// A small turning arc, in place of the refresh button's text while storage is rescanned.
-class Spinner : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        timer_.setInterval(80);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(Painting::resolve(Theme::Token::secondary, this), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(QRectF(2, 2, 12, 12), -angle_ * 16, 270 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
 
 QToolButton* toolButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -70,7 +43,7 @@ DetailToolbar::DetailToolbar(QWidget* parent) : QWidget(parent) {
     refresh_ = toolButton(this);
     row->addWidget(refresh_);
     // The spinner sits inside the refresh button, which stays pressable while storage is rescanned.
-    spinner_ = new Spinner(refresh_);
+    spinner_ = new Spinner(16, refresh_);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner_->hide();
     auto* inside = new QHBoxLayout(refresh_);
