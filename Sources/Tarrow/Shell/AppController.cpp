@@ -222,9 +222,13 @@ void AppController::showMainWindow() {
     connect(window->sidebar(), &Sidebar::settingsClicked, this, [this] { openSettings(std::nullopt); });
     connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
     connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
+    // Dismissing takes away only the message on show (the app's before the storage's), so the
+    // other one still gets its own time on screen.
     connect(window->toast(), &Toast::dismissed, this, [this] {
-        if (model_.lastMessage()) model_.setLastMessage(std::nullopt);
-        if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
+        if (model_.lastMessage())
+            model_.setLastMessage(std::nullopt);
+        else if (storage_.lastMessage())
+            storage_.setLastMessage(std::nullopt);
     });
     connect(window, &MainWindow::command, this, &AppController::command);
     // Once the window has gone, the taskbar presence follows the setting alone.

@@ -141,7 +141,7 @@ TEST(AppController, PauseAndRefreshFromToolbarAndMenu) {
     EXPECT_TRUE(shell.model->isPaused());
 }
 
-TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsBoth) {
+TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsOnlyTheShownOne) {
     ShellRig shell;
     MainWindow& window = shell.window();
     shell.storage.setLastMessage("Moved 3 items to the Trash.");
@@ -152,6 +152,10 @@ TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsBoth) {
     EXPECT_EQ(window.toast()->text(), "Stopped 2 processes.");
     window.toast()->expire();
     EXPECT_EQ(shell.model->lastMessage(), std::nullopt);
+    EXPECT_EQ(shell.storage.lastMessage(), "Moved 3 items to the Trash.");
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "Moved 3 items to the Trash.");
+    window.toast()->expire();
     EXPECT_EQ(shell.storage.lastMessage(), std::nullopt);
     shell.follow();
     EXPECT_TRUE(window.toast()->text().isEmpty());
