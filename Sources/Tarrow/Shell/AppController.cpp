@@ -8,6 +8,10 @@
 #include "Screens/Activity/SystemView.h"
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
+#include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ScanningView.h"
+#include "Screens/Storage/StorageListView.h"
+#include "Screens/Storage/StorageScreens.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -81,6 +85,9 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
                 });
         return view;
     });
+    screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
+    screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);

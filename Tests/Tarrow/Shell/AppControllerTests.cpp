@@ -9,6 +9,9 @@
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
+#include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ScanningView.h"
+#include "Screens/Storage/StorageListView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/DetailToolbar.h"
@@ -27,6 +30,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -139,6 +143,28 @@ TEST(AppController, PauseAndRefreshFromToolbarAndMenu) {
     window.toolbar()->refreshButton()->click();
     settle([&] { return shell.rig.monitor->activityCalls > polls && shell.rig.monitor->scanCalls > scans; });
     EXPECT_TRUE(shell.model->isPaused());
+}
+
+TEST(AppController, StorageScreensWaitForTheFirstScanThenShowTheOverviewAndTheList) {
+    ShellRig shell;
+    MainWindow& window = shell.window();
+    window.sidebar()->choose("storage:overview");
+    shell.follow();
+    if (!shell.storage.scan()) {
+        EXPECT_EQ(window.screen(), Navigation::Screen::storageScanning);
+        EXPECT_NE(dynamic_cast<ScanningView*>(window.screenWidget()), nullptr);
+    }
+    settle([&] { return shell.storage.scan().has_value() && !shell.storage.isScanning(); });
+    shell.follow();
+    auto* overview = dynamic_cast<OverviewView*>(window.screenWidget());
+    ASSERT_NE(overview, nullptr);
+    // "Choose in Storage" switches to the list of items outside projects.
+    for (QPushButton* button : overview->findChildren<QPushButton*>())
+        if (button->text() == "Choose in Storage") button->click();
+    EXPECT_EQ(shell.storage.section(), StorageSection::storage);
+    shell.follow();
+    EXPECT_EQ(window.screen(), Navigation::Screen::storageLocations);
+    EXPECT_NE(dynamic_cast<StorageListView*>(window.screenWidget()), nullptr);
 }
 
 TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsOnlyTheShownOne) {
