@@ -50,6 +50,7 @@ struct ItemRowViewModel {
 class FilesUnder {
 public:
     explicit FilesUnder(const std::vector<ZovazozErar::FileEntry>& files);
+    explicit FilesUnder(const std::vector<ZovazozErar::FileEntry>&& files) = delete;
     bool any(const std::vector<std::string>& paths) const;
 
 private:

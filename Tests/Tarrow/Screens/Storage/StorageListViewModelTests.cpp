@@ -116,8 +116,9 @@ TEST(ItemRowViewModel, TitleBadgeGaugeAndSize) {
 }
 
 TEST(FilesUnder, FindsFilesAtOrBelowAPathOnly) {
-    const FilesUnder files({file("/h/.claude/uploads/a.png", 1), file("/h/.claude/up/b.png", 1),
-                            file("/h/.claude/uploads-old.png", 1)});
+    const std::vector<FileEntry> listed{file("/h/.claude/uploads/a.png", 1), file("/h/.claude/up/b.png", 1),
+                                        file("/h/.claude/uploads-old.png", 1)};
+    const FilesUnder files(listed);
     EXPECT_TRUE(files.any({"/h/.claude/uploads"}));
     EXPECT_TRUE(files.any({"/h/.claude/up/b.png"}));
     EXPECT_TRUE(files.any({"/nothing", "/h/.claude/up"}));
