@@ -4,6 +4,7 @@
 #include "Kit/Widgets/Painting.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
@@ -13,23 +14,32 @@ Toast::Toast(QWidget* parent, std::unique_ptr<HoverTimer> timer) : QWidget(paren
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(10);
-    auto* check = new QLabel(this);
-    check->setPixmap(
-        Painting::symbol(QStringLiteral("checkmark"), Painting::resolve(Theme::Token::accent, this), 14, this));
-    row->addWidget(check);
+    check_ = new QLabel(this);
+    row->addWidget(check_);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(Typography::body());
     row->addWidget(label_, 1);
-    auto* close = new QToolButton(this);
-    close->setAutoRaise(true);
-    close->setIcon(
-        QIcon(Painting::symbol(QStringLiteral("xmark"), Painting::resolve(Theme::Token::secondary, this), 12, this)));
-    close->setToolTip(QStringLiteral("Dismiss"));
-    close->setAccessibleName(QStringLiteral("Dismiss"));
-    row->addWidget(close);
-    connect(close, &QToolButton::clicked, this, &Toast::dismissed);
+    close_ = new QToolButton(this);
+    close_->setAutoRaise(true);
+    close_->setToolTip(QStringLiteral("Dismiss"));
+    close_->setAccessibleName(QStringLiteral("Dismiss"));
+    row->addWidget(close_);
+    connect(close_, &QToolButton::clicked, this, &Toast::dismissed);
+    paintSymbols();
     hide();
+}
+
+void Toast::paintSymbols() {
+    check_->setPixmap(
+        Painting::symbol(QStringLiteral("checkmark"), Painting::resolve(Theme::Token::accent, this), 14, this));
+    close_->setIcon(
+        QIcon(Painting::symbol(QStringLiteral("xmark"), Painting::resolve(Theme::Token::secondary, this), 12, this)));
+}
+
+void Toast::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintSymbols();
 }
 
 void Toast::showText(const QString& text) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QLabel;
+class QToolButton;
 
 class Toast : public QWidget {
     Q_OBJECT
@@ -30,8 +31,14 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The symbols in the colours of the appearance the toast is drawn in.
+    void paintSymbols();
+
+    QLabel* check_;
+    QToolButton* close_;
     QLabel* label_;
     std::unique_ptr<HoverTimer> timer_;
 };

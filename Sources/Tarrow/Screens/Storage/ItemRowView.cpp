@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -38,6 +39,7 @@ ItemRowView::ItemRowView(Actions actions, QWidget* parent) : QWidget(parent), ac
     lock_ = new QLabel(this);
     lock_->setFixedWidth(lockWidth + 4);
     lock_->setAlignment(Qt::AlignCenter);
+    paintLock();
     row->addWidget(lock_);
 
     auto* texts = new QVBoxLayout;
@@ -92,11 +94,7 @@ void ItemRowView::apply(const ItemRowViewModel& vm) {
     check_->setChecked(vm.checked);
     check_->setAccessibleName(vm.checkLabel);
     lock_->setVisible(!vm.checkable);
-    if (!vm.checkable) {
-        lock_->setPixmap(Painting::symbol(QStringLiteral("lock-fill"),
-                                          Painting::resolve(Theme::Paint(Theme::Token::gray, 0.7), this), 12, this));
-        lock_->setToolTip(vm.lockHelp);
-    }
+    lock_->setToolTip(vm.lockHelp);
     title_->setText(vm.title);
     title_->setToolTip(vm.title);
     badge_->setVisible(vm.codexBadge);
@@ -108,6 +106,16 @@ void ItemRowView::apply(const ItemRowViewModel& vm) {
     if (vm.gaugeLargest) gauge_->setParts(levelGaugeParts({{vm.level, vm.bytes}}), *vm.gaugeLargest);
     size_->setText(vm.size);
     pill_->setLevel(vm.level);
+}
+
+void ItemRowView::paintLock() {
+    lock_->setPixmap(Painting::symbol(QStringLiteral("lock-fill"),
+                                      Painting::resolve(Theme::Paint(Theme::Token::gray, 0.7), this), 12, this));
+}
+
+void ItemRowView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) paintLock();
 }
 
 QMenu* ItemRowView::contextMenu() {

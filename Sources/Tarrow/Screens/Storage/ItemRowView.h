@@ -41,8 +41,12 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The lock in the colour of the appearance the row is drawn in.
+    void paintLock();
+
     Actions actions_;
     ItemRowViewModel vm_;
     QCheckBox* check_;
