@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ZovazozErar::Format {
@@ -27,12 +30,24 @@ std::string utf8(const icu::UnicodeString& text) {
     return out;
 }
 
+// Making a formatter looks the locale's data up, which costs far more than formatting with
+// one: each thread keeps one per locale and precision.
+const icu::number::LocalizedNumberFormatter& decimalFormatter(int maxFractionDigits, const icu::Locale& locale) {
+    thread_local std::map<std::pair<std::string, int>, icu::number::LocalizedNumberFormatter> formatters;
+    std::pair<std::string, int> key{locale.getName(), maxFractionDigits};
+    auto found = formatters.find(key);
+    if (found == formatters.end())
+        found = formatters
+                    .emplace(std::move(key), icu::number::NumberFormatter::withLocale(locale)
+                                                 .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
+                                                 .roundingMode(UNUM_ROUND_HALFUP))
+                    .first;
+    return found->second;
+}
+
 std::string decimal(double value, int maxFractionDigits, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
-    auto formatted = icu::number::NumberFormatter::withLocale(locale)
-                         .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
-                         .roundingMode(UNUM_ROUND_HALFUP)
-                         .formatDouble(value, status);
+    auto formatted = decimalFormatter(maxFractionDigits, locale).formatDouble(value, status);
     icu::UnicodeString text = formatted.toString(status);
     if (U_FAILURE(status)) return std::to_string(static_cast<long long>(std::llround(value)));
     return utf8(text);

@@ -89,6 +89,10 @@ void AppModel::requestStop(const std::vector<TrackedResource>& targets, const st
 void AppModel::perform(const StopRequest& request) { sessions_->perform(request); }
 void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
 void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
+
+void AppModel::reveal(const std::string& path) const {
+    if (services_.desktop.reveal) services_.desktop.reveal(path);
+}
 std::optional<int32_t> AppModel::dockerVMPID() const { return sessions_->dockerVMPID(); }
 void AppModel::refreshVolumes() { sessions_->refreshVolumes(); }
 void AppModel::deleteVolumes(std::vector<ContainerVolume> volumes) { sessions_->deleteVolumes(std::move(volumes)); }

@@ -9,6 +9,10 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Settings/SetupSheetView.h"
+#include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ScanningView.h"
+#include "Screens/Storage/StorageListView.h"
+#include "Screens/Storage/StorageScreens.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -82,6 +86,9 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
                 });
         return view;
     });
+    screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
+    screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
@@ -223,9 +230,13 @@ void AppController::showMainWindow() {
     connect(window->sidebar(), &Sidebar::settingsClicked, this, [this] { openSettings(std::nullopt); });
     connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
     connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
+    // Dismissing takes away only the message on show (the app's before the storage's), so the
+    // other one still gets its own time on screen.
     connect(window->toast(), &Toast::dismissed, this, [this] {
-        if (model_.lastMessage()) model_.setLastMessage(std::nullopt);
-        if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
+        if (model_.lastMessage())
+            model_.setLastMessage(std::nullopt);
+        else if (storage_.lastMessage())
+            storage_.setLastMessage(std::nullopt);
     });
     connect(window, &MainWindow::command, this, &AppController::command);
     // Once the window has gone, the taskbar presence follows the setting alone.

@@ -4,13 +4,18 @@
 #include "Kit/SessionStyles.h"
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
-#include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/DetailCards.h"
 #include "Kit/Widgets/LevelViews.h"
+#include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/ProminentButton.h"
+#include "Kit/Widgets/SectionHeader.h"
+#include "Kit/Widgets/SegmentedPicker.h"
+#include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Toast.h"
 
 #include "TestSupport/TempDir.h"
 
@@ -187,6 +192,26 @@ QWidget* gallery() {
     auto* panelContent = new QLabel("Bash · npm test");
     column->addWidget(new Panel("Timeline", QString("12 tool calls"), panelContent));
     column->addWidget(new LevelHelp);
+
+    auto* controls = new QHBoxLayout;
+    auto* picker = new SegmentedPicker({"All", "Claude", "Codex"}, 220);
+    picker->setIndex(1);
+    controls->addWidget(picker);
+    controls->addWidget(new ProminentButton("Clean up…"));
+    controls->addWidget(new QPushButton("Clear"));
+    controls->addWidget(new Spinner(16));
+    auto* toast = new Toast;
+    toast->showText("Moved 4 items to the Trash.");
+    controls->addWidget(toast);
+    controls->addStretch();
+    column->addLayout(controls);
+    auto* header = new SectionHeader("Storage", false, "What Claude keeps that isn’t tied to a project.");
+    header->setStorageParts({QString("Rescanning · 12,345 looked at"), true, AssistantFilter::all});
+    column->addWidget(header);
+    auto* menu = new QVBoxLayout;
+    menu->addWidget(new MenuRow("Open Tarrow?", "Ctrl+O"));
+    menu->addWidget(new MenuRow("Quit", ""));
+    column->addLayout(menu);
     column->addStretch();
     return page;
 }

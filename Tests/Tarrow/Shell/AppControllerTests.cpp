@@ -10,6 +10,9 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
 #include "Screens/Settings/SetupSheetView.h"
+#include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ScanningView.h"
+#include "Screens/Storage/StorageListView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/DetailToolbar.h"
@@ -28,6 +31,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -142,7 +146,29 @@ TEST(AppController, PauseAndRefreshFromToolbarAndMenu) {
     EXPECT_TRUE(shell.model->isPaused());
 }
 
-TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsBoth) {
+TEST(AppController, StorageScreensWaitForTheFirstScanThenShowTheOverviewAndTheList) {
+    ShellRig shell;
+    MainWindow& window = shell.window();
+    window.sidebar()->choose("storage:overview");
+    shell.follow();
+    if (!shell.storage.scan()) {
+        EXPECT_EQ(window.screen(), Navigation::Screen::storageScanning);
+        EXPECT_NE(dynamic_cast<ScanningView*>(window.screenWidget()), nullptr);
+    }
+    settle([&] { return shell.storage.scan().has_value() && !shell.storage.isScanning(); });
+    shell.follow();
+    auto* overview = dynamic_cast<OverviewView*>(window.screenWidget());
+    ASSERT_NE(overview, nullptr);
+    // "Choose in Storage" switches to the list of items outside projects.
+    for (QPushButton* button : overview->findChildren<QPushButton*>())
+        if (button->text() == "Choose in Storage") button->click();
+    EXPECT_EQ(shell.storage.section(), StorageSection::storage);
+    shell.follow();
+    EXPECT_EQ(window.screen(), Navigation::Screen::storageLocations);
+    EXPECT_NE(dynamic_cast<StorageListView*>(window.screenWidget()), nullptr);
+}
+
+TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsOnlyTheShownOne) {
     ShellRig shell;
     MainWindow& window = shell.window();
     shell.storage.setLastMessage("Moved 3 items to the Trash.");
@@ -153,6 +179,10 @@ TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsBoth) {
     EXPECT_EQ(window.toast()->text(), "Stopped 2 processes.");
     window.toast()->expire();
     EXPECT_EQ(shell.model->lastMessage(), std::nullopt);
+    EXPECT_EQ(shell.storage.lastMessage(), "Moved 3 items to the Trash.");
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "Moved 3 items to the Trash.");
+    window.toast()->expire();
     EXPECT_EQ(shell.storage.lastMessage(), std::nullopt);
     shell.follow();
     EXPECT_TRUE(window.toast()->text().isEmpty());

@@ -79,6 +79,13 @@ LevelGauge::LevelGauge(std::vector<Part> parts, int64_t largest, QWidget* parent
     expandAcross(this);
 }
 
+void LevelGauge::setParts(std::vector<Part> parts, int64_t largest) {
+    if (parts == parts_ && largest == largest_) return;
+    parts_ = std::move(parts);
+    largest_ = largest;
+    update();
+}
+
 QSize LevelGauge::sizeHint() const { return {120, static_cast<int>(BarGeometry::levelGaugeHeight)}; }
 
 void LevelGauge::paintEvent(QPaintEvent*) {

@@ -52,6 +52,7 @@ class LevelGauge : public QWidget {
 public:
     using Part = std::pair<int64_t, Theme::Paint>;
     LevelGauge(std::vector<Part> parts, int64_t largest, QWidget* parent = nullptr);
+    void setParts(std::vector<Part> parts, int64_t largest);
     QSize sizeHint() const override;
 
 protected:

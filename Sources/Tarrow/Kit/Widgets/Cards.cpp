@@ -21,15 +21,17 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
 
 } // namespace
 
-InfoCard::InfoCard(const QString& labelText, const QString& value, const QString& note, Theme::Paint color,
-                   QWidget* extra, QWidget* parent)
+InfoCard::InfoCard(const QString& labelText, const QString& value, const QString& note,
+                   std::optional<Theme::Paint> color, QWidget* extra, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(2);
     column->addWidget(new SecondaryLabel(labelText, Typography::body(), this));
-    column->addWidget(new FittedText(value, Typography::system(28, QFont::Bold), color, 0.6, this));
-    column->addWidget(new ClampedText(note, Typography::caption(), Theme::Token::secondary, 2, this));
+    value_ = new FittedText(value, Typography::system(28, QFont::Bold), color, 0.6, this);
+    column->addWidget(value_);
+    note_ = new ClampedText(note, Typography::caption(), Theme::Token::secondary, 2, this);
+    column->addWidget(note_);
     if (extra) {
         column->addSpacing(4);
         column->addWidget(extra, 0, Qt::AlignLeft);
@@ -37,6 +39,15 @@ InfoCard::InfoCard(const QString& labelText, const QString& value, const QString
     column->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
+
+void InfoCard::setTexts(const QString& value, const QString& note) {
+    value_->setText(value);
+    note_->setText(note);
+}
+
+QString InfoCard::value() const { return value_->text(); }
+
+QString InfoCard::note() const { return note_->text(); }
 
 void InfoCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);

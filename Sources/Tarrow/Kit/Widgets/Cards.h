@@ -10,14 +10,25 @@
 
 #include <optional>
 
+class FittedText;
+class ClampedText;
+
 class InfoCard : public QWidget {
 public:
-    // `extra` (may be null) is placed under the note and owned by the card.
-    InfoCard(const QString& label, const QString& value, const QString& note, Theme::Paint color,
+    // `extra` (may be null) is placed under the note and owned by the card. A figure colour of
+    // none draws the figure in the primary text colour.
+    InfoCard(const QString& label, const QString& value, const QString& note, std::optional<Theme::Paint> color,
              QWidget* extra = nullptr, QWidget* parent = nullptr);
+    void setTexts(const QString& value, const QString& note);
+    QString value() const;
+    QString note() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    FittedText* value_;
+    ClampedText* note_;
 };
 
 // A warning (triangle) or a notice (`info`: the information symbol) with an optional action

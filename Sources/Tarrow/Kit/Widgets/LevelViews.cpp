@@ -26,6 +26,13 @@ LevelPill::LevelPill(Level level, QWidget* parent) : QWidget(parent), style_(Lev
     setAccessibleName(style_.label);
 }
 
+void LevelPill::setLevel(Level level) {
+    style_ = LevelStyles::of(level);
+    setAccessibleName(style_.label);
+    updateGeometry();
+    update();
+}
+
 QSize LevelPill::sizeHint() const {
     QFontMetrics metrics(levelFont());
     return {8 + symbolSize + symbolGap + metrics.horizontalAdvance(style_.label) + 8, metrics.height() + 4};

@@ -14,6 +14,7 @@
 class LevelPill : public QWidget {
 public:
     explicit LevelPill(ZovazozErar::Level level, QWidget* parent = nullptr);
+    void setLevel(ZovazozErar::Level level);
     QSize sizeHint() const override;
 
 protected:

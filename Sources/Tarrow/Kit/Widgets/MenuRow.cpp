@@ -2,12 +2,14 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
-#include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <utility>
 
 PressableRow::PressableRow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
@@ -19,11 +21,13 @@ void PressableRow::click() { emit clicked(); }
 
 void PressableRow::enterEvent(QEnterEvent*) {
     hovered_ = true;
+    hoverChanged();
     update();
 }
 
 void PressableRow::leaveEvent(QEvent*) {
     hovered_ = false;
+    hoverChanged();
     update();
 }
 
@@ -46,9 +50,12 @@ MenuRow::MenuRow(const QString& title, const QString& hint, QWidget* parent) : P
     title_->setFont(Typography::body());
     row->addWidget(title_);
     row->addStretch();
-    hint_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    hint_ = new QLabel(this);
+    hint_->setTextFormat(Qt::PlainText);
+    hint_->setFont(Typography::caption());
     row->addWidget(hint_);
     set(title, hint);
+    applyColors();
 }
 
 void MenuRow::set(const QString& title, const QString& hint) {
@@ -58,3 +65,30 @@ void MenuRow::set(const QString& title, const QString& hint) {
 }
 
 QString MenuRow::title() const { return title_->text(); }
+
+QString MenuRow::hint() const { return hint_->text(); }
+
+void MenuRow::paintEvent(QPaintEvent*) {
+    if (!hovered()) return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(rect(), 6), Painting::resolve(Theme::Token::accent, this));
+}
+
+void MenuRow::hoverChanged() { applyColors(); }
+
+void MenuRow::changeEvent(QEvent* event) {
+    PressableRow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applyColors();
+}
+
+// White on the accent while hovered (the hint at 80 %); else the primary and secondary text.
+void MenuRow::applyColors() {
+    QColor title = hovered() ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    QColor hint = hovered() ? QColor(255, 255, 255, 204) : Painting::resolve(Theme::Token::secondary, this);
+    for (auto [label, color] : {std::pair{title_, title}, std::pair{hint_, hint}}) {
+        QPalette colors = label->palette();
+        colors.setColor(QPalette::WindowText, color);
+        label->setPalette(colors);
+    }
+}

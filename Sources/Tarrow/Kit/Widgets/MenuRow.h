@@ -1,7 +1,8 @@
 #pragma once
 // Rows of a popup panel that act when clicked: the whole rectangle takes the click and is
 // tinted while the pointer is over it. `PressableRow` hosts any content; `MenuRow` is a
-// command with its key hint at the trailing end.
+// command with its key hint at the trailing end, filled with the accent colour and written in
+// white while the pointer is over it. The hint is only shown: the row registers no shortcut.
 
 #include <QWidget>
 
@@ -24,6 +25,8 @@ protected:
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent*) override;
+    // Called after the pointer entered or left the row.
+    virtual void hoverChanged() {}
 
 private:
     bool hovered_ = false;
@@ -34,8 +37,16 @@ public:
     MenuRow(const QString& title, const QString& hint, QWidget* parent = nullptr);
     void set(const QString& title, const QString& hint);
     QString title() const;
+    QString hint() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void hoverChanged() override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void applyColors();
+
     QLabel* title_;
     QLabel* hint_;
 };

@@ -2,6 +2,8 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/SegmentedPicker.h"
+#include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
@@ -19,7 +21,23 @@ SectionHeader::SectionHeader(const QString& title, bool beta, const QString& sub
     titleLabel->setFont(Typography::system(22, QFont::Bold));
     line->addWidget(titleLabel);
     if (beta) line->addWidget(new BetaTag(this));
+    spinner_ = new Spinner(14, this);
+    spinner_->hide();
+    line->addWidget(spinner_);
+    rescan_ = new SecondaryLabel(QString(), Typography::callout(), this);
+    rescan_->hide();
+    line->addWidget(rescan_);
     line->addStretch();
+    QStringList titles;
+    for (AssistantFilter filter : {AssistantFilter::all, AssistantFilter::claude, AssistantFilter::codex})
+        titles << StorageHeaderParts::title(filter);
+    picker_ = new SegmentedPicker(titles, 220, this);
+    picker_->setAccessibleName(QStringLiteral("Show"));
+    picker_->hide();
+    connect(picker_, &SegmentedPicker::chosen, this, [this](int index) {
+        if (onAssistantPicked) onAssistantPicked(static_cast<AssistantFilter>(index));
+    });
+    line->addWidget(picker_);
     column->addLayout(line);
     subtitle_ = new SecondaryLabel(subtitle, Typography::body(), this);
     subtitle_->setWordWrap(true);
@@ -30,3 +48,15 @@ SectionHeader::SectionHeader(const QString& title, bool beta, const QString& sub
 void SectionHeader::setSubtitle(const QString& subtitle) {
     if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
 }
+
+QString SectionHeader::subtitle() const { return subtitle_->text(); }
+
+void SectionHeader::setStorageParts(const StorageHeaderParts& parts) {
+    spinner_->setVisible(parts.rescan.has_value());
+    rescan_->setVisible(parts.rescan.has_value());
+    rescan_->setText(parts.rescan.value_or(QString()));
+    picker_->setVisible(parts.picker);
+    picker_->setIndex(static_cast<int>(parts.filter));
+}
+
+QString SectionHeader::rescanText() const { return rescan_->isHidden() ? QString() : rescan_->text(); }

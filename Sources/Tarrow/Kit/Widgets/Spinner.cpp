@@ -4,8 +4,10 @@
 
 #include <QPainter>
 
-Spinner::Spinner(QWidget* parent) : QWidget(parent) {
-    setFixedSize(16, 16);
+#include <algorithm>
+
+Spinner::Spinner(int size, QWidget* parent) : QWidget(parent) {
+    setFixedSize(size, size);
     timer_.setInterval(80);
     connect(&timer_, &QTimer::timeout, this, [this] {
         angle_ = (angle_ + 30) % 360;
@@ -20,6 +22,8 @@ void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Painting::resolve(Theme::Token::secondary, this), 2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(QRectF(2, 2, 12, 12), -angle_ * 16, 270 * 16);
+    const double pen = std::max(2.0, width() / 8.0);
+    painter.setPen(QPen(Painting::resolve(Theme::Token::secondary, this), pen, Qt::SolidLine, Qt::RoundCap));
+    const double inset = pen;
+    painter.drawArc(QRectF(inset, inset, width() - 2 * inset, height() - 2 * inset), -angle_ * 16, 270 * 16);
 }

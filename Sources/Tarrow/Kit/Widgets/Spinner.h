@@ -1,12 +1,13 @@
 #pragma once
-// A small turning arc that says work is under way; it turns only while shown.
+// A turning arc that says work is under way; it turns only while it is shown.
 
 #include <QTimer>
 #include <QWidget>
 
 class Spinner : public QWidget {
 public:
-    explicit Spinner(QWidget* parent = nullptr);
+    // `size`: the side of its square, in points.
+    explicit Spinner(int size, QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent*) override;

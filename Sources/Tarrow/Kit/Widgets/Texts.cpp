@@ -33,6 +33,11 @@ void FittedText::setColor(std::optional<Theme::Paint> color) {
     update();
 }
 
+void FittedText::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    update();
+}
+
 QSize FittedText::sizeHint() const {
     QFontMetrics metrics(font_);
     return {metrics.horizontalAdvance(text_) + 1, metrics.height()};
@@ -54,7 +59,7 @@ void FittedText::paintEvent(QPaintEvent*) {
     const QFont font = fittedFont(width());
     painter.setFont(font);
     painter.setPen(textColor(color_, this));
-    const QString shown = QFontMetrics(font).elidedText(text_, Qt::ElideRight, width());
+    const QString shown = QFontMetrics(font).elidedText(text_, elideMode_, width());
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
 }
 
@@ -63,6 +68,13 @@ ClampedText::ClampedText(QString text, QFont font, std::optional<Theme::Paint> c
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void ClampedText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
 }
 
 QStringList ClampedText::lines(int width) const {

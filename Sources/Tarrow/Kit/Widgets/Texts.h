@@ -19,6 +19,8 @@ public:
     void setText(const QString& text);
     const QString& text() const { return text_; }
     void setColor(std::optional<Theme::Paint> color);
+    // Where the text is cut once the font cannot shrink further: at its end unless set.
+    void setElideMode(Qt::TextElideMode mode);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     // The font the text is drawn in at a width: shrunk to fit, never below the floor.
@@ -32,12 +34,15 @@ private:
     QFont font_;
     std::optional<Theme::Paint> color_;
     double minimumScale_;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
 class ClampedText : public QWidget {
 public:
     ClampedText(QString text, QFont font, std::optional<Theme::Paint> color, int maximumLines,
                 QWidget* parent = nullptr);
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;

@@ -7,8 +7,6 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -132,63 +130,11 @@ void LiveTileRow::setCoreLoads(const CoreLoadSource& loads) {
     for (LiveTileView* tile : tiles_) tile->setCoreLoads(loads);
 }
 
-ChartRangePicker::ChartRangePicker(QWidget* parent) : QWidget(parent) {
-    setFixedSize(220, 24);
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
+ChartRangePicker::ChartRangePicker(QWidget* parent)
+    : SegmentedPicker({QStringLiteral("Live"), QStringLiteral("1 h"), QStringLiteral("24 h"), QStringLiteral("7 d")},
+                      220, parent) {
     setAccessibleName(QStringLiteral("Range"));
     setToolTip(QStringLiteral(
         "Live is the last five minutes; the others are readings kept every ten seconds, for up to seven days"));
-}
-
-const std::array<QString, 4>& ChartRangePicker::titles() {
-    static const std::array<QString, 4> titles{QStringLiteral("Live"), QStringLiteral("1 h"), QStringLiteral("24 h"),
-                                               QStringLiteral("7 d")};
-    return titles;
-}
-
-void ChartRangePicker::setRange(int index) {
-    if (index == range_ || index < 0 || index >= static_cast<int>(titles().size())) return;
-    range_ = index;
-    update();
-}
-
-void ChartRangePicker::choose(int index) {
-    if (index < 0 || index >= static_cast<int>(titles().size()) || index == range_) return;
-    setRange(index);
-    emit rangeChosen(index);
-}
-
-void ChartRangePicker::mousePressEvent(QMouseEvent* event) {
-    choose(static_cast<int>(event->position().x() / (width() / static_cast<double>(titles().size()))));
-}
-
-void ChartRangePicker::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Left) choose(range_ - 1);
-    else if (event->key() == Qt::Key_Right) choose(range_ + 1);
-    else QWidget::keyPressEvent(event);
-}
-
-void ChartRangePicker::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const Appearance appearance = Painting::appearanceOf(this);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(Painting::rounded(bounds, 6), Painting::cardBackground(this));
-    const double segment = bounds.width() / static_cast<double>(titles().size());
-    const QRectF chosen(bounds.left() + segment * range_ + 2, bounds.top() + 2, segment - 4, bounds.height() - 4);
-    painter.fillPath(Painting::rounded(chosen, 4), Theme::Paint(Theme::Token::accent, 0.2).resolve(appearance));
-    painter.setPen(QPen(palette().color(QPalette::Mid), 1));
-    painter.drawPath(Painting::rounded(bounds, 6));
-    for (int i = 0; i < static_cast<int>(titles().size()); ++i) {
-        const bool on = i == range_;
-        painter.setFont(Typography::system(12, on ? QFont::DemiBold : QFont::Normal));
-        painter.setPen(on ? Theme::color(Theme::Token::accent, appearance) : palette().color(QPalette::WindowText));
-        painter.drawText(QRectF(bounds.left() + segment * i, bounds.top(), segment, bounds.height()), Qt::AlignCenter,
-                         titles()[static_cast<size_t>(i)]);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::color(Theme::Token::accent, appearance), 1));
-        painter.drawPath(Painting::rounded(chosen, 4));
-    }
+    connect(this, &SegmentedPicker::chosen, this, &ChartRangePicker::rangeChosen);
 }

@@ -5,12 +5,12 @@
 #include "Screens/Activity/LiveTileViewModel.h"
 
 #include "Kit/HoverDelay.h"
+#include "Kit/Widgets/SegmentedPicker.h"
 
 #include "Model/CoreLoads.h"
 
 #include <QWidget>
 
-#include <array>
 #include <vector>
 
 class FittedText;
@@ -69,25 +69,14 @@ private:
 };
 
 // Live, 1 h, 24 h, 7 d as one segmented control; the chosen segment is reported by position.
-class ChartRangePicker : public QWidget {
+class ChartRangePicker : public SegmentedPicker {
     Q_OBJECT
 
 public:
     explicit ChartRangePicker(QWidget* parent = nullptr);
-    void setRange(int index);
-    int range() const { return range_; }
+    void setRange(int index) { setIndex(index); }
+    int range() const { return index(); }
 
 signals:
     void rangeChosen(int index);
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    static const std::array<QString, 4>& titles();
-    void choose(int index);
-
-    int range_ = 0;
 };

@@ -158,7 +158,7 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     pluginEnd->addStretch();
     pluginDone_ = new DoneLabel(content);
     pluginEnd->addWidget(pluginDone_);
-    spinner_ = new Spinner(content);
+    spinner_ = new Spinner(16, content);
     pluginEnd->addWidget(spinner_, 0, Qt::AlignVCenter);
     pluginButton_ = new ProminentButton(content);
     pluginButton_->setAutoDefault(false);

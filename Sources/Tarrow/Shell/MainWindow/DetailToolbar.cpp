@@ -42,9 +42,8 @@ DetailToolbar::DetailToolbar(QWidget* parent) : QWidget(parent) {
     row->addWidget(pause_);
     refresh_ = toolButton(this);
     row->addWidget(refresh_);
-    // The spinner stands in for the refresh button's text while storage is rescanned; it sits
-    // inside the button, which stays pressable meanwhile.
-    spinner_ = new Spinner(refresh_);
+    // The spinner sits inside the refresh button, which stays pressable while storage is rescanned.
+    spinner_ = new Spinner(16, refresh_);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     spinner_->hide();
     auto* inside = new QHBoxLayout(refresh_);

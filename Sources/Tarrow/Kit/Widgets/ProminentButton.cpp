@@ -1,0 +1,35 @@
+#include "Kit/Widgets/ProminentButton.h"
+
+#include "Kit/Theme.h"
+
+#include <QEvent>
+
+ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+    setDefault(true);
+    setCursor(Qt::PointingHandCursor);
+    recolour();
+}
+
+void ProminentButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && !recolouring_) recolour();
+    QPushButton::changeEvent(event);
+}
+
+void ProminentButton::recolour() {
+    recolouring_ = true;
+    QPalette colors = palette();
+    const Appearance appearance = Theme::appearanceOf(colors);
+    const QColor accent = Theme::color(Theme::Token::accent, appearance);
+    // The dark appearance's accent is a light blue: dark text reads on it, white does not.
+    const QColor text = appearance == Appearance::dark ? QColor(12, 28, 40) : QColor(Qt::white);
+    colors.setColor(QPalette::Button, accent);
+    colors.setColor(QPalette::ButtonText, text);
+    QColor faded = accent;
+    faded.setAlphaF(0.45f);
+    colors.setColor(QPalette::Disabled, QPalette::Button, faded);
+    QColor fadedText = text;
+    fadedText.setAlphaF(0.6f);
+    colors.setColor(QPalette::Disabled, QPalette::ButtonText, fadedText);
+    setPalette(colors);
+    recolouring_ = false;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The main action of a screen or sheet: a push button filled with the accent colour of the
+// appearance it is drawn in. It is the default button of its window.
+
+#include <QPushButton>
+
+class ProminentButton : public QPushButton {
+public:
+    explicit ProminentButton(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void recolour();
+    bool recolouring_ = false;
+};

@@ -1,0 +1,90 @@
+#include "Screens/Storage/StorageScreens.h"
+
+#include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ScanningView.h"
+#include "Screens/Storage/StorageListView.h"
+
+#include "Kit/ModelFollower.h"
+
+#include "Model/AppModel.h"
+#include "Storage/StorageModel.h"
+
+namespace {
+
+StorageHeaderParts headerParts(const StorageModel& storage) {
+    return StorageHeaderParts::build({storage.isScanning(), storage.scan().has_value(), storage.progress(),
+                                      storage.codexEnabled(), storage.assistantFilter()});
+}
+
+void pickAssistant(StorageModel& storage, AssistantFilter filter) { storage.setAssistantFilter(filter); }
+
+// Keeps a screen's header on the running scan and the assistant filter.
+template <class View>
+void followHeader(StorageModel& storage, View* view) {
+    follow(storage, view,
+           {&StorageModel::isScanningChanged, &StorageModel::progressChanged, &StorageModel::scanChanged,
+            &StorageModel::codexEnabledChanged, &StorageModel::assistantFilterChanged},
+           [&storage, view] { view->applyHeader(headerParts(storage)); });
+}
+
+} // namespace
+
+OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    OverviewView::Actions actions;
+    actions.goThrough = [&storage] { storage.check(); };
+    actions.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    actions.chooseInProjects = [&storage] { storage.setSection(StorageSection::projects); };
+    actions.chooseInStorage = [&storage] { storage.setSection(StorageSection::storage); };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new OverviewView(std::move(actions), parent);
+    followHeader(storage, view);
+    follow(storage, view,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::limitGBChanged, &StorageModel::freeGBChanged},
+           [&app, &storage, view] {
+               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+               if (!shown) return;
+               const ZovazozErar::Warning warning = storage.warning();
+               view->apply(OverviewViewModel::build({*shown, storage.agentsOwn(), warning, {}}, app.now()));
+           });
+    return view;
+}
+
+StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    StorageListView::Actions actions;
+    actions.row.tick = [&storage](const std::string& id, bool on) {
+        std::set<std::string> selected = storage.selectedItems();
+        if (on) selected.insert(id);
+        else selected.erase(id);
+        storage.setSelectedItems(std::move(selected));
+    };
+    actions.row.check = [&storage](const std::string& id) { storage.check(std::vector<std::string>{id}); };
+    actions.row.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
+    actions.row.reveal = [&app](const std::string& path) { app.reveal(path); };
+    actions.bar.clear = [&storage](const std::set<std::string>& ids) {
+        std::set<std::string> selected = storage.selectedItems();
+        for (const std::string& id : ids) selected.erase(id);
+        storage.setSelectedItems(std::move(selected));
+    };
+    actions.bar.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new StorageListView(std::move(actions), parent);
+    followHeader(storage, view);
+    follow(storage, view,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::selectedItemsChanged},
+           [&storage, view] {
+               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+               if (!shown) return;
+               view->apply(
+                   StorageListViewModel::build({*shown, storage.scan(), storage.agents(), storage.selectedItems(), {}}));
+           });
+    return view;
+}
+
+ScanningView* scanningScreen(StorageModel& storage, QWidget* parent) {
+    auto* view = new ScanningView([&storage] { storage.scanIfStale(600); }, parent);
+    follow(storage, view, {&StorageModel::codexEnabledChanged, &StorageModel::progressChanged},
+           [&storage, view] { view->apply(ScanningViewModel::build(storage.codexEnabled(), storage.progress())); });
+    return view;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// The storage screens on the models: each follows the storage model's values it shows and
+// hands what the user does back to it. Time comes from the app model's clock, and the file
+// manager is reached through it.
+
+class AppModel;
+class OverviewView;
+class ScanningView;
+class StorageListView;
+class StorageModel;
+class QWidget;
+
+OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
