@@ -1,13 +1,23 @@
 #include "Kit/Widgets/ProminentButton.h"
 
 #include "Kit/Theme.h"
+#include "Kit/Typography.h"
 
 #include <QEvent>
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
     setDefault(true);
+    setFont(Typography::body());
+    setMinimumHeight(28);
     setCursor(Qt::PointingHandCursor);
     recolour();
+}
+
+QSize ProminentButton::sizeHint() const {
+    // Room either side of the label, as a filled button wants.
+    QSize hint = QPushButton::sizeHint();
+    hint.rwidth() += 20;
+    return hint;
 }
 
 void ProminentButton::changeEvent(QEvent* event) {

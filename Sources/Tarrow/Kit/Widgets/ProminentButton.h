@@ -7,6 +7,7 @@
 class ProminentButton : public QPushButton {
 public:
     explicit ProminentButton(const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
 protected:
     void changeEvent(QEvent* event) override;

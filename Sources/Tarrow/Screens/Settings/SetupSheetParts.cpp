@@ -204,38 +204,3 @@ void DoneLabel::recolour() {
     setTextColour(text_, QPalette::WindowText, accent);
     recolouring_ = false;
 }
-
-// ---- ProminentButton.
-
-ProminentButton::ProminentButton(QWidget* parent) : QPushButton(parent) {
-    setFont(Typography::body());
-    setMinimumHeight(28);
-    setCursor(Qt::PointingHandCursor);
-    recolour();
-}
-
-QSize ProminentButton::sizeHint() const {
-    // Room either side of the label, as a filled button wants.
-    QSize hint = QPushButton::sizeHint();
-    hint.rwidth() += 20;
-    return hint;
-}
-
-void ProminentButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && !recolouring_) recolour();
-    QPushButton::changeEvent(event);
-}
-
-void ProminentButton::recolour() {
-    recolouring_ = true;
-    const QColor accent = Painting::resolve(Theme::Token::accent, this);
-    // White on the dark accent of the light appearance, near-black on the light one of the dark.
-    const QColor text = accent.lightnessF() < 0.5 ? QColor(Qt::white) : QColor(0x10, 0x18, 0x20);
-    QPalette palette = this->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Button, accent);
-        palette.setColor(group, QPalette::ButtonText, text);
-    }
-    setPalette(palette);
-    recolouring_ = false;
-}

@@ -83,16 +83,3 @@ private:
     bool recolouring_ = false;
 };
 
-// A step's button, filled with the accent colour while it can be pressed.
-class ProminentButton : public QPushButton {
-public:
-    explicit ProminentButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void recolour();
-    bool recolouring_ = false;
-};

@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
@@ -126,7 +127,9 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     hookEnd->addStretch();
     hookDone_ = new DoneLabel(content);
     hookEnd->addWidget(hookDone_);
-    hookButton_ = new ProminentButton(content);
+    hookButton_ = new ProminentButton(QString(), content);
+    // Two steps, two buttons: neither takes Return from the other.
+    hookButton_->setDefault(false);
     hookButton_->setAutoDefault(false);
     connect(hookButton_, &QPushButton::clicked, this, &SetupSheetView::addHook);
     hookEnd->addWidget(hookButton_);
@@ -160,7 +163,8 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     pluginEnd->addWidget(pluginDone_);
     spinner_ = new Spinner(16, content);
     pluginEnd->addWidget(spinner_, 0, Qt::AlignVCenter);
-    pluginButton_ = new ProminentButton(content);
+    pluginButton_ = new ProminentButton(QString(), content);
+    pluginButton_->setDefault(false);
     pluginButton_->setAutoDefault(false);
     connect(pluginButton_, &QPushButton::clicked, this, &SetupSheetView::installPlugin);
     pluginEnd->addWidget(pluginButton_);
