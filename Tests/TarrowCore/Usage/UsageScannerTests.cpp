@@ -312,6 +312,28 @@ TEST_F(UsageScannerTest, SkipsALineLongerThanAPieceWithoutStalling) {
     EXPECT_EQ(scanner.counted().skipped, 0);
 }
 
+TEST_F(UsageScannerTest, CountsLinesThatReadsCutAndALineLongerThanARead) {
+    // Lines of many lengths, so that the ends of reads fall inside lines; one is longer than a
+    // whole read.
+    std::string text;
+    int64_t sum = 0, messages = 0;
+    for (int m = 0; text.size() < 3 * UsageScanner::readBytes; ++m) {
+        json line = assistant("m" + std::to_string(m), "2026-12-14T10:07:30Z", {m, 0, 0, 0});
+        const size_t length = m == 5 ? UsageScanner::readBytes + 1000 : 1000 + (7919 * static_cast<size_t>(m)) % 90'000;
+        line["message"]["content"][0]["text"] = std::string(length, 'x');
+        text += line.dump() + "\n";
+        sum += m;
+        ++messages;
+    }
+    std::string path = write("-w/s1.jsonl", text);
+    UsageScanner scanner(nullptr, now);
+    auto buckets = scan(scanner);
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->second[0], sum);
+    EXPECT_EQ(buckets.begin()->second[4], messages);
+    EXPECT_EQ(scanner.fileState(path)->offset, text.size());
+}
+
 TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindow) {
     // The cutoff (12:00 fifteen days back) falls inside no slot here; 11:55 then lies inside
     // the slot of 11:50, which starts before it, and is dropped at the end of the refresh.
