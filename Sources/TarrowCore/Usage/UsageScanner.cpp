@@ -82,6 +82,14 @@ size_t availableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+// The earliest slot of either, the largest number when both are empty.
+int64_t earliestSlot(const UsageScanner::Buckets& a, const UsageScanner::Buckets& b) {
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (const UsageScanner::Buckets* buckets : {&a, &b})
+        for (const auto& [key, counts] : *buckets) earliest = std::min(earliest, key.t);
+    return earliest;
+}
+
 } // namespace
 
 // MARK: Seen lines and file state
@@ -210,8 +218,11 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     {
         std::lock_guard guard(lock_);
         const int64_t oldest = static_cast<int64_t>(std::trunc(call.cutoff));
-        std::erase_if(buckets_, [&](const auto& item) { return item.first.t < oldest; });
-        std::erase_if(earlier_, [&](const auto& item) { return item.first.t < oldest; });
+        if (earliestSlot_ < oldest) {
+            std::erase_if(buckets_, [&](const auto& item) { return item.first.t < oldest; });
+            std::erase_if(earlier_, [&](const auto& item) { return item.first.t < oldest; });
+            earliestSlot_ = earliestSlot(buckets_, earlier_);
+        }
         skipped_ = call.skipped;
         hasRead_ = true;
         if (call.readTotal < budget && needsVersion_) {
@@ -353,6 +364,7 @@ void UsageScanner::keepCounts(Call& call, const Buckets& counted) {
         TokenCounts& sum = buckets_.try_emplace(key, TokenCounts{}).first->second;
         for (size_t i = 0; i < sum.size(); ++i) sum[i] = addTokens(sum[i], counts[i]);
         call.changedKeys.insert(key);
+        earliestSlot_ = std::min(earliestSlot_, key.t);
     }
 }
 
@@ -407,6 +419,7 @@ void UsageScanner::load(Instant now) {
         earlier_ = std::move(stored);
         needsVersion_ = true;
     }
+    earliestSlot_ = earliestSlot(buckets_, earlier_);
     cwdProject_ = std::move(names);
 }
 

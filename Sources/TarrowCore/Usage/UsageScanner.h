@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -167,6 +168,9 @@ private:
     Buckets buckets_;
     Buckets earlier_;
     bool needsVersion_ = false;
+    // The earliest slot of `buckets_` and `earlier_`: a refresh walks them to drop the slots that
+    // left the window only when one did, not on every call.
+    int64_t earliestSlot_ = std::numeric_limits<int64_t>::max();
     std::map<std::string, std::string> cwdProject_;
     int64_t skipped_ = 0;
     bool hasRead_ = false;

@@ -346,6 +346,18 @@ TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindow) {
     EXPECT_EQ(buckets.begin()->second[0], 2);
 }
 
+TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindowOnALaterRefresh) {
+    now = at("2026-12-14T12:05:00Z");
+    write("-w/s1.jsonl", lines({assistant("m1", "2026-11-29T12:16:00Z", {1, 0, 0, 0}),
+                                assistant("m2", "2026-12-14T12:00:00Z", {2, 0, 0, 0})}));
+    UsageScanner scanner(nullptr, now);
+    EXPECT_EQ(scan(scanner).size(), 2u);
+    now = now + 1800; // nothing new, but the slot of 12:10 fifteen days back leaves the window
+    auto buckets = scan(scanner);
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->second[0], 2);
+}
+
 TEST_F(UsageScannerTest, CountsTheRecordedClaudeCodeTranscripts) {
     const std::string recorded = recordedClaudeDir() + "/.claude/projects/-home-dev-app";
     for (const std::string& name : Files::list(recorded))
