@@ -8,7 +8,8 @@
 // with ccusage@20.0.24 (node_modules/@ccusage/ccusage-linux-x64/bin/ccusage), so that no Node.js
 // launcher is timed with it. The two programs run in turns; "ratio" is ccusage's median wall time
 // over the probe's (above 1: the probe is faster), and both peaks are each child's own, from
-// wait4. Every total is checked against the generator's own.
+// wait4. Every total is checked against the generator's own. TARROW_PROBE names another build
+// of tarrow-probe to compare, an older one for instance.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/ProgramRuns.h"
@@ -133,7 +134,10 @@ static void probeAgainstCcusage(benchmark::State& state) {
     const Corpus& corpus = large();
     std::error_code error;
     const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    const std::string probe = self.parent_path().parent_path().string() + "/Tools/tarrow-probe/tarrow-probe";
+    const char* otherProbe = std::getenv("TARROW_PROBE");
+    const std::string probe = otherProbe != nullptr && *otherProbe != '\0'
+                                  ? std::string(otherProbe)
+                                  : self.parent_path().parent_path().string() + "/Tools/tarrow-probe/tarrow-probe";
     const char* ccusage = std::getenv("CCUSAGE");
     const bool withPeer = ccusage != nullptr && *ccusage != '\0';
     ChildEnvironment environment({{"CLAUDE_CONFIG_DIR", corpus.paths.configDir}, {"HOME", corpus.folder}});
