@@ -190,7 +190,7 @@ struct UsageScanner::Call {
     int64_t skipped = 0;
     bool moreToRead = false;
     std::set<std::string> foldersMet;
-    std::map<std::string, FileState> changedFiles;
+    std::set<std::string> changedFiles; // their state is the scanner's, not copied
     std::unordered_set<UsageKey, UsageKey::Hash> changedKeys;
     std::map<std::string, std::string> newNames;
 };
@@ -351,8 +351,8 @@ UsageScanner::PieceRead UsageScanner::countPiece(Reader& reader, const Files::Re
 
 void UsageScanner::keep(Call& call, const std::string& path, FileRead read) {
     std::lock_guard guard(lock_);
-    files_[path] = read.state;
-    call.changedFiles[path] = std::move(read.state);
+    files_[path] = std::move(read.state);
+    call.changedFiles.insert(path);
     call.foldersMet.merge(read.folders);
     call.readTotal += read.taken;
     call.skipped += read.skipped;
@@ -427,10 +427,14 @@ void UsageScanner::save(const Call& call, const Buckets& changed, bool versionEn
     if (!store_) return;
     if (call.changedFiles.empty() && call.newNames.empty() && !versionEnded) return;
     std::map<std::string, FileOffsetTables::FileOffset> files;
-    for (const auto& [path, state] : call.changedFiles) {
-        FileOffsetTables::FileOffset& row = files[path];
-        row.offset = state.offset;
-        for (const Seen& entry : state.seen) row.ids.push_back(entry.text());
+    {
+        std::lock_guard guard(lock_);
+        for (const std::string& path : call.changedFiles) {
+            const FileState& state = files_.at(path);
+            FileOffsetTables::FileOffset& row = files[path];
+            row.offset = state.offset;
+            for (const Seen& entry : state.seen) row.ids.push_back(entry.text());
+        }
     }
     if (versionEnded)
         files[std::string(versionRow)] = FileOffsetTables::FileOffset{static_cast<uint64_t>(countingVersion), {}};
