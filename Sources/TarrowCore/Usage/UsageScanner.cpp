@@ -206,8 +206,7 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     call.budget = budget;
     auto listed =
         TranscriptListing::list(paths.projectsDir(), call.cutoff, availableCores(), [this](std::vector<Listed>& files) {
-            std::lock_guard guard(lock_);
-            for (Listed& file : files) file.unread = unreadBytesLocked(file);
+            for (Listed& file : files) file.unread = unreadBytes(file);
         });
     const size_t serialFrom = readUnbudgeted(call, listed);
     readInTurn(call, listed, serialFrom);
@@ -290,7 +289,7 @@ void UsageScanner::readInTurn(Call& call, const std::vector<Listed>& listed, siz
     keepCounts(call, reader.counted);
 }
 
-uint64_t UsageScanner::unreadBytesLocked(const Listed& file) const {
+uint64_t UsageScanner::unreadBytes(const Listed& file) const {
     auto found = files_.find(file.path);
     if (found == files_.end() || file.size < found->second.offset) return file.size; // new, or cut
     return file.size - found->second.offset;

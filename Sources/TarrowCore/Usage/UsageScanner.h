@@ -145,8 +145,10 @@ private:
     size_t readUnbudgeted(Call& call, const std::vector<Listed>& listed);
     // Reads the files from `from` on, one after another, each while the budget lasts.
     void readInTurn(Call& call, const std::vector<Listed>& listed, size_t from);
-    // What is left to read of a file: all of it when new or cut. Called under the lock.
-    uint64_t unreadBytesLocked(const Listed& file) const;
+    // What is left to read of a file: all of it when new or cut. Needs no lock while the
+    // listing runs: only `refresh` and `load` change the file states, and neither does then, so
+    // the listing's threads only read them, as other threads may.
+    uint64_t unreadBytes(const Listed& file) const;
     FileState takeState(const Listed& file) const;
     static std::optional<FileRead> readFile(Reader& reader, const Listed& file, FileState state, double cutoff,
                                             uint64_t readBefore, uint64_t budget);
