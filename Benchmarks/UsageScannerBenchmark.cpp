@@ -1,16 +1,20 @@
-// Token counting speed: a cold scan of a generated transcript tree of more than 2 GB (files in
-// the page cache, no budget) with its peak memory, side by side with ccusage, the tool users run
-// today, on the same tree; a refresh that finds nothing new among 5,000 transcripts; and saving
-// 100,000 changed buckets.
+// Token counting speed: a cold scan of a generated tree of the shape real ones have (about
+// 1 GB in about 1,400 transcripts over 14 days, many small sessions beside a few large ones,
+// sub-agents; files in the page cache, no budget), in this process and as `tarrow-probe usage
+// --no-budget` side by side with ccusage, the tool users run today, on the same tree; a refresh
+// that finds nothing new among 5,000 transcripts; and saving 100,000 changed buckets.
 //
-// The ccusage comparison runs when CCUSAGE names its executable (npm ccusage@20.0.24:
-// node_modules/.bin/ccusage); the ratio printed is our MB/s over its MB/s. Both totals are
-// checked against the generator's own.
+// The ccusage comparison runs when CCUSAGE names its executable: the native binary npm installs
+// with ccusage@20.0.24 (node_modules/@ccusage/ccusage-linux-x64/bin/ccusage), so that no Node.js
+// launcher is timed with it. The two programs run in turns; "ratio" is ccusage's median wall time
+// over the probe's (above 1: the probe is faster), and both peaks are each child's own, from
+// wait4. Every total is checked against the generator's own. TARROW_PROBE names another build
+// of tarrow-probe to compare, an older one for instance.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/ProgramRuns.h"
 #include "BenchmarkSupport/TranscriptCorpus.h"
 #include "Store/IndexStore.h"
-#include "System/Shell.h"
 #include "Usage/UsageScanner.h"
 #include "Usage/UsageTables.h"
 
@@ -19,6 +23,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,18 +46,14 @@ struct Corpus {
         paths = ClaudePaths{folder, folder + "/.claude", folder + "/app", folder + "/support"};
         stats = TranscriptCorpus::writeTree(paths.configDir, options);
         // Into the page cache: the benchmark measures reading, not the disk.
-        for (const std::string& project : Files::list(paths.projectsDir()))
-            for (const std::string& name : Files::list(paths.projectsDir() + "/" + project))
-                Files::read(paths.projectsDir() + "/" + project + "/" + name);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(paths.projectsDir()))
+            if (entry.is_regular_file()) Files::read(entry.path().string());
     }
     ~Corpus() { Files::removeAll(folder); }
 };
 
 const Corpus& large() {
-    TranscriptCorpus::Options options;
-    options.meanTranscriptBytes = 1'100'000; // 2,200 files, about 2.3 GB
-    options.end = end;
-    static const Corpus corpus("usage-large", options);
+    static const Corpus corpus("usage-large", TranscriptCorpus::realTreeShape(end));
     return corpus;
 }
 
@@ -63,101 +64,135 @@ Totals byDayAndModel(const UsageScanner::Buckets& buckets) {
     return out;
 }
 
-// One cold scan by `tarrow-probe usage --no-budget` (built beside the benchmarks) in a process
-// of its own, measured by /usr/bin/time: a child of this process would count this process's
-// memory too. Its peak memory, and whether its per-day, per-model totals are the generator's.
-struct ProbeRun {
-    double peakMegabytes = 0;
-    bool exact = false;
-};
-std::optional<ProbeRun> runProbe(const Corpus& corpus) {
-    std::error_code error;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !Files::exists("/usr/bin/time")) return std::nullopt;
-    const std::string probe = self.parent_path().parent_path().string() + "/Tools/tarrow-probe/tarrow-probe";
-    ::setenv("CLAUDE_CONFIG_DIR", corpus.paths.configDir.c_str(), 1);
-    auto result = Shell::run("/usr/bin/time", {"-f", "%M", probe, "usage", "--no-budget", "--now", end.iso8601()}, 600);
-    if (!result.ok()) {
-        std::fprintf(stderr, "tarrow-probe failed (%d): %s\n", result.status, result.err.c_str());
-        return std::nullopt;
-    }
-    Totals days;
-    auto report = nlohmann::json::parse(result.out, nullptr, false);
-    if (report.is_object() && report.contains("days"))
-        for (const auto& day : report["days"])
-            days[{day.value("day", ""), day.value("model", "")}] = TokenBucket{
-                day.value("input", int64_t{0}), day.value("output", int64_t{0}), day.value("cacheWrite", int64_t{0}),
-                day.value("cacheRead", int64_t{0}), day.value("messages", int64_t{0})};
-    const double kilobytes = std::atof(result.err.c_str() + result.err.find_last_of('\n', result.err.size() - 2) + 1);
-    return ProbeRun{kilobytes / 1024.0, days == corpus.stats.tokens};
-}
-
-// ccusage's daily totals of the tree in UTC days, and its speed; none when it is not there.
-struct Peer {
-    double megabytesPerSecond = 0;
-    Totals totals;
-};
-std::optional<Peer> runCcusage(const Corpus& corpus) {
-    const char* program = std::getenv("CCUSAGE");
-    if (program == nullptr || *program == '\0') return std::nullopt;
-    ::setenv("CLAUDE_CONFIG_DIR", corpus.paths.configDir.c_str(), 1);
-    ::setenv("HOME", corpus.folder.c_str(), 1);
-    const auto start = std::chrono::steady_clock::now();
-    auto result = Shell::run(program, {"claude", "daily", "--json", "--offline", "--no-cost", "-z", "UTC"}, 600);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!result.ok()) {
-        std::fprintf(stderr, "ccusage failed (%d): %s\n", result.status, result.err.c_str());
-        return std::nullopt;
-    }
-    Peer peer;
-    peer.megabytesPerSecond = static_cast<double>(corpus.stats.bytes) / 1e6 / seconds;
-    auto report = nlohmann::json::parse(result.out, nullptr, false);
-    if (!report.is_object() || !report.contains("daily")) {
-        std::fprintf(stderr, "ccusage gave no daily report: %.200s\n", result.out.c_str());
-        return std::nullopt;
-    }
-    for (const auto& day : report["daily"])
-        for (const auto& model : day.value("modelBreakdowns", nlohmann::json::array()))
-            peer.totals[{day.value("date", ""), model.value("modelName", "")}].add(
-                {model.value("inputTokens", int64_t{0}), model.value("outputTokens", int64_t{0}),
-                 model.value("cacheCreationTokens", int64_t{0}), model.value("cacheReadTokens", int64_t{0}), 0});
-    return peer;
-}
-
 // The generator's totals without message counts, which ccusage does not report.
 Totals withoutMessages(Totals totals) {
     for (auto& [key, bucket] : totals) bucket.messages = 0;
     return totals;
 }
 
+// The per-day, per-model totals of `tarrow-probe usage`'s report.
+Totals probeTotals(const nlohmann::json& report) {
+    Totals days;
+    if (report.is_object() && report.contains("days"))
+        for (const auto& day : report["days"])
+            days[{day.value("day", ""), day.value("model", "")}] = TokenBucket{
+                day.value("input", int64_t{0}), day.value("output", int64_t{0}), day.value("cacheWrite", int64_t{0}),
+                day.value("cacheRead", int64_t{0}), day.value("messages", int64_t{0})};
+    return days;
+}
+
+// The per-day, per-model totals of ccusage's daily report in UTC days.
+Totals ccusageTotals(const nlohmann::json& report) {
+    Totals totals;
+    if (report.is_object() && report.contains("daily"))
+        for (const auto& day : report["daily"])
+            for (const auto& model : day.value("modelBreakdowns", nlohmann::json::array()))
+                totals[{day.value("date", ""), model.value("modelName", "")}].add(
+                    {model.value("inputTokens", int64_t{0}), model.value("outputTokens", int64_t{0}),
+                     model.value("cacheCreationTokens", int64_t{0}), model.value("cacheReadTokens", int64_t{0}), 0});
+    return totals;
+}
+
+// Several runs of one program on the corpus: the median wall time, the largest peak, and
+// whether every run's totals were the generator's.
+struct ProgramFigures {
+    std::vector<double> seconds;
+    double peakMegabytes = 0;
+    double floorMegabytes = 0; // see MeasuredRun
+    bool exact = true;
+    bool failed = false;
+
+    void add(const MeasuredRun& run, bool runExact) {
+        failed = failed || run.status != 0;
+        seconds.push_back(run.seconds);
+        peakMegabytes = std::max(peakMegabytes, run.peakMegabytes);
+        floorMegabytes = std::max(floorMegabytes, run.floorMegabytes);
+        exact = exact && runExact;
+    }
+};
+
+nlohmann::json readReport(const std::string& path) {
+    return nlohmann::json::parse(Files::read(path).value_or(""), nullptr, false);
+}
+
+double loadAverage() {
+    double load = -1;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 } // namespace
 
-// Everything from the start, as after installing the app with 15 days of transcripts.
+// A cold scan as a user starts it, `tarrow-probe usage --no-budget` (built beside the
+// benchmarks), against ccusage in turns, each in a process of its own. First, while this
+// process is still small (see MeasuredRun).
+static void probeAgainstCcusage(benchmark::State& state) {
+    constexpr int turns = 5;
+    const Corpus& corpus = large();
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    const char* otherProbe = std::getenv("TARROW_PROBE");
+    const std::string probe = otherProbe != nullptr && *otherProbe != '\0'
+                                  ? std::string(otherProbe)
+                                  : self.parent_path().parent_path().string() + "/Tools/tarrow-probe/tarrow-probe";
+    const char* ccusage = std::getenv("CCUSAGE");
+    const bool withPeer = ccusage != nullptr && *ccusage != '\0';
+    ChildEnvironment environment({{"CLAUDE_CONFIG_DIR", corpus.paths.configDir}, {"HOME", corpus.folder}});
+    const std::string report = corpus.folder + "/report.json";
+    const Totals generated = corpus.stats.tokens;
+
+    ProgramFigures ours, peer;
+    auto runProbe = [&] {
+        auto run = runMeasured({probe, "usage", "--no-budget", "--now", end.iso8601()}, environment.data(), report);
+        ours.add(run, probeTotals(readReport(report)) == generated);
+    };
+    auto runCcusage = [&] {
+        auto run =
+            runMeasured({ccusage, "claude", "daily", "--json", "--offline", "-z", "UTC"}, environment.data(), report);
+        peer.add(run, ccusageTotals(readReport(report)) == withoutMessages(generated));
+    };
+    state.counters["load"] = loadAverage();
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns; ++turn) {
+            if (withPeer && turn % 2 == 1) runCcusage();
+            runProbe();
+            if (withPeer && turn % 2 == 0) runCcusage();
+        }
+    }
+    if (ours.failed) state.SkipWithError(("tarrow-probe failed: " + probe).c_str());
+    if (peer.failed) state.SkipWithError("ccusage failed");
+    state.counters["probeSeconds"] = median(ours.seconds);
+    state.counters["probePeakMB"] = ours.peakMegabytes;
+    state.counters["probeExact"] = ours.exact;
+    state.counters["floorMB"] = ours.floorMegabytes;
+    if (!withPeer) {
+        state.SetLabel("ccusage not compared: set CCUSAGE to its native binary");
+        return;
+    }
+    state.counters["ccusageSeconds"] = median(peer.seconds);
+    state.counters["ccusagePeakMB"] = peer.peakMegabytes;
+    state.counters["ccusageExact"] = peer.exact;
+    state.counters["ratio"] = median(peer.seconds) / median(ours.seconds);
+}
+BENCHMARK(probeAgainstCcusage)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// The same in this process: everything from the start, as after installing the app with 15 days
+// of transcripts.
 static void coldScan(benchmark::State& state) {
     const Corpus& corpus = large();
     Totals counted;
-    double seconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         UsageScanner scanner(nullptr, end);
         scanner.refresh(corpus.paths, end, noBudget);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         counted = byDayAndModel(scanner.counted().buckets);
     }
-    const double ours = static_cast<double>(corpus.stats.bytes * state.iterations()) / 1e6 / seconds;
-    const auto probe = runProbe(corpus);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.stats.bytes));
-    state.counters["MBps"] = ours;
     state.counters["GB"] = static_cast<double>(corpus.stats.bytes) / 1e9;
-    state.counters["probePeakRssMB"] = probe ? probe->peakMegabytes : -1;
-    state.counters["probeExact"] = probe && probe->exact;
+    state.counters["files"] = static_cast<double>(corpus.stats.files);
     state.counters["exact"] = counted == corpus.stats.tokens;
-
-    if (auto peer = runCcusage(corpus)) {
-        state.counters["ratio"] = ours / peer->megabytesPerSecond;
-        state.counters["ccusageMBps"] = peer->megabytesPerSecond;
-        state.counters["ccusageExact"] = peer->totals == withoutMessages(corpus.stats.tokens);
-    }
 }
 BENCHMARK(coldScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

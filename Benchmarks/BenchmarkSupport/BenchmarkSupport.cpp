@@ -41,8 +41,13 @@ void writeDatedFile(const std::string& path, const std::string& content, Instant
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-CorpusDraw::CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds)
-    : random_(seed), mean_(static_cast<double>(meanBytes)), end_(end), spanSeconds_(spanSeconds) {}
+CorpusDraw::CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds, SizeSpread spread)
+    : random_(seed),
+      spread_(spread),
+      size_(-spread.sigma * spread.sigma / 2, spread.sigma),
+      mean_(static_cast<double>(meanBytes)),
+      end_(end),
+      spanSeconds_(spanSeconds) {}
 
 CorpusSession CorpusDraw::next(char uuidVersion) {
     char id[40];
@@ -50,7 +55,8 @@ CorpusSession CorpusDraw::next(char uuidVersion) {
     std::snprintf(id, sizeof id, "%08x-%04x-%c%03x-8%03x-%012llx", static_cast<unsigned>(a >> 32),
                   static_cast<unsigned>(a & 0xffff), uuidVersion, static_cast<unsigned>((a >> 16) & 0xfff),
                   static_cast<unsigned>(b >> 52), static_cast<unsigned long long>(b & 0xffffffffffffULL));
-    const auto target = static_cast<size_t>(std::clamp(mean_ * size_(random_), mean_ / 10, mean_ * 4));
+    const auto target =
+        static_cast<size_t>(std::clamp(mean_ * size_(random_), mean_ * spread_.smallest, mean_ * spread_.largest));
     // Sessions last up to a few hours; keep their last time stamp before the end.
     const double lead = std::min(4.0 * 3600, spanSeconds_ / 2);
     const Instant start = end_ - lead - unit_(random_) * (spanSeconds_ - lead);

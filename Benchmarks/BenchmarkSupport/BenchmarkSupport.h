@@ -21,16 +21,25 @@ void writeDatedFile(const std::string& path, const std::string& content, Instant
 // One session of a generated corpus, as CorpusDraw::next draws it.
 struct CorpusSession {
     std::string id;     // shaped like a UUID
-    size_t targetBytes; // about the mean, between a tenth and four times it
+    size_t targetBytes; // about the mean, within the spread's bounds
     Instant start;      // leaves a few hours before the corpus's end for the session to run
     uint64_t seed;      // for the session's own generator
+};
+
+// How session sizes spread around their mean: log-normal with this sigma, kept between
+// `smallest` and `largest` times the mean. The default gives sizes of similar weight; a wider
+// spread gives many small sessions beside a few very large ones, as real trees hold.
+struct SizeSpread {
+    double sigma = 1.0;
+    double smallest = 0.1;
+    double largest = 4.0;
 };
 
 // The seeded draws the corpus generators make for their sessions, so that the same seed gives
 // the same tree.
 class CorpusDraw {
 public:
-    CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds);
+    CorpusDraw(uint64_t seed, size_t meanBytes, Instant end, double spanSeconds, SizeSpread spread = {});
 
     // The next session; `uuidVersion` is the id's version digit ('4' random, '7' time-ordered).
     CorpusSession next(char uuidVersion);
@@ -41,7 +50,8 @@ public:
 
 private:
     std::mt19937_64 random_;
-    std::lognormal_distribution<double> size_{-0.5, 1.0}; // mean 1
+    SizeSpread spread_;
+    std::lognormal_distribution<double> size_; // mean 1 before the bounds
     std::uniform_real_distribution<double> unit_{0, 1};
     double mean_;
     Instant end_;

@@ -1,11 +1,16 @@
 #include "BenchmarkSupport/ProgramRuns.h"
 
+#include "BenchmarkSupport/BenchmarkSupport.h"
+
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 
 extern char** environ;
@@ -25,8 +30,11 @@ ChildEnvironment::ChildEnvironment(const std::vector<std::pair<std::string, std:
     pointers_.push_back(nullptr);
 }
 
-int runAndWait(const std::vector<std::string>& args, const std::string& inputFile, char** envp,
-               const std::string& outputFile) {
+namespace {
+
+// Starts `args` with its standard streams from and to the files named; -1 when it cannot start.
+pid_t start(const std::vector<std::string>& args, const std::string& inputFile, char** envp,
+            const std::string& outputFile) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, inputFile.c_str(), O_RDONLY, 0);
@@ -38,10 +46,38 @@ int runAndWait(const std::vector<std::string>& args, const std::string& inputFil
     pid_t pid = -1;
     int rc = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
+    return rc == 0 ? pid : -1;
+}
+
+} // namespace
+
+int runAndWait(const std::vector<std::string>& args, const std::string& inputFile, char** envp,
+               const std::string& outputFile) {
+    const pid_t pid = start(args, inputFile, envp, outputFile);
+    if (pid < 0) return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+MeasuredRun runMeasured(const std::vector<std::string>& args, char** envp, const std::string& outputFile) {
+    MeasuredRun run;
+    ::malloc_trim(0);
+    if (std::FILE* peak = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", peak); // resets this process's peak resident size to the present one
+        std::fclose(peak);
+    }
+    run.floorMegabytes = residentBytes() / (1024.0 * 1024.0);
+    const auto begin = std::chrono::steady_clock::now();
+    const pid_t pid = start(args, "/dev/null", envp, outputFile);
+    if (pid < 0) return run;
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMegabytes = static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
+    return run;
 }
 
 InterleavedTimes timeInterleaved(int pairs, const std::function<void()>& first, const std::function<void()>& second) {

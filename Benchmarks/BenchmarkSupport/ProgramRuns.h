@@ -25,6 +25,20 @@ private:
 int runAndWait(const std::vector<std::string>& args, const std::string& inputFile, char** envp,
                const std::string& outputFile = "/dev/null");
 
+// One run of `args` with no input and its standard output into `outputFile`, measured: its exit
+// status (-1 as above), its wall time, and its peak resident memory as wait4 reports it for that
+// child alone. Until its exec a child shares this process's memory, and the kernel keeps that
+// size as the child's peak when it is larger: so this process hands its free memory back and
+// resets its own peak first, and `floorMegabytes` tells its size then, below which a child's
+// peak cannot be told.
+struct MeasuredRun {
+    int status = -1;
+    double seconds = 0;
+    double peakMegabytes = 0;
+    double floorMegabytes = 0;
+};
+MeasuredRun runMeasured(const std::vector<std::string>& args, char** envp, const std::string& outputFile);
+
 // Wall times in microseconds of `pairs` runs of each, interleaved, alternating which goes
 // first so that neither always runs on a warmer cache.
 struct InterleavedTimes {

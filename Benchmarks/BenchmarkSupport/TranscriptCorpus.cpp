@@ -63,15 +63,17 @@ void appendString(std::string& out, std::string_view text) {
 
 class Session {
 public:
+    // A sub-agent's transcript has the agent's id (`agentId`); a main session's has none.
     Session(std::string& out, const std::string& sessionId, std::string cwd, Instant start, uint64_t seed,
-            bool sidechain, Stats* stats)
+            std::string agentId, Stats* stats)
         : out_(out),
           sessionId_(sessionId),
           cwd_(std::move(cwd)),
           time_(start),
           random_(seed),
-          sidechain_(sidechain),
-          model_(sidechain ? agentModel : mainModel),
+          agentId_(std::move(agentId)),
+          sidechain_(!agentId_.empty()),
+          model_(sidechain_ ? agentModel : mainModel),
           stats_(stats) {}
 
     Instant time() const { return time_; }
@@ -143,7 +145,7 @@ private:
         out_ += "{\"parentUuid\":";
         if (parent_.empty()) out_ += "null";
         else appendString(out_, parent_);
-        out_ += sidechain_ ? ",\"isSidechain\":true,\"agentId\":\"a1f3c9\"" : ",\"isSidechain\":false";
+        out_ += sidechain_ ? ",\"isSidechain\":true,\"agentId\":\"" + agentId_ + "\"" : ",\"isSidechain\":false";
     }
     void smallLine(const std::string& body) {
         out_ += body;
@@ -166,16 +168,21 @@ private:
         beginLine();
         out_ += ",\"promptId\":\"" + uuid() + "\",\"type\":\"user\",\"message\":{\"role\":\"user\",\"content\":";
         appendString(out_, prompt);
-        out_ += "},\"permissionMode\":\"default\"";
+        out_ += "},\"permissionMode\":\"default\",\"promptSource\":\"user\",\"sentAtMs\":" +
+                std::to_string(static_cast<int64_t>(time_.seconds * 1000)) +
+                ",\"rowSource\":\"local\",\"turnOrigin\":\"user\",\"turnPosition\":{\"promptIndex\":" +
+                std::to_string(turn) + ",\"turnIndex\":1}";
         appendContext();
 
-        for (int i = 0, n = turn == 0 ? 6 : 2; i < n; ++i) {
+        // Attachments: the first turn's hold the environment and a listing of tens of kilobytes.
+        for (int i = 0, n = turn == 0 ? 10 : 2; i < n; ++i) {
             beginLine();
             out_ +=
                 ",\"attachment\":{\"type\":\"date\",\"date\":\"2026-12-14\"},\"type\":\"attachment\",\"rendered\":"
                 "[{\"content\":";
-            appendString(
-                out_, "<system-reminder>\n" + prose(static_cast<size_t>(uniform(200, 2500))) + "\n</system-reminder>");
+            const size_t bytes = turn == 0 && i == 1 ? static_cast<size_t>(uniform(18000, 26000))
+                                                     : static_cast<size_t>(uniform(200, 4000));
+            appendString(out_, "<system-reminder>\n" + prose(bytes) + "\n</system-reminder>");
             out_ += "}],\"renderedRole\":\"system\"";
             appendContext();
         }
@@ -187,7 +194,14 @@ private:
         }
 
         // A turn is a few rounds of request, assistant answer and tool results.
-        for (int round = 0, rounds = static_cast<int>(uniform(1, 7)); round < rounds; ++round) {
+        for (int round = 0, rounds = static_cast<int>(uniform(1, 14)); round < rounds; ++round) {
+            smallLine("{\"type\":\"api-request-route\",\"provider\":\"firstParty\",\"credential\":\"oauth\"" +
+                      sessionMember() + "}");
+            smallLine("{\"type\":\"atis-latch\",\"latched\":false" + sessionMember() + "}");
+            smallLine("{\"type\":\"api-request-blob\"" + sessionMember() + ",\"blobHash\":\"" + id("", 64) +
+                      "\",\"kind\":\"messages\",\"refs\":[\"" + uuid() + "\",\"" + uuid() + "\",\"" + uuid() +
+                      "\"],\"bytes\":" + std::to_string(pick(900000)) + ",\"timestamp\":\"" + time_.iso8601(true) +
+                      "\"}");
             smallLine("{\"type\":\"api-request\"" + sessionMember() + ",\"id\":\"" + uuid() + "\",\"timestamp\":\"" +
                       time_.iso8601(true) +
                       "\",\"version\":\"2.1.346\",\"querySource\":\"repl_main_thread\",\"params\":{\"model\":\"" +
@@ -202,6 +216,11 @@ private:
             }
             writeToolRound();
         }
+        smallLine("{\"type\":\"tools-used\",\"tools\":[\"Bash\",\"Read\"]" + sessionMember() + "}");
+        if (turn % 4 == 0 && !sidechain_)
+            smallLine("{\"type\":\"file-history-snapshot\",\"messageId\":\"" + uuid() +
+                      "\",\"snapshot\":{\"messageId\":\"" + uuid() + "\",\"trackedFileBackups\":{},\"timestamp\":\"" +
+                      time_.iso8601(true) + "\"},\"isSnapshotUpdate\":false}");
         smallLine("{\"type\":\"last-prompt\",\"lastPrompt\":\"" + std::string("run the tests") + "\",\"leafUuid\":\"" +
                   parent_ + "\"" + sessionMember() + "}");
         smallLine("{\"type\":\"mode\",\"mode\":\"normal\"" + sessionMember() + "}");
@@ -254,8 +273,17 @@ private:
             out_ += ",\"stop_sequence\":null,\"usage\":{\"input_tokens\":" + std::to_string(input) +
                     ",\"cache_creation_input_tokens\":" + std::to_string(cacheWrite) +
                     ",\"cache_read_input_tokens\":" + std::to_string(cacheRead) +
-                    ",\"output_tokens\":" + std::to_string(outputSoFar) + ",\"service_tier\":\"standard\"}}" +
-                    ",\"requestRef\":\"" + requestRef + "\",\"type\":\"assistant\"";
+                    ",\"output_tokens\":" + std::to_string(outputSoFar) +
+                    ",\"output_tokens_details\":{\"thinking_tokens\":0},\"server_tool_use\":{"
+                    "\"web_search_requests\":0,\"web_fetch_requests\":0},\"service_tier\":\"standard\","
+                    "\"cache_creation\":{\"ephemeral_1h_input_tokens\":0,\"ephemeral_5m_input_tokens\":" +
+                    std::to_string(cacheWrite) +
+                    "},\"inference_geo\":\"\",\"iterations\":[],\"speed\":\"standard\",\"fallback_credit\":null}"
+                    ",\"stop_details\":null},\"toolInputStreamMs\":" +
+                    std::to_string(pick(40)) + ",\"apiBlockIndex\":" + std::to_string(i) + ",\"requestRef\":\"" +
+                    requestRef + "\",\"requestedModel\":\"" + model_ +
+                    "\",\"promptCacheRequested\":\"5m\",\"type\":\"assistant\"";
+            out_ += ",\"effort\":\"medium\",\"perTurnEffort\":\"medium\",\"madeBy\":\"model\"";
             appendContext();
         }
         if (stats_)
@@ -328,7 +356,12 @@ private:
                                                               "Read", "Edit", "Grep", "Write", "Task"};
         std::vector<Call> calls(chance(0.15) ? 2 : 1);
         std::vector<std::string> blocks;
-        if (chance(0.3)) blocks.push_back(thinkingBlock());
+        if (chance(0.5)) blocks.push_back(thinkingBlock());
+        if (chance(0.4)) {
+            std::string text = "{\"type\":\"text\",\"text\":";
+            appendString(text, prose(static_cast<size_t>(uniform(30, 300))));
+            blocks.push_back(text + "}");
+        }
         for (Call& call : calls) {
             call.id = id("toolu_", 24);
             call.name = tools[pick(tools.size())];
@@ -363,6 +396,7 @@ private:
     std::string cwd_;
     Instant time_;
     std::mt19937_64 random_;
+    std::string agentId_;
     bool sidechain_;
     std::string model_;
     Stats* stats_;
@@ -374,7 +408,7 @@ private:
 std::string transcript(size_t targetBytes, const std::string& sessionId, Instant start, uint64_t seed, Stats* stats) {
     std::string out;
     out.reserve(targetBytes + 256 * 1024);
-    Session(out, sessionId, "/home/dev/app", start, seed, false, stats).write(targetBytes);
+    Session(out, sessionId, "/home/dev/app", start, seed, "", stats).write(targetBytes);
     if (stats) {
         ++stats->files;
         stats->bytes += out.size();
@@ -382,9 +416,22 @@ std::string transcript(size_t targetBytes, const std::string& sessionId, Instant
     return out;
 }
 
+Options realTreeShape(Instant end) {
+    Options options;
+    options.projects = 30;
+    options.sessionsPerProject = 34;
+    options.meanTranscriptBytes = 880'000;
+    options.sizes = SizeSpread{1.8, 0.02, 60};
+    options.subagentShare = 0.15;
+    options.mostSubagents = 4;
+    options.end = end;
+    options.spanSeconds = 14 * 86400;
+    return options;
+}
+
 Stats writeTree(const std::string& configDir, const Options& options) {
     Stats stats;
-    CorpusDraw draw(options.seed, options.meanTranscriptBytes, options.end, options.spanSeconds);
+    CorpusDraw draw(options.seed, options.meanTranscriptBytes, options.end, options.spanSeconds, options.sizes);
     std::string text;
     for (int p = 0; p < options.projects; ++p) {
         char name[32];
@@ -394,15 +441,19 @@ Stats writeTree(const std::string& configDir, const Options& options) {
         for (int s = 0; s < options.sessionsPerProject; ++s) {
             const CorpusSession drawn = draw.next('4');
             text.clear();
-            Session session(text, drawn.id, cwd, drawn.start, drawn.seed, false, &stats);
+            Session session(text, drawn.id, cwd, drawn.start, drawn.seed, "", &stats);
             session.write(drawn.targetBytes);
             writeCorpusFile(folder + "/" + drawn.id + ".jsonl", text, session.time(), stats.files, stats.bytes);
 
-            if (draw.unit() < options.subagentShare) {
+            if (draw.unit() >= options.subagentShare) continue;
+            for (int a = 0, agents = 1 + static_cast<int>(draw.unit() * options.mostSubagents); a < agents; ++a) {
+                const uint64_t seed = draw.seed();
+                char agentId[24];
+                std::snprintf(agentId, sizeof agentId, "a%016llx", static_cast<unsigned long long>(seed));
                 text.clear();
-                Session agent(text, drawn.id, cwd, drawn.start + 60, draw.seed(), true, &stats);
+                Session agent(text, drawn.id, cwd, drawn.start + 60.0 * (a + 1), seed, agentId, &stats);
                 agent.write(drawn.targetBytes / 4);
-                writeCorpusFile(folder + "/" + drawn.id + "/subagents/agent-a1f3c9.jsonl", text, agent.time(),
+                writeCorpusFile(folder + "/" + drawn.id + "/subagents/agent-" + agentId + ".jsonl", text, agent.time(),
                                 stats.files, stats.bytes);
             }
         }

@@ -1,11 +1,14 @@
 // Writes a made-up Claude Code transcript tree for benchmarks and manual runs:
 //
-//   make-transcript-corpus <config folder> [--projects N] [--sessions N] [--mean-bytes N]
-//                          [--span-days D] [--subagents SHARE] [--seed S] [--totals FILE]
+//   make-transcript-corpus <config folder> [--real-shape] [--projects N] [--sessions N]
+//                          [--mean-bytes N] [--span-days D] [--subagents SHARE] [--seed S]
+//                          [--totals FILE]
 //
 // The folder takes the place of ~/.claude (point CLAUDE_CONFIG_DIR at it): transcripts go to
 // <folder>/projects/<project>/<session>.jsonl. Defaults: 200 projects x 10 sessions of
 // 256 KiB on average, time stamps over the last 2.5 days, a sub-agent in 10% of sessions.
+// --real-shape starts from the benchmark's tree of a real shape (about 1 GB, 1,400 files,
+// 14 days) instead; the options after it change that.
 // --totals writes the token use written, per UTC day and model, as JSON in the shape of
 // `tarrow-probe usage`'s "days", to check a scan against.
 
@@ -22,14 +25,19 @@
 int main(int argc, char** argv) {
     if (argc < 2 || argv[1][0] == '-') {
         std::fprintf(stderr,
-                     "usage: %s <config folder> [--projects N] [--sessions N] [--mean-bytes N] "
+                     "usage: %s <config folder> [--real-shape] [--projects N] [--sessions N] [--mean-bytes N] "
                      "[--span-days D] [--subagents SHARE] [--seed S] [--totals FILE]\n",
                      argv[0]);
         return 2;
     }
     TranscriptCorpus::Options options;
     std::string totals;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    int first = 2;
+    if (argc > 2 && std::string(argv[2]) == "--real-shape") {
+        options = TranscriptCorpus::realTreeShape(Instant::now());
+        first = 3;
+    }
+    for (int i = first; i + 1 < argc; i += 2) {
         std::string flag = argv[i];
         const char* value = argv[i + 1];
         if (flag == "--projects") options.projects = std::atoi(value);

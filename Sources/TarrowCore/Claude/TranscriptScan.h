@@ -3,6 +3,8 @@
 // hold a word without looking at the others, and walking the members of an object with
 // simdjson On-Demand. For the core's readers only (simdjson is private to the core).
 
+#include "Claude/WordSearch.h"
+
 #include <simdjson.h>
 
 #include <cstring>
@@ -13,16 +15,15 @@ namespace TranscriptScan {
 // Calls `visit(line, bytesAfter)` for every line of `text` that contains `needle`, in order,
 // with the number of bytes of `text` that follow the line. Searching
 // the whole span for the needle first keeps the cost of the many lines without it at a
-// plain memory scan.
+// plain memory scan (see WordSearch).
 template <typename Visit>
 void forEachLineContaining(std::string_view text, std::string_view needle, Visit&& visit) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* from = begin;
     while (from < end) {
-        const void* hit = ::memmem(from, static_cast<size_t>(end - from), needle.data(), needle.size());
-        if (hit == nullptr) return;
-        const char* at = static_cast<const char*>(hit);
+        const char* at = WordSearch::find(std::string_view(from, static_cast<size_t>(end - from)), needle);
+        if (at == nullptr) return;
         const void* previousFeed = ::memrchr(from, '\n', static_cast<size_t>(at - from));
         const char* lineStart = previousFeed ? static_cast<const char*>(previousFeed) + 1 : from;
         const void* feed = std::memchr(at, '\n', static_cast<size_t>(end - at));

@@ -8,6 +8,7 @@
 #include "Usage/UsageLineCounter.h"
 #include "Usage/UsageTables.h"
 
+#include <sched.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -74,6 +75,21 @@ std::optional<int64_t> decimal(std::string_view text) {
     return value;
 }
 
+// The cores this process may run on: its affinity, which a container or `taskset` may narrow.
+size_t availableCores() {
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The earliest slot of either, the largest number when both are empty.
+int64_t earliestSlot(const UsageScanner::Buckets& a, const UsageScanner::Buckets& b) {
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    for (const UsageScanner::Buckets* buckets : {&a, &b})
+        for (const auto& [key, counts] : *buckets) earliest = std::min(earliest, key.t);
+    return earliest;
+}
+
 } // namespace
 
 // MARK: Seen lines and file state
@@ -129,26 +145,38 @@ void UsageScanner::FileState::remember(Seen entry) {
 
 // MARK: One call
 
-// The tools of one reading thread: its JSON reader, and one buffer that pieces are read into,
-// with room for the JSON reader's look-ahead after them.
+// The tools of one reading thread: its JSON reader, one buffer that reads go into, with room
+// for the JSON reader's look-ahead after them, and the counts of the files it read. The buffer
+// holds one read and the start of a line the read cut, so it grows past `readBytes` only for a
+// longer line. The counts join the scanner's once the thread is done: one merge per thread, not
+// one per file, and no map made and dropped for every file.
 struct UsageScanner::Reader {
     simdjson::ondemand::parser parser;
     std::unique_ptr<char[]> buffer;
     size_t capacity = 0;
+    Buckets counted;
 
-    char* room(size_t bytes) {
+    // Room for `bytes`, keeping the first `kept` bytes held.
+    char* room(size_t bytes, size_t kept) {
         if (capacity < bytes + simdjson::SIMDJSON_PADDING) {
-            capacity = bytes + simdjson::SIMDJSON_PADDING;
-            buffer = std::make_unique_for_overwrite<char[]>(capacity);
+            capacity = std::max(bytes + simdjson::SIMDJSON_PADDING, 2 * capacity);
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            if (kept > 0) std::memcpy(larger.get(), buffer.get(), kept);
+            buffer = std::move(larger);
         }
         return buffer.get();
     }
 };
 
+// What counting one piece of a file did.
+struct UsageScanner::PieceRead {
+    uint64_t taken = 0; // bytes of whole lines
+    size_t read = 0;    // bytes read
+};
+
 // What reading one file gave.
 struct UsageScanner::FileRead {
-    FileState state;
-    Buckets contributions;
+    FileState state; // its counts went into the reader's
     std::set<std::string> folders;
     uint64_t taken = 0; // bytes of whole lines
     int64_t skipped = 0;
@@ -162,7 +190,7 @@ struct UsageScanner::Call {
     int64_t skipped = 0;
     bool moreToRead = false;
     std::set<std::string> foldersMet;
-    std::map<std::string, FileState> changedFiles;
+    std::set<std::string> changedFiles; // their state is the scanner's, not copied
     std::unordered_set<UsageKey, UsageKey::Hash> changedKeys;
     std::map<std::string, std::string> newNames;
 };
@@ -177,9 +205,8 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     call.cutoff = now.seconds - windowSeconds;
     call.budget = budget;
     auto listed =
-        TranscriptListing::list(paths.projectsDir(), call.cutoff, readingThreads, [this](std::vector<Listed>& files) {
-            std::lock_guard guard(lock_);
-            for (Listed& file : files) file.unread = unreadBytesLocked(file);
+        TranscriptListing::list(paths.projectsDir(), call.cutoff, availableCores(), [this](std::vector<Listed>& files) {
+            for (Listed& file : files) file.unread = unreadBytes(file);
         });
     const size_t serialFrom = readUnbudgeted(call, listed);
     readInTurn(call, listed, serialFrom);
@@ -190,8 +217,11 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     {
         std::lock_guard guard(lock_);
         const int64_t oldest = static_cast<int64_t>(std::trunc(call.cutoff));
-        std::erase_if(buckets_, [&](const auto& item) { return item.first.t < oldest; });
-        std::erase_if(earlier_, [&](const auto& item) { return item.first.t < oldest; });
+        if (earliestSlot_ < oldest) {
+            std::erase_if(buckets_, [&](const auto& item) { return item.first.t < oldest; });
+            std::erase_if(earlier_, [&](const auto& item) { return item.first.t < oldest; });
+            earliestSlot_ = earliestSlot(buckets_, earlier_);
+        }
         skipped_ = call.skipped;
         hasRead_ = true;
         if (call.readTotal < budget && needsVersion_) {
@@ -210,40 +240,35 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
 size_t UsageScanner::readUnbudgeted(Call& call, const std::vector<Listed>& listed) {
     // The leading files whose unread bytes, added up, stay within the budget are read whole
     // whatever the others give: the budget cannot stop any of them. Files are independent, so
-    // these are read on a few threads at once (when there is enough to read), with the same
-    // result as one after another.
-    std::vector<const Listed*> small, large;
-    uint64_t unread = 0;
+    // these are read on every core at once (when there is enough to read), with the same result
+    // as one after another; the largest first, so that no long file is left to one thread at
+    // the end.
+    std::vector<const Listed*> unread;
+    uint64_t total = 0;
     size_t end = 0;
     for (; end < listed.size(); ++end) {
         const Listed& file = listed[end];
-        if (file.unread > call.budget - unread) break;
-        unread += file.unread;
-        if (file.unread > 0) (file.unread > largestShared ? large : small).push_back(&file);
+        if (file.unread > call.budget - total) break;
+        total += file.unread;
+        if (file.unread > 0) unread.push_back(&file);
     }
-    auto readAll = [&](Reader& reader, const Listed& file) {
-        auto read = readFile(reader, file, takeState(file), call.cutoff, 0, std::numeric_limits<uint64_t>::max());
-        if (read) keep(call, file.path, std::move(*read));
-    };
-    {
-        Reader reader; // large files one at a time, so that only one large buffer is held
-        for (const Listed* file : large) readAll(reader, *file);
-        if (unread < parallelFrom) {
-            for (const Listed* file : small) readAll(reader, *file);
-            return end;
-        }
-    }
+    std::stable_sort(unread.begin(), unread.end(),
+                     [](const Listed* a, const Listed* b) { return a->unread > b->unread; });
     std::atomic<size_t> next = 0;
-    std::vector<std::thread> threads;
-    const size_t count =
-        std::min<size_t>({readingThreads, small.size(), std::max(1u, std::thread::hardware_concurrency())});
-    for (size_t t = 0; t < count; ++t) {
-        threads.emplace_back([&] {
-            Reader reader;
-            for (size_t i = next++; i < small.size(); i = next++) readAll(reader, *small[i]);
-        });
-    }
-    for (std::thread& thread : threads) thread.join();
+    auto work = [&] {
+        Reader reader;
+        for (size_t i = next++; i < unread.size(); i = next++) {
+            const Listed& file = *unread[i];
+            auto read = readFile(reader, file, takeState(file), call.cutoff, 0, std::numeric_limits<uint64_t>::max());
+            if (read) keep(call, file.path, std::move(*read));
+        }
+        keepCounts(call, reader.counted);
+    };
+    const size_t count = total < parallelFrom ? 1 : std::min(availableCores(), unread.size());
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < count; ++t) helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers) helper.join();
     return end;
 }
 
@@ -261,9 +286,10 @@ void UsageScanner::readInTurn(Call& call, const std::vector<Listed>& listed, siz
         if (read->state.offset < file.size && call.readTotal + read->taken >= call.budget) call.moreToRead = true;
         keep(call, file.path, std::move(*read));
     }
+    keepCounts(call, reader.counted);
 }
 
-uint64_t UsageScanner::unreadBytesLocked(const Listed& file) const {
+uint64_t UsageScanner::unreadBytes(const Listed& file) const {
     auto found = files_.find(file.path);
     if (found == files_.end() || file.size < found->second.offset) return file.size; // new, or cut
     return file.size - found->second.offset;
@@ -283,39 +309,62 @@ std::optional<UsageScanner::FileRead> UsageScanner::readFile(Reader& reader, con
     FileRead read;
     read.state = std::move(state);
     UsageLineCounter counter(reader.parser, read.state, cutoff, lastComponentWithoutExtension(file.path),
-                             read.contributions, read.folders);
+                             reader.counted, read.folders);
     while (read.state.offset < file.size && readBefore + read.taken < budget) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(file.size - read.state.offset, pieceBytes));
-        char* buffer = reader.room(want);
-        const size_t got = opened->read(static_cast<int64_t>(read.state.offset), buffer, want).value_or(0);
-        const void* lastFeed = ::memrchr(buffer, '\n', got);
-        if (lastFeed == nullptr) {
-            if (got != pieceBytes) break; // an unfinished last line, read once it is ended
+        const PieceRead piece = countPiece(reader, *opened, read.state.offset, want, counter);
+        if (piece.taken == 0) {
+            if (piece.read != pieceBytes) break; // an unfinished last line, read once it is ended
             // A piece inside one over-long line: passed over, not counted as read.
             read.state.offset += pieceBytes;
             ++read.skipped;
             continue;
         }
-        const size_t taken = static_cast<size_t>(static_cast<const char*>(lastFeed) - buffer) + 1;
-        read.taken += taken;
-        counter.countLines(std::string_view(buffer, taken));
-        read.state.offset += taken;
+        read.taken += piece.taken;
+        read.state.offset += piece.taken;
     }
     return read;
 }
 
+UsageScanner::PieceRead UsageScanner::countPiece(Reader& reader, const Files::ReadOnlyFile& file, uint64_t offset,
+                                                 size_t size, UsageLineCounter& counter) {
+    PieceRead piece;
+    size_t held = 0; // the start of a line that the last read cut, at the buffer's start
+    while (piece.read < size) {
+        const size_t want = std::min(readBytes, size - piece.read);
+        char* buffer = reader.room(held + want, held);
+        const size_t got = file.read(static_cast<int64_t>(offset + piece.read), buffer + held, want).value_or(0);
+        piece.read += got;
+        held += got;
+        if (const void* lastFeed = ::memrchr(buffer + held - got, '\n', got)) {
+            const size_t lines = static_cast<size_t>(static_cast<const char*>(lastFeed) - buffer) + 1;
+            counter.countLines(std::string_view(buffer, lines));
+            piece.taken += lines;
+            held -= lines;
+            std::memmove(buffer, buffer + lines, held);
+        }
+        if (got < want) break; // the end of the file, or a read error
+    }
+    return piece;
+}
+
 void UsageScanner::keep(Call& call, const std::string& path, FileRead read) {
     std::lock_guard guard(lock_);
-    files_[path] = read.state;
-    for (const auto& [key, counts] : read.contributions) {
-        TokenCounts& sum = buckets_.try_emplace(key, TokenCounts{}).first->second;
-        for (size_t i = 0; i < sum.size(); ++i) sum[i] = addTokens(sum[i], counts[i]);
-        call.changedKeys.insert(key);
-    }
-    call.changedFiles[path] = std::move(read.state);
+    files_[path] = std::move(read.state);
+    call.changedFiles.insert(path);
     call.foldersMet.merge(read.folders);
     call.readTotal += read.taken;
     call.skipped += read.skipped;
+}
+
+void UsageScanner::keepCounts(Call& call, const Buckets& counted) {
+    std::lock_guard guard(lock_);
+    for (const auto& [key, counts] : counted) {
+        TokenCounts& sum = buckets_.try_emplace(key, TokenCounts{}).first->second;
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] = addTokens(sum[i], counts[i]);
+        call.changedKeys.insert(key);
+        earliestSlot_ = std::min(earliestSlot_, key.t);
+    }
 }
 
 void UsageScanner::nameProjects(Call& call) {
@@ -369,6 +418,7 @@ void UsageScanner::load(Instant now) {
         earlier_ = std::move(stored);
         needsVersion_ = true;
     }
+    earliestSlot_ = earliestSlot(buckets_, earlier_);
     cwdProject_ = std::move(names);
 }
 
@@ -376,10 +426,14 @@ void UsageScanner::save(const Call& call, const Buckets& changed, bool versionEn
     if (!store_) return;
     if (call.changedFiles.empty() && call.newNames.empty() && !versionEnded) return;
     std::map<std::string, FileOffsetTables::FileOffset> files;
-    for (const auto& [path, state] : call.changedFiles) {
-        FileOffsetTables::FileOffset& row = files[path];
-        row.offset = state.offset;
-        for (const Seen& entry : state.seen) row.ids.push_back(entry.text());
+    {
+        std::lock_guard guard(lock_);
+        for (const std::string& path : call.changedFiles) {
+            const FileState& state = files_.at(path);
+            FileOffsetTables::FileOffset& row = files[path];
+            row.offset = state.offset;
+            for (const Seen& entry : state.seen) row.ids.push_back(entry.text());
+        }
     }
     if (versionEnded)
         files[std::string(versionRow)] = FileOffsetTables::FileOffset{static_cast<uint64_t>(countingVersion), {}};

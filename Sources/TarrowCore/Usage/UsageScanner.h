@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,10 @@
 #include <vector>
 
 class IndexStore;
+class UsageLineCounter;
+namespace Files {
+class ReadOnlyFile;
+}
 namespace TranscriptListing {
 struct Transcript;
 }
@@ -45,8 +50,12 @@ public:
     static constexpr double windowSeconds = keepDays * 86400.0;
     // What the usage loop reads per call; the rest follows in later calls.
     static constexpr uint64_t standardBudget = 300'000'000;
-    // The most bytes read from a file at one time.
+    // The most bytes taken from a file between two looks at the budget; a line longer than this
+    // is passed over.
     static constexpr size_t pieceBytes = 64'000'000;
+    // What one read from a file asks for: small enough that the bytes are still in the
+    // processor's cache when the lines are searched, large enough that calls cost little.
+    static constexpr size_t readBytes = 1 << 20;
     // The stored counting format; stored state of any other format is counted again.
     static constexpr int64_t countingVersion = 2;
 
@@ -125,13 +134,10 @@ private:
     using Listed = TranscriptListing::Transcript;
     struct Reader;
     struct FileRead;
+    struct PieceRead;
 
     // Reading on several threads pays off from this many unread bytes.
     static constexpr uint64_t parallelFrom = 8'000'000;
-    static constexpr size_t readingThreads = 4;
-    // Files with more unread bytes than this are read one at a time, each thread's buffer
-    // holding at most this much.
-    static constexpr uint64_t largestShared = 16'000'000;
 
     // Replaces the state with the stored one, read as one moment of the store.
     void load(Instant now);
@@ -139,13 +145,21 @@ private:
     size_t readUnbudgeted(Call& call, const std::vector<Listed>& listed);
     // Reads the files from `from` on, one after another, each while the budget lasts.
     void readInTurn(Call& call, const std::vector<Listed>& listed, size_t from);
-    // What is left to read of a file: all of it when new or cut. Called under the lock.
-    uint64_t unreadBytesLocked(const Listed& file) const;
+    // What is left to read of a file: all of it when new or cut. Needs no lock while the
+    // listing runs: only `refresh` and `load` change the file states, and neither does then, so
+    // the listing's threads only read them, as other threads may.
+    uint64_t unreadBytes(const Listed& file) const;
     FileState takeState(const Listed& file) const;
     static std::optional<FileRead> readFile(Reader& reader, const Listed& file, FileState state, double cutoff,
                                             uint64_t readBefore, uint64_t budget);
-    // Stores what a file gave.
+    // Counts the whole lines of the piece of `size` bytes from `offset`, read `readBytes` at a
+    // time.
+    static PieceRead countPiece(Reader& reader, const Files::ReadOnlyFile& file, uint64_t offset, size_t size,
+                                UsageLineCounter& counter);
+    // Stores what a file gave, but for its counts.
     void keep(Call& call, const std::string& path, FileRead read);
+    // Adds the counts of a reader's files.
+    void keepCounts(Call& call, const Buckets& counted);
     void nameProjects(Call& call);
     void save(const Call& call, const Buckets& changed, bool versionEnded);
 
@@ -156,6 +170,9 @@ private:
     Buckets buckets_;
     Buckets earlier_;
     bool needsVersion_ = false;
+    // The earliest slot of `buckets_` and `earlier_`: a refresh walks them to drop the slots that
+    // left the window only when one did, not on every call.
+    int64_t earliestSlot_ = std::numeric_limits<int64_t>::max();
     std::map<std::string, std::string> cwdProject_;
     int64_t skipped_ = 0;
     bool hasRead_ = false;

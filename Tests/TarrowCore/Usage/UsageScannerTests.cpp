@@ -312,6 +312,28 @@ TEST_F(UsageScannerTest, SkipsALineLongerThanAPieceWithoutStalling) {
     EXPECT_EQ(scanner.counted().skipped, 0);
 }
 
+TEST_F(UsageScannerTest, CountsLinesThatReadsCutAndALineLongerThanARead) {
+    // Lines of many lengths, so that the ends of reads fall inside lines; one is longer than a
+    // whole read.
+    std::string text;
+    int64_t sum = 0, messages = 0;
+    for (int m = 0; text.size() < 3 * UsageScanner::readBytes; ++m) {
+        json line = assistant("m" + std::to_string(m), "2026-12-14T10:07:30Z", {m, 0, 0, 0});
+        const size_t length = m == 5 ? UsageScanner::readBytes + 1000 : 1000 + (7919 * static_cast<size_t>(m)) % 90'000;
+        line["message"]["content"][0]["text"] = std::string(length, 'x');
+        text += line.dump() + "\n";
+        sum += m;
+        ++messages;
+    }
+    std::string path = write("-w/s1.jsonl", text);
+    UsageScanner scanner(nullptr, now);
+    auto buckets = scan(scanner);
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->second[0], sum);
+    EXPECT_EQ(buckets.begin()->second[4], messages);
+    EXPECT_EQ(scanner.fileState(path)->offset, text.size());
+}
+
 TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindow) {
     // The cutoff (12:00 fifteen days back) falls inside no slot here; 11:55 then lies inside
     // the slot of 11:50, which starts before it, and is dropped at the end of the refresh.
@@ -319,6 +341,18 @@ TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindow) {
     write("-w/s1.jsonl", lines({assistant("m1", "2026-11-29T12:06:00Z", {1, 0, 0, 0}),
                                 assistant("m2", "2026-11-29T12:11:00Z", {2, 0, 0, 0})}));
     UsageScanner scanner(nullptr, now);
+    auto buckets = scan(scanner);
+    ASSERT_EQ(buckets.size(), 1u);
+    EXPECT_EQ(buckets.begin()->second[0], 2);
+}
+
+TEST_F(UsageScannerTest, DropsSlotsThatLeaveTheWindowOnALaterRefresh) {
+    now = at("2026-12-14T12:05:00Z");
+    write("-w/s1.jsonl", lines({assistant("m1", "2026-11-29T12:16:00Z", {1, 0, 0, 0}),
+                                assistant("m2", "2026-12-14T12:00:00Z", {2, 0, 0, 0})}));
+    UsageScanner scanner(nullptr, now);
+    EXPECT_EQ(scan(scanner).size(), 2u);
+    now = now + 1800; // nothing new, but the slot of 12:10 fifteen days back leaves the window
     auto buckets = scan(scanner);
     ASSERT_EQ(buckets.size(), 1u);
     EXPECT_EQ(buckets.begin()->second[0], 2);
