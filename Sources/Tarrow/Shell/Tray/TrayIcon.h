@@ -41,12 +41,15 @@ public:
     static QImage render(int working, bool warn, Appearance appearance, qreal ratio);
     // "Tarrow?", then how many sessions are working and what is left running.
     static QString tooltip(int working, size_t leftovers);
-    // Where the popup of `size` goes: under (or above) the icon's geometry when the tray
-    // gives one, else under the pointer; always within `available`.
+    // Where the popup of `size` goes: beside the icon's geometry when the tray gives one, else
+    // beside the pointer — under it on a top bar, above it on a bottom one, to its right on a
+    // left one, to its left on a right one; always within `available`.
     static QPoint popupPosition(const QRect& icon, const QPoint& pointer, const QSize& size, const QRect& available);
 
     // Opens the panel as a popup, or closes it when it is open.
     void togglePanel();
+    // Opens the panel beside `icon` (none: `pointer`), within `area` also as its height changes.
+    void openPanel(const QRect& icon, const QPoint& pointer, const QRect& area);
     MenuBarPanelView* panel() const;
     QWidget* popup() const { return popup_; }
     QMenu* menu() const { return menu_; }
@@ -56,12 +59,24 @@ signals:
     void openSettings();
     void stopLeftovers(const QStringList& ids);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Where the open panel was asked for.
+    struct Place {
+        QRect icon;
+        QPoint pointer;
+        QRect area;
+    };
+
     void refresh();
+    void placePopup();
     void fillMenu();
 
     AppModel& model_;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_;
     QPointer<QWidget> popup_;
+    Place place_;
 };
