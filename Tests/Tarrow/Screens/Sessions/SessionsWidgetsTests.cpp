@@ -12,6 +12,7 @@
 #include "Screens/Sessions/TimelineView.h"
 
 #include "Kit/Theme.h"
+#include "Kit/Typography.h"
 
 #include "Claude/Transcript.h"
 #include "Codex/CodexRolloutReader.h"
@@ -140,6 +141,35 @@ TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
     EXPECT_EQ(after.data(IdListModel::idRole).toString(), reading);
     EXPECT_EQ(list.view()->visualRect(after).top(), offset);
     EXPECT_EQ(list.rows()->rowCount(), 300);
+}
+
+// The time column is as wide as the widest time it shows — a call from an earlier day with its
+// weekday, or one of today with its seconds — in a locale with AM and PM.
+TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
+    TimelineList list;
+    list.resize(700, 300);
+    list.show();
+    const Timeline::Clock clock{now, QTimeZone::utc(), QLocale(QLocale::English, QLocale::UnitedStates)};
+    std::vector<ToolEvent> events = calls(3, now);
+    events[0].start = now - 5 * 86400 + 0.5; // an earlier day: its weekday and time
+    events[1].start = now - 3600 * 9;
+    list.setEvents(Timeline::newest(events), {}, clock);
+    QApplication::processEvents();
+    const QFontMetrics caption(Typography::caption());
+    int widest = 0;
+    for (int row = 0; row < list.rows()->rowCount(); ++row) {
+        const TimelineRow shown = list.rows()->index(row).data(Qt::UserRole + 1).value<TimelineRow>();
+        SCOPED_TRACE(shown.time.toStdString());
+        EXPECT_GE(list.delegate()->timeWidth(), caption.horizontalAdvance(shown.time));
+        widest = std::max(widest, caption.horizontalAdvance(shown.time));
+    }
+    EXPECT_LE(list.delegate()->timeWidth(), widest + 1); // no wider than it needs
+
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        list.grab().save(folder + "/timeline-times.png");
+    }
 }
 
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
