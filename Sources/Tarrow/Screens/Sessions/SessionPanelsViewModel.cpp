@@ -150,6 +150,8 @@ ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCore
                             return a.cpu < b.cpu;
                         })->cpu;
     const double share = std::min(peak / std::max(activeCores, 1), 100.0);
+    constexpr double floorShare = 10; // percent of the machine, as the live CPU tile's
+    panel.cpuTop = std::max(peak, floorShare * std::max(activeCores, 1));
     panel.caption = QStringLiteral("Bars: CPU, up to %1 of this machine. Line: memory, %2 to %3.")
                         .arg(Fmt::cpu(share), Fmt::memory(lowest->memory), Fmt::memory(highest->memory));
     return panel;

@@ -60,6 +60,9 @@ struct TokensPanelModel {
 
 struct ResourcesPanelModel {
     std::vector<Sample> samples;
+    // The CPU bars' full height, in percent of one core like the samples: the highest reading,
+    // never below a tenth of the machine, so that a blip is drawn as the blip it is.
+    double cpuTop = 0;
     std::optional<QString> collecting; // "Collecting…" with two readings or fewer
     QString caption;
 };

@@ -149,6 +149,25 @@ TEST(ResourcesPanel, CaptionGivesThePeakShareAndMemoryRange) {
                   Fmt::memory(3 << 20) + ".");
 }
 
+// The bars' scale never drops below a tenth of the machine: a 0.04 % blip is not drawn full
+// height; a busy session's own peak tops the scale.
+TEST(ResourcesPanel, CpuScaleHasAFloor) {
+    auto trail = [](std::vector<double> cpu) {
+        std::vector<Sample> samples;
+        for (size_t i = 0; i < cpu.size(); ++i) samples.push_back(Sample{now - 10 + double(i), cpu[i], 1});
+        return samples;
+    };
+    struct Case {
+        std::vector<double> cpu;
+        int cores;
+        double top;
+    };
+    for (const Case& c : std::vector<Case>{{{0, 0.32, 0}, 8, 80}, {{0, 250, 10}, 8, 250}, {{0, 3, 1}, 0, 10}}) {
+        SCOPED_TRACE(c.top);
+        EXPECT_EQ(SessionPanels::resources(trail(c.cpu), c.cores).cpuTop, c.top);
+    }
+}
+
 TEST(FilesPanel, ChangedFilesNewestFirst) {
     std::vector<ToolEvent> events;
     auto add = [&](std::string tool, std::optional<std::string> path, Instant start) {

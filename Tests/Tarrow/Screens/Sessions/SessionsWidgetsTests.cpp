@@ -8,6 +8,7 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
+#include "Screens/Sessions/SessionPanelsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
 
@@ -22,11 +23,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -169,6 +173,46 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         list.grab().save(folder + "/timeline-times.png");
+    }
+}
+
+// A quiet session's trail, with one blip of 0.3 % of a core on an 8-core machine: its bar
+// stays a sliver at the foot of the chart instead of filling its height.
+TEST(SessionsWidgets, TrailChartDrawsABlipAgainstTheScaleFloor) {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40; ++i) samples.push_back(Sample{now - 40 + i, i == 20 ? 0.32 : 0.0, 100'000'000 + i});
+    const ResourcesPanelModel model = SessionPanels::resources(samples, 8);
+    TrailChart chart(model.samples, model.cpuTop);
+    chart.resize(240, chart.sizeHint().height());
+    chart.setAutoFillBackground(true);
+    const QImage image = chart.grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int tallest = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < 50; ++y)
+            if (image.pixelColor(x, y) != background) {
+                tallest = std::max(tallest, 50 - y);
+                break;
+            }
+    EXPECT_LE(tallest, 2);
+
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        // Beside it, a busy trail for comparison.
+        std::vector<Sample> busy = samples;
+        for (int i = 0; i < 40; ++i) busy[i].cpu = 120 + 80 * std::sin(i / 4.0);
+        const ResourcesPanelModel busyModel = SessionPanels::resources(busy, 8);
+        TrailChart busyChart(busyModel.samples, busyModel.cpuTop);
+        busyChart.resize(240, chart.height());
+        busyChart.setAutoFillBackground(true);
+        QImage both(490, chart.height(), QImage::Format_RGB32);
+        both.fill(background);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, image);
+        painter.drawPixmap(250, 0, busyChart.grab());
+        painter.end();
+        both.save(folder + "/trail-chart-floor.png");
     }
 }
 
