@@ -83,12 +83,12 @@ RankedRow tokenRowOf(std::string name, std::map<std::string, TokenBucket> models
 
 TEST(TokensPanel, PlaceholderUntilThereAreTokens) {
     const RankedRow zero = tokenRowOf("s1", {});
-    EXPECT_EQ(SessionPanels::tokens(std::nullopt, std::nullopt, "Claude").placeholder, "Reading history…");
-    EXPECT_EQ(SessionPanels::tokens(zero, std::nullopt, "Claude").placeholder, "Reading history…");
-    EXPECT_EQ(SessionPanels::tokens(zero, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
+    EXPECT_EQ(SessionPanels::tokens(std::nullopt, false, std::nullopt, "Claude").placeholder, "Reading history…");
+    EXPECT_EQ(SessionPanels::tokens(zero, false, std::nullopt, "Claude").placeholder, "Reading history…");
+    EXPECT_EQ(SessionPanels::tokens(zero, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
     RankedRow messagesOnly = zero;
     messagesOnly.fourteenDays.messages = 4;
-    EXPECT_EQ(SessionPanels::tokens(messagesOnly, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
+    EXPECT_EQ(SessionPanels::tokens(messagesOnly, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
 }
 
 TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
@@ -97,7 +97,7 @@ TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
     Aggregate agg;
     agg.models = {tokenRowOf("claude-sonnet-4-5", {{"x", {1, 0, 0, 0, 0}}}),
                   tokenRowOf("claude-opus-4-5-20251001", {{"x", {9, 0, 0, 0, 0}}})};
-    const auto panel = SessionPanels::tokens(row, agg, "Codex");
+    const auto panel = SessionPanels::tokens(row, true, agg, "Codex");
     EXPECT_FALSE(panel.placeholder);
     ASSERT_EQ(panel.lines.size(), 4u);
     EXPECT_EQ(panel.lines[0], (TokenLineModel{"Input", "uncached", "100k"}));
@@ -112,7 +112,7 @@ TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
     EXPECT_EQ(panel.models[1].detail, "1.5k in · 999 out · 12k cache");
 
     const RankedRow one = tokenRowOf("s1", {{"gpt-5.5-codex", {10, 10, 0, 0, 1}}});
-    const auto single = SessionPanels::tokens(one, agg, "Codex");
+    const auto single = SessionPanels::tokens(one, true, agg, "Codex");
     EXPECT_EQ(single.modelsHeader, "Model");
     EXPECT_EQ(single.models[0].color, Theme::series()[2]); // not among the Claude models
 }
