@@ -47,6 +47,48 @@ void recordStarts(StopRequest& request, const ActivitySnapshot& snapshot, const 
     }
 }
 
+// "“a”", "“a” and “b”", "“a”, “b” and “c”".
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += "\u201c" + names[i] + "\u201d";
+    }
+    return text;
+}
+
+// What a stop does to each kind of item, naming the items: virtual machines are suspended,
+// containers stopped and processes ended.
+std::string stopDetail(const std::vector<TrackedResource>& targets) {
+    std::vector<std::string> vms, containers, processes;
+    for (const TrackedResource& target : targets) {
+        switch (target.resource.kind) {
+        case Resource::Kind::vm: vms.push_back(target.resource.name); break;
+        case Resource::Kind::container: containers.push_back(target.resource.name); break;
+        case Resource::Kind::process: processes.push_back(target.resource.name); break;
+        }
+    }
+    std::vector<std::string> sentences;
+    if (!vms.empty())
+        sentences.push_back(quotedList(vms) + (vms.size() == 1 ? " is suspended, so it can carry on later where it left off."
+                                                               : " are suspended, so they can carry on later where they "
+                                                                 "left off."));
+    if (!containers.empty())
+        sentences.push_back(quotedList(containers) +
+                            (containers.size() == 1
+                                 ? " stops: anything it holds in memory is lost, but it can be started again and its "
+                                   "data in volumes is kept."
+                                 : " stop: anything they hold in memory is lost, but they can be started again and "
+                                   "their data in volumes is kept."));
+    if (!processes.empty())
+        sentences.push_back(quotedList(processes) + (processes.size() == 1
+                                                         ? " ends, and anything it holds in memory is lost."
+                                                         : " end, and anything they hold in memory is lost."));
+    std::string detail;
+    for (const std::string& sentence : sentences) detail += (detail.empty() ? "" : " ") + sentence;
+    return detail;
+}
+
 } // namespace
 
 SessionActions::SessionActions(AppModel& model, const ModelServices& services, RefreshLoops& loops)
@@ -92,9 +134,7 @@ void SessionActions::requestStop(const std::vector<TrackedResource>& targets,
     StopRequest request;
     request.id = QUuid::createUuid();
     request.title = title.value_or("Stop " + label + "?");
-    request.detail = suspends ? "Virtual machines are suspended, so they can carry on later where they left off."
-                              : "Anything they hold in memory is lost. Containers can be started again; their data "
-                                "in volumes is kept.";
+    request.detail = stopDetail(targets);
     request.button = suspends ? "Suspend" : "Stop";
     request.targets = targets;
     recordStarts(request, model_.activity(), services_.desktop.stop);
