@@ -5,6 +5,7 @@
 #include "Model/RefreshLoops.h"
 #include "Model/StopWork.h"
 #include "Setup/ContainerHook.h"
+#include "Support/ClaudePaths.h"
 #include "ZovazozErar/Format.h"
 
 #include <QCoreApplication>
@@ -187,13 +188,17 @@ void SessionActions::performContainerHook(const ContainerHookRequest& confirmed)
 
 void SessionActions::openInClaude(const SessionInfo& session) {
     const DesktopServices& desktop = services_.desktop;
-    if (session.devFolder) {
-        if (desktop.reveal) desktop.reveal(*session.devFolder);
-        return;
-    }
+    if (session.devFolder) return showFolder(*session.devFolder);
     if (session.live.entrypoint == "claude-desktop" && desktop.findClaudeApp && desktop.launch)
         if (auto entry = desktop.findClaudeApp()) return desktop.launch(*entry);
-    if (desktop.reveal) desktop.reveal(session.live.cwd);
+    showFolder(session.live.cwd);
+}
+
+void SessionActions::showFolder(const std::string& folder) {
+    const DesktopServices& desktop = services_.desktop;
+    if (desktop.reveal && !desktop.reveal(folder))
+        model_.setLastMessage("Couldn\u2019t show " + Folder::shortPath(folder, services_.paths.home) +
+                              ": the folder no longer exists.");
 }
 
 std::optional<int32_t> SessionActions::dockerVMPID() const {

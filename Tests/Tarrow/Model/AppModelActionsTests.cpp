@@ -59,12 +59,16 @@ struct ActionRig {
     std::vector<std::string> revealed;
     std::vector<std::string> launched;
     std::optional<std::string> claudeApp;
+    std::string gone = "/work/gone"; // a folder the file manager no longer finds
     std::unique_ptr<AppModel> model;
 
     ActionRig() {
         ModelServices services = rig.services();
         services.desktop.stop = stops.tools();
-        services.desktop.reveal = [this](const std::string& path) { revealed.push_back(path); };
+        services.desktop.reveal = [this](const std::string& path) {
+            revealed.push_back(path);
+            return path != gone;
+        };
         services.desktop.findClaudeApp = [this] { return claudeApp; };
         services.desktop.launch = [this](const std::string& entry) { launched.push_back(entry); };
         model = std::make_unique<AppModel>(std::move(services));
@@ -347,6 +351,21 @@ TEST(AppModelActions, OpenInClaude) {
         EXPECT_EQ(a.revealed, c.revealed) << c.what;
         EXPECT_EQ(a.launched, c.launched) << c.what;
     }
+}
+
+// "Show Folder" on a folder that no longer exists says why nothing opens.
+TEST(AppModelActions, ShowingAFolderThatIsGoneSaysSo) {
+    ActionRig a;
+    SessionInfo info = session("gone", 4242);
+    a.model->openInClaude(info);
+    EXPECT_EQ(a.revealed, std::vector<std::string>{"/work/gone"});
+    EXPECT_EQ(a.model->lastMessage(), "Couldn\u2019t show /work/gone: the folder no longer exists.");
+
+    a.model->setLastMessage(std::nullopt);
+    a.model->showFolder("/work/here");
+    EXPECT_FALSE(a.model->lastMessage());
+    a.model->showFolder("/work/gone");
+    EXPECT_EQ(a.model->lastMessage(), "Couldn\u2019t show /work/gone: the folder no longer exists.");
 }
 
 TEST(AppModelActions, DockerVMPID) {
