@@ -41,7 +41,8 @@ void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QStr
 
 } // namespace
 
-TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model), menu_(new QMenu) {
+TrayIcon::TrayIcon(AppModel& model, QObject* parent, std::function<bool()> hasTray)
+    : QObject(parent), model_(model), hasTray_(std::move(hasTray)), menu_(new QMenu) {
     // A thin frame sets the popup off from the windows under it where the desktop draws no shadow.
     auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     popup->setFrameShape(QFrame::StyledPanel);
@@ -69,7 +70,18 @@ TrayIcon::~TrayIcon() {
 bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool TrayIcon::show() {
-    if (!available()) return false;
+    if (!following_) {
+        following_ = true;
+        connect(&model_, &AppModel::showInMenuBarChanged, this, [this] {
+            const bool before = shown();
+            if (show() != before) emit shownChanged(shown());
+        });
+    }
+    if (!model_.showInMenuBar() || !hasTray_()) {
+        if (tray_) tray_->hide();
+        if (popup_) popup_->hide();
+        return false;
+    }
     if (!tray_) {
         tray_ = new QSystemTrayIcon;
         tray_->setContextMenu(menu_);
@@ -81,6 +93,8 @@ bool TrayIcon::show() {
     tray_->show();
     return true;
 }
+
+bool TrayIcon::shown() const { return tray_ && tray_->isVisible(); }
 
 MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
 

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 class AppModel;
 class MenuBarPanelView;
@@ -27,13 +28,16 @@ public:
     // The icon's side in points; a tray slot is square.
     static constexpr int side = 22;
 
-    explicit TrayIcon(AppModel& model, QObject* parent = nullptr);
+    // `hasTray` tells whether the desktop shows tray icons now.
+    explicit TrayIcon(AppModel& model, QObject* parent = nullptr, std::function<bool()> hasTray = &available);
     ~TrayIcon() override;
 
     // Whether the desktop shows tray icons.
     static bool available();
-    // Shows the icon when the desktop has a tray; false without one.
+    // Shows the icon while the stored "show in the menu bar" setting asks for it and the
+    // desktop has a tray, and follows the setting from now on; whether it is shown.
     bool show();
+    bool shown() const;
 
     // The icon: the app's mark in `appearance`'s text colour, ringed in the other's so it
     // reads on a tray of either colour, the count of working sessions as a badge when there
@@ -55,6 +59,8 @@ public:
     QMenu* menu() const { return menu_; }
 
 signals:
+    // The icon came or went with the setting.
+    void shownChanged(bool shown);
     void openMainWindow();
     void openSettings();
     void stopLeftovers(const QStringList& ids);
@@ -75,6 +81,8 @@ private:
     void fillMenu();
 
     AppModel& model_;
+    std::function<bool()> hasTray_;
+    bool following_ = false;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_;
     QPointer<QWidget> popup_;

@@ -204,6 +204,28 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     EXPECT_FALSE(tray.popup()->isVisible());
 }
 
+// The icon follows the stored "show in the menu bar" setting, also where the desktop has a tray.
+TEST(TrayIcon, FollowsTheShowInMenuBarSetting) {
+    PanelRig rig;
+    rig.model->setShowInMenuBar(false);
+    TrayIcon tray(*rig.model, nullptr, [] { return true; });
+    QSignalSpy changes(&tray, &TrayIcon::shownChanged);
+    EXPECT_FALSE(tray.show());
+    EXPECT_FALSE(tray.shown());
+    rig.model->setShowInMenuBar(true);
+    EXPECT_TRUE(tray.shown());
+    rig.model->setShowInMenuBar(false);
+    EXPECT_FALSE(tray.shown());
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0][0].toBool(), true);
+    EXPECT_EQ(changes[1][0].toBool(), false);
+
+    // Without a tray there is no icon whatever the setting.
+    TrayIcon none(*rig.model, nullptr, [] { return false; });
+    rig.model->setShowInMenuBar(true);
+    EXPECT_FALSE(none.show());
+}
+
 // The panel opened from a tray on each edge of a 1280×1000 screen whose bar takes 28 pixels:
 // it stays within the free area and off the icon, also when the first reading fills it after
 // it opened.
