@@ -113,7 +113,7 @@ void removeAutostart(const std::string& file, Report& report) {
     if (!Files::linkInfo(file)) return;
     const std::string shown = Folder::shortPath(file);
     if (auto error = Autostart::remove(file)) {
-        report.lines.push_back("Couldn’t delete " + shown + ": " + *error);
+        report.lines.push_back("Couldn’t delete " + shown + ": " + *error + ".");
         report.failed = true;
     } else {
         report.lines.push_back("Deleted " + shown + ", so Tarrow no longer opens at login.");

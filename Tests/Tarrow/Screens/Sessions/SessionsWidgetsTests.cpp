@@ -216,6 +216,45 @@ TEST(SessionsWidgets, TrailChartDrawsABlipAgainstTheScaleFloor) {
     }
 }
 
+// Pictures of a Codex session's detail right after Codex was turned on (its history still
+// being read), and of an open Claude session with child processes and nothing else started.
+TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    CodexSessionsData codexData;
+    CodexSession codex;
+    codex.id = "c1";
+    codex.cwd = "/home/dev/api";
+    codex.lastActivity = now - 60;
+    codexData.sessions = {codex};
+    codexData.selected = "c1";
+    codexData.now = now;
+    codexData.machine = MachineFacts::current();
+    codexData.claudeAgg = Aggregate{};
+    CodexSessionsView codexView;
+    codexView.resize(1000, 700);
+    codexView.apply(codexData);
+    codexView.show();
+    QApplication::processEvents();
+    codexView.grab().save(folder + "/codex-reading.png");
+
+    SessionsData data;
+    data.now = now;
+    data.machine = MachineFacts::current();
+    SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
+    open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
+    data.activity.sessions = {open};
+    data.selected = "s1";
+    data.agg = Aggregate{};
+    SessionsView view;
+    view.resize(1000, 700);
+    view.apply(data);
+    view.show();
+    QApplication::processEvents();
+    view.grab().save(folder + "/session-child-processes.png");
+}
+
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     std::vector<std::string> opened;
     CodexSessionsView view;
