@@ -4,6 +4,8 @@
 //
 // `tarrow-hook --uninstall` instead takes the hook, the companion plug-in and Tarrow's data
 // folder out, prints what it did and exits 1 when a step failed. It never reads stdin.
+// `--help` and `--version` print and exit 0. Any other argument is ignored, as before: what
+// Claude Code starts must never fail because of how it was started.
 
 #include "Support/ClaudePaths.h"
 #include "Hooks/HookLog.h"
@@ -46,11 +48,28 @@ void recordHookEvent() {
     HookLog::append(*record, ClaudePaths::standard());
 }
 
+constexpr const char* usage =
+    "Usage: tarrow-hook [--uninstall | --help | --version]\n"
+    "Claude Code runs tarrow-hook on every hook event, with the event as JSON on standard input;\n"
+    "it records the event for Tarrow, prints nothing and always exits 0.\n"
+    "\n"
+    "  --uninstall  Take the hook, the companion plug-in and Tarrow's data folder out.\n"
+    "  --help       Show this help and exit.\n"
+    "  --version    Show the version and exit.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--uninstall") == 0) return Uninstaller::runFromCommandLine(std::cout);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << usage;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "tarrow-hook " TARROW_VERSION "\n";
+            return 0;
+        }
     }
     try {
         recordHookEvent();

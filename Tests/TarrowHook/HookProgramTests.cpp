@@ -180,6 +180,24 @@ TEST(HookProgram, RepairsACutSurrogateAndIgnoresOtherArguments) {
     EXPECT_EQ(lines[0]["err"], true);
 }
 
+// --help and --version print and exit 0 without reading the hook input waiting on stdin.
+TEST(HookProgram, HelpAndVersion) {
+    Home home;
+    const std::string input = R"({"hook_event_name":"PreToolUse","session_id":"s"})";
+    for (const std::string& program : {hookProgram, releaseHookProgram}) {
+        SCOPED_TRACE(program);
+        for (const char* help : {"--help", "-h"}) {
+            auto run = home.run(input, {help}, program);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(run.output.starts_with("Usage: tarrow-hook [--uninstall | --help | --version]\n")) << run.output;
+        }
+        auto run = home.run(input, {"--version"}, program);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "tarrow-hook " TARROW_VERSION "\n");
+    }
+    EXPECT_FALSE(Files::exists(home.logFolder()));
+}
+
 TEST(HookProgram, ConcurrentRunsKeepEveryLineWhole) {
     Home home;
     // Long lines make a torn or interleaved line likely if appends were not whole.

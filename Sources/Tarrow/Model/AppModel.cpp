@@ -90,9 +90,7 @@ void AppModel::perform(const StopRequest& request) { sessions_->perform(request)
 void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
 void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
 
-void AppModel::reveal(const std::string& path) const {
-    if (services_.desktop.reveal) services_.desktop.reveal(path);
-}
+void AppModel::showFolder(const std::string& folder) { sessions_->showFolder(folder); }
 std::optional<int32_t> AppModel::dockerVMPID() const { return sessions_->dockerVMPID(); }
 void AppModel::refreshVolumes() { sessions_->refreshVolumes(); }
 void AppModel::deleteVolumes(std::vector<ContainerVolume> volumes) { sessions_->deleteVolumes(std::move(volumes)); }

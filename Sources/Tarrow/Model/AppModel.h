@@ -334,8 +334,8 @@ public:
     // Reveals the session's dev-container or working folder, or opens the Claude desktop app
     // for one of its sessions.
     void openInClaude(const SessionInfo& session);
-    // Shows a file or folder selected in the file manager.
-    void reveal(const std::string& path) const;
+    // Shows a folder in the file manager; when it is gone, `lastMessage` says so.
+    void showFolder(const std::string& folder);
     // The process of the first virtual machine with a known core count.
     std::optional<int32_t> dockerVMPID() const;
 

@@ -18,8 +18,9 @@ void launch(const std::string& entry);
 
 struct DesktopServices {
     StopWork::Tools stop = StopWork::Tools::system();
-    // Shows the file or folder selected in the file manager; none: nothing is shown.
-    std::function<void(const std::string& path)> reveal;
+    // Shows the file or folder selected in the file manager; false when it is not there to
+    // show. None: nothing is shown.
+    std::function<bool(const std::string& path)> reveal;
     std::function<std::optional<std::string>()> findClaudeApp = ClaudeDesktopApp::find;
     std::function<void(const std::string& entry)> launch = ClaudeDesktopApp::launch;
     // The autostart entry, and the program it starts; empty: the standard file, this program.

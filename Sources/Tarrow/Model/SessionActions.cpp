@@ -5,6 +5,7 @@
 #include "Model/RefreshLoops.h"
 #include "Model/StopWork.h"
 #include "Setup/ContainerHook.h"
+#include "Support/ClaudePaths.h"
 #include "ZovazozErar/Format.h"
 
 #include <QCoreApplication>
@@ -45,6 +46,48 @@ void recordStarts(StopRequest& request, const ActivitySnapshot& snapshot, const 
         if (!started && tools.startOf) started = tools.startOf(pid);
         if (started) request.starts[pid] = *started;
     }
+}
+
+// "“a”", "“a” and “b”", "“a”, “b” and “c”".
+std::string quotedList(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += "\u201c" + names[i] + "\u201d";
+    }
+    return text;
+}
+
+// What a stop does to each kind of item, naming the items: virtual machines are suspended,
+// containers stopped and processes ended.
+std::string stopDetail(const std::vector<TrackedResource>& targets) {
+    std::vector<std::string> vms, containers, processes;
+    for (const TrackedResource& target : targets) {
+        switch (target.resource.kind) {
+        case Resource::Kind::vm: vms.push_back(target.resource.name); break;
+        case Resource::Kind::container: containers.push_back(target.resource.name); break;
+        case Resource::Kind::process: processes.push_back(target.resource.name); break;
+        }
+    }
+    std::vector<std::string> sentences;
+    if (!vms.empty())
+        sentences.push_back(quotedList(vms) + (vms.size() == 1 ? " is suspended, so it can carry on later where it left off."
+                                                               : " are suspended, so they can carry on later where they "
+                                                                 "left off."));
+    if (!containers.empty())
+        sentences.push_back(quotedList(containers) +
+                            (containers.size() == 1
+                                 ? " stops: anything it holds in memory is lost, but it can be started again and its "
+                                   "data in volumes is kept."
+                                 : " stop: anything they hold in memory is lost, but they can be started again and "
+                                   "their data in volumes is kept."));
+    if (!processes.empty())
+        sentences.push_back(quotedList(processes) + (processes.size() == 1
+                                                         ? " ends, and anything it holds in memory is lost."
+                                                         : " end, and anything they hold in memory is lost."));
+    std::string detail;
+    for (const std::string& sentence : sentences) detail += (detail.empty() ? "" : " ") + sentence;
+    return detail;
 }
 
 } // namespace
@@ -92,9 +135,7 @@ void SessionActions::requestStop(const std::vector<TrackedResource>& targets,
     StopRequest request;
     request.id = QUuid::createUuid();
     request.title = title.value_or("Stop " + label + "?");
-    request.detail = suspends ? "Virtual machines are suspended, so they can carry on later where they left off."
-                              : "Anything they hold in memory is lost. Containers can be started again; their data "
-                                "in volumes is kept.";
+    request.detail = stopDetail(targets);
     request.button = suspends ? "Suspend" : "Stop";
     request.targets = targets;
     recordStarts(request, model_.activity(), services_.desktop.stop);
@@ -147,13 +188,17 @@ void SessionActions::performContainerHook(const ContainerHookRequest& confirmed)
 
 void SessionActions::openInClaude(const SessionInfo& session) {
     const DesktopServices& desktop = services_.desktop;
-    if (session.devFolder) {
-        if (desktop.reveal) desktop.reveal(*session.devFolder);
-        return;
-    }
+    if (session.devFolder) return showFolder(*session.devFolder);
     if (session.live.entrypoint == "claude-desktop" && desktop.findClaudeApp && desktop.launch)
         if (auto entry = desktop.findClaudeApp()) return desktop.launch(*entry);
-    if (desktop.reveal) desktop.reveal(session.live.cwd);
+    showFolder(session.live.cwd);
+}
+
+void SessionActions::showFolder(const std::string& folder) {
+    const DesktopServices& desktop = services_.desktop;
+    if (desktop.reveal && !desktop.reveal(folder))
+        model_.setLastMessage("Couldn\u2019t show " + Folder::shortPath(folder, services_.paths.home) +
+                              ": the folder no longer exists.");
 }
 
 std::optional<int32_t> SessionActions::dockerVMPID() const {

@@ -28,6 +28,7 @@ public:
     void perform(const StopRequest& request);
     void performContainerHook(const ContainerHookRequest& request);
     void openInClaude(const SessionInfo& session);
+    void showFolder(const std::string& folder);
     std::optional<int32_t> dockerVMPID() const;
 
     // Both run on the volume executor, so a deletion asked for during a scan waits for it; a

@@ -94,6 +94,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
     connect(tray_, &TrayIcon::openSettings, this, [this] { openSettings(std::nullopt); });
     connect(tray_, &TrayIcon::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(tray_, &TrayIcon::shownChanged, this, &AppController::setTrayShown);
     connect(dock_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
     connect(dock_, &SidePanelController::openSettings, this, [this] { openSettings(std::nullopt); });
     connect(dock_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
@@ -190,6 +191,8 @@ MainWindowState AppController::state() const {
 void AppController::setTrayShown(bool shown) {
     trayShown_ = shown;
     applyQuitPolicy();
+    // Without the icon the File menu reaches the panel.
+    scheduleRender();
 }
 
 void AppController::setSidePanelShown(bool shown) {

@@ -8,6 +8,7 @@
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
 #include "Shell/AppController.h"
+#include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
 #include "Storage/StorageModel.h"
 
@@ -22,6 +23,17 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
+    // --help, --version and mistakes end here, before any window system or monitor is touched.
+    QStringList given;
+    for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
+    constexpr bool hasDemoData = false; // no demonstration data is built in yet: `loadDemo` stays unset
+    const CommandLine::Answer answer = CommandLine::read(given, QStringLiteral(TARROW_VERSION), hasDemoData);
+    if (answer.exitStatus) {
+        std::fputs(answer.out.toLocal8Bit().constData(), stdout);
+        std::fputs(answer.err.toLocal8Bit().constData(), stderr);
+        return *answer.exitStatus;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarrow"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tarrow?"));

@@ -46,11 +46,12 @@ MetricsSample MetricsSampler::sample(const std::unordered_set<int32_t>& pids, in
         sample.diskRead = static_cast<double>(read) / interval;
         sample.diskWrite = static_cast<double>(written) / interval;
     }
-    // Without a GPU that reports its load or any GPU client, there is no GPU figure at all.
-    if (busy || !gpu.empty()) {
+    // Without the machine's own GPU load there is no GPU figure at all: the assistants' share
+    // alone would pass for the machine's.
+    if (busy) {
         double share = interval > 0.2 ? std::min(100.0, static_cast<double>(gpuTime) / interval / 1e9 * 100) : 0;
         sample.gpu = share;
-        sample.gpuSystem = std::max(busy.value_or(0), share);
+        sample.gpuSystem = std::max(*busy, share);
     }
     lastAt_ = now;
     lastDisk_ = std::move(disk);

@@ -87,7 +87,7 @@ ProviderResult parseUtm(std::string_view out, const ProcessTable& processes) {
 }
 
 ProviderResult parseVmware(std::string_view out, const ProcessTable& processes) {
-    const std::string product = "VMware Fusion";
+    const std::string product = "VMware Workstation";
     auto rows = Text::split(out, '\n');
     std::vector<ProcessEntry> entries;
     std::vector<Resource> resources;
@@ -96,7 +96,7 @@ ProviderResult parseVmware(std::string_view out, const ProcessTable& processes) 
         std::string path(rows[i]);
         std::string name = fileNameWithoutExtension(path);
         if (entries.empty()) entries = processes.all();
-        Resource resource = machine("vmware:" + path, name, "VMware Fusion", product, "running",
+        Resource resource = machine("vmware:" + path, name, "VMware Workstation", product, "running",
                                     {"vmrun", "suspend", path}, {"vmrun", "vmware", name});
         measure(resource, findProcess(entries, [&](const ProcessEntry& entry) {
                     return contains(entry.command, path) && entry.name() == "vmware-vmx";

@@ -59,14 +59,17 @@ ProviderResult parseVirtualbox(std::string_view out, const ProcessTable& process
 ProviderResult parseMultipass(std::string_view out, const ProcessTable& processes);
 ProviderResult parseTart(std::string_view out, const ProcessTable& processes);
 
-// One product: its listing and the reader of its output.
+// One product: its listing and the reader of its output, and whether the product exists on
+// Linux at all. Parallels Desktop, UTM, Tart, OrbStack and Apple's `container` run on macOS
+// only: a program of one of their names here is something else, and is never run.
 struct ListingProvider {
     ListingCommand command;
     ProviderResult (*parse)(std::string_view out, const ProcessTable& processes);
+    bool onLinux = true;
 };
 
 // Every product but Docker, in the scan's order: Podman, Parallels Desktop, UTM, VMware
-// Fusion, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple container.
+// Workstation, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple container.
 const std::vector<ListingProvider>& listingProviders();
 
 // The virtual-machine processes (QEMU / KVM, VirtualBox, VMware, Firecracker, Cloud

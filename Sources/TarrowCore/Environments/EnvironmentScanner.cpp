@@ -14,6 +14,7 @@ EnvironmentScan EnvironmentScanner::scan(const ProcessTable& processes, bool wit
     std::vector<std::function<Environments::ProviderResult()>> calls;
     calls.push_back([&] { return docker_.list(withStats, previous, now); });
     for (const auto& provider : Environments::listingProviders()) {
+        if (!provider.onLinux) continue;
         calls.push_back([&] {
             return Environments::provide(tools_, provider.command,
                                          [&](std::string_view out) { return provider.parse(out, processes); });

@@ -19,10 +19,10 @@ class EnvironmentScanner {
 public:
     explicit EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder = Environments::dockerDesktopFolder);
 
-    // Runs the twelve providers in parallel over `processes` and blocks until all have
-    // returned; resources and rows keep the providers' fixed order (Docker, Podman, Parallels
-    // Desktop, UTM, VMware Fusion, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple
-    // container), then the unclaimed machine processes. `withStats` and `previous` reach the
+    // Runs the providers of the products that exist on Linux in parallel over `processes` and
+    // blocks until all have returned; resources and rows keep the providers' fixed order
+    // (Docker, Podman, VMware Workstation, VirtualBox, Lima, Colima, Multipass), then the
+    // unclaimed machine processes. `withStats` and `previous` reach the
     // Docker provider only. Lasts about as long as the slowest provider; never throws.
     EnvironmentScan scan(const ProcessTable& processes, bool withStats, const std::optional<EnvironmentScan>& previous,
                          Instant now);

@@ -75,16 +75,16 @@ const std::vector<ListingProvider>& listingProviders() {
         // `podman ps` alone leaves out paused containers.
         {{"Podman", "podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"}, 6},
          parsePodman},
-        {{"Parallels Desktop", "prlctl", {"list", "-a", "-j"}, 6}, parseParallels},
-        {{"UTM", "utmctl", {"list"}, 6}, parseUtm},
-        {{"VMware Fusion", "vmrun", {"list"}, 6}, parseVmware},
+        {{"Parallels Desktop", "prlctl", {"list", "-a", "-j"}, 6}, parseParallels, false},
+        {{"UTM", "utmctl", {"list"}, 6}, parseUtm, false},
+        {{"VMware Workstation", "vmrun", {"list"}, 6}, parseVmware},
         {{"VirtualBox", "VBoxManage", {"list", "runningvms"}, 6}, parseVirtualbox},
         {{"Lima", "limactl", {"list", "--json"}, 6}, parseLima},
         {{"Colima", "colima", {"list", "--json"}, 6}, parseColima},
         {{"Multipass", "multipass", {"list", "--format", "json"}, 8}, parseMultipass},
-        {{"Tart", "tart", {"list", "--format", "json"}, 6}, parseTart},
-        {{"OrbStack", "orbctl", {"list", "--format", "json"}, 6}, parseOrbstack},
-        {{"Apple container", "container", {"list", "--format", "json"}, 6}, parseAppleContainer},
+        {{"Tart", "tart", {"list", "--format", "json"}, 6}, parseTart, false},
+        {{"OrbStack", "orbctl", {"list", "--format", "json"}, 6}, parseOrbstack, false},
+        {{"Apple container", "container", {"list", "--format", "json"}, 6}, parseAppleContainer, false},
     };
     return providers;
 }

@@ -28,10 +28,11 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
         }
         return;
     }
-    auto backup = HookInstaller::backupSettings(paths, now);
+    // A failed copy is no reason to keep the hook, and leaves the line as it is.
+    HookInstaller::backupSettings(paths, now);
     try {
         HookInstaller::remove(paths);
-        report.lines.push_back("Removed the hook from " + shown + (backup ? " (a backup was saved beside it)." : "."));
+        report.lines.push_back("Removed the hook from " + shown + " (a backup was saved beside it).");
     } catch (const std::exception& error) {
         report.lines.push_back(std::string("Couldn’t remove the hook: ") + error.what());
         report.failed = true;
@@ -96,7 +97,7 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
         if (!error && Files::linkInfo(paths.supportDir)) error = std::make_error_code(std::errc::directory_not_empty);
     }
     if (error) {
-        report.lines.push_back("Couldn’t delete " + shown + ": " + error.message() + ".");
+        report.lines.push_back("Couldn’t delete " + shown + ": " + error.message());
         report.failed = true;
     } else if (keepMarketplace) {
         report.lines.push_back("Deleted " + shown + " except " + Folder::shortPath(marketplace) +

@@ -59,12 +59,16 @@ struct ActionRig {
     std::vector<std::string> revealed;
     std::vector<std::string> launched;
     std::optional<std::string> claudeApp;
+    std::string gone = "/work/gone"; // a folder the file manager no longer finds
     std::unique_ptr<AppModel> model;
 
     ActionRig() {
         ModelServices services = rig.services();
         services.desktop.stop = stops.tools();
-        services.desktop.reveal = [this](const std::string& path) { revealed.push_back(path); };
+        services.desktop.reveal = [this](const std::string& path) {
+            revealed.push_back(path);
+            return path != gone;
+        };
         services.desktop.findClaudeApp = [this] { return claudeApp; };
         services.desktop.launch = [this](const std::string& entry) { launched.push_back(entry); };
         model = std::make_unique<AppModel>(std::move(services));
@@ -105,7 +109,8 @@ TEST(AppModelStop, RequestTexts) {
     EXPECT_EQ(a.model->stopRequest()->title, "Stop \u201cweb\u201d?");
     EXPECT_EQ(a.model->stopRequest()->button, "Stop");
     EXPECT_EQ(a.model->stopRequest()->detail,
-              "Anything they hold in memory is lost. Containers can be started again; their data in volumes is kept.");
+              "\u201cweb\u201d stops: anything it holds in memory is lost, but it can be started again and its data in "
+              "volumes is kept.");
     EXPECT_FALSE(a.model->stopRequest()->session);
 
     a.model->requestStop({resource("web", Resource::Kind::container), resource("dev", Resource::Kind::vm),
@@ -114,11 +119,26 @@ TEST(AppModelStop, RequestTexts) {
     EXPECT_EQ(a.model->stopRequest()->title, "Stop 3 items?");
     EXPECT_EQ(a.model->stopRequest()->button, "Suspend");
     EXPECT_EQ(a.model->stopRequest()->detail,
-              "Virtual machines are suspended, so they can carry on later where they left off.");
+              "\u201cdev\u201d is suspended, so it can carry on later where it left off. \u201cweb\u201d and "
+              "\u201cdb\u201d stop: anything they hold in memory is lost, but they can be started again and their "
+              "data in volumes is kept.");
     EXPECT_EQ(a.model->stopRequest()->targets.size(), 3u);
 
     a.model->requestStop({resource("web", Resource::Kind::container)}, "Stop everything \u201cFix\u201d started?");
     EXPECT_EQ(a.model->stopRequest()->title, "Stop everything \u201cFix\u201d started?");
+
+    // A plain process, and what is left running: each named, in words that fit its kind.
+    a.model->requestStop({resource("jest --watch", Resource::Kind::process)}, std::nullopt);
+    EXPECT_EQ(a.model->stopRequest()->button, "Stop");
+    EXPECT_EQ(a.model->stopRequest()->detail,
+              "\u201cjest --watch\u201d ends, and anything it holds in memory is lost.");
+    a.model->requestStop({resource("mailhog", Resource::Kind::container), resource("node", Resource::Kind::process),
+                          resource("vite", Resource::Kind::process)},
+                         "Stop 3 items left running?");
+    EXPECT_EQ(a.model->stopRequest()->detail,
+              "\u201cmailhog\u201d stops: anything it holds in memory is lost, but it can be started again and its "
+              "data in volumes is kept. \u201cnode\u201d and \u201cvite\u201d end, and anything they hold in "
+              "memory is lost.");
 
     // Each request is a new confirmation.
     QUuid before = a.model->stopRequest()->id;
@@ -331,6 +351,21 @@ TEST(AppModelActions, OpenInClaude) {
         EXPECT_EQ(a.revealed, c.revealed) << c.what;
         EXPECT_EQ(a.launched, c.launched) << c.what;
     }
+}
+
+// "Show Folder" on a folder that no longer exists says why nothing opens.
+TEST(AppModelActions, ShowingAFolderThatIsGoneSaysSo) {
+    ActionRig a;
+    SessionInfo info = session("gone", 4242);
+    a.model->openInClaude(info);
+    EXPECT_EQ(a.revealed, std::vector<std::string>{"/work/gone"});
+    EXPECT_EQ(a.model->lastMessage(), "Couldn\u2019t show /work/gone: the folder no longer exists.");
+
+    a.model->setLastMessage(std::nullopt);
+    a.model->showFolder("/work/here");
+    EXPECT_FALSE(a.model->lastMessage());
+    a.model->showFolder("/work/gone");
+    EXPECT_EQ(a.model->lastMessage(), "Couldn\u2019t show /work/gone: the folder no longer exists.");
 }
 
 TEST(AppModelActions, DockerVMPID) {

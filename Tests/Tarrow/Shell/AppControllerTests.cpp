@@ -30,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -267,7 +268,7 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
     Confirmation* alert = shell.shell.confirmation();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Stop \u201cweb\u201d?"));
-    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("Containers can be started again")));
+    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("can be started again and its data in volumes is kept")));
     EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Stop"));
     alert->reject(); // Escape
     EXPECT_FALSE(shell.model->stopRequest());
@@ -281,6 +282,21 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
     EXPECT_FALSE(shell.model->stopRequest());
     settle([&] { return !shell.model->isBusy(); });
     EXPECT_EQ(shell.model->lastMessage(), "1 of 1 couldn\u2019t be stopped.");
+
+    // What is left running, stopped from the panel: the confirmation names each item.
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) return;
+    Resource mailhog{.id = "docker:mailhog", .kind = Resource::Kind::container, .name = "mailhog"};
+    Resource node{.id = "pid:4420", .kind = Resource::Kind::process, .name = "node", .pid = 4420};
+    shell.model->requestStop({TrackedResource{mailhog, std::nullopt, true}, TrackedResource{node, std::nullopt, true}},
+                             "Stop 2 items left running?");
+    shell.follow();
+    ASSERT_NE(shell.shell.confirmation(), nullptr);
+    QDir().mkpath(folder);
+    shell.shell.confirmation()->grab().save(folder + "/stop-left-running.png");
+    shell.model->requestStop({TrackedResource{node, std::nullopt, false}}, std::nullopt);
+    shell.follow();
+    shell.shell.confirmation()->grab().save(folder + "/stop-process.png");
 }
 
 TEST(AppController, SessionScreensButtonsRaiseStopRequests) {

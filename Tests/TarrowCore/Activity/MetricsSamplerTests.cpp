@@ -82,6 +82,19 @@ TEST(MetricsSampler, GpuShareAndMachineUtilisation) {
     EXPECT_EQ(sampler.sample({1}, 0, 0, Instant{3}).gpu, 100); // capped
 }
 
+// GPU clients on a machine that gives no overall GPU load: neither figure, rather than the
+// assistants' share passed off as the machine's.
+TEST(MetricsSampler, ClientsWithoutTheMachinesLoadGiveNoGpuFigure) {
+    FakeProcesses processes;
+    processes.gpu = {{1, 0}};
+    auto sampler = processes.sampler();
+    sampler.sample({1}, 0, 0, Instant{0});
+    processes.gpu = {{1, 600'000'000}};
+    const MetricsSample second = sampler.sample({1}, 0, 0, Instant{2});
+    EXPECT_FALSE(second.gpu);
+    EXPECT_FALSE(second.gpuSystem);
+}
+
 TEST(NetworkSampler, EachSocketAgainstItself) {
     std::unordered_map<uint64_t, NetworkSockets::TcpCounters> sockets = {{11, {1000, 100}}, {12, {5000, 0}}};
     std::map<int32_t, std::vector<ProcessStats::Descriptor>> open = {

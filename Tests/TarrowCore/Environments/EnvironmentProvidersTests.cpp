@@ -57,11 +57,11 @@ const std::vector<ProductCase>& products() {
          "UUID                                 Status   Name\n",
          row("UTM", false, 0),
          false},
-        {"VMware Fusion",
+        {"VMware Workstation",
          "vmrun-list.txt",
          {"vmware:/home/me/vmware/Dev Box/Dev Box.vmx", "vmware:/home/me/vmware/build/build.vmx"},
          "Total running VMs: 0\n",
-         row("VMware Fusion", false, 0),
+         row("VMware Workstation", false, 0),
          false},
         {"VirtualBox",
          "vboxmanage-runningvms.txt",
@@ -361,7 +361,7 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
         fakeProcess(4'200'050, "/usr/lib/vmware/bin/vmware-vmx -s x /home/me/vmware/build/build.vmx", 2 << 20, 3),
         fakeProcess(4'200'051, "/usr/bin/tail /home/me/vmware/Dev Box/Dev Box.vmx"),
     });
-    auto [resources, provider] = parse("VMware Fusion", out, table);
+    auto [resources, provider] = parse("VMware Workstation", out, table);
     ASSERT_EQ(resources.size(), 2u);
     EXPECT_EQ(resources[0].name, "Dev Box");
     EXPECT_EQ(resources[0].state, "running");
@@ -370,6 +370,9 @@ TEST(VmwareProvider, NamesMachinesAfterTheirVmxFile) {
     EXPECT_FALSE(resources[0].pid.has_value()); // only vmware-vmx processes count
     EXPECT_EQ(resources[1].name, "build");
     EXPECT_EQ(resources[1].pid, 4'200'050);
+    // On Linux the product that ships `vmrun` is VMware Workstation.
+    EXPECT_EQ(provider->name, "VMware Workstation");
+    EXPECT_EQ(resources[0].provider, "VMware Workstation");
 }
 
 TEST(VirtualBoxProvider, ReadsQuotedNamesAndBracedUuids) {

@@ -85,6 +85,7 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
               R"({"Id":"c1","State":{"StartedAt":"2024-03-05T11:00:01Z"},"Config":{"Labels":null}})"
               "\n");
     tools.add("podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"}, R"([{"Id":"p1","Names":["db"]}])");
+    // A program named `container` here is not Apple's: it is never run.
     tools.add("container", {"list", "--format", "json"}, R"([{"id":"a"}])");
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"l\",\"status\":\"Running\"}\n");
     EnvironmentScanner scanner(tools.runner(), "/nonexistent");
@@ -92,10 +93,10 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
     auto before = Instant::now();
     auto scan = scanner.scan(fakeTable({fakeProcess(base + 1, "/usr/bin/qemu-system-x86_64 -m 1024")}), false,
                              std::nullopt, before);
-    EXPECT_EQ(ids(scan.resources), (std::vector<std::string>{"docker:c1", "podman:p1", "lima:l", "container:a",
-                                                             "vmproc:" + std::to_string(base + 1)}));
-    EXPECT_EQ(names(scan.providers),
-              (std::vector<std::string>{"Docker", "Podman", "Lima", "Apple container", "QEMU / KVM"}));
+    EXPECT_EQ(ids(scan.resources),
+              (std::vector<std::string>{"docker:c1", "podman:p1", "lima:l", "vmproc:" + std::to_string(base + 1)}));
+    EXPECT_EQ(names(scan.providers), (std::vector<std::string>{"Docker", "Podman", "Lima", "QEMU / KVM"}));
+    EXPECT_TRUE(tools.calls("container").empty());
     // Docker gets no statistics without being asked.
     EXPECT_FALSE(scan.resources[0].cpu.has_value());
     EXPECT_EQ(scan.resources[0].cores, 4);

@@ -78,7 +78,8 @@ TEST(Uninstaller, EverythingInstalled) {
                                                         "plugin marketplace remove quenby-tarrow"}));
 }
 
-TEST(Uninstaller, SaysABackupWasSavedOnlyWhenOneWas) {
+// The hook's line is the same whether or not the backup could be saved.
+TEST(Uninstaller, TheHookLineStaysWhenNoBackupCouldBeSaved) {
     Sandbox s;
     s.installEverything();
     // Every name the backup could take within this second is taken.
@@ -88,7 +89,7 @@ TEST(Uninstaller, SaysABackupWasSavedOnlyWhenOneWas) {
     FakeClaude claude(s.dir);
     auto report = Uninstaller::run(s.paths, noon);
     ASSERT_FALSE(report.lines.empty());
-    EXPECT_EQ(report.lines[0], "Removed the hook from " + s.settingsShown + ".");
+    EXPECT_EQ(report.lines[0], "Removed the hook from " + s.settingsShown + " (a backup was saved beside it).");
     EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
 }
 
@@ -140,6 +141,22 @@ TEST(Uninstaller, UnsavableSettings) {
     ::chmod(s.paths.configDir.c_str(), 0755);
     ASSERT_EQ(report.lines.size(), 3u);
     EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ".");
+    EXPECT_TRUE(report.failed);
+}
+
+// "Couldn’t delete D: E", the error's own words with no full stop added.
+TEST(Uninstaller, UndeletableDataFolder) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    Sandbox s;
+    s.installEverything();
+    const std::string parent = Files::parent(s.paths.supportDir);
+    ::chmod(parent.c_str(), 0555);
+    FakeClaude claude(s.dir);
+    auto report = Uninstaller::run(s.paths, noon);
+    ::chmod(parent.c_str(), 0755);
+    ASSERT_EQ(report.lines.size(), 3u);
+    EXPECT_EQ(report.lines[2], "Couldn’t delete " + s.supportShown + ": " +
+                                   std::make_error_code(std::errc::permission_denied).message());
     EXPECT_TRUE(report.failed);
 }
 

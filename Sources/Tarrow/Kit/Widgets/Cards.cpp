@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
@@ -111,6 +113,63 @@ LegendItem::LegendItem(Theme::Paint color, const QString& text, QWidget* parent)
     row->addWidget(new SecondaryLabel(text, Typography::caption(), this));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
+
+namespace {
+
+constexpr int legendSpacing = 16;
+constexpr int legendLineSpacing = 6;
+
+} // namespace
+
+LegendRow::LegendRow(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void LegendRow::setEntries(const std::vector<std::pair<Theme::Paint, QString>>& entries) {
+    for (LegendItem* item : items_) delete item;
+    items_.clear();
+    for (const auto& [color, text] : entries) {
+        auto* item = new LegendItem(color, text, this);
+        item->show();
+        items_.push_back(item);
+    }
+    updateGeometry();
+    arrange(width(), true);
+}
+
+int LegendRow::arrange(int width, bool apply) const {
+    int x = 0, y = 0, lineHeight = 0;
+    for (LegendItem* item : items_) {
+        const QSize size = item->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += lineHeight + legendLineSpacing;
+            lineHeight = 0;
+        }
+        if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+        x += size.width() + legendSpacing;
+        lineHeight = std::max(lineHeight, size.height());
+    }
+    return items_.empty() ? 0 : y + lineHeight;
+}
+
+int LegendRow::heightForWidth(int width) const { return arrange(width, false); }
+
+QSize LegendRow::sizeHint() const {
+    int width = 0;
+    for (LegendItem* item : items_) width += item->sizeHint().width() + (width > 0 ? legendSpacing : 0);
+    return {width, arrange(width, false)};
+}
+
+QSize LegendRow::minimumSizeHint() const {
+    int widest = 0;
+    for (LegendItem* item : items_) widest = std::max(widest, item->sizeHint().width());
+    return {widest, arrange(widest, false)};
+}
+
+void LegendRow::resizeEvent(QResizeEvent*) { arrange(width(), true); }
 
 SubHeader::SubHeader(const QString& title, const std::optional<QString>& note, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);

@@ -1,6 +1,6 @@
 #pragma once
 // The larger pieces of the kit with which screens lay out figures and messages: a figure
-// card, a coloured message strip, a legend entry, a sub-heading, the line of an empty list
+// card, a coloured message strip, a legend entry and a wrapping row of them, a sub-heading, the line of an empty list
 // and a bar of a value against the largest of its list. Texts are shown as given.
 
 #include "Kit/Theme.h"
@@ -9,6 +9,8 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class FittedText;
 class ClampedText;
@@ -48,6 +50,28 @@ private:
 class LegendItem : public QWidget {
 public:
     LegendItem(Theme::Paint color, const QString& text, QWidget* parent = nullptr);
+};
+
+// Legend entries side by side, wrapping onto further lines where the width runs out, so that
+// a narrow window cuts none of them.
+class LegendRow : public QWidget {
+public:
+    explicit LegendRow(QWidget* parent = nullptr);
+    // Replaces the entries: one per colour and text.
+    void setEntries(const std::vector<std::pair<Theme::Paint, QString>>& entries);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    // Where each entry goes at `width`; lays them out there when `apply`.
+    int arrange(int width, bool apply) const;
+
+    std::vector<LegendItem*> items_;
 };
 
 class SubHeader : public QWidget {

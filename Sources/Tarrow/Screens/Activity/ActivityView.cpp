@@ -130,10 +130,8 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const Hover
     memory->setSpacing(8);
     memoryBar_ = new StackedBar({}, page);
     memory->addWidget(memoryBar_);
-    legend_ = new QHBoxLayout;
-    legend_->setSpacing(16);
-    legend_->addStretch();
-    memory->addLayout(legend_);
+    legend_ = new LegendRow(page);
+    memory->addWidget(legend_);
     column->addLayout(memory);
 
     auto* table = new QVBoxLayout;
@@ -295,13 +293,9 @@ void ActivityView::showMemory(const std::vector<MemoryPart>& parts) {
     memoryBar_->setVisible(!parts.empty());
     if (property("legends").toStringList() == legends) return;
     setProperty("legends", legends);
-    while (legend_->count() > 1) {
-        QLayoutItem* item = legend_->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    for (size_t i = 0; i < parts.size(); ++i)
-        legend_->insertWidget(static_cast<int>(i), new LegendItem(parts[i].color, parts[i].legend, widget()));
+    std::vector<std::pair<Theme::Paint, QString>> entries;
+    for (const MemoryPart& part : parts) entries.emplace_back(part.color, part.legend);
+    legend_->setEntries(entries);
 }
 
 void ActivityView::showMenu(const QString& sessionId, const QPoint& at) {

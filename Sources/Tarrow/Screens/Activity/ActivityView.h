@@ -20,8 +20,8 @@
 
 class ChartRangePicker;
 class CountTileView;
+class LegendRow;
 class LiveTileRow;
-class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class SectionHeader;
@@ -90,7 +90,7 @@ private:
     ChartRangePicker* range_;
     LiveTileRow* live_;
     StackedBar* memoryBar_;
-    QHBoxLayout* legend_;
+    LegendRow* legend_;
     EmptyNote* emptyNote_ = nullptr;
     QVBoxLayout* emptySlot_;
     SessionTable* table_;

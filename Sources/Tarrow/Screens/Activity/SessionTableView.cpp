@@ -19,15 +19,23 @@
 namespace SessionColumns {
 
 std::array<QRect, 6> of(const QRect& line) {
-    int fixed = spacing * 5;
-    for (int width : widths) fixed += width;
-    const int rest = std::max(120, line.width() - fixed);
+    constexpr int restLeast = 120;
+    std::array<int, 6> width = widths;
+    int others = spacing * 5;
+    for (int w : widths) others += w;
+    width[1] = std::max(restLeast, line.width() - others);
+    int shortage = restLeast - (line.width() - others);
+    for (size_t column : {2, 4, 3, 1}) {
+        if (shortage <= 0) break;
+        const int give = std::min(shortage, width[column] - least[column]);
+        width[column] -= give;
+        shortage -= give;
+    }
     std::array<QRect, 6> rects;
     int x = line.left();
-    for (size_t i = 0; i < widths.size(); ++i) {
-        const int width = widths[i] == 0 ? rest : widths[i];
-        rects[i] = QRect(x, line.top(), width, line.height());
-        x += width + spacing;
+    for (size_t i = 0; i < width.size(); ++i) {
+        rects[i] = QRect(x, line.top(), width[i], line.height());
+        x += width[i] + spacing;
     }
     return rects;
 }

@@ -21,10 +21,14 @@ class IdListModel;
 
 namespace SessionColumns {
 
-constexpr std::array<int, 6> widths{24, 0, 260, 92, 180, 132}; // 0: the rest of the width
+constexpr std::array<int, 6> widths{24, 0, 260, 92, 180, 132}; // 0: the rest of the width, at least 120
+// The least each column narrows to when a line is too narrow for them all. The state column
+// ("Working", "Waiting for you") is the screen's main fact and never narrows.
+constexpr std::array<int, 6> least{24, 60, 120, 64, 100, 132};
 constexpr int spacing = 12;
 
-// The six column rectangles of a line, left to right.
+// The six column rectangles of a line, left to right. On a narrow line "Doing now" gives way
+// first, then the memory bar, the CPU figure and the session's name.
 std::array<QRect, 6> of(const QRect& line);
 
 } // namespace SessionColumns

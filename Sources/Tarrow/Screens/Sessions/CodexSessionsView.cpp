@@ -8,8 +8,6 @@
 
 #include "Model/AppModel.h"
 
-#include <QDesktopServices>
-#include <QUrl>
 
 CodexSessionsView::CodexSessionsView(QWidget* parent) : SessionBrowserView(parent) {
     detail_ = addDetail(
@@ -76,8 +74,7 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
                         data.machine = model.machine();
                         return data;
                     });
-    QObject::connect(view, &CodexSessionsView::showFolderClicked, view, [](const std::string& folder) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
-    });
+    QObject::connect(view, &CodexSessionsView::showFolderClicked, &model,
+                     [&model](const std::string& folder) { model.showFolder(folder); });
     return view;
 }

@@ -138,15 +138,18 @@ CodexDetailModel detail(const Chosen& chosen, const std::vector<ToolEvent>& even
         SessionsScreen::cpuFigure(shared ? QStringLiteral("CPU · Codex app, shared") : QStringLiteral("CPU"),
                                   live ? std::optional<double>(live->coreCpu()) : std::nullopt, in.activeCores),
         {shared ? QStringLiteral("Memory · Codex app, shared") : QStringLiteral("Session memory"),
-         SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->memory()) : std::nullopt)}};
-    for (MiniStatModel& figure : SessionsScreen::startedAndTokenFigures(detail.resources, row))
+         SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->ownMemory()) : std::nullopt)}};
+    // Right after Codex is turned on its history is still being read: no false "none".
+    const QString unread = in.codexAgg ? QStringLiteral("–") : QStringLiteral("Reading…");
+    for (MiniStatModel& figure : SessionsScreen::startedAndTokenFigures(
+             detail.resources, live ? live->children : std::vector<ProcessEntry>{}, row, unread))
         detail.figures.push_back(figure);
     detail.figures.push_back(
         {QStringLiteral("Commands"), QString::number(std::count_if(events.begin(), events.end(),
                                                                    [](const ToolEvent& e) { return e.isCommand(); }))});
 
     detail.events = Timeline::filtered(events, Timeline::linkDates(detail.resources), filter, Timeline::Flavour::codex);
-    detail.tokens = SessionPanels::tokens(row, in.claudeAgg, QStringLiteral("Codex"));
+    detail.tokens = SessionPanels::tokens(row, in.codexAgg.has_value(), in.claudeAgg, QStringLiteral("Codex"));
     if (live) detail.started = SessionPanels::started(*live, detail.resources);
     detail.files = SessionPanels::files(events);
     return detail;

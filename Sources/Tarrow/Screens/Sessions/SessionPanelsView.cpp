@@ -44,7 +44,8 @@ QWidget* column(QVBoxLayout*& layout, int spacing) {
 
 } // namespace
 
-TrailChart::TrailChart(std::vector<Sample> samples, QWidget* parent) : QWidget(parent), samples_(std::move(samples)) {
+TrailChart::TrailChart(std::vector<Sample> samples, double cpuTop, QWidget* parent)
+    : QWidget(parent), samples_(std::move(samples)), cpuTop_(cpuTop) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(50 + 6 + 34);
 }
@@ -60,13 +61,11 @@ void TrailChart::paintEvent(QPaintEvent*) {
     const double w = width();
     auto xOf = [&](const Sample& s) { return (s.t.seconds - first) / span * w; };
 
-    // CPU bars, 50 high, from zero to the highest reading.
-    double peak = 0;
-    for (const Sample& s : samples_) peak = std::max(peak, s.cpu);
+    // CPU bars, 50 high, from zero to the top of the scale.
     const double barWidth = std::max(1.0, w / double(samples_.size()) - 1);
     const QColor bars = Painting::resolve(Theme::Token::working, this);
     for (const Sample& s : samples_) {
-        const double h = peak > 0 ? s.cpu / peak * 50 : 0;
+        const double h = cpuTop_ > 0 ? std::min(s.cpu / cpuTop_, 1.0) * 50 : 0;
         const double x = std::min(xOf(s), w - barWidth);
         painter.fillRect(QRectF(x, 50 - h, barWidth, h), bars);
     }
@@ -162,7 +161,7 @@ Panel* trail(const ResourcesPanelModel& model) {
     if (model.collecting) {
         layout->addWidget(secondary(*model.collecting, Typography::caption(), content));
     } else {
-        layout->addWidget(new TrailChart(model.samples, content));
+        layout->addWidget(new TrailChart(model.samples, model.cpuTop, content));
         layout->addWidget(secondary(model.caption, Typography::caption(), content, true));
     }
     return new Panel(QStringLiteral("Since the app opened"), QStringLiteral("CPU · memory"), content);

@@ -10,10 +10,10 @@
 class Panel;
 
 // The CPU bars over the memory line of a session's trail; axes hidden, the caption gives
-// the ranges.
+// the ranges. A bar of `cpuTop` fills the bars' height.
 class TrailChart : public QWidget {
 public:
-    explicit TrailChart(std::vector<Sample> samples, QWidget* parent = nullptr);
+    TrailChart(std::vector<Sample> samples, double cpuTop, QWidget* parent = nullptr);
     QSize sizeHint() const override;
 
 protected:
@@ -21,6 +21,7 @@ protected:
 
 private:
     std::vector<Sample> samples_;
+    double cpuTop_;
 };
 
 namespace SessionPanelViews {

@@ -101,12 +101,11 @@ StartedPanelModel started(const SessionInfo& info, const std::vector<TrackedReso
     return panel;
 }
 
-TokensPanelModel tokens(const std::optional<RankedRow>& row, const std::optional<Aggregate>& claudeAgg,
-                        const QString& writer) {
+TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
+                        const std::optional<Aggregate>& claudeAgg, const QString& writer) {
     TokensPanelModel panel;
     if (!row || row->fourteenDays.total() <= 0) {
-        panel.placeholder =
-            claudeAgg ? QStringLiteral("None in the last 14 days.") : QStringLiteral("Reading history…");
+        panel.placeholder = historyRead ? QStringLiteral("None in the last 14 days.") : QStringLiteral("Reading history…");
         return panel;
     }
     const TokenBucket& days = row->fourteenDays;
@@ -150,6 +149,8 @@ ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCore
                             return a.cpu < b.cpu;
                         })->cpu;
     const double share = std::min(peak / std::max(activeCores, 1), 100.0);
+    constexpr double floorShare = 10; // percent of the machine, as the live CPU tile's
+    panel.cpuTop = std::max(peak, floorShare * std::max(activeCores, 1));
     panel.caption = QStringLiteral("Bars: CPU, up to %1 of this machine. Line: memory, %2 to %3.")
                         .arg(Fmt::cpu(share), Fmt::memory(lowest->memory), Fmt::memory(highest->memory));
     return panel;

@@ -60,6 +60,9 @@ struct TokensPanelModel {
 
 struct ResourcesPanelModel {
     std::vector<Sample> samples;
+    // The CPU bars' full height, in percent of one core like the samples: the highest reading,
+    // never below a tenth of the machine, so that a blip is drawn as the blip it is.
+    double cpuTop = 0;
     std::optional<QString> collecting; // "Collecting…" with two readings or fewer
     QString caption;
 };
@@ -83,9 +86,11 @@ namespace SessionPanels {
 constexpr size_t shownFiles = 12;
 
 StartedPanelModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources);
-// `row` is the session's usage row; `claudeAgg` gives the waiting text and the models' colours.
-TokensPanelModel tokens(const std::optional<RankedRow>& row, const std::optional<Aggregate>& claudeAgg,
-                        const QString& writer);
+// `row` is the session's usage row, from a history read already when `historyRead` (until
+// then the panel says it is reading, never that there is none); `claudeAgg` gives the
+// models' colours.
+TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
+                        const std::optional<Aggregate>& claudeAgg, const QString& writer);
 ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCores);
 FilesPanelModel files(const std::vector<ToolEvent>& events);
 

@@ -95,10 +95,12 @@ MiniStatModel cpuFigure(const QString& label, std::optional<double> coreCpu, int
 }
 
 std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
-                                                  const std::optional<RankedRow>& row) {
+                                                  const std::vector<ProcessEntry>& children,
+                                                  const std::optional<RankedRow>& row, const QString& unread) {
     int64_t startedMemory = 0;
     for (const TrackedResource& item : resources)
         if (item.link && item.link->started) startedMemory += item.resource.memory.value_or(0);
+    for (const ProcessEntry& child : children) startedMemory += child.memory;
     std::vector<MiniStatModel> figures{
         {QStringLiteral("Plus what it started"), SessionPanels::memoryFigure(startedMemory), Token::amber}};
     if (row) {
@@ -107,8 +109,8 @@ std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResou
         figures.push_back({QStringLiteral("Input · output"),
                            qs(PlanMath::count(days.input)) + QStringLiteral(" · ") + qs(PlanMath::count(days.output))});
     } else {
-        figures.push_back({QStringLiteral("Tokens, with cache"), QStringLiteral("–")});
-        figures.push_back({QStringLiteral("Input · output"), QStringLiteral("–")});
+        figures.push_back({QStringLiteral("Tokens, with cache"), unread});
+        figures.push_back({QStringLiteral("Input · output"), unread});
     }
     return figures;
 }
@@ -167,7 +169,7 @@ ClosedDetailModel closed(const SessionRecord& record, const Inputs& in) {
     if (record.lastActivity) pieces << QStringLiteral("last active ") + age(record.lastActivity, in.now);
     detail.subtitle = joined(pieces);
     detail.events = Timeline::newest(in.timeline);
-    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg, QStringLiteral("Claude"));
+    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg.has_value(), in.agg, QStringLiteral("Claude"));
     return detail;
 }
 
@@ -192,12 +194,13 @@ SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const In
     const std::optional<RankedRow> row = SessionPanels::tokenRow(in.agg, info.id());
     detail.figures = {cpuFigure(QStringLiteral("CPU · ") + Fmt::cores(info.coreCpu(), std::nullopt, in.activeCores),
                                 info.coreCpu(), in.activeCores),
-                      {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.memory())}};
-    for (MiniStatModel& figure : startedAndTokenFigures(detail.resources, row)) detail.figures.push_back(figure);
+                      {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.ownMemory())}};
+    for (MiniStatModel& figure : startedAndTokenFigures(detail.resources, info.children, row))
+        detail.figures.push_back(figure);
     detail.figures.push_back({QStringLiteral("Tool calls"), QString::number(in.timeline.size())});
 
     detail.events = Timeline::filtered(in.timeline, Timeline::linkDates(detail.resources), filter);
-    detail.tokens = SessionPanels::tokens(row, in.agg, QStringLiteral("Claude"));
+    detail.tokens = SessionPanels::tokens(row, in.agg.has_value(), in.agg, QStringLiteral("Claude"));
     detail.started = SessionPanels::started(info, detail.resources);
     const auto trail = in.samples.find(info.id());
     detail.trail =

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int rowRole = Qt::UserRole + 1;
-constexpr int timeWidth = 70;
 constexpr int resultWidth = 110;
 constexpr int spacing = 10;
 constexpr int padding = 8;
@@ -49,10 +48,6 @@ QStringList summaryLines(const QString& text, int width) {
     return lines;
 }
 
-int summaryWidth(int rowWidth) {
-    return std::max(40, rowWidth - timeWidth - ToolTagPainting::width - resultWidth - 3 * spacing);
-}
-
 } // namespace
 
 namespace ToolTagPainting {
@@ -74,6 +69,21 @@ void paint(QPainter& painter, const QRectF& bounds, const ToolTagStyle& style, A
 } // namespace ToolTagPainting
 
 TimelineRowDelegate::TimelineRowDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+
+void TimelineRowDelegate::fitTimes(const QStringList& times) {
+    const QFontMetrics metrics(Typography::caption());
+    int widest = 0;
+    for (const QString& time : times) widest = std::max(widest, metrics.horizontalAdvance(time) + 1);
+    if (widest == timeWidth_) return;
+    timeWidth_ = widest;
+    // Every row's summary lines depend on the column.
+    emit sizeHintChanged(QModelIndex());
+    view_->doItemsLayout();
+}
+
+int TimelineRowDelegate::summaryWidth(int rowWidth) const {
+    return std::max(40, rowWidth - timeWidth_ - ToolTagPainting::width - resultWidth - 3 * spacing);
+}
 
 QSize TimelineRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const TimelineRow row = rowOf(index);
@@ -101,14 +111,14 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int captionHeight = QFontMetrics(caption).height();
     painter->setFont(caption);
     painter->setPen(secondary);
-    painter->drawText(QRect(rect.left(), rect.top(), timeWidth, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(rect.left(), rect.top(), timeWidth_, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                       row.time);
 
     const QSize tag = ToolTagPainting::size();
-    ToolTagPainting::paint(*painter, QRectF(rect.left() + timeWidth + spacing, rect.top(), tag.width(), tag.height()),
+    ToolTagPainting::paint(*painter, QRectF(rect.left() + timeWidth_ + spacing, rect.top(), tag.width(), tag.height()),
                            row.tag, appearance);
 
-    const int textLeft = rect.left() + timeWidth + spacing + tag.width() + spacing;
+    const int textLeft = rect.left() + timeWidth_ + spacing + tag.width() + spacing;
     const int width = summaryWidth(option.rect.width());
     const QFont summary = summaryFont();
     const int lineHeight = QFontMetrics(summary).height();
@@ -145,7 +155,8 @@ TimelineList::TimelineList(QWidget* parent)
     empty_ = new EmptyNote(QStringLiteral("No tool calls to show."), this);
     column->addWidget(empty_);
     view_->setModel(model_);
-    view_->setItemDelegate(new TimelineRowDelegate(view_));
+    delegate_ = new TimelineRowDelegate(view_);
+    view_->setItemDelegate(delegate_);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -172,9 +183,13 @@ void TimelineList::setEvents(const std::vector<ToolEvent>& events, const std::ve
     }
     std::vector<IdListModel::Row> rows;
     rows.reserve(events.size());
-    for (const ToolEvent& event : events)
-        rows.push_back({QString::fromStdString(event.id),
-                        {{rowRole, QVariant::fromValue(Timeline::row(event, resources, clock))}}});
+    QStringList times;
+    for (const ToolEvent& event : events) {
+        const TimelineRow row = Timeline::row(event, resources, clock);
+        times << row.time;
+        rows.push_back({QString::fromStdString(event.id), {{rowRole, QVariant::fromValue(row)}}});
+    }
+    delegate_->fitTimes(times);
     model_->setRows(std::move(rows));
     empty_->setVisible(events.empty());
     if (!anchor.isEmpty()) {

@@ -25,9 +25,15 @@ public:
     explicit TimelineRowDelegate(QListView* view);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The time column: as wide as the widest of `times` in the caption font.
+    void fitTimes(const QStringList& times);
+    int timeWidth() const { return timeWidth_; }
 
 private:
+    int summaryWidth(int rowWidth) const;
+
     QListView* view_;
+    int timeWidth_ = 0;
 };
 
 class TimelineList : public QWidget {
@@ -38,9 +44,11 @@ public:
                    const Timeline::Clock& clock);
     IdListModel* rows() const { return model_; }
     QListView* view() const { return view_; }
+    TimelineRowDelegate* delegate() const { return delegate_; }
 
 private:
     IdListModel* model_;
     QListView* view_;
+    TimelineRowDelegate* delegate_;
     EmptyNote* empty_;
 };

@@ -60,7 +60,7 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
     };
     actions.row.check = [&storage](const std::string& id) { storage.check(std::vector<std::string>{id}); };
     actions.row.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
-    actions.row.reveal = [&app](const std::string& path) { app.reveal(path); };
+    actions.row.reveal = [&app](const std::string& path) { app.showFolder(path); };
     actions.bar.clear = [&storage](const std::set<std::string>& ids) {
         std::set<std::string> selected = storage.selectedItems();
         for (const std::string& id : ids) selected.erase(id);

@@ -6,16 +6,19 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace FileManager {
 
-void reveal(const std::string& path) {
+bool reveal(const std::string& path) {
+    // The file manager shows nothing, and says nothing, for a path that is gone.
+    if (!QFileInfo::exists(QString::fromStdString(path))) return false;
     const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         QDesktopServices::openUrl(url);
-        return;
+        return true;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
@@ -27,6 +30,7 @@ void reveal(const std::string& path) {
         if (watcher->isError()) QDesktopServices::openUrl(url);
         watcher->deleteLater();
     });
+    return true;
 }
 
 } // namespace FileManager

@@ -6,7 +6,7 @@
 
 namespace FileManager {
 
-// Returns at once; the file manager answers later.
-void reveal(const std::string& path);
+// Returns at once, false when there is no such file or folder; the file manager answers later.
+bool reveal(const std::string& path);
 
 } // namespace FileManager

@@ -41,7 +41,8 @@ void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QStr
 
 } // namespace
 
-TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(model), menu_(new QMenu) {
+TrayIcon::TrayIcon(AppModel& model, QObject* parent, std::function<bool()> hasTray)
+    : QObject(parent), model_(model), hasTray_(std::move(hasTray)), menu_(new QMenu) {
     // A thin frame sets the popup off from the windows under it where the desktop draws no shadow.
     auto* popup = new QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint);
     popup->setFrameShape(QFrame::StyledPanel);
@@ -51,6 +52,7 @@ TrayIcon::TrayIcon(AppModel& model, QObject* parent) : QObject(parent), model_(m
     auto* panel = new MenuBarPanelView(model_, false, popup);
     layout->addWidget(panel);
     popup_ = popup;
+    popup->installEventFilter(this);
     connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
     connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
     connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
@@ -68,7 +70,18 @@ TrayIcon::~TrayIcon() {
 bool TrayIcon::available() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 bool TrayIcon::show() {
-    if (!available()) return false;
+    if (!following_) {
+        following_ = true;
+        connect(&model_, &AppModel::showInMenuBarChanged, this, [this] {
+            const bool before = shown();
+            if (show() != before) emit shownChanged(shown());
+        });
+    }
+    if (!model_.showInMenuBar() || !hasTray_()) {
+        if (tray_) tray_->hide();
+        if (popup_) popup_->hide();
+        return false;
+    }
     if (!tray_) {
         tray_ = new QSystemTrayIcon;
         tray_->setContextMenu(menu_);
@@ -80,6 +93,8 @@ bool TrayIcon::show() {
     tray_->show();
     return true;
 }
+
+bool TrayIcon::shown() const { return tray_ && tray_->isVisible(); }
 
 MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
 
@@ -110,15 +125,31 @@ void TrayIcon::togglePanel() {
         popup_->hide();
         return;
     }
-    popup_->adjustSize();
     const QRect icon = tray_ ? tray_->geometry() : QRect();
     const QPoint pointer = QCursor::pos();
     const QScreen* screen = QGuiApplication::screenAt(icon.isValid() ? icon.center() : pointer);
     if (!screen) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(), popup_->size());
-    popup_->move(popupPosition(icon, pointer, popup_->size(), area));
+    openPanel(icon, pointer, screen ? screen->availableGeometry() : QRect());
+}
+
+void TrayIcon::openPanel(const QRect& icon, const QPoint& pointer, const QRect& area) {
+    place_ = Place{icon, pointer, area};
+    popup_->adjustSize();
+    placePopup();
     popup_->show();
     popup_->activateWindow();
+}
+
+void TrayIcon::placePopup() {
+    const QRect area = place_.area.isValid() ? place_.area : QRect(QPoint(), popup_->size());
+    popup_->move(popupPosition(place_.icon, place_.pointer, popup_->size(), area));
+}
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+    // The panel's rows arrive with the readings and change its height while it is open: it is
+    // placed again so that it never runs past the screen's edge.
+    if (watched == popup_ && event->type() == QEvent::Resize && popup_->isVisible()) placePopup();
+    return QObject::eventFilter(watched, event);
 }
 
 QImage TrayIcon::render(int working, bool warn, Appearance appearance, qreal ratio) {
@@ -174,9 +205,19 @@ QString TrayIcon::tooltip(int working, size_t leftovers) {
 QPoint TrayIcon::popupPosition(const QRect& icon, const QPoint& pointer, const QSize& size, const QRect& available) {
     constexpr int gap = 4;
     const QRect anchor = icon.isValid() && !icon.isEmpty() ? icon : QRect(pointer, QSize(1, 1));
-    int x = anchor.center().x() - size.width() / 2;
-    int y = anchor.bottom() + 1 + gap;
-    if (y + size.height() > available.bottom() + 1) y = anchor.top() - gap - size.height();
+    // The tray lies along the screen edge the icon is nearest to; a bar along the top or the
+    // bottom wins a tie, as in a corner.
+    const int toTop = anchor.top() - available.top(), toBottom = available.bottom() - anchor.bottom();
+    const int toLeft = anchor.left() - available.left(), toRight = available.right() - anchor.right();
+    const bool beside = std::min(toLeft, toRight) < std::min(toTop, toBottom);
+    int x = 0, y = 0;
+    if (beside) {
+        x = toLeft <= toRight ? anchor.right() + 1 + gap : anchor.left() - gap - size.width();
+        y = anchor.center().y() - size.height() / 2;
+    } else {
+        x = anchor.center().x() - size.width() / 2;
+        y = toTop <= toBottom ? anchor.bottom() + 1 + gap : anchor.top() - gap - size.height();
+    }
     x = std::clamp(x, available.left(), std::max(available.left(), available.right() + 1 - size.width()));
     y = std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - size.height()));
     return {x, y};

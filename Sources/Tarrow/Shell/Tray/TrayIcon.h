@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 
 class AppModel;
 class MenuBarPanelView;
@@ -27,13 +28,16 @@ public:
     // The icon's side in points; a tray slot is square.
     static constexpr int side = 22;
 
-    explicit TrayIcon(AppModel& model, QObject* parent = nullptr);
+    // `hasTray` tells whether the desktop shows tray icons now.
+    explicit TrayIcon(AppModel& model, QObject* parent = nullptr, std::function<bool()> hasTray = &available);
     ~TrayIcon() override;
 
     // Whether the desktop shows tray icons.
     static bool available();
-    // Shows the icon when the desktop has a tray; false without one.
+    // Shows the icon while the stored "show in the menu bar" setting asks for it and the
+    // desktop has a tray, and follows the setting from now on; whether it is shown.
     bool show();
+    bool shown() const;
 
     // The icon: the app's mark in `appearance`'s text colour, ringed in the other's so it
     // reads on a tray of either colour, the count of working sessions as a badge when there
@@ -41,27 +45,46 @@ public:
     static QImage render(int working, bool warn, Appearance appearance, qreal ratio);
     // "Tarrow?", then how many sessions are working and what is left running.
     static QString tooltip(int working, size_t leftovers);
-    // Where the popup of `size` goes: under (or above) the icon's geometry when the tray
-    // gives one, else under the pointer; always within `available`.
+    // Where the popup of `size` goes: beside the icon's geometry when the tray gives one, else
+    // beside the pointer — under it on a top bar, above it on a bottom one, to its right on a
+    // left one, to its left on a right one; always within `available`.
     static QPoint popupPosition(const QRect& icon, const QPoint& pointer, const QSize& size, const QRect& available);
 
     // Opens the panel as a popup, or closes it when it is open.
     void togglePanel();
+    // Opens the panel beside `icon` (none: `pointer`), within `area` also as its height changes.
+    void openPanel(const QRect& icon, const QPoint& pointer, const QRect& area);
     MenuBarPanelView* panel() const;
     QWidget* popup() const { return popup_; }
     QMenu* menu() const { return menu_; }
 
 signals:
+    // The icon came or went with the setting.
+    void shownChanged(bool shown);
     void openMainWindow();
     void openSettings();
     void stopLeftovers(const QStringList& ids);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Where the open panel was asked for.
+    struct Place {
+        QRect icon;
+        QPoint pointer;
+        QRect area;
+    };
+
     void refresh();
+    void placePopup();
     void fillMenu();
 
     AppModel& model_;
+    std::function<bool()> hasTray_;
+    bool following_ = false;
     QSystemTrayIcon* tray_ = nullptr;
     QMenu* menu_;
     QPointer<QWidget> popup_;
+    Place place_;
 };

@@ -6,6 +6,8 @@
 #include "Tarrow/Screens/Activity/ScreenData.h"
 #include "Screens/Activity/SessionTableView.h"
 #include "Screens/Activity/SystemView.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Shell/MainWindow/ScreenRegistry.h"
 
 #include "Kit/IdListModel.h"
 #include "Kit/Theme.h"
@@ -55,6 +57,41 @@ TEST(ActivityWidgets, HeaderAndRowsShareTheColumns) {
     EXPECT_EQ(widths, (std::vector<int>{24, 1000 - 748, 260, 92, 180, 132}));
     EXPECT_EQ(lefts[1], 36);
     EXPECT_EQ(columns[5].right(), 999);
+}
+
+// In the main window at its smallest size the table keeps its state column whole and inside
+// the list: "Doing now" and the other columns give way first.
+TEST(ActivityWidgets, SmallestWindowKeepsTheStatusColumn) {
+    Requests requests;
+    ScreenRegistry screens;
+    ActivityView* view = nullptr;
+    screens.add(Navigation::Screen::activity, [&] {
+        view = new ActivityView(requests.actions());
+        view->apply(busyActivity(now));
+        return view;
+    });
+    MainWindow window(screens);
+    window.resize(MainWindow::minimumWindowSize);
+    window.show();
+    window.showScreen(Navigation::Screen::activity);
+    QApplication::processEvents();
+    ASSERT_NE(view, nullptr);
+    SessionTable* table = view->table();
+    const QRect line = lineRect(table, table->lines()->data(table->lines()->index(0), IdListModel::idRole).toString());
+    ASSERT_TRUE(line.isValid());
+    const auto columns = SessionColumns::of(line);
+    EXPECT_EQ(columns[5].width(), SessionColumns::widths[5]);
+    EXPECT_LE(columns[5].right(), table->viewport()->width() - 1);
+    // …and the page holding the table is no wider than the window shows.
+    EXPECT_LE(view->widget()->width(), view->viewport()->width());
+    EXPECT_LT(columns[2].width(), SessionColumns::widths[2]); // "Doing now" gave way
+    for (size_t i = 0; i + 1 < columns.size(); ++i) EXPECT_LT(columns[i].right(), columns[i + 1].left());
+
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + "/activity-smallest-window.png");
+    }
 }
 
 TEST(ActivityWidgets, RefreshKeepsUnfoldedRowsSelectionAndScroll) {

@@ -136,4 +136,24 @@ TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
     EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
 }
 
+// Right after Codex is turned on the Claude history is read but the Codex one is not: the
+// detail says it is reading rather than that there is none, until the first result.
+TEST(CodexSessionDetail, ReadingUntilTheFirstCodexHistory) {
+    CodexSessionsData w = world();
+    w.sessions = {codex("c1", 60)};
+    w.selected = "c1";
+    w.claudeAgg = Aggregate{};
+    const auto chosen = CodexSessionsScreen::choose(inputs(w));
+    auto detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
+    EXPECT_EQ(detail.figures[3].value, "Reading…");
+    EXPECT_EQ(detail.figures[4].value, "Reading…");
+
+    w.codexAgg = Aggregate{};
+    detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    EXPECT_EQ(detail.tokens.placeholder, "None in the last 14 days.");
+    EXPECT_EQ(detail.figures[3].value, "–");
+    EXPECT_EQ(detail.figures[4].value, "–");
+}
+
 } // namespace

@@ -83,12 +83,12 @@ RankedRow tokenRowOf(std::string name, std::map<std::string, TokenBucket> models
 
 TEST(TokensPanel, PlaceholderUntilThereAreTokens) {
     const RankedRow zero = tokenRowOf("s1", {});
-    EXPECT_EQ(SessionPanels::tokens(std::nullopt, std::nullopt, "Claude").placeholder, "Reading history…");
-    EXPECT_EQ(SessionPanels::tokens(zero, std::nullopt, "Claude").placeholder, "Reading history…");
-    EXPECT_EQ(SessionPanels::tokens(zero, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
+    EXPECT_EQ(SessionPanels::tokens(std::nullopt, false, std::nullopt, "Claude").placeholder, "Reading history…");
+    EXPECT_EQ(SessionPanels::tokens(zero, false, std::nullopt, "Claude").placeholder, "Reading history…");
+    EXPECT_EQ(SessionPanels::tokens(zero, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
     RankedRow messagesOnly = zero;
     messagesOnly.fourteenDays.messages = 4;
-    EXPECT_EQ(SessionPanels::tokens(messagesOnly, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
+    EXPECT_EQ(SessionPanels::tokens(messagesOnly, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
 }
 
 TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
@@ -97,7 +97,7 @@ TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
     Aggregate agg;
     agg.models = {tokenRowOf("claude-sonnet-4-5", {{"x", {1, 0, 0, 0, 0}}}),
                   tokenRowOf("claude-opus-4-5-20251001", {{"x", {9, 0, 0, 0, 0}}})};
-    const auto panel = SessionPanels::tokens(row, agg, "Codex");
+    const auto panel = SessionPanels::tokens(row, true, agg, "Codex");
     EXPECT_FALSE(panel.placeholder);
     ASSERT_EQ(panel.lines.size(), 4u);
     EXPECT_EQ(panel.lines[0], (TokenLineModel{"Input", "uncached", "100k"}));
@@ -112,7 +112,7 @@ TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
     EXPECT_EQ(panel.models[1].detail, "1.5k in · 999 out · 12k cache");
 
     const RankedRow one = tokenRowOf("s1", {{"gpt-5.5-codex", {10, 10, 0, 0, 1}}});
-    const auto single = SessionPanels::tokens(one, agg, "Codex");
+    const auto single = SessionPanels::tokens(one, true, agg, "Codex");
     EXPECT_EQ(single.modelsHeader, "Model");
     EXPECT_EQ(single.models[0].color, Theme::series()[2]); // not among the Claude models
 }
@@ -147,6 +147,25 @@ TEST(ResourcesPanel, CaptionGivesThePeakShareAndMemoryRange) {
     EXPECT_EQ(SessionPanels::resources(trail({1, 1, 1}, {3 << 20, 1 << 20, 2 << 20}), 8).caption,
               "Bars: CPU, up to 0.1% of this machine. Line: memory, " + Fmt::memory(1 << 20) + " to " +
                   Fmt::memory(3 << 20) + ".");
+}
+
+// The bars' scale never drops below a tenth of the machine: a 0.04 % blip is not drawn full
+// height; a busy session's own peak tops the scale.
+TEST(ResourcesPanel, CpuScaleHasAFloor) {
+    auto trail = [](std::vector<double> cpu) {
+        std::vector<Sample> samples;
+        for (size_t i = 0; i < cpu.size(); ++i) samples.push_back(Sample{now - 10 + double(i), cpu[i], 1});
+        return samples;
+    };
+    struct Case {
+        std::vector<double> cpu;
+        int cores;
+        double top;
+    };
+    for (const Case& c : std::vector<Case>{{{0, 0.32, 0}, 8, 80}, {{0, 250, 10}, 8, 250}, {{0, 3, 1}, 0, 10}}) {
+        SCOPED_TRACE(c.top);
+        EXPECT_EQ(SessionPanels::resources(trail(c.cpu), c.cores).cpuTop, c.top);
+    }
 }
 
 TEST(FilesPanel, ChangedFilesNewestFirst) {

@@ -8,10 +8,12 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
+#include "Screens/Sessions/SessionPanelsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
 
 #include "Kit/Theme.h"
+#include "Kit/Typography.h"
 
 #include "Claude/Transcript.h"
 #include "Codex/CodexRolloutReader.h"
@@ -21,11 +23,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -140,6 +145,114 @@ TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
     EXPECT_EQ(after.data(IdListModel::idRole).toString(), reading);
     EXPECT_EQ(list.view()->visualRect(after).top(), offset);
     EXPECT_EQ(list.rows()->rowCount(), 300);
+}
+
+// The time column is as wide as the widest time it shows — a call from an earlier day with its
+// weekday, or one of today with its seconds — in a locale with AM and PM.
+TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
+    TimelineList list;
+    list.resize(700, 300);
+    list.show();
+    const Timeline::Clock clock{now, QTimeZone::utc(), QLocale(QLocale::English, QLocale::UnitedStates)};
+    std::vector<ToolEvent> events = calls(3, now);
+    events[0].start = now - 5 * 86400 + 0.5; // an earlier day: its weekday and time
+    events[1].start = now - 3600 * 9;
+    list.setEvents(Timeline::newest(events), {}, clock);
+    QApplication::processEvents();
+    const QFontMetrics caption(Typography::caption());
+    int widest = 0;
+    for (int row = 0; row < list.rows()->rowCount(); ++row) {
+        const TimelineRow shown = list.rows()->index(row).data(Qt::UserRole + 1).value<TimelineRow>();
+        SCOPED_TRACE(shown.time.toStdString());
+        EXPECT_GE(list.delegate()->timeWidth(), caption.horizontalAdvance(shown.time));
+        widest = std::max(widest, caption.horizontalAdvance(shown.time));
+    }
+    EXPECT_LE(list.delegate()->timeWidth(), widest + 1); // no wider than it needs
+
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        list.grab().save(folder + "/timeline-times.png");
+    }
+}
+
+// A quiet session's trail, with one blip of 0.3 % of a core on an 8-core machine: its bar
+// stays a sliver at the foot of the chart instead of filling its height.
+TEST(SessionsWidgets, TrailChartDrawsABlipAgainstTheScaleFloor) {
+    std::vector<Sample> samples;
+    for (int i = 0; i < 40; ++i) samples.push_back(Sample{now - 40 + i, i == 20 ? 0.32 : 0.0, 100'000'000 + i});
+    const ResourcesPanelModel model = SessionPanels::resources(samples, 8);
+    TrailChart chart(model.samples, model.cpuTop);
+    chart.resize(240, chart.sizeHint().height());
+    chart.setAutoFillBackground(true);
+    const QImage image = chart.grab().toImage();
+    const QColor background = image.pixelColor(0, 0);
+    int tallest = 0;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < 50; ++y)
+            if (image.pixelColor(x, y) != background) {
+                tallest = std::max(tallest, 50 - y);
+                break;
+            }
+    EXPECT_LE(tallest, 2);
+
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        // Beside it, a busy trail for comparison.
+        std::vector<Sample> busy = samples;
+        for (int i = 0; i < 40; ++i) busy[i].cpu = 120 + 80 * std::sin(i / 4.0);
+        const ResourcesPanelModel busyModel = SessionPanels::resources(busy, 8);
+        TrailChart busyChart(busyModel.samples, busyModel.cpuTop);
+        busyChart.resize(240, chart.height());
+        busyChart.setAutoFillBackground(true);
+        QImage both(490, chart.height(), QImage::Format_RGB32);
+        both.fill(background);
+        QPainter painter(&both);
+        painter.drawImage(0, 0, image);
+        painter.drawPixmap(250, 0, busyChart.grab());
+        painter.end();
+        both.save(folder + "/trail-chart-floor.png");
+    }
+}
+
+// Pictures of a Codex session's detail right after Codex was turned on (its history still
+// being read), and of an open Claude session with child processes and nothing else started.
+TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    CodexSessionsData codexData;
+    CodexSession codex;
+    codex.id = "c1";
+    codex.cwd = "/home/dev/api";
+    codex.lastActivity = now - 60;
+    codexData.sessions = {codex};
+    codexData.selected = "c1";
+    codexData.now = now;
+    codexData.machine = MachineFacts::current();
+    codexData.claudeAgg = Aggregate{};
+    CodexSessionsView codexView;
+    codexView.resize(1000, 700);
+    codexView.apply(codexData);
+    codexView.show();
+    QApplication::processEvents();
+    codexView.grab().save(folder + "/codex-reading.png");
+
+    SessionsData data;
+    data.now = now;
+    data.machine = MachineFacts::current();
+    SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
+    open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
+    data.activity.sessions = {open};
+    data.selected = "s1";
+    data.agg = Aggregate{};
+    SessionsView view;
+    view.resize(1000, 700);
+    view.apply(data);
+    view.show();
+    QApplication::processEvents();
+    view.grab().save(folder + "/session-child-processes.png");
 }
 
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {

@@ -204,6 +204,71 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     EXPECT_FALSE(tray.popup()->isVisible());
 }
 
+// The icon follows the stored "show in the menu bar" setting, also where the desktop has a tray.
+TEST(TrayIcon, FollowsTheShowInMenuBarSetting) {
+    PanelRig rig;
+    rig.model->setShowInMenuBar(false);
+    TrayIcon tray(*rig.model, nullptr, [] { return true; });
+    QSignalSpy changes(&tray, &TrayIcon::shownChanged);
+    EXPECT_FALSE(tray.show());
+    EXPECT_FALSE(tray.shown());
+    rig.model->setShowInMenuBar(true);
+    EXPECT_TRUE(tray.shown());
+    rig.model->setShowInMenuBar(false);
+    EXPECT_FALSE(tray.shown());
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes[0][0].toBool(), true);
+    EXPECT_EQ(changes[1][0].toBool(), false);
+
+    // Without a tray there is no icon whatever the setting.
+    TrayIcon none(*rig.model, nullptr, [] { return false; });
+    rig.model->setShowInMenuBar(true);
+    EXPECT_FALSE(none.show());
+}
+
+// The panel opened from a tray on each edge of a 1280×1000 screen whose bar takes 28 pixels:
+// it stays within the free area and off the icon, also when the first reading fills it after
+// it opened.
+TEST(TrayIcon, PanelStaysOnTheScreenBesideATrayOnEachEdge) {
+    struct Edge {
+        const char* name;
+        QRect area;
+        QRect icon;
+    };
+    const std::vector<Edge> edges = {
+        {"top", QRect(0, 28, 1280, 972), QRect(1200, 2, 24, 24)},
+        {"bottom", QRect(0, 0, 1280, 972), QRect(1200, 974, 24, 24)},
+        {"left", QRect(28, 0, 1252, 1000), QRect(2, 900, 24, 24)},
+        {"right", QRect(0, 0, 1252, 1000), QRect(1254, 900, 24, 24)},
+    };
+    for (const Edge& edge : edges) {
+        SCOPED_TRACE(edge.name);
+        ModelRig bare;
+        auto model = bare.model();
+        TrayIcon tray(*model);
+        tray.openPanel(edge.icon, {}, edge.area);
+        const int before = tray.popup()->height();
+        model->setActivity(busySnapshot());
+        QCoreApplication::processEvents();
+        const QRect frame = tray.popup()->geometry();
+        EXPECT_GT(frame.height(), before);
+        EXPECT_TRUE(edge.area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
+                                               << frame.height();
+        EXPECT_FALSE(frame.intersects(edge.icon));
+
+        // The screen at half size: the bar, the icon and the panel where it opened.
+        QImage screen(1280, 1000, QImage::Format_RGB32);
+        screen.fill(QColor(0x20, 0x20, 0x24));
+        QPainter painter(&screen);
+        painter.fillRect(edge.area, QColor(0x5A, 0x6B, 0x7C));
+        painter.fillRect(edge.icon, QColor(0xF2, 0xA0, 0x30));
+        painter.drawPixmap(frame.topLeft(), tray.popup()->grab());
+        painter.end();
+        save(screen.scaled(640, 500, Qt::KeepAspectRatio, Qt::SmoothTransformation),
+             QStringLiteral("tray-panel-%1").arg(edge.name));
+    }
+}
+
 // FittedText has no meta-object of its own, so the children are told apart by their type.
 template <class Text>
 bool showsText(QWidget* row, const QString& text) {

@@ -1,0 +1,23 @@
+#pragma once
+// The app's command line, read before anything else starts: `--help` and `--version` print
+// and end, as does an option the app does not know (with the usage, status 2) or `--demo` on
+// a build without demonstration data. Qt's own options (-platform, -style, …) pass through
+// to the application object.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace CommandLine {
+
+struct Answer {
+    std::optional<int> exitStatus; // none: go on and start the app
+    QString out;                   // for standard output
+    QString err;                   // for standard error
+};
+
+// `arguments` as the program got them, its own name first.
+Answer read(const QStringList& arguments, const QString& version, bool hasDemoData);
+
+} // namespace CommandLine

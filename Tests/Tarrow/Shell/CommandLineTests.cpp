@@ -1,0 +1,73 @@
+// The app's command line: help and version print and end, mistakes end with the usage and
+// status 2, and the app itself answers them before it touches a window system.
+
+#include "Shell/CommandLine.h"
+
+#include "TestSupport/RunProgram.h"
+#include "TestSupport/TempDir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CommandLine, HelpVersionAndMistakes) {
+    struct Case {
+        QStringList arguments;
+        std::optional<int> status;
+        QString outStart; // what standard output starts with
+        QString errStart; // what standard error starts with
+    };
+    const QString usage = QStringLiteral("Usage: tarrow [options]\n");
+    const std::vector<Case> cases = {
+        {{"tarrow"}, std::nullopt, {}, {}},
+        {{"tarrow", "--help"}, 0, usage, {}},
+        {{"tarrow", "-h"}, 0, usage, {}},
+        {{"tarrow", "--version"}, 0, "Tarrow 1.2.3\n", {}},
+        {{"tarrow", "-v"}, 0, "Tarrow 1.2.3\n", {}},
+        {{"tarrow", "--frobnicate"}, 2, {}, "tarrow: Unknown option 'frobnicate'.\n" + usage},
+        {{"tarrow", "stray"}, 2, {}, QString::fromUtf8("tarrow: unexpected argument ‘stray’.\n") + usage},
+        {{"tarrow", "--demo"}, 1, {}, "tarrow: this build has no demonstration data (--demo).\n"},
+        // Qt's own options are left to the application object.
+        {{"tarrow", "-platform", "offscreen", "-style", "Fusion", "-reverse"}, std::nullopt, {}, {}},
+        {{"tarrow", "--snapshot"}, std::nullopt, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Answer answer = CommandLine::read(c.arguments, "1.2.3", false);
+        EXPECT_EQ(answer.exitStatus, c.status);
+        EXPECT_TRUE(answer.out.startsWith(c.outStart)) << answer.out.toStdString();
+        EXPECT_TRUE(answer.err.startsWith(c.errStart)) << answer.err.toStdString();
+        EXPECT_EQ(answer.out.isEmpty(), c.outStart.isEmpty());
+        EXPECT_EQ(answer.err.isEmpty(), c.errStart.isEmpty());
+    }
+    const QString help = CommandLine::read({"tarrow", "--help"}, "1.2.3", false).out;
+    for (const char* option : {"--help", "--version", "--demo"}) EXPECT_TRUE(help.contains(option)) << option;
+    EXPECT_FALSE(help.contains("platform"));
+    EXPECT_EQ(CommandLine::read({"tarrow", "--demo"}, "1.2.3", true).exitStatus, std::nullopt);
+}
+
+// The program itself, with no display to open: it answers and ends without trying one.
+TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
+    TempDir home;
+    const std::string input = home.write("stdin", "");
+    const std::vector<std::string> environment =
+        environmentWith({"HOME=" + home.path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=",
+                         "ASAN_OPTIONS=detect_leaks=0"});
+    const std::string app = TARROW_APP_PROGRAM;
+    struct Case {
+        std::string argument;
+        int status;
+        std::string outputStart;
+    };
+    for (const Case& c : std::vector<Case>{{"--help", 0, "Usage: Tarrow [options]\n"},
+                                           {"--version", 0, "Tarrow " TARROW_VERSION "\n"},
+                                           {"--no-such-option", 2, "Tarrow: Unknown option 'no-such-option'.\n"
+                                                                   "Usage: Tarrow [options]\n"}}) {
+        SCOPED_TRACE(c.argument);
+        const ProgramRun run = runProgram(app, {app, c.argument}, input, environment);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << run.output;
+    }
+}
+
+} // namespace
