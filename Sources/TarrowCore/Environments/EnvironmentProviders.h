@@ -33,10 +33,11 @@ struct ListingCommand {
 };
 
 // Runs the listing and hands its standard output to `parse`. Without the tool on the search
-// path the result is empty with no row; when the tool fails or outlives its time-out, it is
-// the failure row. Standard error is never read.
+// path the result is empty with no row; when the tool fails or outlives its time-out, or
+// `engineAnswers` is false (the tool is then not run), it is the failure row. Standard error
+// is never read.
 ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
-                       const std::function<ProviderResult(std::string_view out)>& parse);
+                       const std::function<ProviderResult(std::string_view out)>& parse, bool engineAnswers = true);
 
 // Linux machines: `limactl list --json`, `colima list --json`, `orbctl list --format json`.
 ProviderResult parseLima(std::string_view out, const ProcessTable& processes);
