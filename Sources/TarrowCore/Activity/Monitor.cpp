@@ -17,6 +17,17 @@ namespace {
 constexpr uint64_t containerLogLimit = 2'000'000;
 constexpr double containerLogDays = 3;
 
+// The processes whose memory the screens show.
+std::unordered_set<int32_t> shownProcesses(const ActivitySnapshot& snapshot) {
+    std::unordered_set<int32_t> pids = snapshot.claudePIDs;
+    pids.insert(snapshot.codexPIDs.begin(), snapshot.codexPIDs.end());
+    for (const auto& session : snapshot.sessions)
+        if (session.process) pids.insert(session.process->pid);
+    for (const auto& tracked : snapshot.resources)
+        if (tracked.resource.pid) pids.insert(*tracked.resource.pid);
+    return pids;
+}
+
 IndexStore::Opening openStore(const ClaudePaths& paths, bool keep) {
     if (!keep) return {};
     return IndexStore::openReporting(paths.indexStoreFile());
@@ -46,7 +57,12 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       history_(store_),
       tails_(locator_, paths_),
       timelines_(locator_, paths_),
-      kept_(store_) {}
+      kept_(store_) {
+    if (!sources_.processes) {
+        sources_.host.executablePath = [this](int32_t pid) { return processSampler_.executablePath(pid); };
+        sources_.host.workingDirectory = [this](int32_t pid) { return processSampler_.workingDirectory(pid); };
+    }
+}
 
 Monitor::~Monitor() = default;
 
@@ -87,15 +103,29 @@ ActivitySnapshot Monitor::activity(Instant now) {
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
                                                 models, codex, sources_.host, &commandCache_,
                                                 &childLineage_);
+    bool wanted = false;
+    Instant since;
+    {
+        std::lock_guard guard(lock_);
+        since = lastScan_;
+    }
+    if (hook)
+        for (const auto& event : hook->events)
+            if (!(event.start < since) && event.isCommand() && EnvironmentScanner::namesAnyTool(event.summary)) {
+                wanted = true;
+                break;
+            }
     {
         std::lock_guard guard(lock_);
         hook_ = std::move(hook);
+        environmentsWanted_ = wanted;
     }
 
     // 15–16. Metrics, then the kept readings.
     addMetrics(snapshot, table, now);
     kept_.keep(snapshot.system, snapshot.metrics, now);
     timelines_.forget(live, now);
+    processSampler_.measureExactly(shownProcesses(snapshot));
     return snapshot;
 }
 
@@ -189,22 +219,36 @@ void Monitor::setCodexEnabled(bool on) {
     codexOn_ = on;
 }
 
-EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now) {
+EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now, bool everything) {
     bool withStats = false;
     std::optional<EnvironmentScan> previous;
+    std::shared_ptr<const HookLogReader::Read> hook;
+    Instant since;
     {
         std::lock_guard guard(lock_);
         withStats = now - lastStats_ >= statsEvery;
         // Counted before the scan runs, so a failed scan still counts.
         if (withStats) lastStats_ = now;
         previous = environments_;
+        hook = hook_;
+        since = lastScan_;
+        lastScan_ = now;
     }
+    if (everything) scanner_.hurryAll();
+    if (hook)
+        for (const auto& event : hook->events)
+            if (event.isCommand() && !(event.start < since)) scanner_.hurryNamedIn(event.summary);
     ProcessTable table = sources_.processes ? sources_.processes(now) : processSampler_.sample(now);
     EnvironmentScan scan = sources_.environments ? sources_.environments(table, withStats, previous, now)
                                                  : scanner_.scan(table, withStats, previous, now);
     std::lock_guard guard(lock_);
     environments_ = scan;
     return scan;
+}
+
+bool Monitor::environmentsWanted() const {
+    std::lock_guard guard(lock_);
+    return environmentsWanted_;
 }
 
 void Monitor::refreshCommands(Instant now) { commands_.refresh(paths_, now); }

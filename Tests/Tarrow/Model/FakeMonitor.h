@@ -111,6 +111,7 @@ public:
         return found->second;
     }
     bool codexRecognised() override { return true; }
+    bool environmentsWanted() override { return false; }
     std::vector<ToolEvent> codexCommands() override {
         std::lock_guard guard(lock);
         return commands;
@@ -130,7 +131,7 @@ public:
             if (s.t >= since) out.push_back(s);
         return out;
     }
-    EnvironmentScan scanEnvironments(double, Instant now) override {
+    EnvironmentScan scanEnvironments(double, Instant now, bool) override {
         ++scanCalls;
         EnvironmentScan scan;
         scan.date = now;
