@@ -13,6 +13,9 @@
 
 namespace {
 
+// An environment scan takes the activity cycle's process table when it is at most this old.
+constexpr double tableReuse = 5;
+
 // A dev-container hook log larger than this is cut back to its last days once per run.
 constexpr uint64_t containerLogLimit = 2'000'000;
 constexpr double containerLogDays = 3;
@@ -46,7 +49,8 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       store_(std::move(opening.store)),
       storeNotice_(std::move(opening.notice)),
       tools_(sources_.toolFolders),
-      scanner_(tools_),
+      scanner_(tools_, Environments::dockerDesktopFolder, Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+               [this](int32_t pid) { return sources_.host.executablePath(pid); }),
       network_(),
       sampler_(network_, sources_.metrics),
       systemSampler_(sources_.system),
@@ -68,7 +72,9 @@ Monitor::~Monitor() = default;
 
 ActivitySnapshot Monitor::activity(Instant now) {
     // 1–3. The process table, the live sessions, the background reads.
-    ProcessTable table = sources_.processes ? sources_.processes(now) : processSampler_.sample(now);
+    auto shared =
+        std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now) : processSampler_.sample(now));
+    const ProcessTable& table = *shared;
     std::vector<LiveSession> live = liveReader_.load(paths_);
     refreshHistory(now);
     refreshCodex(now);
@@ -100,6 +106,10 @@ ActivitySnapshot Monitor::activity(Instant now) {
 
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
+    {
+        std::lock_guard guard(lock_);
+        table_ = shared;
+    }
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
                                                 models, codex, sources_.host, &commandCache_,
                                                 &childLineage_);
@@ -238,7 +248,17 @@ EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now, bool e
     if (hook)
         for (const auto& event : hook->events)
             if (event.isCommand() && !(event.start < since)) scanner_.hurryNamedIn(event.summary);
-    ProcessTable table = sources_.processes ? sources_.processes(now) : processSampler_.sample(now);
+    // The activity cycle's table, when it is recent, serves: a second pass over /proc would
+    // cost as much as the cycle.
+    std::shared_ptr<const ProcessTable> recent;
+    {
+        std::lock_guard guard(lock_);
+        recent = table_;
+    }
+    if (!recent || !(now - recent->date < tableReuse))
+        recent = std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now)
+                                                                         : processSampler_.sample(now));
+    const ProcessTable& table = *recent;
     EnvironmentScan scan = sources_.environments ? sources_.environments(table, withStats, previous, now)
                                                  : scanner_.scan(table, withStats, previous, now);
     std::lock_guard guard(lock_);

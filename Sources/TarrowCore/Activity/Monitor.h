@@ -207,6 +207,7 @@ private:
     Instant lastScan_{-1e300};
     bool environmentsWanted_ = false;
     std::shared_ptr<const HookLogReader::Read> hook_; // the last cycle's, never changed once made
+    std::shared_ptr<const ProcessTable> table_;       // the last cycle's
     std::vector<SessionRecord> recordList_;
 
     // Last: they stop first, before the readers their reads use go away.

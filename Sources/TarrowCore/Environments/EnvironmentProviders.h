@@ -7,6 +7,7 @@
 // throws or logs; all may run at the same time on different threads.
 
 #include "Environments/Environments.h"
+#include "Platform/ProcessInfo.h"
 #include "System/ProcessTable.h"
 #include "System/ToolRunner.h"
 
@@ -70,10 +71,16 @@ struct ListingProvider {
 // Fusion, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple container.
 const std::vector<ListingProvider>& listingProviders();
 
+// A process's executable path by pid; none when it cannot be read.
+using ExecutablePath = std::function<std::optional<std::string>(int32_t pid)>;
+
 // The virtual-machine processes (QEMU / KVM, VirtualBox, VMware, Firecracker, Cloud
 // Hypervisor, crosvm) whose pid no provider's resource carries, each with a row per
-// hypervisor that runs any, in that order. Their stop command signals the process.
+// hypervisor that runs any, in that order. Their stop command signals the process. A
+// process's name is its executable's file name (from `executablePath`), else its command's.
 std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const ProcessTable& processes,
-                                                                     const std::set<int32_t>& claimed);
+                                                                     const std::set<int32_t>& claimed,
+                                                                     const ExecutablePath& executablePath =
+                                                                         ProcessInfo::executablePath);
 
 } // namespace Environments

@@ -67,8 +67,8 @@ bool sameListing(const ProviderResult& a, const ProviderResult& b) {
 } // namespace
 
 EnvironmentScanner::EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder,
-                                       Environments::EngineChecks engines)
-    : tools_(tools), engines_(std::move(engines)), docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}
+                                       Environments::EngineChecks engines, Environments::ExecutablePath executablePath)
+    : tools_(tools), engines_(std::move(engines)), executablePath_(std::move(executablePath)), docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}
 
 void EnvironmentScanner::hurryAll() { schedule_.hurryAll(); }
 
@@ -126,7 +126,7 @@ EnvironmentScan EnvironmentScanner::scan(const ProcessTable& processes, bool wit
     std::vector<ProviderResult> results;
     results.reserve(products.size());
     for (const auto& [product, call] : products) results.push_back(last_.at(product));
-    return Environments::assemble(std::move(results), processes);
+    return Environments::assemble(std::move(results), processes, executablePath_);
 }
 
 namespace Environments {
@@ -156,7 +156,8 @@ std::vector<ProviderResult> gather(const std::vector<std::function<ProviderResul
     return slots;
 }
 
-EnvironmentScan assemble(std::vector<ProviderResult> results, const ProcessTable& processes) {
+EnvironmentScan assemble(std::vector<ProviderResult> results, const ProcessTable& processes,
+                         const ExecutablePath& executablePath) {
     EnvironmentScan scan;
     std::set<int32_t> claimed;
     for (auto& [resources, row] : results) {
@@ -167,7 +168,7 @@ EnvironmentScan assemble(std::vector<ProviderResult> results, const ProcessTable
         if (row) scan.providers.push_back(std::move(*row));
     }
 
-    auto [machines, rows] = unclaimedVMs(processes, claimed);
+    auto [machines, rows] = unclaimedVMs(processes, claimed, executablePath);
     for (auto& machine : machines) scan.resources.push_back(std::move(machine));
     for (auto& row : rows) {
         auto same = std::find_if(scan.providers.begin(), scan.providers.end(),

@@ -23,10 +23,12 @@
 
 class EnvironmentScanner {
 public:
-    // `engines` say whether Docker's and Podman's tools can answer before they are run.
+    // `engines` say whether Docker's and Podman's tools can answer before they are run;
+    // `executablePath` names the machine processes.
     explicit EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder = Environments::dockerDesktopFolder,
                                 Environments::EngineChecks engines =
-                                    Environments::EngineChecks::at(Environments::EnginePlaces::current()));
+                                    Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+                                Environments::ExecutablePath executablePath = ProcessInfo::executablePath);
 
     // Runs the twelve providers that are due in parallel over `processes` and blocks until
     // all have returned; resources and rows keep the providers' fixed order (Docker, Podman,
@@ -50,6 +52,7 @@ public:
 private:
     ToolRunner& tools_;
     Environments::EngineChecks engines_;
+    Environments::ExecutablePath executablePath_;
     Environments::DockerProvider docker_;
     Environments::ScanSchedule schedule_;
     std::map<std::string, Environments::ProviderResult> last_; // by product
@@ -65,6 +68,7 @@ std::vector<ProviderResult> gather(const std::vector<std::function<ProviderResul
 // The scan made of the providers' results in order, then the machine processes whose pid no
 // resource carries. Their rows follow; a hypervisor's row that a provider already gave (the
 // same name) takes their count instead.
-EnvironmentScan assemble(std::vector<ProviderResult> results, const ProcessTable& processes);
+EnvironmentScan assemble(std::vector<ProviderResult> results, const ProcessTable& processes,
+                         const ExecutablePath& executablePath = ProcessInfo::executablePath);
 
 } // namespace Environments
