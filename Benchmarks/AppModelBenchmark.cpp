@@ -35,10 +35,11 @@ public:
     std::vector<CodexSession> codexSessions() override { return {}; }
     std::optional<std::string> codexTitle(const std::string&) override { return std::nullopt; }
     bool codexRecognised() override { return true; }
+    bool environmentsWanted() override { return false; }
     std::vector<ToolEvent> codexCommands() override { return {}; }
     std::vector<MetricsSample> claudeReadings(Instant) override { return {}; }
     std::vector<SystemSample> systemReadings(Instant) override { return {}; }
-    EnvironmentScan scanEnvironments(double, Instant now) override { return EnvironmentScan{now, {}, {}}; }
+    EnvironmentScan scanEnvironments(double, Instant now, bool) override { return EnvironmentScan{now, {}, {}}; }
     void refreshCommands(Instant) override {}
     std::vector<ToolEvent> timeline(const std::string&, Instant) override { return {}; }
     bool refreshUsage(Instant) override { return false; }

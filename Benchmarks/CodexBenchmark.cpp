@@ -1,6 +1,6 @@
 // What the Codex reader costs: reading a generated 1 GB rollout tree from the start, a
 // refresh with nothing new over 10,000 rollouts spread over a year, keeping 20,000
-// remembered commands when one is added, and finding the open sessions of a process with
+// remembered commands when one is added (against rewriting them all), and finding the open sessions of a process with
 // 1,000 open files.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
@@ -98,9 +98,8 @@ static void refreshWithNothingNew(benchmark::State& state) {
 }
 BENCHMARK(refreshWithNothingNew)->Unit(benchmark::kMillisecond);
 
-static void saveOneMoreCommand(benchmark::State& state) {
-    std::string folder = makeBenchmarkFolder("codex-commands");
-    auto store = IndexStore::open(folder + "/index.sqlite");
+// 20,000 kept Codex commands in a store of their own.
+static std::vector<ToolEvent> keptCommands(IndexStore& store) {
     std::vector<ToolEvent> events;
     for (int i = 0; i < 20'000; ++i) {
         ToolEvent event;
@@ -113,7 +112,34 @@ static void saveOneMoreCommand(benchmark::State& state) {
         event.cwd = "/home/dev/app";
         events.push_back(std::move(event));
     }
-    ToolEventTables::saveToolEvents(*store, "codex", events, {});
+    ToolEventTables::saveToolEvents(store, "codex", events, {});
+    return events;
+}
+
+// The index's save of one new command: its row alone, and the rows older than three days
+// dropped by start.
+static void saveOneMoreCommand(benchmark::State& state) {
+    std::string folder = makeBenchmarkFolder("codex-commands");
+    auto store = IndexStore::open(folder + "/index.sqlite");
+    std::vector<ToolEvent> events = keptCommands(*store);
+    ToolEventTables::ToolEventChanges changes;
+    changes.droppedUpTo = end - CodexIndex::commandSpan;
+    changes.events = {events.back()};
+    int added = 0;
+    for (auto _ : state) {
+        changes.events.back().id = "call_new_" + std::to_string(added++) + "#0";
+        ToolEventTables::saveToolEventChanges(*store, "codex", changes);
+    }
+    state.counters["commands"] = double(events.size());
+    Files::removeAll(folder);
+}
+BENCHMARK(saveOneMoreCommand)->Unit(benchmark::kMillisecond);
+
+// The baseline in the same run: rewriting every kept command for one more, as a whole save does.
+static void rewriteAllForOneMoreCommand(benchmark::State& state) {
+    std::string folder = makeBenchmarkFolder("codex-commands-whole");
+    auto store = IndexStore::open(folder + "/index.sqlite");
+    std::vector<ToolEvent> events = keptCommands(*store);
     events.push_back(events.back());
     for (auto _ : state) {
         events.back().id = "call_new#0";
@@ -122,7 +148,7 @@ static void saveOneMoreCommand(benchmark::State& state) {
     state.counters["commands"] = double(events.size());
     Files::removeAll(folder);
 }
-BENCHMARK(saveOneMoreCommand)->Unit(benchmark::kMillisecond);
+BENCHMARK(rewriteAllForOneMoreCommand)->Unit(benchmark::kMillisecond);
 
 static void openSessionsOfABusyProcess(benchmark::State& state) {
     std::string folder = makeBenchmarkFolder("codex-locks");

@@ -1,13 +1,19 @@
 // The process table is taken on every activity refresh and before every environment scan:
 // reading /proc in one pass against running ps and parsing its output, with a crowded
-// machine (at least 1,000 extra processes started here).
+// machine (2,000 extra processes started here). The sampler reads only each process's stat
+// file once it knows the process; beside it, in the same run, the plain walk over every stat
+// file (the least any monitor reads, htop included) and the full read of every process's
+// files that each pass once made.
 
+#include "Platform/ProcessInfo.h"
 #include "System/ProcessSampler.h"
 #include "System/Shell.h"
 
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +25,7 @@
 
 namespace {
 
-constexpr int extraProcesses = 1000;
+constexpr int extraProcesses = 2000;
 
 std::vector<pid_t> startSleepers(int count) {
     std::vector<pid_t> children;
@@ -46,6 +52,35 @@ void sampleFromProc(benchmark::State& state) {
     state.counters["processes"] = static_cast<double>(count);
 }
 BENCHMARK(sampleFromProc)->Unit(benchmark::kMillisecond);
+
+// Every process's stat file, read and dropped.
+void walkStatFiles(benchmark::State& state) {
+    size_t count = 0;
+    char buffer[4096];
+    for (auto _ : state) {
+        count = 0;
+        DIR* proc = ::opendir("/proc");
+        while (dirent* entry = ::readdir(proc)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            std::string path = std::string("/proc/") + entry->d_name + "/stat";
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            if (::read(fd, buffer, sizeof buffer) > 0) ++count;
+            ::close(fd);
+        }
+        ::closedir(proc);
+    }
+    state.counters["processes"] = static_cast<double>(count);
+}
+BENCHMARK(walkStatFiles)->Unit(benchmark::kMillisecond);
+
+// Owner, command line and exact memory of every process on every pass.
+void readEverythingFromProc(benchmark::State& state) {
+    size_t count = 0;
+    for (auto _ : state) count = ProcessInfo::all().size();
+    state.counters["processes"] = static_cast<double>(count);
+}
+BENCHMARK(readEverythingFromProc)->Unit(benchmark::kMillisecond);
 
 void runPsAndParse(benchmark::State& state) {
     size_t count = 0;
@@ -79,10 +114,15 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     stopSleepers(children);
-    auto sample = reporter.perIteration.find("sampleFromProc");
-    auto ps = reporter.perIteration.find("runPsAndParse");
-    if (sample != reporter.perIteration.end() && ps != reporter.perIteration.end() && sample->second > 0) {
-        std::printf("ps and parse / sample from /proc: %.1f× (target: at least 3×)\n", ps->second / sample->second);
+    auto time = [&](const char* name) {
+        auto found = reporter.perIteration.find(name);
+        return found == reporter.perIteration.end() ? 0.0 : found->second;
+    };
+    double sample = time("sampleFromProc");
+    if (sample > 0) {
+        std::printf("ps and parse / sample from /proc: %.1f× (target: at least 3×)\n", time("runPsAndParse") / sample);
+        std::printf("sample / plain walk of the stat files: %.2f×\n", sample / time("walkStatFiles"));
+        std::printf("full read of every process / sample: %.1f×\n", time("readEverythingFromProc") / sample);
     }
     benchmark::Shutdown();
     return 0;

@@ -51,6 +51,32 @@ std::optional<std::string> workingDirectory(pid_t pid);
 // empty when the process is gone or may not be inspected.
 std::vector<std::string> openFiles(pid_t pid);
 
+// What changes from moment to moment about one process, all from one read of its stat file.
+struct Moment {
+    pid_t pid = 0;
+    pid_t ppid = 0;
+    uint64_t startTicks = 0;      // start in clock ticks since boot: with `pid`, a process's identity
+    double started = 0;           // start, seconds since 1970
+    double sinceBoot = 0;         // start, seconds since boot (the clock of `secondsSinceBoot`)
+    double cpuSeconds = 0;        // user + system CPU time so far
+    int64_t residentEstimate = 0; // the kernel's quick count of resident bytes; `residentBytes` is exact
+    std::string shortName;        // the kernel's short command name; it changes when the process runs another program
+};
+
+// Every process but the kernel's own threads, in one pass over the process list reading only
+// each one's stat file. Processes that end while it runs are left out.
+std::vector<Moment> moments();
+
+// What stays with a process from its start (or its last change of program).
+struct Lasting {
+    uid_t uid = 0;       // effective user id
+    std::string command; // the argument list joined with spaces; "[name]" when it has none
+};
+std::optional<Lasting> lasting(const Moment& moment);
+
+// The exact resident memory, in bytes.
+std::optional<int64_t> residentBytes(pid_t pid);
+
 // One process as the one-pass reading of every process gives it.
 struct Record {
     pid_t pid = 0;
@@ -64,8 +90,8 @@ struct Record {
     std::string command;     // the argument list joined with spaces; "[name]" when it has none
 };
 
-// Every process that can be seen, in one pass over the process list. Processes that end
-// while it runs are left out.
+// Every process but the kernel's own threads with all of the above, in one pass over the
+// process list. Processes that end while it runs are left out.
 std::vector<Record> all();
 
 // Seconds since boot, suspended time included: the clock of `Record::sinceBoot`.

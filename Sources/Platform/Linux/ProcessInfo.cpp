@@ -151,33 +151,33 @@ std::string_view statusLine(std::string_view status, std::string_view key) {
     return start == std::string_view::npos ? std::string_view() : line.substr(start);
 }
 
-// From /proc/<pid>/status: the effective user id (the second number of "Uid:", after the
-// real one) and the resident memory ("VmRSS:" in kB, absent for processes without memory).
-bool readStatus(int proc, const std::string& pid, std::string& buffer, Record& record) {
+// The effective user id from /proc/<pid>/status: the second number of "Uid:", after the real one.
+bool readStatusOwner(int proc, const std::string& pid, std::string& buffer, uid_t& uid) {
     if (!readAt(proc, (pid + "/status").c_str(), buffer)) return false;
     std::string_view ids = statusLine(buffer, "\nUid:"); // real, effective, saved, filesystem
     size_t gap = ids.find_first_of(" \t");
     size_t effective = gap == std::string_view::npos ? gap : ids.find_first_not_of(" \t", gap);
     if (effective == std::string_view::npos) return false;
     ids.remove_prefix(effective);
-    if (!number(ids.substr(0, ids.find_first_of(" \t")), record.uid)) return false;
-    std::string_view rss = statusLine(buffer, "\nVmRSS:");
-    int64_t kilobytes = 0;
-    if (number(rss.substr(0, rss.find(' ')), kilobytes)) record.residentBytes = kilobytes * 1024;
-    return true;
+    return number(ids.substr(0, ids.find_first_of(" \t")), uid);
 }
 
 // The resident memory from /proc/<pid>/statm: its second number, in pages.
-bool readStatm(int proc, const std::string& pid, std::string& buffer, Record& record) {
-    if (!readAt(proc, (pid + "/statm").c_str(), buffer)) return false;
+std::optional<int64_t> readStatm(int proc, const std::string& pid, std::string& buffer) {
+    if (!readAt(proc, (pid + "/statm").c_str(), buffer)) return std::nullopt;
     std::string_view fields(buffer);
     size_t start = fields.find(' ');
-    if (start == std::string_view::npos) return false;
+    if (start == std::string_view::npos) return std::nullopt;
     fields.remove_prefix(start + 1);
     int64_t pages = 0;
-    if (!number(fields.substr(0, fields.find(' ')), pages)) return false;
-    record.residentBytes = pages * pageSize();
-    return true;
+    if (!number(fields.substr(0, fields.find(' ')), pages)) return std::nullopt;
+    return pages * pageSize();
+}
+
+// The /proc folder, open for the whole run: every read below is relative to it.
+int procFolder() {
+    static const int fd = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 constexpr unsigned long kernelThreadFlag = 0x00200000; // PF_KTHREAD
@@ -247,71 +247,85 @@ std::vector<std::string> openFiles(pid_t pid) {
     return paths;
 }
 
-std::vector<Record> all() {
-    std::vector<Record> records;
-    int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (proc < 0) return records;
-    DIR* folder = ::fdopendir(::dup(proc));
-    if (folder == nullptr) {
-        ::close(proc);
-        return records;
-    }
+std::vector<Moment> moments() {
+    std::vector<Moment> moments;
+    int proc = procFolder();
+    if (proc < 0) return moments;
+    // A listing of its own: a shared descriptor would share the reading position.
+    DIR* folder = ::opendir("/proc");
+    if (folder == nullptr) return moments;
     const double boot = bootTime();
     const double hz = ticksPerSecond();
+    std::string path;
     std::string stat;
-    std::string cmdline;
-    std::string status;
-    std::string name;
     StatFields fields;
     while (dirent* entry = ::readdir(folder)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        Record record;
-        if (!number(std::string_view(entry->d_name), record.pid)) continue;
-        name.assign(entry->d_name);
-        if (!readAt(proc, (name + "/stat").c_str(), stat) || !splitStat(stat, fields) || fields.count < 22) continue;
+        Moment moment;
+        if (!number(std::string_view(entry->d_name), moment.pid)) continue;
+        path.assign(entry->d_name).append("/stat");
+        if (!readAt(proc, path.c_str(), stat) || !splitStat(stat, fields) || fields.count < 22) continue;
         unsigned long flags = 0;
         uint64_t utime = 0;
         uint64_t stime = 0;
-        if (!number(fields.field(4), record.ppid) || !number(fields.field(9), flags) ||
+        int64_t pages = 0;
+        if (!number(fields.field(4), moment.ppid) || !number(fields.field(9), flags) ||
             !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
-            !number(fields.field(22), record.startTicks))
+            !number(fields.field(22), moment.startTicks) || !number(fields.field(24), pages))
             continue;
-        record.cpuSeconds = static_cast<double>(utime + stime) / hz;
-        record.sinceBoot = static_cast<double>(record.startTicks) / hz;
-        record.started = boot + record.sinceBoot;
-
-        bool kernelThread = (flags & kernelThreadFlag) != 0;
-        if (!kernelThread) {
-            // The resident memory of stat's field 24 is the kernel's per-CPU estimate, off by a
-            // fifth for busy processes; statm and status count exactly, as ps does. /proc/<pid>
-            // belongs to the effective user, except for processes that made themselves
-            // undumpable, which show as root: only those need the costlier status file, which
-            // holds both the user and the memory.
-            struct stat owner {};
-            if (::fstatat(proc, name.c_str(), &owner, 0) != 0) continue;
-            record.uid = owner.st_uid;
-            bool read =
-                record.uid == 0 ? readStatus(proc, name, status, record) : readStatm(proc, name, status, record);
-            if (!read) continue; // ended meanwhile
-            if (readAt(proc, (name + "/cmdline").c_str(), cmdline)) {
-                while (!cmdline.empty() && cmdline.back() == '\0') cmdline.pop_back();
-                for (char& c : cmdline) {
-                    if (c == '\0') c = ' ';
-                }
-                record.command = cmdline;
-            }
-        }
-        if (record.command.empty()) {
-            // Kernel threads and zombies have no argument list: "[name]", as ps shows them.
-            record.command.reserve(fields.comm.size() + 2);
-            record.command.push_back('[');
-            record.command.append(fields.comm);
-            record.command.push_back(']');
-        }
-        records.push_back(std::move(record));
+        // Kernel threads run no program of anyone's: nothing to show or attribute.
+        if ((flags & kernelThreadFlag) != 0) continue;
+        moment.cpuSeconds = static_cast<double>(utime + stime) / hz;
+        moment.sinceBoot = static_cast<double>(moment.startTicks) / hz;
+        moment.started = boot + moment.sinceBoot;
+        moment.residentEstimate = pages * pageSize();
+        moment.shortName.assign(fields.comm);
+        moments.push_back(std::move(moment));
     }
     ::closedir(folder);
-    ::close(proc);
+    return moments;
+}
+
+std::optional<Lasting> lasting(const Moment& moment) {
+    int proc = procFolder();
+    if (proc < 0) return std::nullopt;
+    std::string name = std::to_string(moment.pid);
+    Lasting out;
+    // /proc/<pid> belongs to the effective user, except for processes that made themselves
+    // undumpable, which show as root: only those need the costlier status file.
+    struct stat owner {};
+    if (::fstatat(proc, name.c_str(), &owner, 0) != 0) return std::nullopt;
+    out.uid = owner.st_uid;
+    std::string buffer;
+    if (out.uid == 0 && !readStatusOwner(proc, name, buffer, out.uid)) return std::nullopt;
+    if (readAt(proc, (name + "/cmdline").c_str(), buffer)) {
+        while (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
+        for (char& c : buffer) {
+            if (c == '\0') c = ' ';
+        }
+        out.command = std::move(buffer);
+    }
+    // Zombies have no argument list: "[name]", as ps shows them.
+    if (out.command.empty()) out.command = "[" + moment.shortName + "]";
+    return out;
+}
+
+std::optional<int64_t> residentBytes(pid_t pid) {
+    int proc = procFolder();
+    if (proc < 0 || pid <= 0) return std::nullopt;
+    std::string buffer;
+    return readStatm(proc, std::to_string(pid), buffer);
+}
+
+std::vector<Record> all() {
+    std::vector<Record> records;
+    for (auto& moment : moments()) {
+        auto facts = lasting(moment);
+        auto resident = residentBytes(moment.pid);
+        if (!facts || !resident) continue; // ended meanwhile
+        records.push_back(Record{moment.pid, moment.ppid, facts->uid, *resident, moment.startTicks, moment.started,
+                                 moment.sinceBoot, moment.cpuSeconds, std::move(facts->command)});
+    }
     return records;
 }
 

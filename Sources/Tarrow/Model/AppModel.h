@@ -316,6 +316,7 @@ public:
         std::vector<SessionRecord> records;
         std::vector<PluginWriters::Writer> writers;
         std::optional<std::string> asked; // the selection when the poll began
+        bool environmentsWanted = false;  // a shell command named a container tool since the last scan
     };
     // The GUI-thread step of one activity poll: every field it changes, in one go.
     void publishActivity(ActivityPoll poll);

@@ -19,8 +19,8 @@ bool LiveMonitor::codexRecognised() { return monitor_.codex().isRecognised(); }
 std::vector<ToolEvent> LiveMonitor::codexCommands() { return monitor_.codex().allCommands(); }
 std::vector<MetricsSample> LiveMonitor::claudeReadings(Instant since) { return monitor_.claudeReadings(since); }
 std::vector<SystemSample> LiveMonitor::systemReadings(Instant since) { return monitor_.systemReadings(since); }
-EnvironmentScan LiveMonitor::scanEnvironments(double statsEvery, Instant now) {
-    return monitor_.scanEnvironments(statsEvery, now);
+EnvironmentScan LiveMonitor::scanEnvironments(double statsEvery, Instant now, bool everything) {
+    return monitor_.scanEnvironments(statsEvery, now, everything);
 }
 void LiveMonitor::refreshCommands(Instant now) { monitor_.refreshCommands(now); }
 std::vector<ToolEvent> LiveMonitor::timeline(const std::string& sessionId, Instant now) {

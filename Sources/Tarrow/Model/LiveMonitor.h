@@ -20,10 +20,11 @@ public:
     std::vector<CodexSession> codexSessions() override;
     std::optional<std::string> codexTitle(const std::string& sessionId) override;
     bool codexRecognised() override;
+    bool environmentsWanted() override { return monitor_.environmentsWanted(); }
     std::vector<ToolEvent> codexCommands() override;
     std::vector<MetricsSample> claudeReadings(Instant since) override;
     std::vector<SystemSample> systemReadings(Instant since) override;
-    EnvironmentScan scanEnvironments(double statsEvery, Instant now) override;
+    EnvironmentScan scanEnvironments(double statsEvery, Instant now, bool everything) override;
     void refreshCommands(Instant now) override;
     std::vector<ToolEvent> timeline(const std::string& sessionId, Instant now) override;
     bool refreshUsage(Instant now) override;

@@ -41,6 +41,8 @@ public:
     virtual std::vector<CodexSession> codexSessions() = 0; // sub-agent sessions left out
     virtual std::optional<std::string> codexTitle(const std::string& sessionId) = 0;
     virtual bool codexRecognised() = 0;
+    // Whether a shell command since the last environment scan named a container or VM tool.
+    virtual bool environmentsWanted() = 0;
     virtual std::vector<ToolEvent> codexCommands() = 0; // every remembered Codex tool call
 
     // The kept readings from `since` on, oldest first; empty without an index store.
@@ -48,8 +50,9 @@ public:
     virtual std::vector<SystemSample> systemReadings(Instant since) = 0;
 
     // One scan of virtual machines, containers and processes, with resource statistics
-    // only when `statsEvery` seconds have passed since they were last gathered.
-    virtual EnvironmentScan scanEnvironments(double statsEvery, Instant now) = 0;
+    // only when `statsEvery` seconds have passed since they were last gathered. Products
+    // whose listing has not changed are listed less often; `everything` lists them all.
+    virtual EnvironmentScan scanEnvironments(double statsEvery, Instant now, bool everything) = 0;
     // Reads new shell commands from the chat histories into the attribution's index.
     virtual void refreshCommands(Instant now) = 0;
     // The tool events of one Claude session; empty when its transcript is not found.

@@ -106,10 +106,12 @@ void RefreshLoops::refreshActivity(bool force) {
                 if (auto title = monitor->codexTitle(session.id)) poll.titles.emplace(session.id, *title);
             poll.recognised = monitor->codexRecognised();
             poll.asked = asked;
+            poll.environmentsWanted = monitor->environmentsWanted();
             return poll;
         },
         [this](AppModel& model, AppModel::ActivityPoll poll) {
             activityInFlight_ = false;
+            if (poll.environmentsWanted) refreshEnvironments(false);
             model.publishActivity(std::move(poll));
         });
 }
@@ -121,8 +123,8 @@ void RefreshLoops::refreshEnvironments(bool force) {
     envInFlight_ = true;
     QPointer<AppModel> self(&model_);
     // While the model lives, so do its loops.
-    envQueue_.post([self, loops = this, monitor = services_.monitor, now = services_.now] {
-        auto scan = monitor->scanEnvironments(statsEvery, now());
+    envQueue_.post([self, loops = this, monitor = services_.monitor, now = services_.now, force] {
+        auto scan = monitor->scanEnvironments(statsEvery, now(), force);
         auto hop = [self](auto step) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -13,9 +13,23 @@
 
 namespace {
 
+// An environment scan takes the activity cycle's process table when it is at most this old.
+constexpr double tableReuse = 5;
+
 // A dev-container hook log larger than this is cut back to its last days once per run.
 constexpr uint64_t containerLogLimit = 2'000'000;
 constexpr double containerLogDays = 3;
+
+// The processes whose memory the screens show.
+std::unordered_set<int32_t> shownProcesses(const ActivitySnapshot& snapshot) {
+    std::unordered_set<int32_t> pids = snapshot.claudePIDs;
+    pids.insert(snapshot.codexPIDs.begin(), snapshot.codexPIDs.end());
+    for (const auto& session : snapshot.sessions)
+        if (session.process) pids.insert(session.process->pid);
+    for (const auto& tracked : snapshot.resources)
+        if (tracked.resource.pid) pids.insert(*tracked.resource.pid);
+    return pids;
+}
 
 IndexStore::Opening openStore(const ClaudePaths& paths, bool keep) {
     if (!keep) return {};
@@ -35,7 +49,8 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       store_(std::move(opening.store)),
       storeNotice_(std::move(opening.notice)),
       tools_(sources_.toolFolders),
-      scanner_(tools_),
+      scanner_(tools_, Environments::dockerDesktopFolder, Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+               [this](int32_t pid) { return sources_.host.executablePath(pid); }),
       network_(),
       sampler_(network_, sources_.metrics),
       systemSampler_(sources_.system),
@@ -46,13 +61,20 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       history_(store_),
       tails_(locator_, paths_),
       timelines_(locator_, paths_),
-      kept_(store_) {}
+      kept_(store_) {
+    if (!sources_.processes) {
+        sources_.host.executablePath = [this](int32_t pid) { return processSampler_.executablePath(pid); };
+        sources_.host.workingDirectory = [this](int32_t pid) { return processSampler_.workingDirectory(pid); };
+    }
+}
 
 Monitor::~Monitor() = default;
 
 ActivitySnapshot Monitor::activity(Instant now) {
     // 1–3. The process table, the live sessions, the background reads.
-    ProcessTable table = sources_.processes ? sources_.processes(now) : processSampler_.sample(now);
+    auto shared =
+        std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now) : processSampler_.sample(now));
+    const ProcessTable& table = *shared;
     std::vector<LiveSession> live = liveReader_.load(paths_);
     refreshHistory(now);
     refreshCodex(now);
@@ -84,18 +106,36 @@ ActivitySnapshot Monitor::activity(Instant now) {
 
     // 12–14. Codex, the past shell commands, the snapshot.
     std::optional<CodexActivity> codex = codexInput(table);
+    {
+        std::lock_guard guard(lock_);
+        table_ = shared;
+    }
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
                                                 models, codex, sources_.host, &commandCache_,
                                                 &childLineage_);
+    bool wanted = false;
+    Instant since;
+    {
+        std::lock_guard guard(lock_);
+        since = lastScan_;
+    }
+    if (hook)
+        for (const auto& event : hook->events)
+            if (!(event.start < since) && event.isCommand() && EnvironmentScanner::namesAnyTool(event.summary)) {
+                wanted = true;
+                break;
+            }
     {
         std::lock_guard guard(lock_);
         hook_ = std::move(hook);
+        environmentsWanted_ = wanted;
     }
 
     // 15–16. Metrics, then the kept readings.
     addMetrics(snapshot, table, now);
     kept_.keep(snapshot.system, snapshot.metrics, now);
     timelines_.forget(live, now);
+    processSampler_.measureExactly(shownProcesses(snapshot));
     return snapshot;
 }
 
@@ -189,22 +229,46 @@ void Monitor::setCodexEnabled(bool on) {
     codexOn_ = on;
 }
 
-EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now) {
+EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now, bool everything) {
     bool withStats = false;
     std::optional<EnvironmentScan> previous;
+    std::shared_ptr<const HookLogReader::Read> hook;
+    Instant since;
     {
         std::lock_guard guard(lock_);
         withStats = now - lastStats_ >= statsEvery;
         // Counted before the scan runs, so a failed scan still counts.
         if (withStats) lastStats_ = now;
         previous = environments_;
+        hook = hook_;
+        since = lastScan_;
+        lastScan_ = now;
     }
-    ProcessTable table = sources_.processes ? sources_.processes(now) : processSampler_.sample(now);
+    if (everything) scanner_.hurryAll();
+    if (hook)
+        for (const auto& event : hook->events)
+            if (event.isCommand() && !(event.start < since)) scanner_.hurryNamedIn(event.summary);
+    // The activity cycle's table, when it is recent, serves: a second pass over /proc would
+    // cost as much as the cycle.
+    std::shared_ptr<const ProcessTable> recent;
+    {
+        std::lock_guard guard(lock_);
+        recent = table_;
+    }
+    if (!recent || !(now - recent->date < tableReuse))
+        recent = std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now)
+                                                                         : processSampler_.sample(now));
+    const ProcessTable& table = *recent;
     EnvironmentScan scan = sources_.environments ? sources_.environments(table, withStats, previous, now)
                                                  : scanner_.scan(table, withStats, previous, now);
     std::lock_guard guard(lock_);
     environments_ = scan;
     return scan;
+}
+
+bool Monitor::environmentsWanted() const {
+    std::lock_guard guard(lock_);
+    return environmentsWanted_;
 }
 
 void Monitor::refreshCommands(Instant now) { commands_.refresh(paths_, now); }

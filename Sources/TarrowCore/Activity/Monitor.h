@@ -67,6 +67,8 @@ public:
     // What the monitor reads of the running system. The defaults are the real ones; tests and
     // benchmarks replace some.
     struct Sources {
+        // With the monitor's own `ProcessSampler`, the host's executable and folder look-ups are
+        // answered by the sampler, which reads them once per process.
         Activity::Host host = Activity::Host::current();
         // The process table at `now`; none: the monitor's own `ProcessSampler`.
         std::function<ProcessTable(Instant now)> processes;
@@ -108,8 +110,12 @@ public:
 
     // One environment scan, kept for the next cycles (dev-container hook logs). Container
     // statistics are asked for when `statsEvery` seconds have passed since the last scan that
-    // asked (always on the first scan).
-    EnvironmentScan scanEnvironments(double statsEvery, Instant now);
+    // asked (always on the first scan). A product is listed when its turn comes, when a shell
+    // command since the last scan names its tool, or with `everything`.
+    EnvironmentScan scanEnvironments(double statsEvery, Instant now, bool everything = false);
+    // Whether a shell command of the last cycle's hook reading, started since the last
+    // environment scan, names a container or VM tool: the owner then scans at once.
+    bool environmentsWanted() const;
     // Reads what the transcripts gained into the command index.
     void refreshCommands(Instant now);
     // Reads what the transcripts gained into the token count, within `readBudget`; true while
@@ -198,7 +204,10 @@ private:
     bool codexOn_ = false;
     std::optional<EnvironmentScan> environments_;
     Instant lastStats_{-1e300};
+    Instant lastScan_{-1e300};
+    bool environmentsWanted_ = false;
     std::shared_ptr<const HookLogReader::Read> hook_; // the last cycle's, never changed once made
+    std::shared_ptr<const ProcessTable> table_;       // the last cycle's
     std::vector<SessionRecord> recordList_;
 
     // Last: they stop first, before the readers their reads use go away.

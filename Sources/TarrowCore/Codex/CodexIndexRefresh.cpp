@@ -215,8 +215,9 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
     }
 
     UsageTables::Buckets toWrite;
-    std::vector<ToolEvent> allEvents;
-    bool endsChanged = false;
+    // Only the new and changed calls are written; the store drops the old ones itself.
+    ToolEventTables::ToolEventChanges eventChanges;
+    eventChanges.droppedUpTo = now - commandSpan;
     {
         std::lock_guard guard(lock_);
         sessions_ = std::move(copy);
@@ -231,10 +232,11 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
             auto found = commands_.find(command.id);
             if (found == commands_.end()) {
                 commands_.emplace(command.id, command);
+                eventChanges.events.push_back(command);
             } else if (!found->second.end && command.end) {
                 found->second.end = command.end;
                 found->second.isError = command.isError;
-                endsChanged = true;
+                eventChanges.events.push_back(found->second);
             }
         }
         // Calls read in an earlier refresh whose output came only now.
@@ -246,7 +248,7 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
             if (end == session->second.end()) continue;
             event.end = end->second.at;
             event.isError = end->second.failed;
-            endsChanged = true;
+            eventChanges.events.push_back(event);
         }
         std::erase_if(commands_, [&](const auto& entry) { return !(entry.second.start > now - commandSpan); });
 
@@ -262,17 +264,14 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
 
         for (const auto& [key, counts] : newCounts)
             if (auto found = buckets_.find(key); found != buckets_.end()) toWrite.emplace(key, found->second);
-        if (!newCommands.empty() || endsChanged) {
-            allEvents.reserve(commands_.size());
-            for (const auto& [id, event] : commands_) allEvents.push_back(event);
-        }
     }
     result.finished = everything;
 
     if (!store_ || (changed.empty() && forgotten.empty())) return result;
     std::vector<std::string> restartedIds(restarted.begin(), restarted.end());
     CodexTables::saveCodex(*store_, changed, forgotten, restartedIds, toWrite, wholeSeconds(cutoff));
-    if (!newCommands.empty() || endsChanged) ToolEventTables::saveToolEvents(*store_, eventOrigin, allEvents, {});
+    std::erase_if(eventChanges.events, [&](const ToolEvent& event) { return !(event.start > eventChanges.droppedUpTo); });
+    if (!eventChanges.events.empty()) ToolEventTables::saveToolEventChanges(*store_, eventOrigin, eventChanges);
     // Every new reading is kept in the store, also those the in-memory list thinned out.
     for (const auto& reading : newLimits)
         ReadingTables::addReading(*store_, limitsKind, reading.at, reading.json(), now - readingSpan);

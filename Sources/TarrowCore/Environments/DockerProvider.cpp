@@ -141,8 +141,8 @@ ProviderResult parseDocker(std::string_view listing, const DockerFacts& facts) {
     return ProviderSupport::answered("Docker", std::move(resources), ProviderSupport::Running::whenAnswered);
 }
 
-DockerProvider::DockerProvider(ToolRunner& tools, std::string desktopFolder)
-    : tools_(tools), desktopFolder_(std::move(desktopFolder)), devPod_(tools) {}
+DockerProvider::DockerProvider(ToolRunner& tools, std::string desktopFolder, std::function<EngineReach()> engine)
+    : tools_(tools), desktopFolder_(std::move(desktopFolder)), engine_(std::move(engine)), devPod_(tools) {}
 
 std::optional<int> DockerProvider::engineCPUs(Instant now) {
     {
@@ -182,12 +182,15 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
         if (!desktopInstalled) return {};
         return {{}, Provider{"Docker", true, false, 0, "Command-line tool not found"}};
     }
-    auto listing = tools_.run(*tool, listCommand, 6);
-    if (!listing.ok()) {
+    EngineReach reach = engine_();
+    auto notListed = [](bool denied) {
         auto row = ProviderSupport::failed("Docker");
-        if (dockerDeniedPermission(listing)) row.second->note = dockerPermissionNote;
+        if (denied) row.second->note = dockerPermissionNote;
         return row;
-    }
+    };
+    if (reach != EngineReach::answers) return notListed(reach == EngineReach::denied);
+    auto listing = tools_.run(*tool, listCommand, 6);
+    if (!listing.ok()) return notListed(dockerDeniedPermission(listing));
 
     DockerFacts facts;
     facts.cpus = engineCPUs(now);

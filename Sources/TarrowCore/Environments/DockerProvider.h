@@ -6,6 +6,7 @@
 // here throws or logs.
 
 #include "Environments/DevContainers.h"
+#include "Environments/EngineReach.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/Environments.h"
 #include "System/Shell.h"
@@ -65,10 +66,12 @@ DockerInspections parseDockerInspect(std::string_view out);
 ProviderResult parseDocker(std::string_view listing, const DockerFacts& facts);
 
 // The Docker provider with what it keeps between scans: the engine's CPU count (asked at most
-// once every 600 s) and DevPod's workspaces (once a minute). Thread-safe.
+// once every 600 s) and DevPod's workspaces (once a minute). The tool is run only when
+// `engine` says the engine can answer. Thread-safe.
 class DockerProvider {
 public:
-    explicit DockerProvider(ToolRunner& tools, std::string desktopFolder = dockerDesktopFolder);
+    explicit DockerProvider(ToolRunner& tools, std::string desktopFolder = dockerDesktopFolder,
+                            std::function<EngineReach()> engine = EngineChecks::at(EnginePlaces::current()).docker);
 
     // The running containers and Docker's row. Live statistics are fetched only `withStats`;
     // otherwise (or when that fails) the figures of `previous` are carried over.
@@ -82,6 +85,7 @@ private:
 
     ToolRunner& tools_;
     const std::string desktopFolder_;
+    const std::function<EngineReach()> engine_;
     DevPodWorkspaceCache devPod_;
     std::mutex lock_;
     std::optional<std::pair<std::optional<int>, Instant>> cpus_; // the count and when it was asked

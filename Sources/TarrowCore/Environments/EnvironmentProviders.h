@@ -7,6 +7,7 @@
 // throws or logs; all may run at the same time on different threads.
 
 #include "Environments/Environments.h"
+#include "Platform/ProcessInfo.h"
 #include "System/ProcessTable.h"
 #include "System/ToolRunner.h"
 
@@ -33,10 +34,11 @@ struct ListingCommand {
 };
 
 // Runs the listing and hands its standard output to `parse`. Without the tool on the search
-// path the result is empty with no row; when the tool fails or outlives its time-out, it is
-// the failure row. Standard error is never read.
+// path the result is empty with no row; when the tool fails or outlives its time-out, or
+// `engineAnswers` is false (the tool is then not run), it is the failure row. Standard error
+// is never read.
 ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
-                       const std::function<ProviderResult(std::string_view out)>& parse);
+                       const std::function<ProviderResult(std::string_view out)>& parse, bool engineAnswers = true);
 
 // Linux machines: `limactl list --json`, `colima list --json`, `orbctl list --format json`.
 ProviderResult parseLima(std::string_view out, const ProcessTable& processes);
@@ -72,10 +74,16 @@ struct ListingProvider {
 // Workstation, VirtualBox, Lima, Colima, Multipass, Tart, OrbStack, Apple container.
 const std::vector<ListingProvider>& listingProviders();
 
+// A process's executable path by pid; none when it cannot be read.
+using ExecutablePath = std::function<std::optional<std::string>(int32_t pid)>;
+
 // The virtual-machine processes (QEMU / KVM, VirtualBox, VMware, Firecracker, Cloud
 // Hypervisor, crosvm) whose pid no provider's resource carries, each with a row per
-// hypervisor that runs any, in that order. Their stop command signals the process.
+// hypervisor that runs any, in that order. Their stop command signals the process. A
+// process's name is its executable's file name (from `executablePath`), else its command's.
 std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const ProcessTable& processes,
-                                                                     const std::set<int32_t>& claimed);
+                                                                     const std::set<int32_t>& claimed,
+                                                                     const ExecutablePath& executablePath =
+                                                                         ProcessInfo::executablePath);
 
 } // namespace Environments

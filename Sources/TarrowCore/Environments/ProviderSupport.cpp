@@ -3,9 +3,10 @@
 namespace Environments {
 
 ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
-                       const std::function<ProviderResult(std::string_view out)>& parse) {
+                       const std::function<ProviderResult(std::string_view out)>& parse, bool engineAnswers) {
     auto path = tools.find(command.tool);
     if (!path) return {};
+    if (!engineAnswers) return ProviderSupport::failed(command.product);
     Shell::Result result = tools.run(*path, command.arguments, command.timeout);
     if (!result.ok()) return ProviderSupport::failed(command.product);
     return parse(result.out);

@@ -41,11 +41,12 @@ std::optional<size_t> hypervisorOf(std::string_view name) {
 } // namespace
 
 std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const ProcessTable& processes,
-                                                                     const std::set<int32_t>& claimed) {
+                                                                     const std::set<int32_t>& claimed,
+                                                                     const ExecutablePath& executablePath) {
     std::array<std::vector<Resource>, hypervisors.size()> found;
     for (const auto& entry : processes.all()) {
         if (claimed.contains(entry.pid)) continue;
-        auto kind = hypervisorOf(entry.name());
+        auto kind = hypervisorOf(ProcessEntry::nameFrom(executablePath(entry.pid), entry.command));
         if (!kind) continue;
         const Hypervisor& hypervisor = hypervisors[*kind];
         Resource resource;

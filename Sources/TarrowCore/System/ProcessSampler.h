@@ -2,20 +2,53 @@
 // Takes process tables from the system. CPU use is the share of one core each process used
 // since this sampler last saw it (same pid and start); a process seen for the first time
 // gets its average over its life so far. The activity monitor holds one sampler for the run.
+//
+// A sample reads only what changes: each process's stat file (CPU, parent, start). What stays
+// with a process (owner, command line, executable, current folder) is read once per pid and
+// start, again only when the process runs another program. Memory is counted exactly
+// (statm) for the processes said to be shown and the few with the most memory; the rest carry
+// the kernel's quick estimate. The kernel's own threads are left out.
 
+#include "Platform/ProcessInfo.h"
 #include "System/ProcessTable.h"
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class ProcessSampler {
 public:
-    // Every process now, read in one pass; `now` becomes the table's date.
+    // What the sampler reads of the system; tests replace some.
+    struct System {
+        std::function<std::vector<ProcessInfo::Moment>()> moments = ProcessInfo::moments;
+        std::function<std::optional<ProcessInfo::Lasting>(const ProcessInfo::Moment&)> lasting = ProcessInfo::lasting;
+        std::function<std::optional<int64_t>(pid_t)> residentBytes = ProcessInfo::residentBytes;
+        std::function<std::optional<std::string>(pid_t)> executablePath = ProcessInfo::executablePath;
+        std::function<std::optional<std::string>(pid_t)> workingDirectory = ProcessInfo::workingDirectory;
+    };
+
+    ProcessSampler() = default;
+    explicit ProcessSampler(System system) : system_(std::move(system)) {}
+
+    // Every process now, read in one pass; `now` becomes the table's date. Two samples at once
+    // take turns.
     ProcessTable sample(Instant now);
+
+    // The processes shown: their memory is counted exactly from the next sample on.
+    void measureExactly(std::unordered_set<int32_t> pids);
+    // Memory is counted exactly for this many processes with the most estimated memory.
+    static constexpr size_t exactLargest = 16;
+
+    // The executable and the current folder of a process the last sample saw, read once for
+    // it; of another pid, asked of the system. An empty folder is none.
+    std::optional<std::string> executablePath(int32_t pid);
+    std::optional<std::string> workingDirectory(int32_t pid);
 
     struct Reading {
         int32_t pid = 0;
@@ -53,6 +86,24 @@ private:
         double percent;
     };
 
-    std::mutex lock_;
+    // What stays with one process, each link read when first asked for.
+    struct Lasting {
+        uint64_t pass = 0; // the last sample that saw the process
+        uint64_t startTicks = 0;
+        std::string shortName;
+        int32_t uid = 0;
+        std::string command;
+        std::optional<std::optional<std::string>> executable;
+        std::optional<std::optional<std::string>> folder;
+    };
+    std::optional<std::string> link(int32_t pid, std::optional<std::optional<std::string>> Lasting::* field,
+                                    const std::function<std::optional<std::string>(pid_t)>& read);
+
+    System system_;
+    std::mutex sampling_; // held through a whole sample
+    std::mutex lock_;     // guards the fields below
     std::unordered_map<Key, Baseline, KeyHash> baselines_;
+    std::unordered_map<int32_t, Lasting> lasting_; // by pid: the processes of the last sample
+    uint64_t pass_ = 0;
+    std::unordered_set<int32_t> shown_;
 };

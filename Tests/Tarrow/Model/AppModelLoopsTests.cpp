@@ -117,6 +117,24 @@ TEST(AppModelLoops, ASecondActivityRefreshWhileOneRunsIsDropped) {
     settle([&] { return published.count() == 2; });
 }
 
+TEST(AppModelLoops, AnActivityPollThatWantsEnvironmentsScansAtOnce) {
+    ModelRig rig;
+    auto model = rig.model();
+    model->refreshActivity(true);
+    settle([&] { return rig.monitor->activityCalls == 1; });
+    drain(*model);
+    EXPECT_EQ(rig.monitor->scanCalls, 0);
+    rig.monitor->wantsEnvironments = true;
+    model->refreshActivity(true);
+    settle([&] { return rig.monitor->scanCalls == 1; });
+    // Only the user's refresh lists every product.
+    EXPECT_EQ(rig.monitor->everythingScans, 0);
+    rig.monitor->wantsEnvironments = false;
+    drain(*model);
+    model->refreshEnvironments(true);
+    settle([&] { return rig.monitor->everythingScans == 1; });
+}
+
 TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {
     ModelRig rig;
     auto model = rig.model();

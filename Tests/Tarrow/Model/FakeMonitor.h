@@ -56,6 +56,8 @@ public:
     std::string notice;
     std::atomic<int> storeWrites{0};
 
+    std::atomic<int> everythingScans{0};        // scans asked to list every product
+    std::atomic<bool> wantsEnvironments{false}; // what environmentsWanted() answers
     std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
     std::atomic<bool> codexOn{false};
     std::atomic<bool> closed{false};
@@ -111,6 +113,7 @@ public:
         return found->second;
     }
     bool codexRecognised() override { return true; }
+    bool environmentsWanted() override { return wantsEnvironments; }
     std::vector<ToolEvent> codexCommands() override {
         std::lock_guard guard(lock);
         return commands;
@@ -130,8 +133,9 @@ public:
             if (s.t >= since) out.push_back(s);
         return out;
     }
-    EnvironmentScan scanEnvironments(double, Instant now) override {
+    EnvironmentScan scanEnvironments(double, Instant now, bool everything) override {
         ++scanCalls;
+        if (everything) ++everythingScans;
         EnvironmentScan scan;
         scan.date = now;
         return scan;

@@ -281,6 +281,31 @@ TEST(Monitor, EnvironmentStatisticsAtMostEveryInterval) {
     EXPECT_EQ(asked, (std::vector<bool>{true, false, true, false}));
 }
 
+TEST(Monitor, ACommandNamingAContainerToolWantsAScanAtOnce) {
+    MonitorHome home;
+    Monitor::Sources sources = MonitorHome::quiet();
+    sources.processes = [](Instant now) { return ProcessTable(now, {}); };
+    sources.environments = [](const ProcessTable&, bool, const std::optional<EnvironmentScan>&, Instant now) {
+        return EnvironmentScan{now, {}, {}};
+    };
+    Monitor monitor(home.paths, false, noon, sources);
+    home.hook(MonitorHome::hookLine("s1", "toolu_1", "docker ps", noon - 30), noon);
+    monitor.scanEnvironments(20, noon - 20);
+    monitor.activity(noon);
+    EXPECT_FALSE(monitor.environmentsWanted());
+
+    home.hook(MonitorHome::hookLine("s1", "toolu_2", "npm test", noon + 1), noon);
+    monitor.activity(noon + 2);
+    EXPECT_FALSE(monitor.environmentsWanted());
+    home.hook(MonitorHome::hookLine("s1", "toolu_3", "docker compose up -d", noon + 3), noon);
+    monitor.activity(noon + 4);
+    EXPECT_TRUE(monitor.environmentsWanted());
+    // The scan that follows covers it.
+    monitor.scanEnvironments(20, noon + 5);
+    monitor.activity(noon + 6);
+    EXPECT_FALSE(monitor.environmentsWanted());
+}
+
 TEST(Monitor, DevContainerLogsOfContainersWithTheHookAndAFolder) {
     MonitorHome home;
     std::string withHook = home.dir / "projects/with-hook";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -88,7 +89,7 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
     // A program named `container` here is not Apple's: it is never run.
     tools.add("container", {"list", "--format", "json"}, R"([{"id":"a"}])");
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"l\",\"status\":\"Running\"}\n");
-    EnvironmentScanner scanner(tools.runner(), "/nonexistent");
+    EnvironmentScanner scanner(tools.runner(), "/nonexistent", Environments::EngineChecks::none());
 
     auto before = Instant::now();
     auto scan = scanner.scan(fakeTable({fakeProcess(base + 1, "/usr/bin/qemu-system-x86_64 -m 1024")}), false,
@@ -105,10 +106,146 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
 
     // With nothing installed and no machine process the scan is empty.
     ListingTools none;
-    EnvironmentScanner empty(none.runner(), "/nonexistent");
+    EnvironmentScanner empty(none.runner(), "/nonexistent", Environments::EngineChecks::none());
     auto nothing = empty.scan(fakeTable({fakeProcess(base + 1, "/usr/bin/bash")}), false, std::nullopt, before);
     EXPECT_TRUE(nothing.resources.empty());
     EXPECT_TRUE(nothing.providers.empty());
+}
+
+// How often the products are listed
+
+namespace {
+
+const std::vector<std::string> dockerList = {"ps", "--no-trunc", "--format", "{{json .}}"};
+const std::vector<std::string> podmanList = {"ps", "--filter", "status=running", "--filter", "status=paused",
+                                             "--format", "json"};
+
+size_t listings(const ListingTools& tools, const std::string& tool) {
+    auto calls = tools.calls(tool);
+    return std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.starts_with("ps"); });
+}
+
+Environments::EngineChecks engines(Environments::EngineReach docker, Environments::EngineReach podman) {
+    return {[docker] { return docker; }, [podman](const ProcessTable&) { return podman; }};
+}
+
+} // namespace
+
+TEST(EnvironmentScanner, UnchangedListingsWaitLongerUpToAMinute) {
+    ListingTools tools;
+    tools.add("docker", dockerList, "");
+    EnvironmentScanner scanner(tools.runner(), "/nonexistent", Environments::EngineChecks::none());
+    ProcessTable quiet = fakeTable({fakeProcess(base + 1, "/usr/bin/bash")});
+    Instant noon{1.7e9};
+    std::vector<int> listedAt;
+    for (int at = 0; at <= 250; at += 10) {
+        size_t before = listings(tools, "docker");
+        auto scan = scanner.scan(quiet, false, std::nullopt, noon + at);
+        // The last listing stands in between.
+        ASSERT_EQ(names(scan.providers), std::vector<std::string>{"Docker"});
+        if (listings(tools, "docker") > before) listedAt.push_back(at);
+    }
+    EXPECT_EQ(listedAt, (std::vector<int>{0, 10, 30, 70, 130, 190, 250}));
+    EXPECT_EQ(scanner.schedule().interval("Docker"), Environments::ScanSchedule::longest);
+}
+
+TEST(EnvironmentScanner, AChangedListingIsListedAgainSoon) {
+    ListingTools tools;
+    tools.add("docker", dockerList, "");
+    EnvironmentScanner scanner(tools.runner(), "/nonexistent", Environments::EngineChecks::none());
+    ProcessTable quiet = fakeTable({});
+    Instant noon{1.7e9};
+    for (int at = 0; at <= 70; at += 10) scanner.scan(quiet, false, std::nullopt, noon + at);
+    EXPECT_EQ(scanner.schedule().interval("Docker"), 60);
+    tools.replace("docker", dockerList, R"({"ID":"c1","Names":"web","Image":"nginx","Status":"Up 1 second"})" "\n");
+    scanner.hurryAll();
+    auto scan = scanner.scan(quiet, false, std::nullopt, noon + 80);
+    ASSERT_EQ(scan.resources.size(), 1u);
+    EXPECT_EQ(scanner.schedule().interval("Docker"), Environments::ScanSchedule::shortest);
+}
+
+TEST(EnvironmentScanner, ListsAtOnceWhenACommandNamesTheToolOrARuntimeProcessAppears) {
+    ListingTools tools;
+    tools.add("docker", dockerList, "");
+    tools.add("podman", podmanList, "[]");
+    EnvironmentScanner scanner(tools.runner(), "/nonexistent", Environments::EngineChecks::none());
+    ProcessTable quiet = fakeTable({fakeProcess(base + 1, "/usr/bin/bash")});
+    Instant noon{1.7e9};
+    for (int at = 0; at <= 70; at += 10) scanner.scan(quiet, false, std::nullopt, noon + at);
+    size_t docker = listings(tools, "docker");
+    size_t podman = listings(tools, "podman");
+
+    struct Case {
+        std::string command;
+        bool docker;
+        bool podman;
+    };
+    const Case cases[] = {
+        {"docker compose up -d", true, false},
+        {"cd web && podman run --rm alpine", false, true},
+        {"sudo /usr/bin/docker ps; podman ps", true, true},
+        {"cat Dockerfile docker-compose.yml", false, false},
+        {"./dockerize.sh && npm run podmanager", false, false},
+    };
+    int at = 80;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        scanner.hurryNamedIn(c.command);
+        scanner.scan(quiet, false, std::nullopt, noon + at);
+        at += 1;
+        EXPECT_EQ(listings(tools, "docker"), docker + (c.docker ? 1 : 0));
+        EXPECT_EQ(listings(tools, "podman"), podman + (c.podman ? 1 : 0));
+        docker = listings(tools, "docker");
+        podman = listings(tools, "podman");
+    }
+
+    // A container shim appears: Docker is listed at once, Podman not; once known, not again.
+    ProcessTable shim = fakeTable({fakeProcess(base + 1, "/usr/bin/bash"),
+                                   fakeProcess(base + 2, "/usr/bin/containerd-shim-runc-v2 -namespace moby -id 4f")});
+    scanner.scan(shim, false, std::nullopt, noon + at++);
+    EXPECT_EQ(listings(tools, "docker"), docker + 1);
+    EXPECT_EQ(listings(tools, "podman"), podman);
+    scanner.scan(shim, false, std::nullopt, noon + at++);
+    EXPECT_EQ(listings(tools, "docker"), docker + 1);
+    // Podman's container monitor.
+    ProcessTable conmon = fakeTable({fakeProcess(base + 3, "/usr/bin/conmon --api-version 1 -c 4f2a")});
+    scanner.scan(conmon, false, std::nullopt, noon + at++);
+    EXPECT_EQ(listings(tools, "podman"), podman + 1);
+}
+
+TEST(EnvironmentScanner, EnginesThatCannotAnswerAreNotAsked) {
+    ListingTools tools;
+    tools.add("docker", dockerList, "");
+    tools.add("podman", podmanList, "[]");
+    using Environments::EngineReach;
+    struct Case {
+        EngineReach docker;
+        EngineReach podman;
+        Provider dockerRow;
+        Provider podmanRow;
+        size_t dockerRuns;
+        size_t podmanRuns;
+    };
+    const Case cases[] = {
+        {EngineReach::down, EngineReach::down, {"Docker", true, false, 0, std::nullopt},
+         {"Podman", true, false, 0, std::nullopt}, 0, 0},
+        {EngineReach::denied, EngineReach::down,
+         {"Docker", true, false, 0, "Docker is running but this account may not use it: add it to the docker group"},
+         {"Podman", true, false, 0, std::nullopt}, 0, 0},
+        {EngineReach::answers, EngineReach::answers, {"Docker", true, true, 0, std::nullopt},
+         {"Podman", true, true, 0, std::nullopt}, 1, 1},
+    };
+    for (const auto& c : cases) {
+        size_t docker = listings(tools, "docker");
+        size_t podman = listings(tools, "podman");
+        EnvironmentScanner scanner(tools.runner(), "/nonexistent", engines(c.docker, c.podman));
+        auto scan = scanner.scan(fakeTable({}), true, std::nullopt, Instant{1.7e9});
+        ASSERT_EQ(scan.providers.size(), 2u);
+        EXPECT_EQ(scan.providers[0], c.dockerRow);
+        EXPECT_EQ(scan.providers[1], c.podmanRow);
+        EXPECT_EQ(listings(tools, "docker") - docker, c.dockerRuns);
+        EXPECT_EQ(listings(tools, "podman") - podman, c.podmanRuns);
+    }
 }
 
 } // namespace

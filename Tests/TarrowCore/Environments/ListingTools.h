@@ -31,6 +31,12 @@ public:
         tools_.add(name, cases + "echo \"unexpected: $*\" >&2\nexit 64");
     }
 
+    // `name` forgets its earlier answers and gives only this one from now on.
+    void replace(const std::string& name, const std::vector<std::string>& arguments, const std::string& output) {
+        cases_.erase(name);
+        add(name, arguments, output);
+    }
+
     // The same, answering with a file of Tests/Fixtures/environments.
     void addFixture(const std::string& name, const std::vector<std::string>& arguments, const std::string& fixture) {
         add(name, arguments, read(fixture));

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -90,6 +92,7 @@ TEST(ProcessSampler, SampleFindsThisProcess) {
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     ProcessSampler sampler;
+    sampler.measureExactly({::getpid()});
     int64_t before = statmBytes("self");
     ProcessTable table = sampler.sample(Instant::now());
     int64_t after = statmBytes("self");
@@ -128,6 +131,7 @@ TEST(ProcessSampler, RealChildrenAgreeWithPs) {
     for (const Child* child : {&idle, &holding, &sleeper}) settle(child->pid());
 
     ProcessSampler sampler;
+    sampler.measureExactly({idle.pid(), holding.pid(), sleeper.pid()});
     ProcessTable table = sampler.sample(Instant::now());
     for (const Child* child : {&idle, &holding, &sleeper}) {
         SCOPED_TRACE(child->pid());
@@ -220,4 +224,131 @@ TEST(ProcessSampler, DifferencesPerProcessAndStart) {
     sampler.percentages({}, 104.0);
     EXPECT_EQ(sampler.percentages({{10, 900, 0.0, 101.0}}, 105.0), std::vector<double>{0.0});
     EXPECT_EQ(sampler.percentages({{11, 1, 0.0, 106.0}}, 106.0), std::vector<double>{0.0});
+}
+
+TEST(ProcessSampler, LeavesOutKernelThreads) {
+    ProcessSampler sampler;
+    ProcessTable table = sampler.sample(Instant::now());
+    EXPECT_TRUE(table.byPID.contains(::getpid()));
+    constexpr unsigned long kernelThread = 0x00200000;
+    for (const auto& [pid, entry] : table.byPID) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        if (text.empty()) continue; // ended since
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 9; ++i) fields >> field; // field 9: the flags
+        EXPECT_EQ(std::stoul(field) & kernelThread, 0u) << entry.command;
+    }
+}
+
+namespace {
+
+// A system of made-up processes that counts what the sampler reads of each.
+struct CountingSystem {
+    std::vector<ProcessInfo::Moment> moments;
+    std::map<std::pair<pid_t, std::string>, int> reads; // (pid, what) -> times read
+
+    ProcessSampler::System system() {
+        ProcessSampler::System system;
+        system.moments = [this] { return moments; };
+        system.lasting = [this](const ProcessInfo::Moment& moment) -> std::optional<ProcessInfo::Lasting> {
+            ++reads[{moment.pid, "lasting"}];
+            return ProcessInfo::Lasting{1000, moment.shortName + " --started " + std::to_string(moment.startTicks)};
+        };
+        system.residentBytes = [this](pid_t pid) -> std::optional<int64_t> {
+            ++reads[{pid, "statm"}];
+            return 7000 + pid;
+        };
+        system.executablePath = [this](pid_t pid) -> std::optional<std::string> {
+            ++reads[{pid, "exe"}];
+            return "/usr/bin/exe-of-" + std::to_string(pid);
+        };
+        system.workingDirectory = [this](pid_t pid) -> std::optional<std::string> {
+            ++reads[{pid, "cwd"}];
+            return pid == 12 ? "" : "/work/" + std::to_string(pid);
+        };
+        return system;
+    }
+    int count(pid_t pid, const std::string& what) const {
+        auto found = reads.find({pid, what});
+        return found == reads.end() ? 0 : found->second;
+    }
+};
+
+ProcessInfo::Moment moment(pid_t pid, uint64_t start, std::string name, int64_t estimate = 100) {
+    ProcessInfo::Moment m;
+    m.pid = pid;
+    m.ppid = 1;
+    m.startTicks = start;
+    m.sinceBoot = static_cast<double>(start) / 100;
+    m.started = 1.7e9 + m.sinceBoot;
+    m.residentEstimate = estimate;
+    m.shortName = std::move(name);
+    return m;
+}
+
+} // namespace
+
+TEST(ProcessSampler, ReadsWhatStaysWithAProcessOncePerPidAndStart) {
+    CountingSystem fake;
+    fake.moments = {moment(10, 500, "node"), moment(11, 600, "bash"), moment(12, 700, "sleep")};
+    ProcessSampler sampler(fake.system());
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        ProcessTable table = sampler.sample(Instant::now());
+        ASSERT_EQ(table.byPID.size(), 3u);
+        EXPECT_EQ(table.byPID.at(10).command, "node --started 500");
+        EXPECT_EQ(table.byPID.at(10).uid, 1000);
+        EXPECT_EQ(sampler.executablePath(10), "/usr/bin/exe-of-10");
+        EXPECT_EQ(sampler.workingDirectory(11), "/work/11");
+        EXPECT_EQ(sampler.workingDirectory(12), std::nullopt); // an empty folder is none
+    }
+    EXPECT_EQ(fake.count(10, "lasting"), 1);
+    EXPECT_EQ(fake.count(11, "lasting"), 1);
+    EXPECT_EQ(fake.count(10, "exe"), 1);
+    EXPECT_EQ(fake.count(11, "cwd"), 1);
+    EXPECT_EQ(fake.count(12, "cwd"), 1);
+
+    // Pid 10 handed on to a process with a later start; pid 11 ran another program (its short
+    // name changed); pid 12 unchanged.
+    fake.moments = {moment(10, 900, "python3"), moment(11, 600, "git"), moment(12, 700, "sleep")};
+    ProcessTable table = sampler.sample(Instant::now());
+    EXPECT_EQ(table.byPID.at(10).command, "python3 --started 900");
+    EXPECT_EQ(table.byPID.at(11).command, "git --started 600");
+    EXPECT_EQ(sampler.executablePath(10), "/usr/bin/exe-of-10");
+    EXPECT_EQ(fake.count(10, "lasting"), 2);
+    EXPECT_EQ(fake.count(11, "lasting"), 2);
+    EXPECT_EQ(fake.count(12, "lasting"), 1);
+    EXPECT_EQ(fake.count(10, "exe"), 2);
+
+    // A pid the last sample did not see is asked of the system each time.
+    EXPECT_EQ(sampler.executablePath(99), "/usr/bin/exe-of-99");
+    EXPECT_EQ(sampler.executablePath(99), "/usr/bin/exe-of-99");
+    EXPECT_EQ(fake.count(99, "exe"), 2);
+
+    // A process that ended and whose pid came back with the same start is not assumed to be
+    // the same: the gap dropped what was known.
+    fake.moments = {moment(12, 700, "sleep")};
+    sampler.sample(Instant::now());
+    fake.moments = {moment(10, 900, "python3"), moment(12, 700, "sleep")};
+    sampler.sample(Instant::now());
+    EXPECT_EQ(fake.count(10, "lasting"), 3);
+}
+
+TEST(ProcessSampler, CountsMemoryExactlyWhereShownAndForTheLargest) {
+    CountingSystem fake;
+    // Pids 100 to 139, each with more estimated memory than the one before.
+    for (pid_t pid = 100; pid < 140; ++pid) fake.moments.push_back(moment(pid, 1, "p", pid * 10));
+    ProcessSampler sampler(fake.system());
+    ProcessTable table = sampler.sample(Instant::now());
+    for (pid_t pid = 100; pid < 140; ++pid) {
+        bool largest = pid >= 140 - static_cast<pid_t>(ProcessSampler::exactLargest);
+        EXPECT_EQ(table.byPID.at(pid).memory, largest ? 7000 + pid : pid * 10) << pid;
+    }
+    sampler.measureExactly({100, 101});
+    table = sampler.sample(Instant::now());
+    EXPECT_EQ(table.byPID.at(100).memory, 7100);
+    EXPECT_EQ(table.byPID.at(101).memory, 7101);
+    EXPECT_EQ(table.byPID.at(102).memory, 1020);
+    EXPECT_EQ(fake.count(102, "statm"), 0);
 }
