@@ -1,0 +1,157 @@
+#pragma once
+// The grouped form the settings tabs are laid out in: sections of rows on a card, each with a
+// header above and a footer below, on a page that scrolls. The rows' controls take their state
+// from the view models' pickers and toggles without reporting it back as the user's choice.
+
+#include "Screens/Settings/SettingsChoices.h"
+
+#include "Kit/Widgets/Painting.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalBlocker>
+
+#include <functional>
+
+class QVBoxLayout;
+
+// One section: the header, the card with its rows, the footer.
+class SettingsSection : public QWidget {
+public:
+    SettingsSection(const QString& header, QWidget* parent);
+    // A header other than plain text (a title with a tag).
+    void setHeaderWidget(QWidget* header);
+    // A row of the card: `label` on the leading side when given, `control` on the trailing one.
+    void addRow(const QString& label, QWidget* control);
+    // A row that is one widget across the card.
+    void addWide(QWidget* widget);
+    void setFooter(const QString& footer);
+    QLabel* footer() const { return footer_; }
+
+private:
+    QVBoxLayout* column_;
+    QWidget* header_ = nullptr;
+    QWidget* card_;
+    QVBoxLayout* rows_;
+    QLabel* footer_;
+};
+
+class SettingsForm : public QScrollArea {
+public:
+    explicit SettingsForm(QWidget* parent = nullptr);
+    SettingsSection* addSection(const QString& header = {});
+    // Ends the page: the sections stay at the top.
+    void finish();
+
+private:
+    QVBoxLayout* page_;
+};
+
+// An on/off setting.
+class ToggleRow : public QCheckBox {
+public:
+    ToggleRow(std::function<void(bool)> changed, QWidget* parent);
+    void apply(const Toggle& toggle);
+};
+
+// A pop-up picker; a stored value in no list shows no option.
+template <typename T>
+class PickerBox : public QComboBox {
+public:
+    PickerBox(std::function<void(T)> picked, QWidget* parent) : QComboBox(parent) {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        connect(this, &QComboBox::activated, this, [this, picked = std::move(picked)](int index) {
+            if (index >= 0 && index < static_cast<int>(values_.size())) picked(values_[index]);
+        });
+    }
+    void apply(const Picker<T>& picker) {
+        const QSignalBlocker quiet(this);
+        values_.clear();
+        QStringList labels;
+        for (const auto& [value, label] : picker.options) {
+            values_.push_back(value);
+            labels << label;
+        }
+        if (labels != items()) {
+            clear();
+            addItems(labels);
+        }
+        setCurrentIndex(picker.selected);
+        setEnabled(picker.enabled);
+        setAccessibleName(picker.label);
+    }
+
+private:
+    QStringList items() const {
+        QStringList out;
+        for (int i = 0; i < count(); ++i) out << itemText(i);
+        return out;
+    }
+    std::vector<T> values_;
+};
+
+// The choices side by side, exactly one of them checked.
+template <typename T>
+class SegmentedPicker : public QWidget {
+public:
+    SegmentedPicker(const Picker<T>& picker, std::function<void(T)> picked, QWidget* parent) : QWidget(parent) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        group_.setExclusive(true);
+        for (const auto& [value, label] : picker.options) {
+            auto* button = new QPushButton(label, this);
+            button->setCheckable(true);
+            button->setAutoDefault(false);
+            button->setMinimumWidth(84);
+            row->addWidget(button);
+            group_.addButton(button, static_cast<int>(values_.size()));
+            values_.push_back(value);
+        }
+        setAccessibleName(picker.label);
+        connect(&group_, &QButtonGroup::idClicked, this, [this, picked = std::move(picked)](int id) {
+            picked(values_[static_cast<size_t>(id)]);
+        });
+        apply(picker);
+    }
+    void apply(const Picker<T>& picker) {
+        // With none checked, an exclusive group would not let go of the last checked button.
+        group_.setExclusive(picker.selected >= 0);
+        for (QAbstractButton* button : group_.buttons()) {
+            const QSignalBlocker quiet(button);
+            button->setChecked(group_.id(button) == picker.selected);
+        }
+        group_.setExclusive(true);
+        setEnabled(picker.enabled);
+        tint();
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) tint();
+    }
+
+private:
+    // The chosen segment in the accent colour: a pressed button alone hardly shows in the
+    // dark palette.
+    void tint() {
+        for (QAbstractButton* button : group_.buttons()) {
+            QPalette colours = palette();
+            if (button->isChecked()) {
+                colours.setColor(QPalette::Button, Painting::resolve(Theme::Token::accent, this));
+                colours.setColor(QPalette::ButtonText, Qt::white);
+            }
+            button->setPalette(colours);
+        }
+    }
+
+    QButtonGroup group_;
+    std::vector<T> values_;
+};
