@@ -98,9 +98,9 @@ private:
 
 // The choices side by side, exactly one of them checked.
 template <typename T>
-class SegmentedPicker : public QWidget {
+class SegmentedChoice : public QWidget {
 public:
-    SegmentedPicker(const Picker<T>& picker, std::function<void(T)> picked, QWidget* parent) : QWidget(parent) {
+    SegmentedChoice(const Picker<T>& picker, std::function<void(T)> picked, QWidget* parent) : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);

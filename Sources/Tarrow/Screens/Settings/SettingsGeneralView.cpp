@@ -20,7 +20,7 @@ SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Set
     setObjectName(QStringLiteral("settingsGeneral"));
 
     SettingsSection* appearance = addSection(vm.appearance.label);
-    appearance_ = new SegmentedPicker<AppAppearance>(vm.appearance, a.appearance, this);
+    appearance_ = new SegmentedChoice<AppAppearance>(vm.appearance, a.appearance, this);
     appearance->addRow(vm.appearance.label, appearance_);
 
     SettingsSection* app = addSection(QStringLiteral("App"));

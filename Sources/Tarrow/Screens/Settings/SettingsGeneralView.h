@@ -35,7 +35,7 @@ public:
     QSlider* heightSlider() const { return height_; }
 
 private:
-    SegmentedPicker<AppAppearance>* appearance_;
+    SegmentedChoice<AppAppearance>* appearance_;
     ToggleRow* openAtLogin_;
     ToggleRow* showInTray_;
     ToggleRow* showInTaskbar_;
