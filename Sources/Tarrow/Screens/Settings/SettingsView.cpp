@@ -108,21 +108,22 @@ void SettingsView::render() {
             body_->deleteLater();
         }
         shown_ = vm.body;
+        applyBody_ = nullptr;
         body_ = makeBody(vm.body);
         bodyHolder_->addWidget(body_);
         // Each arrival at Monitoring reads what is installed again.
         if (vm.body == SettingsViewModel::Body::monitoring) model_.refreshSetupStatus();
         return;
     }
-    applyBody();
+    if (applyBody_) applyBody_();
 }
 
 QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
     AppModel& m = model_;
     StorageModel& s = storage_;
     switch (kind) {
-    case SettingsViewModel::Body::general:
-        return new SettingsGeneralView(
+    case SettingsViewModel::Body::general: {
+        auto* general = new SettingsGeneralView(
             SettingsGeneralViewModel::build(generalInputs(m, desktop_, openAtLogin_)),
             {
                 .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
@@ -139,11 +140,16 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
                 .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
             },
             this);
+        applyBody_ = [this, general] {
+            general->apply(SettingsGeneralViewModel::build(generalInputs(model_, desktop_, openAtLogin_)));
+        };
+        return general;
+    }
     case SettingsViewModel::Body::usage: {
         auto usage = [&m](auto field, auto value) {
             m.setUsageSettings(SettingsUsageViewModel::with(m.usageSettings(), field, value));
         };
-        return new SettingsUsageView(
+        auto* view = new SettingsUsageView(
             SettingsUsageViewModel::build(usageInputs(m)),
             {
                 .workDays = [usage](int64_t value) { usage(&UsageSettings::workDays, value); },
@@ -156,9 +162,11 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
                 .planLimits = [&m](bool on) { m.choosePlanLimits(on); },
             },
             this);
+        applyBody_ = [this, view] { view->apply(SettingsUsageViewModel::build(usageInputs(model_))); };
+        return view;
     }
-    case SettingsViewModel::Body::storage:
-        return new SettingsStorageView(
+    case SettingsViewModel::Body::storage: {
+        auto* view = new SettingsStorageView(
             SettingsStorageViewModel::build(storageInputs(s)),
             {
                 .defaultAction = [&s](ZovazozErar::RemovalAction value) { s.setDefaultAction(value); },
@@ -177,6 +185,9 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
                 .chooseFolder = desktop_.chooseFolder,
             },
             this);
+        applyBody_ = [this, view] { view->apply(SettingsStorageViewModel::build(storageInputs(storage_))); };
+        return view;
+    }
     case SettingsViewModel::Body::about:
         return new SettingsAboutView(SettingsAboutViewModel::build(m.appVersion(), SettingsAboutViewModel::makerAddress()),
                                      desktop_.openUrl, this);
@@ -185,17 +196,8 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
     return comingPage(this);
 }
 
-void SettingsView::applyBody() {
-    if (auto* general = dynamic_cast<SettingsGeneralView*>(body_))
-        general->apply(SettingsGeneralViewModel::build(generalInputs(model_, desktop_, openAtLogin_)));
-    else if (auto* usage = dynamic_cast<SettingsUsageView*>(body_))
-        usage->apply(SettingsUsageViewModel::build(usageInputs(model_)));
-    else if (auto* storage = dynamic_cast<SettingsStorageView*>(body_))
-        storage->apply(SettingsStorageViewModel::build(storageInputs(storage_)));
-}
-
 void SettingsView::chooseOpenAtLogin(bool on) {
     openAtLogin_ = SettingsGeneralViewModel::settleOpenAtLogin(
         on, [this](bool value) { model_.setOpenAtLogin(value); }, [this] { return model_.openAtLogin(); });
-    applyBody();
+    if (applyBody_) applyBody_();
 }

@@ -40,8 +40,8 @@ public:
 
 private:
     void render();
+    // The body of a tab, and how it takes the models' values again.
     QWidget* makeBody(SettingsViewModel::Body kind);
-    void applyBody();
     void chooseOpenAtLogin(bool on);
 
     AppModel& model_;
@@ -51,5 +51,6 @@ private:
     SettingsTabBar* tabBar_;
     QVBoxLayout* bodyHolder_;
     QWidget* body_ = nullptr;
+    std::function<void()> applyBody_;
     std::optional<SettingsViewModel::Body> shown_;
 };

@@ -73,8 +73,7 @@ struct SheetRig : ShellRig {
         return sheet() ? sheet()->body() : nullptr;
     }
     void clickTab(int index) {
-        SettingsTabBar* bar = sheet()->tabBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->cell(index).center());
+        QTest::mouseClick(sheet()->tabBar()->cells()[static_cast<size_t>(index)], Qt::LeftButton);
         follow();
     }
 };
@@ -127,7 +126,13 @@ TEST(SettingsSheet, OpensOverTheMainWindowOnTheChosenTabAndClosesKeepingIt) {
         EXPECT_EQ(s.model->settingsTab(), ids[static_cast<size_t>(index)]);
         EXPECT_EQ(s.body()->objectName(), body);
         EXPECT_EQ(s.sheet()->size(), QSize(600, 560)) << "whatever the tab";
+        const auto& cells = s.sheet()->tabBar()->cells();
+        for (size_t i = 0; i < cells.size(); ++i)
+            EXPECT_EQ(cells[i]->isChecked(), static_cast<int>(i) == index) << "the selected trait of tab " << i;
     }
+    EXPECT_EQ(s.sheet()->tabBar()->cells()[3]->accessibleName(), "Storage");
+    s.clickTab(0); // the tab already shown
+    EXPECT_TRUE(s.sheet()->tabBar()->cells()[0]->isChecked());
 
     // Done closes; the tab stays for the next opening.
     s.clickTab(2);
@@ -149,6 +154,7 @@ TEST(SettingsSheet, AnUnknownTabShowsGeneralAndIsNotWrittenBack) {
     SheetRig s;
     s.open("Usage");
     EXPECT_EQ(s.body()->objectName(), "settingsGeneral");
+    EXPECT_TRUE(s.sheet()->tabBar()->cells()[0]->isChecked()) << "General shows as selected";
     EXPECT_EQ(s.model->settingsTab(), "Usage");
 }
 
