@@ -32,7 +32,6 @@ public:
     // A row that is one widget across the card.
     void addWide(QWidget* widget);
     void setFooter(const QString& footer);
-    QLabel* footer() const { return footer_; }
 
 private:
     QVBoxLayout* column_;

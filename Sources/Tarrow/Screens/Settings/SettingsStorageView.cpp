@@ -45,12 +45,12 @@ SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, Set
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
     extra->addWide(folders_);
-    add_ = new QPushButton(vm.addFolder, this);
-    add_->setAutoDefault(false);
-    connect(add_, &QPushButton::clicked, this, [this] {
+    auto* add = new QPushButton(vm.addFolder, this);
+    add->setAutoDefault(false);
+    connect(add, &QPushButton::clicked, this, [this] {
         if (auto folder = actions_.chooseFolder(this)) actions_.addFolder(folder->toStdString());
     });
-    extra->addRow(QString(), add_);
+    extra->addRow(QString(), add);
     finish();
     apply(vm);
 }

@@ -25,7 +25,6 @@ public:
     SettingsStorageView(const SettingsStorageViewModel& vm, SettingsStorageActions actions, QWidget* parent = nullptr);
     void apply(const SettingsStorageViewModel& vm);
 
-    QPushButton* addButton() const { return add_; }
     // The remove buttons of the folder rows, in list order.
     QList<QPushButton*> removeButtons() const;
 
@@ -38,5 +37,4 @@ private:
     PickerBox<int64_t>* history_;
     QWidget* folders_;
     std::vector<QString> shownFolders_;
-    QPushButton* add_;
 };
