@@ -76,6 +76,15 @@ Scan Scanner::run() {
         std::string path = Paths::real(extra);
         if (Paths::isUsableRoot(path) && !listed(path)) targets.push_back({path, std::nullopt});
     }
+    // A folder inside what another target takes whole (a project's worktree that is a project
+    // or an extra folder of its own) is counted there, once.
+    std::vector<Target> counted;
+    for (const auto& target : targets)
+        if (std::none_of(targets.begin(), targets.end(), [&](const Target& other) {
+                return &other != &target && insideWorkspacePlace(target.path, other.path);
+            }))
+            counted.push_back(target);
+    targets = std::move(counted);
 
     // Codex-only projects, named by Codex items with no Claude Code namesake.
     std::set<std::string> codexNames;

@@ -106,6 +106,9 @@ private:
     std::vector<Project> scanProjects(const std::string& folder);
     std::optional<std::string> readCwd(std::vector<Entry> transcripts, const std::string& folder) const;
     int64_t scanWorkspace(const std::string& path, const std::optional<std::string>& project);
+    // Whether `path` lies in a place the workspace pass takes whole from `root` (its test
+    // output, its browser folder, its worktrees), so scanning `path` too would count it twice.
+    static bool insideWorkspacePlace(const std::string& path, const std::string& root);
 
     Locations loc_;
     LiveSessions live_;

@@ -335,6 +335,33 @@ TEST(ScanWorkspacePass, PlacesWorktreesAndLinksSkipped) {
     for (const auto& item : bad.items) EXPECT_NE(item.group, Group::workspace) << item.id;
 }
 
+TEST(ScanWorkspacePass, AFolderInsideAnotherTargetsPlacesIsCountedOnce) {
+    ScanHome h;
+    std::string work = h.folder("work/site");
+    std::string tree = work + "/.claude/worktrees/feat";
+    // The project, and a session that ran in its worktree, which makes the worktree a project.
+    h.file(".claude/projects/" + Scanner::folderName(work) + "/s.jsonl", 0, R"({"cwd":")" + work + "\"}\n");
+    h.file(".claude/projects/" + Scanner::folderName(tree) + "/t.jsonl", 0, R"({"cwd":")" + tree + "\"}\n");
+    h.file("work/site/.claude/worktrees/feat/test-results/r.json", 0, std::string(5000, 'x'));
+    h.file("work/site/test-results/own/r.json");
+    // The user added the worktree's output and a folder inside the project's test output too.
+    h.options.extraWorkspaces = {tree + "/test-results", work + "/test-results/own", work};
+    Scan scan = h.scan();
+    ASSERT_TRUE(findItem(scan, "wt:" + tree));
+    for (const auto& item : scan.items) {
+        EXPECT_FALSE(item.id.starts_with("ws:" + tree)) << item.id << " is inside the worktree item";
+        EXPECT_FALSE(item.id.starts_with("ws:" + work + "/test-results/own")) << item.id;
+    }
+    int64_t total = 0, local = 0;
+    for (const auto& item : scan.items) total += item.bytes;
+    for (const auto& project : scan.projects) local += project.localBytes;
+    EXPECT_EQ(scan.totalBytes, total);
+    int64_t workspace = 0;
+    for (const auto& item : scan.items)
+        if (item.group == Group::workspace) workspace += item.bytes;
+    EXPECT_EQ(local, workspace) << "the projects' local bytes hold each file once";
+}
+
 TEST(ScanWorkspacePass, TargetsSkipHomeRootExcludedAndDuplicates) {
     ScanHome h;
     h.file(".claude/projects/-a/s.jsonl", 0,

@@ -77,6 +77,7 @@ void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
     setup_->reinstallConnector(std::move(done));
 }
 void AppModel::removeConnector() { setup_->removeConnector(); }
+void AppModel::choosePlanLimits(bool on) { setup_->choosePlanLimits(on); }
 void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
     setup_->uninstall(moveToTrash, std::move(done));
 }
@@ -183,6 +184,7 @@ void AppModel::setConnectorHistory(std::vector<ConnectorInstaller::CachedVersion
 void AppModel::setDesktopAppPresent(bool value) {
     assign(desktopAppPresent_, value, &AppModel::desktopAppPresentChanged);
 }
+void AppModel::setPlanLimits(bool value) { assign(planLimits_, value, &AppModel::planLimitsChanged); }
 void AppModel::setShowSetup(bool value) { assign(showSetup_, value, &AppModel::showSetupChanged); }
 void AppModel::setStopRequest(std::optional<StopRequest> value) {
     replace(stopRequest_, std::move(value), &AppModel::stopRequestChanged);

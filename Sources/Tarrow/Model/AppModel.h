@@ -167,6 +167,9 @@ public:
     void setConnectorHistory(std::vector<ConnectorInstaller::CachedVersion> value);
     bool desktopAppPresent() const { return desktopAppPresent_; }
     void setDesktopAppPresent(bool value);
+    // Whether the user let the companion plug-in read plan limits through the status line.
+    bool planLimits() const { return planLimits_; }
+    void setPlanLimits(bool value);
     bool showSetup() const { return showSetup_; }
     void setShowSetup(bool value);
     const std::optional<StopRequest>& stopRequest() const { return stopRequest_; }
@@ -296,6 +299,9 @@ public:
     std::string codexPlanNote() const;
     // A session's title, open or closed, Claude's or Codex's; none when unknown.
     std::optional<std::string> sessionName(const std::string& id) const;
+    // Forgets which limit alerts were sent, so the next check announces every limit at or
+    // above a level again.
+    void rearmAlerts();
     // Collapses or expands a usage group, and stores the collapsed ones.
     void toggleGroup(const std::string& id);
 
@@ -380,6 +386,9 @@ public:
     void installConnector(std::function<void(SetupOutcome)> done);
     void reinstallConnector(std::function<void(SetupOutcome)> done);
     void removeConnector(); // the result in `lastMessage`
+    // Records the plan-limits choice off the GUI thread (off puts the user's own status line
+    // back at once), then reads it back into `planLimits`; a failure's sentence in `lastMessage`.
+    void choosePlanLimits(bool on);
     // Stops every loop for good, waits for the work under way, closes the index store, then
     // takes the hook and the plug-in out and deletes Tarrow's data folder and settings. On
     // success the app ends (asked to remove the program too, the report says how); on failure
@@ -427,6 +436,7 @@ signals:
     void connectorBundledVersionChanged();
     void connectorHistoryChanged();
     void desktopAppPresentChanged();
+    void planLimitsChanged();
     void showSetupChanged();
     void stopRequestChanged();
     void containerHookRequestChanged();
@@ -555,6 +565,7 @@ private:
     std::optional<std::string> connectorBundledVersion_;
     std::vector<ConnectorInstaller::CachedVersion> connectorHistory_;
     bool desktopAppPresent_ = true;
+    bool planLimits_ = false;
     bool showSetup_ = false;
     std::optional<StopRequest> stopRequest_;
     std::optional<ContainerHookRequest> containerHookRequest_;

@@ -17,6 +17,11 @@ void AppModel::alertIfNeeded() {
     settings_->set("alertsSent", LimitAlerts::kept(sent, candidates));
 }
 
+void AppModel::rearmAlerts() {
+    settings_->remove("alertsSent");
+    setLastMessage("Alerts re-armed.");
+}
+
 void AppModel::notifyLeftoversIfNeeded() {
     if (!notifyLeftovers_) return;
     const auto running = activity_.leftovers();

@@ -56,6 +56,7 @@ void SetupActions::refreshSetupStatus() {
                                           ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
                                           : std::nullopt);
     model_.setDesktopAppPresent(paths.hasDesktopApp());
+    model_.setPlanLimits(ConnectorInstaller::planLimits(paths));
 }
 
 // ---- Start-up.
@@ -104,6 +105,24 @@ void SetupActions::restoreUsersStatusLine() {
         },
         [](AppModel& model, std::optional<std::string> failure) {
             if (failure) model.setLastMessage(std::move(failure));
+        });
+}
+
+void SetupActions::choosePlanLimits(bool on) {
+    // Off runs the plug-in's own script to put the user's status line back.
+    setupQueue_.run(
+        &model_,
+        [paths = services_.paths, on]() -> std::optional<std::string> {
+            try {
+                ConnectorInstaller::setPlanLimits(paths, on);
+            } catch (const UserError& failure) {
+                return failure.what();
+            }
+            return std::nullopt;
+        },
+        [paths = services_.paths](AppModel& model, std::optional<std::string> failure) {
+            if (failure) model.setLastMessage(std::move(failure));
+            model.setPlanLimits(ConnectorInstaller::planLimits(paths));
         });
 }
 

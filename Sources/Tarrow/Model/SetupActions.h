@@ -36,6 +36,7 @@ public:
     void installConnector(std::function<void(SetupOutcome)> done);
     void reinstallConnector(std::function<void(SetupOutcome)> done);
     void removeConnector();
+    void choosePlanLimits(bool on);
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
 
     // Blocks until every job posted so far has run. Call from another thread.

@@ -8,6 +8,7 @@
 #include "Screens/Activity/SystemView.h"
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
+#include "Screens/Settings/SettingsView.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ScanningView.h"
@@ -28,6 +29,8 @@
 #include "Setup/ContainerHook.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QTimer>
 
 namespace {
@@ -258,6 +261,19 @@ void AppController::showMainWindow() {
         });
         return prompt;
     });
+    sheets_->add(Sheet::settings, [this](QWidget* parent) {
+        SettingsDesktop desktop{
+            .sidePanelUnavailable = SidePanelController::unavailableReason(QGuiApplication::platformName()),
+            .codexHome = QString::fromStdString(CodexPaths::standard().home),
+            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+            .chooseFolder = [](QWidget* owner) -> std::optional<QString> {
+                const QString folder = QFileDialog::getExistingDirectory(owner);
+                if (folder.isEmpty()) return std::nullopt;
+                return folder;
+            },
+        };
+        return new SettingsView(model_, storage_, std::move(desktop), parent);
+    });
     connect(sheets_, &SheetPresenter::closed, this, &AppController::sheetClosed);
 
     placement_ = std::make_unique<WindowPlacement>(
@@ -365,6 +381,7 @@ void AppController::presentSheets() {
     if (next == Sheet::cleanup) identity = QString::fromStdString(storage_.cleanup()->id);
     if (next == Sheet::check) identity = QString::fromStdString(storage_.checking()->id);
     sheets_->present(next, identity);
+    sheets_->stack(Sheets::stacked(in));
 }
 
 void AppController::sheetClosed(Sheet sheet) {

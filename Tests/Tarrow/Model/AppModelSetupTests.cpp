@@ -202,6 +202,28 @@ TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
         << *model->lastMessage();
 }
 
+TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
+    ModelRig rig;
+    auto model = rig.model();
+    rig.dir.write(".local/share/Tarrow/connector/options.json", R"({"planLimits": true})");
+    EXPECT_FALSE(model->planLimits());
+    model->refreshSetupStatus();
+    EXPECT_TRUE(model->planLimits()) << "read with the setup status";
+
+    // Off while the wrapper stands in and the plug-in's files that would put the user's own
+    // status line back are gone: the choice is saved, and the banner says what went wrong.
+    rig.dir.write(".local/share/Tarrow/connector/statusline.json", R"({"type": "command", "command": "mine"})");
+    model->choosePlanLimits(false);
+    settle([&] { return model->lastMessage().has_value(); });
+    EXPECT_TRUE(model->lastMessage()->starts_with("Couldn’t put your status line back")) << *model->lastMessage();
+    EXPECT_FALSE(model->planLimits());
+
+    model->setLastMessage(std::nullopt);
+    model->choosePlanLimits(true);
+    settle([&] { return model->planLimits(); });
+    EXPECT_FALSE(model->lastMessage());
+}
+
 namespace {
 
 // What one uninstall leaves: its report, and whether the app was asked to end.

@@ -17,7 +17,7 @@ SegmentedPicker::SegmentedPicker(QStringList titles, int width, QWidget* parent)
 }
 
 void SegmentedPicker::setIndex(int index) {
-    if (index == index_ || index < 0 || index >= titles_.size()) return;
+    if (index == index_ || index < -1 || index >= titles_.size()) return;
     index_ = index;
     update();
 }
@@ -43,10 +43,12 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const Appearance appearance = Painting::appearanceOf(this);
     const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (!isEnabled()) painter.setOpacity(0.45);
     painter.fillPath(Painting::rounded(bounds, 6), Painting::cardBackground(this));
     const double segment = bounds.width() / static_cast<double>(titles_.size());
     const QRectF chosen(bounds.left() + segment * index_ + 2, bounds.top() + 2, segment - 4, bounds.height() - 4);
-    painter.fillPath(Painting::rounded(chosen, 4), Theme::Paint(Theme::Token::accent, 0.2).resolve(appearance));
+    if (index_ >= 0)
+        painter.fillPath(Painting::rounded(chosen, 4), Theme::Paint(Theme::Token::accent, 0.2).resolve(appearance));
     painter.setPen(QPen(palette().color(QPalette::Mid), 1));
     painter.drawPath(Painting::rounded(bounds, 6));
     for (int i = 0; i < titles_.size(); ++i) {
@@ -56,7 +58,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(bounds.left() + segment * i, bounds.top(), segment, bounds.height()), Qt::AlignCenter,
                          titles_[i]);
     }
-    if (hasFocus()) {
+    if (hasFocus() && index_ >= 0) {
         painter.setPen(QPen(Theme::color(Theme::Token::accent, appearance), 1));
         painter.drawPath(Painting::rounded(chosen, 4));
     }

@@ -10,7 +10,7 @@ class SegmentedPicker : public QWidget {
 
 public:
     SegmentedPicker(QStringList titles, int width, QWidget* parent = nullptr);
-    // Shows a segment as chosen without reporting it.
+    // Shows a segment as chosen without reporting it; -1 shows none chosen.
     void setIndex(int index);
     int index() const { return index_; }
     const QStringList& titles() const { return titles_; }

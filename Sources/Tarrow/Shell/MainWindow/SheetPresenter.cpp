@@ -50,34 +50,51 @@ QString SheetPresenter::title(Sheet sheet) {
 
 std::optional<Sheet> SheetPresenter::shown() const { return dialog_ ? sheet_ : std::nullopt; }
 
-QDialog* SheetPresenter::make(Sheet sheet) {
+QDialog* SheetPresenter::make(Sheet sheet, QWidget* parent) {
     auto found = factories_.find(sheet);
-    if (found != factories_.end() && found->second) return found->second(window_);
-    return placeholderSheet(title(sheet), window_);
+    if (found != factories_.end() && found->second) return found->second(parent);
+    return placeholderSheet(title(sheet), parent);
+}
+
+void SheetPresenter::takeDown(QPointer<QDialog>& slot) {
+    if (!slot) return;
+    QDialog* old = slot;
+    slot = nullptr;
+    old->disconnect(this);
+    old->close();
+    old->deleteLater();
+}
+
+void SheetPresenter::open(QDialog* dialog, Sheet sheet, QPointer<QDialog>& slot) {
+    slot = dialog;
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::finished, this, [this, dialog, sheet, &slot] {
+        if (slot != dialog) return;
+        slot = nullptr;
+        dialog->deleteLater();
+        emit closed(sheet);
+    });
+    dialog->open();
 }
 
 void SheetPresenter::present(std::optional<Sheet> sheet, const QString& identity) {
     if (dialog_ && sheet_ == sheet && identity_ == identity) return;
-    if (dialog_) {
-        // Taken down because the models no longer ask for it: not the user's closing.
-        QDialog* old = dialog_;
-        dialog_ = nullptr;
-        old->disconnect(this);
-        old->close();
-        old->deleteLater();
-    }
+    takeDown(stacked_);
+    stackedSheet_.reset();
+    takeDown(dialog_);
     sheet_ = sheet;
     identity_ = identity;
     if (!sheet) return;
-    QDialog* dialog = make(*sheet);
-    dialog_ = dialog;
-    dialog->setWindowModality(Qt::WindowModal);
-    const Sheet shownSheet = *sheet;
-    connect(dialog, &QDialog::finished, this, [this, dialog, shownSheet] {
-        if (dialog_ != dialog) return;
-        dialog_ = nullptr;
-        dialog->deleteLater();
-        emit closed(shownSheet);
-    });
-    dialog->open();
+    open(make(*sheet, window_), *sheet, dialog_);
+}
+
+std::optional<Sheet> SheetPresenter::stacked() const { return stacked_ ? stackedSheet_ : std::nullopt; }
+
+void SheetPresenter::stack(std::optional<Sheet> sheet) {
+    if (!dialog_) sheet.reset();
+    if (stacked_ && stackedSheet_ == sheet) return;
+    takeDown(stacked_);
+    stackedSheet_ = sheet;
+    if (!sheet) return;
+    open(make(*sheet, dialog_), *sheet, stacked_);
 }

@@ -31,6 +31,12 @@ public:
     void present(std::optional<Sheet> sheet, const QString& identity = {});
     std::optional<Sheet> shown() const;
     QDialog* dialog() const { return dialog_; }
+    // Shows `sheet` stacked over the sheet that is up (the update sheet over the settings),
+    // window-modal to it; none takes a stacked sheet down. Nothing is stacked while no sheet
+    // is up, and a stacked sheet goes when the one under it goes.
+    void stack(std::optional<Sheet> sheet);
+    std::optional<Sheet> stacked() const;
+    QDialog* stackedDialog() const { return stacked_; }
 
     static QString title(Sheet sheet);
 
@@ -39,11 +45,17 @@ signals:
     void closed(Sheet sheet);
 
 private:
-    QDialog* make(Sheet sheet);
+    QDialog* make(Sheet sheet, QWidget* parent);
+    // Opens `dialog` window-modal; its closing by the user is reported as `sheet` closed.
+    void open(QDialog* dialog, Sheet sheet, QPointer<QDialog>& slot);
+    // Takes down a dialog the models no longer ask for: not the user's closing.
+    void takeDown(QPointer<QDialog>& slot);
 
     QWidget* window_;
     std::map<Sheet, Factory> factories_;
     QPointer<QDialog> dialog_;
     std::optional<Sheet> sheet_;
+    QPointer<QDialog> stacked_;
+    std::optional<Sheet> stackedSheet_;
     QString identity_;
 };

@@ -15,6 +15,11 @@ std::optional<Sheet> next(const SheetInputs& in) {
     return std::nullopt;
 }
 
+std::optional<Sheet> stacked(const SheetInputs& in) {
+    if (next(in) == Sheet::settings && in.showUpdate) return Sheet::update;
+    return std::nullopt;
+}
+
 std::optional<QString> toast(const std::optional<QString>& appMessage, const std::optional<QString>& storageMessage) {
     return appMessage ? appMessage : storageMessage;
 }

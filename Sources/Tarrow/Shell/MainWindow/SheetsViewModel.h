@@ -22,6 +22,8 @@ struct SheetInputs {
 namespace Sheets {
 
 std::optional<Sheet> next(const SheetInputs& inputs);
+// The sheet stacked over the one `next` shows: the update sheet over the settings.
+std::optional<Sheet> stacked(const SheetInputs& inputs);
 
 // The toast's text: the app's message, else the storage message.
 std::optional<QString> toast(const std::optional<QString>& appMessage, const std::optional<QString>& storageMessage);

@@ -1,0 +1,70 @@
+#include "Screens/Settings/SettingsGeneralViewModel.h"
+
+#include "Support/ClaudePaths.h"
+
+SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralInputs& in) {
+    const bool panelUsable = !in.sidePanelUnavailable;
+    const bool panelRows = panelUsable && in.dockEnabled;
+    const QString panelFooter = QStringLiteral(
+        "A panel docked to the side of the screen that floats above other windows. Click its tab to slide it out; "
+        "clicking anywhere else slides it back unless it\u2019s pinned. Drag the tab, the strip\u2019s logo or the "
+        "panel\u2019s top to move it to either side of any screen. Ctrl+Shift+D shows or hides it.");
+    return {
+        .appearance = {QStringLiteral("Appearance"),
+                       {{AppAppearance::automatic, QStringLiteral("Automatic")},
+                        {AppAppearance::light, QStringLiteral("Light")},
+                        {AppAppearance::dark, QStringLiteral("Dark")}},
+                       in.appearance},
+        .openAtLogin = {QStringLiteral("Open at login"), in.openAtLogin},
+        .showInTray = {QStringLiteral("Show in the system tray"), in.showInMenuBar},
+        .showInTaskbar = {QStringLiteral("Show in the taskbar"), in.showInDock},
+        .codex = {QStringLiteral("Codex"), in.codexBeta.value_or(false), in.codexAvailable},
+        .codexDetail = in.codexAvailable
+                           ? QStringLiteral("Found in ") +
+                                 QString::fromStdString(Folder::shortPath(in.codexHome.toStdString(),
+                                                                          in.home.toStdString())) +
+                                 QStringLiteral(" \u00B7 show its sessions, usage and storage beside Claude\u2019s")
+                           : QStringLiteral("Not found on this computer"),
+        .betaHeader = QStringLiteral("Beta features"),
+        .betaFooter = QStringLiteral("The app reads Codex\u2019s files on this computer and changes nothing unless you "
+                                     "clear storage. Turned off, the Codex section and badges disappear and the app is "
+                                     "exactly as before."),
+        .sidePanelHeader = QStringLiteral("Side panel"),
+        .sidePanelFooter = in.sidePanelUnavailable ? *in.sidePanelUnavailable + QStringLiteral("\n\n") + panelFooter
+                                                   : panelFooter,
+        .sidePanel = {QStringLiteral("Show the side panel"), in.dockEnabled, panelUsable},
+        .dockEdge = {QStringLiteral("Dock to the"),
+                     {{DockEdge::left, QStringLiteral("Left edge")}, {DockEdge::right, QStringLiteral("Right edge")}},
+                     in.dockEdge,
+                     panelRows},
+        .dockMode = {QStringLiteral("Show"),
+                     {{DockMode::hidden, QStringLiteral("Tab only")},
+                      {DockMode::minimal, QStringLiteral("Minimal")},
+                      {DockMode::expanded, QStringLiteral("Expanded")}},
+                     in.dockMode,
+                     panelRows},
+        .dockPinned = {QStringLiteral("Keep it open (pinned)"), in.dockPinned, panelRows},
+        .heightLabel = QStringLiteral("Height on screen"),
+        .height = in.dockPosition,
+        .heightEnabled = panelRows,
+        .heightTop = QStringLiteral("Top"),
+        .heightBottom = QStringLiteral("Bottom"),
+        .refresh = {QStringLiteral("Sessions and processes"),
+                    {{1.0, QStringLiteral("Every second")},
+                     {2.0, QStringLiteral("Every 2 seconds")},
+                     {5.0, QStringLiteral("Every 5 seconds")},
+                     {15.0, QStringLiteral("Every 15 seconds")}},
+                    in.refreshSeconds},
+        .leftovers = {QStringLiteral("Tell me when something is left running"), in.notifyLeftovers},
+    };
+}
+
+bool SettingsGeneralViewModel::settleOpenAtLogin(bool wanted, const std::function<void(bool)>& set,
+                                                 const std::function<bool()>& read) {
+    set(wanted);
+    const bool actual = read();
+    if (actual == wanted) return actual;
+    // What was read back is handled as if the user had chosen it; a second miss is left as read.
+    set(actual);
+    return read();
+}

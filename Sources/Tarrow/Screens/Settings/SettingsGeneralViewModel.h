@@ -1,0 +1,68 @@
+#pragma once
+// The General tab: appearance; where the app shows itself (at login, in the tray, in the
+// taskbar); the Codex beta; the side panel docked at a screen edge; the live refresh rate and
+// the notice about what is left running. Every row is one setting of the app model, except
+// "Open at login", which is the autostart entry as the sheet read it when it opened.
+
+#include "Screens/Settings/SettingsChoices.h"
+
+#include "Model/ModelTypes.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+struct SettingsGeneralInputs {
+    AppAppearance appearance = AppAppearance::automatic;
+    bool openAtLogin = false;
+    bool showInMenuBar = true;
+    bool showInDock = true;
+    std::optional<bool> codexBeta;
+    bool codexAvailable = false;
+    QString codexHome; // Codex's folder
+    QString home;      // written as "~" in Codex's folder
+    bool dockEnabled = false;
+    DockEdge dockEdge = DockEdge::right;
+    DockMode dockMode = DockMode::minimal;
+    bool dockPinned = false;
+    double dockPosition = 0.3;
+    // Why this desktop cannot show the side panel; none where it can.
+    std::optional<QString> sidePanelUnavailable;
+    double refreshSeconds = 2.0;
+    bool notifyLeftovers = true;
+};
+
+struct SettingsGeneralViewModel {
+    Picker<AppAppearance> appearance;
+    Toggle openAtLogin;
+    Toggle showInTray;
+    Toggle showInTaskbar;
+
+    Toggle codex; // its label is the title; the detail line below it
+    QString codexDetail;
+    QString betaHeader;
+    QString betaFooter;
+
+    QString sidePanelHeader;
+    QString sidePanelFooter; // with the reason first where the panel cannot be shown
+    Toggle sidePanel;
+    Picker<DockEdge> dockEdge;
+    Picker<DockMode> dockMode;
+    Toggle dockPinned;
+    QString heightLabel;
+    double height = 0.3;
+    bool heightEnabled = false;
+    QString heightTop;
+    QString heightBottom;
+
+    Picker<double> refresh;
+    Toggle leftovers;
+
+    static SettingsGeneralViewModel build(const SettingsGeneralInputs& in);
+
+    // "Open at login" after the user turned it to `wanted`: asks for it, reads the entry back,
+    // and when the two differ asks again for what was read, as a change of the user's would;
+    // returns what the toggle then shows.
+    static bool settleOpenAtLogin(bool wanted, const std::function<void(bool)>& set, const std::function<bool()>& read);
+};

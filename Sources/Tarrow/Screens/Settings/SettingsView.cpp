@@ -1,0 +1,203 @@
+#include "Screens/Settings/SettingsView.h"
+
+#include "Screens/Settings/SettingsAboutView.h"
+#include "Screens/Settings/SettingsGeneralView.h"
+#include "Screens/Settings/SettingsStorageView.h"
+#include "Screens/Settings/SettingsTabBar.h"
+#include "Screens/Settings/SettingsUsageView.h"
+
+#include "Kit/ModelFollower.h"
+#include "Kit/Typography.h"
+#include "Kit/Widgets/Texts.h"
+#include "Model/AppModel.h"
+#include "Storage/StorageModel.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+SettingsGeneralInputs generalInputs(const AppModel& model, const SettingsDesktop& desktop, bool openAtLogin) {
+    return {
+        .appearance = model.appearance(),
+        .openAtLogin = openAtLogin,
+        .showInMenuBar = model.showInMenuBar(),
+        .showInDock = model.showInDock(),
+        .codexBeta = model.codexBeta(),
+        .codexAvailable = model.codexAvailable(),
+        .codexHome = desktop.codexHome,
+        .home = QString::fromStdString(model.paths().home),
+        .dockEnabled = model.dockEnabled(),
+        .dockEdge = model.dockEdge(),
+        .dockMode = model.dockMode(),
+        .dockPinned = model.dockPinned(),
+        .dockPosition = model.dockPosition(),
+        .sidePanelUnavailable = desktop.sidePanelUnavailable,
+        .refreshSeconds = model.refreshSeconds(),
+        .notifyLeftovers = model.notifyLeftovers(),
+    };
+}
+
+SettingsUsageInputs usageInputs(const AppModel& model) {
+    return {model.usageSettings(), model.notifyLimits(), model.usageRefreshSeconds(), model.planLimits(),
+            model.connectorInstalled()};
+}
+
+SettingsStorageInputs storageInputs(const StorageModel& storage) {
+    return {storage.defaultAction(), storage.limitGB(),     storage.freeGB(),
+            storage.scanHours(),     storage.historyDays(), storage.extraWorkspaces()};
+}
+
+// The Monitoring tab's place until it has its rows.
+QWidget* comingPage(QWidget* parent) {
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("settingsMonitoring"));
+    auto* column = new QVBoxLayout(page);
+    column->addStretch(1);
+    auto* title = new QLabel(QStringLiteral("Monitoring"), page);
+    title->setFont(Typography::system(17, QFont::Bold));
+    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addWidget(new SecondaryLabel(QStringLiteral("This tab is not built yet."), Typography::body(), page), 0,
+                      Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDesktop desktop, QWidget* parent)
+    : QDialog(parent), model_(model), storage_(storage), desktop_(std::move(desktop)), openAtLogin_(model.openAtLogin()) {
+    setObjectName(QStringLiteral("settingsSheet"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setFixedSize(SettingsViewModel::size);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    tabBar_ = new SettingsTabBar([this](const std::string& id) { model_.setSettingsTab(id); }, [this] { accept(); },
+                                 this);
+    column->addWidget(tabBar_);
+    auto* separator = new QFrame(this);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setFrameShadow(QFrame::Sunken);
+    column->addWidget(separator);
+    bodyHolder_ = new QVBoxLayout;
+    bodyHolder_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(bodyHolder_, 1);
+
+    follow(model_, this,
+           {&AppModel::settingsTabChanged, &AppModel::appearanceChanged, &AppModel::showInMenuBarChanged,
+            &AppModel::showInDockChanged, &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged,
+            &AppModel::dockEnabledChanged, &AppModel::dockEdgeChanged, &AppModel::dockModeChanged,
+            &AppModel::dockPinnedChanged, &AppModel::dockPositionChanged, &AppModel::refreshSecondsChanged,
+            &AppModel::notifyLeftoversChanged, &AppModel::usageSettingsChanged, &AppModel::notifyLimitsChanged,
+            &AppModel::usageRefreshSecondsChanged, &AppModel::planLimitsChanged, &AppModel::connectorInstalledChanged},
+           [this] { render(); });
+    follow(storage_, this,
+           {&StorageModel::defaultActionChanged, &StorageModel::limitGBChanged, &StorageModel::freeGBChanged,
+            &StorageModel::scanHoursChanged, &StorageModel::historyDaysChanged, &StorageModel::extraWorkspacesChanged},
+           [this] { render(); });
+}
+
+void SettingsView::render() {
+    const SettingsViewModel vm = SettingsViewModel::build(model_.settingsTab());
+    tabBar_->apply(vm.tabs);
+    if (shown_ != vm.body) {
+        if (body_) {
+            bodyHolder_->removeWidget(body_);
+            body_->deleteLater();
+        }
+        shown_ = vm.body;
+        applyBody_ = nullptr;
+        body_ = makeBody(vm.body);
+        bodyHolder_->addWidget(body_);
+        // Each arrival at Monitoring reads what is installed again.
+        if (vm.body == SettingsViewModel::Body::monitoring) model_.refreshSetupStatus();
+        return;
+    }
+    if (applyBody_) applyBody_();
+}
+
+QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
+    AppModel& m = model_;
+    StorageModel& s = storage_;
+    switch (kind) {
+    case SettingsViewModel::Body::general: {
+        auto* general = new SettingsGeneralView(
+            SettingsGeneralViewModel::build(generalInputs(m, desktop_, openAtLogin_)),
+            {
+                .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
+                .openAtLogin = [this](bool on) { chooseOpenAtLogin(on); },
+                .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
+                .showInDock = [&m](bool on) { m.setShowInDock(on); },
+                .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
+                .dockEnabled = [&m](bool on) { m.setDockEnabled(on); },
+                .dockEdge = [&m](DockEdge value) { m.setDockEdge(value); },
+                .dockMode = [&m](DockMode value) { m.setDockMode(value); },
+                .dockPinned = [&m](bool on) { m.setDockPinned(on); },
+                .dockPosition = [&m](double value) { m.setDockPosition(value); },
+                .refreshSeconds = [&m](double value) { m.setRefreshSeconds(value); },
+                .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
+            },
+            this);
+        applyBody_ = [this, general] {
+            general->apply(SettingsGeneralViewModel::build(generalInputs(model_, desktop_, openAtLogin_)));
+        };
+        return general;
+    }
+    case SettingsViewModel::Body::usage: {
+        auto usage = [&m](auto field, auto value) {
+            m.setUsageSettings(SettingsUsageViewModel::with(m.usageSettings(), field, value));
+        };
+        auto* view = new SettingsUsageView(
+            SettingsUsageViewModel::build(usageInputs(m)),
+            {
+                .workDays = [usage](int64_t value) { usage(&UsageSettings::workDays, value); },
+                .amber = [usage](double value) { usage(&UsageSettings::amber, value); },
+                .red = [usage](double value) { usage(&UsageSettings::red, value); },
+                .notifyLimits = [&m](bool on) { m.setNotifyLimits(on); },
+                .rearm = [&m] { m.rearmAlerts(); },
+                .usageRefreshSeconds = [&m](double value) { m.setUsageRefreshSeconds(value); },
+                .recentHours = [usage](int64_t value) { usage(&UsageSettings::recentHours, value); },
+                .planLimits = [&m](bool on) { m.choosePlanLimits(on); },
+            },
+            this);
+        applyBody_ = [this, view] { view->apply(SettingsUsageViewModel::build(usageInputs(model_))); };
+        return view;
+    }
+    case SettingsViewModel::Body::storage: {
+        auto* view = new SettingsStorageView(
+            SettingsStorageViewModel::build(storageInputs(s)),
+            {
+                .defaultAction = [&s](ZovazozErar::RemovalAction value) { s.setDefaultAction(value); },
+                .limitGB = [&s](int64_t value) { s.setLimitGB(value); },
+                .freeGB = [&s](int64_t value) { s.setFreeGB(value); },
+                .scanHours = [&s](int64_t value) { s.setScanHours(value); },
+                .historyDays = [&s](int64_t value) { s.setHistoryDays(value); },
+                .addFolder =
+                    [&s](const std::string& folder) {
+                        s.setExtraWorkspaces(SettingsStorageViewModel::adding(s.extraWorkspaces(), folder));
+                    },
+                .removeFolder =
+                    [&s](const std::string& folder) {
+                        s.setExtraWorkspaces(SettingsStorageViewModel::removing(s.extraWorkspaces(), folder));
+                    },
+                .chooseFolder = desktop_.chooseFolder,
+            },
+            this);
+        applyBody_ = [this, view] { view->apply(SettingsStorageViewModel::build(storageInputs(storage_))); };
+        return view;
+    }
+    case SettingsViewModel::Body::about:
+        return new SettingsAboutView(SettingsAboutViewModel::build(m.appVersion(), SettingsAboutViewModel::makerAddress()),
+                                     desktop_.openUrl, this);
+    case SettingsViewModel::Body::monitoring: return comingPage(this);
+    }
+    return comingPage(this);
+}
+
+void SettingsView::chooseOpenAtLogin(bool on) {
+    openAtLogin_ = SettingsGeneralViewModel::settleOpenAtLogin(
+        on, [this](bool value) { model_.setOpenAtLogin(value); }, [this] { return model_.openAtLogin(); });
+    if (applyBody_) applyBody_();
+}
