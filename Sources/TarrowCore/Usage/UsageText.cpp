@@ -51,8 +51,9 @@ std::string claudeName(std::string_view model, size_t at) {
     }
     if (!family) return std::string(model);
     std::string out = capitalised(*family);
-    if (!numbers.empty()) out += " " + std::string(numbers[0]);
-    if (numbers.size() >= 2) out += "." + std::string(numbers[1]);
+    // Appended piece by piece: GCC 12 at -O3 wrongly flags `" " + string&&` as an overlapping copy.
+    if (!numbers.empty()) out.append(" ").append(numbers[0]);
+    if (numbers.size() >= 2) out.append(".").append(numbers[1]);
     return out;
 }
 
@@ -97,7 +98,7 @@ std::string prettyModel(std::string_view model) {
         auto parts = pieces(model.substr(4));
         std::string out = "GPT-";
         if (!parts.empty()) out += parts[0];
-        for (size_t i = 1; i < parts.size(); ++i) out += " " + capitalised(parts[i]);
+        for (size_t i = 1; i < parts.size(); ++i) out.append(" ").append(capitalised(parts[i]));
         return out;
     }
     if (model.starts_with("codex-")) return "Codex " + std::string(model.substr(6));
