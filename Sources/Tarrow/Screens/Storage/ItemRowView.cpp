@@ -7,6 +7,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Screens/Storage/SizeAndLevel.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -72,18 +73,9 @@ ItemRowView::ItemRowView(Actions actions, QWidget* parent) : QWidget(parent), ac
     gauge_ = new LevelGauge({}, 1, this);
     gauge_->setFixedWidth(gaugeWidth);
     row->addWidget(gauge_);
-    size_ = new SecondaryLabel(QString(), Typography::body(), this);
-    size_->setFixedWidth(sizeWidth);
-    size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    row->addWidget(size_);
-    auto* pillFrame = new QWidget(this);
-    pillFrame->setFixedWidth(pillWidth);
-    auto* pillLayout = new QHBoxLayout(pillFrame);
-    pillLayout->setContentsMargins(0, 0, 0, 0);
-    pillLayout->addStretch();
-    pill_ = new LevelPill(ZovazozErar::Level::keep, pillFrame);
-    pillLayout->addWidget(pill_);
-    row->addWidget(pillFrame);
+    const SizeAndLevel ending = addSizeAndLevel(row, this, sizeWidth, pillWidth);
+    size_ = ending.size;
+    pill_ = ending.pill;
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

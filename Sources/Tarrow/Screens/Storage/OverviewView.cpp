@@ -8,6 +8,7 @@
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
+#include "Screens/Storage/SizeAndLevel.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -53,18 +54,9 @@ public:
         row->addWidget(textBox);
         gauge_ = new LevelGauge({}, 1, this);
         row->addWidget(gauge_, 1);
-        size_ = new SecondaryLabel(QString(), Typography::body(), this);
-        size_->setFixedWidth(sizeWidth);
-        size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        row->addWidget(size_);
-        auto* pillFrame = new QWidget(this);
-        pillFrame->setFixedWidth(pillWidth);
-        auto* pillLayout = new QHBoxLayout(pillFrame);
-        pillLayout->setContentsMargins(0, 0, 0, 0);
-        pillLayout->addStretch();
-        pill_ = new LevelPill(ZovazozErar::Level::keep, pillFrame);
-        pillLayout->addWidget(pill_);
-        row->addWidget(pillFrame);
+        const SizeAndLevel ending = addSizeAndLevel(row, this, sizeWidth, pillWidth);
+        size_ = ending.size;
+        pill_ = ending.pill;
         column->addLayout(row);
         auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
