@@ -6,7 +6,6 @@
 #include <QEvent>
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
-    setDefault(true);
     setFont(Typography::body());
     setMinimumHeight(28);
     setCursor(Qt::PointingHandCursor);

@@ -1,6 +1,6 @@
 #pragma once
 // The main action of a screen or sheet: a push button filled with the accent colour of the
-// appearance it is drawn in. It is the default button of its window.
+// appearance it is drawn in. A dialog that wants it to take Return makes it its default button.
 
 #include <QPushButton>
 

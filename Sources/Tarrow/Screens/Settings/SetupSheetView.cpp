@@ -128,8 +128,6 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     hookDone_ = new DoneLabel(content);
     hookEnd->addWidget(hookDone_);
     hookButton_ = new ProminentButton(QString(), content);
-    // Two steps, two buttons: neither takes Return from the other.
-    hookButton_->setDefault(false);
     hookButton_->setAutoDefault(false);
     connect(hookButton_, &QPushButton::clicked, this, &SetupSheetView::addHook);
     hookEnd->addWidget(hookButton_);
@@ -164,7 +162,6 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     spinner_ = new Spinner(16, content);
     pluginEnd->addWidget(spinner_, 0, Qt::AlignVCenter);
     pluginButton_ = new ProminentButton(QString(), content);
-    pluginButton_->setDefault(false);
     pluginButton_->setAutoDefault(false);
     connect(pluginButton_, &QPushButton::clicked, this, &SetupSheetView::installPlugin);
     pluginEnd->addWidget(pluginButton_);
