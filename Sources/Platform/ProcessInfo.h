@@ -11,6 +11,13 @@
 
 namespace ProcessInfo {
 
+// The kernel never hands out a pid above this (PID_MAX_LIMIT on 64-bit systems), however
+// pid_max is set.
+inline constexpr pid_t highestPossiblePid = 4'194'304;
+// Whether `pid` can name a process at all. Anything else is never looked up in /proc nor
+// signalled: made-up pids (the demo's) stay clear of every real process.
+constexpr bool couldExist(pid_t pid) { return pid > 0 && pid <= highestPossiblePid; }
+
 // The parent's process id.
 std::optional<pid_t> parentProcessId(pid_t pid);
 

@@ -71,3 +71,23 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
     ::waitpid(gone, nullptr, 0);
     EXPECT_TRUE(ProcessInfo::openFiles(gone).empty());
 }
+
+// Pids the kernel can never hand out are not looked up at all: a made-up one must never
+// read another process's facts, whatever pid_max is.
+TEST(ProcessInfo, OnlyPossiblePidsAreLookedUp) {
+    struct Case {
+        pid_t pid;
+        bool possible;
+    };
+    for (Case c : {Case{-1, false}, Case{0, false}, Case{1, true}, Case{4'194'304, true}, Case{4'194'305, false},
+                   Case{5'101'001, false}}) {
+        SCOPED_TRACE(c.pid);
+        EXPECT_EQ(ProcessInfo::couldExist(c.pid), c.possible);
+        if (!c.possible) {
+            EXPECT_FALSE(ProcessInfo::executablePath(c.pid));
+            EXPECT_FALSE(ProcessInfo::workingDirectory(c.pid));
+            EXPECT_FALSE(ProcessInfo::residentBytes(c.pid));
+            EXPECT_TRUE(ProcessInfo::openFiles(c.pid).empty());
+        }
+    }
+}

@@ -21,7 +21,7 @@ namespace {
 
 // A small /proc file, read with one call; /proc files of one process are generated whole.
 std::optional<std::string> readProcFile(pid_t pid, const char* name) {
-    if (pid <= 0) return std::nullopt;
+    if (!couldExist(pid)) return std::nullopt;
     std::string path = "/proc/" + std::to_string(pid) + "/" + name;
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
@@ -37,7 +37,7 @@ std::optional<std::string> readProcFile(pid_t pid, const char* name) {
 
 // A link below /proc/<pid>, without the " (deleted)" the kernel adds for a removed target.
 std::optional<std::string> readProcLink(pid_t pid, const char* name) {
-    if (pid <= 0) return std::nullopt;
+    if (!couldExist(pid)) return std::nullopt;
     std::string link = "/proc/" + std::to_string(pid) + "/" + name;
     char buffer[4096];
     ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
@@ -312,7 +312,7 @@ std::optional<Lasting> lasting(const Moment& moment) {
 
 std::optional<int64_t> residentBytes(pid_t pid) {
     int proc = procFolder();
-    if (proc < 0 || pid <= 0) return std::nullopt;
+    if (proc < 0 || !couldExist(pid)) return std::nullopt;
     std::string buffer;
     return readStatm(proc, std::to_string(pid), buffer);
 }

@@ -1,6 +1,7 @@
 #include "Platform/ProcessStats.h"
 
 #include "Platform/Linux/ProcText.h"
+#include "Platform/ProcessInfo.h"
 
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ double ticksPerSecond() {
 } // namespace
 
 std::optional<IoBytes> ioBytes(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
+    if (!ProcessInfo::couldExist(pid)) return std::nullopt;
     auto text = ProcText::read(procPath(pid, "/io"));
     return text ? parseIo(*text) : std::nullopt;
 }
@@ -43,7 +44,7 @@ std::optional<IoBytes> parseIo(std::string_view text) {
 }
 
 std::optional<std::vector<ThreadTime>> threadTimes(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
+    if (!ProcessInfo::couldExist(pid)) return std::nullopt;
     std::vector<ThreadTime> threads;
     bool listed = ProcText::forEachEntry(procPath(pid, "/task"), [&](std::string_view name, int folder) {
         pid_t tid = 0;
@@ -78,7 +79,7 @@ std::optional<std::vector<ThreadTime>> threadTimes(pid_t pid) {
 }
 
 std::optional<std::vector<Descriptor>> descriptors(pid_t pid) {
-    if (pid <= 0) return std::nullopt;
+    if (!ProcessInfo::couldExist(pid)) return std::nullopt;
     std::vector<Descriptor> out;
     bool listed = ProcText::forEachEntry(procPath(pid, "/fd"), [&](std::string_view name, int folder) {
         int fd = 0;
@@ -101,7 +102,7 @@ std::optional<uint64_t> socketInode(std::string_view target) {
 }
 
 std::optional<std::string> descriptorInfo(pid_t pid, int fd) {
-    if (pid <= 0) return std::nullopt;
+    if (!ProcessInfo::couldExist(pid)) return std::nullopt;
     return ProcText::read(procPath(pid, "/fdinfo/" + std::to_string(fd)));
 }
 

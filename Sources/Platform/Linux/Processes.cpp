@@ -29,12 +29,12 @@ Signalled outcome(int result) {
 } // namespace
 
 bool isAlive(pid_t pid) {
-    if (pid <= 0) return false;
+    if (!ProcessInfo::couldExist(pid)) return false;
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
 Signalled signalIfStarted(pid_t pid, double started, int signal) {
-    if (pid <= 0) return Signalled::gone;
+    if (!ProcessInfo::couldExist(pid)) return Signalled::gone;
     int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     if (fd < 0) {
         if (errno == ESRCH) return Signalled::gone;
