@@ -167,6 +167,8 @@ void SessionActions::perform(const StopRequest& confirmed) {
 void SessionActions::performContainerHook(const ContainerHookRequest& confirmed) {
     ContainerHookRequest request = confirmed;
     model_.setContainerHookRequest(std::nullopt);
+    // The demo's project folders are made up: nothing is written into them.
+    if (model_.isDemo()) return;
     try {
         if (request.remove) {
             ContainerHook::remove(request.folder);

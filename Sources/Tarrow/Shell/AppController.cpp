@@ -355,7 +355,9 @@ void AppController::presentConfirmation() {
             request.remove ? QString() : QString::fromStdString(ContainerHook::preview(request.folder));
         alert = new Confirmation(
             ConfirmationViewModel::containerHook(QString::fromStdString(request.name),
-                                                 QString::fromStdString(request.folder), request.remove, preview),
+                                                 QString::fromStdString(request.folder),
+                                                 QString::fromStdString(model_.machine().home), request.remove,
+                                                 preview),
             window_);
         connect(alert, &Confirmation::answered, this, [this, request](bool confirmed) {
             confirmation_ = nullptr;

@@ -1,6 +1,8 @@
 // Tarrow, the app: one per user; the app model over this computer's monitor, then the main
 // window.
 
+#include "Demo/DemoData.h"
+#include "Demo/DemoFolder.h"
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
 #include "Model/DesktopNotifier.h"
@@ -21,13 +23,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 int main(int argc, char** argv) {
     // --help, --version and mistakes end here, before any window system or monitor is touched.
     QStringList given;
     for (int i = 0; i < argc; ++i) given << QString::fromLocal8Bit(argv[i]);
-    constexpr bool hasDemoData = false; // no demonstration data is built in yet: `loadDemo` stays unset
-    const CommandLine::Answer answer = CommandLine::read(given, QStringLiteral(TARROW_VERSION), hasDemoData);
+    const CommandLine::Answer answer = CommandLine::read(given, QStringLiteral(TARROW_VERSION), true);
     if (answer.exitStatus) {
         std::fputs(answer.out.toLocal8Bit().constData(), stdout);
         std::fputs(answer.err.toLocal8Bit().constData(), stderr);
@@ -75,6 +77,12 @@ int main(int argc, char** argv) {
         return UserPath::fromLoginShell(shell ? shell : "", 5);
     };
     services.desktop.reveal = FileManager::reveal;
+    // The demo's files live in a private folder that goes when the app quits.
+    std::unique_ptr<DemoFolder> demoFolder;
+    if (arguments.contains(QStringLiteral("--demo"))) {
+        demoFolder = std::make_unique<DemoFolder>();
+        DemoData::install(services, *demoFolder);
+    }
     AppModel model(std::move(services));
     auto storageServices = StorageModel::Services::standard();
     storageServices.post = post;

@@ -18,6 +18,13 @@ Instant toInstant(SysTime time) {
     return Instant::fromMilliseconds(static_cast<double>(time.time_since_epoch().count()));
 }
 
+// The local day that holds `instant`; in UTC without a zone.
+date::local_days localDay(const date::time_zone* zone, Instant instant) {
+    SysTime sys = toSys(instant);
+    return zone == nullptr ? date::local_days(date::floor<date::days>(sys).time_since_epoch())
+                           : date::floor<date::days>(zone->to_local(sys));
+}
+
 } // namespace
 
 LocalCalendar LocalCalendar::current() {
@@ -72,11 +79,10 @@ Instant LocalCalendar::addingDays(Instant instant, int days) const {
 }
 
 int LocalCalendar::weekday(Instant instant) const {
-    SysTime sys = toSys(instant);
-    date::local_days day = zone_ == nullptr ? date::local_days(date::floor<date::days>(sys).time_since_epoch())
-                                            : date::floor<date::days>(zone_->to_local(sys));
-    return static_cast<int>(date::weekday(day).c_encoding()) + 1;
+    return static_cast<int>(date::weekday(localDay(zone_, instant)).c_encoding()) + 1;
 }
+
+std::string LocalCalendar::localDate(Instant instant) const { return date::format("%F", localDay(zone_, instant)); }
 
 int LocalCalendar::hour(Instant instant) const {
     SysTime sys = toSys(instant);

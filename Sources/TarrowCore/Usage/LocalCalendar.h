@@ -31,6 +31,8 @@ public:
     int weekday(Instant instant) const;
     // 0 … 23.
     int hour(Instant instant) const;
+    // The local date, "yyyy-MM-dd".
+    std::string localDate(Instant instant) const;
 
 private:
     explicit LocalCalendar(const date::time_zone* zone) : zone_(zone) {}

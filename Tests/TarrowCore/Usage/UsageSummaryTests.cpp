@@ -164,4 +164,13 @@ TEST(LocalCalendar, HoursInTheRepeatedHour) {
     EXPECT_FALSE(LocalCalendar::named("Mars/Olympus"));
 }
 
+// The local date of an instant: near midnight it differs from the UTC one.
+TEST(LocalCalendar, LocalDates) {
+    auto berlin = *LocalCalendar::named("Europe/Berlin");
+    auto newYork = *LocalCalendar::named("America/New_York");
+    EXPECT_EQ(berlin.localDate(at("2026-12-31T23:30:00Z")), "2027-01-01");
+    EXPECT_EQ(newYork.localDate(at("2027-01-01T03:00:00Z")), "2026-12-31");
+    EXPECT_EQ(LocalCalendar::utc().localDate(at("2026-12-31T23:30:00Z")), "2026-12-31");
+}
+
 } // namespace

@@ -30,15 +30,15 @@ ConfirmationViewModel ConfirmationViewModel::stop(const QString& title, const QS
     return {title, detail, button, true};
 }
 
-ConfirmationViewModel ConfirmationViewModel::containerHook(const QString& name, const QString& folder, bool remove,
-                                                           const QString& preview) {
+ConfirmationViewModel ConfirmationViewModel::containerHook(const QString& name, const QString& folder,
+                                                           const QString& home, bool remove, const QString& preview) {
     if (remove)
         return {QStringLiteral("Stop %1 reporting its sessions?").arg(name),
                 QStringLiteral("Takes the hook out of %1\u2019s .claude/settings.local.json and removes "
                                ".claude/tarrow, with its log.")
                     .arg(name),
                 QStringLiteral("Remove"), true};
-    const QString shortFolder = QString::fromStdString(Folder::shortPath(folder.toStdString()));
+    const QString shortFolder = QString::fromStdString(Folder::shortPath(folder.toStdString(), home.toStdString()));
     return {QStringLiteral("Report Claude sessions in %1?").arg(name),
             QStringLiteral("Adds to ") + shortFolder +
                 QStringLiteral(", which the dev container shares with this computer:\n\n") + preview +

@@ -40,7 +40,8 @@ struct ConfirmationViewModel {
     // A stop request's own texts, shown as they are.
     static ConfirmationViewModel stop(const QString& title, const QString& detail, const QString& button);
     // Adding or removing the hook that makes a dev container report its sessions. `folder`
-    // is the project folder on this computer, `preview` what adding the hook writes there.
-    static ConfirmationViewModel containerHook(const QString& name, const QString& folder, bool remove,
-                                               const QString& preview);
+    // is the project folder on this computer, written with `home` as "~"; `preview` what
+    // adding the hook writes there.
+    static ConfirmationViewModel containerHook(const QString& name, const QString& folder, const QString& home,
+                                               bool remove, const QString& preview);
 };

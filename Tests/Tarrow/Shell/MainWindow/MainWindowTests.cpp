@@ -283,7 +283,7 @@ TEST(Confirmation, ConfirmFirstCancelSecondEscapeCancels) {
     ASSERT_EQ(answered.size(), 1);
     EXPECT_FALSE(answered[0][0].toBool());
 
-    Confirmation add(ConfirmationViewModel::containerHook("api", "/srv/api", false, "preview"), &window);
+    Confirmation add(ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", false, "preview"), &window);
     QSignalSpy added(&add, &Confirmation::answered);
     EXPECT_EQ(add.buttonRole(add.confirmButton()), QMessageBox::AcceptRole);
     add.open();

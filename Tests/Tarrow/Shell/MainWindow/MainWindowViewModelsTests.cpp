@@ -170,7 +170,7 @@ TEST(Confirmations, StopShowsTheRequestVerbatim) {
 }
 
 TEST(Confirmations, DevContainerHook) {
-    const ConfirmationViewModel remove = ConfirmationViewModel::containerHook("api", "/srv/api", true, "unused");
+    const ConfirmationViewModel remove = ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", true, "unused");
     EXPECT_EQ(remove.title, "Stop api reporting its sessions?");
     EXPECT_EQ(remove.message, QString::fromUtf8("Takes the hook out of api\u2019s .claude/settings.local.json and "
                                                 "removes .claude/tarrow, with its log."));
@@ -178,7 +178,8 @@ TEST(Confirmations, DevContainerHook) {
     EXPECT_TRUE(remove.destructive);
 
     const ConfirmationViewModel add =
-        ConfirmationViewModel::containerHook("api", "/srv/api", false, ".claude/settings.local.json\n  adds a hook");
+        ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", false,
+                                             ".claude/settings.local.json\n  adds a hook");
     EXPECT_EQ(add.title, "Report Claude sessions in api?");
     EXPECT_EQ(add.message,
               "Adds to /srv/api, which the dev container shares with this computer:\n\n"
@@ -186,6 +187,9 @@ TEST(Confirmations, DevContainerHook) {
               "computer it does nothing. Sessions already running pick it up when they restart.");
     EXPECT_EQ(add.confirm, "Add");
     EXPECT_FALSE(add.destructive);
+    // The folder is written from the home the model knows, not this account's.
+    EXPECT_TRUE(ConfirmationViewModel::containerHook("api", "/home/me/api", "/home/me", false, "preview")
+                    .message.startsWith("Adds to ~/api, "));
 }
 
 TEST(CodexPrompt, NamesCodexFolderShortInsideHome) {

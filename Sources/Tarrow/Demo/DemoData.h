@@ -1,0 +1,46 @@
+#pragma once
+// Demo mode ("--demo"): the app model filled once with a made-up, consistent picture of a
+// busy day instead of this computer's. The made-up inputs go through the same library code
+// as live data (the activity builder, the usage scanner, the Codex reader), so every screen
+// shows them through its usual paths; nothing refreshes them afterwards.
+
+#include "Model/CoreLoads.h"
+#include "Model/MachineFacts.h"
+#include "Model/ModelServices.h"
+
+#include "Support/Instant.h"
+#include "Usage/LocalCalendar.h"
+
+#include <cstdint>
+#include <string>
+
+class AppModel;
+class DemoFolder;
+
+namespace DemoData {
+
+// What one load is built from: the instant every made-up time counts back from, the local
+// calendar the working hours follow, the user the processes belong to, and the folders the
+// transcripts and the Codex files are written into.
+struct Setting {
+    Instant now;
+    LocalCalendar calendar;
+    int32_t uid = 0;
+    std::string usageFolder;
+    std::string codexFolder;
+};
+
+// Fills the model with the demo picture.
+void load(AppModel& model, const Setting& setting);
+
+// Makes a model built on `services` start the demo: the made-up computer and its core loads,
+// and a load as of the moment it starts, in this computer's time zone, with its files in
+// `folder`, which must outlive the model.
+void install(ModelServices& services, const DemoFolder& folder);
+
+// The made-up computer the screens show: sixteen cores and the demo user's home.
+MachineFacts machine();
+// Its per-core loads, and a virtual machine's: the demo's fixed figures.
+CoreLoadReader coreLoads(std::optional<int32_t> vmPID, int cores);
+
+} // namespace DemoData

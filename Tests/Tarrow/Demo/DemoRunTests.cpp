@@ -1,0 +1,158 @@
+// The app started as "--demo" is (the model over the real monitor, the shell and its main
+// window, offscreen): the model holds the made-up picture and nothing of this machine, and
+// refreshes, volume deletion and pausing change none of it. With TARROW_SCREENSHOT_DIR set,
+// every screen of the main window in light and dark, to look at.
+
+#include "Demo/DemoData.h"
+#include "Demo/DemoFolder.h"
+#include "Demo/DemoPicture.h"
+
+#include "Model/AppModel.h"
+#include "Model/LiveMonitor.h"
+#include "Model/Settings.h"
+#include "Shell/AppController.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Storage/StorageModel.h"
+
+#include "Platform/ProcessInfo.h"
+#include "TestSupport/TempDir.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+struct DemoApp {
+    TempDir dir;
+    ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
+    std::shared_ptr<Settings> settings = std::make_shared<Settings>(dir / ".config/Tarrow/settings.json");
+    std::unique_ptr<DemoFolder> folder;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<StorageModel> storage;
+    std::unique_ptr<AppController> shell;
+
+    explicit DemoApp(const QString& runtime) {
+        folder = std::make_unique<DemoFolder>(runtime);
+        ModelServices services;
+        services.paths = paths;
+        services.monitor = std::make_shared<LiveMonitor>(paths);
+        services.settings = settings;
+        services.arguments = {"tarrow", "--demo"};
+        DemoData::install(services, *folder);
+        model = std::make_unique<AppModel>(services);
+        StorageModel::Services storageServices = StorageModel::Services::standard();
+        storageServices.supportDir = paths.supportDir;
+        storage = std::make_unique<StorageModel>(*settings, storageServices);
+        model->setStorageFeed(storage.get());
+        shell = std::make_unique<AppController>(*model, *storage, *settings);
+        model->start();
+        shell->showMainWindow();
+    }
+    ~DemoApp() {
+        shell.reset();
+        storage.reset();
+        model.reset();
+    }
+};
+
+TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    std::string demoFiles;
+    {
+        DemoApp app(QString::fromStdString(runtime.path()));
+        AppModel& model = *app.model;
+        demoFiles = app.folder->path();
+        EXPECT_EQ(std::filesystem::path(demoFiles).parent_path(), runtime.path());
+        EXPECT_TRUE(std::filesystem::exists(app.folder->codexFolder() + "/session_index.jsonl"));
+
+        const ActivitySnapshot before = model.activity();
+        EXPECT_EQ(before.sessions.size(), 5u);
+        EXPECT_EQ(before.codexSessions.size(), 2u);
+        EXPECT_EQ(model.machine().home, "/home/demo");
+        EXPECT_EQ(model.machine().processorCount, 16);
+        EXPECT_TRUE(model.timerIntervals().empty()) << "nothing is monitored";
+        // Every process shown is a made-up one.
+        for (const auto& list : {before.topCPU, before.topMemory})
+            for (const ProcessEntry& entry : list) EXPECT_FALSE(ProcessInfo::couldExist(entry.pid)) << entry.pid;
+        for (const SessionInfo& session : before.sessions) EXPECT_FALSE(ProcessInfo::couldExist(session.live.pid));
+        for (int32_t pid : before.claudePIDs) EXPECT_FALSE(ProcessInfo::couldExist(pid)) << pid;
+        EXPECT_FALSE(before.claudePIDs.contains(static_cast<int32_t>(::getpid())));
+
+        // Refreshes, deleting a volume and pausing change nothing.
+        const Volumes::Scan volumes = *model.volumeScan();
+        const std::optional<Aggregate> usage = model.agg();
+        model.refreshActivity(true);
+        model.refreshEnvironments(true);
+        model.refreshUsage();
+        model.refreshVolumes();
+        model.deleteVolumes({volumes.volumes.front()});
+        model.setIsPaused(true);
+        model.setIsPaused(false);
+        // Nor is anything written into a made-up project folder.
+        const std::string project = app.dir / "data-pipeline";
+        std::filesystem::create_directory(project);
+        model.performContainerHook(ContainerHookRequest{QUuid::createUuid(), project, "data-pipeline", false});
+        EXPECT_FALSE(std::filesystem::exists(project + "/.claude"));
+        QTest::qWait(300);
+        EXPECT_EQ(model.activity().sessions, before.sessions);
+        EXPECT_EQ(model.activity().date, before.date);
+        EXPECT_EQ(model.volumeScan()->volumes, volumes.volumes);
+        EXPECT_EQ(model.agg(), usage);
+        EXPECT_FALSE(model.volumesDeleting());
+    }
+    EXPECT_FALSE(std::filesystem::exists(demoFiles)) << "the demo's files go when the app quits";
+}
+
+TEST(DemoRun, Screenshots) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    DemoApp app(QString::fromStdString(runtime.path()));
+    AppModel& model = *app.model;
+    MainWindow* window = app.shell->window();
+    ASSERT_NE(window, nullptr);
+    window->resize(MainWindow::defaultWindowSize);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.storage->isScanning(); }, 20'000));
+
+    struct Shot {
+        const char* name;
+        AppSection section;
+        std::optional<StorageSection> storage;
+    };
+    const Shot shots[] = {
+        {"activity", AppSection::activity, std::nullopt},
+        {"system", AppSection::system, std::nullopt},
+        {"sessions", AppSection::sessions, std::nullopt},
+        {"environments", AppSection::environments, std::nullopt},
+        {"usage", AppSection::usage, std::nullopt},
+        {"codex-sessions", AppSection::codexSessions, std::nullopt},
+        {"codex-usage", AppSection::codexUsage, std::nullopt},
+        {"storage-overview", AppSection::storage, StorageSection::overview},
+        {"storage-projects", AppSection::storage, StorageSection::projects},
+        {"storage-files", AppSection::storage, StorageSection::files},
+        {"storage-locations", AppSection::storage, StorageSection::storage},
+        {"storage-history", AppSection::storage, StorageSection::history},
+    };
+    for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        const QString suffix = appearance == AppAppearance::dark ? "dark" : "light";
+        app.shell->setAppearance(appearance);
+        for (const Shot& shot : shots) {
+            if (shot.storage) app.storage->setSection(*shot.storage);
+            model.setSection(shot.section);
+            QTest::qWait(150); // the window follows once per turn of the event loop
+            const QString file = folder + "/demo-" + shot.name + "-" + suffix + ".png";
+            EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+        }
+    }
+}
+
+} // namespace
