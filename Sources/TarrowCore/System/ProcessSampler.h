@@ -14,7 +14,7 @@
 //
 // A pid that ends and is given to a new process between two samples keeps the old process's
 // reading until the next reading of every process; pids are handed out in turn, so that takes
-// tens of thousands of new processes within the interval.
+// a whole round of pid numbers (tens of thousands of new processes and threads) in between.
 
 #include "Platform/ProcessInfo.h"
 #include "System/ProcessTable.h"
