@@ -4,8 +4,9 @@
 // runs and burn a fixed CPU cost each, as the real ones do. Measured over a period with the
 // window shown, then hidden: the app's CPU, its children's apart, tool runs per minute and
 // resident memory; beside it, htop refreshing every 2 s over the same processes in the same
-// period (the baseline the targets are ratios of). Twice: with no engine listening, and with
-// both engines' sockets listening (the tools then answer, and unchanged listings back off).
+// period (the baseline the targets are ratios of). Twice: with no engine listening (there also
+// on the System screen, which reads every process on every refresh), and with both engines'
+// sockets listening (the tools then answer, and unchanged listings back off).
 //
 // The period is TARROW_IDLE_SECONDS (60 unless set); per-minute figures are scaled to it.
 
@@ -248,8 +249,9 @@ void report(const char* name, const Period& p) {
     std::fflush(stdout);
 }
 
-// The app over the given home.
-void runApp(const Home& home, const char* label, double seconds) {
+// The app over the given home; with `systemScreen`, also a period on the System screen, whose
+// lists of the busiest processes have every process read on every refresh.
+void runApp(const Home& home, const char* label, double seconds, bool systemScreen) {
     ::setenv("HOME", home.home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home.home + "/.config").c_str(), 1);
@@ -261,6 +263,13 @@ void runApp(const Home& home, const char* label, double seconds) {
     wait(12); // the first refreshes, scans and reads settle
 
     report((std::string(label) + ", window shown").c_str(), measure(home, seconds));
+    if (systemScreen) {
+        app.model().setSection(AppSection::system);
+        wait(2);
+        report((std::string(label) + ", System screen").c_str(), measure(home, seconds));
+        app.model().setSection(AppSection::activity);
+        wait(2);
+    }
     app.shell().window()->hide();
     wait(2);
     report((std::string(label) + ", window closed").c_str(), measure(home, seconds));
@@ -284,13 +293,13 @@ int main(int argc, char** argv) {
     Shell::SearchPathOverride searchPath({tools, "/usr/local/bin", "/usr/bin", "/bin"});
     {
         Home home(root + "/no-engine", tools, sessionPids);
-        runApp(home, "no engine listening", seconds);
+        runApp(home, "no engine listening", seconds, true);
     }
     {
         Home home(root + "/engines", tools, sessionPids);
         ListeningSocket docker(home.runtime + "/docker.sock");
         ListeningSocket podman(home.runtime + "/podman/podman.sock");
-        runApp(home, "both engines listening", seconds);
+        runApp(home, "both engines listening", seconds, false);
     }
     Files::removeAll(root);
     return 0;

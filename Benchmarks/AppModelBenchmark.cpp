@@ -36,6 +36,7 @@ public:
     std::optional<std::string> codexTitle(const std::string&) override { return std::nullopt; }
     bool codexRecognised() override { return true; }
     bool environmentsWanted() override { return false; }
+    void setEveryProcessShown(bool) override {}
     std::vector<ToolEvent> codexCommands() override { return {}; }
     std::vector<MetricsSample> claudeReadings(Instant) override { return {}; }
     std::vector<SystemSample> systemReadings(Instant) override { return {}; }

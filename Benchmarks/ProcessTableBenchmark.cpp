@@ -1,9 +1,10 @@
 // The process table is taken on every activity refresh and before every environment scan:
 // reading /proc in one pass against running ps and parsing its output, with a crowded
 // machine (2,000 extra processes started here). The sampler reads only each process's stat
-// file once it knows the process; beside it, in the same run, the plain walk over every stat
-// file (the least any monitor reads, htop included) and the full read of every process's
-// files that each pass once made.
+// file once it knows the process, and between its readings of every process only the listing
+// and the stat files of the processes shown (here 100 of them); beside it, in the same run,
+// the plain walk over every stat file (the least htop reads), the bare listing, and the full
+// read of every process's files that each pass once made.
 
 #include "Platform/ProcessInfo.h"
 #include "System/ProcessSampler.h"
@@ -19,8 +20,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -48,10 +51,31 @@ void stopSleepers(const std::vector<pid_t>& children) {
 void sampleFromProc(benchmark::State& state) {
     size_t count = 0;
     ProcessSampler sampler;
+    sampler.setEveryProcessShown(true);
     for (auto _ : state) count = sampler.sample(Instant::now()).byPID.size();
     state.counters["processes"] = static_cast<double>(count);
 }
 BENCHMARK(sampleFromProc)->Unit(benchmark::kMillisecond);
+
+std::vector<pid_t> sleepers;
+
+void sampleBetweenReadingsOfEvery(benchmark::State& state) {
+    size_t count = 0;
+    ProcessSampler sampler;
+    const Instant start = Instant::now();
+    sampler.sample(start);
+    sampler.setShown(std::unordered_set<int32_t>(sleepers.begin(), sleepers.begin() + std::min<size_t>(100, sleepers.size())));
+    for (auto _ : state) count = sampler.sample(start + 1).byPID.size();
+    state.counters["processes"] = static_cast<double>(count);
+}
+BENCHMARK(sampleBetweenReadingsOfEvery)->Unit(benchmark::kMillisecond);
+
+void listProcesses(benchmark::State& state) {
+    size_t count = 0;
+    for (auto _ : state) count = ProcessInfo::processIds().size();
+    state.counters["processes"] = static_cast<double>(count);
+}
+BENCHMARK(listProcesses)->Unit(benchmark::kMillisecond);
 
 // Every process's stat file, read and dropped.
 void walkStatFiles(benchmark::State& state) {
@@ -110,6 +134,7 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     std::vector<pid_t> children = startSleepers(extraProcesses);
+    sleepers = children;
     std::printf("started %zu extra processes\n", children.size());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -123,6 +148,8 @@ int main(int argc, char** argv) {
         std::printf("ps and parse / sample from /proc: %.1f× (target: at least 3×)\n", time("runPsAndParse") / sample);
         std::printf("sample / plain walk of the stat files: %.2f×\n", sample / time("walkStatFiles"));
         std::printf("full read of every process / sample: %.1f×\n", time("readEverythingFromProc") / sample);
+        std::printf("sample between readings of every process / sample: %.2f× (listing alone: %.2f×)\n",
+                    time("sampleBetweenReadingsOfEvery") / sample, time("listProcesses") / sample);
     }
     benchmark::Shutdown();
     return 0;

@@ -68,11 +68,20 @@ struct Moment {
     double cpuSeconds = 0;        // user + system CPU time so far
     int64_t residentEstimate = 0; // the kernel's quick count of resident bytes; `residentBytes` is exact
     std::string shortName;        // the kernel's short command name; it changes when the process runs another program
+    bool isKernelThread = false;  // only `moment` gives these; the rest is then of no use
 };
 
 // Every process but the kernel's own threads, in one pass over the process list reading only
 // each one's stat file. Processes that end while it runs are left out.
 std::vector<Moment> moments();
+
+// The pids of the process list, kernel threads included, without reading any process's files.
+std::vector<pid_t> processIds();
+// One process's stat file; none when it is gone. A kernel thread comes back marked, with its pid alone.
+std::optional<Moment> moment(pid_t pid);
+
+// The effective user id; none when the process is gone.
+std::optional<uid_t> owner(pid_t pid);
 
 // What stays with a process from its start (or its last change of program).
 struct Lasting {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -46,6 +47,31 @@ TEST(ProcessInfo, MissingProcesses) {
         EXPECT_FALSE(ProcessInfo::commandName(pid)) << pid;
         EXPECT_FALSE(ProcessInfo::nameAndParent(pid)) << pid;
         EXPECT_FALSE(ProcessInfo::executablePath(pid)) << pid;
+        EXPECT_FALSE(ProcessInfo::moment(pid)) << pid;
+        EXPECT_FALSE(ProcessInfo::owner(pid)) << pid;
+    }
+}
+
+TEST(ProcessInfo, ListingOneStatFileAndOwner) {
+    std::vector<pid_t> pids = ProcessInfo::processIds();
+    EXPECT_NE(std::find(pids.begin(), pids.end(), ::getpid()), pids.end());
+    auto self = ProcessInfo::moment(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_FALSE(self->isKernelThread);
+    EXPECT_EQ(self->ppid, ::getppid());
+    EXPECT_EQ(self->shortName, ProcessInfo::commandName(::getpid()));
+    EXPECT_EQ(ProcessInfo::owner(::getpid()), ::geteuid());
+    // The same reading as the walk over every process gives.
+    std::vector<ProcessInfo::Moment> all = ProcessInfo::moments();
+    auto walked = std::find_if(all.begin(), all.end(), [](const auto& moment) { return moment.pid == ::getpid(); });
+    ASSERT_NE(walked, all.end());
+    EXPECT_EQ(walked->startTicks, self->startTicks);
+    EXPECT_EQ(walked->ppid, self->ppid);
+    // Kernel threads (kthreadd and its children, where this pid namespace shows them) come back marked.
+    if (ProcessInfo::commandName(2) == "kthreadd") {
+        auto thread = ProcessInfo::moment(2);
+        ASSERT_TRUE(thread);
+        EXPECT_TRUE(thread->isKernelThread);
     }
 }
 

@@ -182,6 +182,50 @@ int procFolder() {
 
 constexpr unsigned long kernelThreadFlag = 0x00200000; // PF_KTHREAD
 
+// Reads /proc/<name>/stat into `moment`; false when the process is gone. Kernel threads come
+// back marked, with only their pid.
+bool readMoment(int proc, std::string_view name, std::string& path, std::string& stat, StatFields& fields,
+                Moment& moment) {
+    if (!number(name, moment.pid)) return false;
+    path.assign(name).append("/stat");
+    if (!readAt(proc, path.c_str(), stat) || !splitStat(stat, fields) || fields.count < 22) return false;
+    unsigned long flags = 0;
+    uint64_t utime = 0;
+    uint64_t stime = 0;
+    int64_t pages = 0;
+    if (!number(fields.field(4), moment.ppid) || !number(fields.field(9), flags) ||
+        !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
+        !number(fields.field(22), moment.startTicks) || !number(fields.field(24), pages))
+        return false;
+    // Kernel threads run no program of anyone's: nothing to show or attribute.
+    if ((flags & kernelThreadFlag) != 0) {
+        Moment thread;
+        thread.pid = moment.pid;
+        thread.isKernelThread = true;
+        moment = std::move(thread);
+        return true;
+    }
+    const double hz = ticksPerSecond();
+    moment.cpuSeconds = static_cast<double>(utime + stime) / hz;
+    moment.sinceBoot = static_cast<double>(moment.startTicks) / hz;
+    moment.started = bootTime() + moment.sinceBoot;
+    moment.residentEstimate = pages * pageSize();
+    moment.shortName.assign(fields.comm);
+    return true;
+}
+
+// Calls `each` with the name of every process folder of /proc.
+template <typename Each>
+void eachProcessFolder(Each each) {
+    // A listing of its own: a shared descriptor would share the reading position.
+    DIR* folder = ::opendir("/proc");
+    if (folder == nullptr) return;
+    while (dirent* entry = ::readdir(folder))
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9') each(std::string_view(entry->d_name));
+    ::closedir(folder);
+}
+
+
 } // namespace
 
 std::optional<NameAndParent> nameAndParent(pid_t pid) {
@@ -251,54 +295,60 @@ std::vector<Moment> moments() {
     std::vector<Moment> moments;
     int proc = procFolder();
     if (proc < 0) return moments;
-    // A listing of its own: a shared descriptor would share the reading position.
-    DIR* folder = ::opendir("/proc");
-    if (folder == nullptr) return moments;
-    const double boot = bootTime();
-    const double hz = ticksPerSecond();
     std::string path;
     std::string stat;
     StatFields fields;
-    while (dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+    eachProcessFolder([&](std::string_view name) {
         Moment moment;
-        if (!number(std::string_view(entry->d_name), moment.pid)) continue;
-        path.assign(entry->d_name).append("/stat");
-        if (!readAt(proc, path.c_str(), stat) || !splitStat(stat, fields) || fields.count < 22) continue;
-        unsigned long flags = 0;
-        uint64_t utime = 0;
-        uint64_t stime = 0;
-        int64_t pages = 0;
-        if (!number(fields.field(4), moment.ppid) || !number(fields.field(9), flags) ||
-            !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
-            !number(fields.field(22), moment.startTicks) || !number(fields.field(24), pages))
-            continue;
-        // Kernel threads run no program of anyone's: nothing to show or attribute.
-        if ((flags & kernelThreadFlag) != 0) continue;
-        moment.cpuSeconds = static_cast<double>(utime + stime) / hz;
-        moment.sinceBoot = static_cast<double>(moment.startTicks) / hz;
-        moment.started = boot + moment.sinceBoot;
-        moment.residentEstimate = pages * pageSize();
-        moment.shortName.assign(fields.comm);
-        moments.push_back(std::move(moment));
-    }
-    ::closedir(folder);
+        if (readMoment(proc, name, path, stat, fields, moment) && !moment.isKernelThread)
+            moments.push_back(std::move(moment));
+    });
     return moments;
+}
+
+std::vector<pid_t> processIds() {
+    std::vector<pid_t> pids;
+    eachProcessFolder([&](std::string_view name) {
+        pid_t pid = 0;
+        if (number(name, pid)) pids.push_back(pid);
+    });
+    return pids;
+}
+
+std::optional<Moment> moment(pid_t pid) {
+    int proc = procFolder();
+    if (proc < 0 || pid <= 0) return std::nullopt;
+    std::string path;
+    std::string stat;
+    StatFields fields;
+    Moment moment;
+    if (!readMoment(proc, std::to_string(pid), path, stat, fields, moment)) return std::nullopt;
+    return moment;
+}
+
+std::optional<uid_t> owner(pid_t pid) {
+    int proc = procFolder();
+    if (proc < 0 || pid <= 0) return std::nullopt;
+    std::string name = std::to_string(pid);
+    // /proc/<pid> belongs to the effective user, except for processes that made themselves
+    // undumpable, which show as root: only those need the costlier status file.
+    struct stat folder {};
+    if (::fstatat(proc, name.c_str(), &folder, 0) != 0) return std::nullopt;
+    uid_t uid = folder.st_uid;
+    std::string buffer;
+    if (uid == 0 && !readStatusOwner(proc, name, buffer, uid)) return std::nullopt;
+    return uid;
 }
 
 std::optional<Lasting> lasting(const Moment& moment) {
     int proc = procFolder();
     if (proc < 0) return std::nullopt;
-    std::string name = std::to_string(moment.pid);
+    auto uid = owner(moment.pid);
+    if (!uid) return std::nullopt;
     Lasting out;
-    // /proc/<pid> belongs to the effective user, except for processes that made themselves
-    // undumpable, which show as root: only those need the costlier status file.
-    struct stat owner {};
-    if (::fstatat(proc, name.c_str(), &owner, 0) != 0) return std::nullopt;
-    out.uid = owner.st_uid;
+    out.uid = *uid;
     std::string buffer;
-    if (out.uid == 0 && !readStatusOwner(proc, name, buffer, out.uid)) return std::nullopt;
-    if (readAt(proc, (name + "/cmdline").c_str(), buffer)) {
+    if (readAt(proc, (std::to_string(moment.pid) + "/cmdline").c_str(), buffer)) {
         while (!buffer.empty() && buffer.back() == '\0') buffer.pop_back();
         for (char& c : buffer) {
             if (c == '\0') c = ' ';

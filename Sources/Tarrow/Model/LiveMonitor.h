@@ -12,6 +12,7 @@ public:
     explicit LiveMonitor(ClaudePaths paths);
 
     ActivitySnapshot activity(Instant now) override;
+    void setEveryProcessShown(bool shown) override { monitor_.setEveryProcessShown(shown); }
     std::vector<SessionRecord> records() override;
     std::vector<PluginWriters::Writer> pluginWriters() override;
     bool codexEnabled() const override;

@@ -28,6 +28,8 @@ public:
 
     // One complete activity poll; never fails (a missing source gives an empty part).
     virtual ActivitySnapshot activity(Instant now) = 0;
+    // Whether the busiest processes are on screen: the polls then read every process.
+    virtual void setEveryProcessShown(bool shown) = 0;
     // The latest merged list of closed-session records.
     virtual std::vector<SessionRecord> records() = 0;
     // The sessions the companion plug-in announced itself in.

@@ -6,6 +6,7 @@
 
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
+#include "Model/WindowSystem.h"
 
 #include "Activity/Readings.h"
 #include "Hooks/HookLog.h"
@@ -93,10 +94,14 @@ void RefreshLoops::waitForPosted() {
 void RefreshLoops::refreshActivity(bool force) {
     if (model_.isDemo() || closed_ || (model_.isPaused() && !force) || activityInFlight_) return;
     activityInFlight_ = true;
+    // The System screen lists the busiest of all processes; otherwise only those shown need reading.
+    const bool everyProcessShown = model_.section() == AppSection::system && model_.windows != nullptr &&
+                                   model_.windows->mainWindowVisible();
     activityQueue_.run(
         &model_,
-        [monitor = services_.monitor, now = services_.now, asked = model_.selectedSession()] {
+        [monitor = services_.monitor, now = services_.now, asked = model_.selectedSession(), everyProcessShown] {
             AppModel::ActivityPoll poll;
+            monitor->setEveryProcessShown(everyProcessShown);
             poll.snapshot = monitor->activity(now());
             poll.records = monitor->records();
             poll.writers = monitor->pluginWriters();

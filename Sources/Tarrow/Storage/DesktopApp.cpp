@@ -9,9 +9,10 @@ namespace DesktopApp {
 
 bool isRunning() {
     const uid_t me = ::getuid();
-    for (const auto& process : ProcessInfo::all()) {
-        if (process.uid != me) continue;
-        auto executable = ProcessInfo::executablePath(process.pid);
+    // Only the owner and the executable count: no process's other files are read.
+    for (pid_t pid : ProcessInfo::processIds()) {
+        if (ProcessInfo::owner(pid) != me) continue;
+        auto executable = ProcessInfo::executablePath(pid);
         if (executable && Activity::isDesktopApp(*executable)) return true;
     }
     return false;

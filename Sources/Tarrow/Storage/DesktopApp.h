@@ -5,7 +5,7 @@
 namespace DesktopApp {
 
 // True when one of this user's processes runs the desktop app's executable. Reads every
-// process's executable path: call it off the GUI thread.
+// process's owner and the executable path of this user's: call it off the GUI thread.
 bool isRunning();
 
 } // namespace DesktopApp

@@ -20,7 +20,7 @@ constexpr double tableReuse = 5;
 constexpr uint64_t containerLogLimit = 2'000'000;
 constexpr double containerLogDays = 3;
 
-// The processes whose memory the screens show.
+// The processes the screens show: read on every cycle, their memory counted exactly.
 std::unordered_set<int32_t> shownProcesses(const ActivitySnapshot& snapshot) {
     std::unordered_set<int32_t> pids = snapshot.claudePIDs;
     pids.insert(snapshot.codexPIDs.begin(), snapshot.codexPIDs.end());
@@ -135,7 +135,7 @@ ActivitySnapshot Monitor::activity(Instant now) {
     addMetrics(snapshot, table, now);
     kept_.keep(snapshot.system, snapshot.metrics, now);
     timelines_.forget(live, now);
-    processSampler_.measureExactly(shownProcesses(snapshot));
+    processSampler_.setShown(shownProcesses(snapshot));
     return snapshot;
 }
 
@@ -265,6 +265,8 @@ EnvironmentScan Monitor::scanEnvironments(double statsEvery, Instant now, bool e
     environments_ = scan;
     return scan;
 }
+
+void Monitor::setEveryProcessShown(bool shown) { processSampler_.setEveryProcessShown(shown); }
 
 bool Monitor::environmentsWanted() const {
     std::lock_guard guard(lock_);

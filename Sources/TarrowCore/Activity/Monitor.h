@@ -100,6 +100,10 @@ public:
 
     // One refresh cycle. Never fails: a source that cannot be read contributes nothing.
     ActivitySnapshot activity(Instant now);
+    // Whether a list of every process's use (the busiest) is shown: the cycles then read every
+    // process, otherwise only the processes the screens show and the new ones, and every
+    // process now and then.
+    void setEveryProcessShown(bool shown);
 
     // The session records of the last cycle: past transcripts merged with the desktop app's.
     std::vector<SessionRecord> records() const;

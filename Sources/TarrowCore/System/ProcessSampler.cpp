@@ -6,36 +6,65 @@
 
 ProcessTable ProcessSampler::sample(Instant now) {
     std::lock_guard turn(sampling_);
-    std::vector<ProcessInfo::Moment> moments = system_.moments();
+    std::vector<pid_t> pids = system_.processIds();
     double sinceBoot = ProcessInfo::secondsSinceBoot();
-    std::vector<Reading> readings;
-    readings.reserve(moments.size());
-    for (const auto& moment : moments)
-        readings.push_back({moment.pid, moment.startTicks, moment.cpuSeconds, moment.sinceBoot});
-    std::vector<double> cpu = percentages(readings, sinceBoot);
-
-    std::vector<ProcessEntry> entries;
-    entries.reserve(moments.size());
     std::lock_guard guard(lock_);
     ++pass_;
-    for (size_t i = 0; i < moments.size(); ++i) {
-        const auto& moment = moments[i];
-        Lasting& facts = lasting_[moment.pid];
+    const bool everything = everyProcessShown_ || !everyProcessRead_ || !(now - *everyProcessRead_ < everyProcessEvery);
+    if (everything) everyProcessRead_ = now;
+    const std::unordered_set<int32_t> orphans = forgetEnded(pids);
+
+    // The processes of this sample in list order, each with its reading.
+    std::vector<Known*> listed;
+    std::vector<Reading> readings;
+    listed.reserve(pids.size());
+    readings.reserve(pids.size());
+    for (pid_t pid : pids) {
+        auto found = known_.find(pid);
+        bool isNew = found == known_.end();
+        if (!isNew && found->second.isKernelThread && !everything) continue;
+        bool read = everything || isNew || shown_.contains(pid) || orphans.contains(pid);
+        if (!read) {
+            const auto& moment = found->second.moment;
+            listed.push_back(&found->second);
+            readings.push_back({moment.pid, moment.startTicks, moment.cpuSeconds, moment.sinceBoot, false});
+            continue;
+        }
+        std::optional<ProcessInfo::Moment> moment = system_.moment(pid);
+        if (!moment) { // ended meanwhile
+            if (!isNew) known_.erase(found);
+            continue;
+        }
+        Known& facts = known_[pid];
+        facts.pass = pass_;
+        facts.isKernelThread = moment->isKernelThread;
+        if (moment->isKernelThread) continue;
         // A pid handed on to another process, or a process that ran another program, is read afresh.
-        if (facts.pass == 0 || facts.startTicks != moment.startTicks || facts.shortName != moment.shortName) {
-            auto read = system_.lasting(moment);
-            if (!read) { // ended meanwhile
-                lasting_.erase(moment.pid);
+        if (isNew || facts.moment.startTicks != moment->startTicks || facts.moment.shortName != moment->shortName) {
+            auto lasting = system_.lasting(*moment);
+            if (!lasting) {
+                known_.erase(pid);
                 continue;
             }
-            facts = Lasting{0, moment.startTicks, moment.shortName, static_cast<int32_t>(read->uid),
-                            printableCommand(read->command), std::nullopt, std::nullopt};
+            facts.uid = static_cast<int32_t>(lasting->uid);
+            facts.command = printableCommand(lasting->command);
+            facts.executable.reset();
+            facts.folder.reset();
         }
-        facts.pass = pass_;
+        facts.moment = std::move(*moment);
+        listed.push_back(&facts);
+        readings.push_back({facts.moment.pid, facts.moment.startTicks, facts.moment.cpuSeconds, facts.moment.sinceBoot});
+    }
+    std::vector<double> cpu = percentagesLocked(readings, sinceBoot);
+
+    std::vector<ProcessEntry> entries;
+    entries.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const Known& facts = *listed[i];
+        const auto& moment = facts.moment;
         entries.push_back({moment.pid, moment.ppid, facts.uid, cpu[i], moment.residentEstimate,
                            Instant{moment.started}, facts.command});
     }
-    std::erase_if(lasting_, [this](const auto& item) { return item.second.pass != pass_; });
 
     // The exact count where it is shown, and for the largest, which lead the memory list.
     std::vector<size_t> order(entries.size());
@@ -52,47 +81,78 @@ ProcessTable ProcessSampler::sample(Instant now) {
     return ProcessTable(now, entries);
 }
 
-void ProcessSampler::measureExactly(std::unordered_set<int32_t> pids) {
+std::unordered_set<int32_t> ProcessSampler::forgetEnded(const std::vector<pid_t>& pids) {
+    for (pid_t pid : pids)
+        if (auto found = known_.find(pid); found != known_.end()) found->second.pass = pass_;
+    std::unordered_set<int32_t> ended;
+    for (auto item = known_.begin(); item != known_.end();) {
+        if (item->second.pass == pass_) {
+            ++item;
+            continue;
+        }
+        ended.insert(item->first);
+        item = known_.erase(item);
+    }
+    // A process whose parent ended was handed to init or to a subreaper.
+    std::unordered_set<int32_t> orphans;
+    if (!ended.empty())
+        for (const auto& [pid, facts] : known_)
+            if (ended.contains(facts.moment.ppid)) orphans.insert(pid);
+    return orphans;
+}
+
+void ProcessSampler::setShown(std::unordered_set<int32_t> pids) {
     std::lock_guard guard(lock_);
     shown_ = std::move(pids);
 }
 
+void ProcessSampler::setEveryProcessShown(bool shown) {
+    std::lock_guard guard(lock_);
+    everyProcessShown_ = shown;
+}
+
 std::optional<std::string> ProcessSampler::link(int32_t pid,
-                                                std::optional<std::optional<std::string>> Lasting::* field,
+                                                std::optional<std::optional<std::string>> Known::* field,
                                                 const std::function<std::optional<std::string>(pid_t)>& read) {
     {
         std::lock_guard guard(lock_);
-        auto found = lasting_.find(pid);
-        if (found == lasting_.end()) return read(pid);
+        auto found = known_.find(pid);
+        if (found == known_.end() || found->second.isKernelThread) return read(pid);
         if (auto& known = found->second.*field) return *known;
     }
     // Read outside the lock; a sample meanwhile may have dropped the process.
     std::optional<std::string> value = read(pid);
     std::lock_guard guard(lock_);
-    if (auto found = lasting_.find(pid); found != lasting_.end()) found->second.*field = value;
+    if (auto found = known_.find(pid); found != known_.end()) found->second.*field = value;
     return value;
 }
 
 std::optional<std::string> ProcessSampler::executablePath(int32_t pid) {
-    return link(pid, &Lasting::executable, system_.executablePath);
+    return link(pid, &Known::executable, system_.executablePath);
 }
 
 std::optional<std::string> ProcessSampler::workingDirectory(int32_t pid) {
-    auto folder = link(pid, &Lasting::folder, system_.workingDirectory);
+    auto folder = link(pid, &Known::folder, system_.workingDirectory);
     return folder && !folder->empty() ? folder : std::nullopt;
 }
 
 std::vector<double> ProcessSampler::percentages(const std::vector<Reading>& readings, double now) {
+    std::lock_guard guard(lock_);
+    return percentagesLocked(readings, now);
+}
+
+std::vector<double> ProcessSampler::percentagesLocked(const std::vector<Reading>& readings, double now) {
     std::vector<double> result;
     result.reserve(readings.size());
-    std::lock_guard guard(lock_);
     std::unordered_map<Key, Baseline, KeyHash> kept;
     kept.reserve(readings.size());
     for (const auto& reading : readings) {
         Key key{reading.pid, reading.startTicks};
         Baseline next;
         auto known = baselines_.find(key);
-        if (known == baselines_.end()) {
+        if (known != baselines_.end() && !reading.fresh) {
+            next = known->second;
+        } else if (known == baselines_.end()) {
             double lifetime = now - reading.sinceBoot;
             double percent = lifetime > 0 ? reading.cpuSeconds / lifetime * 100.0 : 0.0;
             next = {reading.cpuSeconds, now, percent};

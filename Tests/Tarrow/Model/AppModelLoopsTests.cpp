@@ -1,4 +1,5 @@
 #include "FakeMonitor.h"
+#include "FakeWindows.h"
 
 #include "Model/StorageFeed.h"
 #include "Setup/HookInstaller.h"
@@ -133,6 +134,30 @@ TEST(AppModelLoops, AnActivityPollThatWantsEnvironmentsScansAtOnce) {
     drain(*model);
     model->refreshEnvironments(true);
     settle([&] { return rig.monitor->everythingScans == 1; });
+}
+
+TEST(AppModelLoops, PollsReadEveryProcessOnlyWhileTheSystemScreenIsShown) {
+    ModelRig rig;
+    auto model = rig.model();
+    FakeWindows windows;
+    model->windows = &windows;
+    struct Case {
+        AppSection section;
+        bool windowShown;
+        bool everyProcess;
+    };
+    for (const Case& c : {Case{AppSection::system, true, true}, Case{AppSection::system, false, false},
+                          Case{AppSection::activity, true, false}, Case{AppSection::system, true, true}}) {
+        model->setSection(c.section);
+        windows.visible = c.windowShown;
+        int calls = rig.monitor->activityCalls;
+        model->refreshActivity(true);
+        settle([&] { return rig.monitor->activityCalls == calls + 1; });
+        drain(*model);
+        EXPECT_EQ(rig.monitor->everyProcessShown, c.everyProcess)
+            << static_cast<int>(c.section) << " " << c.windowShown;
+    }
+    model->windows = nullptr;
 }
 
 TEST(AppModelLoops, PausedStopsTimerPollsButNotForcedOnes) {

@@ -2,33 +2,15 @@
 // side panel lands, opening the settings sheet, and the autostart entry.
 
 #include "FakeMonitor.h"
+#include "FakeWindows.h"
 
 #include "Setup/Autostart.h"
-#include "Model/WindowSystem.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct FakeWindows : WindowSystem {
-    bool visible = false;
-    TaskbarPresence current = TaskbarPresence::regular;
-    int activations = 0, raises = 0;
-    std::vector<AppAppearance> appearances;
-    std::vector<ScreenArea> all;
-    std::optional<ScreenArea> main;
-
-    bool mainWindowVisible() const override { return visible; }
-    TaskbarPresence taskbarPresence() const override { return current; }
-    void setTaskbarPresence(TaskbarPresence presence) override { current = presence; }
-    void activate() override { ++activations; }
-    void raiseMainWindow() override { ++raises; }
-    void setAppearance(AppAppearance appearance) override { appearances.push_back(appearance); }
-    std::vector<ScreenArea> screens() const override { return all; }
-    std::optional<ScreenArea> mainScreen() const override { return main; }
-};
 
 // A screen at `left` with a panel of 30 along its top.
 ScreenArea screen(double left, double width, double height, std::optional<int64_t> number) {

@@ -58,6 +58,7 @@ public:
 
     std::atomic<int> everythingScans{0};        // scans asked to list every product
     std::atomic<bool> wantsEnvironments{false}; // what environmentsWanted() answers
+    std::atomic<bool> everyProcessShown{false}; // as the last poll was told
     std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
     std::atomic<bool> codexOn{false};
     std::atomic<bool> closed{false};
@@ -114,6 +115,7 @@ public:
     }
     bool codexRecognised() override { return true; }
     bool environmentsWanted() override { return wantsEnvironments; }
+    void setEveryProcessShown(bool shown) override { everyProcessShown = shown; }
     std::vector<ToolEvent> codexCommands() override {
         std::lock_guard guard(lock);
         return commands;

@@ -147,6 +147,7 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
         return total;
     };
     ProcessSampler sampler;
+    sampler.setShown({child.pid()}); // read on every sample, as the screens' processes are
     sampler.sample(Instant::now());
     double before = cpuSeconds();
     auto start = std::chrono::steady_clock::now();

@@ -92,7 +92,7 @@ TEST(ProcessSampler, SampleFindsThisProcess) {
     ASSERT_TRUE(::getcwd(previous, sizeof previous));
     ASSERT_EQ(::chdir(dir.path().c_str()), 0);
     ProcessSampler sampler;
-    sampler.measureExactly({::getpid()});
+    sampler.setShown({::getpid()});
     int64_t before = statmBytes("self");
     ProcessTable table = sampler.sample(Instant::now());
     int64_t after = statmBytes("self");
@@ -131,7 +131,7 @@ TEST(ProcessSampler, RealChildrenAgreeWithPs) {
     for (const Child* child : {&idle, &holding, &sleeper}) settle(child->pid());
 
     ProcessSampler sampler;
-    sampler.measureExactly({idle.pid(), holding.pid(), sleeper.pid()});
+    sampler.setShown({idle.pid(), holding.pid(), sleeper.pid()});
     ProcessTable table = sampler.sample(Instant::now());
     for (const Child* child : {&idle, &holding, &sleeper}) {
         SCOPED_TRACE(child->pid());
@@ -196,6 +196,7 @@ TEST(ProcessSampler, BusyChildShowsItsShareOfACore) {
     // What the child really used over the two samples, measured on its own CPU clock: near
     // one core on a quiet machine, less when other work competes for the processors.
     ProcessSampler sampler;
+    sampler.setShown({child.pid()});
     double wall0 = seconds(CLOCK_BOOTTIME);
     double used0 = seconds(childClock);
     sampler.sample(Instant::now());
@@ -247,11 +248,27 @@ namespace {
 // A system of made-up processes that counts what the sampler reads of each.
 struct CountingSystem {
     std::vector<ProcessInfo::Moment> moments;
+    std::vector<pid_t> kernelThreads; // listed after the processes
     std::map<std::pair<pid_t, std::string>, int> reads; // (pid, what) -> times read
 
     ProcessSampler::System system() {
         ProcessSampler::System system;
-        system.moments = [this] { return moments; };
+        system.processIds = [this] {
+            std::vector<pid_t> pids;
+            for (const auto& moment : moments) pids.push_back(moment.pid);
+            pids.insert(pids.end(), kernelThreads.begin(), kernelThreads.end());
+            return pids;
+        };
+        system.moment = [this](pid_t pid) -> std::optional<ProcessInfo::Moment> {
+            ++reads[{pid, "stat"}];
+            for (const auto& moment : moments)
+                if (moment.pid == pid) return moment;
+            if (std::find(kernelThreads.begin(), kernelThreads.end(), pid) == kernelThreads.end()) return std::nullopt;
+            ProcessInfo::Moment thread;
+            thread.pid = pid;
+            thread.isKernelThread = true;
+            return thread;
+        };
         system.lasting = [this](const ProcessInfo::Moment& moment) -> std::optional<ProcessInfo::Lasting> {
             ++reads[{moment.pid, "lasting"}];
             return ProcessInfo::Lasting{1000, moment.shortName + " --started " + std::to_string(moment.startTicks)};
@@ -276,10 +293,10 @@ struct CountingSystem {
     }
 };
 
-ProcessInfo::Moment moment(pid_t pid, uint64_t start, std::string name, int64_t estimate = 100) {
+ProcessInfo::Moment moment(pid_t pid, uint64_t start, std::string name, int64_t estimate = 100, pid_t ppid = 1) {
     ProcessInfo::Moment m;
     m.pid = pid;
-    m.ppid = 1;
+    m.ppid = ppid;
     m.startTicks = start;
     m.sinceBoot = static_cast<double>(start) / 100;
     m.started = 1.7e9 + m.sinceBoot;
@@ -294,8 +311,9 @@ TEST(ProcessSampler, ReadsWhatStaysWithAProcessOncePerPidAndStart) {
     CountingSystem fake;
     fake.moments = {moment(10, 500, "node"), moment(11, 600, "bash"), moment(12, 700, "sleep")};
     ProcessSampler sampler(fake.system());
+    Instant now{1000};
     for (int cycle = 0; cycle < 3; ++cycle) {
-        ProcessTable table = sampler.sample(Instant::now());
+        ProcessTable table = sampler.sample(now + 2 * cycle);
         ASSERT_EQ(table.byPID.size(), 3u);
         EXPECT_EQ(table.byPID.at(10).command, "node --started 500");
         EXPECT_EQ(table.byPID.at(10).uid, 1000);
@@ -310,9 +328,10 @@ TEST(ProcessSampler, ReadsWhatStaysWithAProcessOncePerPidAndStart) {
     EXPECT_EQ(fake.count(12, "cwd"), 1);
 
     // Pid 10 handed on to a process with a later start; pid 11 ran another program (its short
-    // name changed); pid 12 unchanged.
+    // name changed); pid 12 unchanged. Seen at the next reading of every process.
     fake.moments = {moment(10, 900, "python3"), moment(11, 600, "git"), moment(12, 700, "sleep")};
-    ProcessTable table = sampler.sample(Instant::now());
+    now = now + ProcessSampler::everyProcessEvery;
+    ProcessTable table = sampler.sample(now);
     EXPECT_EQ(table.byPID.at(10).command, "python3 --started 900");
     EXPECT_EQ(table.byPID.at(11).command, "git --started 600");
     EXPECT_EQ(sampler.executablePath(10), "/usr/bin/exe-of-10");
@@ -329,9 +348,9 @@ TEST(ProcessSampler, ReadsWhatStaysWithAProcessOncePerPidAndStart) {
     // A process that ended and whose pid came back with the same start is not assumed to be
     // the same: the gap dropped what was known.
     fake.moments = {moment(12, 700, "sleep")};
-    sampler.sample(Instant::now());
+    sampler.sample(now + 2);
     fake.moments = {moment(10, 900, "python3"), moment(12, 700, "sleep")};
-    sampler.sample(Instant::now());
+    sampler.sample(now + 4);
     EXPECT_EQ(fake.count(10, "lasting"), 3);
 }
 
@@ -345,10 +364,97 @@ TEST(ProcessSampler, CountsMemoryExactlyWhereShownAndForTheLargest) {
         bool largest = pid >= 140 - static_cast<pid_t>(ProcessSampler::exactLargest);
         EXPECT_EQ(table.byPID.at(pid).memory, largest ? 7000 + pid : pid * 10) << pid;
     }
-    sampler.measureExactly({100, 101});
+    sampler.setShown({100, 101});
     table = sampler.sample(Instant::now());
     EXPECT_EQ(table.byPID.at(100).memory, 7100);
     EXPECT_EQ(table.byPID.at(101).memory, 7101);
     EXPECT_EQ(table.byPID.at(102).memory, 1020);
     EXPECT_EQ(fake.count(102, "statm"), 0);
+}
+
+TEST(ProcessSampler, BetweenReadingsOfEveryProcessReadsOnlyNewShownAndOrphanedOnes) {
+    CountingSystem fake;
+    // A session (10) with a child (20), an idle shell (11) with a child (12), a busy stranger (13).
+    fake.moments = {moment(10, 500, "node"), moment(11, 600, "bash"), moment(12, 700, "sleep", 100, 11),
+                    moment(13, 800, "make"), moment(20, 900, "git", 100, 10)};
+    fake.kernelThreads = {2};
+    ProcessSampler sampler(fake.system());
+    const Instant start{5000};
+    sampler.sample(start); // the first sample reads every process
+    for (pid_t pid : {2, 10, 11, 12, 13, 20}) EXPECT_EQ(fake.count(pid, "stat"), 1) << pid;
+    sampler.setShown({10, 20});
+    ProcessTable before = sampler.sample(start + 2);
+    const double strangerCpu = before.byPID.at(13).cpu;
+
+    // A child of the session starts; the shell ends and its child is handed to init; the
+    // stranger uses much more CPU meanwhile.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // past the shortest interval of a CPU figure
+    fake.moments = {moment(10, 500, "node"), moment(12, 700, "sleep", 100, 1), moment(13, 800, "make"),
+                    moment(20, 900, "git", 100, 10), moment(21, 950, "npm", 100, 10)};
+    fake.moments[2].cpuSeconds = 1000;
+    ProcessTable table = sampler.sample(start + 4);
+
+    EXPECT_EQ(table.descendants(10).size(), 2u); // the new child is in its session's tree at once
+    EXPECT_TRUE(table.byPID.contains(21));
+    EXPECT_FALSE(table.byPID.contains(11));
+    EXPECT_EQ(table.byPID.at(12).ppid, 1); // re-read: its parent ended
+    EXPECT_EQ(table.byPID.at(13).cpu, strangerCpu); // not read: its last figure stands
+    EXPECT_FALSE(table.byPID.contains(2));
+    EXPECT_EQ(fake.count(10, "stat"), 3); // shown: read every time
+    EXPECT_EQ(fake.count(20, "stat"), 3);
+    EXPECT_EQ(fake.count(21, "stat"), 1);
+    EXPECT_EQ(fake.count(12, "stat"), 2);
+    EXPECT_EQ(fake.count(13, "stat"), 1);
+    EXPECT_EQ(fake.count(2, "stat"), 1); // a kernel thread is known by its pid
+
+    // Every process is read again once the interval has passed since the last such reading.
+    sampler.sample(start + ProcessSampler::everyProcessEvery - 1);
+    EXPECT_EQ(fake.count(13, "stat"), 1);
+    table = sampler.sample(start + ProcessSampler::everyProcessEvery);
+    EXPECT_EQ(fake.count(13, "stat"), 2);
+    EXPECT_EQ(fake.count(2, "stat"), 2);
+    EXPECT_GT(table.byPID.at(13).cpu, strangerCpu);
+    sampler.sample(start + ProcessSampler::everyProcessEvery + 2);
+    EXPECT_EQ(fake.count(13, "stat"), 2);
+
+    // While every process is shown, every sample reads every process.
+    sampler.setEveryProcessShown(true);
+    sampler.sample(start + ProcessSampler::everyProcessEvery + 4);
+    sampler.sample(start + ProcessSampler::everyProcessEvery + 6);
+    EXPECT_EQ(fake.count(13, "stat"), 4);
+    EXPECT_EQ(fake.count(2, "stat"), 4);
+}
+
+TEST(ProcessSampler, NewAndOrphanedRealProcessesAreSeenBetweenReadingsOfEvery) {
+    TempDir dir;
+    // A shell that starts a sleeper in the background, says its pid, then waits to be ended.
+    Child shell({"sh", "-c", "sleep 60 & echo $! > " + dir / "sleeper" + "; wait"});
+    ASSERT_GT(shell.pid(), 0);
+    ASSERT_TRUE(appears(dir / "sleeper"));
+    std::ifstream said(dir / "sleeper");
+    pid_t sleeper = 0;
+    said >> sleeper;
+    ASSERT_GT(sleeper, 0);
+
+    ProcessSampler sampler;
+    const Instant start = Instant::now();
+    ProcessTable first = sampler.sample(start);
+    ASSERT_TRUE(first.byPID.contains(sleeper));
+    EXPECT_EQ(first.byPID.at(sleeper).ppid, shell.pid());
+
+    // A new child of this process, and the shell ends: its sleeper gets another parent.
+    Child child({"sleep", "60"}, "/bin/sleep");
+    ASSERT_GT(child.pid(), 0);
+    ASSERT_EQ(::kill(shell.pid(), SIGKILL), 0);
+    ASSERT_EQ(::waitpid(shell.pid(), nullptr, 0), shell.pid());
+    ProcessTable second = sampler.sample(start + 2);
+    ASSERT_TRUE(second.byPID.contains(child.pid()));
+    EXPECT_EQ(second.byPID.at(child.pid()).ppid, ::getpid());
+    EXPECT_FALSE(second.byPID.contains(shell.pid()));
+    ASSERT_TRUE(second.byPID.contains(sleeper));
+    auto ps = fromPs(sleeper);
+    ASSERT_TRUE(ps);
+    EXPECT_EQ(second.byPID.at(sleeper).ppid, ps->ppid);
+    EXPECT_NE(second.byPID.at(sleeper).ppid, shell.pid());
+    ::kill(sleeper, SIGKILL);
 }
