@@ -4,7 +4,9 @@
 // manager is reached through it.
 
 class AppModel;
+class CheckSheet;
 class OverviewView;
+class ProjectsView;
 class ScanningView;
 class StorageListView;
 class StorageModel;
@@ -13,3 +15,6 @@ class QWidget;
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
+ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+// The sheet of the storage model's check request.
+CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);
