@@ -1,6 +1,8 @@
 #include "Screens/Storage/StorageScreens.h"
 
 #include "Screens/Storage/CheckSheet.h"
+#include "Screens/Storage/CleanupSheet.h"
+#include "Screens/Storage/HistoryView.h"
 #include "Screens/Storage/ItemChecks.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ProjectsView.h"
@@ -11,6 +13,8 @@
 
 #include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
+
+#include "ZovazozErar/Remover.h"
 
 namespace {
 
@@ -189,5 +193,44 @@ CheckSheet* checkSheet(StorageModel& storage, QWidget* parent) {
     follow(storage, sheet, {&StorageModel::scanChanged}, [&storage, sheet, ids] {
         sheet->setItems(CheckSheetViewModel::items(ids, storage.scan()));
     });
+    return sheet;
+}
+
+HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    HistoryView::Actions actions;
+    actions.undo = [&storage](const QString& id) {
+        for (const ZovazozErar::CleanupRecord& record : storage.history())
+            if (record.id == id.toStdString()) return storage.undo(record);
+    };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new HistoryView(std::move(actions), parent);
+    followHeader(storage, view);
+    // The Trash counts are read on every draw; an undo's end redraws even when no record changed.
+    follow(storage, view,
+           {&StorageModel::historyChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::isCleaningChanged, &StorageModel::scanChanged},
+           [&app, &storage, view] {
+               view->apply(HistoryViewModel::build(storage.shownHistory(), app.now(),
+                                                   [](const ZovazozErar::CleanupRecord& record) {
+                                                       return ZovazozErar::Remover::stillInTrash(record.moved);
+                                                   }));
+           });
+    return view;
+}
+
+CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent) {
+    CleanupSheet::Actions actions;
+    actions.plan = [&storage](const CleanupRequest& request) { return storage.plan(request); };
+    actions.perform = [&storage](const CleanupRequest& request, ZovazozErar::RemovalAction action,
+                                 const std::string& fingerprint) { storage.perform(request, action, fingerprint); };
+    actions.replace = [&storage](const CleanupRequest& request) { storage.setCleanup(request); };
+    actions.agents = [&storage] { return storage.agents(); };
+    actions.isCleaning = [&storage] { return storage.isCleaning(); };
+    const CleanupRequest request = storage.cleanup().value_or(CleanupRequest{});
+    auto* sheet = new CleanupSheet(request, storage.defaultAction(), std::move(actions), parent);
+    follow(storage, sheet,
+           {&StorageModel::scanChanged, &StorageModel::isCleaningChanged, &StorageModel::assistantFilterChanged,
+            &StorageModel::codexEnabledChanged},
+           [sheet] { sheet->refresh(); });
     return sheet;
 }

@@ -5,6 +5,8 @@
 
 class AppModel;
 class CheckSheet;
+class CleanupSheet;
+class HistoryView;
 class OverviewView;
 class ProjectsView;
 class ScanningView;
@@ -16,5 +18,7 @@ OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* pare
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
 ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
-// The sheet of the storage model's check request.
+HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+// The sheets of the storage model's check and clean-up requests.
 CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);
+CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent = nullptr);
