@@ -134,11 +134,13 @@ void ItemPill::fill(QWidget* popup) {
     column->addLayout(buttons);
 }
 
+void fillLevelHelp(QWidget* popup) {
+    auto* column = new QVBoxLayout(popup);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new LevelHelp(popup));
+}
+
 LevelInfoPill::LevelInfoPill(Level level, QWidget* parent)
-    : LevelPill(level, parent), popover_(this, 380, [](QWidget* popup) {
-          auto* column = new QVBoxLayout(popup);
-          column->setContentsMargins(0, 0, 0, 0);
-          column->addWidget(new LevelHelp(popup));
-      }) {
+    : LevelPill(level, parent), popover_(this, 380, fillLevelHelp) {
     setToolTip(ItemPillViewModel::levelTooltip(level));
 }

@@ -78,6 +78,9 @@ private:
     PillPopover popover_;
 };
 
+// The level help as a popover's content.
+void fillLevelHelp(QWidget* popup);
+
 class LevelInfoPill : public LevelPill {
 public:
     explicit LevelInfoPill(ZovazozErar::Level level, QWidget* parent = nullptr);

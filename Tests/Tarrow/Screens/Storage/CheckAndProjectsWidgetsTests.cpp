@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -154,6 +155,22 @@ TEST(ItemPill, AReportKeptFromAClosedPopoverShowsAtTheNextOpening) {
     full->click();
     EXPECT_EQ(fullChecks, 1);
     EXPECT_FALSE(itemPill.shown());
+}
+
+TEST(LevelInfoPill, ExplainsTheLevelsInAPopoverOfItsOwn) {
+    LevelInfoPill pill(Level::keep);
+    pill.show();
+    EXPECT_EQ(pill.toolTip(), "What Keep means");
+    pill.toggle();
+    ASSERT_TRUE(pill.shown());
+    QWidget* popup = pill.findChild<QFrame*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->width(), 380);
+    const QList<QWidget*> parts = popup->findChildren<QWidget*>();
+    EXPECT_EQ(std::count_if(parts.begin(), parts.end(), [](QWidget* w) { return dynamic_cast<LevelHelp*>(w); }), 1);
+    EXPECT_TRUE(popup->findChildren<QPushButton*>().isEmpty());
+    pill.toggle();
+    EXPECT_FALSE(pill.shown());
 }
 
 TEST(ProjectRowView, TheCountdownTicksOnceASecondOnlyWhileAMarkRuns) {
