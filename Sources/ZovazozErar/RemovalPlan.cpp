@@ -46,6 +46,32 @@ RemovalPlan RemovalPlan::make(const Scan& scan, const std::set<std::string>& ite
     return plan;
 }
 
+std::string RemovalPlan::fingerprint() const {
+    // Each text goes in with its length, so no path can pass for two or for part of another.
+    std::string out;
+    const auto put = [&out](char tag, std::string_view text) {
+        out += tag;
+        out += std::to_string(text.size());
+        out += ':';
+        out += text;
+    };
+    const auto number = [&put](char tag, int64_t value) { put(tag, std::to_string(value)); };
+    for (const auto& path : paths) put('p', path);
+    for (const auto& item : items) {
+        put('i', item.id);
+        number('b', item.bytes);
+        for (const auto& path : item.paths) put('p', path);
+    }
+    for (const auto& file : files) {
+        put('f', file.path);
+        number('b', file.bytes);
+    }
+    for (const auto& file : openFiles) put('o', file.path);
+    number('t', bytes);
+    number('s', skipped);
+    return out;
+}
+
 std::vector<std::string> RemovalPlan::outermost(const std::vector<std::string>& paths) {
     std::unordered_set<std::string> all(paths.begin(), paths.end());
     std::unordered_set<std::string> taken;

@@ -29,6 +29,10 @@ struct RemovalPlan {
 
     int64_t count() const { return static_cast<int64_t>(items.size() + files.size()); }
 
+    // Every path and size the plan stands for, as one text: two plans with the same text remove
+    // the same things. A clean-up confirmed for one plan runs only while the plan is still that.
+    std::string fingerprint() const;
+
     // The paths without duplicates and without any path whose ancestor is also listed.
     static std::vector<std::string> outermost(const std::vector<std::string>& paths);
 

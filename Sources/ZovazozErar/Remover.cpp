@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <set>
 
 namespace ZovazozErar::Remover {
@@ -42,6 +43,24 @@ std::vector<std::string> usableRoots(const std::vector<std::string>& given) {
         if (real != root && Paths::isUsableRoot(real)) roots.push_back(real);
     }
     return roots;
+}
+
+// The space a path's regular files take on disk (allocated blocks, as a scan counts them),
+// links never followed; what cannot be read counts nothing.
+int64_t allocatedBytes(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    if (S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode)) return 0;
+    int64_t total = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<int64_t>(st.st_blocks) * 512;
+    }
+    return total;
 }
 
 bool isPlainName(const std::string& name) { return name != "/" && name != "." && name != ".."; }
@@ -90,6 +109,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             continue;
         }
         Removal::Folder folder(realParent);
+        const int64_t size = allocatedBytes(realPath);
         int error = 0;
         if (!folder.isOpen()) {
             error = folder.error();
@@ -102,8 +122,12 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         }
         // Gone only when the removal said so or the held parent no longer lists the name: a
         // parent that could not be held proves nothing, it may have been swapped for a link.
-        if (error == 0 || Removal::isMissing(folder, name)) result.removed.push_back(path);
-        else result.failed.push_back(path);
+        if (error == 0 || Removal::isMissing(folder, name)) {
+            result.removed.push_back(path);
+            result.bytes += size;
+        } else {
+            result.failed.push_back(path);
+        }
     }
     return result;
 }

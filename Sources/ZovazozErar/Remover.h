@@ -19,6 +19,7 @@ struct Result {
     std::vector<std::string> failed;         // still there after a failed attempt
     std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
     std::vector<CleanupRecord::Moved> moved; // where the Trash put each trashed path
+    int64_t bytes = 0;                       // what the removed paths took on disk, measured just before
 };
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`

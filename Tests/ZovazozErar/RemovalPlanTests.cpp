@@ -154,3 +154,27 @@ TEST(CleanupRecordJson, NamesThatAreNotUtf8KeepTheirBytesAndOldRecordsStillLoad)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->moved, (std::vector<CleanupRecord::Moved>{{"/r/a\xEF\xBF\xBD%41", "/t/files/a\xEF\xBF\xBD%41"}}));
 }
+
+TEST(RemovalPlanFingerprint, ChangesWithEveryPathAndSize) {
+    Scan scan;
+    scan.roots = {"/r"};
+    scan.items = {item("a", Level::safe, {"/r/a"}, 10), item("b", Level::review, {"/r/b", "/r/c"}, 20)};
+    scan.files = {file("/r/f.png", Level::safe, 5)};
+    const auto fingerprint = [](const Scan& s) { return RemovalPlan::make(s, {"a", "b"}, {"/r/f.png"}, true).fingerprint(); };
+    const std::string base = fingerprint(scan);
+    EXPECT_EQ(fingerprint(scan), base);
+
+    Scan bigger = scan;
+    bigger.items[0].bytes = 11;
+    Scan morePaths = scan;
+    morePaths.items[1].paths.push_back("/r/d");
+    Scan otherFile = scan;
+    otherFile.files[0].bytes = 6;
+    Scan inUse = scan;
+    inUse.files[0].level = Level::inUse; // now an open session's file
+    // A path that could pass for two when texts are simply run together.
+    Scan joined = scan;
+    joined.items[1].paths = {"/r/b/r/c"};
+    for (const Scan* changed : {&bigger, &morePaths, &otherFile, &inUse, &joined})
+        EXPECT_NE(fingerprint(*changed), base);
+}

@@ -10,7 +10,11 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Screens/Settings/SetupSheetView.h"
+#include "Screens/Storage/CheckSheet.h"
+#include "Screens/Storage/CleanupSheet.h"
+#include "Screens/Storage/HistoryView.h"
 #include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ProjectsView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 #include "Screens/Storage/StorageScreens.h"
@@ -92,6 +96,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
     screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageProjects, [this] { return projectsScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(model_, storage_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
@@ -249,6 +255,8 @@ void AppController::showMainWindow() {
     connect(window, &QObject::destroyed, this, [this] { model_.applyTaskbarPresence(); });
 
     sheets_ = new SheetPresenter(window);
+    sheets_->add(Sheet::check, [this](QWidget* parent) { return checkSheet(storage_, parent); });
+    sheets_->add(Sheet::cleanup, [this](QWidget* parent) { return cleanupSheet(storage_, parent); });
     sheets_->add(Sheet::setup, [this](QWidget* parent) { return new SetupSheetView(model_, parent); });
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
         const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(CodexPaths::standard().home),

@@ -7,9 +7,11 @@
 
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/LiveSessions.h"
+#include "ZovazozErar/Paths.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace ZovazozErar;
 
@@ -22,9 +24,14 @@ std::optional<RemovalPlan> StorageModel::plan(const CleanupRequest& request) con
     return RemovalPlan::make(*scan_, request.itemIDs, request.filePaths, !request.filePaths.empty());
 }
 
-void StorageModel::perform(const CleanupRequest& request, RemovalAction action) {
+void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
     auto planned = plan(request);
     if (!planned || isCleaning_) return;
+    if (planned->fingerprint() != acknowledged) {
+        setLastMessage("Nothing was removed: what this clean-up would remove changed since you looked. Check the "
+                       "list again.");
+        return;
+    }
     setIsCleaning(true);
 
     const bool codex = codexEnabled_;
@@ -48,22 +55,29 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action) 
 
 void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPlan& plan, RemovalAction action,
                                  const Remover::Result& result) {
-    const double share =
-        plan.paths.empty() ? 0.0 : static_cast<double>(result.removed.size()) / static_cast<double>(plan.paths.size());
+    // The record tells what really went: the entries with a path removed, and the space their
+    // removed paths took on disk.
+    const auto went = [&result](const std::string& path) {
+        return std::any_of(result.removed.begin(), result.removed.end(),
+                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
+    };
     CleanupRecord record{.id = CleanupRecord::newId(),
                          .date = Instant{std::floor(services_.now().seconds)},
                          .action = action,
-                         .items = plan.count(),
-                         .bytes = static_cast<int64_t>(static_cast<double>(plan.bytes) * share),
+                         .bytes = result.bytes,
                          .failed = static_cast<int64_t>(result.failed.size()),
                          .skipped = plan.skipped + static_cast<int64_t>(result.held.size()),
                          .moved = result.moved};
     int64_t codexItems = 0;
     for (const auto& item : plan.items) {
+        if (!std::any_of(item.paths.begin(), item.paths.end(), went)) continue;
+        ++record.items;
         record.titles.push_back(item.title);
         if (item.group == Group::codex) ++codexItems;
     }
     for (const auto& file : plan.files) {
+        if (!went(file.path)) continue;
+        ++record.items;
         record.titles.push_back(file.name);
         if (file.isCodex) ++codexItems;
     }
@@ -96,19 +110,40 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
 }
 
 void StorageModel::undo(const CleanupRecord& record) {
-    // Back only inside the folders a clean-up may touch: the standard ones and, once a scan
-    // has run, its project folders too.
-    std::vector<std::string> roots = services_.locations(codexEnabled_).roots();
-    if (scan_) roots.insert(roots.end(), scan_->roots.begin(), scan_->roots.end());
-    const int count = Remover::restore(record.moved, roots);
-    auto found =
-        std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == record.id; });
-    if (found != history_.end()) {
+    if (isCleaning_) {
+        setLastMessage("Wait for the clean-up to finish, then undo it.");
+        return;
+    }
+    setIsCleaning(true);
+    const bool codex = codexEnabled_;
+    const Services services = services_;
+    const std::vector<std::string> scanRoots = scan_ ? scan_->roots : std::vector<std::string>{};
+    cleanups_.run(
+        this,
+        [=, moved = record.moved] {
+            // Back only inside the folders a clean-up may touch: the standard ones and, once a
+            // scan has run, its project folders too.
+            std::vector<std::string> roots = services.locations(codex).roots();
+            roots.insert(roots.end(), scanRoots.begin(), scanRoots.end());
+            const int putBack = Remover::restore(moved, roots);
+            return std::pair(putBack, Remover::stillInTrash(moved));
+        },
+        [id = record.id](StorageModel& model, std::pair<int, int> outcome) {
+            model.finishUndo(id, outcome.first, outcome.second);
+        });
+}
+
+void StorageModel::finishUndo(const std::string& id, int putBack, int stillInTrash) {
+    setIsCleaning(false);
+    // Put back only when something came back and nothing is left behind: while copies remain
+    // in the Trash the history keeps offering them.
+    auto found = std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == id; });
+    if (found != history_.end() && !found->restored && putBack > 0 && stillInTrash == 0) {
         found->restored = true;
         emit historyChanged();
         saveHistory();
     }
-    setLastMessage("Put back " + Format::count(count, "item"));
+    setLastMessage("Put back " + Format::count(putBack, "item"));
     scanNow();
 }
 

@@ -166,9 +166,13 @@ public:
     void requestCleanup(std::set<std::string> items, std::set<std::string> files);
     // What the request would remove from the current scan; none without a scan.
     std::optional<ZovazozErar::RemovalPlan> plan(const CleanupRequest& request) const;
-    // Starts the clean-up unless one runs or there is no scan.
-    void perform(const CleanupRequest& request, ZovazozErar::RemovalAction action);
-    // Puts the record's trashed entries back, only inside the clean-up roots, and marks it restored.
+    // Starts the clean-up unless one runs or there is no scan. `acknowledged` is the fingerprint
+    // of the plan the user confirmed: when the plan of the scan of this moment differs (a rescan
+    // came in between), nothing is removed and the message says so.
+    void perform(const CleanupRequest& request, ZovazozErar::RemovalAction action, const std::string& acknowledged);
+    // Puts the record's trashed entries back in the background, only inside the clean-up roots,
+    // and marks it restored once nothing of it is left in the Trash. Refused while a clean-up or
+    // another undo runs (`isCleaning`).
     void undo(const ZovazozErar::CleanupRecord& record);
     // The history records of the assistant filter.
     std::vector<ZovazozErar::CleanupRecord> shownHistory() const;
@@ -247,6 +251,7 @@ private:
     void post(const std::string& title, const std::string& body);
     void finishCleanup(const CleanupRequest& request, const ZovazozErar::RemovalPlan& plan,
                        ZovazozErar::RemovalAction action, const ZovazozErar::Remover::Result& result);
+    void finishUndo(const std::string& id, int putBack, int stillInTrash);
     void saveHistory();
     void setNotInUseUntil(std::map<std::string, Instant> value);
     void setIsScanning(bool value);

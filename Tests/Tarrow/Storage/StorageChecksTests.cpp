@@ -162,7 +162,7 @@ TEST_F(StorageMarks, AFileCleanUpMayTakeAFileAnOpenSessionHolds) {
     auto plan = model->plan(*model->cleanup());
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->files.size(), 1u) << "open files are allowed when files are named";
-    model->perform(*model->cleanup(), RemovalAction::trash);
+    confirm(*model, *model->cleanup(), RemovalAction::trash);
     settle(*model);
     EXPECT_FALSE(Files::exists(picture));
     EXPECT_EQ(model->history().at(0).items, 1);

@@ -5,8 +5,11 @@
 #include "Storage/CleanupHistory.h"
 
 #include "ZovazozErar/Format.h"
+#include "ZovazozErar/Remover.h"
 
 #include <QSignalSpy>
+
+#include <sys/stat.h>
 
 using namespace ZovazozErar;
 
@@ -47,7 +50,7 @@ TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
     EXPECT_EQ(model->plan(request)->paths.size(), 2u);
 
     QSignalSpy history(model.get(), &StorageModel::historyChanged);
-    model->perform(request, RemovalAction::trash);
+    confirm(*model, request, RemovalAction::trash);
     EXPECT_TRUE(model->isCleaning());
     settle(*model);
     EXPECT_FALSE(Files::exists(a));
@@ -77,7 +80,7 @@ TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
     EXPECT_EQ(CleanupHistory::load(historyFile), model->history());
     EXPECT_FALSE(item(*model, "file-history:closed")) << "the clean-up rescans";
 
-    model->undo(done);
+    undone(*model, done);
     EXPECT_EQ(Files::read(a), "first edit");
     EXPECT_EQ(Files::read(b), "second edit");
     EXPECT_TRUE(model->history()[0].restored);
@@ -87,7 +90,7 @@ TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
     settle(*model);
     EXPECT_TRUE(item(*model, "file-history:closed"));
 
-    model->undo(done);
+    undone(*model, done);
     EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item")) << "nothing left in the Trash";
     EXPECT_TRUE(model->history()[0].restored);
     settle(*model);
@@ -98,7 +101,7 @@ TEST_F(StorageCleanup, PermanentDeletionCannotBeUndone) {
     auto model = make();
     scanned(*model);
     const int64_t bytes = item(*model, "file-history:closed")->bytes;
-    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::permanent);
     settle(*model);
     EXPECT_FALSE(Files::exists(a));
     const CleanupRecord done = model->history().at(0);
@@ -108,9 +111,9 @@ TEST_F(StorageCleanup, PermanentDeletionCannotBeUndone) {
     EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(bytes));
     EXPECT_EQ(posts.back(), std::pair(head, Format::bytes(bytes)));
 
-    model->undo(done);
+    undone(*model, done);
     EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item"));
-    EXPECT_TRUE(model->history().at(0).restored);
+    EXPECT_FALSE(model->history().at(0).restored) << "nothing came back";
     settle(*model);
 }
 
@@ -121,7 +124,7 @@ TEST_F(StorageCleanup, ASessionOpenedSinceTheScanKeepsItsPathAndHalvesTheBytes) 
     scanned(*model);
     const int64_t planned = model->plan({"r0", {"file-history:closed"}, {}})->bytes;
     file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s2"})");
-    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
     settle(*model);
     EXPECT_FALSE(Files::exists(closed));
     EXPECT_TRUE(Files::exists(reopened)) << "held back: its session is open now";
@@ -140,7 +143,7 @@ TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
     auto model = make();
     scanned(*model);
     ASSERT_TRUE(item(*model, "setup"));
-    model->perform({"r1", {"setup", "not-in-this-scan"}, {}}, RemovalAction::trash);
+    confirm(*model, {"r1", {"setup", "not-in-this-scan"}, {}}, RemovalAction::trash);
     settle(*model);
     const CleanupRecord done = model->history().at(0);
     EXPECT_EQ(done.items, 0);
@@ -155,16 +158,16 @@ TEST_F(StorageCleanup, NothingHappensWithoutAScanOrWhileACleanUpRuns) {
     std::string a = file(".claude/file-history/s1/a.txt", "edit");
     auto model = make();
     EXPECT_FALSE(model->plan({"r0", {"file-history:closed"}, {}}));
-    model->perform({"r0", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    confirm(*model, {"r0", {"file-history:closed"}, {}}, RemovalAction::permanent);
     EXPECT_FALSE(model->isCleaning());
     EXPECT_TRUE(Files::exists(a));
 
     scanned(*model);
     hold = true;
     const int before = started.load();
-    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, 10'000));
-    model->perform({"r2", {"file-history:closed"}, {}}, RemovalAction::permanent);
+    confirm(*model, {"r2", {"file-history:closed"}, {}}, RemovalAction::permanent);
     hold = false;
     settle(*model);
     EXPECT_EQ(model->history().size(), 1u);
@@ -180,7 +183,7 @@ TEST_F(StorageCleanup, AFileCleanUpRemovesTheFileAndItsSelection) {
     auto plan = model->plan(*model->cleanup());
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->files.size(), 1u);
-    model->perform(*model->cleanup(), RemovalAction::trash);
+    confirm(*model, *model->cleanup(), RemovalAction::trash);
     settle(*model);
     EXPECT_FALSE(Files::exists(shot));
     EXPECT_EQ(model->history().at(0).titles, std::vector<std::string>{"shot.png"});
@@ -195,7 +198,7 @@ TEST_F(StorageHistory, TheHistoryKeepsTheNewestHundred) {
     auto model = make();
     EXPECT_EQ(model->history().size(), 101u) << "no cap on reading";
     scanned(*model);
-    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
     settle(*model);
     ASSERT_EQ(model->history().size(), 100u);
     EXPECT_NE(model->history()[0].id, "old-0");
@@ -228,7 +231,7 @@ TEST_F(StorageHistory, AFileThatDoesNotDecodeIsReadAsEmptyAndReplacedWhole) {
     file(".claude/file-history/s1/a.txt", "edit");
     auto model = make();
     scanned(*model);
-    model->perform({"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
     settle(*model);
     auto saved = CleanupHistory::load(historyFile);
     ASSERT_EQ(saved.size(), 1u);
@@ -248,4 +251,118 @@ TEST_F(StorageHistory, RecordsWithoutCodexCountsLoadAndShowUnderClaude) {
     EXPECT_EQ(ids(model->shownHistory()), (std::vector<std::string>{"mixed", "claude", "earlier"}));
     model->setAssistantFilter(AssistantFilter::codex);
     EXPECT_EQ(ids(model->shownHistory()), (std::vector<std::string>{"mixed", "codex"}));
+}
+
+TEST_F(StorageCleanup, APlanThatChangedSinceItWasSeenRemovesNothing) {
+    std::string a = file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    const CleanupRequest request{"r1", {"file-history:closed"}, {}};
+    const std::string seen = model->plan(request)->fingerprint();
+    // A rescan lands between the last look and the click: the item now holds one more folder.
+    std::string b = file(".claude/file-history/s2/b.txt", "another edit");
+    scanned(*model);
+    ASSERT_NE(model->plan(request)->fingerprint(), seen);
+    model->perform(request, RemovalAction::permanent, seen);
+    EXPECT_FALSE(model->isCleaning());
+    settle(*model);
+    EXPECT_TRUE(Files::exists(a));
+    EXPECT_TRUE(Files::exists(b));
+    EXPECT_TRUE(model->history().empty());
+    EXPECT_EQ(model->lastMessage(),
+              "Nothing was removed: what this clean-up would remove changed since you looked. Check the list again.");
+    // The same plan confirmed again goes ahead.
+    confirm(*model, request, RemovalAction::permanent);
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a));
+    EXPECT_FALSE(Files::exists(b));
+}
+
+TEST_F(StorageCleanup, TheRecordCountsWhatReallyWent) {
+    // Two sessions' snapshots of very different sizes; the small one's session opens before the
+    // clean-up, so only the large one goes. The freed size is the large one's, not half the plan.
+    std::string large = file(".claude/file-history/s1/a.txt", std::string(200'000, 'x'));
+    std::string small = file(".claude/file-history/s2/b.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    struct stat st {};
+    ASSERT_EQ(::stat(large.c_str(), &st), 0);
+    const int64_t largeBytes = static_cast<int64_t>(st.st_blocks) * 512;
+    file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s2"})");
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    EXPECT_TRUE(Files::exists(small));
+    EXPECT_EQ(model->history().at(0).bytes, largeBytes);
+
+    // Nothing of the plan went: the head says so instead of naming the planned count.
+    std::string only = file(".claude/file-history/s3/c.txt", "edit");
+    scanned(*model);
+    file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s3"})");
+    confirm(*model, {"r2", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    EXPECT_TRUE(Files::exists(only));
+    const CleanupRecord nothing = model->history().at(0);
+    EXPECT_EQ(nothing.items, 0);
+    EXPECT_EQ(nothing.bytes, 0);
+    EXPECT_TRUE(nothing.titles.empty());
+    EXPECT_EQ(model->lastMessage(), "Moved " + Format::count(0, "item") + " to the Trash · " + Format::bytes(0));
+}
+
+TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
+    std::string a = file(".claude/file-history/s1/a.txt", "first");
+    std::string b = file(".claude/file-history/s2/b.txt", "second");
+    auto model = make();
+    scanned(*model);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    const CleanupRecord done = model->history().at(0);
+    ASSERT_EQ(done.moved.size(), 2u);
+    // Something new took the place of one folder: that entry stays in the Trash.
+    file(".claude/file-history/s2", "a file where the folder was");
+    undone(*model, done);
+    EXPECT_EQ(Files::read(a), "first");
+    EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(1, "item"));
+    EXPECT_FALSE(model->history().at(0).restored) << "one copy is still in the Trash";
+    EXPECT_EQ(Remover::stillInTrash(done.moved), 1);
+    settle(*model);
+    // Once the place is free again, the rest comes back and the record is done.
+    ASSERT_TRUE(Files::removeAll(config + "/file-history/s2"));
+    undone(*model, done);
+    EXPECT_EQ(Files::read(b), "second");
+    EXPECT_TRUE(model->history().at(0).restored);
+    settle(*model);
+}
+
+TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
+    std::string a = file(".claude/file-history/s1/a.txt", "first");
+    std::string b = file(".claude/plans/plan.md", "plan");
+    auto model = make();
+    scanned(*model);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    const CleanupRecord done = model->history().at(0);
+
+    // A clean-up that waits at its start: an undo asked for meanwhile is refused.
+    hold = true;
+    const int before = started.load();
+    model->requestCleanup({"plans"}, {});
+    confirm(*model, *model->cleanup(), RemovalAction::trash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, 10'000));
+    model->undo(done);
+    EXPECT_EQ(model->lastMessage(), "Wait for the clean-up to finish, then undo it.");
+    hold = false;
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a)) << "the refused undo put nothing back";
+
+    // The undo itself waits on its worker while the GUI thread goes on.
+    hold = true;
+    model->undo(done);
+    EXPECT_TRUE(model->isCleaning());
+    EXPECT_FALSE(Files::exists(a));
+    confirm(*model, {"r3", {"plans"}, {}}, RemovalAction::trash);
+    EXPECT_EQ(model->history().size(), 2u) << "no clean-up starts while an undo runs";
+    hold = false;
+    settle(*model);
+    EXPECT_EQ(Files::read(a), "first");
+    EXPECT_TRUE(model->history().at(1).restored);
 }

@@ -69,6 +69,16 @@ protected:
     static void settle(StorageModel& model) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isScanning() && !model.isCleaning(); }, 60'000));
     }
+    // Confirms a clean-up as the sheet does: with the fingerprint of the plan the user saw.
+    static void confirm(StorageModel& model, const CleanupRequest& request, ZovazozErar::RemovalAction action) {
+        const auto seen = model.plan(request);
+        model.perform(request, action, seen ? seen->fingerprint() : std::string());
+    }
+    // Undoes a clean-up and waits until it has run.
+    static void undone(StorageModel& model, const ZovazozErar::CleanupRecord& record) {
+        model.undo(record);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isCleaning(); }, 60'000));
+    }
     static void scanned(StorageModel& model) {
         model.scanNow();
         settle(model);

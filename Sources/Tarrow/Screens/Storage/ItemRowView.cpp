@@ -7,6 +7,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Screens/Storage/ItemPill.h"
 #include "Screens/Storage/SizeAndLevel.h"
 
 #include <QBoxLayout>
@@ -76,6 +77,20 @@ ItemRowView::ItemRowView(Actions actions, QWidget* parent) : QWidget(parent), ac
     const SizeAndLevel ending = addSizeAndLevel(row, this, sizeWidth, pillWidth);
     size_ = ending.size;
     pill_ = ending.pill;
+    ItemPill::Actions pillActions;
+    pillActions.check = [this](QObject* receiver, std::function<void(ZovazozErar::CheckReport)> done) {
+        if (actions_.checkItem) actions_.checkItem(receiver, vm_.id.toStdString(), std::move(done));
+    };
+    pillActions.openFullCheck = [this] {
+        if (actions_.check) actions_.check(vm_.id.toStdString());
+    };
+    pillActions.showInFiles = [this] {
+        if (actions_.showFiles) actions_.showFiles(vm_.paths);
+    };
+    pillActions.showInFileManager = [this] {
+        if (actions_.reveal && vm_.revealPath) actions_.reveal(*vm_.revealPath);
+    };
+    itemPill_ = new ItemPill(pill_, std::move(pillActions));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -98,6 +113,7 @@ void ItemRowView::apply(const ItemRowViewModel& vm) {
     if (vm.gaugeLargest) gauge_->setParts(levelGaugeParts({{vm.level, vm.bytes}}), *vm.gaugeLargest);
     size_->setText(vm.size);
     pill_->setLevel(vm.level);
+    itemPill_->setItem(vm.title, vm.level, vm.menuShowsFiles, vm.revealPath.has_value());
 }
 
 void ItemRowView::paintLock() {

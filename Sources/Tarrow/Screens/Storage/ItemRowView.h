@@ -5,6 +5,8 @@
 
 #include "Screens/Storage/ItemRowViewModel.h"
 
+#include "ZovazozErar/Checker.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -12,6 +14,7 @@
 #include <vector>
 
 class AssistantBadge;
+class ItemPill;
 class FittedText;
 class LevelGauge;
 class LevelPill;
@@ -28,6 +31,10 @@ public:
         std::function<void(const std::string& id)> check;
         std::function<void(const std::vector<std::string>& paths)> showFiles;
         std::function<void(const std::string& path)> reveal;
+        // The check the level pill's popover shows; the report comes back to `receiver`.
+        std::function<void(QObject* receiver, const std::string& id,
+                           std::function<void(ZovazozErar::CheckReport)> done)>
+            checkItem;
     };
 
     explicit ItemRowView(Actions actions, QWidget* parent = nullptr);
@@ -37,6 +44,7 @@ public:
     // For tests: the row's parts and its context menu as it would open now.
     QCheckBox* checkBox() const { return check_; }
     QPushButton* nextButton() const { return next_; }
+    ItemPill* levelPill() const { return itemPill_; }
     QMenu* contextMenu();
 
 protected:
@@ -58,5 +66,6 @@ private:
     LevelGauge* gauge_;
     QLabel* size_;
     LevelPill* pill_;
+    ItemPill* itemPill_;
     QMenu* menu_ = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
+#include "Screens/Storage/ItemPill.h"
 #include "Screens/Storage/SizeAndLevel.h"
 
 #include <QBoxLayout>
@@ -57,6 +58,7 @@ public:
         const SizeAndLevel ending = addSizeAndLevel(row, this, sizeWidth, pillWidth);
         size_ = ending.size;
         pill_ = ending.pill;
+        help_ = std::make_unique<PillPopover>(pill_, 380, fillLevelHelp); // the pill explains its level
         column->addLayout(row);
         auto* divider = new QFrame(this);
         divider->setFrameShape(QFrame::HLine);
@@ -72,6 +74,7 @@ public:
         gauge_->setParts(levelGaugeParts({{line.row.level, line.row.bytes}}), largest);
         size_->setText(line.size);
         pill_->setLevel(line.row.level);
+        pill_->setToolTip(ItemPillViewModel::levelTooltip(line.row.level));
     }
 
     QString title() const { return title_->text(); }
@@ -82,6 +85,7 @@ private:
     LevelGauge* gauge_;
     QLabel* size_;
     LevelPill* pill_;
+    std::unique_ptr<PillPopover> help_;
 };
 
 OverviewView::OverviewView(Actions actions, QWidget* parent) : QScrollArea(parent), actions_(std::move(actions)) {

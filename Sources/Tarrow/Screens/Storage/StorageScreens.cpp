@@ -1,6 +1,11 @@
 #include "Screens/Storage/StorageScreens.h"
 
+#include "Screens/Storage/CheckSheet.h"
+#include "Screens/Storage/CleanupSheet.h"
+#include "Screens/Storage/HistoryView.h"
+#include "Screens/Storage/ItemChecks.h"
 #include "Screens/Storage/OverviewView.h"
+#include "Screens/Storage/ProjectsView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 
@@ -8,6 +13,8 @@
 
 #include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
+
+#include "ZovazozErar/Remover.h"
 
 namespace {
 
@@ -17,6 +24,54 @@ StorageHeaderParts headerParts(const StorageModel& storage) {
 }
 
 void pickAssistant(StorageModel& storage, AssistantFilter filter) { storage.setAssistantFilter(filter); }
+
+// The model's one checker: checks run one after another off the GUI thread, on the files of
+// the scan of the moment.
+CheckRunner checks(StorageModel& storage) {
+    const QString name = QStringLiteral("itemChecks");
+    auto* found = dynamic_cast<ItemChecks*>(storage.findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
+    if (!found) {
+        found = new ItemChecks(&storage);
+        found->setObjectName(name);
+    }
+    return found->runner([&storage] {
+        return storage.scan() ? storage.scan()->files : std::vector<ZovazozErar::FileEntry>{};
+    });
+}
+
+void selectItem(StorageModel& storage, const std::string& id, bool on) {
+    std::set<std::string> selected = storage.selectedItems();
+    if (on) selected.insert(id);
+    else selected.erase(id);
+    storage.setSelectedItems(std::move(selected));
+}
+
+// What an item row's controls do, on any screen.
+ItemRowView::Actions itemRowActions(AppModel& app, StorageModel& storage) {
+    ItemRowView::Actions actions;
+    actions.tick = [&storage](const std::string& id, bool on) { selectItem(storage, id, on); };
+    actions.check = [&storage](const std::string& id) { storage.check(std::vector<std::string>{id}); };
+    actions.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
+    actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
+    actions.checkItem = [&storage, run = checks(storage)](QObject* receiver, const std::string& id,
+                                                          std::function<void(ZovazozErar::CheckReport)> done) {
+        if (!storage.scan()) return;
+        for (const ZovazozErar::Item& item : storage.scan()->items)
+            if (item.id == id) return run(receiver, item, std::move(done));
+    };
+    return actions;
+}
+
+SelectionBar::Actions selectionBarActions(StorageModel& storage) {
+    SelectionBar::Actions actions;
+    actions.clear = [&storage](const std::set<std::string>& ids) {
+        std::set<std::string> selected = storage.selectedItems();
+        for (const std::string& id : ids) selected.erase(id);
+        storage.setSelectedItems(std::move(selected));
+    };
+    actions.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    return actions;
+}
 
 // Keeps a screen's header on the running scan and the assistant filter.
 template <class View>
@@ -52,21 +107,8 @@ OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* pare
 
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
     StorageListView::Actions actions;
-    actions.row.tick = [&storage](const std::string& id, bool on) {
-        std::set<std::string> selected = storage.selectedItems();
-        if (on) selected.insert(id);
-        else selected.erase(id);
-        storage.setSelectedItems(std::move(selected));
-    };
-    actions.row.check = [&storage](const std::string& id) { storage.check(std::vector<std::string>{id}); };
-    actions.row.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
-    actions.row.reveal = [&app](const std::string& path) { app.showFolder(path); };
-    actions.bar.clear = [&storage](const std::set<std::string>& ids) {
-        std::set<std::string> selected = storage.selectedItems();
-        for (const std::string& id : ids) selected.erase(id);
-        storage.setSelectedItems(std::move(selected));
-    };
-    actions.bar.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    actions.row = itemRowActions(app, storage);
+    actions.bar = selectionBarActions(storage);
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new StorageListView(std::move(actions), parent);
     followHeader(storage, view);
@@ -87,4 +129,108 @@ ScanningView* scanningScreen(StorageModel& storage, QWidget* parent) {
     follow(storage, view, {&StorageModel::codexEnabledChanged, &StorageModel::progressChanged},
            [&storage, view] { view->apply(ScanningViewModel::build(storage.codexEnabled(), storage.progress())); });
     return view;
+}
+
+ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    ProjectsView::Actions actions;
+    actions.markNotInUse = [&storage](const ZovazozErar::Project& project) { storage.markNotInUse(project); };
+    actions.checkAgain = [&storage](const ZovazozErar::Project& project) { storage.checkAgain(project); };
+    actions.showAll = [&storage](const ZovazozErar::Project& project) { storage.showFilesOfProject(project.name); };
+    actions.neverTouch = [&storage](const ZovazozErar::Project& project, bool on) {
+        if (!project.cwd) return;
+        std::vector<std::string> excluded = storage.excluded();
+        std::erase(excluded, *project.cwd);
+        if (on) excluded.push_back(*project.cwd);
+        storage.setExcluded(std::move(excluded));
+        storage.scanNow();
+    };
+    actions.items = itemRowActions(app, storage);
+    actions.remove = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    actions.bar = selectionBarActions(storage);
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new ProjectsView(std::move(actions), [&app] { return app.now(); }, eventLoopTimer, parent);
+    followHeader(storage, view);
+    follow(storage, view,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::selectedItemsChanged, &StorageModel::notInUseUntilChanged, &StorageModel::excludedChanged},
+           [&storage, view] {
+               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+               if (!shown) return;
+               const ProjectsViewModel vm = ProjectsViewModel::build(*shown, storage.agents());
+               // The rows are built again when one opens: they keep the scan their file lookup reads.
+               auto kept = std::make_shared<const ZovazozErar::Scan>(*shown);
+               auto files = std::make_shared<const FilesUnder>(kept->files);
+               std::set<std::string> projectsWithFiles;
+               for (const auto& file : shown->files)
+                   if (file.project) projectsWithFiles.insert(*file.project);
+               auto rows = [&storage, kept, files, projectsWithFiles, selected = storage.selectedItems(),
+                            excluded = storage.excluded()](const ProjectsViewModel::Entry& entry, bool isOpen) {
+                   const ZovazozErar::Project& project = entry.project;
+                   const bool never = project.cwd && std::find(excluded.begin(), excluded.end(), *project.cwd) !=
+                                                          excluded.end();
+                   ProjectRowViewModel row = ProjectRowViewModel::build(
+                       project, entry.items, isOpen, storage.notInUseUntil(project),
+                       projectsWithFiles.contains(project.name), never);
+                   std::vector<ItemRowViewModel> items;
+                   for (const ZovazozErar::Item& item : entry.items)
+                       items.push_back(ItemRowViewModel::build(item, 0, selected.contains(item.id), files->any(item.paths)));
+                   return std::make_pair(std::move(row), std::move(items));
+               };
+               view->apply(vm, SelectionBarViewModel::build(storage.scan(), vm.itemIDs, storage.selectedItems()),
+                           std::move(rows));
+           });
+    return view;
+}
+
+CheckSheet* checkSheet(StorageModel& storage, QWidget* parent) {
+    CheckSheet::Actions actions;
+    actions.check = checks(storage);
+    actions.select = [&storage](const std::string& id, bool remove) { selectItem(storage, id, remove); };
+    actions.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
+    actions.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
+    auto* sheet = new CheckSheet(std::move(actions), &storage, eventLoopTimer, parent);
+    const std::vector<std::string> ids = storage.checking() ? storage.checking()->itemIDs : std::vector<std::string>{};
+    follow(storage, sheet, {&StorageModel::scanChanged}, [&storage, sheet, ids] {
+        sheet->setItems(CheckSheetViewModel::items(ids, storage.scan()));
+    });
+    return sheet;
+}
+
+HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    HistoryView::Actions actions;
+    actions.undo = [&storage](const QString& id) {
+        for (const ZovazozErar::CleanupRecord& record : storage.history())
+            if (record.id == id.toStdString()) return storage.undo(record);
+    };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new HistoryView(std::move(actions), parent);
+    followHeader(storage, view);
+    // The Trash counts are read on every draw; an undo's end redraws even when no record changed.
+    follow(storage, view,
+           {&StorageModel::historyChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::isCleaningChanged, &StorageModel::scanChanged},
+           [&app, &storage, view] {
+               view->apply(HistoryViewModel::build(storage.shownHistory(), app.now(),
+                                                   [](const ZovazozErar::CleanupRecord& record) {
+                                                       return ZovazozErar::Remover::stillInTrash(record.moved);
+                                                   }));
+           });
+    return view;
+}
+
+CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent) {
+    CleanupSheet::Actions actions;
+    actions.plan = [&storage](const CleanupRequest& request) { return storage.plan(request); };
+    actions.perform = [&storage](const CleanupRequest& request, ZovazozErar::RemovalAction action,
+                                 const std::string& fingerprint) { storage.perform(request, action, fingerprint); };
+    actions.replace = [&storage](const CleanupRequest& request) { storage.setCleanup(request); };
+    actions.agents = [&storage] { return storage.agents(); };
+    actions.isCleaning = [&storage] { return storage.isCleaning(); };
+    const CleanupRequest request = storage.cleanup().value_or(CleanupRequest{});
+    auto* sheet = new CleanupSheet(request, storage.defaultAction(), std::move(actions), parent);
+    follow(storage, sheet,
+           {&StorageModel::scanChanged, &StorageModel::isCleaningChanged, &StorageModel::assistantFilterChanged,
+            &StorageModel::codexEnabledChanged},
+           [sheet] { sheet->refresh(); });
+    return sheet;
 }

@@ -4,7 +4,11 @@
 // manager is reached through it.
 
 class AppModel;
+class CheckSheet;
+class CleanupSheet;
+class HistoryView;
 class OverviewView;
+class ProjectsView;
 class ScanningView;
 class StorageListView;
 class StorageModel;
@@ -13,3 +17,8 @@ class QWidget;
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
+ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+// The sheets of the storage model's check and clean-up requests.
+CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);
+CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent = nullptr);

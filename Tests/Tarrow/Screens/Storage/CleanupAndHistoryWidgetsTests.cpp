@@ -1,0 +1,145 @@
+// The clean-up sheet and the history screen over a real storage model in a temporary home:
+// a plan that changes after the sheet was drawn removes nothing, and a clean-up to the Trash
+// (in a temporary XDG_DATA_HOME) comes back byte for byte through the history's "Undo".
+
+#include "Tarrow/Storage/StorageFixture.h"
+
+#include "Screens/Storage/CleanupSheet.h"
+#include "Screens/Storage/HistoryView.h"
+
+#include "Platform/Trash.h"
+#include "ZovazozErar/Remover.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+namespace {
+
+using namespace ZovazozErar;
+
+class CleanupScreens : public StorageFixture {
+protected:
+    TempDir data;
+    QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+
+    CleanupScreens() { qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path())); }
+    ~CleanupScreens() override { qputenv("XDG_DATA_HOME", savedDataHome); }
+
+    // The sheet as the main window makes it, without the redraw that follows the model.
+    static std::unique_ptr<CleanupSheet> sheetFor(StorageModel& model) {
+        CleanupSheet::Actions actions;
+        actions.plan = [&model](const CleanupRequest& request) { return model.plan(request); };
+        actions.perform = [&model](const CleanupRequest& request, RemovalAction action, const std::string& seen) {
+            model.perform(request, action, seen);
+        };
+        actions.replace = [&model](const CleanupRequest& request) { model.setCleanup(request); };
+        actions.agents = [&model] { return model.agents(); };
+        actions.isCleaning = [&model] { return model.isCleaning(); };
+        auto sheet = std::make_unique<CleanupSheet>(*model.cleanup(), model.defaultAction(), actions);
+        sheet->show();
+        return sheet;
+    }
+
+    static HistoryViewModel historyOf(StorageModel& model, Instant now) {
+        return HistoryViewModel::build(model.shownHistory(), now, [](const CleanupRecord& record) {
+            return Remover::stillInTrash(record.moved);
+        });
+    }
+};
+
+TEST_F(CleanupScreens, APlanThatChangedAfterTheSheetWasDrawnRemovesNothing) {
+    std::string a = file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    model->requestCleanup({"file-history:closed"}, {});
+    auto sheet = sheetFor(*model);
+    ASSERT_TRUE(sheet->confirmButton()->isEnabled());
+    const QString shown = sheet->confirmButton()->text();
+
+    // A rescan lands between the sheet's last draw and the click: one more session's snapshots,
+    // which nobody saw, now belong to the item.
+    std::string b = file(".claude/file-history/s2/b.txt", std::string(50'000, 'b'));
+    scanned(*model);
+    EXPECT_EQ(sheet->confirmButton()->text(), shown) << "not drawn again yet";
+    sheet->confirmButton()->click();
+    settle(*model);
+    EXPECT_TRUE(Files::exists(a));
+    EXPECT_TRUE(Files::exists(b));
+    EXPECT_TRUE(model->history().empty());
+    EXPECT_TRUE(model->cleanup()) << "the sheet stays, to be looked at again";
+    EXPECT_TRUE(model->lastMessage()->starts_with("Nothing was removed"));
+
+    // Drawn again, the sheet shows the new plan, and confirming it goes ahead.
+    sheet->refresh();
+    EXPECT_NE(sheet->confirmButton()->text(), shown);
+    sheet->confirmButton()->click();
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a));
+    EXPECT_FALSE(Files::exists(b));
+}
+
+TEST_F(CleanupScreens, TrashThenPutBackFromTheHistoryRestoresEveryByte) {
+    const std::string first(70'000, 'x');
+    const std::string second = "second edit\n";
+    std::string a = file(".claude/file-history/s1/a.txt", first);
+    std::string b = file(".claude/file-history/s2/deep/b.bin", second);
+    auto model = make();
+    scanned(*model);
+    model->requestCleanup({"file-history:closed"}, {});
+    auto sheet = sheetFor(*model);
+    EXPECT_EQ(sheet->choices().action, RemovalAction::trash);
+    ASSERT_TRUE(sheet->confirmButton()->isEnabled());
+    sheet->confirmButton()->click();
+    settle(*model);
+    EXPECT_FALSE(model->cleanup()) << "the model closes the sheet";
+    EXPECT_FALSE(Files::exists(a));
+    EXPECT_FALSE(Files::exists(b));
+    const std::string trash = data.path() + "/Trash";
+    EXPECT_EQ(Trash::homeTrash(), trash);
+    EXPECT_EQ(Files::list(trash + "/info").size(), 2u);
+
+    const Instant now{clock.load()};
+    HistoryView history(HistoryView::Actions{[&](const QString& id) {
+        for (const auto& record : model->history())
+            if (record.id == id.toStdString()) model->undo(record);
+    }, {}});
+    history.show();
+    history.apply(historyOf(*model, now));
+    const QString id = QString::fromStdString(model->history().at(0).id);
+    EXPECT_EQ(history.trailing(id), "Undo");
+    EXPECT_TRUE(history.detail(id).endsWith(" · all still in the Trash"));
+    ASSERT_NE(history.trailingButton(id), nullptr);
+    history.trailingButton(id)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->isCleaning(); }, 60'000));
+    settle(*model);
+    EXPECT_EQ(Files::read(a), first);
+    EXPECT_EQ(Files::read(b), second);
+    EXPECT_TRUE(Files::list(trash + "/info").empty()) << "no Trash info file left behind";
+    EXPECT_TRUE(Files::list(trash + "/files").empty());
+    history.apply(historyOf(*model, now));
+    EXPECT_EQ(history.trailing(id), "Put back");
+    EXPECT_EQ(history.trailingButton(id), nullptr);
+    EXPECT_TRUE(history.detail(id).endsWith(" · put back"));
+
+    // The same item deleted for good: the history offers no undo.
+    model->requestCleanup({"file-history:closed"}, {});
+    sheet = sheetFor(*model);
+    CleanupChoices permanent = sheet->choices();
+    permanent.choose(RemovalAction::permanent);
+    sheet->setChoices(permanent);
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled()) << "not acknowledged yet";
+    permanent.understood = true;
+    sheet->setChoices(permanent);
+    ASSERT_TRUE(sheet->confirmButton()->isEnabled());
+    sheet->confirmButton()->click();
+    settle(*model);
+    EXPECT_FALSE(Files::exists(a));
+    EXPECT_TRUE(Files::list(trash + "/info").empty());
+    history.apply(historyOf(*model, now));
+    const QString gone = QString::fromStdString(model->history().at(0).id);
+    EXPECT_EQ(history.trailing(gone), "No undo");
+    EXPECT_EQ(history.trailingButton(gone), nullptr);
+    EXPECT_EQ(history.trailing(id), "Put back");
+}
+
+} // namespace
