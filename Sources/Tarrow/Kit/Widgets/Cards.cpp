@@ -4,6 +4,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/SymbolView.h"
 #include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
@@ -56,29 +57,6 @@ void InfoCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
 }
-
-namespace {
-
-class SymbolView : public QWidget {
-public:
-    SymbolView(QString name, Theme::Paint color, int size, QWidget* parent)
-        : QWidget(parent), name_(std::move(name)), color_(color), size_(size) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.drawPixmap(0, 0, Painting::symbol(name_, Painting::resolve(color_, this), size_, this));
-    }
-
-private:
-    QString name_;
-    Theme::Paint color_;
-    int size_;
-};
-
-} // namespace
 
 Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, bool info, QWidget* action,
                QWidget* parent)
