@@ -21,12 +21,13 @@ CodexMonitoringSection::CodexMonitoringSection(const CodexMonitoringViewModel& v
         addRow(row.label, value);
     }
     auto* version = new QWidget(this);
+    versionGroup_ = version;
     auto* group = new QHBoxLayout(version);
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(6);
-    version_ = new SecondaryLabel(QString(), Typography::body(), version);
+    version_ = new SecondaryLabel(vm.version, Typography::body(), version);
     group->addWidget(version_, 0, Qt::AlignVCenter);
-    recognition_ = new FittedText(QString(), Typography::body(), Theme::Token::accent, 1.0, version);
+    recognition_ = new FittedText(vm.recognition, Typography::body(), Theme::Token::accent, 1.0, version);
     group->addWidget(recognition_, 0, Qt::AlignVCenter);
     addRow(vm.versionLabel, version);
     apply(vm);
@@ -36,6 +37,10 @@ void CodexMonitoringSection::apply(const CodexMonitoringViewModel& vm) {
     for (size_t i = 0; i < values_.size() && i < vm.rows.size(); ++i) values_[i]->setValue(vm.rows[i].value);
     version_->setText(vm.version);
     recognition_->setText(vm.recognition);
+    recognition_->setMinimumWidth(recognition_->sizeHint().width()); // never cut: it is the point of the row
+    // The row keeps the group's first size otherwise, and a longer version would push it out.
+    versionGroup_->layout()->invalidate();
+    versionGroup_->setMinimumWidth(versionGroup_->layout()->sizeHint().width());
     recognition_->setColor(vm.recognised ? Theme::Paint(Theme::Token::accent) : Theme::Paint(Theme::Token::amber));
     setFooter(vm.footer);
 }

@@ -17,6 +17,7 @@ public:
 
 private:
     std::vector<ValueLabel*> values_;
+    QWidget* versionGroup_;
     SecondaryLabel* version_;
     FittedText* recognition_;
 };

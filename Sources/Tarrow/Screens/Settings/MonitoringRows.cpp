@@ -33,9 +33,11 @@ QWidget* sessionRow(const PluginSessionRowsViewModel::Row& vm, QWidget* parent) 
     auto* value = new QWidget(row);
     value->setToolTip(vm.tooltip);
     auto* group = line(value, 6);
-    group->addWidget(new FittedText(vm.value, Typography::body(),
-                                    vm.amber ? Theme::Paint(Theme::Token::amber) : Theme::Paint(Theme::Token::secondary),
-                                    1.0, value));
+    auto* version = new FittedText(vm.value, Typography::body(),
+                                   vm.amber ? Theme::Paint(Theme::Token::amber) : Theme::Paint(Theme::Token::secondary),
+                                   1.0, value);
+    version->setMinimumWidth(version->sizeHint().width()); // a long title gives way, the version never
+    group->addWidget(version);
     if (vm.check)
         group->addWidget(new SymbolView(QStringLiteral("checkmark-circle-fill"), Theme::Token::working, markSize, value));
     across->addWidget(value, 0, Qt::AlignVCenter);
