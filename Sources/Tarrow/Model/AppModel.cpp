@@ -76,11 +76,13 @@ void AppModel::installConnector(std::function<void(SetupOutcome)> done) { setup_
 void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
     setup_->reinstallConnector(std::move(done));
 }
-void AppModel::removeConnector() { setup_->removeConnector(); }
+void AppModel::removeHook() { setup_->removeHook(); }
+void AppModel::removeConnector(std::function<void()> done) { setup_->removeConnector(std::move(done)); }
 void AppModel::choosePlanLimits(bool on) { setup_->choosePlanLimits(on); }
 void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
     setup_->uninstall(moveToTrash, std::move(done));
 }
+std::string AppModel::programStaysNote() const { return SetupActions::programStaysNote(); }
 
 void AppModel::show(const std::string& sessionId) { sessions_->show(sessionId); }
 void AppModel::requestStop(const SessionInfo& session) { sessions_->requestStop(session); }

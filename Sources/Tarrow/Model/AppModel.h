@@ -379,13 +379,17 @@ public:
     // Installs the hook again, with a backup of Claude Code's settings; the result in
     // `lastMessage`.
     void reinstallHook();
+    // Takes the hook's entries out of Claude Code's settings (the program copy stays); the
+    // result in `lastMessage`, then the setup status read again.
+    void removeHook();
     // Installs the hook; none when it worked, else the sentence to show.
     std::optional<std::string> installHook(bool backup);
     // The plug-in actions run Claude Code's commands off the GUI thread, up to a minute each;
     // `done` gets the result on the GUI thread unless the model is gone by then.
     void installConnector(std::function<void(SetupOutcome)> done);
     void reinstallConnector(std::function<void(SetupOutcome)> done);
-    void removeConnector(); // the result in `lastMessage`
+    // The result in `lastMessage`; `done`, when given, once it is there.
+    void removeConnector(std::function<void()> done = {});
     // Records the plan-limits choice off the GUI thread (off puts the user's own status line
     // back at once), then reads it back into `planLimits`; a failure's sentence in `lastMessage`.
     void choosePlanLimits(bool on);
@@ -394,6 +398,8 @@ public:
     // success the app ends (asked to remove the program too, the report says how); on failure
     // it stays open with its loops stopped, to show the report.
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
+    // How the program itself is removed: the uninstall never deletes it.
+    std::string programStaysNote() const;
 
     // ---- Docker volumes (SessionActions).
     // Scans the volumes; nothing while a scan or a deletion runs.

@@ -134,6 +134,16 @@ void SetupActions::reinstallHook() {
     if (services_.hookSource) refreshSetupStatus();
 }
 
+void SetupActions::removeHook() {
+    try {
+        HookInstaller::remove(services_.paths);
+        model_.setLastMessage("Hook removed. Sessions stop using it when they next start.");
+    } catch (const std::exception& failure) {
+        model_.setLastMessage(failure.what());
+    }
+    refreshSetupStatus();
+}
+
 std::optional<std::string> SetupActions::installHook(bool backup) {
     auto failure = putHookIn(services_.paths, services_, backup);
     if (!failure) refreshSetupStatus();
@@ -173,20 +183,26 @@ void SetupActions::reinstallConnector(std::function<void(SetupOutcome)> done) {
     installCarriedPlugin(&ConnectorInstaller::reinstall, std::move(done));
 }
 
-void SetupActions::removeConnector() {
+void SetupActions::removeConnector(std::function<void()> done) {
     runPluginAction(
         [paths = services_.paths](const std::vector<std::string>& userPath) {
             ConnectorInstaller::remove(paths, userPath);
             return std::string();
         },
         // Called only while the model lives.
-        [this](SetupOutcome outcome) {
+        [this, done = std::move(done)](SetupOutcome outcome) {
             model_.setLastMessage(outcome.ok ? "Companion plugin removed."
                                              : "Couldn’t remove the plugin: " + outcome.message);
+            if (done) done();
         });
 }
 
 // ---- Uninstall.
+
+std::string SetupActions::programStaysNote() {
+    return "Tarrow itself stays installed at " + QCoreApplication::applicationFilePath().toStdString() +
+           ": remove it with your package manager, or delete it if you put it there yourself.";
+}
 
 void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
     // Stopping the timers is not enough: work under way, or a result still on its way back,
@@ -208,11 +224,7 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
             services_.settings->clear();
             if (!report.failed) {
                 // A program a package manager put in place is not the app's to delete.
-                if (moveToTrash)
-                    report.lines.push_back("Tarrow itself stays installed at " +
-                                           QCoreApplication::applicationFilePath().toStdString() +
-                                           ": remove it with your package manager, or delete it if you put it "
-                                           "there yourself.");
+                if (moveToTrash) report.lines.push_back(programStaysNote());
                 services_.terminate();
             }
             refreshSetupStatus();

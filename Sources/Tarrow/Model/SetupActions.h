@@ -32,12 +32,15 @@ public:
     void restoreUsersStatusLine();
 
     void reinstallHook();
+    void removeHook();
     std::optional<std::string> installHook(bool backup);
     void installConnector(std::function<void(SetupOutcome)> done);
     void reinstallConnector(std::function<void(SetupOutcome)> done);
-    void removeConnector();
+    void removeConnector(std::function<void()> done);
     void choosePlanLimits(bool on);
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
+    // The sentence on removing the running program, which the uninstall leaves in place.
+    static std::string programStaysNote();
 
     // Blocks until every job posted so far has run. Call from another thread.
     void waitForPosted() { setupQueue_.waitForPosted(); }

@@ -1,12 +1,14 @@
 #include "Setup/ConnectorInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/HookInstaller.h"
 #include "Support/Text.h"
 #include "Support/UserError.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <system_error>
@@ -46,6 +48,44 @@ Shell::Result unregisterMarketplace(const std::string& cli) {
 
 std::string connectorDir(const ClaudePaths& paths) { return Files::parent(paths.connectorFile()); }
 std::string optionsPath(const ClaudePaths& paths) { return connectorDir(paths) + "/options.json"; }
+
+// Claude Code adds these to its settings.json for the plug-in and, once the plug-in and its
+// marketplace are gone, leaves them behind as empty objects. The ones it added for us go
+// again, so that the settings read as they did before the first install.
+constexpr std::array<std::string_view, 2> addedSettings = {"enabledPlugins", "extraKnownMarketplaces"};
+std::string absentSettingsPath(const ClaudePaths& paths) { return connectorDir(paths) + "/absent-settings.json"; }
+
+// Before the first install (not before an update, when Claude Code's keys are there already).
+void noteAbsentSettings(const ClaudePaths& paths) {
+    const std::string note = absentSettingsPath(paths);
+    if (Files::linkInfo(note)) return;
+    const auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
+    json absent = json::array();
+    for (std::string_view name : addedSettings)
+        if (!settings || !settings->contains(std::string(name))) absent.push_back(std::string(name));
+    Files::writeAtomically(note, absent.dump() + "\n"); // without it the keys only stay
+}
+
+void dropAddedSettings(const ClaudePaths& paths) {
+    const std::string note = absentSettingsPath(paths);
+    const json absent = json::parse(Files::read(note, maxRegistryBytes).value_or("[]"), nullptr, false);
+    Files::removeAll(note);
+    auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
+    if (!settings || !absent.is_array()) return;
+    bool changed = false;
+    for (const json& name : absent) {
+        if (!name.is_string()) continue;
+        auto found = settings->find(name.get<std::string>());
+        if (found == settings->end() || !found->is_object() || !found->empty()) continue;
+        settings->erase(found);
+        changed = true;
+    }
+    try {
+        if (changed) HookInstaller::writeSettingsFile(paths.settingsFile(), *settings, true);
+    } catch (const UserError&) {
+        // Two empty objects are no reason to call the removal failed.
+    }
+}
 
 std::optional<std::string> copyMarketplace(const ClaudePaths& paths, const std::string& source) {
     namespace fs = std::filesystem;
@@ -150,6 +190,7 @@ std::string install(const ClaudePaths& paths, const std::string& source, const s
     if (auto error = copyMarketplace(paths, source)) throw UserError("Couldn’t copy the plugin: " + *error);
     auto cli = claudeCLI(paths, userPath);
     if (!cli) throw UserError(std::string(noCliMessage));
+    noteAbsentSettings(paths);
     // Registering afresh makes Claude Code read the new copy, so this also updates.
     unregisterMarketplace(*cli);
     auto added = runCli(*cli, {"plugin", "marketplace", "add", marketplaceDir(paths)}, 60);
@@ -179,6 +220,7 @@ void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) 
     auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60);
     unregisterMarketplace(*cli);
     if (!uninstalled.ok()) throw UserError(firstLine(uninstalled));
+    dropAddedSettings(paths);
 }
 
 void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
@@ -186,6 +228,7 @@ void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>&
     if (!cli) throw UserError(std::string(noCliMessage));
     auto removed = unregisterMarketplace(*cli);
     if (!removed.ok()) throw UserError(firstLine(removed));
+    dropAddedSettings(paths);
 }
 
 bool planLimits(const ClaudePaths& paths) {

@@ -60,8 +60,12 @@ bool needsUpdate(const ClaudePaths& paths, const std::string& source);
 std::string install(const ClaudePaths& paths, const std::string& source, const std::vector<std::string>& userPath = {});
 std::string reinstall(const ClaudePaths& paths, const std::string& source,
                       const std::vector<std::string>& userPath = {});
+// Once the plug-in and its marketplace are gone, the settings Claude Code added for them and
+// leaves behind empty ("enabledPlugins", "extraKnownMarketplaces") are taken out of its
+// settings.json when the first install found them absent; the rest of the file is untouched.
 void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
-// Unregisters the marketplace alone; a failure's sentence is the run's summary.
+// Unregisters the marketplace alone (tidying the settings as `remove` does); a failure's
+// sentence is the run's summary.
 void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
 
 // Plan limits reach the plug-in only through Claude Code's status line, so reading them means

@@ -326,6 +326,41 @@ TEST(ConnectorInstaller, RemoveUninstallsThenUnregisters) {
               (Said{false, "Couldn’t find Claude Code’s command-line tool."}));
 }
 
+TEST(ConnectorInstaller, TheSettingsClaudeCodeAddsForThePluginGoWithIt) {
+    // Claude Code's plug-in commands add "enabledPlugins" and "extraKnownMarketplaces" to its
+    // settings and, once the plug-in is gone, leave them behind empty, as this stand-in does
+    // (keeping what the user had in them).
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const std::string plain = "{\n  \"theme\": \"dark\"\n}\n";
+    const std::string ownEmpty = "{\n  \"enabledPlugins\": {},\n  \"theme\": \"dark\"\n}\n";
+    const std::vector<Case> cases = {
+        {"neither was there: both go", plain, plain},
+        {"the user's own empty one stays", ownEmpty, ownEmpty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox s;
+        const std::string settings = s.dir.write("home/.claude/settings.json", c.before);
+        const bool hadOwn = c.before.find("enabledPlugins") != std::string::npos;
+        const std::string installed = std::string("{\"enabledPlugins\": {\"") + key +
+                                      "\": true}, \"extraKnownMarketplaces\": {\"quenby-tarrow\": {}}, "
+                                      "\"theme\": \"dark\"}";
+        const std::string leftEmpty = R"({"enabledPlugins": {}, "extraKnownMarketplaces": {}, "theme": "dark"})";
+        FakeClaude claude(s.dir, "case \"$*\" in \"plugin install\"*) printf '%s' '" + installed + "' > '" + settings +
+                                     "';; \"plugin uninstall\"*) printf '%s' '" + leftEmpty + "' > '" + settings +
+                                     "';; esac");
+        ASSERT_TRUE(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }).ok);
+        // An update while installed does not take Claude Code's keys for the user's.
+        ASSERT_TRUE(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }).ok);
+        ASSERT_TRUE(said([&] { ConnectorInstaller::remove(s.paths); }).ok);
+        EXPECT_EQ(Files::read(settings), c.after) << (hadOwn ? "kept" : "dropped");
+    }
+}
+
 TEST(ConnectorInstaller, ReinstallRemovesOnlyARegisteredPlugin) {
     const std::string reinstalled = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
     {

@@ -9,8 +9,9 @@ SymbolView::SymbolView(QString name, Theme::Paint color, int size, QWidget* pare
     setFixedSize(size, size);
 }
 
-void SymbolView::setSymbol(QString name, Theme::Paint color) {
-    name_ = std::move(name);
+void SymbolView::setSymbol(const QString& name, Theme::Paint color) {
+    if (name == name_ && color == color_) return;
+    name_ = name;
     color_ = color;
     update();
 }

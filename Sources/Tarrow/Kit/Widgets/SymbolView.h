@@ -1,5 +1,6 @@
 #pragma once
-// One of the project's symbols, in a colour that follows the appearance, in a square.
+// One of the project's symbols in a colour of the palette, resolved when it paints, so it
+// follows a change of appearance. An optional tooltip says what the symbol means.
 
 #include "Kit/Theme.h"
 
@@ -7,8 +8,10 @@
 
 class SymbolView : public QWidget {
 public:
+    // `size`: the side of its square, in points.
     SymbolView(QString name, Theme::Paint color, int size, QWidget* parent = nullptr);
-    void setSymbol(QString name, Theme::Paint color);
+    void setSymbol(const QString& name, Theme::Paint color);
+    const QString& symbol() const { return name_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

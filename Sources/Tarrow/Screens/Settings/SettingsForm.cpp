@@ -8,11 +8,14 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int cardRadius = 8;
 constexpr int rowHeight = 36;
 constexpr int rowInset = 12;
+constexpr int widestValue = 360; // a longer value wraps
 
 // The rows of a section on a rounded card, with a hairline between rows.
 class Card : public QWidget {
@@ -28,9 +31,12 @@ protected:
         line.setAlphaF(0.18);
         painter.setPen(QPen(line, 1));
         const auto* rows = static_cast<QVBoxLayout*>(layout());
-        for (int i = 1; i < rows->count(); ++i) {
+        bool first = true;
+        for (int i = 0; i < rows->count(); ++i) {
+            if (rows->itemAt(i)->isEmpty()) continue; // a hidden row
             const int y = rows->itemAt(i)->geometry().top();
-            painter.drawLine(QPointF(rowInset, y + 0.5), QPointF(width() - rowInset, y + 0.5));
+            if (!first) painter.drawLine(QPointF(rowInset, y + 0.5), QPointF(width() - rowInset, y + 0.5));
+            first = false;
         }
     }
 };
@@ -87,7 +93,7 @@ void SettingsSection::setHeaderWidget(QWidget* header) {
     column_->insertWidget(0, header);
 }
 
-void SettingsSection::addRow(const QString& label, QWidget* control) {
+QWidget* SettingsSection::addRow(const QString& label, QWidget* control) {
     auto* row = new QWidget(card_);
     row->setMinimumHeight(rowHeight);
     auto* line = new QHBoxLayout(row);
@@ -105,9 +111,10 @@ void SettingsSection::addRow(const QString& label, QWidget* control) {
     control->setParent(row);
     line->addWidget(control, 0, Qt::AlignVCenter);
     rows_->addWidget(row);
+    return row;
 }
 
-void SettingsSection::addWide(QWidget* widget) {
+QWidget* SettingsSection::addWide(QWidget* widget) {
     auto* row = new QWidget(card_);
     row->setMinimumHeight(rowHeight);
     auto* line = new QHBoxLayout(row);
@@ -115,11 +122,20 @@ void SettingsSection::addWide(QWidget* widget) {
     widget->setParent(row);
     line->addWidget(widget);
     rows_->addWidget(row);
+    return row;
 }
 
 void SettingsSection::setFooter(const QString& footer) {
     footer_->setText(footer);
     footer_->setVisible(!footer.isEmpty());
+}
+
+QLabel* SettingsSection::addFooterText(const QString& text) {
+    auto* label = new SecondaryLabel(text, Typography::caption(), this);
+    label->setWordWrap(true);
+    label->setContentsMargins(rowInset, 0, rowInset, 0);
+    column_->addWidget(label);
+    return label;
 }
 
 SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
@@ -139,7 +155,22 @@ SettingsSection* SettingsForm::addSection(const QString& header) {
     return section;
 }
 
+void SettingsForm::addSection(SettingsSection* section) {
+    section->setParent(widget());
+    page_->addWidget(section);
+}
+
 void SettingsForm::finish() { page_->addStretch(1); }
+
+ValueLabel::ValueLabel(QWidget* parent) : SecondaryLabel(QString(), Typography::body(), parent) {
+    setWordWrap(true);
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void ValueLabel::setValue(const QString& text) {
+    setText(text);
+    setMinimumWidth(std::min(fontMetrics().horizontalAdvance(text) + 1, widestValue));
+}
 
 ToggleRow::ToggleRow(std::function<void(bool)> changed, QWidget* parent) : QCheckBox(parent) {
     setFont(Typography::body());

@@ -7,6 +7,7 @@
 
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/SegmentedPicker.h"
+#include "Kit/Widgets/Texts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,10 +28,13 @@ public:
     // A header other than plain text (a title with a tag).
     void setHeaderWidget(QWidget* header);
     // A row of the card: `label` on the leading side when given, `control` on the trailing one.
-    void addRow(const QString& label, QWidget* control);
+    // Returns the row, which can be hidden.
+    QWidget* addRow(const QString& label, QWidget* control);
     // A row that is one widget across the card.
-    void addWide(QWidget* widget);
+    QWidget* addWide(QWidget* widget);
     void setFooter(const QString& footer);
+    // A further text under the footer.
+    QLabel* addFooterText(const QString& text);
 
 private:
     QVBoxLayout* column_;
@@ -44,11 +48,21 @@ class SettingsForm : public QScrollArea {
 public:
     explicit SettingsForm(QWidget* parent = nullptr);
     SettingsSection* addSection(const QString& header = {});
+    // A section of a kind of its own, placed next.
+    void addSection(SettingsSection* section);
     // Ends the page: the sections stay at the top.
     void finish();
 
 private:
     QVBoxLayout* page_;
+};
+
+// The value of a labelled row, in the secondary colour on the trailing side: on one line while
+// it fits a good share of the row, wrapped beyond that.
+class ValueLabel : public SecondaryLabel {
+public:
+    explicit ValueLabel(QWidget* parent);
+    void setValue(const QString& text);
 };
 
 // An on/off setting.

@@ -2,18 +2,17 @@
 
 #include "Screens/Settings/SettingsAboutView.h"
 #include "Screens/Settings/SettingsGeneralView.h"
+#include "Screens/Settings/SettingsMonitoringController.h"
+#include "Screens/Settings/SettingsMonitoringView.h"
 #include "Screens/Settings/SettingsStorageView.h"
 #include "Screens/Settings/SettingsTabBar.h"
 #include "Screens/Settings/SettingsUsageView.h"
 
 #include "Kit/ModelFollower.h"
-#include "Kit/Typography.h"
-#include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
 
 #include <QFrame>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
@@ -49,25 +48,12 @@ SettingsStorageInputs storageInputs(const StorageModel& storage) {
             storage.scanHours(),     storage.historyDays(), storage.extraWorkspaces()};
 }
 
-// The Monitoring tab's place until it has its rows.
-QWidget* comingPage(QWidget* parent) {
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("settingsMonitoring"));
-    auto* column = new QVBoxLayout(page);
-    column->addStretch(1);
-    auto* title = new QLabel(QStringLiteral("Monitoring"), page);
-    title->setFont(Typography::system(17, QFont::Bold));
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    column->addWidget(new SecondaryLabel(QStringLiteral("This tab is not built yet."), Typography::body(), page), 0,
-                      Qt::AlignHCenter);
-    column->addStretch(1);
-    return page;
-}
-
 } // namespace
 
 SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDesktop desktop, QWidget* parent)
-    : QDialog(parent), model_(model), storage_(storage), desktop_(std::move(desktop)), openAtLogin_(model.openAtLogin()) {
+    : QDialog(parent), model_(model), storage_(storage), desktop_(std::move(desktop)), openAtLogin_(model.openAtLogin()),
+      monitoring_(new SettingsMonitoringController(
+          model, desktop_.codexHome, [this] { if (applyBody_) applyBody_(); }, this)) {
     setObjectName(QStringLiteral("settingsSheet"));
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(SettingsViewModel::size);
@@ -191,9 +177,25 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
     case SettingsViewModel::Body::about:
         return new SettingsAboutView(SettingsAboutViewModel::build(m.appVersion(), SettingsAboutViewModel::makerAddress()),
                                      desktop_.openUrl, this);
-    case SettingsViewModel::Body::monitoring: return comingPage(this);
+    case SettingsViewModel::Body::monitoring: {
+        auto build = [this] { return SettingsMonitoringViewModel::build(monitoring_->inputs(), model_.now()); };
+        auto* view = new SettingsMonitoringView(build(), monitoring_->actions(), this);
+        applyBody_ = [view, build] { view->apply(build()); };
+        // The install state, the sessions and Codex change while the tab is shown; the age of
+        // the last hook event advances with each activity refresh.
+        follow(model_, view,
+               {&AppModel::hookInstalledChanged, &AppModel::hookVersionChanged, &AppModel::hookCurrentChanged,
+                &AppModel::activityChanged, &AppModel::connectorInstalledChanged, &AppModel::connectorVersionChanged,
+                &AppModel::connectorBundledVersionChanged, &AppModel::connectorHistoryChanged,
+                &AppModel::pluginWritersChanged, &AppModel::desktopAppPresentChanged, &AppModel::connectorChanged,
+                &AppModel::planChanged, &AppModel::snapshotsChanged, &AppModel::codexSessionsChanged,
+                &AppModel::codexRecognisedChanged, &AppModel::codexPlanChanged, &AppModel::codexSnapshotsChanged,
+                &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged},
+               [view, build] { view->apply(build()); });
+        return view;
     }
-    return comingPage(this);
+    }
+    return nullptr;
 }
 
 void SettingsView::chooseOpenAtLogin(bool on) {

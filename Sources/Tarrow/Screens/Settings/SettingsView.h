@@ -4,7 +4,8 @@
 // `settingsTab`; every control writes through the app model or the storage model, which save
 // it at once. Done, Return and Escape close the sheet; the presenter then clears
 // `showSettings`. The sheet keeps only what belongs to one showing: whether the app opens at
-// login, read from the autostart entry when the sheet is made.
+// login, read from the autostart entry when the sheet is made, and the Monitoring tab's
+// outcome lines, busy state and uninstall report (SettingsMonitoringController).
 
 #include "Screens/Settings/SettingsViewModel.h"
 
@@ -16,6 +17,7 @@
 
 class AppModel;
 class QVBoxLayout;
+class SettingsMonitoringController;
 class SettingsTabBar;
 class StorageModel;
 
@@ -37,6 +39,7 @@ public:
     // The body shown now.
     QWidget* body() const { return body_; }
     bool openAtLogin() const { return openAtLogin_; }
+    SettingsMonitoringController* monitoring() const { return monitoring_; }
 
 private:
     void render();
@@ -48,6 +51,7 @@ private:
     StorageModel& storage_;
     SettingsDesktop desktop_;
     bool openAtLogin_;
+    SettingsMonitoringController* monitoring_;
     SettingsTabBar* tabBar_;
     QVBoxLayout* bodyHolder_;
     QWidget* body_ = nullptr;

@@ -1,0 +1,143 @@
+#include "Screens/Settings/SettingsMonitoringController.h"
+
+#include "Model/AppModel.h"
+#include "Setup/ConnectorInstaller.h"
+#include "Setup/Uninstaller.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+SettingsMonitoringController::SettingsMonitoringController(AppModel& model, QString codexHome,
+                                                           std::function<void()> changed, QWidget* dialogParent)
+    : QObject(dialogParent), model_(model), codexHome_(std::move(codexHome)), changed_(std::move(changed)),
+      dialogParent_(dialogParent) {}
+
+SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
+    const AppModel& m = model_;
+    std::vector<PluginWriters::Install> history;
+    for (const auto& install : m.connectorHistory()) history.push_back({install.version, install.at});
+    std::optional<CodexMonitoringInputs> codex;
+    if (m.codexEnabled())
+        codex = CodexMonitoringInputs{m.codexSessions(), QString::fromStdString(m.codexPlanNote()),
+                                      m.codexRecognised(), codexHome_.toStdString(), m.paths().home};
+    return {
+        .hookInstalled = m.hookInstalled(),
+        .hookVersion = m.hookVersion(),
+        .hookCurrent = m.hookCurrent(),
+        .appVersion = m.appVersion(),
+        .carriesHook = m.hookSource().has_value(),
+        .hookLastSeen = m.activity().hookLastSeen,
+        .connectorInstalled = m.connectorInstalled(),
+        .connectorVersion = m.connectorVersion(),
+        .connectorBundledVersion = m.connectorBundledVersion(),
+        .carriesPlugin = m.connectorSource().has_value(),
+        .sessions = m.activity().sessions,
+        .writers = m.pluginWriters(),
+        .history = std::move(history),
+        .planSourceNote = QString::fromStdString(m.planSourceNote()),
+        .desktopAppPresent = m.desktopAppPresent(),
+        .appAccess = m.connector() ? std::optional<std::string>(m.connector()->appAccess) : std::nullopt,
+        .codex = std::move(codex),
+        .programNote = QString::fromStdString(m.programStaysNote()),
+        .hookResult = hookResult_,
+        .pluginResult = pluginResult_,
+        .pluginBusy = pluginBusy_,
+        .uninstallReport = uninstallReport_,
+    };
+}
+
+SettingsMonitoringActions SettingsMonitoringController::actions() {
+    return {
+        .reinstallHook = [this] { reinstallHook(); },
+        .removeHook = [this] { removeHook(); },
+        .addHook = [this] { offerSetup(); },
+        .reinstallPlugin = [this] { reinstallPlugin(); },
+        .removePlugin = [this] { removePlugin(); },
+        .installPlugin = [this] { offerSetup(); },
+        .uninstall = [this] { askToUninstall(); },
+    };
+}
+
+void SettingsMonitoringController::reinstallHook() {
+    model_.reinstallHook();
+    // The sentence the model left for the banner shows under the hook too.
+    hookResult_ = model_.lastMessage() ? std::optional<QString>(QString::fromStdString(*model_.lastMessage()))
+                                       : std::nullopt;
+    changed_();
+}
+
+void SettingsMonitoringController::removeHook() {
+    model_.removeHook(); // its outcome in the banner only
+    hookResult_.reset();
+    changed_();
+}
+
+void SettingsMonitoringController::startPluginAction() {
+    pluginBusy_ = true;
+    pluginResult_.reset();
+    changed_();
+}
+
+void SettingsMonitoringController::reinstallPlugin() {
+    startPluginAction();
+    model_.reinstallConnector([self = QPointer(this)](const AppModel::SetupOutcome& outcome) {
+        if (!self) return;
+        const QString message = QString::fromStdString(outcome.message);
+        self->pluginResult_ = outcome.ok ? message : QStringLiteral("Couldn\u2019t reinstall the plugin: ") + message;
+        self->pluginDone()();
+    });
+}
+
+std::function<void()> SettingsMonitoringController::pluginDone() {
+    return [self = QPointer(this)] {
+        if (!self) return;
+        self->pluginBusy_ = false;
+        self->changed_();
+    };
+}
+
+void SettingsMonitoringController::removePlugin() {
+    startPluginAction();
+    // Its outcome in the banner only.
+    model_.removeConnector(pluginDone());
+}
+
+void SettingsMonitoringController::offerSetup() { model_.setShowSetup(true); }
+
+void SettingsMonitoringController::askToUninstall() {
+    if (confirmation_) return;
+    const UninstallConfirmation texts = UninstallConfirmation::make();
+    auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, dialogParent_);
+    box->setObjectName(QStringLiteral("uninstallConfirmation"));
+    box->setInformativeText(texts.message);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* everything = box->addButton(texts.everything, QMessageBox::DestructiveRole);
+    QPushButton* only = box->addButton(texts.hookAndPluginOnly, QMessageBox::ActionRole);
+    QPushButton* cancel = box->addButton(texts.cancel, QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, everything, only](QAbstractButton* pressed) {
+        if (pressed == everything) uninstallEverything();
+        if (pressed == only) removeHookAndPlugin();
+    });
+    confirmation_ = box;
+    box->open();
+}
+
+void SettingsMonitoringController::uninstallEverything() {
+    // Returns only when a step failed; otherwise the app ends.
+    model_.uninstall(true, [self = QPointer(this)](const Uninstaller::Report& report) {
+        if (!self) return;
+        self->uninstallReport_ = report.lines;
+        self->changed_();
+    });
+}
+
+void SettingsMonitoringController::removeHookAndPlugin() {
+    model_.removeHook();
+    // The plug-in's sentence replaces the hook's in the banner when it is done.
+    pluginBusy_ = true;
+    changed_();
+    model_.removeConnector(pluginDone());
+}

@@ -1,0 +1,178 @@
+// The Monitoring tab against the real Claude Code, offline, in a temporary home: adding
+// through the setup sheet, the tab's Reinstall and Remove agree with `claude plugin list` and
+// with Claude Code's settings.json; the tab's uninstall and `tarrow-hook --uninstall` each
+// leave settings.json with the bytes it had before anything was installed, and leave the
+// same behind. Opt-in: runs only with TARROW_REAL_CLAUDE set to the path of a `claude` (npm
+// @anthropic-ai/claude-code), and prints what it saw.
+
+#include "Tarrow/Screens/Settings/MonitoringTabRig.h"
+
+#include "Setup/HookInstaller.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace {
+
+// The user's own settings, as Claude Code writes them, before Tarrow adds anything.
+const std::string usersSettings = "{\n  \"model\": \"opus\",\n  \"permissions\": {\n    \"allow\": [\n"
+                                  "      \"Bash(ls:*)\"\n    ]\n  },\n  \"theme\": \"dark\"\n}\n";
+
+struct RealClaude {
+    std::string cli;
+    ClaudePaths paths;
+
+    std::string run(const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", QString::fromStdString(paths.home));
+        environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
+        environment.insert("DISABLE_AUTOUPDATER", "1");
+        environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+        process.setProcessEnvironment(environment);
+        process.start(QString::fromStdString(cli), arguments);
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
+    }
+    bool listed() const {
+        const std::string list = run({"plugin", "list"});
+        std::cout << "claude plugin list: " << list << "\n";
+        return list.find(ConnectorInstaller::key) != std::string::npos;
+    }
+};
+
+// Whether settings.json has the hook's entry for every event, and the plug-in enabled.
+bool hookInSettings(const ClaudePaths& paths) {
+    const auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
+    if (!settings || !settings->contains("hooks")) return false;
+    for (std::string_view name : HookInstaller::events) {
+        const std::string event(name);
+        if (!(*settings)["hooks"].contains(event) ||
+            (*settings)["hooks"][event].dump().find(HookInstaller::marker) == std::string::npos)
+            return false;
+    }
+    return true;
+}
+bool pluginEnabled(const ClaudePaths& paths) {
+    const auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
+    return settings && settings->contains("enabledPlugins") &&
+           (*settings)["enabledPlugins"].value(std::string(ConnectorInstaller::key), false);
+}
+
+// Adds the hook and the plug-in the way the tab offers: its "Add…" brings up the setup sheet.
+void addThroughTheSetupSheet(MonitoringTabRig& s) {
+    SettingsMonitoringView& tab = s.open();
+    tab.hookControl().primary->click();
+    ASSERT_TRUE(s.model().showSetup());
+    SetupSheetView setup(s.model());
+    setup.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
+    QTest::mouseClick(setup.hookButton(), Qt::LeftButton);
+    QTest::mouseClick(setup.pluginButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !setup.busyIndicator()->isVisible(); }, 180'000));
+    s.model().setShowSetup(false);
+    s.follow();
+}
+
+// What an uninstall leaves behind: the settings' bytes, the plug-in list and Tarrow's folder.
+struct Left {
+    std::optional<std::string> settings;
+    bool listed = true;
+    bool dataFolder = true;
+    bool operator==(const Left&) const = default;
+};
+
+} // namespace
+
+TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUninstallsRestoreTheSettings) {
+    const std::string cli = qEnvironmentVariable("TARROW_REAL_CLAUDE").toStdString();
+    if (cli.empty()) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
+#ifndef TARROW_HOOK_PROGRAM
+    GTEST_SKIP() << "built without the hook program";
+#else
+    std::vector<Left> left;
+    for (const bool fromTheTab : {true, false}) {
+        SCOPED_TRACE(fromTheTab ? "the tab's uninstall" : "tarrow-hook --uninstall");
+        MonitoringTabRig s;
+        const ClaudePaths paths = s.rig().paths();
+        ScopedEnvironment home("HOME", paths.home.c_str());
+        ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
+        Shell::SearchPathOverride onlyThisClaude({Files::parent(cli)});
+        const RealClaude claude{cli, paths};
+        s.setup.writeSettings(usersSettings);
+
+        addThroughTheSetupSheet(s);
+        SettingsMonitoringView& tab = s.tab();
+        EXPECT_EQ(tab.hookControl().status->text(), "On");
+        EXPECT_EQ(tab.pluginControl().status->text(), "Installed");
+        EXPECT_TRUE(hookInSettings(paths));
+        EXPECT_TRUE(pluginEnabled(paths));
+        EXPECT_TRUE(claude.listed());
+        EXPECT_TRUE(tab.pluginVersion()->shown().current) << tab.pluginVersion()->shown().installed.toStdString();
+
+        if (fromTheTab) {
+            // Reinstall, Remove and Add again, each checked against Claude Code.
+            tab.pluginControl().primary->click();
+            MonitoringTabRig::waitUntilIdle(tab.pluginControl());
+            ASSERT_TRUE(tab.shown().pluginResult);
+            std::cout << "Reinstall: " << tab.shown().pluginResult->toStdString() << "\n";
+            EXPECT_FALSE(tab.shown().pluginResult->startsWith("Couldn’t"));
+            EXPECT_TRUE(claude.listed());
+            EXPECT_TRUE(pluginEnabled(paths));
+            tab.hookControl().primary->click();
+            s.follow();
+            EXPECT_TRUE(hookInSettings(paths));
+
+            tab.pluginControl().remove->click();
+            MonitoringTabRig::waitUntilIdle(tab.pluginControl());
+            s.follow();
+            EXPECT_EQ(s.model().lastMessage(), "Companion plugin removed.");
+            EXPECT_EQ(tab.pluginControl().status->text(), "Not installed");
+            EXPECT_FALSE(claude.listed());
+            EXPECT_FALSE(pluginEnabled(paths));
+            tab.hookControl().remove->click();
+            s.follow();
+            EXPECT_EQ(tab.hookControl().status->text(), "Off");
+            EXPECT_FALSE(hookInSettings(paths));
+
+            addThroughTheSetupSheet(s);
+            EXPECT_EQ(s.tab().hookControl().status->text(), "On");
+            EXPECT_EQ(s.tab().pluginControl().status->text(), "Installed");
+            EXPECT_TRUE(claude.listed());
+
+            s.tab().uninstallButton()->click();
+            auto* box = s.sheet->monitoring()->confirmation();
+            ASSERT_TRUE(box);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "Uninstall and Quit") b->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return s.rig().terminated == 1 || !s.tab().shown().report.empty(); },
+                                        180'000));
+            for (const QString& line : s.tab().shown().report) std::cout << "Report: " << line.toStdString() << "\n";
+            EXPECT_EQ(s.rig().terminated, 1) << "no step failed";
+        } else {
+            QProcess uninstall;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", QString::fromStdString(paths.home));
+            environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
+            environment.insert("PATH", QString::fromStdString(Files::parent(cli)) + ":/usr/bin:/bin");
+            uninstall.setProcessEnvironment(environment);
+            uninstall.start(TARROW_HOOK_PROGRAM, {"--uninstall"});
+            ASSERT_TRUE(uninstall.waitForFinished(180'000));
+            std::cout << "tarrow-hook --uninstall: " << uninstall.readAllStandardOutput().toStdString()
+                      << uninstall.readAllStandardError().toStdString();
+            EXPECT_EQ(uninstall.exitCode(), 0);
+        }
+        const auto settings = Files::read(paths.settingsFile());
+        std::cout << "settings.json after: " << settings.value_or("<none>") << "\n";
+        EXPECT_EQ(settings, usersSettings) << "byte for byte as before the install";
+        left.push_back({settings, claude.listed(), Files::exists(paths.supportDir)});
+    }
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0], left[1]) << "the tab and the command line leave the same behind";
+    EXPECT_FALSE(left[0].listed);
+    EXPECT_FALSE(left[0].dataFolder);
+#endif
+}
