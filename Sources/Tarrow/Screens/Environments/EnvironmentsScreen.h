@@ -5,5 +5,8 @@
 class AppModel;
 class EnvironmentsView;
 class QWidget;
+class VolumesView;
 
 EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent = nullptr);
+// The volume browser on the model's volume scans; it asks for scans while it is shown.
+VolumesView* volumesBrowser(AppModel& model, QWidget* parent = nullptr);

@@ -1,4 +1,4 @@
-// Screenshots of the "VMs & containers" page over what real tools
+// Screenshots of the "VMs & containers" page and the volume browser over what real tools
 // printed: Debian's Docker engine and rootful Podman (Tests/Fixtures/environments/recorded),
 // Lima's listing, and a QEMU machine no product claims, read by the scanner's own parsers;
 // with sessions that started some of it, a few links from the hook and from chat histories,
@@ -7,6 +7,7 @@
 #include "Screens/Environments/EnvironmentBlocksView.h"
 #include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/EnvironmentsView.h"
+#include "Screens/Environments/VolumesView.h"
 
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
@@ -14,9 +15,11 @@
 
 #include "Kit/Theme.h"
 
+#include "Activity/Volumes.h"
 #include "Environments/DockerProvider.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/EnvironmentScanner.h"
+#include "System/Shell.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,12 +81,39 @@ ActivitySnapshot snapshotOf(const EnvironmentScan& scan, Instant now) {
     return snapshot;
 }
 
+Volumes::Scan recordedVolumes(Instant now) {
+    Volumes::Scan volumes;
+    volumes.volumes = *Volumes::parseVolumeList(ListingTools::read("recorded/docker-volume-ls.jsonl"));
+    const auto inspected = Volumes::parseVolumeInspect(ListingTools::read("recorded/docker-volume-inspect.json"));
+    const auto users = Volumes::parseContainerMounts(ListingTools::read("recorded/docker-container-inspect.json"));
+    int64_t size = 307'200;
+    for (auto& volume : volumes.volumes) {
+        if (auto found = inspected.find(volume.name); found != inspected.end()) {
+            volume.created = found->second.created;
+            volume.labels = found->second.labels;
+        }
+        if (auto found = users.find(volume.name); found != users.end()) volume.users = found->second;
+        volume.size = size;
+        size = size * 7 / 3;
+    }
+    volumes.volumes.front().size = std::nullopt;
+    volumes.volumes[1].link = Attribution{"5c1f0a2e-7d1b-4c4e-9a51-000000000001", Attribution::How::hook, true,
+                                          "docker volume create named1", now - 5000};
+    volumes.listed = true;
+    volumes.usersKnown = true;
+    volumes.date = now;
+    return volumes;
+}
+
 TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
     ModelRig rig;
     rig.clock = *Environments::rfc3339("2026-12-15T04:20:00Z"); // shortly after the recording
+    // The browser asks for a scan when it shows: no `docker` is found, and the recorded volumes
+    // are put back once that scan is in.
+    const Shell::SearchPathOverride noTools({rig.dir / "no-tools"});
     auto model = rig.model();
     const EnvironmentScan scan = recordedScan(rig.clock);
     ASSERT_FALSE(scan.resources.empty());
@@ -123,6 +153,13 @@ TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
         save(*page->widget(), "environments-left-running-all");
         expand->click();
 
+        model->setVolumeScan(std::nullopt);
+        model->setEnvFilter(EnvFilter::volumes);
+        settle([&] { return model->volumeScan() && !model->volumesLoading(); });
+        model->setVolumeScan(recordedVolumes(rig.clock));
+        QApplication::processEvents();
+        page->widget()->resize(1280, page->widget()->sizeHint().height());
+        save(*page->widget(), "environments-volumes");
     }
     QApplication::setPalette(original);
 }

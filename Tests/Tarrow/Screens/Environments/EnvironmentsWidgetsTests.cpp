@@ -13,6 +13,7 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 
+#include "System/Shell.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,6 +52,8 @@ ActivitySnapshot machine(Instant at, int containers) {
 
 struct Page {
     ModelRig rig;
+    // The volume browser asks for a scan when it shows; no `docker` is found here.
+    const Shell::SearchPathOverride noTools{{rig.dir / "no-tools"}};
     std::unique_ptr<AppModel> model = rig.model();
     std::unique_ptr<EnvironmentsView> view{environmentsScreen(*model)};
 
@@ -167,6 +170,9 @@ TEST(EnvironmentsWidgets, PickerHintAndTheActivityTilesLandOnTheFilter) {
     EXPECT_EQ(page.view->viewModel().subtitle,
               "The storage Docker keeps for containers, which stays behind after they’re gone");
     EXPECT_FALSE(page.view->line("ct/r:docker:web")->isVisibleTo(page.view.get()));
+    ASSERT_NE(page.view->volumes(), nullptr);
+    settle([&] { return page.model->volumeScan().has_value(); });
+    EXPECT_EQ(page.model->volumeScan()->note, "Docker isn’t installed.");
 
     // What the Activity screen's tile does before it switches here.
     page.model->setEnvFilter(EnvFilter::codex);
