@@ -257,7 +257,10 @@ VolumesViewModel build(const Inputs& in, Instant now) {
     const Volumes::Scan& scan = *in.scan;
     if (scan.volumes.empty() && scan.note) {
         vm.display = VolumesViewModel::Display::note;
-        vm.note = text(*scan.note) + QStringLiteral(" Volumes are listed here while Docker is running (Docker "
+        // Some notes are also a chip's help and carry no full stop; here another sentence follows.
+        QString note = text(*scan.note);
+        if (!note.endsWith(u'.')) note += u'.';
+        vm.note = note + QStringLiteral(" Volumes are listed here while Docker is running (Docker "
                                                     "Desktop, OrbStack, Colima or Rancher Desktop).");
         return vm;
     }

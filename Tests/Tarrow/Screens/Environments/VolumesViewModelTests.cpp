@@ -219,6 +219,12 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
     EXPECT_EQ(absent.note, "Docker isn’t installed. Volumes are listed here while Docker is running (Docker Desktop, "
                            "OrbStack, Colima or Rancher Desktop).");
 
+    Volumes::Scan refused = scan({});
+    refused.note = "Docker is running but this account may not use it: add it to the docker group";
+    EXPECT_EQ(VolumesPage::build(inputs(&refused), now).note,
+              "Docker is running but this account may not use it: add it to the docker group. Volumes are listed "
+              "here while Docker is running (Docker Desktop, OrbStack, Colima or Rancher Desktop).");
+
     const Volumes::Scan none = scan({});
     const auto empty = VolumesPage::build(inputs(&none), now);
     EXPECT_EQ(empty.display, VolumesViewModel::Display::list);
