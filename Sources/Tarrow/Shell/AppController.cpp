@@ -6,6 +6,8 @@
 #include "Model/Settings.h"
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
+#include "Screens/Environments/EnvironmentsScreen.h"
+#include "Screens/Environments/EnvironmentsView.h"
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Settings/SettingsView.h"
@@ -93,6 +95,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
                 });
         return view;
     });
+    screens_.add(Navigation::Screen::environments, [this] { return environmentsScreen(model_); });
     screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
     screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });

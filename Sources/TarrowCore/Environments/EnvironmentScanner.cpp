@@ -66,6 +66,13 @@ bool sameListing(const ProviderResult& a, const ProviderResult& b) {
 
 } // namespace
 
+std::vector<std::pair<std::string, std::string>> Environments::checkedProducts() {
+    std::vector<std::pair<std::string, std::string>> products = {{"Docker", "docker"}};
+    for (const auto& provider : Environments::listingProviders())
+        if (provider.onLinux) products.emplace_back(provider.command.product, provider.command.tool);
+    return products;
+}
+
 EnvironmentScanner::EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder,
                                        Environments::EngineChecks engines, Environments::ExecutablePath executablePath)
     : tools_(tools), engines_(std::move(engines)), executablePath_(std::move(executablePath)), docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class EnvironmentScanner {
@@ -64,6 +65,10 @@ namespace Environments {
 // Runs every call at once, each on a thread of its own (the calling thread takes the first),
 // and returns their results in the order of the calls.
 std::vector<ProviderResult> gather(const std::vector<std::function<ProviderResult()>>& calls);
+
+// The products a scan looks for on this system, in the scan's order, each with the
+// command-line tool it looks for: what the screens name as checked and not found.
+std::vector<std::pair<std::string, std::string>> checkedProducts();
 
 // The scan made of the providers' results in order, then the machine processes whose pid no
 // resource carries. Their rows follow; a hypervisor's row that a provider already gave (the

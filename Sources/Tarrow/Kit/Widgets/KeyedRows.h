@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,7 +18,8 @@ public:
     // The rows go into `layout` from position `first` on.
     KeyedRows(QBoxLayout* layout, int first) : layout_(layout), first_(first) {}
 
-    // `key(item)` is an item's id, `make()` a new row, `fill(row, item)` shows an item on its row.
+    // `key(item)` is an item's id, `make()` (or `make(item)`, where the item decides the kind of
+    // row) a new row, `fill(row, item)` shows an item on its row.
     template <class Item, class Key, class Make, class Fill>
     void show(const std::vector<Item>& items, Key key, Make make, Fill fill) {
         std::vector<std::pair<QString, Row*>> next;
@@ -30,7 +32,8 @@ public:
                 row = kept->second;
                 rows_.erase(kept);
             } else {
-                row = make();
+                if constexpr (std::is_invocable_v<Make, const Item&>) row = make(item);
+                else row = make();
             }
             fill(*row, item);
             next.emplace_back(id, row);

@@ -5,7 +5,8 @@
 
 #include <QEvent>
 
-ProminentButton::ProminentButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+ProminentButton::ProminentButton(const QString& text, QWidget* parent, Theme::Token tint)
+    : QPushButton(text, parent), tint_(tint) {
     setFont(Typography::body());
     setMinimumHeight(28);
     setCursor(Qt::PointingHandCursor);
@@ -28,9 +29,10 @@ void ProminentButton::recolour() {
     recolouring_ = true;
     QPalette colors = palette();
     const Appearance appearance = Theme::appearanceOf(colors);
-    const QColor accent = Theme::color(Theme::Token::accent, appearance);
+    const QColor accent = Theme::color(tint_, appearance);
     // The dark appearance's accent is a light blue: dark text reads on it, white does not.
-    const QColor text = appearance == Appearance::dark ? QColor(12, 28, 40) : QColor(Qt::white);
+    const bool lightFill = appearance == Appearance::dark && tint_ == Theme::Token::accent;
+    const QColor text = lightFill ? QColor(12, 28, 40) : QColor(Qt::white);
     colors.setColor(QPalette::Button, accent);
     colors.setColor(QPalette::ButtonText, text);
     QColor faded = accent;

@@ -27,6 +27,13 @@ void FittedText::setText(const QString& text) {
     update();
 }
 
+void FittedText::setTextFont(const QFont& font) {
+    if (font == font_) return;
+    font_ = font;
+    updateGeometry();
+    update();
+}
+
 void FittedText::setColor(std::optional<Theme::Paint> color) {
     if (color == color_) return;
     color_ = color;

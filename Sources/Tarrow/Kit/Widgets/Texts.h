@@ -18,6 +18,8 @@ public:
                QWidget* parent = nullptr);
     void setText(const QString& text);
     const QString& text() const { return text_; }
+    // The font the text starts from before it shrinks to fit.
+    void setTextFont(const QFont& font);
     void setColor(std::optional<Theme::Paint> color);
     // Where the text is cut once the font cannot shrink further: at its end unless set.
     void setElideMode(Qt::TextElideMode mode);

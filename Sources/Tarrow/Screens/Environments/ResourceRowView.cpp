@@ -1,0 +1,373 @@
+#include "Screens/Environments/ResourceRowView.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/HoverPopover.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/Pills.h"
+#include "Kit/Widgets/Texts.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+namespace Columns = ResourceColumns;
+
+QLabel* figure(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QWidget* fixed(QWidget* widget, int width) {
+    widget->setFixedWidth(width);
+    return widget;
+}
+
+QPushButton* linkButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 0; text-align: left; border: none; }"));
+    QPalette link = button->palette();
+    link.setColor(QPalette::ButtonText, link.color(QPalette::Link));
+    button->setPalette(link);
+    return button;
+}
+
+QPushButton* smallButton(QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFont(Typography::callout());
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The seven columns of the grid; the first takes what is left.
+QHBoxLayout* gridRow(QWidget* line, int vertical) {
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, vertical, 0, vertical);
+    row->setSpacing(Columns::spacing);
+    return row;
+}
+
+QFrame* divider(QWidget* parent, double opacity) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setForegroundRole(QPalette::Mid);
+    line->setFixedHeight(1);
+    if (opacity < 1) line->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, %1);").arg(int(opacity * 255)));
+    return line;
+}
+
+} // namespace
+
+ResourceHeaderView::ResourceHeaderView(const QString& kindTitle, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* line = new QWidget(this);
+    auto* row = gridRow(line, 6);
+    auto heading = [&](const QString& text, int width, Qt::Alignment alignment) {
+        auto* label = new SecondaryLabel(text, Typography::caption(), line);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        if (width > 0) label->setFixedWidth(width);
+        row->addWidget(label, width > 0 ? 0 : 1);
+    };
+    heading(QStringLiteral("Name"), 0, Qt::AlignLeft);
+    heading(kindTitle, Columns::kind, Qt::AlignLeft);
+    heading(QStringLiteral("Memory"), Columns::memory, Qt::AlignRight);
+    heading(QStringLiteral("CPU"), Columns::cpu, Qt::AlignRight);
+    heading(QStringLiteral("Running"), Columns::running, Qt::AlignRight);
+    heading(QStringLiteral("Started by"), Columns::who, Qt::AlignLeft);
+    heading(QString(), Columns::button, Qt::AlignHCenter);
+    column->addWidget(line);
+    column->addWidget(divider(this, 1));
+}
+
+WhoCellView::WhoCellView(std::function<void(const std::string&)> showSession, QWidget* parent)
+    : QWidget(parent), showSession_(std::move(showSession)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    badge_ = new AssistantBadge({}, this);
+    row->addWidget(badge_);
+    pill_ = new Pill({}, this);
+    row->addWidget(pill_);
+    session_ = linkButton(this);
+    session_->setFont(Typography::callout());
+    session_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(session_, 1);
+    row->addStretch(0); // keeps the pill at the leading edge when there is no session
+    connect(session_, &QPushButton::clicked, this, [this] {
+        if (model_.sessionId && showSession_) showSession_(*model_.sessionId);
+    });
+}
+
+void WhoCellView::apply(const WhoCellModel& model) {
+    model_ = model;
+    badge_->setVisible(model.assistant.has_value());
+    if (model.assistant) badge_->setStyle(*model.assistant);
+    pill_->setStyle(model.pill);
+    session_->setVisible(model.sessionId.has_value());
+    session_->setToolTip(model.sessionHelp);
+    session_->setAccessibleName(model.sessionText);
+    elide();
+}
+
+void WhoCellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void WhoCellView::elide() {
+    session_->setText(session_->fontMetrics().elidedText(model_.sessionText, Qt::ElideRight, session_->width()));
+}
+
+CpuFigureView::CpuFigureView(CoreLoadSource loads, QWidget* parent) : QWidget(parent), loads_(std::move(loads)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    share_ = figure(this);
+    column->addWidget(share_);
+    cores_ = new SecondaryLabel(QString(), Typography::system(10), this);
+    cores_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    column->addWidget(cores_);
+    setMouseTracking(true);
+    hover_ = new HoverPopover(this, [this](QPoint) -> std::optional<HoverPopover::Spot> {
+        return coresSpot(QStringLiteral("cpu"), rect(), figure_.popover, loads_);
+    });
+}
+
+void CpuFigureView::apply(const CpuFigure& figure) {
+    figure_ = figure;
+    share_->setText(figure.share);
+    cores_->setVisible(figure.cores.has_value());
+    cores_->setText(figure.cores.value_or(QString()));
+}
+
+QString CpuFigureView::share() const { return share_->text(); }
+
+SelectableLine::SelectableLine(QString id, const ResourceActions& actions, QWidget* parent)
+    : QWidget(parent), actions_(actions), id_(std::move(id)) {
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    line_ = new QWidget(this);
+    column_->addWidget(line_);
+    column_->addWidget(divider(this, 0.6));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SelectableLine::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    update();
+}
+
+void SelectableLine::mousePressEvent(QMouseEvent* event) {
+    if (actions_.select) actions_.select(id_);
+    QWidget::mousePressEvent(event);
+}
+
+void SelectableLine::paintEvent(QPaintEvent*) {
+    std::optional<QColor> fill;
+    if (selected_) {
+        QColor highlight = palette().color(QPalette::Highlight);
+        highlight.setAlphaF(0.18f);
+        fill = highlight;
+    } else if (auto paint = background()) {
+        fill = Painting::resolve(*paint, this);
+    }
+    if (!fill) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), *fill);
+}
+
+ResourceRowView::ResourceRowView(QString id, const ResourceActions& actions, QWidget* parent)
+    : SelectableLine(std::move(id), actions, parent) {
+    auto* row = gridRow(line_, 8);
+
+    auto* nameBlock = new QHBoxLayout;
+    nameBlock->setSpacing(0);
+    indent_ = new QWidget(line_);
+    indent_->setFixedWidth(0);
+    nameBlock->addWidget(indent_);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    name_ = new FittedText(QString(), Typography::body(), std::nullopt, 1.0, line_);
+    name_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    names->addWidget(name_);
+    hookText_ = new SecondaryLabel(QString(), Typography::caption(), line_);
+    names->addWidget(hookText_);
+    hook_ = linkButton(line_);
+    hook_->setFont(Typography::caption());
+    names->addWidget(hook_, 0, Qt::AlignLeft);
+    ports_ = new SecondaryLabel(QString(), Typography::caption(), line_);
+    names->addWidget(ports_);
+    nameBlock->addLayout(names, 1);
+    row->addLayout(nameBlock, 1);
+
+    auto* kind = new QWidget(line_);
+    auto* kindRow = new QHBoxLayout(kind);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    kindRow->setSpacing(6);
+    tag_ = new Pill({}, kind);
+    kindRow->addWidget(tag_);
+    detail_ = new MiddleElidedLabel(Typography::callout(), kind);
+    kindRow->addWidget(detail_, 1);
+    row->addWidget(fixed(kind, Columns::kind));
+    memory_ = figure(line_);
+    row->addWidget(fixed(memory_, Columns::memory));
+    cpu_ = new CpuFigureView(actions_.coreLoads, line_);
+    row->addWidget(fixed(cpu_, Columns::cpu));
+    running_ = figure(line_);
+    row->addWidget(fixed(running_, Columns::running));
+    who_ = new WhoCellView(actions_.showSession, line_);
+    row->addWidget(fixed(who_, Columns::who));
+    auto* buttonCell = new QWidget(line_);
+    auto* buttonRow = new QHBoxLayout(buttonCell);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addStretch(1);
+    button_ = smallButton(buttonCell);
+    buttonRow->addWidget(button_);
+    row->addWidget(fixed(buttonCell, Columns::button));
+
+    connect(button_, &QPushButton::clicked, this, [this] {
+        if (actions_.stop) actions_.stop({model_.item}, std::nullopt);
+    });
+    connect(hook_, &QPushButton::clicked, this, [this] {
+        if (model_.devHook && model_.devHook->folder && actions_.containerHook)
+            actions_.containerHook(*model_.devHook->folder, model_.item.resource.name, false);
+    });
+}
+
+void ResourceRowView::apply(const ResourceRowModel& model) {
+    if (model == model_ && !model_.item.resource.id.empty()) return;
+    model_ = model;
+    indent_->setFixedWidth(model.indent);
+    name_->setText(model.name);
+    name_->setToolTip(model.name);
+    QFont font = Typography::body();
+    if (model.semibold) font.setWeight(QFont::DemiBold);
+    name_->setTextFont(font);
+    const bool offer = model.devHook && model.devHook->kind == DevHookLineModel::Kind::offer;
+    hookText_->setVisible(model.devHook && !offer);
+    hook_->setVisible(offer);
+    if (model.devHook) {
+        hookText_->setText(model.devHook->text);
+        hookText_->setToolTip(model.devHook->help);
+        hook_->setText(model.devHook->text);
+        hook_->setToolTip(model.devHook->help);
+    }
+    ports_->setVisible(model.ports.has_value());
+    ports_->setText(model.ports.value_or(QString()));
+    tag_->setVisible(model.tag.has_value());
+    if (model.tag) tag_->setStyle({*model.tag, Theme::Token::secondary, std::nullopt, false});
+    tag_->setToolTip(model.tagHelp);
+    detail_->setFullText(model.detail);
+    memory_->setText(model.memory);
+    cpu_->apply(model.cpu);
+    running_->setText(model.running);
+    who_->apply(model.who);
+    button_->setText(model.button);
+    button_->setEnabled(model.canStop);
+}
+
+QMenu* ResourceRowView::contextMenu() {
+    delete menu_;
+    menu_ = new QMenu(this);
+    if (model_.showSession) {
+        const std::string id = *model_.showSession;
+        menu_->addAction(ResourceRows::showSessionText, this, [this, id] {
+            if (actions_.showSession) actions_.showSession(id);
+        });
+    }
+    if (model_.copyCommand) {
+        const QString command = *model_.copyCommand;
+        menu_->addAction(ResourceRows::copyCommandText, this,
+                         [command] { QApplication::clipboard()->setText(command, QClipboard::Clipboard); });
+    }
+    if (model_.stopReportingFolder) {
+        const std::string folder = *model_.stopReportingFolder;
+        const std::string name = model_.item.resource.name;
+        menu_->addAction(ResourceRows::stopReportingText, this, [this, folder, name] {
+            if (actions_.containerHook) actions_.containerHook(folder, name, true);
+        });
+    }
+    return menu_;
+}
+
+void ResourceRowView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = contextMenu();
+    if (!menu->isEmpty()) menu->popup(event->globalPos());
+}
+
+ContainerGroupView::ContainerGroupView(QString id, const ResourceActions& actions,
+                                       std::function<void(const QString&)> toggle, QWidget* parent)
+    : SelectableLine(std::move(id), actions, parent), onToggle_(std::move(toggle)) {
+    auto* row = gridRow(line_, 8);
+    toggle_ = new QPushButton(line_);
+    toggle_->setFlat(true);
+    toggle_->setCursor(Qt::PointingHandCursor);
+    toggle_->setFont(Typography::system(13, QFont::DemiBold));
+    toggle_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; }"));
+    toggle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(toggle_, 1);
+    count_ = new SecondaryLabel(QString(), Typography::callout(), line_);
+    row->addWidget(fixed(count_, Columns::kind));
+    memory_ = figure(line_);
+    row->addWidget(fixed(memory_, Columns::memory));
+    cpu_ = new CpuFigureView(actions_.coreLoads, line_);
+    row->addWidget(fixed(cpu_, Columns::cpu));
+    running_ = figure(line_);
+    row->addWidget(fixed(running_, Columns::running));
+    who_ = new WhoCellView(actions_.showSession, line_);
+    row->addWidget(fixed(who_, Columns::who));
+    auto* buttonCell = new QWidget(line_);
+    auto* buttonRow = new QHBoxLayout(buttonCell);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addStretch(1);
+    stopAll_ = smallButton(buttonCell);
+    stopAll_->setText(QStringLiteral("Stop all"));
+    buttonRow->addWidget(stopAll_);
+    row->addWidget(fixed(buttonCell, Columns::button));
+
+    connect(toggle_, &QPushButton::clicked, this, [this] {
+        if (onToggle_) onToggle_(model_.key);
+    });
+    connect(stopAll_, &QPushButton::clicked, this, [this] {
+        if (actions_.stop) actions_.stop(model_.items, model_.stopTitle);
+    });
+}
+
+void ContainerGroupView::apply(const ContainerGroupModel& model) {
+    const bool foldChanged = model.folded != model_.folded || toggle_->icon().isNull();
+    model_ = model;
+    if (foldChanged) {
+        QPixmap chevron =
+            Painting::symbol(QStringLiteral("chevron-right"), Painting::resolve(Theme::Token::secondary, this), 11, this);
+        if (!model.folded) chevron = chevron.transformed(QTransform().rotate(90));
+        toggle_->setIcon(QIcon(chevron));
+    }
+    toggle_->setText(QStringLiteral(" ") + model.key);
+    toggle_->setAccessibleName((model.folded ? QStringLiteral("Open ") : QStringLiteral("Fold ")) + model.key);
+    count_->setText(model.count);
+    memory_->setText(model.memory);
+    cpu_->apply(model.cpu);
+    running_->setText(model.running);
+    who_->apply(model.who);
+}
+
+std::optional<Theme::Paint> ContainerGroupView::background() const {
+    return Theme::Paint(Theme::Token::secondary, 0.05);
+}

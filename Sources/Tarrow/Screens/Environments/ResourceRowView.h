@@ -1,0 +1,159 @@
+#pragma once
+// The lines of the "VMs & containers" tables as widgets updated in place (see
+// ResourceRowViewModel): the column headings, a resource row, a compose group's header row,
+// the "Started by" cell and the CPU figure. Every click is handed to the actions; nothing is
+// stopped or changed here.
+
+#include "Screens/Environments/EnvironmentsViewModel.h"
+#include "Screens/Environments/ResourceRowViewModel.h"
+
+#include "Model/CoreLoads.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class AssistantBadge;
+class FittedText;
+class HoverPopover;
+class MiddleElidedLabel;
+class Pill;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+// What the rows ask of the model.
+struct ResourceActions {
+    std::function<void(const std::vector<TrackedResource>& items, const std::optional<QString>& title)> stop;
+    std::function<void(const std::string& sessionId)> showSession;
+    std::function<void(const std::string& folder, const std::string& name, bool remove)> containerHook;
+    std::function<void(const QString& lineId)> select; // a click on a row
+    CoreLoadSource coreLoads;
+};
+
+class ResourceHeaderView : public QWidget {
+public:
+    explicit ResourceHeaderView(const QString& kindTitle, QWidget* parent = nullptr);
+};
+
+// The session's assistant, the pill of how sure the link is and a button to the session.
+class WhoCellView : public QWidget {
+public:
+    WhoCellView(std::function<void(const std::string&)> showSession, QWidget* parent = nullptr);
+    void apply(const WhoCellModel& model);
+    QPushButton* sessionButton() const { return session_; }
+    Pill* pill() const { return pill_; }
+    const QString& sessionText() const { return model_.sessionText; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The session's name, cut to the button's width.
+    void elide();
+
+    std::function<void(const std::string&)> showSession_;
+    WhoCellModel model_;
+    AssistantBadge* badge_;
+    Pill* pill_;
+    QPushButton* session_;
+};
+
+// A CPU share over the busy cores; resting on it opens the per-core popover of the figure
+// shown at that moment.
+class CpuFigureView : public QWidget {
+public:
+    CpuFigureView(CoreLoadSource loads, QWidget* parent = nullptr);
+    void apply(const CpuFigure& figure);
+    QString share() const;
+
+private:
+    CoreLoadSource loads_;
+    CpuFigure figure_;
+    QLabel* share_;
+    QLabel* cores_;
+    HoverPopover* hover_;
+};
+
+// A line of the tables that can be selected: painted with the selection colour while it is.
+class SelectableLine : public QWidget {
+public:
+    SelectableLine(QString id, const ResourceActions& actions, QWidget* parent);
+    void setSelected(bool selected);
+    bool selected() const { return selected_; }
+    const QString& lineId() const { return id_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The row's own background under the selection; none by default.
+    virtual std::optional<Theme::Paint> background() const { return std::nullopt; }
+    QVBoxLayout* column_;
+    QWidget* line_; // the columns, above the divider
+    const ResourceActions& actions_;
+
+private:
+    QString id_;
+    bool selected_ = false;
+};
+
+class ResourceRowView : public SelectableLine {
+public:
+    ResourceRowView(QString id, const ResourceActions& actions, QWidget* parent = nullptr);
+    void apply(const ResourceRowModel& model);
+    const ResourceRowModel& model() const { return model_; }
+
+    // For tests: the parts and the context menu as it would open now.
+    QPushButton* stopButton() const { return button_; }
+    QPushButton* hookButton() const { return hook_; }
+    WhoCellView* who() const { return who_; }
+    QMenu* contextMenu();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    ResourceRowModel model_;
+    QWidget* indent_;
+    FittedText* name_;
+    QLabel* hookText_;
+    QPushButton* hook_;
+    QLabel* ports_;
+    Pill* tag_;
+    MiddleElidedLabel* detail_;
+    QLabel* memory_;
+    CpuFigureView* cpu_;
+    QLabel* running_;
+    WhoCellView* who_;
+    QPushButton* button_;
+    QMenu* menu_ = nullptr;
+};
+
+// A compose project's header row: fold or open, its sums, and "Stop all".
+class ContainerGroupView : public SelectableLine {
+public:
+    ContainerGroupView(QString id, const ResourceActions& actions, std::function<void(const QString&)> toggle,
+                       QWidget* parent = nullptr);
+    void apply(const ContainerGroupModel& model);
+    const ContainerGroupModel& model() const { return model_; }
+    QPushButton* toggleButton() const { return toggle_; }
+    QPushButton* stopAllButton() const { return stopAll_; }
+
+protected:
+    std::optional<Theme::Paint> background() const override;
+
+private:
+    std::function<void(const QString&)> onToggle_;
+    ContainerGroupModel model_;
+    QPushButton* toggle_;
+    QLabel* count_;
+    QLabel* memory_;
+    CpuFigureView* cpu_;
+    QLabel* running_;
+    WhoCellView* who_;
+    QPushButton* stopAll_;
+};

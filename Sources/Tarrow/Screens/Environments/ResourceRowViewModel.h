@@ -1,0 +1,101 @@
+#pragma once
+// The lines of the "VMs & containers" tables: one resource (a virtual machine, container, dev
+// container or process) with its measurements, who started it and how sure that link is, its
+// stop or suspend button and its context menu; and the "Started by" cell that the volume rows
+// share. Pure: every text and enabled state is chosen here.
+
+#include "Kit/CpuFigure.h"
+#include "Kit/PillStyles.h"
+
+#include "Activity/ActivityModel.h"
+#include "Support/Instant.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The column grid shared by the header, the resource rows and the container group rows.
+namespace ResourceColumns {
+constexpr int spacing = 12;
+constexpr int kind = 190;
+constexpr int memory = 76;
+constexpr int cpu = 82;
+constexpr int running = 76;
+constexpr int who = 220;
+constexpr int button = 96;
+} // namespace ResourceColumns
+
+// What the rows ask of the model about sessions.
+struct SessionLookup {
+    bool codexEnabled = false;
+    std::function<bool(const std::string& sessionId)> isCodex;
+    std::function<std::optional<std::string>(const std::string& sessionId)> sessionName;
+    std::optional<int32_t> dockerVMPID;
+    int activeCores = 1;
+};
+
+// The session a resource or volume is tied to, and how sure that is.
+struct WhoCellModel {
+    std::optional<BadgeStyle> assistant; // while Codex is on, for a linked cell
+    PillStyle pill;
+    std::optional<std::string> sessionId; // the session button's target; none: no button
+    QString sessionText;                  // "Used by Fix the login test", "Session 6f1c1000"
+    QString sessionHelp;                  // the command in curly quotes, or empty
+    bool operator==(const WhoCellModel&) const = default;
+};
+
+// A dev container's second line.
+struct DevHookLineModel {
+    enum class Kind { cannotReport, reporting, offer };
+    Kind kind = Kind::cannotReport;
+    QString text; // "Can’t report sessions", "Reporting sessions", "Report sessions…"
+    QString help;
+    std::optional<std::string> folder; // where an offered hook goes
+    bool operator==(const DevHookLineModel&) const = default;
+};
+
+struct ResourceRowModel {
+    TrackedResource item; // what the stop request and the menu act on
+    int indent = 0;
+    QString name;
+    bool semibold = true;
+    std::optional<DevHookLineModel> devHook;
+    std::optional<QString> ports; // "port 8080, 5432"
+    std::optional<QString> tag;   // "Docker", "Apple", "Dev Containers", "DevPod"
+    QString tagHelp;
+    QString detail;
+    QString memory;
+    CpuFigure cpu;
+    QString running;
+    WhoCellModel who;
+    QString button; // "Suspend" or "Stop"
+    bool canStop = false;
+    // The context menu: each entry only when set.
+    std::optional<std::string> showSession;
+    std::optional<QString> copyCommand;
+    std::optional<std::string> stopReportingFolder;
+    bool operator==(const ResourceRowModel&) const = default;
+};
+
+namespace ResourceRows {
+
+inline const QString showSessionText = QStringLiteral("Show Session");
+inline const QString copyCommandText = QStringLiteral("Copy Command");
+inline const QString stopReportingText = QStringLiteral("Stop Reporting Sessions…");
+
+// "Session " and the first 8 characters of the id, when the model knows no name.
+QString sessionName(const std::string& sessionId, const SessionLookup& lookup);
+WhoCellModel who(const std::optional<Attribution>& link, const SessionLookup& lookup);
+std::optional<QString> runtimeTag(const Resource& resource);
+QString runtimeTagHelp(const Resource& resource);
+DevHookLineModel devHookLine(const DevContainer& dev);
+// "This VM", "This dev container", "This container", "This process".
+QString cpuTitle(const Resource& resource);
+// The running time from `started` to `now`, or "–".
+QString runningFor(const std::optional<Instant>& started, Instant now);
+ResourceRowModel row(const TrackedResource& item, int indent, const SessionLookup& lookup, Instant now);
+
+} // namespace ResourceRows
