@@ -31,8 +31,8 @@ double cpuSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// `sessions` sessions, each used in a spread of slots over the last 15 days, until `count`
-// buckets are made.
+// `count` buckets over the last 15 days, shared evenly by `sessions` sessions (at most 2,160
+// each: one per slot).
 UsageSummary::Buckets buckets(int sessions, int models, size_t count) {
     static const std::array<const char*, 5> modelIds{"claude-opus-4-5-20251001", "claude-sonnet-4-5-20250929",
                                                      "claude-haiku-4-5-20251001", "claude-opus-4-1-20250805",
@@ -40,10 +40,13 @@ UsageSummary::Buckets buckets(int sessions, int models, size_t count) {
     static const std::array<const char*, 3> entries{"cli", "claude-vscode", "sdk-ts"};
     UsageSummary::Buckets made;
     const int64_t last = UsageKey::slot(now);
+    constexpr size_t slotCount = 2160; // 15 days of 10-minute slots
+    const size_t perSession = std::max<size_t>(1, count / static_cast<size_t>(sessions));
     for (size_t i = 0; made.size() < count; ++i) {
-        const int session = static_cast<int>(i % static_cast<size_t>(sessions));
+        // Each session has its share of the buckets, spread over the slots (7919 is prime).
+        const int session = static_cast<int>((i / perSession) % static_cast<size_t>(sessions));
         UsageKey key;
-        key.t = last - static_cast<int64_t>((i * 7919) % 2160) * UsageKey::slotSeconds;
+        key.t = last - static_cast<int64_t>((i * 7919) % slotCount) * UsageKey::slotSeconds;
         key.sid = "session-" + std::to_string(session);
         key.cwd = "/home/dev/project-" + std::to_string(session % 40);
         key.model = modelIds[(i / 3) % static_cast<size_t>(models)];
@@ -113,7 +116,7 @@ struct Screen {
 
 void BM_UsageRedraws(benchmark::State& state) {
     const UsageScreenState large = stateOf(buckets(400, 5, 100'000));
-    const UsageScreenState small = stateOf(buckets(1, 1, 300));
+    const UsageScreenState small = stateOf(buckets(1, 1, 300)); // one session, 300 slots
     for (auto _ : state) {
         Screen baseline(small);
         Screen screen(large);

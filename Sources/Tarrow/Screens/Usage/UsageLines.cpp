@@ -79,10 +79,13 @@ void UsageLines::paintHeader(QPainter& painter, const UsageLine& line, const QRe
     painter.setFont(Typography::headline());
     painter.setPen(Theme::color(Theme::Token::accent, appearance));
     const QRect toggle = toggleRect(index);
-    const int titleWidth = std::min(painter.fontMetrics().horizontalAdvance(line.title),
-                                    std::max(0, toggle.left() - 120));
-    painter.drawText(QRect(rect.left(), rect.top(), titleWidth, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(line.title, Qt::ElideRight, titleWidth));
+    // The name takes what the total and the link leave it; the total follows the name.
+    const int room = std::max(0, toggle.left() - 120);
+    const QString title = painter.fontMetrics().elidedText(line.title, Qt::ElideRight, room);
+    const QRect drawn = painter.boundingRect(QRect(rect.left(), rect.top(), room, rect.height()),
+                                             Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.drawText(drawn, Qt::AlignLeft | Qt::AlignVCenter, title);
+    const int titleWidth = drawn.width();
     painter.setFont(Typography::body());
     painter.setPen(Theme::color(Theme::Token::secondary, appearance));
     painter.drawText(QRect(rect.left() + titleWidth + 8, rect.top(), 110, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,

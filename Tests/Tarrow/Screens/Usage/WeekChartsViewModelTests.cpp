@@ -29,7 +29,8 @@ TEST(WeekCharts, KeepsTheReadingsOfTheCurrentWindowByItsResetMinuteInStoredOrder
         {"a few seconds later, the same minute", 29, true},
         {"a few seconds earlier, the same minute", -29, true},
         {"half a minute later rounds to the next minute", 30, false},
-        {"half a minute earlier rounds to the minute before", -30, false},
+        {"half a minute earlier rounds up to the same minute", -30, true},
+        {"a second more than half a minute earlier is the minute before", -31, false},
         {"the week before", -7 * day, false},
         {"the week after", 7 * day, false},
     };
