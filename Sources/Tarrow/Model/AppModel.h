@@ -227,6 +227,9 @@ public:
     void setAppearance(AppAppearance value);
     bool setupDismissed() const { return setupDismissed_; }
     void setSetupDismissed(bool value);
+    // The usage screen's note that per-model limits need the desktop app, hidden for good.
+    bool hideDesktopOnlyNote() const { return hideDesktopOnlyNote_; }
+    void setHideDesktopOnlyNote(bool value);
     // None: the user has not been asked yet.
     const std::optional<bool>& codexBeta() const { return codexBeta_; }
     void setCodexBeta(std::optional<bool> value);
@@ -470,6 +473,7 @@ signals:
     void showInDockChanged();
     void appearanceChanged();
     void setupDismissedChanged();
+    void hideDesktopOnlyNoteChanged();
     void codexBetaChanged();
     void dockEnabledChanged();
     void dockEdgeChanged();
@@ -600,6 +604,7 @@ private:
     bool showInDock_ = true;
     AppAppearance appearance_ = AppAppearance::automatic;
     bool setupDismissed_ = false;
+    bool hideDesktopOnlyNote_ = false;
     std::optional<bool> codexBeta_;
     bool dockEnabled_ = false;
     DockEdge dockEdge_ = DockEdge::right;

@@ -42,6 +42,8 @@ const SettingsTable<AppModel>& AppModel::storedSettings() {
             .add("appearance", &AppModel::appearance_, AppAppearance::automatic, &AppModel::appearanceChanged,
                  [](AppModel& model) { model.applyAppearance(); })
             .add<Flag>("setupDismissed", &AppModel::setupDismissed_, false, &AppModel::setupDismissedChanged)
+            .add<Flag>("hideDesktopOnlyNote", &AppModel::hideDesktopOnlyNote_, false,
+                       &AppModel::hideDesktopOnlyNoteChanged)
             .add("codexBeta", &AppModel::codexBeta_, std::optional<bool>{}, &AppModel::codexBetaChanged,
                  [](AppModel& model) { model.codexChoiceChanged(); })
             .add("dockEnabled", &AppModel::dockEnabled_, false, &AppModel::dockEnabledChanged, dockChanged)
@@ -79,6 +81,7 @@ void AppModel::setShowInMenuBar(bool value) { storeSetting(&AppModel::showInMenu
 void AppModel::setShowInDock(bool value) { storeSetting(&AppModel::showInDock_, value); }
 void AppModel::setAppearance(AppAppearance value) { storeSetting(&AppModel::appearance_, value); }
 void AppModel::setSetupDismissed(bool value) { storeSetting(&AppModel::setupDismissed_, value); }
+void AppModel::setHideDesktopOnlyNote(bool value) { storeSetting(&AppModel::hideDesktopOnlyNote_, value); }
 void AppModel::setCodexBeta(std::optional<bool> value) { storeSetting(&AppModel::codexBeta_, value); }
 void AppModel::setDockEnabled(bool value) { storeSetting(&AppModel::dockEnabled_, value); }
 void AppModel::setDockEdge(DockEdge value) { storeSetting(&AppModel::dockEdge_, value); }

@@ -20,6 +20,8 @@
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 #include "Screens/Storage/StorageScreens.h"
+#include "Screens/Usage/UsageScreens.h"
+#include "Screens/Usage/UsageView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -96,6 +98,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
         return view;
     });
     screens_.add(Navigation::Screen::environments, [this] { return environmentsScreen(model_); });
+    screens_.add(Navigation::Screen::claudeUsage, [this] { return usageScreen(model_, Assistant::claude); });
+    screens_.add(Navigation::Screen::codexUsage, [this] { return usageScreen(model_, Assistant::codex); });
     screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
     screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });

@@ -154,8 +154,15 @@ SubHeader::SubHeader(const QString& title, const std::optional<QString>& note, Q
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(plainLabel(title, Typography::headline(), this), 0, Qt::AlignBaseline);
     row->addStretch();
-    if (note) row->addWidget(new SecondaryLabel(*note, Typography::caption(), this), 0, Qt::AlignBaseline);
+    note_ = new SecondaryLabel(note.value_or(QString()), Typography::caption(), this);
+    note_->setVisible(note.has_value());
+    row->addWidget(note_, 0, Qt::AlignBaseline);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void SubHeader::setNote(const QString& note) {
+    note_->setText(note);
+    note_->setVisible(true);
 }
 
 EmptyNote::EmptyNote(const QString& text, QWidget* parent) : QWidget(parent) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class FittedText;
+class QLabel;
 class ClampedText;
 
 class InfoCard : public QWidget {
@@ -77,6 +78,11 @@ private:
 class SubHeader : public QWidget {
 public:
     SubHeader(const QString& title, const std::optional<QString>& note, QWidget* parent = nullptr);
+    // For a section whose note follows its figures.
+    void setNote(const QString& note);
+
+private:
+    QLabel* note_;
 };
 
 class EmptyNote : public QWidget {

@@ -1,6 +1,7 @@
 #include "Screens/Sessions/SessionPanelsViewModel.h"
 
 #include "Kit/Fmt.h"
+#include "Kit/ModelRanking.h"
 #include "Kit/Theme.h"
 
 #include "Usage/UsageText.h"
@@ -115,14 +116,7 @@ TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
                    {QStringLiteral("Cache writes"), std::nullopt, count(days.cacheWrite)}};
     panel.modelsHeader = row->modelTokens.size() == 1 ? QStringLiteral("Model") : QStringLiteral("By model");
 
-    QStringList palette;
-    if (claudeAgg) {
-        std::vector<RankedRow> models = claudeAgg->models;
-        std::stable_sort(models.begin(), models.end(), [](const RankedRow& a, const RankedRow& b) {
-            return a.fourteenDays.total() > b.fourteenDays.total();
-        });
-        for (const RankedRow& model : models) palette << qs(PlanMath::prettyModel(model.name));
-    }
+    const QStringList palette = claudeAgg ? rankedModels(*claudeAgg) : QStringList();
     for (const auto& [id, bucket] : row->modelTokens) {
         const QString name = qs(PlanMath::prettyModel(id));
         panel.models.push_back({id, Theme::model(name, palette), name, count(bucket.total()),

@@ -1,6 +1,7 @@
 #include "Shell/Tray/MenuBarPanelViewModel.h"
 
 #include "Kit/Fmt.h"
+#include "Kit/UsageLevelColors.h"
 #include "Shell/MainWindow/CommandsViewModel.h"
 
 #include "Hooks/ToolEvent.h"
@@ -17,15 +18,6 @@ constexpr size_t nowLimit = 5;
 constexpr size_t ownedLimit = 4;
 
 QString fromStd(const std::string& value) { return QString::fromStdString(value); }
-
-Theme::UsageLevel usageLevel(UsageSettings::Level level) {
-    switch (level) {
-    case UsageSettings::Level::red: return Theme::UsageLevel::red;
-    case UsageSettings::Level::amber: return Theme::UsageLevel::amber;
-    case UsageSettings::Level::ok: break;
-    }
-    return Theme::UsageLevel::ok;
-}
 
 Theme::Paint stateColor(SessionInfo::State state) {
     switch (state) {
@@ -147,7 +139,7 @@ MenuBarPanelViewModel MenuBarPanelViewModel::build(const Inputs& in) {
 namespace PanelRules {
 
 Theme::Paint usageColor(std::optional<double> pct, const UsageSettings& settings) {
-    return Theme::usage(usageLevel(settings.level(pct)));
+    return Theme::usage(settings.level(pct));
 }
 
 std::optional<Theme::Paint> weekColor(std::optional<double> pct, const UsageSettings& settings) {

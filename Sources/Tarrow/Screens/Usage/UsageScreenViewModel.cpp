@@ -1,0 +1,130 @@
+#include "Screens/Usage/UsageScreenViewModel.h"
+
+#include "Kit/Fmt.h"
+
+namespace {
+
+constexpr double staleReading = 3600;   // a reading older than this is called out
+constexpr double freshConnector = 900;  // a state file younger than this has just been written
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// "max 5x" → "Max 5x".
+QString titleCase(const QString& text) {
+    QString out = text;
+    bool start = true;
+    for (QChar& c : out) {
+        if (start && c.isLetter()) c = c.toUpper();
+        start = c.isSpace();
+    }
+    return out;
+}
+
+QString lowerFirst(QString text) {
+    if (!text.isEmpty()) text[0] = text[0].toLower();
+    return text;
+}
+
+QString subtitleText(const UsageScreenViewModel::Inputs& in) {
+    const bool codex = in.assistant == Assistant::codex;
+    const UsageSource& source = *in.source;
+    if (!source.agg)
+        return codex ? QStringLiteral("Reading your Codex history…") : QStringLiteral("Reading your Claude Code history…");
+    QString text;
+    if (source.plan && source.plan->plan) text = titleCase(fromStd(*source.plan->plan)) + QStringLiteral(" plan · ");
+    text += QStringLiteral("Plan limits: ") + lowerFirst(fromStd(codex ? in.codexPlanNote : in.planSourceNote));
+    text += QStringLiteral(" · Tokens from this computer");
+    if (source.agg->isScanning) text += QStringLiteral(", still reading history");
+    return text;
+}
+
+} // namespace
+
+namespace UsageBanners {
+
+std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now) {
+    using Action = UsageBannerModel::Action;
+    const Theme::Paint amber = Theme::Token::amber;
+    if (!in.connectorInstalled && !in.plan)
+        return UsageBannerModel{amber, QStringLiteral("Plan limits need the companion plugin"),
+                                QStringLiteral("Only a Claude session can read your plan’s limits. The companion plugin "
+                                               "passes them to this app; token charts work without it."),
+                                false, Action::setUp};
+    if (!in.plan && in.connector && !in.connector->sessionPlan && !in.connector->appPlan &&
+        now - in.connector->at < freshConnector)
+        return UsageBannerModel{
+            Theme::Token::accent, QStringLiteral("No plan limits reported yet"),
+            QStringLiteral("On a Claude plan they arrive with a session’s next reply. Sessions using an API key, "
+                           "Bedrock, Vertex or a gateway without a spend limit don’t report any: token usage here is "
+                           "still complete, but the daily budget and other use need a plan."),
+            true, Action::none};
+    if (in.desktopAppPresent && in.connector && in.connector->appAccess == "needs-access" &&
+        (!in.plan || in.plan->modelWindows().empty()))
+        return UsageBannerModel{amber, QStringLiteral("Per-model limits need one more step"),
+                                QStringLiteral("In a Code session in the Claude desktop app, run /tarrow-connect-qby and "
+                                               "allow it, so the plugin can read the app’s full usage figures. Terminal "
+                                               "sessions can’t read them."),
+                                false, Action::none};
+    if (in.plan && now - in.plan->at > staleReading)
+        return UsageBannerModel{amber,
+                                QStringLiteral("Plan limits last read ") + Fmt::duration(now - in.plan->at) +
+                                    QStringLiteral(" ago"),
+                                QStringLiteral("They update while a Claude session with the companion plugin is open."),
+                                false, Action::none};
+    return std::nullopt;
+}
+
+std::optional<UsageBannerModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in) {
+    if (in.desktopAppPresent || in.hideDesktopOnlyNote || !in.connectorInstalled) return std::nullopt;
+    return UsageBannerModel{
+        Theme::Token::accent, QStringLiteral("Per-model limits and sidebar groups need the Claude desktop app"),
+        QStringLiteral("Claude Code reports only your 5-hour and weekly limits. Per-model limits and the sidebar’s "
+                       "groups are read through the desktop app, from a Code session open in it. Everything else here "
+                       "works from the terminal alone."),
+        true, UsageBannerModel::Action::hide};
+}
+
+std::optional<UsageBannerModel> codex(const UsageScreenViewModel::Inputs& in, Instant now) {
+    if (!in.codexRecognised)
+        return UsageBannerModel{Theme::Token::amber, QStringLiteral("This version of Codex isn’t recognised yet"),
+                                QStringLiteral("Its recent files hold none of the figures this app reads, so they’re left "
+                                               "out rather than guessed. An update to Tarrow? will catch up."),
+                                false, UsageBannerModel::Action::none};
+    if (!in.codexPlan)
+        return UsageBannerModel{Theme::Token::accent, QStringLiteral("No Codex plan limits read yet"),
+                                QStringLiteral("Codex records your plan’s limits with each reply. They’ll appear here "
+                                               "after its next one; token counts are already complete."),
+                                true, UsageBannerModel::Action::none};
+    if (now - in.codexPlan->at > staleReading)
+        return UsageBannerModel{Theme::Token::amber,
+                                QStringLiteral("Codex plan limits last read ") + Fmt::duration(now - in.codexPlan->at) +
+                                    QStringLiteral(" ago"),
+                                QStringLiteral("They update with each Codex reply, so they don’t include use since then "
+                                               "elsewhere."),
+                                false, UsageBannerModel::Action::none};
+    return std::nullopt;
+}
+
+} // namespace UsageBanners
+
+const QStringList UsageScreenViewModel::tabTitles = {QStringLiteral("Overview"), QStringLiteral("Tokens"),
+                                                     QStringLiteral("Projects"), QStringLiteral("Models")};
+
+UsageScreenViewModel UsageScreenViewModel::build(const Inputs& in, Instant now) {
+    static const UsageSource empty;
+    Inputs given = in;
+    if (!given.source) given.source = &empty;
+    const bool codex = in.assistant == Assistant::codex;
+    UsageScreenViewModel vm;
+    vm.title = codex ? QStringLiteral("Codex usage") : QStringLiteral("Usage");
+    vm.subtitle = subtitleText(given);
+    vm.beta = codex;
+    vm.tab = static_cast<int>(in.tab);
+    if (codex) {
+        if (auto banner = UsageBanners::codex(in, now)) vm.banners.push_back(*banner);
+    } else {
+        if (auto warning = UsageBanners::connectorWarning(in, now)) vm.banners.push_back(*warning);
+        if (auto note = UsageBanners::desktopOnlyNote(in)) vm.banners.push_back(*note);
+    }
+    return vm;
+}

@@ -1,0 +1,181 @@
+#include "Screens/Usage/UsageScreenViewModel.h"
+
+#include "Tarrow/Screens/Usage/UsageFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace UsageFixtures;
+using Inputs = UsageScreenViewModel::Inputs;
+
+const Instant now = monday;
+
+ConnectorState connectorAt(Instant at, std::string access = "unavailable") {
+    ConnectorState state;
+    state.at = at;
+    state.appAccess = std::move(access);
+    return state;
+}
+
+Plan readAgo(double seconds, bool perModel = false) {
+    Plan p = plan(now + 3 * day, 40, now - seconds);
+    if (perModel) p.windows.push_back(PlanWindow{"model:Opus", "Weekly · Opus", 20, now + day});
+    return p;
+}
+
+QString titleOf(const std::optional<UsageBannerModel>& banner) { return banner ? banner->title : QString(); }
+
+TEST(UsageBanners, TheConnectorWarningTakesTheFirstRuleThatApplies) {
+    struct Case {
+        const char* what;
+        Inputs in;
+        QString title;
+        UsageBannerModel::Action action = UsageBannerModel::Action::none;
+        bool info = false;
+    };
+    auto with = [](auto change) {
+        Inputs in;
+        change(in);
+        return in;
+    };
+    const std::vector<Case> cases = {
+        {"nothing installed, no reading", with([](Inputs&) {}), "Plan limits need the companion plugin",
+         UsageBannerModel::Action::setUp},
+        {"a fresh state file without plans",
+         with([](Inputs& in) {
+             in.connectorInstalled = true;
+             in.connector = connectorAt(now - 600);
+         }),
+         "No plan limits reported yet", UsageBannerModel::Action::none, true},
+        {"a state file 16 minutes old",
+         with([](Inputs& in) {
+             in.connectorInstalled = true;
+             in.connector = connectorAt(now - 960);
+         }),
+         ""},
+        {"the desktop app needs access",
+         with([](Inputs& in) {
+             in.connectorInstalled = true;
+             in.desktopAppPresent = true;
+             in.connector = connectorAt(now - 3000, "needs-access");
+             in.plan = readAgo(60);
+         }),
+         "Per-model limits need one more step"},
+        {"access given once a per-model window arrives",
+         with([](Inputs& in) {
+             in.connectorInstalled = true;
+             in.desktopAppPresent = true;
+             in.connector = connectorAt(now - 3000, "needs-access");
+             in.plan = readAgo(60, true);
+         }),
+         ""},
+        {"not installed but a reading kept from before, 59 minutes old",
+         with([](Inputs& in) { in.plan = readAgo(59 * 60); }), ""},
+        {"a reading 61 minutes old", with([](Inputs& in) { in.plan = readAgo(61 * 60); }),
+         "Plan limits last read 1 h ago"},
+        {"a reading two days old",
+         with([](Inputs& in) {
+             in.connectorInstalled = true;
+             in.plan = readAgo(2 * day + 100);
+         }),
+         "Plan limits last read 2 d ago"},
+    };
+    for (const Case& c : cases) {
+        const auto banner = UsageBanners::connectorWarning(c.in, now);
+        EXPECT_EQ(titleOf(banner), c.title) << c.what;
+        if (!banner) continue;
+        EXPECT_EQ(banner->action, c.action) << c.what;
+        EXPECT_EQ(banner->info, c.info) << c.what;
+    }
+}
+
+TEST(UsageBanners, TheDesktopOnlyNoteNeedsThePluginAndNoDesktopAppAndGoesForGood) {
+    Inputs in;
+    in.connectorInstalled = true;
+    const auto note = UsageBanners::desktopOnlyNote(in);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->title, QStringLiteral("Per-model limits and sidebar groups need the Claude desktop app"));
+    EXPECT_EQ(note->action, UsageBannerModel::Action::hide);
+    EXPECT_TRUE(note->info);
+    // Under a reading warning.
+    in.connector = connectorAt(now - 60);
+    const auto vm = UsageScreenViewModel::build(in, now);
+    ASSERT_EQ(vm.banners.size(), 2u);
+    EXPECT_EQ(vm.banners[0].title, QStringLiteral("No plan limits reported yet"));
+    EXPECT_EQ(vm.banners[1].title, note->title);
+
+    in.hideDesktopOnlyNote = true;
+    EXPECT_FALSE(UsageBanners::desktopOnlyNote(in));
+    in.hideDesktopOnlyNote = false;
+    in.desktopAppPresent = true;
+    EXPECT_FALSE(UsageBanners::desktopOnlyNote(in));
+    in.desktopAppPresent = false;
+    in.connectorInstalled = false;
+    EXPECT_FALSE(UsageBanners::desktopOnlyNote(in)) << "nothing installed";
+}
+
+TEST(UsageBanners, CodexTakesTheFirstRuleThatApplies) {
+    struct Case {
+        const char* what;
+        bool recognised;
+        std::optional<Plan> plan;
+        QString title;
+    };
+    const std::vector<Case> cases = {
+        {"not recognised, whatever the plan", false, readAgo(10), "This version of Codex isn’t recognised yet"},
+        {"no plan yet", true, std::nullopt, "No Codex plan limits read yet"},
+        {"read an hour and a bit ago", true, readAgo(3601), "Codex plan limits last read 1 h ago"},
+        {"read just now", true, readAgo(10), ""},
+    };
+    for (const Case& c : cases) {
+        Inputs in;
+        in.assistant = Assistant::codex;
+        in.codexRecognised = c.recognised;
+        in.codexPlan = c.plan;
+        in.connectorInstalled = false; // Claude's rules never apply to Codex
+        const auto vm = UsageScreenViewModel::build(in, now);
+        EXPECT_EQ(vm.banners.empty() ? QString() : vm.banners.front().title, c.title) << c.what;
+        EXPECT_LE(vm.banners.size(), 1u) << c.what;
+    }
+}
+
+TEST(UsageScreen, TheSubtitleSaysWhereTheFiguresComeFrom) {
+    UsageSource source;
+    Inputs in;
+    in.source = &source;
+    in.planSourceNote = "From the Claude app · 5 min ago";
+    in.codexPlanNote = "From Codex’s last reply · just now";
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle, QStringLiteral("Reading your Claude Code history…"));
+    in.assistant = Assistant::codex;
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle, QStringLiteral("Reading your Codex history…"));
+
+    source.agg = Aggregate{};
+    in.assistant = Assistant::claude;
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle,
+              QStringLiteral("Plan limits: from the Claude app · 5 min ago · Tokens from this computer"));
+    source.plan = readAgo(60);
+    source.plan->plan = "max 20x";
+    source.agg->isScanning = true;
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle,
+              QStringLiteral("Max 20x plan · Plan limits: from the Claude app · 5 min ago · Tokens from this "
+                             "computer, still reading history"));
+    in.assistant = Assistant::codex;
+    source.plan->plan.reset();
+    source.agg->isScanning = false;
+    const auto codex = UsageScreenViewModel::build(in, now);
+    EXPECT_EQ(codex.subtitle, QStringLiteral("Plan limits: from Codex’s last reply · just now · Tokens from this computer"));
+    EXPECT_EQ(codex.title, QStringLiteral("Codex usage"));
+    EXPECT_TRUE(codex.beta);
+}
+
+TEST(UsageScreen, OneTabForBothAssistants) {
+    Inputs in;
+    in.tab = UsageTab::projects;
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).tab, 2);
+    in.assistant = Assistant::codex;
+    EXPECT_EQ(UsageScreenViewModel::build(in, now).tab, 2);
+    EXPECT_EQ(UsageScreenViewModel::tabTitles, (QStringList{"Overview", "Tokens", "Projects", "Models"}));
+}
+
+} // namespace
