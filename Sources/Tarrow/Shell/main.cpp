@@ -7,6 +7,7 @@
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
+#include "Model/Updater.h"
 #include "Shell/AppController.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
@@ -80,14 +81,22 @@ int main(int argc, char** argv) {
     storageServices.post = post;
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);
+    Updater::Services updaterServices;
+    updaterServices.settings = settings;
+    updaterServices.currentVersion = TARROW_VERSION;
+    updaterServices.post = post;
+    Updater updater(std::move(updaterServices));
     AppController shell(model, storage, *settings);
+    shell.attachUpdater(updater);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
 
-    // Start-up, in order: the appearance, the model's first refreshes and loops, the side
-    // panel, the window.
+    // Start-up, in order: the appearance, the model's first refreshes and loops, the update
+    // checks, the side panel, the window.
     shell.applyAppearance();
     shell.showTray();
     model.start();
+    // The screenshot tour makes no network request.
+    if (!arguments.contains(QStringLiteral("--snapshot"))) updater.start();
     shell.attachSidePanel();
     shell.showMainWindow();
     return QApplication::exec();

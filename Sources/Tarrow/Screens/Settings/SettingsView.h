@@ -6,6 +6,7 @@
 // `showSettings`. The sheet keeps only what belongs to one showing: whether the app opens at
 // login, read from the autostart entry when the sheet is made.
 
+#include "Screens/Settings/SettingsAboutViewModel.h"
 #include "Screens/Settings/SettingsViewModel.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class AppModel;
 class QVBoxLayout;
 class SettingsTabBar;
 class StorageModel;
+class Updater;
 
 // What the sheet needs of the desktop, from the shell.
 struct SettingsDesktop {
@@ -27,6 +29,9 @@ struct SettingsDesktop {
     std::function<void(const QUrl&)> openUrl;
     // The folder chooser: the chosen folder's full path, none when cancelled.
     std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+    // The updater the About tab's update rows show and drive; none: the rows say update checks
+    // are unavailable.
+    Updater* updater = nullptr;
 };
 
 class SettingsView : public QDialog {
@@ -43,6 +48,7 @@ private:
     // The body of a tab, and how it takes the models' values again.
     QWidget* makeBody(SettingsViewModel::Body kind);
     void chooseOpenAtLogin(bool on);
+    std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs() const;
 
     AppModel& model_;
     StorageModel& storage_;

@@ -1,0 +1,142 @@
+#pragma once
+// The app's self-update: where the update machinery stands (idle, checking, an offer, a
+// download, an installation, a failure), the user's choice to check automatically, the time of
+// the last check, and whether the update sheet is wanted. It checks 10 s after launch when the
+// last check is older than 20 hours, then once a day, fetches the signed feed, and announces a
+// newly found version once. Main thread only; the network waits are the only pauses.
+
+#include "Model/Settings.h"
+#include "Support/Instant.h"
+#include "Support/UserError.h"
+#include "Update/UpdateFeed.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+class Updater : public QObject {
+    Q_OBJECT
+
+public:
+    struct State {
+        enum class Kind { available, downloading, failed, idle, checking, upToDate, installing };
+        Kind kind = Kind::idle;
+        std::optional<UpdateFeed::Release> release; // available, downloading
+        std::string message;                        // failed: the sentence shown
+
+        static State of(Kind kind) { return {kind, std::nullopt, {}}; }
+        static State offering(Kind kind, UpdateFeed::Release release) { return {kind, std::move(release), {}}; }
+        static State failure(std::string message) { return {Kind::failed, std::nullopt, std::move(message)}; }
+        // A check asked for now does nothing.
+        bool busy() const { return kind == Kind::checking || kind == Kind::downloading || kind == Kind::installing; }
+        bool operator==(const State&) const = default;
+    };
+
+    // A refusal of an installation; its text is shown as it is.
+    class Problem : public UserError {
+    public:
+        using UserError::UserError;
+    };
+
+    // A network failure: Qt's code and its description.
+    class NetworkError : public UserError {
+    public:
+        NetworkError(int code, const std::string& description) : UserError(description), code_(code) {}
+        int code() const { return code_; }
+
+    private:
+        int code_;
+    };
+
+    struct Services {
+        std::shared_ptr<Settings> settings;
+        // The running version; empty reads as "0.0.0".
+        std::string currentVersion;
+        std::string feedURL{UpdateFeed::feedURL};
+        std::string publicKey{UpdateFeed::publicKey};
+        // The desktop's notifications; none: versions are not announced (and not recorded).
+        std::function<void(const std::string& title, const std::string& body)> post;
+        std::function<Instant()> now = Instant::now;
+        // Whether this copy can replace itself with a release: only a copy in its own install
+        // folder with a verified manifest can. Unset: it cannot.
+        std::function<bool()> canInstall;
+        std::chrono::milliseconds startDelay{10'000};
+        std::chrono::milliseconds retryDelay{3'000};
+        std::chrono::milliseconds dailyInterval{86'400'000};
+        std::chrono::milliseconds transferTimeout{20'000};
+    };
+
+    // Preferences keys.
+    static constexpr std::string_view autoCheckKey = "updatesAutoCheck";
+    static constexpr std::string_view lastCheckKey = "updatesLastCheck";
+    static constexpr std::string_view feedSignedAtKey = "updatesFeedSignedAt";
+    static constexpr std::string_view notifiedKey = "updatesNotified";
+    // The start-up check waits for a last check older than this (20 hours).
+    static constexpr double startUpAge = 72'000;
+    // No feed is this large; a longer answer is not read to its end.
+    static constexpr qint64 maximumFeedBytes = 1 << 20;
+
+    explicit Updater(Services services, QObject* parent = nullptr);
+    ~Updater() override;
+
+    const State& state() const { return state_; }
+    void setState(State state);
+    std::optional<Instant> lastCheck() const { return lastCheck_; }
+    void setLastCheck(std::optional<Instant> when);
+    bool autoCheck() const { return autoCheck_; }
+    void setAutoCheck(bool on);
+    bool showSheet() const { return showSheet_; }
+    void setShowSheet(bool show);
+    const std::optional<std::string>& installingVersion() const { return installingVersion_; }
+    void setInstallingVersion(std::optional<std::string> version);
+
+    // The release on offer: while available or downloading.
+    std::optional<UpdateFeed::Release> available() const;
+    std::string currentVersion() const;
+    bool canInstall() const { return services_.canInstall && services_.canInstall(); }
+    Instant now() const { return services_.now(); }
+
+    // The check 10 s from now when it is due, and the daily timer. Once per run.
+    void start();
+    // Whether the start-up check runs.
+    static bool checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now);
+    // Fetches and verifies the feed; the outcome is the new state. Nothing when busy.
+    void check(bool userInitiated);
+    // The sentence the screens show for an error of a check or an installation.
+    static std::string describe(const std::exception& error);
+
+
+signals:
+    void stateChanged();
+    void lastCheckChanged();
+    void autoCheckChanged();
+    void showSheetChanged();
+    void installingVersionChanged();
+    // A check has ended, with whatever outcome.
+    void checkFinished();
+
+private:
+    void fetch(bool userInitiated, bool retried);
+    void fetched(const QNetworkReply& reply, const QByteArray& body, bool userInitiated, bool retried);
+    void accept(const std::string& body, bool userInitiated);
+    void fail(const std::exception& error, bool userInitiated);
+    void notifyOnce(const UpdateFeed::Release& release);
+
+    Services services_;
+    State state_;
+    std::optional<Instant> lastCheck_;
+    bool autoCheck_ = true;
+    bool showSheet_ = false;
+    std::optional<std::string> installingVersion_;
+    QNetworkAccessManager* network_;
+    QTimer* daily_ = nullptr;
+};
