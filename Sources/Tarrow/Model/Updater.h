@@ -66,9 +66,21 @@ public:
         // The desktop's notifications; none: versions are not announced (and not recorded).
         std::function<void(const std::string& title, const std::string& body)> post;
         std::function<Instant()> now = Instant::now;
-        // Whether this copy can replace itself with a release: only a copy in its own install
-        // folder with a verified manifest can. Unset: it cannot.
-        std::function<bool()> canInstall;
+        // The running copy's install folder (holding bin/tarrow and MANIFEST.json); empty when
+        // it runs from anywhere else, and then it never replaces itself.
+        std::string installFolder;
+        // Whether a folder can be written to.
+        std::function<bool(const std::string& folder)> writable;
+        // The process the relaunch script waits for: this one.
+        std::function<int64_t()> processId;
+        // Takes down the sheets still open, then quits normally; and ends the process at once
+        // when quitting did not.
+        std::function<void()> closeSheets;
+        std::function<void()> quit;
+        std::function<void()> exitNow;
+        int64_t maximumUnpackedBytes = int64_t(2) << 30;
+        std::chrono::milliseconds quitDelay{600};
+        std::chrono::milliseconds exitDelay{3'000};
         std::chrono::milliseconds startDelay{10'000};
         std::chrono::milliseconds retryDelay{3'000};
         std::chrono::milliseconds dailyInterval{86'400'000};
@@ -102,7 +114,9 @@ public:
     // The release on offer: while available or downloading.
     std::optional<UpdateFeed::Release> available() const;
     std::string currentVersion() const;
-    bool canInstall() const { return services_.canInstall && services_.canInstall(); }
+    // Whether this copy can replace itself: it runs from an install folder whose manifest is
+    // signed with the key built in (the whole tree is checked at installation).
+    bool canInstall() const;
     Instant now() const { return services_.now(); }
 
     // The check 10 s from now when it is due, and the daily timer. Once per run.
@@ -114,6 +128,33 @@ public:
     // The sentence the screens show for an error of a check or an installation.
     static std::string describe(const std::exception& error);
 
+    // Downloads, checks and unpacks `release` beside the install folder, then starts the
+    // script that swaps the folders once this process has gone, and quits. Every refusal ends
+    // in `failed`; nothing of the install folder changes while the app runs.
+    void install(const UpdateFeed::Release& release);
+    // The refusals of an installation, as shown.
+    struct Refusal {
+        static constexpr std::string_view mismatch =
+            "The download doesn\u2019t match the signed update information, so it wasn\u2019t installed.";
+        static constexpr std::string_view unpacking = "The update couldn\u2019t be unpacked.";
+        static constexpr std::string_view signature = "The update\u2019s signature isn\u2019t valid, so it wasn\u2019t installed.";
+        static constexpr std::string_view unsignedCopy =
+            "This copy of the app wasn\u2019t installed from a signed Tarrow? release, so it can\u2019t update itself. "
+            "Download the new version from the website.";
+        static constexpr std::string_view signer = "The update isn\u2019t signed by Quenby, so it wasn\u2019t installed.";
+        static constexpr std::string_view folder =
+            "The app\u2019s folder can\u2019t be written to. Download the new version from the website instead.";
+    };
+    // The key id of the install folder's signer: its manifest verifies, the tree matches it, and
+    // (`builtInKey` given) it was signed with that key. None otherwise.
+    static std::optional<std::string> teamID(const std::string& folder,
+                                             const std::optional<std::string>& builtInKey = std::nullopt);
+    // Starts, detached, the script that waits for `pid` to end, swaps `dest` for `app` (putting
+    // `dest` back when the second move fails) and starts `dest`/bin/tarrow. The paths reach
+    // the script as arguments only. Throws UserError when it cannot be started.
+    static void replaceAfterQuit(int64_t pid, const std::string& app, const std::string& dest);
+    // The fixed text of that script.
+    static const char* const swapScript;
 
 signals:
     void stateChanged();
@@ -130,6 +171,10 @@ private:
     void accept(const std::string& body, bool userInitiated);
     void fail(const std::exception& error, bool userInitiated);
     void notifyOnce(const UpdateFeed::Release& release);
+    // The steps of an installation after its download.
+    void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
+    void failInstall(const std::exception& error, const std::string& staging);
+    void relaunch();
 
     Services services_;
     State state_;

@@ -301,8 +301,9 @@ void AppController::showMainWindow() {
     });
     if (Updater* updater = updater_)
         sheets_->add(Sheet::update, [updater](QWidget* parent) {
-            return new UpdateSheetView(*updater, nullptr, [](const QUrl& url) { QDesktopServices::openUrl(url); },
-                                       parent);
+            return new UpdateSheetView(
+                *updater, [updater](const UpdateFeed::Release& release) { updater->install(release); },
+                [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent);
         });
     connect(sheets_, &SheetPresenter::closed, this, &AppController::sheetClosed);
 

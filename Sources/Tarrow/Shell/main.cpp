@@ -13,6 +13,7 @@
 #include "Shell/Desktop/FileManager.h"
 #include "Storage/StorageModel.h"
 
+#include "Platform/Files.h"
 #include "Setup/CarriedFiles.h"
 #include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
@@ -85,8 +86,14 @@ int main(int argc, char** argv) {
     updaterServices.settings = settings;
     updaterServices.currentVersion = TARROW_VERSION;
     updaterServices.post = post;
-    Updater updater(std::move(updaterServices));
+    // Only a copy run from an install folder (<folder>/bin/tarrow) can replace itself; whether
+    // that folder is a signed release is the updater's to check.
+    if (Files::baseName(appDir) == "bin") updaterServices.installFolder = Files::parent(appDir);
     AppController shell(model, storage, *settings);
+    updaterServices.closeSheets = [&shell] {
+        if (shell.sheets()) shell.sheets()->present(std::nullopt);
+    };
+    Updater updater(std::move(updaterServices));
     shell.attachUpdater(updater);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
 

@@ -5,7 +5,11 @@
 #include "Model/Updater.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TempDir.h"
+#include "Platform/Files.h"
+#include "Update/InstallManifest.h"
 #include "Update/UpdateKey.h"
+
+#include <sys/stat.h>
 
 #include <QSignalSpy>
 
@@ -55,6 +59,27 @@ struct UpdateRig {
 
     std::unique_ptr<Updater> make() { return std::make_unique<Updater>(services); }
 
+    // An install folder of `version` at `folder`: the app (a stand-in that records its version
+    // in `record` when started), the hook, the plug-in, the version file and a manifest signed
+    // with the test's key (or `by` another).
+    void makeInstallFolder(const std::string& folder, const std::string& version, const std::string& record,
+                           const UpdateFeed::PrivateKey* by = nullptr) const {
+        Files::makeDirectories(folder + "/bin");
+        Files::makeDirectories(folder + "/libexec/tarrow");
+        Files::makeDirectories(folder + "/share/tarrow/connector");
+        Files::writeAtomically(folder + "/bin/tarrow", "#!/bin/sh\necho " + version + " >> '" + record + "'\n", 0755);
+        Files::writeAtomically(folder + "/libexec/tarrow/tarrow-hook", "hook " + version + "\n", 0755);
+        Files::writeAtomically(folder + "/share/tarrow/connector/plugin.json", "{}\n", 0644);
+        Files::writeAtomically(folder + "/share/tarrow/version", version + "\n", 0644);
+        ::symlink("../share/tarrow/version", (folder + "/bin/version").c_str());
+        signManifest(folder, version, by);
+    }
+    void signManifest(const std::string& folder, const std::string& version,
+                      const UpdateFeed::PrivateKey* by = nullptr) const {
+        const auto entries = InstallManifest::scan(folder);
+        const nlohmann::json manifest = InstallManifest::sign(InstallManifest::describe(version, *entries), by ? *by : key);
+        Files::writeAtomically(folder + "/" + std::string(InstallManifest::fileName), manifest.dump(2), 0644);
+    }
 
     // Runs a check and waits for its end.
     static bool checkAndWait(Updater& updater, bool userInitiated) {

@@ -43,7 +43,10 @@ struct UpdateShellRig : ShellRig {
     std::vector<QUrl> opened;
 
     explicit UpdateShellRig(bool canInstall = true) {
-        updates.services.canInstall = [canInstall] { return canInstall; };
+        if (canInstall) {
+            updates.services.installFolder = updates.dir / "opt/tarrow";
+            updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
+        }
         updates.services.currentVersion = "1.2.0";
         updater = updates.make();
         shell.attachUpdater(*updater);
@@ -100,8 +103,10 @@ TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
 
 TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
     UpdateRig updates;
-    updates.services.canInstall = [] { return true; };
+    updates.services.installFolder = updates.dir / "opt/tarrow";
+    updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
     auto updater = updates.make();
+    ASSERT_TRUE(updater->canInstall());
     updater->setState(Updater::State::offering(Kind::available, release()));
     std::vector<std::string> installed;
     UpdateSheetView sheet(*updater, [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }, nullptr);
