@@ -6,6 +6,7 @@
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Support/UserError.h"
+#include "Update/InstallManifest.h"
 #include "Update/UpdateFeed.h"
 #include "Update/UpdateKey.h"
 
@@ -28,6 +29,9 @@ constexpr const char* usage =
     "                                     it to OUT, or to standard output\n"
     "  verify [--public-key KEY] FEED     check FEED against KEY (default: the key built in)\n"
     "  hash FILE                          print the file's SHA-256 and size, for \"sha256\" and \"size\"\n"
+    "  manifest [--key FILE] FOLDER VERSION\n"
+    "                                     sign the install folder: write FOLDER/MANIFEST.json listing\n"
+    "                                     every file, folder and link with its size, mode and SHA-256\n"
     "The key file is TARROW_RELEASE_KEY when set, else ~/.config/tarrow-release/update-key.\n";
 
 struct Arguments {
@@ -103,6 +107,22 @@ int sign(const Arguments& arguments) {
     return 0;
 }
 
+int manifest(const Arguments& arguments) {
+    const std::string& folder = arguments.files[0];
+    UpdateFeed::PrivateKey key = UpdateKey::load(keyPath(arguments));
+    const auto entries = InstallManifest::scan(folder);
+    if (!entries) throw UserError(folder + " holds something a release can't: a link leaving it, a device or a pipe.");
+    const nlohmann::json signedManifest = InstallManifest::sign(InstallManifest::describe(arguments.files[1], *entries), key);
+    const std::string path = Files::join(folder, InstallManifest::fileName);
+    if (auto failure = Files::writeAtomically(path, signedManifest.dump(2) + "\n", 0644))
+        throw UserError::because("Couldn’t write " + path, *failure);
+    // Refuse to ship a folder the app would turn down.
+    if (InstallManifest::signer(folder) != InstallManifest::keyId(UpdateKey::publicKey(key)))
+        throw UserError("The signed manifest doesn’t verify against " + folder + ".");
+    std::cout << "Signed " << entries->size() << " entries of " << folder << "\n";
+    return 0;
+}
+
 int verify(const Arguments& arguments) {
     std::string key = arguments.publicKey.value_or(std::string(UpdateFeed::publicKey));
     UpdateFeed::Release release = UpdateFeed::verify(readFeed(arguments.files[0]), key, std::nullopt);
@@ -126,6 +146,7 @@ int run(const Arguments& arguments) {
     }
     if (command == "sign" && files == 1) return sign(arguments);
     if (command == "verify" && files == 1) return verify(arguments);
+    if (command == "manifest" && files == 2) return manifest(arguments);
     if (command == "hash" && files == 1) {
         const std::string& path = arguments.files[0];
         std::string digest = UpdateFeed::sha256(path);

@@ -20,4 +20,10 @@ if "$tool" verify --public-key "$public" "$work/tampered.json" 2>/dev/null; then
 
 : >"$work/empty"
 "$tool" hash "$work/empty" | grep -q "^e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855  0$"
+mkdir -p "$work/tarrow/bin"
+printf 'app\n' >"$work/tarrow/bin/tarrow"
+"$tool" manifest --key "$key" "$work/tarrow" 0.2.0 | grep -q "Signed 2 entries"
+grep -q '"publicKey": "'"$public"'"' "$work/tarrow/MANIFEST.json" || { echo "manifest not signed with the key"; exit 1; }
+ln -s /etc/passwd "$work/tarrow/bin/passwd"
+if "$tool" manifest --key "$key" "$work/tarrow" 0.2.0 2>/dev/null; then echo "signed a link out of the folder"; exit 1; fi
 echo "round trip passed"

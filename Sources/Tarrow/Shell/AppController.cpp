@@ -4,6 +4,7 @@
 #include "Kit/Widgets/Toast.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
+#include "Model/Updater.h"
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
 #include "Screens/Environments/EnvironmentsScreen.h"
@@ -22,6 +23,7 @@
 #include "Screens/Storage/StorageScreens.h"
 #include "Screens/Usage/UsageScreens.h"
 #include "Screens/Usage/UsageView.h"
+#include "Screens/Update/UpdateSheetView.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -29,6 +31,7 @@
 #include "Shell/Desktop/ScreenAreas.h"
 #include "Shell/MainWindow/DetailToolbar.h"
 #include "Shell/MainWindow/SheetPresenter.h"
+#include "Shell/MainWindow/ShowUpdate.h"
 #include "Shell/MainWindow/Sidebar.h"
 #include "Shell/Desktop/WindowPlacement.h"
 #include "Storage/StorageModel.h"
@@ -147,6 +150,22 @@ void AppController::stopLeftovers(const QStringList& ids) {
 
 void AppController::showTray() { setTrayShown(tray_->show()); }
 
+void AppController::attachUpdater(Updater& updater) {
+    updater_ = &updater;
+    for (auto changed : {&Updater::stateChanged, &Updater::showSheetChanged})
+        connect(&updater, changed, this, &AppController::scheduleRender);
+}
+
+void AppController::showUpdateSheet() {
+    if (!updater_) return;
+    showUpdate(*updater_, UpdateWindows{
+                              .activate = [this] { activate(); },
+                              .mainWindowVisible = [this] { return mainWindowVisible(); },
+                              .openMainWindow = [this] { showMainWindow(); },
+                              .bringForward = [this] { raiseMainWindow(); },
+                          });
+}
+
 void AppController::applyAppearance() { setAppearance(model_.appearance()); }
 
 void AppController::setAppearance(AppAppearance appearance) { appearance_->apply(appearanceSetting(appearance)); }
@@ -187,6 +206,8 @@ MainWindowState AppController::state() const {
     state.hasStorageScan = storage_.scan().has_value();
     state.storageScanning = storage_.isScanning();
     state.hookInstalled = model_.hookInstalled();
+    if (updater_)
+        if (auto offer = updater_->available()) state.updateVersion = QString::fromStdString(offer->version);
     state.memory.machineMemory = activity.machineMemory;
     state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
     // The parts count what the total counts, so parts and the rest of the computer never
@@ -247,6 +268,9 @@ void AppController::showMainWindow() {
     connect(window->sidebar(), &Sidebar::chosen, this, &AppController::choose);
     connect(window->sidebar(), &Sidebar::monitoringClicked, this, [this] { model_.setShowSetup(true); });
     connect(window->sidebar(), &Sidebar::settingsClicked, this, [this] { openSettings(std::nullopt); });
+    connect(window->sidebar(), &Sidebar::updateClicked, this, [this] {
+        if (updater_) updater_->setShowSheet(true);
+    });
     connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
     connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
     // Dismissing takes away only the message on show (the app's before the storage's), so the
@@ -286,9 +310,16 @@ void AppController::showMainWindow() {
                 if (folder.isEmpty()) return std::nullopt;
                 return folder;
             },
+            .updater = updater_,
         };
         return new SettingsView(model_, storage_, std::move(desktop), parent);
     });
+    if (Updater* updater = updater_)
+        sheets_->add(Sheet::update, [updater](QWidget* parent) {
+            return new UpdateSheetView(
+                *updater, [updater](const UpdateFeed::Release& release) { updater->install(release); },
+                [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent);
+        });
     connect(sheets_, &SheetPresenter::closed, this, &AppController::sheetClosed);
 
     placement_ = std::make_unique<WindowPlacement>(
@@ -323,6 +354,12 @@ void AppController::command(MenuCommand::Id id) {
     case MenuCommand::Id::settings: openSettings(std::nullopt); break;
     case MenuCommand::Id::uninstall: openSettings("monitoring"); break;
     case MenuCommand::Id::about: openSettings("about"); break;
+    case MenuCommand::Id::checkForUpdates:
+        // The sheet comes up and follows the check.
+        if (!updater_) break;
+        showUpdateSheet();
+        updater_->check(true);
+        break;
     case MenuCommand::Id::quit: QApplication::quit(); break;
     }
 }
@@ -391,6 +428,7 @@ void AppController::presentSheets() {
     in.showSetup = model_.showSetup();
     in.showCodexPrompt = model_.showCodexPrompt();
     in.showSettings = model_.showSettings();
+    in.showUpdate = updater_ && updater_->showSheet();
     in.cleanupRequested = storage_.cleanup().has_value();
     in.checkRequested = storage_.checking().has_value();
     const std::optional<Sheet> next = Sheets::next(in);
@@ -408,7 +446,9 @@ void AppController::sheetClosed(Sheet sheet) {
     case Sheet::settings: model_.setShowSettings(false); break;
     case Sheet::cleanup: storage_.setCleanup(std::nullopt); break;
     case Sheet::check: storage_.setChecking(std::nullopt); break;
-    case Sheet::update: break;
+    case Sheet::update:
+        if (updater_) updater_->setShowSheet(false);
+        break;
     }
     scheduleRender();
 }

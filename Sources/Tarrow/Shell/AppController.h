@@ -29,6 +29,7 @@ class AppearanceController;
 class SidePanelController;
 class Settings;
 class StorageModel;
+class Updater;
 class WindowPlacement;
 
 class AppController : public QObject, public WindowSystem {
@@ -53,6 +54,11 @@ public:
     // Shows the tray icon when the desktop has a tray; without one the main window's menu
     // reaches the panel.
     void showTray();
+    // The updater whose card, sheet and settings rows the window shows. Once, before the
+    // window is first shown.
+    void attachUpdater(Updater& updater);
+    // Brings the update sheet up (the window opened first when it is not showing).
+    void showUpdateSheet();
 
     // What the window shows now, read from the models.
     MainWindowState state() const;
@@ -93,6 +99,7 @@ private:
     AppModel& model_;
     StorageModel& storage_;
     Settings& settings_;
+    QPointer<Updater> updater_;
     ScreenRegistry screens_;
     QPointer<MainWindow> window_;
     QPointer<SheetPresenter> sheets_;

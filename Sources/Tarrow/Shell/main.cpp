@@ -9,11 +9,13 @@
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
 #include "Model/SingleInstance.h"
+#include "Model/Updater.h"
 #include "Shell/AppController.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
 #include "Storage/StorageModel.h"
 
+#include "Platform/Files.h"
 #include "Setup/CarriedFiles.h"
 #include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
@@ -88,14 +90,28 @@ int main(int argc, char** argv) {
     storageServices.post = post;
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);
+    Updater::Services updaterServices;
+    updaterServices.settings = settings;
+    updaterServices.currentVersion = TARROW_VERSION;
+    updaterServices.post = post;
+    // Only a copy run from an install folder (<folder>/bin/tarrow) can replace itself; whether
+    // that folder is a signed release is the updater's to check.
+    if (Files::baseName(appDir) == "bin") updaterServices.installFolder = Files::parent(appDir);
     AppController shell(model, storage, *settings);
+    updaterServices.closeSheets = [&shell] {
+        if (shell.sheets()) shell.sheets()->present(std::nullopt);
+    };
+    Updater updater(std::move(updaterServices));
+    shell.attachUpdater(updater);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
 
-    // Start-up, in order: the appearance, the model's first refreshes and loops, the side
-    // panel, the window.
+    // Start-up, in order: the appearance, the model's first refreshes and loops, the update
+    // checks, the side panel, the window.
     shell.applyAppearance();
     shell.showTray();
     model.start();
+    // The screenshot tour makes no network request.
+    if (!arguments.contains(QStringLiteral("--snapshot"))) updater.start();
     shell.attachSidePanel();
     shell.showMainWindow();
     return QApplication::exec();

@@ -2,11 +2,13 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Texts.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::function<void(const QUrl&)> open,
@@ -42,18 +44,39 @@ SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::func
 
     column->addSpacing(10);
     autoCheck_ = new QCheckBox(vm.autoCheck, this);
-    autoCheck_->setChecked(vm.autoCheckOn);
-    autoCheck_->setEnabled(vm.autoCheckEnabled);
+    connect(autoCheck_, &QCheckBox::toggled, this, &SettingsAboutView::autoCheckToggled);
     column->addWidget(autoCheck_, 0, Qt::AlignHCenter);
-    auto* updateRow = new QHBoxLayout;
-    updateRow->setSpacing(8);
-    updateRow->addStretch(1);
-    check_ = new QPushButton(vm.checkButton, this);
-    check_->setAutoDefault(false);
-    check_->setEnabled(vm.checkEnabled);
-    updateRow->addWidget(check_);
-    updateRow->addWidget(new SecondaryLabel(vm.updateStatus, Typography::caption(), this));
-    updateRow->addStretch(1);
-    column->addLayout(updateRow);
+    updateRow_ = new QHBoxLayout;
+    updateRow_->setSpacing(8);
+    updateRow_->addStretch(1);
+    status_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    updateRow_->addWidget(status_);
+    updateRow_->addStretch(1);
+    column->addLayout(updateRow_);
     column->addStretch(1);
+    applyUpdateRows(vm);
+}
+
+void SettingsAboutView::applyUpdateRows(const SettingsAboutViewModel& vm) {
+    {
+        const QSignalBlocker quiet(autoCheck_);
+        autoCheck_->setChecked(vm.autoCheckOn);
+    }
+    autoCheck_->setEnabled(vm.autoCheckEnabled);
+    // The offer's button is the prominent kind; the two are different widgets.
+    if (!checkButton_ || opensSheet_ != vm.checkOpensSheet) {
+        if (checkButton_) {
+            updateRow_->removeWidget(checkButton_);
+            checkButton_->hide();
+            checkButton_->deleteLater();
+        }
+        checkButton_ = vm.checkOpensSheet ? new ProminentButton(vm.checkButton, this) : new QPushButton(vm.checkButton, this);
+        checkButton_->setAutoDefault(false);
+        connect(checkButton_, &QPushButton::clicked, this, [this] { emit checkPressed(opensSheet_); });
+        updateRow_->insertWidget(1, checkButton_);
+        opensSheet_ = vm.checkOpensSheet;
+    }
+    checkButton_->setText(vm.checkButton);
+    checkButton_->setEnabled(vm.checkEnabled);
+    status_->setText(vm.updateStatus);
 }

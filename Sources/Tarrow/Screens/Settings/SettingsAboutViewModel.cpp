@@ -1,7 +1,10 @@
 #include "Screens/Settings/SettingsAboutViewModel.h"
 
+#include "Kit/Fmt.h"
+
 SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::string>& appVersion,
-                                                     const QString& makerAddress) {
+                                                     const QString& makerAddress,
+                                                     const std::optional<UpdateInputs>& update) {
     SettingsAboutViewModel vm;
     vm.name = QStringLiteral("Tarrow?");
     const QString version = appVersion && !appVersion->empty() ? QString::fromStdString(*appVersion)
@@ -12,8 +15,42 @@ SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::st
     vm.disclaimer = QStringLiteral("Not made by or affiliated with Anthropic.");
     vm.autoCheck = QStringLiteral("Check for updates automatically");
     vm.checkButton = QStringLiteral("Check Now");
-    vm.updateStatus = QStringLiteral("Update checks aren\u2019t available in this version.");
+    if (!update) {
+        vm.updateStatus = QStringLiteral("Update checks aren\u2019t available in this version.");
+        return vm;
+    }
+    using Kind = Updater::State::Kind;
+    const Updater::State& state = update->state;
+    vm.autoCheckOn = update->autoCheck;
+    vm.autoCheckEnabled = true;
+    const bool offered = (state.kind == Kind::available || state.kind == Kind::downloading) && state.release;
+    if (offered) {
+        vm.checkButton = QStringLiteral("Install %1\u2026").arg(QString::fromStdString(state.release->version));
+        vm.checkOpensSheet = true;
+        vm.checkEnabled = true;
+    } else {
+        vm.checkEnabled = state.kind != Kind::checking;
+    }
+    switch (state.kind) {
+    case Kind::available:
+        vm.updateStatus = QStringLiteral("Version %1 is available")
+                              .arg(state.release ? QString::fromStdString(state.release->version) : QString());
+        break;
+    case Kind::checking: vm.updateStatus = QStringLiteral("Checking\u2026"); break;
+    case Kind::upToDate: vm.updateStatus = QStringLiteral("Up to date"); break;
+    case Kind::failed: vm.updateStatus = QString::fromStdString(state.message); break;
+    case Kind::idle:
+    case Kind::downloading:
+    case Kind::installing: vm.updateStatus = lastChecked(update->lastCheck, update->now); break;
+    }
     return vm;
+}
+
+QString SettingsAboutViewModel::lastChecked(std::optional<Instant> lastCheck, Instant now) {
+    if (!lastCheck) return {};
+    const double elapsed = now - *lastCheck;
+    if (elapsed < 10) return QStringLiteral("Last checked just now");
+    return QStringLiteral("Last checked ") + Fmt::duration(elapsed) + QStringLiteral(" ago");
 }
 
 std::optional<QUrl> SettingsAboutViewModel::webLink(const QString& address) {

@@ -1,7 +1,10 @@
 #pragma once
 // The About tab: the app's name and version, its maker with a link to the maker's site, the
-// line on Anthropic, and the update rows. Until the app can check for updates the rows say so
-// and their controls stay disabled.
+// line on Anthropic, and the update rows: the automatic-check toggle, one button ("Check Now",
+// or "Install …" while a version is on offer) and a status line. Without an updater the rows
+// say checks are unavailable and their controls stay disabled.
+
+#include "Model/Updater.h"
 
 #include <QString>
 #include <QUrl>
@@ -23,8 +26,21 @@ struct SettingsAboutViewModel {
     QString checkButton;
     bool checkEnabled = false;
     QString updateStatus;
+    // The button opens the update sheet (an offer) rather than checking.
+    bool checkOpensSheet = false;
 
-    static SettingsAboutViewModel build(const std::optional<std::string>& appVersion, const QString& makerAddress);
+    // What the update rows read of the updater.
+    struct UpdateInputs {
+        Updater::State state;
+        std::optional<Instant> lastCheck;
+        bool autoCheck = true;
+        Instant now;
+    };
+
+    static SettingsAboutViewModel build(const std::optional<std::string>& appVersion, const QString& makerAddress,
+                                        const std::optional<UpdateInputs>& update = std::nullopt);
+    // "Last checked 5 min ago"; empty before any check.
+    static QString lastChecked(std::optional<Instant> lastCheck, Instant now);
     // An http or https address with a host; none for anything else.
     static std::optional<QUrl> webLink(const QString& address);
     // The maker's site.

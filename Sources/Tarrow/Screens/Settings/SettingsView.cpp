@@ -10,6 +10,7 @@
 
 #include "Kit/ModelFollower.h"
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 #include "Storage/StorageModel.h"
 
 #include <QFrame>
@@ -83,6 +84,17 @@ SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDeskt
            {&StorageModel::defaultActionChanged, &StorageModel::limitGBChanged, &StorageModel::freeGBChanged,
             &StorageModel::scanHoursChanged, &StorageModel::historyDaysChanged, &StorageModel::extraWorkspacesChanged},
            [this] { render(); });
+    if (desktop_.updater)
+        follow(*desktop_.updater, this,
+               {&Updater::stateChanged, &Updater::lastCheckChanged, &Updater::autoCheckChanged},
+               [this] { render(); });
+}
+
+std::optional<SettingsAboutViewModel::UpdateInputs> SettingsView::updateInputs() const {
+    const Updater* updater = desktop_.updater;
+    if (!updater) return std::nullopt;
+    return SettingsAboutViewModel::UpdateInputs{updater->state(), updater->lastCheck(), updater->autoCheck(),
+                                                updater->now()};
 }
 
 void SettingsView::render() {
@@ -174,9 +186,22 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
         applyBody_ = [this, view] { view->apply(SettingsStorageViewModel::build(storageInputs(storage_))); };
         return view;
     }
-    case SettingsViewModel::Body::about:
-        return new SettingsAboutView(SettingsAboutViewModel::build(m.appVersion(), SettingsAboutViewModel::makerAddress()),
-                                     desktop_.openUrl, this);
+    case SettingsViewModel::Body::about: {
+        auto about = [this] {
+            return SettingsAboutViewModel::build(model_.appVersion(), SettingsAboutViewModel::makerAddress(),
+                                                 updateInputs());
+        };
+        auto* view = new SettingsAboutView(about(), desktop_.openUrl, this);
+        if (Updater* updater = desktop_.updater) {
+            connect(view, &SettingsAboutView::autoCheckToggled, updater, &Updater::setAutoCheck);
+            connect(view, &SettingsAboutView::checkPressed, updater, [updater](bool opensSheet) {
+                if (opensSheet) updater->setShowSheet(true);
+                else updater->check(true);
+            });
+        }
+        applyBody_ = [view, about] { view->applyUpdateRows(about()); };
+        return view;
+    }
     case SettingsViewModel::Body::monitoring: {
         auto build = [this] { return SettingsMonitoringViewModel::build(monitoring_->inputs(), model_.now()); };
         auto* view = new SettingsMonitoringView(build(), monitoring_->actions(), this);

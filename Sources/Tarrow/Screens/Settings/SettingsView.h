@@ -7,6 +7,7 @@
 // login, read from the autostart entry when the sheet is made, and the Monitoring tab's
 // outcome lines, busy state and uninstall report (SettingsMonitoringController).
 
+#include "Screens/Settings/SettingsAboutViewModel.h"
 #include "Screens/Settings/SettingsViewModel.h"
 
 #include <QDialog>
@@ -20,6 +21,7 @@ class QVBoxLayout;
 class SettingsMonitoringController;
 class SettingsTabBar;
 class StorageModel;
+class Updater;
 
 // What the sheet needs of the desktop, from the shell.
 struct SettingsDesktop {
@@ -29,6 +31,9 @@ struct SettingsDesktop {
     std::function<void(const QUrl&)> openUrl;
     // The folder chooser: the chosen folder's full path, none when cancelled.
     std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+    // The updater the About tab's update rows show and drive; none: the rows say update checks
+    // are unavailable.
+    Updater* updater = nullptr;
 };
 
 class SettingsView : public QDialog {
@@ -46,6 +51,7 @@ private:
     // The body of a tab, and how it takes the models' values again.
     QWidget* makeBody(SettingsViewModel::Body kind);
     void chooseOpenAtLogin(bool on);
+    std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs() const;
 
     AppModel& model_;
     StorageModel& storage_;

@@ -41,6 +41,7 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
         {Id::uninstall, Menu::file, QStringLiteral("Uninstall Tarrow?\u2026"), QKeySequence()},
         {Id::quit, Menu::file, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), true},
         {Id::about, Menu::help, QStringLiteral("About Tarrow?"), QKeySequence()},
+        {Id::checkForUpdates, Menu::help, QStringLiteral("Check for Updates\u2026"), QKeySequence()},
     };
     if (in.trayMissing)
         vm.commands.insert(vm.commands.begin() + 1,

@@ -30,7 +30,7 @@ struct ToolbarButtonViewModel {
 
 // The commands of the menu bar, in menu order.
 struct MenuCommand {
-    enum class Id { open, panel, refresh, pause, sidePanel, settings, uninstall, quit, about };
+    enum class Id { open, panel, refresh, pause, sidePanel, settings, uninstall, quit, about, checkForUpdates };
     enum class Menu { file, help };
 
     Id id = Id::refresh;

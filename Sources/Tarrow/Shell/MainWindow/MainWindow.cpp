@@ -61,6 +61,7 @@ void MainWindow::apply(const MainWindowState& state) {
     const NavigationViewModel navigation = NavigationViewModel::build(state.navigation);
     sidebar_->apply(navigation);
     sidebar_->applyCards(MonitoringCardViewModel::build(state.hookInstalled), MemoryCardViewModel::build(state.memory));
+    sidebar_->applyUpdateCard(UpdateCardViewModel::build(state.updateVersion));
     toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
                     ToolbarButtonViewModel::pause(state.paused),
                     ToolbarButtonViewModel::refresh(state.storageScanning));

@@ -25,6 +25,7 @@ struct MainWindowState {
     NavigationViewModel::Inputs navigation;
     bool hasStorageScan = false;
     bool hookInstalled = false;
+    std::optional<QString> updateVersion; // the version the updater offers
     MemoryCardViewModel::Inputs memory;
     bool paused = false;
     double refreshSeconds = 2;

@@ -151,6 +151,9 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
     footer->setSpacing(8);
+    update_ = new UpdateCard(this);
+    connect(update_, &QAbstractButton::clicked, this, &Sidebar::updateClicked);
+    footer->addWidget(update_);
     monitoring_ = new MonitoringCard(this);
     connect(monitoring_, &QAbstractButton::clicked, this, &Sidebar::monitoringClicked);
     footer->addWidget(monitoring_);
@@ -217,6 +220,8 @@ void Sidebar::applyCards(const MonitoringCardViewModel& monitoring, const Memory
     monitoring_->apply(monitoring);
     memory_->apply(memory);
 }
+
+void Sidebar::applyUpdateCard(const UpdateCardViewModel& update) { update_->apply(update); }
 
 QListWidgetItem* Sidebar::itemOf(const QString& key) const {
     for (int i = 0; i < list_->count(); ++i)

@@ -13,6 +13,7 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class MonitoringCard;
+class UpdateCard;
 class MemoryCard;
 
 class Sidebar : public QWidget {
@@ -23,6 +24,8 @@ public:
 
     void apply(const NavigationViewModel& navigation);
     void applyCards(const MonitoringCardViewModel& monitoring, const MemoryCardViewModel& memory);
+    void applyUpdateCard(const UpdateCardViewModel& update);
+    UpdateCard* updateCard() const { return update_; }
 
     // The rows as shown, for tests: "app:activity", "storage:files"; headers as "#Claude".
     QStringList rowKeys() const;
@@ -34,6 +37,7 @@ public:
 signals:
     void chosen(const NavItem& item);
     void monitoringClicked();
+    void updateClicked();
     void settingsClicked();
 
 protected:
@@ -46,6 +50,7 @@ private:
     void userPicked(QListWidgetItem* item);
 
     QListWidget* list_;
+    UpdateCard* update_;
     MonitoringCard* monitoring_;
     MemoryCard* memory_;
     QPushButton* settings_;

@@ -9,6 +9,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QEvent>
 #include <QPainter>
 
 namespace {
@@ -78,6 +79,60 @@ QSize MonitoringCard::sizeHint() const { return layout()->sizeHint(); }
 QSize MonitoringCard::minimumSizeHint() const { return layout()->minimumSize(); }
 
 void MonitoringCard::paintEvent(QPaintEvent*) { paintCard(this); }
+
+UpdateCard::UpdateCard(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("updateCard"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    row->setSpacing(8);
+    symbol_ = new QLabel(this);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Typography::caption(QFont::DemiBold));
+    texts->addWidget(title_);
+    detail_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    texts->addWidget(detail_);
+    row->addLayout(texts);
+    row->addStretch(1);
+    for (QWidget* part : std::initializer_list<QWidget*>{symbol_, title_, detail_})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    recolour();
+    setVisible(false);
+}
+
+void UpdateCard::apply(const UpdateCardViewModel& vm) {
+    title_->setText(vm.title);
+    detail_->setText(vm.detail);
+    setText(vm.title);
+    setAccessibleName(vm.title + QStringLiteral(", ") + vm.detail);
+    setVisible(vm.shown);
+}
+
+QSize UpdateCard::sizeHint() const { return layout()->sizeHint(); }
+
+QSize UpdateCard::minimumSizeHint() const { return layout()->minimumSize(); }
+
+void UpdateCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::rounded(rect(), cardRadius),
+                     Painting::resolve(Theme::Paint(Theme::Token::accent).withOpacity(0.12), this));
+}
+
+void UpdateCard::changeEvent(QEvent* event) {
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) recolour();
+}
+
+void UpdateCard::recolour() {
+    symbol_->setPixmap(
+        Painting::symbol(QStringLiteral("arrow-down-circle-fill"), Painting::resolve(Theme::Token::accent, this), 18, this));
+}
 
 MemoryCard::MemoryCard(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);

@@ -10,6 +10,11 @@ const QString enDash = QStringLiteral("\u2013");
 
 } // namespace
 
+UpdateCardViewModel UpdateCardViewModel::build(const std::optional<QString>& version) {
+    if (!version) return {};
+    return {true, QStringLiteral("Update available"), QStringLiteral("Version %1 \u00b7 Install\u2026").arg(*version)};
+}
+
 MonitoringCardViewModel MonitoringCardViewModel::build(bool hookInstalled) {
     if (hookInstalled)
         return {Token::working, QStringLiteral("Full monitoring"), QStringLiteral("Hook on"),

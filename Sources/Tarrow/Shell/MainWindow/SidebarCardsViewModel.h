@@ -1,15 +1,27 @@
 #pragma once
-// The status cards under the sidebar's list: whether every tool call is linked to its
-// session for certain (the hook is installed), and how much of the computer's memory
-// Claude and what it started take.
+// The status cards under the sidebar's list: an update on offer, whether every tool call is
+// linked to its session for certain (the hook is installed), and how much of the computer's
+// memory Claude and what it started take.
 
 #include "Kit/Theme.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
+
+// Shown while the updater offers a version (also while it downloads); a click brings up the
+// update sheet.
+struct UpdateCardViewModel {
+    bool shown = false;
+    QString title;
+    QString detail; // "Version 1.3 · Install…"
+
+    // The version on offer; none: no card.
+    static UpdateCardViewModel build(const std::optional<QString>& version);
+};
 
 struct MonitoringCardViewModel {
     Theme::Paint dot = Theme::Token::gray;

@@ -115,7 +115,7 @@ TEST(Menus, TitlesFollowTheSettings) {
     EXPECT_EQ(titles(false, false),
               QStringList({"Open Tarrow?", "Refresh Now", "Pause Live Updates", "Show Side Panel",
                            QString::fromUtf8("Settings\u2026"), QString::fromUtf8("Uninstall Tarrow?\u2026"), "Quit",
-                           "About Tarrow?"}));
+                           "About Tarrow?", QString::fromUtf8("Check for Updates\u2026")}));
     EXPECT_EQ(titles(true, true).mid(2, 2), QStringList({"Resume Live Updates", "Hide Side Panel"}));
 
     const MenuViewModel vm = MenuViewModel::build({});

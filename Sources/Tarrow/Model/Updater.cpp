@@ -1,0 +1,182 @@
+#include "Model/Updater.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// Instants are kept in the settings as seconds since 1970.
+std::optional<Instant> storedInstant(const Settings& settings, std::string_view key) {
+    if (auto seconds = settings.number(key)) return Instant{*seconds};
+    return std::nullopt;
+}
+
+} // namespace
+
+Updater::Updater(Services services, QObject* parent)
+    : QObject(parent), services_(std::move(services)), network_(new QNetworkAccessManager(this)) {
+    autoCheck_ = services_.settings->boolean(autoCheckKey).value_or(true);
+    // Written back as read, as every assignment of the last check is.
+    setLastCheck(storedInstant(*services_.settings, lastCheckKey));
+}
+
+Updater::~Updater() = default;
+
+void Updater::setState(State state) {
+    if (state_ == state) return;
+    state_ = std::move(state);
+    emit stateChanged();
+}
+
+void Updater::setLastCheck(std::optional<Instant> when) {
+    const bool changed = lastCheck_ != when;
+    lastCheck_ = when;
+    if (when) services_.settings->set(lastCheckKey, when->seconds);
+    else services_.settings->remove(lastCheckKey);
+    if (changed) emit lastCheckChanged();
+}
+
+void Updater::setAutoCheck(bool on) {
+    const bool changed = autoCheck_ != on;
+    autoCheck_ = on;
+    services_.settings->set(autoCheckKey, on);
+    if (changed) emit autoCheckChanged();
+}
+
+void Updater::setShowSheet(bool show) {
+    if (showSheet_ == show) return;
+    showSheet_ = show;
+    emit showSheetChanged();
+}
+
+void Updater::setInstallingVersion(std::optional<std::string> version) {
+    if (installingVersion_ == version) return;
+    installingVersion_ = std::move(version);
+    emit installingVersionChanged();
+}
+
+std::optional<UpdateFeed::Release> Updater::available() const {
+    if (state_.kind == State::Kind::available || state_.kind == State::Kind::downloading) return state_.release;
+    return std::nullopt;
+}
+
+std::string Updater::currentVersion() const {
+    return services_.currentVersion.empty() ? std::string("0.0.0") : services_.currentVersion;
+}
+
+bool Updater::checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now) {
+    return autoCheck && (!lastCheck || now - *lastCheck > startUpAge);
+}
+
+void Updater::start() {
+    QTimer::singleShot(services_.startDelay, this, [this] {
+        if (checksAtStart(autoCheck_, lastCheck_, now())) check(false);
+    });
+    // The daily check does not look at the last check's age.
+    daily_ = new QTimer(this);
+    daily_->setInterval(services_.dailyInterval);
+    connect(daily_, &QTimer::timeout, this, [this] {
+        if (autoCheck_) check(false);
+    });
+    daily_->start();
+}
+
+void Updater::check(bool userInitiated) {
+    if (state_.busy()) return;
+    setState(State::of(State::Kind::checking));
+    fetch(userInitiated, false);
+}
+
+void Updater::fetch(bool userInitiated, bool retried) {
+    QNetworkRequest request(QUrl(QString::fromStdString(services_.feedURL)));
+    // Always from the server: a cached feed could hide a release, or bring back an old one.
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setRawHeader("Cache-Control", "no-cache");
+    request.setTransferTimeout(static_cast<int>(services_.transferTimeout.count()));
+    QNetworkReply* reply = network_->get(request);
+    // A body past any feed's size is cut off rather than held in memory.
+    auto* body = new QByteArray;
+    connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
+        body->append(reply->readAll());
+        if (body->size() > maximumFeedBytes) reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, userInitiated, retried] {
+        reply->deleteLater();
+        std::unique_ptr<QByteArray> owned(body);
+        if (owned->size() <= maximumFeedBytes) owned->append(reply->readAll());
+        if (owned->size() > maximumFeedBytes) {
+            fail(UpdateFeed::Failure(UpdateFeed::Failure::Kind::unreadable), userInitiated);
+            return;
+        }
+        fetched(*reply, *owned, userInitiated, retried);
+    });
+}
+
+void Updater::fetched(const QNetworkReply& reply, const QByteArray& body, bool userInitiated, bool retried) {
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        // No answer from a server: no retry.
+        fail(NetworkError(reply.error(), reply.errorString().toStdString()), userInitiated);
+        return;
+    }
+    if (status.toInt() != 200) {
+        if (retried) {
+            fail(UpdateFeed::Failure(UpdateFeed::Failure::Kind::unreadable), userInitiated);
+            return;
+        }
+        QTimer::singleShot(services_.retryDelay, this, [this, userInitiated] { fetch(userInitiated, true); });
+        return;
+    }
+    accept(body.toStdString(), userInitiated);
+}
+
+void Updater::accept(const std::string& body, bool userInitiated) {
+    UpdateFeed::Release release;
+    try {
+        release = UpdateFeed::verify(body, services_.publicKey, storedInstant(*services_.settings, feedSignedAtKey));
+    } catch (const UpdateFeed::Failure& failure) {
+        fail(failure, userInitiated);
+        return;
+    }
+    // Before the comparison: an older feed is never accepted afterwards, whatever it offers.
+    services_.settings->set(feedSignedAtKey, release.signedAt.seconds);
+    setLastCheck(now());
+    if (UpdateFeed::isNewer(release.version, currentVersion())) {
+        const UpdateFeed::Release offered = release;
+        setState(State::offering(State::Kind::available, std::move(release)));
+        if (userInitiated) setShowSheet(true);
+        else notifyOnce(offered);
+    } else {
+        setState(State::of(State::Kind::upToDate));
+    }
+    emit checkFinished();
+}
+
+void Updater::fail(const std::exception& error, bool userInitiated) {
+    setLastCheck(now());
+    setState(userInitiated ? State::failure(describe(error)) : State::of(State::Kind::idle));
+    emit checkFinished();
+}
+
+std::string Updater::describe(const std::exception& error) {
+    if (auto* problem = dynamic_cast<const Problem*>(&error)) return problem->what();
+    if (auto* failure = dynamic_cast<const UpdateFeed::Failure*>(&error)) return failure->what();
+    if (auto* network = dynamic_cast<const NetworkError*>(&error)) {
+        if (network->code() == QNetworkReply::ContentNotFoundError ||
+            network->code() == QNetworkReply::ContentAccessDenied)
+            return "No releases are published yet.";
+    }
+    return std::string("Couldn\u2019t check for updates: ") + error.what();
+}
+
+void Updater::notifyOnce(const UpdateFeed::Release& release) {
+    if (services_.settings->text(notifiedKey) == release.version) return;
+    if (!services_.post) return;
+    // Recorded first: a version is never announced twice, even when showing it fails.
+    services_.settings->set(notifiedKey, release.version);
+    services_.post("Tarrow? " + release.version + " is available", "Open the app to see what\u2019s new and install it.");
+}

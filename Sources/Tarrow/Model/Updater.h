@@ -1,0 +1,187 @@
+#pragma once
+// The app's self-update: where the update machinery stands (idle, checking, an offer, a
+// download, an installation, a failure), the user's choice to check automatically, the time of
+// the last check, and whether the update sheet is wanted. It checks 10 s after launch when the
+// last check is older than 20 hours, then once a day, fetches the signed feed, and announces a
+// newly found version once. Main thread only; the network waits are the only pauses.
+
+#include "Model/Settings.h"
+#include "Support/Instant.h"
+#include "Support/UserError.h"
+#include "Update/UpdateFeed.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+class Updater : public QObject {
+    Q_OBJECT
+
+public:
+    struct State {
+        enum class Kind { available, downloading, failed, idle, checking, upToDate, installing };
+        Kind kind = Kind::idle;
+        std::optional<UpdateFeed::Release> release; // available, downloading
+        std::string message;                        // failed: the sentence shown
+
+        static State of(Kind kind) { return {kind, std::nullopt, {}}; }
+        static State offering(Kind kind, UpdateFeed::Release release) { return {kind, std::move(release), {}}; }
+        static State failure(std::string message) { return {Kind::failed, std::nullopt, std::move(message)}; }
+        // A check asked for now does nothing.
+        bool busy() const { return kind == Kind::checking || kind == Kind::downloading || kind == Kind::installing; }
+        bool operator==(const State&) const = default;
+    };
+
+    // A refusal of an installation; its text is shown as it is.
+    class Problem : public UserError {
+    public:
+        using UserError::UserError;
+    };
+
+    // A network failure: Qt's code and its description.
+    class NetworkError : public UserError {
+    public:
+        NetworkError(int code, const std::string& description) : UserError(description), code_(code) {}
+        int code() const { return code_; }
+
+    private:
+        int code_;
+    };
+
+    struct Services {
+        std::shared_ptr<Settings> settings;
+        // The running version; empty reads as "0.0.0".
+        std::string currentVersion;
+        std::string feedURL{UpdateFeed::feedURL};
+        std::string publicKey{UpdateFeed::publicKey};
+        // The desktop's notifications; none: versions are not announced (and not recorded).
+        std::function<void(const std::string& title, const std::string& body)> post;
+        std::function<Instant()> now = Instant::now;
+        // The running copy's install folder (holding bin/tarrow and MANIFEST.json); empty when
+        // it runs from anywhere else, and then it never replaces itself.
+        std::string installFolder;
+        // Whether a folder can be written to.
+        std::function<bool(const std::string& folder)> writable;
+        // The process the relaunch script waits for: this one.
+        std::function<int64_t()> processId;
+        // Takes down the sheets still open, then quits normally; and ends the process at once
+        // when quitting did not.
+        std::function<void()> closeSheets;
+        std::function<void()> quit;
+        std::function<void()> exitNow;
+        int64_t maximumUnpackedBytes = int64_t(2) << 30;
+        std::chrono::milliseconds quitDelay{600};
+        std::chrono::milliseconds exitDelay{3'000};
+        std::chrono::milliseconds startDelay{10'000};
+        std::chrono::milliseconds retryDelay{3'000};
+        std::chrono::milliseconds dailyInterval{86'400'000};
+        std::chrono::milliseconds transferTimeout{20'000};
+    };
+
+    // Preferences keys.
+    static constexpr std::string_view autoCheckKey = "updatesAutoCheck";
+    static constexpr std::string_view lastCheckKey = "updatesLastCheck";
+    static constexpr std::string_view feedSignedAtKey = "updatesFeedSignedAt";
+    static constexpr std::string_view notifiedKey = "updatesNotified";
+    // The start-up check waits for a last check older than this (20 hours).
+    static constexpr double startUpAge = 72'000;
+    // No feed is this large; a longer answer is not read to its end.
+    static constexpr qint64 maximumFeedBytes = 1 << 20;
+
+    explicit Updater(Services services, QObject* parent = nullptr);
+    ~Updater() override;
+
+    const State& state() const { return state_; }
+    void setState(State state);
+    std::optional<Instant> lastCheck() const { return lastCheck_; }
+    void setLastCheck(std::optional<Instant> when);
+    bool autoCheck() const { return autoCheck_; }
+    void setAutoCheck(bool on);
+    bool showSheet() const { return showSheet_; }
+    void setShowSheet(bool show);
+    const std::optional<std::string>& installingVersion() const { return installingVersion_; }
+    void setInstallingVersion(std::optional<std::string> version);
+
+    // The release on offer: while available or downloading.
+    std::optional<UpdateFeed::Release> available() const;
+    std::string currentVersion() const;
+    // Whether this copy can replace itself: it runs from an install folder whose manifest is
+    // signed with the key built in (the whole tree is checked at installation).
+    bool canInstall() const;
+    Instant now() const { return services_.now(); }
+
+    // The check 10 s from now when it is due, and the daily timer. Once per run.
+    void start();
+    // Whether the start-up check runs.
+    static bool checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now);
+    // Fetches and verifies the feed; the outcome is the new state. Nothing when busy.
+    void check(bool userInitiated);
+    // The sentence the screens show for an error of a check or an installation.
+    static std::string describe(const std::exception& error);
+
+    // Downloads, checks and unpacks `release` beside the install folder, then starts the
+    // script that swaps the folders once this process has gone, and quits. Every refusal ends
+    // in `failed`; nothing of the install folder changes while the app runs.
+    void install(const UpdateFeed::Release& release);
+    // The refusals of an installation, as shown.
+    struct Refusal {
+        static constexpr std::string_view mismatch =
+            "The download doesn\u2019t match the signed update information, so it wasn\u2019t installed.";
+        static constexpr std::string_view unpacking = "The update couldn\u2019t be unpacked.";
+        static constexpr std::string_view signature = "The update\u2019s signature isn\u2019t valid, so it wasn\u2019t installed.";
+        static constexpr std::string_view unsignedCopy =
+            "This copy of the app wasn\u2019t installed from a signed Tarrow? release, so it can\u2019t update itself. "
+            "Download the new version from the website.";
+        static constexpr std::string_view signer = "The update isn\u2019t signed by Quenby, so it wasn\u2019t installed.";
+        static constexpr std::string_view folder =
+            "The app\u2019s folder can\u2019t be written to. Download the new version from the website instead.";
+    };
+    // The key id of the install folder's signer: its manifest verifies, the tree matches it, and
+    // (`builtInKey` given) it was signed with that key. None otherwise.
+    static std::optional<std::string> teamID(const std::string& folder,
+                                             const std::optional<std::string>& builtInKey = std::nullopt);
+    // Starts, detached, the script that waits for `pid` to end, swaps `dest` for `app` (putting
+    // `dest` back when the second move fails) and starts `dest`/bin/tarrow. The paths reach
+    // the script as arguments only. Throws UserError when it cannot be started.
+    static void replaceAfterQuit(int64_t pid, const std::string& app, const std::string& dest);
+    // The fixed text of that script.
+    static const char* const swapScript;
+
+signals:
+    void stateChanged();
+    void lastCheckChanged();
+    void autoCheckChanged();
+    void showSheetChanged();
+    void installingVersionChanged();
+    // A check has ended, with whatever outcome.
+    void checkFinished();
+
+private:
+    void fetch(bool userInitiated, bool retried);
+    void fetched(const QNetworkReply& reply, const QByteArray& body, bool userInitiated, bool retried);
+    void accept(const std::string& body, bool userInitiated);
+    void fail(const std::exception& error, bool userInitiated);
+    void notifyOnce(const UpdateFeed::Release& release);
+    // The steps of an installation after its download.
+    void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
+    void failInstall(const std::exception& error, const std::string& staging);
+    void relaunch();
+
+    Services services_;
+    State state_;
+    std::optional<Instant> lastCheck_;
+    bool autoCheck_ = true;
+    bool showSheet_ = false;
+    std::optional<std::string> installingVersion_;
+    QNetworkAccessManager* network_;
+    QTimer* daily_ = nullptr;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// The self-contained install folder's manifest, MANIFEST.json: every file, folder and link
+// below the folder with its relative path, size, mode and SHA-256 (a link: its target, which
+// must stay inside the folder), signed with the release key over the same canonical bytes as
+// the update feed. It stands for an application's code signature: a folder is signed when
+// its manifest's signature verifies under the key the manifest names and the tree matches the
+// manifest exactly; its signer is that key's id. No state, nothing written.
+
+#include "Update/UpdateFeed.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace InstallManifest {
+
+inline constexpr std::string_view fileName = "MANIFEST.json";
+// No manifest is this large; a longer file is not read.
+inline constexpr size_t maximumBytes = 16 << 20;
+
+struct Entry {
+    enum class Type { file, folder, link };
+    std::string path; // relative, "/"-separated
+    Type type = Type::file;
+    int64_t size = 0;      // files
+    unsigned mode = 0;     // permission bits (files and folders)
+    std::string sha256;    // files
+    std::string target;    // links
+
+    bool operator==(const Entry&) const = default;
+};
+
+struct Manifest {
+    std::string version;
+    std::string publicKey; // Base64, the key that signed it
+    std::vector<Entry> entries; // sorted by path
+};
+
+// Whether a link at `linkPath` (relative to the folder, its parents real folders) pointing at
+// `target` stays inside the folder: a relative target, any ".." only at its start, never above
+// the folder. Also the rule for links in a release archive.
+bool linkStaysInside(std::string_view linkPath, std::string_view target);
+
+// The tree below `folder`, the manifest file itself left out, sorted by path; none when it
+// holds anything else than files, folders and links that stay inside, or cannot be read.
+std::optional<std::vector<Entry>> scan(const std::string& folder);
+
+// The unsigned manifest of `entries` for `version`.
+nlohmann::json describe(const std::string& version, const std::vector<Entry>& entries);
+// A copy with "publicKey" and "signature" set for `privateKey`.
+nlohmann::json sign(const nlohmann::json& manifest, const UpdateFeed::PrivateKey& privateKey);
+// The manifest when its signature verifies under the key it names; none otherwise.
+std::optional<Manifest> read(std::string_view text);
+
+// The first 16 hexadecimal digits of the SHA-256 of the raw public key.
+std::string keyId(std::string_view publicKeyBase64);
+
+// The key id of the folder's signer when its manifest verifies and the tree matches it
+// exactly; none otherwise (no manifest, a bad signature, any file added, removed or changed).
+std::optional<std::string> signer(const std::string& folder);
+
+} // namespace InstallManifest

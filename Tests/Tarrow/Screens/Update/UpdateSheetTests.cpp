@@ -1,0 +1,264 @@
+// The update sheet, the sidebar's update card and the settings' update rows over a real
+// updater in the shell, on the offscreen platform; bringing the sheet up with the main window
+// shown, opening late or never; and pictures of every state, the card and the rows with
+// TARROW_SCREENSHOT_DIR set.
+
+#include "Screens/Update/UpdateSheetView.h"
+
+#include "Screens/Settings/SettingsAboutView.h"
+#include "Screens/Settings/SettingsView.h"
+#include "Shell/MainWindow/ShowUpdate.h"
+#include "Shell/MainWindow/Sidebar.h"
+#include "Shell/MainWindow/SidebarCardsView.h"
+#include "Tarrow/Model/UpdateRig.h"
+#include "Tarrow/Shell/ShellRig.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = Updater::State::Kind;
+
+UpdateFeed::Release release() {
+    UpdateFeed::Release r;
+    r.version = "1.3.0";
+    r.notes = "**Faster storage scans** and a calmer activity screen.\n\n"
+              "- The side panel remembers its edge\n- Codex sessions show their model\n\n"
+              "Details on the [release page](https://releases.example/1.3.0/).";
+    r.page = "https://releases.example/1.3.0/";
+    return r;
+}
+
+struct UpdateShellRig : ShellRig {
+    UpdateRig updates;
+    std::unique_ptr<Updater> updater;
+    std::vector<QUrl> opened;
+
+    explicit UpdateShellRig(bool canInstall = true) {
+        if (canInstall) {
+            updates.services.installFolder = updates.dir / "opt/tarrow";
+            updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
+        }
+        updates.services.currentVersion = "1.2.0";
+        updater = updates.make();
+        shell.attachUpdater(*updater);
+        window();
+    }
+    ~UpdateShellRig() { model->setAppearance(AppAppearance::light); }
+    UpdateSheetView* sheet() const { return dynamic_cast<UpdateSheetView*>(shell.sheets()->dialog()); }
+    void offer(Kind kind = Kind::available) { updater->setState(Updater::State::offering(kind, release())); }
+};
+
+TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
+    UpdateShellRig s;
+    s.offer();
+    s.updater->setShowSheet(true);
+    s.follow();
+    UpdateSheetView* sheet = s.sheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->shown().title, "Tarrow? 1.3.0 is available");
+    EXPECT_TRUE(sheet->installButton()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->installButton()->isEnabled());
+    EXPECT_TRUE(sheet->installButton()->isDefault());
+    EXPECT_TRUE(sheet->releasePageLink()->isVisibleTo(sheet));
+
+    // A download started elsewhere shows here as it runs.
+    s.offer(Kind::downloading);
+    EXPECT_EQ(sheet->shown().status, QString::fromUtf8("Downloading and checking\u2026"));
+    EXPECT_FALSE(sheet->installButton()->isEnabled());
+
+    sheet->laterButton()->click();
+    s.follow();
+    EXPECT_FALSE(s.updater->showSheet());
+    EXPECT_EQ(s.updater->state().kind, Kind::downloading) << "the download goes on";
+    EXPECT_FALSE(s.sheet());
+
+    // The card still offers it and brings the sheet back as it was.
+    UpdateCard* card = s.shell.window()->sidebar()->updateCard();
+    s.follow();
+    ASSERT_TRUE(card->isVisibleTo(s.shell.window()));
+    EXPECT_EQ(card->accessibleName(), QString::fromUtf8("Update available, Version 1.3.0 \u00b7 Install\u2026"));
+    card->click();
+    s.follow();
+    ASSERT_TRUE(s.sheet());
+    EXPECT_EQ(s.sheet()->shown().status, QString::fromUtf8("Downloading and checking\u2026"));
+
+    // A check hides the card; a failure is shown in the sheet, with only Later.
+    s.updater->setState(Updater::State::of(Kind::checking));
+    s.follow();
+    EXPECT_FALSE(card->isVisibleTo(s.shell.window()));
+    s.updater->setState(Updater::State::failure("No releases are published yet."));
+    EXPECT_EQ(s.sheet()->shown().title, "Software update");
+    EXPECT_FALSE(s.sheet()->installButton()->isVisibleTo(s.sheet()));
+    EXPECT_TRUE(s.sheet()->laterButton()->isDefault());
+}
+
+TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
+    UpdateRig updates;
+    updates.services.installFolder = updates.dir / "opt/tarrow";
+    updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
+    auto updater = updates.make();
+    ASSERT_TRUE(updater->canInstall());
+    updater->setState(Updater::State::offering(Kind::available, release()));
+    std::vector<std::string> installed;
+    UpdateSheetView sheet(*updater, [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }, nullptr);
+    sheet.installButton()->click();
+    EXPECT_EQ(installed, std::vector<std::string>{"1.3.0"});
+}
+
+TEST(UpdateSheet, ShowUpdateWaitsForTheMainWindow) {
+    UpdateRig updates;
+    auto updater = updates.make();
+    struct Fake {
+        int visibleAfterTries = 0; // -1: never
+        int tries = 0, opened = 0, broughtForward = 0, activated = 0;
+    };
+    auto windowsOf = [](Fake& fake) {
+        return UpdateWindows{
+            .activate = [&fake] { ++fake.activated; },
+            .mainWindowVisible =
+                [&fake] {
+                    ++fake.tries;
+                    return fake.visibleAfterTries >= 0 && fake.tries > fake.visibleAfterTries;
+                },
+            .openMainWindow = [&fake] { ++fake.opened; },
+            .bringForward = [&fake] { ++fake.broughtForward; },
+            .tryWait = std::chrono::milliseconds(10),
+        };
+    };
+    // Shown already: at once, nothing reordered.
+    Fake shown;
+    showUpdate(*updater, windowsOf(shown));
+    EXPECT_TRUE(updater->showSheet());
+    EXPECT_EQ(shown.opened, 0);
+    EXPECT_EQ(shown.broughtForward, 0);
+    EXPECT_EQ(shown.activated, 1);
+
+    // Shows on the fourth look: opened, flag down until then, then brought forward.
+    Fake late{.visibleAfterTries = 4};
+    showUpdate(*updater, windowsOf(late));
+    EXPECT_FALSE(updater->showSheet());
+    EXPECT_EQ(late.opened, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), 2000);
+    EXPECT_EQ(late.broughtForward, 1);
+
+    // Never: the sheet is asked for anyway after the twentieth wait.
+    updater->setShowSheet(false);
+    Fake never{.visibleAfterTries = -1};
+    QElapsedTimer timer;
+    timer.start();
+    showUpdate(*updater, windowsOf(never));
+    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), 5000);
+    EXPECT_GE(timer.elapsed(), 20 * 10 - 5);
+    EXPECT_EQ(never.broughtForward, 0);
+}
+
+TEST(UpdateSheet, SettingsRowsToggleCheckAndOpenTheOffer) {
+    UpdateShellRig s;
+    s.updates.serve({{200, s.updates.feed("1.2.0")}});
+    s.shell.sheets()->add(Sheet::settings, [&s](QWidget* parent) {
+        SettingsDesktop desktop{.openUrl = [&s](const QUrl& url) { s.opened.push_back(url); },
+                                .updater = s.updater.get()};
+        return new SettingsView(*s.model, s.storage, std::move(desktop), parent);
+    });
+    s.model->setSettingsTab("about");
+    s.model->setShowSettings(true);
+    s.follow();
+    auto* settings = dynamic_cast<SettingsView*>(s.shell.sheets()->dialog());
+    ASSERT_TRUE(settings);
+    auto* about = static_cast<SettingsAboutView*>(settings->body());
+    EXPECT_TRUE(about->autoCheckBox()->isEnabled());
+    EXPECT_TRUE(about->autoCheckBox()->isChecked());
+    EXPECT_EQ(about->updateStatus()->text(), "") << "never checked";
+    about->autoCheckBox()->click();
+    EXPECT_FALSE(s.updater->autoCheck());
+    EXPECT_EQ(s.updates.settings->boolean(Updater::autoCheckKey), false);
+
+    QSignalSpy finished(s.updater.get(), &Updater::checkFinished);
+    about->checkButton()->click();
+    s.follow();
+    EXPECT_FALSE(about->checkButton()->isEnabled()) << "while checking";
+    EXPECT_EQ(about->updateStatus()->text(), QString::fromUtf8("Checking\u2026"));
+    ASSERT_TRUE(finished.wait(10'000));
+    s.follow();
+    EXPECT_EQ(about->updateStatus()->text(), "Up to date");
+    EXPECT_TRUE(about->checkButton()->isEnabled());
+
+    // An offer turns the button into the install button, which opens the sheet over the settings.
+    s.offer();
+    s.follow();
+    EXPECT_EQ(about->checkButton()->text(), QString::fromUtf8("Install 1.3.0\u2026"));
+    about->checkButton()->click();
+    s.follow();
+    EXPECT_TRUE(s.updater->showSheet());
+    EXPECT_EQ(s.shell.sheets()->stacked(), Sheet::update);
+    EXPECT_TRUE(dynamic_cast<UpdateSheetView*>(s.shell.sheets()->stackedDialog()));
+    EXPECT_EQ(s.updater->state().kind, Kind::available) << "installing starts only from the sheet";
+}
+
+TEST(UpdateSheet, Screenshots) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+        const QString suffix = appearance == AppAppearance::dark ? "dark" : "light";
+        for (bool canInstall : {true, false}) {
+            UpdateShellRig s(canInstall);
+            s.model->setAppearance(appearance);
+            s.updater->setLastCheck(s.updates.clock - 75.0);
+            std::vector<std::pair<QString, Updater::State>> states = {
+                {"idle", Updater::State::of(Kind::idle)},
+                {"checking", Updater::State::of(Kind::checking)},
+                {"available", Updater::State::offering(Kind::available, release())},
+                {"downloading", Updater::State::offering(Kind::downloading, release())},
+                {"installing", Updater::State::of(Kind::installing)},
+                {"uptodate", Updater::State::of(Kind::upToDate)},
+                {"failed", Updater::State::failure("The update information isn\u2019t signed by Quenby, so it was "
+                                                   "ignored.")},
+            };
+            if (!canInstall) states = {states[2]};
+            s.updater->setShowSheet(true);
+            for (const auto& [name, state] : states) {
+                if (name == "installing") s.updater->setInstallingVersion("1.3.0");
+                s.updater->setState(state);
+                s.follow();
+                ASSERT_TRUE(s.sheet());
+                s.sheet()->adjustSize();
+                s.follow();
+                const QString file = canInstall ? QStringLiteral("/update-sheet-%1-%2.png").arg(name, suffix)
+                                                : QStringLiteral("/update-sheet-elsewhere-%1.png").arg(suffix);
+                s.sheet()->grab().save(folder + file);
+            }
+            if (!canInstall) continue;
+            s.updater->setShowSheet(false);
+            s.updater->setState(Updater::State::offering(Kind::available, release()));
+            s.follow();
+            s.shell.window()->sidebar()->grab().save(folder + QStringLiteral("/update-card-%1.png").arg(suffix));
+
+            s.shell.sheets()->add(Sheet::settings, [&s](QWidget* parent) {
+                return new SettingsView(*s.model, s.storage, SettingsDesktop{.updater = s.updater.get()}, parent);
+            });
+            s.model->setSettingsTab("about");
+            s.model->setShowSettings(true);
+            s.follow();
+            auto* settings = s.shell.sheets()->dialog();
+            settings->grab().save(folder + QStringLiteral("/update-rows-offer-%1.png").arg(suffix));
+            s.updater->setState(Updater::State::of(Kind::idle));
+            s.follow();
+            s.follow();
+            settings->grab().save(folder + QStringLiteral("/update-rows-idle-%1.png").arg(suffix));
+            s.model->setShowSettings(false);
+            s.follow();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+// Unpacking a release archive: one top-level folder comes out; hostile archives are refused
+// and write nothing outside the destination.
+
+#include "Update/ReleaseArchive.h"
+
+#include "Platform/Files.h"
+#include "TestSupport/TempDir.h"
+#include "TestSupport/TestArchive.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ReleaseArchive, UnpacksTheOneFolderWithModesAndLinks) {
+    TempDir dir;
+    writeTestArchive(dir / "release.tar.gz",
+                     {{"tarrow", AE_IFDIR},
+                      {"tarrow/bin", AE_IFDIR},
+                      {"tarrow/bin/tarrow", AE_IFREG, "#!/bin/sh\n", "", "", 0755},
+                      {"tarrow/share", AE_IFDIR},
+                      {"tarrow/share/version", AE_IFREG, "1.1\n"},
+                      {"tarrow/bin/version", AE_IFLNK, "", "../share/version"}});
+    Files::makeDirectories(dir / "out");
+    const std::string app = ReleaseArchive::unpack(dir / "release.tar.gz", dir / "out");
+    EXPECT_EQ(app, dir / "out/tarrow");
+    EXPECT_EQ(Files::read(app + "/bin/version"), "1.1\n");
+    EXPECT_EQ(Files::linkInfo(app + "/bin/tarrow")->mode & 0777, 0755u);
+    EXPECT_TRUE(Files::linkInfo(app + "/bin/version")->isSymlink);
+
+    // A folder named only by its entries' paths counts too.
+    writeTestArchive(dir / "implicit.tar.gz", {{"./tarrow/bin/tarrow", AE_IFREG, "x"}});
+    Files::makeDirectories(dir / "implicit");
+    EXPECT_EQ(ReleaseArchive::unpack(dir / "implicit.tar.gz", dir / "implicit"), dir / "implicit/tarrow");
+}
+
+TEST(ReleaseArchive, HostileArchivesAreRefused) {
+    struct Case {
+        const char* what;
+        std::vector<TestArchiveEntry> entries;
+    };
+    const std::string bomb(3 << 20, '\0');
+    const std::vector<Case> cases = {
+        {"a .. path", {{"tarrow", AE_IFDIR}, {"tarrow/../escaped", AE_IFREG, "x"}}},
+        {"a leading ..", {{"../escaped", AE_IFREG, "x"}}},
+        {"an absolute path", {{"tarrow", AE_IFDIR}, {"/tmp/tarrow-escaped", AE_IFREG, "x"}}},
+        {"a link out of the folder", {{"tarrow", AE_IFDIR}, {"tarrow/out", AE_IFLNK, "", "../../escaped"}}},
+        {"an absolute link", {{"tarrow", AE_IFDIR}, {"tarrow/passwd", AE_IFLNK, "", "/etc/passwd"}}},
+        {"a hard link", {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"tarrow/b", AE_IFREG, "", "", "tarrow/a"}}},
+        {"a device", {{"tarrow", AE_IFDIR}, {"tarrow/null", AE_IFCHR}}},
+        {"a pipe", {{"tarrow", AE_IFDIR}, {"tarrow/fifo", AE_IFIFO}}},
+        {"two app folders", {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"other", AE_IFDIR}}},
+        {"a folder and a file", {{"tarrow", AE_IFDIR}, {"README", AE_IFREG, "x"}}},
+        {"nothing", {}},
+        {"over the size cap", {{"tarrow", AE_IFDIR}, {"tarrow/zeros", AE_IFREG, bomb}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        writeTestArchive(dir / "release.tar.gz", c.entries);
+        Files::makeDirectories(dir / "stage/out");
+        EXPECT_THROW(ReleaseArchive::unpack(dir / "release.tar.gz", dir / "stage/out", 1 << 20), ReleaseArchive::Refused)
+            << c.what;
+        EXPECT_FALSE(Files::exists(dir / "stage/escaped")) << c.what;
+        EXPECT_FALSE(Files::exists(dir / "escaped")) << c.what;
+    }
+    EXPECT_FALSE(Files::exists("/tmp/tarrow-escaped"));
+    TempDir dir;
+    Files::writeAtomically(dir / "garbage.tar.gz", "not an archive");
+    Files::makeDirectories(dir / "out");
+    EXPECT_THROW(ReleaseArchive::unpack(dir / "garbage.tar.gz", dir / "out"), ReleaseArchive::Refused);
+}
+
+} // namespace
