@@ -1,5 +1,6 @@
 #include "Screens/Storage/StorageScreens.h"
 
+#include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
@@ -27,7 +28,52 @@ void followHeader(StorageModel& storage, View* view) {
            [&storage, view] { view->applyHeader(headerParts(storage)); });
 }
 
+FileFilters fileFilters(const StorageModel& storage) {
+    return {storage.kindFilter(), storage.statusFilter(), storage.olderThanDays(), storage.projectFilter(),
+            storage.sourceFilter()};
+}
+
+// Writes the filters in the bar's order; the model signals only the fields that changed.
+void setFileFilters(StorageModel& storage, const FileFilters& filters) {
+    storage.setKindFilter(filters.kind);
+    storage.setStatusFilter(filters.status);
+    storage.setOlderThanDays(filters.olderThanDays);
+    storage.setProjectFilter(filters.project);
+    storage.setSourceFilter(filters.source);
+}
+
+// The distinct values of one field of the shown files, sorted.
+template <class Field>
+std::vector<std::string> distinct(const std::optional<ZovazozErar::Scan>& scan, Field field) {
+    std::set<std::string> values;
+    if (scan)
+        for (const ZovazozErar::FileEntry& file : scan->files)
+            if (const std::optional<std::string> value = field(file)) values.insert(*value);
+    return {values.begin(), values.end()};
+}
+
 } // namespace
+
+FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent) {
+    FilterBar::Actions actions;
+    actions.choose = [&storage](const FileFilters& filters) { setFileFilters(storage, filters); };
+    actions.reset = [&storage] { setFileFilters(storage, {}); };
+    auto* bar = new FilterBar(std::move(actions), parent);
+    follow(storage, bar,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::kindFilterChanged,
+            &StorageModel::statusFilterChanged, &StorageModel::olderThanDaysChanged,
+            &StorageModel::projectFilterChanged, &StorageModel::sourceFilterChanged},
+           [&storage, bar] {
+               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+               const auto projects = distinct(shown, [](const ZovazozErar::FileEntry& file) { return file.project; });
+               const auto sources = distinct(shown, [](const ZovazozErar::FileEntry& file) {
+                   return std::optional<std::string>(file.source);
+               });
+               const FileFilters filters = fileFilters(storage);
+               bar->apply(FilterBarViewModel::build(filters, projects, sources), filters);
+           });
+    return bar;
+}
 
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
     OverviewView::Actions actions;

@@ -4,6 +4,7 @@
 // manager is reached through it.
 
 class AppModel;
+class FilterBar;
 class OverviewView;
 class ScanningView;
 class StorageListView;
@@ -13,3 +14,5 @@ class QWidget;
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
+// The Files screen's filter bar on the storage model's five file filters.
+FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent = nullptr);
