@@ -10,6 +10,7 @@
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Screens/Settings/SetupSheetView.h"
+#include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
@@ -92,6 +93,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
     screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageFiles, [this] { return filesScreen(model_, storage_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);

@@ -1,7 +1,8 @@
 #pragma once
-// Paints the files of a list view as tiles or rows (FilePainting), one per index, from the
-// FileCellViewModel under `cellRole`. Thumbnails come from the cache as they are drawn; when one
-// arrives the view repaints what it shows.
+// Paints the Files screen's rows (FileBrowserModel's roles) as tiles or rows (FilePainting),
+// and group headers across the view. Thumbnails come from the cache as rows are drawn; when
+// one arrives the view repaints what it shows. Sizes are fixed, so rows are placed without
+// waiting for anything: a tile's cell is as wide as the grid's columns for the view's width.
 
 #include "Screens/Storage/FileCellViewModel.h"
 
@@ -12,7 +13,6 @@ class ThumbnailCache;
 
 class FileCellDelegate : public QStyledItemDelegate {
 public:
-    static constexpr int cellRole = Qt::UserRole + 1;
     enum class Form { tile, row };
 
     FileCellDelegate(Form form, ThumbnailCache& cache, QAbstractItemView* view);
@@ -25,4 +25,5 @@ public:
 private:
     Form form_;
     ThumbnailCache& cache_;
+    QAbstractItemView* view_;
 };

@@ -5,6 +5,8 @@
 #include "Kit/Widgets/Painting.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QIcon>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -94,6 +96,62 @@ QPixmap fileIcon(const QString& path, const QString& fallbackSymbol, int size, c
         at = iconsByType.insert(type.name(), QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName())));
     if (at->isNull()) return symbol(fallbackSymbol, paint(Theme::Token::blue, widget), size, widget);
     return at->pixmap(QSize(size, size), widget->devicePixelRatioF());
+}
+
+int gridCellWidth(int width) {
+    const int columns = std::max(1, (width + gridGap) / (columnMinimum + gridGap));
+    const int column = (width - gridGap * (columns - 1)) / columns;
+    return std::clamp(column, columnMinimum, columnMaximum) + gridGap;
+}
+
+QRectF groupHeaderButton(const QRectF& bounds, const FilesViewModel::GroupHeader& header) {
+    if (!header.select) return {};
+    const QFontMetricsF metrics(Typography::callout());
+    const QSizeF size(metrics.horizontalAdvance(*header.select) + 20, metrics.height() + 8);
+    return {QPointF(bounds.right() - 4 - size.width(), bounds.center().y() - size.height() / 2), size};
+}
+
+void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::GroupHeader& header,
+                 const QWidget* widget) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(bounds, widget->palette().window());
+    const QRectF inner = bounds.adjusted(4, 8, -4, -8);
+    // The chevron points down while the group is open.
+    const QPixmap chevron = symbol(QStringLiteral("chevron-right"), secondary(1, widget), 12, widget);
+    const QPointF centre(inner.left() + 8, inner.center().y());
+    painter.save();
+    painter.translate(centre);
+    if (!header.closed) painter.rotate(90);
+    painter.drawPixmap(QRectF(-6, -6, 12, 12), chevron, QRectF(chevron.rect()));
+    painter.restore();
+
+    const QRectF button = groupHeaderButton(bounds, header);
+    const double textLeft = inner.left() + 16 + 10;
+    const double textRight = button.isEmpty() ? inner.right() : button.left() - 10;
+    QFont title = Typography::body();
+    title.setWeight(QFont::DemiBold);
+    const QFontMetricsF titleMetrics(title);
+    const QFontMetricsF captionMetrics(Typography::caption());
+    const double top = inner.center().y() - (titleMetrics.height() + 1 + captionMetrics.height()) / 2;
+    painter.setFont(title);
+    painter.setPen(widget->palette().windowText().color());
+    elided(painter, QRectF(textLeft, top, textRight - textLeft, titleMetrics.height()), header.key, Qt::ElideRight,
+           Qt::AlignLeft);
+    painter.setFont(Typography::caption());
+    painter.setPen(secondary(1, widget));
+    elided(painter, QRectF(textLeft, top + titleMetrics.height() + 1, textRight - textLeft, captionMetrics.height()),
+           header.subtitle, Qt::ElideRight, Qt::AlignLeft);
+
+    if (!button.isEmpty()) {
+        painter.setPen(QPen(secondary(0.35, widget), 1));
+        painter.setBrush(widget->palette().button());
+        painter.drawPath(Painting::rounded(button.adjusted(0.5, 0.5, -0.5, -0.5), 5));
+        painter.setFont(Typography::callout());
+        painter.setPen(widget->palette().buttonText().color());
+        painter.drawText(button, Qt::AlignCenter, *header.select);
+    }
+    painter.restore();
 }
 
 void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbolName, const std::optional<QPixmap>& picture,

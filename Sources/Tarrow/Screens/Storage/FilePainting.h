@@ -6,6 +6,7 @@
 // is there. `widget` is the one painted on: its palette and pixel ratio are used.
 
 #include "Screens/Storage/FileCellViewModel.h"
+#include "Screens/Storage/FilesViewModel.h"
 
 #include <QPixmap>
 #include <QRectF>
@@ -21,6 +22,11 @@ namespace FilePainting {
 inline constexpr QSize tilePicture{160, 108};
 inline constexpr QSize rowPicture{36, 24};
 inline constexpr int rowHeight = 32;
+inline constexpr int headerHeight = 48;
+// Grid columns: at least 160 and at most 180 wide, 14 apart, as many as fit.
+inline constexpr int columnMinimum = 160;
+inline constexpr int columnMaximum = 180;
+inline constexpr int gridGap = 14;
 
 // The tile's whole size: the picture area, the name and the caption line.
 QSize tileSize();
@@ -31,6 +37,14 @@ void row(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
          const std::optional<QPixmap>& thumbnail, const QWidget* widget);
 // The mark centred in `bounds`.
 void selectMark(QPainter& painter, const QRectF& bounds, FileCellViewModel::Mark mark, const QWidget* widget);
+// A group's header across `bounds`: the chevron, the key and its counts, and the select button.
+void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::GroupHeader& header,
+                 const QWidget* widget);
+// Where the header's select button lies; empty when it has none.
+QRectF groupHeaderButton(const QRectF& bounds, const FilesViewModel::GroupHeader& header);
+// The width of one grid cell (a tile and the gap after it) for a width of view.
+int gridCellWidth(int width);
+
 // The rounded box with the picture filling it, or the kind's symbol in the middle.
 void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbol, const std::optional<QPixmap>& picture,
                   const QWidget* widget);

@@ -1,14 +1,19 @@
 #include "Screens/Storage/StorageScreens.h"
 
+#include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 
 #include "Kit/ModelFollower.h"
+#include "Kit/ThumbnailCache.h"
 
 #include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace {
 
@@ -125,6 +130,25 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
                view->apply(
                    StorageListViewModel::build({*shown, storage.scan(), storage.agents(), storage.selectedItems(), {}}));
            });
+    return view;
+}
+
+FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    FilesView::Actions actions;
+    actions.now = [&app] { return app.now(); };
+    actions.open = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    };
+    actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new FilesView(storage, ThumbnailCache::shared(), fileFilterBar(storage), std::move(actions), parent);
+    followHeader(storage, view);
+    follow(storage, view,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::kindFilterChanged, &StorageModel::statusFilterChanged, &StorageModel::olderThanDaysChanged,
+            &StorageModel::projectFilterChanged, &StorageModel::sourceFilterChanged, &StorageModel::fileViewModeChanged,
+            &StorageModel::selectedFilesChanged},
+           [view] { view->refresh(); });
     return view;
 }
 

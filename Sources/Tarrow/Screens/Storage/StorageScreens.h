@@ -4,6 +4,7 @@
 // manager is reached through it.
 
 class AppModel;
+class FilesView;
 class FilterBar;
 class OverviewView;
 class ScanningView;
@@ -13,6 +14,7 @@ class QWidget;
 
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
 // The Files screen's filter bar on the storage model's five file filters.
 FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
+#include "Screens/Storage/FileBrowserModel.h"
 #include "Screens/Storage/FileCellDelegate.h"
 #include "Screens/Storage/FilePainting.h"
 #include "Screens/Storage/FilterBar.h"
@@ -221,7 +222,7 @@ TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
     std::vector<IdListModel::Row> rows;
     for (const FileEntry& entry : entries) {
         const auto cell = FileCellViewModel::build(entry, selected.contains(entry.path), entry.path == focused, now);
-        rows.push_back({cell.path, {{FileCellDelegate::cellRole, QVariant::fromValue(cell)}}});
+        rows.push_back({cell.path, {{FileBrowserModel::cellRole, QVariant::fromValue(cell)}}});
     }
     model.setRows(rows);
     ThumbnailCache cache;
