@@ -153,7 +153,7 @@ void FilesView::refresh() {
 
 void FilesView::setSelected(std::set<std::string> selected) { storage_.setSelectedFiles(std::move(selected)); }
 
-void FilesView::tap(const FileEntry& file) {
+void FilesView::tap(FileEntry file) {
     focus_ = file;
     if (FilesViewModel::isSelectable(file)) {
         std::set<std::string> selected = storage_.selectedFiles();
@@ -163,7 +163,7 @@ void FilesView::tap(const FileEntry& file) {
     refresh();
 }
 
-void FilesView::open(const FileEntry& file) {
+void FilesView::open(FileEntry file) {
     focus_ = file;
     refresh();
     if (actions_.open) actions_.open(file.path);

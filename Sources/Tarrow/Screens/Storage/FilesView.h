@@ -45,9 +45,10 @@ public:
     void refresh();
     void applyHeader(const StorageHeaderParts& parts);
 
-    // What a click, a double click and the menu do (also for tests).
-    void tap(const ZovazozErar::FileEntry& file);
-    void open(const ZovazozErar::FileEntry& file);
+    // What a click, a double click and the menu do (also for tests). The entry is taken by
+    // value: a refresh replaces the list it may come from.
+    void tap(ZovazozErar::FileEntry file);
+    void open(ZovazozErar::FileEntry file);
     QMenu* menu(const ZovazozErar::FileEntry& file);
 
     // For tests and screenshots.
