@@ -5,6 +5,7 @@ FileBrowserModel::FileBrowserModel(QObject* parent) : QAbstractListModel(parent)
 void FileBrowserModel::setContent(Content content) {
     if (content == content_) return;
     beginResetModel();
+    cells_.clear();
     content_ = std::move(content);
     rows_.clear();
     headerRows_.clear();
@@ -22,6 +23,7 @@ void FileBrowserModel::setMarks(std::set<std::string> selected, std::optional<st
     selected_ = std::move(selected);
     focus_ = std::move(focus);
     now_ = now;
+    cells_.clear();
     if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
 }
 
@@ -52,15 +54,21 @@ QVariant FileBrowserModel::data(const QModelIndex& index, int role) const {
                                                                content_.closed.contains(group.key)));
     }
     if (role == cellRole) {
-        if (const ZovazozErar::FileEntry* file = fileAt(row))
-            return QVariant::fromValue(
-                FileCellViewModel::build(*file, selected_.contains(file->path), focus_ == file->path, now_));
+        if (const FileCellViewModel* built = cell(row)) return QVariant::fromValue(*built);
     }
     if (role == Qt::AccessibleTextRole) {
-        if (const ZovazozErar::FileEntry* file = fileAt(row))
-            return FileCellViewModel::build(*file, selected_.contains(file->path), focus_ == file->path, now_)
-                .accessibleText;
+        if (const FileCellViewModel* built = cell(row)) return built->accessibleText;
         if (const FilesViewModel::FileGroup* group = groupAt(row)) return QString::fromStdString(group->key);
     }
     return {};
+}
+
+const FileCellViewModel* FileBrowserModel::cell(int row) const {
+    if (const FileCellViewModel* built = cells_.object(row)) return built;
+    const ZovazozErar::FileEntry* file = fileAt(row);
+    if (!file) return nullptr;
+    auto* built = new FileCellViewModel(
+        FileCellViewModel::build(*file, selected_.contains(file->path), focus_ == file->path, now_));
+    cells_.insert(row, built);
+    return built;
 }

@@ -9,6 +9,7 @@
 #include "Screens/Storage/FilesViewModel.h"
 
 #include <QAbstractListModel>
+#include <QCache>
 
 #include <memory>
 #include <optional>
@@ -54,6 +55,11 @@ private:
         int group;
         int file; // position in the scan's files; -1 on a header row
     };
+
+    // The cells of the rows drawn lately: a scrolled frame repaints mostly the same files, and
+    // their texts (dates and sizes in the user's locale) are worth making once.
+    mutable QCache<int, FileCellViewModel> cells_{2'000};
+    const FileCellViewModel* cell(int row) const;
 
     Content content_;
     std::vector<Row> rows_;

@@ -6,6 +6,7 @@
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 #include "Kit/Typography.h"
+#include "Kit/Widgets/FlowLayout.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -98,7 +99,8 @@ FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* pa
     column->addWidget(facts_);
     path_ = selectable(Typography::caption(), pane);
     column->addWidget(path_);
-    auto* buttons = new QHBoxLayout;
+    // Three buttons wrap rather than cut their titles in the narrow pane.
+    auto* buttons = new FlowLayout(8);
     open_ = new QPushButton(pane);
     connect(open_, &QPushButton::clicked, this, [this] {
         if (!file_) return;

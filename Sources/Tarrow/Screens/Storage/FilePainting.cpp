@@ -99,9 +99,9 @@ QPixmap fileIcon(const QString& path, const QString& fallbackSymbol, int size, c
 }
 
 int gridCellWidth(int width) {
-    const int columns = std::max(1, (width + gridGap) / (columnMinimum + gridGap));
-    const int column = (width - gridGap * (columns - 1)) / columns;
-    return std::clamp(column, columnMinimum, columnMaximum) + gridGap;
+    // Each cell carries the gap after its tile, so `columns` cells fill the width exactly.
+    const int columns = std::max(1, width / (columnMinimum + gridGap));
+    return std::clamp(width / columns, columnMinimum + gridGap, columnMaximum + gridGap);
 }
 
 QRectF groupHeaderButton(const QRectF& bounds, const FilesViewModel::GroupHeader& header) {
