@@ -16,6 +16,7 @@
 #include "Screens/Storage/CheckSheet.h"
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
+#include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ProjectsView.h"
 #include "Screens/Storage/ScanningView.h"
@@ -108,6 +109,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageProjects, [this] { return projectsScreen(model_, storage_); });
     screens_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(model_, storage_); });
+    screens_.add(Navigation::Screen::storageFiles, [this] { return filesScreen(model_, storage_); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);

@@ -1,9 +1,19 @@
 #include "Kit/Widgets/FlowLayout.h"
 
+#include "Kit/Flow.h"
+
 #include <QWidget>
 
-#include <algorithm>
-#include <vector>
+namespace {
+
+std::vector<QSize> idealSizes(const QList<QLayoutItem*>& items) {
+    std::vector<QSize> sizes;
+    sizes.reserve(static_cast<size_t>(items.size()));
+    for (const QLayoutItem* item : items) sizes.push_back(item->sizeHint());
+    return sizes;
+}
+
+} // namespace
 
 FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), gap_(spacing) {
     setContentsMargins(0, 0, 0, 0);
@@ -15,53 +25,49 @@ FlowLayout::~FlowLayout() {
 
 void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
 
+int FlowLayout::count() const { return static_cast<int>(items_.size()); }
+
+QLayoutItem* FlowLayout::itemAt(int index) const { return items_.value(index); }
+
 QLayoutItem* FlowLayout::takeAt(int index) {
     if (index < 0 || index >= items_.size()) return nullptr;
     return items_.takeAt(index);
 }
 
+QList<QLayoutItem*> FlowLayout::shownItems() const {
+    QList<QLayoutItem*> shown;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) shown.append(item);
+    return shown;
+}
+
+int FlowLayout::heightForWidth(int width) const {
+    const QMargins margins = contentsMargins();
+    const int inner = std::max(0, width - margins.left() - margins.right());
+    return flow(idealSizes(shownItems()), inner, gap_).size.height() + margins.top() + margins.bottom();
+}
+
+QSize FlowLayout::sizeHint() const {
+    const QMargins margins = contentsMargins();
+    return flow(idealSizes(shownItems()), std::nullopt, gap_).size.grownBy(margins);
+}
+
 QSize FlowLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size.grownBy(contentsMargins());
+    // The height of one row: heightForWidth gives the rest at the width the layout gets.
+    const QMargins margins = contentsMargins();
+    int tallest = 0;
+    for (const QLayoutItem* item : shownItems()) tallest = std::max(tallest, item->sizeHint().height());
+    return QSize(0, tallest).grownBy(margins);
 }
 
 void FlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-int FlowLayout::arrange(const QRect& rect, bool apply) const {
-    const QRect area = rect.marginsRemoved(contentsMargins());
-    int y = area.y();
-    std::vector<std::pair<QLayoutItem*, QSize>> row;
-    int x = area.x();
-    int rowHeight = 0;
-    auto place = [&] {
-        if (apply) {
-            int at = area.x();
-            for (const auto& [item, size] : row) {
-                item->setGeometry(QRect(QPoint(at, y + (rowHeight - size.height()) / 2), size));
-                at += size.width() + gap_;
-            }
-        }
-        y += rowHeight;
-        row.clear();
-    };
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty()) continue;
-        const QSize size = item->sizeHint().boundedTo(QSize(std::max(area.width(), 1), QWIDGETSIZE_MAX));
-        if (!row.empty() && x + size.width() > area.right() + 1) {
-            place();
-            y += gap_;
-            x = area.x();
-            rowHeight = 0;
-        }
-        row.emplace_back(item, size);
-        x += size.width() + gap_;
-        rowHeight = std::max(rowHeight, size.height());
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const QList<QLayoutItem*> shown = shownItems();
+    const std::vector<QSize> sizes = idealSizes(shown);
+    const FlowPlacement placement = flow(sizes, inner.width(), gap_);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const auto at = static_cast<size_t>(i);
+        shown[i]->setGeometry(QRect(inner.topLeft() + placement.origins[at], sizes[at]));
     }
-    if (!row.empty()) place();
-    const QMargins margins = contentsMargins();
-    return y - rect.y() + margins.bottom();
 }

@@ -1,6 +1,8 @@
 #pragma once
-// A layout that places its widgets left to right in their own sizes and wraps them onto
-// further rows when the width runs out, each row's widgets centred on the row's height.
+// A layout that places its children by `flow` (Kit/Flow.h): each at its ideal size, wrapping
+// onto further rows when the width runs out. Its height follows its width; its minimum width
+// is nothing, not its widest child, so a child wider than the layout reaches past its edge
+// rather than widening the window.
 
 #include <QLayout>
 #include <QList>
@@ -11,19 +13,19 @@ public:
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    int count() const override;
+    QLayoutItem* itemAt(int index) const override;
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize sizeHint() const override { return minimumSize(); }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
     QSize minimumSize() const override;
     void setGeometry(const QRect& rect) override;
 
 private:
-    // The height the items take at `rect`'s width; moves them there when `apply`.
-    int arrange(const QRect& rect, bool apply) const;
+    // The shown children and their ideal sizes, in order.
+    QList<QLayoutItem*> shownItems() const;
 
     QList<QLayoutItem*> items_;
     int gap_;

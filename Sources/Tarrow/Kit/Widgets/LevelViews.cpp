@@ -21,34 +21,48 @@ QFont levelFont() { return Typography::caption(QFont::DemiBold); }
 
 } // namespace
 
-LevelPill::LevelPill(Level level, QWidget* parent) : QWidget(parent), style_(LevelStyles::of(level)) {
+namespace LevelPillPainting {
+
+QSize size(Level level) {
+    QFontMetrics metrics(levelFont());
+    return {8 + symbolSize + symbolGap + metrics.horizontalAdvance(LevelStyles::of(level).label) + 8,
+            metrics.height() + 4};
+}
+
+void paint(QPainter& painter, const QRectF& bounds, Level level, const QWidget* widget) {
+    const LevelStyles::LevelStyle style = LevelStyles::of(level);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(Painting::capsule(bounds), Painting::resolve(style.bar.withOpacity(0.16), widget));
+    const QColor text = Painting::resolve(style.text, widget);
+    painter.drawPixmap(QPointF(bounds.left() + 8, bounds.top() + (bounds.height() - symbolSize) / 2.0),
+                       Painting::symbol(style.symbol, text, symbolSize, widget));
+    painter.setFont(levelFont());
+    painter.setPen(text);
+    const double x = 8 + symbolSize + symbolGap;
+    painter.drawText(bounds.adjusted(x, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, style.label);
+    painter.restore();
+}
+
+} // namespace LevelPillPainting
+
+LevelPill::LevelPill(Level level, QWidget* parent) : QWidget(parent), level_(level) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setAccessibleName(style_.label);
+    setAccessibleName(LevelStyles::of(level).label);
 }
 
 void LevelPill::setLevel(Level level) {
-    style_ = LevelStyles::of(level);
-    setAccessibleName(style_.label);
+    level_ = level;
+    setAccessibleName(LevelStyles::of(level).label);
     updateGeometry();
     update();
 }
 
-QSize LevelPill::sizeHint() const {
-    QFontMetrics metrics(levelFont());
-    return {8 + symbolSize + symbolGap + metrics.horizontalAdvance(style_.label) + 8, metrics.height() + 4};
-}
+QSize LevelPill::sizeHint() const { return LevelPillPainting::size(level_); }
 
 void LevelPill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::capsule(rect()), Painting::resolve(style_.bar.withOpacity(0.16), this));
-    const QColor text = Painting::resolve(style_.text, this);
-    painter.drawPixmap(QPointF(8, (height() - symbolSize) / 2.0),
-                       Painting::symbol(style_.symbol, text, symbolSize, this));
-    painter.setFont(levelFont());
-    painter.setPen(text);
-    const int x = 8 + symbolSize + symbolGap;
-    painter.drawText(QRect(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, style_.label);
+    LevelPillPainting::paint(painter, rect(), level_, this);
 }
 
 LevelKey::LevelKey(QWidget* parent) : QWidget(parent) {

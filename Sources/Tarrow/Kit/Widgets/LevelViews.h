@@ -11,6 +11,14 @@
 #include <utility>
 #include <vector>
 
+class QPainter;
+
+// A level's pill drawn without a widget of its own, for delegates; `widget` is the one painted on.
+namespace LevelPillPainting {
+QSize size(ZovazozErar::Level level);
+void paint(QPainter& painter, const QRectF& bounds, ZovazozErar::Level level, const QWidget* widget);
+} // namespace LevelPillPainting
+
 class LevelPill : public QWidget {
 public:
     explicit LevelPill(ZovazozErar::Level level, QWidget* parent = nullptr);
@@ -21,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    LevelStyles::LevelStyle style_;
+    ZovazozErar::Level level_;
 };
 
 // The four level colours with their labels, and a button that opens LevelHelp.

@@ -56,4 +56,12 @@ QPainterPath rounded(const QRectF& rect, double radius) {
     return path;
 }
 
+void selectionBarCard(QPainter& painter, const QRect& rect, const QWidget* widget) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.fillPath(rounded(bounds, 16), cardBackground(widget));
+    painter.setPen(QPen(resolve(Theme::Paint(Theme::Token::gray, 0.3), widget), 1));
+    painter.drawPath(rounded(bounds, 16));
+}
+
 } // namespace Painting

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QString>
 
+class QPainter;
 class QWidget;
 
 namespace Painting {
@@ -32,5 +33,7 @@ QPixmap picture(const QString& name, int size, qreal ratio);
 // A capsule: a rectangle whose short sides are half circles.
 QPainterPath capsule(const QRectF& rect);
 QPainterPath rounded(const QRectF& rect, double radius);
+// The card of a selection bar along the bottom of a screen: rounded, outlined faintly.
+void selectionBarCard(QPainter& painter, const QRect& rect, const QWidget* widget);
 
 } // namespace Painting

@@ -53,9 +53,5 @@ QString SelectionBar::countText() const { return count_->isHidden() ? hint_->tex
 
 void SelectionBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.fillPath(Painting::rounded(bounds, 16), Painting::cardBackground(this));
-    painter.setPen(QPen(Painting::resolve(Theme::Paint(Theme::Token::gray, 0.3), this), 1));
-    painter.drawPath(Painting::rounded(bounds, 16));
+    Painting::selectionBarCard(painter, rect(), this);
 }

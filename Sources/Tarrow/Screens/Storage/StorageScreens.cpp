@@ -4,17 +4,22 @@
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
 #include "Screens/Storage/ItemChecks.h"
+#include "Screens/Storage/FilesView.h"
+#include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ProjectsView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 
 #include "Kit/ModelFollower.h"
+#include "Kit/ThumbnailCache.h"
 
 #include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
 
 #include "ZovazozErar/Remover.h"
+#include <QDesktopServices>
+#include <QUrl>
 
 namespace {
 
@@ -82,7 +87,52 @@ void followHeader(StorageModel& storage, View* view) {
            [&storage, view] { view->applyHeader(headerParts(storage)); });
 }
 
+FileFilters fileFilters(const StorageModel& storage) {
+    return {storage.kindFilter(), storage.statusFilter(), storage.olderThanDays(), storage.projectFilter(),
+            storage.sourceFilter()};
+}
+
+// Writes the filters in the bar's order; the model signals only the fields that changed.
+void setFileFilters(StorageModel& storage, const FileFilters& filters) {
+    storage.setKindFilter(filters.kind);
+    storage.setStatusFilter(filters.status);
+    storage.setOlderThanDays(filters.olderThanDays);
+    storage.setProjectFilter(filters.project);
+    storage.setSourceFilter(filters.source);
+}
+
+// The distinct values of one field of the shown files, sorted.
+template <class Field>
+std::vector<std::string> distinct(const std::optional<ZovazozErar::Scan>& scan, Field field) {
+    std::set<std::string> values;
+    if (scan)
+        for (const ZovazozErar::FileEntry& file : scan->files)
+            if (const std::optional<std::string> value = field(file)) values.insert(*value);
+    return {values.begin(), values.end()};
+}
+
 } // namespace
+
+FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent) {
+    FilterBar::Actions actions;
+    actions.choose = [&storage](const FileFilters& filters) { setFileFilters(storage, filters); };
+    actions.reset = [&storage] { setFileFilters(storage, {}); };
+    auto* bar = new FilterBar(std::move(actions), parent);
+    follow(storage, bar,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::kindFilterChanged,
+            &StorageModel::statusFilterChanged, &StorageModel::olderThanDaysChanged,
+            &StorageModel::projectFilterChanged, &StorageModel::sourceFilterChanged},
+           [&storage, bar] {
+               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+               const auto projects = distinct(shown, [](const ZovazozErar::FileEntry& file) { return file.project; });
+               const auto sources = distinct(shown, [](const ZovazozErar::FileEntry& file) {
+                   return std::optional<std::string>(file.source);
+               });
+               const FileFilters filters = fileFilters(storage);
+               bar->apply(FilterBarViewModel::build(filters, projects, sources), filters);
+           });
+    return bar;
+}
 
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
     OverviewView::Actions actions;
@@ -121,6 +171,25 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
                view->apply(
                    StorageListViewModel::build({*shown, storage.scan(), storage.agents(), storage.selectedItems(), {}}));
            });
+    return view;
+}
+
+FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+    FilesView::Actions actions;
+    actions.now = [&app] { return app.now(); };
+    actions.open = [](const std::string& path) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    };
+    actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
+    actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
+    auto* view = new FilesView(storage, ThumbnailCache::shared(), fileFilterBar(storage), std::move(actions), parent);
+    followHeader(storage, view);
+    follow(storage, view,
+           {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
+            &StorageModel::kindFilterChanged, &StorageModel::statusFilterChanged, &StorageModel::olderThanDaysChanged,
+            &StorageModel::projectFilterChanged, &StorageModel::sourceFilterChanged, &StorageModel::fileViewModeChanged,
+            &StorageModel::selectedFilesChanged},
+           [view] { view->refresh(); });
     return view;
 }
 

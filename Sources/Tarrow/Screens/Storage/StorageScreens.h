@@ -7,6 +7,8 @@ class AppModel;
 class CheckSheet;
 class CleanupSheet;
 class HistoryView;
+class FilesView;
+class FilterBar;
 class OverviewView;
 class ProjectsView;
 class ScanningView;
@@ -16,9 +18,12 @@ class QWidget;
 
 OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
 ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
 // The sheets of the storage model's check and clean-up requests.
 CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);
 CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent = nullptr);
+// The Files screen's filter bar on the storage model's five file filters.
+FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent = nullptr);

@@ -1,0 +1,87 @@
+#include "Kit/ThumbnailCache.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include <cmath>
+
+namespace {
+
+QPointer<ThumbnailCache> sharedCache;
+
+} // namespace
+
+ThumbnailCache::ThumbnailCache(Maker maker, int workers, QObject* parent) : QObject(parent), maker_(std::move(maker)) {
+    workers_.setMaxThreadCount(workers);
+}
+
+ThumbnailCache::~ThumbnailCache() {
+    waiting_.clear();
+    workers_.waitForDone();
+}
+
+ThumbnailCache& ThumbnailCache::shared() {
+    if (!sharedCache) {
+        sharedCache = new ThumbnailCache;
+        // Pixmaps must go while the application still stands.
+        qAddPostRoutine([] { delete sharedCache.data(); });
+    }
+    return *sharedCache;
+}
+
+QString ThumbnailCache::key(const QString& path, double width) {
+    return path + QLatin1Char('#') + QString::number(static_cast<qint64>(std::trunc(width)));
+}
+
+std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QSizeF size, qreal scale) {
+    const QString name = key(path, size.width());
+    if (const QPixmap* stored = cache_.object(name)) return *stored;
+    if (asked_.contains(name)) return std::nullopt;
+    asked_.insert(name);
+    waiting_.push_back({name, {path, video, (size * scale).toSize()}});
+    while (waiting_.size() > waitingBound) {
+        asked_.remove(waiting_.front().key);
+        waiting_.pop_front();
+    }
+    startWaiting();
+    return std::nullopt;
+}
+
+qint64 ThumbnailCache::bytes() const {
+    qint64 total = 0;
+    for (const QString& name : cache_.keys()) {
+        const QPixmap* pixmap = cache_.object(name);
+        total += qint64(pixmap->width()) * pixmap->height() * pixmap->depth() / 8;
+    }
+    return total;
+}
+
+void ThumbnailCache::startWaiting() {
+    while (running_ < workers_.maxThreadCount() && !waiting_.empty()) {
+        Waiting next = std::move(waiting_.back());
+        waiting_.pop_back();
+        ++running_;
+        workers_.start([this, maker = maker_, next = std::move(next)] {
+            const QImage image = maker(next.job);
+            QMetaObject::invokeMethod(
+                this, [this, key = next.key, path = next.job.path, image] { finish(key, path, image); },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+void ThumbnailCache::finish(const QString& key, const QString& path, const QImage& image) {
+    --running_;
+    asked_.remove(key);
+    if (!image.isNull()) {
+        cache_.insert(key, new QPixmap(QPixmap::fromImage(image)));
+        emit loaded(path);
+    } else {
+        emit failed(path);
+    }
+    startWaiting();
+}
+
+void ThumbnailCache::settle() {
+    while (running_ > 0 || !waiting_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}

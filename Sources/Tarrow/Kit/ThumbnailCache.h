@@ -1,0 +1,74 @@
+#pragma once
+// The thumbnails of the Files screen, kept in memory for the whole run: at most 2,000, keyed
+// by the file's path and the width asked for ("/a/b.png#160"), so a tile, a row and the
+// inspector each get their own while the height and the display scale share one. Pictures
+// are made on worker threads (ThumbnailMaker) and turned into pixmaps here, on the GUI thread.
+// A failure is never kept, so the next request tries again. Requests for a key already on its
+// way are merged; while more requests wait than can start, the latest go first (what was
+// scrolled to last is what is on screen) and the oldest beyond a bound are dropped, to be
+// asked again when they are drawn again.
+
+#include "Kit/ThumbnailMaker.h"
+
+#include <QCache>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+#include <QSizeF>
+#include <QThreadPool>
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+class ThumbnailCache : public QObject {
+    Q_OBJECT
+
+public:
+    using Maker = std::function<QImage(const ThumbnailJob&)>;
+
+    static constexpr int capacity = 2000;
+    // Requests waiting for a worker beyond this many are dropped, oldest first.
+    static constexpr int waitingBound = 256;
+
+    explicit ThumbnailCache(Maker maker = &ThumbnailMaker::make, int workers = 2, QObject* parent = nullptr);
+    ~ThumbnailCache() override;
+
+    // The one cache of the app, made on first use and gone with the application.
+    static ThumbnailCache& shared();
+
+    static QString key(const QString& path, double width);
+
+    // The stored thumbnail of the file at that width, or none; on a miss a load starts. `size`
+    // is in points, made at `scale` pixels a point.
+    std::optional<QPixmap> image(const QString& path, bool video, QSizeF size, qreal scale);
+
+    int count() const { return static_cast<int>(cache_.count()); }
+    // The pixel memory the stored thumbnails hold.
+    qint64 bytes() const;
+
+    // For tests and benchmarks: runs the event loop until no load is running or waiting.
+    void settle();
+
+signals:
+    // A thumbnail of the file at `path` was stored.
+    void loaded(const QString& path);
+    // No thumbnail could be made for the file at `path`; nothing was stored.
+    void failed(const QString& path);
+
+private:
+    struct Waiting {
+        QString key;
+        ThumbnailJob job;
+    };
+
+    void startWaiting();
+    void finish(const QString& key, const QString& path, const QImage& image);
+
+    Maker maker_;
+    QThreadPool workers_;
+    QCache<QString, QPixmap> cache_{capacity};
+    QSet<QString> asked_;          // keys waiting or being made
+    std::deque<Waiting> waiting_;  // newest at the back
+    int running_ = 0;
+};

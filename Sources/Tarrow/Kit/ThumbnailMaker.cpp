@@ -1,0 +1,52 @@
+#include "Kit/ThumbnailMaker.h"
+
+#include "System/Shell.h"
+
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ThumbnailMaker {
+
+QImage make(const ThumbnailJob& job) { return job.video ? videoFrame(job.path, job.pixels) : picture(job.path, job.pixels); }
+
+QImage picture(const QString& path, QSize pixels) {
+    if (pixels.isEmpty()) return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QSize stored = reader.size();
+    if (!stored.isValid() || stored.isEmpty()) return {};
+    // The scaled size applies to the picture as stored, before it is turned upright.
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize target = turned ? pixels.transposed() : pixels;
+    const double factor = std::max(double(target.width()) / stored.width(), double(target.height()) / stored.height());
+    if (factor < 1) {
+        const QSize scaled(std::max(1, int(std::lround(stored.width() * factor))),
+                           std::max(1, int(std::lround(stored.height() * factor))));
+        reader.setScaledSize(scaled);
+        stored = scaled;
+    }
+    // Cut to the target's proportions, centred, so nothing outside the box is kept.
+    const QSize cut = target.scaled(stored, Qt::KeepAspectRatio);
+    reader.setScaledClipRect(QRect(QPoint((stored.width() - cut.width()) / 2, (stored.height() - cut.height()) / 2), cut));
+    return reader.read();
+}
+
+QImage videoFrame(const QString& path, QSize pixels) {
+    // Only absolute paths go to the tool, so a name can never read as one of its options.
+    if (pixels.isEmpty() || !path.startsWith(QLatin1Char('/'))) return {};
+    const QTemporaryDir folder;
+    if (!folder.isValid()) return {};
+    const QString frame = folder.filePath(QStringLiteral("frame.png"));
+    const int longest = std::max(pixels.width(), pixels.height());
+    const std::optional<Shell::Result> result =
+        Shell::tool("ffmpegthumbnailer",
+                    {"-i", path.toStdString(), "-o", frame.toStdString(), "-s", std::to_string(longest), "-c", "png"},
+                    videoTimeout);
+    if (!result || !result->ok()) return {};
+    return picture(frame, pixels);
+}
+
+} // namespace ThumbnailMaker

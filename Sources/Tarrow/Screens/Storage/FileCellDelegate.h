@@ -1,0 +1,29 @@
+#pragma once
+// Paints the Files screen's rows (FileBrowserModel's roles) as tiles or rows (FilePainting),
+// and group headers across the view. Thumbnails come from the cache as rows are drawn; when
+// one arrives the view repaints what it shows. Sizes are fixed, so rows are placed without
+// waiting for anything: a tile's cell is as wide as the grid's columns for the view's width.
+
+#include "Screens/Storage/FileCellViewModel.h"
+
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+class ThumbnailCache;
+
+class FileCellDelegate : public QStyledItemDelegate {
+public:
+    enum class Form { tile, row };
+
+    FileCellDelegate(Form form, ThumbnailCache& cache, QAbstractItemView* view);
+    void setForm(Form form) { form_ = form; }
+    Form form() const { return form_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Form form_;
+    ThumbnailCache& cache_;
+    QAbstractItemView* view_;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// The bar along the bottom of the Files screen: how many of the shown files are selected and
+// their size, with "Clear" and "Move to Trash…", or the hint to click files with "Select all
+// N shown". It counts and clears only what the screen shows.
+
+#include "Screens/Storage/FilesViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+
+class FileSelectionBar : public QWidget {
+public:
+    struct Actions {
+        std::function<void(const std::set<std::string>& paths)> clear;
+        std::function<void(const std::set<std::string>& paths)> moveToTrash;
+        std::function<void(const std::vector<std::string>& paths)> selectAll;
+    };
+
+    explicit FileSelectionBar(Actions actions, QWidget* parent = nullptr);
+    void apply(const FilesViewModel::SelectionBar& vm);
+
+    // For tests.
+    QString countText() const;
+    QPushButton* clearButton() const { return clear_; }
+    QPushButton* trashButton() const { return trash_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Actions actions_;
+    FilesViewModel::SelectionBar vm_;
+    QLabel* count_;
+    QLabel* size_;
+    QLabel* hint_;
+    QPushButton* selectAll_;
+    QPushButton* clear_;
+    QPushButton* trash_;
+};

@@ -1,0 +1,191 @@
+// The Files screen on the offscreen platform over a real scan of a made-up home (uploads and
+// plans, which the scanner lists as files): a click against a double click, select all per
+// group, the space bar, the preview pane's opening lines, the pinned header, and pictures of
+// the browser as a grid and a list with the pane.
+
+#include "Tarrow/Storage/StorageFixture.h"
+
+#include "Screens/Storage/FileGridView.h"
+#include "Screens/Storage/FileInspector.h"
+#include "Screens/Storage/FileSelectionBar.h"
+#include "Screens/Storage/FilesView.h"
+#include "Screens/Storage/FilterBar.h"
+#include "Screens/Storage/StorageScreens.h"
+
+#include "Kit/Theme.h"
+#include "Kit/ThumbnailCache.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FilesScreen : public StorageFixture {
+protected:
+    ThumbnailCache cache;
+    std::vector<std::string> opened;
+    std::unique_ptr<StorageModel> model;
+
+    void SetUp() override {
+        for (int i = 0; i < 3; ++i) {
+            QImage picture(400, 300, QImage::Format_RGB32);
+            picture.fill(QColor::fromHsv(i * 90, 150, 220));
+            picture.save(QString::fromStdString(file(".claude/uploads/screenshot-" + std::to_string(i) + ".png")));
+        }
+        file(".claude/uploads/notes.md", "line one\nline two\n");
+        file(".claude/plans/plan.md", std::string(40'000, 'p'));
+        model = make();
+        scanned(*model);
+        ASSERT_EQ(model->scan()->files.size(), 5u);
+    }
+
+    std::unique_ptr<FilesView> view() {
+        FilesView::Actions actions;
+        actions.now = [this] { return Instant{clock.load()}; };
+        actions.open = [this](const std::string& path) { opened.push_back(path); };
+        auto screen = std::make_unique<FilesView>(*model, cache, fileFilterBar(*model), std::move(actions));
+        QObject::connect(model.get(), &StorageModel::selectedFilesChanged, screen.get(),
+                         [screen = screen.get()] { screen->refresh(); });
+        QObject::connect(model.get(), &StorageModel::fileViewModeChanged, screen.get(),
+                         [screen = screen.get()] { screen->refresh(); });
+        screen->resize(1100, 700);
+        screen->show();
+        screen->refresh();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    static QPoint centreOf(FileGridView* grid, int row) {
+        return grid->visualRect(grid->model()->index(row, 0)).center();
+    }
+    // The first row whose file is named so.
+    static int rowNamed(FileGridView* grid, const std::string& name) {
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().startsWith(QString::fromStdString(name)))
+                return row;
+        return -1;
+    }
+};
+
+TEST_F(FilesScreen, AClickSelectsAfterTheDoubleClickIntervalAndADoubleClickOnlyOpens) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    const int row = rowNamed(grid, "notes.md");
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, row));
+    EXPECT_TRUE(model->selectedFiles().empty()); // not yet: a second click may follow
+    grid->flushClick();
+    ASSERT_EQ(model->selectedFiles().size(), 1u);
+    ASSERT_TRUE(screen->focus());
+    EXPECT_EQ(screen->focus()->name, "notes.md");
+
+    // A double click opens and leaves the selection alone.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, row));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, row));
+    grid->flushClick();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(model->selectedFiles().size(), 1u);
+
+    // A second plain click deselects and keeps the focus.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(grid, row));
+    grid->flushClick();
+    EXPECT_TRUE(model->selectedFiles().empty());
+    EXPECT_EQ(screen->focus()->name, "notes.md");
+}
+
+TEST_F(FilesScreen, SelectAllActsOnItsOwnGroupAndTurnsIntoDeselectAll) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    std::set<std::string> plans;
+    for (const auto& each : model->scan()->files)
+        if (each.source == "Plans") plans.insert(each.path);
+    model->setSelectedFiles(plans);
+    QApplication::processEvents();
+    // The uploads' header, their select button at its trailing end.
+    const QRect header = grid->visualRect(grid->model()->index(rowNamed(grid, "Claude Code \u00b7 Uploaded"), 0));
+    const QPoint button(header.right() - 30, header.center().y());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_EQ(model->selectedFiles().size(), 5u);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+    EXPECT_EQ(model->selectedFiles(), plans); // the other group keeps its selection
+    EXPECT_EQ(screen->selectionBar()->countText(), "1 file selected");
+
+    // Clicking the header elsewhere collapses the group; the bar still counts its files.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(header.left() + 40, header.center().y()));
+    EXPECT_EQ(grid->model()->rowCount(), 3); // two headers and the plan
+    EXPECT_EQ(screen->selectionBar()->countText(), "1 file selected");
+}
+
+TEST_F(FilesScreen, SpaceLooksQuicklyAtTheFocusedFileOnly) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(screen->quickLook());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "plan.md")));
+    grid->flushClick();
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_TRUE(screen->quickLook());
+    EXPECT_TRUE(screen->quickLook()->ends_with("plan.md"));
+}
+
+TEST_F(FilesScreen, ThePreviewShowsTheOpeningLinesOfTheFocusedFile) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "notes.md")));
+    grid->flushClick();
+    screen->inspector()->settleForTests();
+    EXPECT_EQ(screen->inspector()->previewText(), "line one\nline two\n");
+    EXPECT_EQ(screen->inspector()->openTitle(), "Open");
+}
+
+TEST_F(FilesScreen, TheContextMenuOffersTrashOnlyForFilesThatCanGo) {
+    auto screen = view();
+    const auto& files = model->scan()->files;
+    QMenu* menu = screen->menu(files.front());
+    QStringList titles;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "Show in File Manager", "Move to Trash\u2026"}));
+    menu->actions().back()->trigger();
+    ASSERT_TRUE(model->cleanup());
+    EXPECT_EQ(model->cleanup()->filePaths, std::set<std::string>{files.front().path});
+    EXPECT_TRUE(model->selectedFiles().empty());
+}
+
+TEST_F(FilesScreen, Pictures) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    QDir().mkpath(folder);
+    const QPalette original = QApplication::palette();
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        QApplication::setPalette(Theme::palette(appearance));
+        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
+        for (FileViewMode mode : {FileViewMode::grid, FileViewMode::list}) {
+            model->setFileViewMode(mode);
+            auto screen = view();
+            FileGridView* grid = screen->grid();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "screenshot-1.png")));
+            grid->flushClick();
+            cache.settle();
+            QApplication::processEvents();
+            const QString name = mode == FileViewMode::grid ? "files-browser-grid" : "files-browser-list";
+            EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-" + suffix + ".png"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "notes.md")));
+            grid->flushClick();
+            screen->inspector()->settleForTests();
+            QApplication::processEvents();
+            EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-text-" + suffix + ".png"));
+        }
+    }
+    QApplication::setPalette(original);
+}
+
+} // namespace
