@@ -18,6 +18,7 @@
 #include "Storage/StorageModel.h"
 
 #include "ZovazozErar/Remover.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
