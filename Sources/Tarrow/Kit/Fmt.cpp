@@ -2,6 +2,8 @@
 
 #include "Usage/UsageText.h"
 
+#include <QRegularExpression>
+
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
@@ -21,8 +23,13 @@ QString printf1(const char* format, double value) {
     return QString::fromLatin1(text);
 }
 
+QString minutesFormat(const QLocale& locale) {
+    static const QRegularExpression seconds(QStringLiteral("[:.]ss?"));
+    return locale.timeFormat(QLocale::ShortFormat).remove(seconds);
+}
+
 QString timeWithSeconds(const QTime& time, const QLocale& locale) {
-    QString format = locale.timeFormat(QLocale::ShortFormat);
+    QString format = minutesFormat(locale);
     if (!format.contains(QLatin1Char('s'))) {
         qsizetype minutes = format.lastIndexOf(QLatin1String("mm"));
         if (minutes >= 0) format.insert(minutes + 2, QLatin1String(":ss"));
@@ -34,9 +41,9 @@ QString clockText(const QDateTime& date, const QDateTime& now, const QTimeZone& 
                   bool seconds) {
     const QDateTime local = date.toTimeZone(zone);
     if (local.date() == now.toTimeZone(zone).date())
-        return seconds ? timeWithSeconds(local.time(), locale) : locale.toString(local.time(), QLocale::ShortFormat);
+        return seconds ? timeWithSeconds(local.time(), locale) : shortTime(local.time(), locale);
     return locale.dayName(local.date().dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           shortTime(local.time(), locale);
 }
 
 // `value` in the first unit, stepped up by `base` while it reaches it: the first unit whole,
@@ -72,6 +79,8 @@ QString cores(double percentOfOneCore, std::optional<int> coreCount, int activeC
     return printf1("%.1f", percentOfOneCore / 100) + QStringLiteral(" of ") + QString::number(count) +
            (count == 1 ? QStringLiteral(" core") : QStringLiteral(" cores"));
 }
+
+QString shortTime(const QTime& time, const QLocale& locale) { return locale.toString(time, minutesFormat(locale)); }
 
 QString clock(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale) {
     return clockText(date, now, zone, locale, false);

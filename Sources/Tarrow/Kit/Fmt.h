@@ -21,6 +21,9 @@ QString cpu(double percent);
 // A load in percent of one core as busy cores out of all: "1.5 of 8 cores", "0.3 of 1 core".
 // Without a core count, `activeCores` (the machine's) is used.
 QString cores(double percentOfOneCore, std::optional<int> coreCount, int activeCores);
+// A time of day in the locale's short form, without seconds: "14:05", "2:05 PM". Qt's C
+// locale writes seconds even in its short form, which no clock in the app wants.
+QString shortTime(const QTime& time, const QLocale& locale);
 // A time of day when `date` lies within today (in `zone`), else weekday, hour and minute.
 QString clock(const QDateTime& date, const QDateTime& now, const QTimeZone& zone, const QLocale& locale);
 // As `clock`, with seconds for today.

@@ -57,6 +57,10 @@ TEST(Fmt, ClockTimesShowTheWeekdayOutsideToday) {
     EXPECT_EQ(Fmt::clock(utcYesterday, now, zone, locale), "00:30");
     // The locale's own clock.
     EXPECT_EQ(Fmt::clock(today, now, zone, QLocale(QLocale::English, QLocale::UnitedStates)), "2:05 PM");
+    // Qt's C locale (LANG=C) writes seconds in its short form: clocks still show minutes.
+    EXPECT_EQ(Fmt::clock(today, now, zone, QLocale::c()), "14:05");
+    EXPECT_EQ(Fmt::clock(beforeMidnight, now, zone, QLocale::c()), "Sun 23:59");
+    EXPECT_EQ(Fmt::eventTime(today, now, zone, QLocale::c()), "14:05:09");
 }
 
 TEST(Fmt, BytesAndRatesInBinaryUnits) {

@@ -178,7 +178,7 @@ QString lastUsed(const ContainerVolume& volume, Instant now) {
 
 QString date(const QDateTime& date, const QLocale& locale) {
     return locale.toString(date.date(), QStringLiteral("d MMM yyyy")) + QStringLiteral(", ") +
-           locale.toString(date.time(), QLocale::ShortFormat);
+           Fmt::shortTime(date.time(), locale);
 }
 
 VolumeRowModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now) {

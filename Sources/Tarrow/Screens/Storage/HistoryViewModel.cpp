@@ -1,5 +1,6 @@
 #include "Screens/Storage/HistoryViewModel.h"
 
+#include "Kit/Fmt.h"
 #include "ZovazozErar/Format.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 // The record's date in the abbreviated date style and the short time of the user's locale.
 QString dateAndTime(Instant when) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(when.seconds * 1000));
-    return text(Format::date(when)) + QStringLiteral(", ") + QLocale().toString(local.time(), QLocale::ShortFormat);
+    return text(Format::date(when)) + QStringLiteral(", ") + Fmt::shortTime(local.time(), QLocale());
 }
 
 } // namespace

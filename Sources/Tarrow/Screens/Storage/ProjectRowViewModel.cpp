@@ -1,5 +1,6 @@
 #include "Screens/Storage/ProjectRowViewModel.h"
 
+#include "Kit/Fmt.h"
 #include "ZovazozErar/Format.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ QString text(const std::string& value) { return QString::fromStdString(value); }
 // The mark's time of day in the user's short format.
 QString timeOfDay(Instant when) {
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(when.seconds * 1000));
-    return QLocale().toString(local.time(), QLocale::ShortFormat);
+    return Fmt::shortTime(local.time(), QLocale());
 }
 
 } // namespace

@@ -103,7 +103,7 @@ UsageOverviewViewModel::ThisComputer thisComputerSection(const UsageSource& sour
     const QDateTime start = clock.at(agg.weekStart);
     section.explanation = QStringLiteral("Days and weeks here run from your plan’s weekly reset, ") +
                           clock.locale.dayName(start.date().dayOfWeek()) + QLatin1Char(' ') +
-                          clock.locale.toString(start.time(), QLocale::ShortFormat) +
+                          Fmt::shortTime(start.time(), clock.locale) +
                           QStringLiteral(", not from midnight or Monday, so they line up with your limits above.");
     return section;
 }
