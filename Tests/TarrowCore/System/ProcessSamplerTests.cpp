@@ -1,5 +1,6 @@
 #include "System/ProcessSampler.h"
 
+#include "Platform/Files.h"
 #include "System/Shell.h"
 #include "TestSupport/TempDir.h"
 
@@ -233,8 +234,8 @@ TEST(ProcessSampler, LeavesOutKernelThreads) {
     EXPECT_TRUE(table.byPID.contains(::getpid()));
     constexpr unsigned long kernelThread = 0x00200000;
     for (const auto& [pid, entry] : table.byPID) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // Not an ifstream: libstdc++ throws when a process ends between its opening and its read.
+        const std::string text = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
         if (text.empty()) continue; // ended since
         std::istringstream fields(text.substr(text.rfind(')') + 2));
         std::string field;
