@@ -15,7 +15,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -35,8 +34,8 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 
 // A process that has ended: gone, or a zombie its new parent has not reaped yet.
 bool hasEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Not an ifstream: libstdc++ throws when the process ends between opening and reading.
+    const std::string text = Files::read("/proc/" + std::to_string(pid) + "/stat").value_or("");
     size_t close = text.rfind(')');
     return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
 }
