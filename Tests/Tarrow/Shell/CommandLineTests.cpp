@@ -30,10 +30,10 @@ TEST(CommandLine, HelpVersionAndMistakes) {
         // Qt's own options are left to the application object.
         {{"tarrow", "-platform", "offscreen", "-style", "Fusion", "-reverse"}, std::nullopt, {}, {}},
         // The tour needs a folder, and an option after it is none.
-        {{"tarrow", "--snapshot"}, 2, {}, "tarrow: Missing value after 'snapshot'.\n" + usage},
+        {{"tarrow", "--snapshot"}, 2, {}, "tarrow: Missing value after '--snapshot'.\n" + usage},
         {{"tarrow", "--snapshot", "--demo"}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
         {{"tarrow", "--snapshot", ""}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
-        {{"tarrow", "--demo", "--snapshot", "shots"}, std::nullopt, {}, {}},
+        {{"tarrow", "--snapshot", "shots"}, std::nullopt, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

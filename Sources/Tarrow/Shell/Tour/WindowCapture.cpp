@@ -41,7 +41,11 @@ QImage capture(QWidget* window) {
     if (!window || !window->isVisible() || !window->windowHandle()) return {};
     QScreen* screen = window->windowHandle()->screen();
     if (!screen) return {};
-    return screen->grabWindow(window->winId()).toImage();
+    const QImage image = screen->grabWindow(window->winId()).toImage();
+    // A grab in fewer pixels than the window has on its screen is not the window as composed
+    // there (the offscreen platform grabs sharp-screen windows at one pixel per point).
+    if (image.size() != window->size() * window->devicePixelRatioF()) return {};
+    return image;
 }
 
 QImage drawn(QWidget* window) {
