@@ -7,16 +7,20 @@
 #include "Support/Instant.h"
 #include "Support/UserError.h"
 #include "Update/InstallManifest.h"
+#include "Update/ReleaseArchive.h"
 #include "Update/UpdateFeed.h"
 #include "Update/UpdateKey.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 namespace {
 
@@ -32,6 +36,8 @@ constexpr const char* usage =
     "  manifest [--key FILE] FOLDER VERSION\n"
     "                                     sign the install folder: write FOLDER/MANIFEST.json listing\n"
     "                                     every file, folder and link with its size, mode and SHA-256\n"
+    "  check [--public-key KEY] ARCHIVE   unpack ARCHIVE as the app does and check its manifest\n"
+    "                                     against KEY (default: the key built in)\n"
     "The key file is TARROW_RELEASE_KEY when set, else ~/.config/tarrow-release/update-key.\n";
 
 struct Arguments {
@@ -123,6 +129,34 @@ int manifest(const Arguments& arguments) {
     return 0;
 }
 
+// What the app does with a downloaded release before installing it: unpack, then the manifest.
+int check(const Arguments& arguments) {
+    const std::string& archive = arguments.files[0];
+    const std::string key = arguments.publicKey.value_or(std::string(UpdateFeed::publicKey));
+    const char* temporary = std::getenv("TMPDIR");
+    std::string unpacked = Files::join(temporary && *temporary ? temporary : "/tmp", "tarrow-release-XXXXXX");
+    if (!::mkdtemp(unpacked.data())) throw UserError("Couldn’t make a folder to unpack into.");
+    struct Removal {
+        std::string path;
+        ~Removal() { Files::removeAll(path); }
+    } removal{unpacked};
+
+    std::string folder;
+    try {
+        folder = ReleaseArchive::unpack(archive, unpacked);
+    } catch (const ReleaseArchive::Refused& refusal) {
+        throw UserError(std::string("The app wouldn’t unpack ") + archive + ": " + refusal.what());
+    }
+    const std::optional<std::string> signer = InstallManifest::signer(folder);
+    if (!signer) throw UserError("The folder in " + archive + " doesn’t match a manifest signed by the key it names.");
+    if (*signer != InstallManifest::keyId(key))
+        throw UserError("The folder in " + archive + " is signed by key " + *signer + ", not by " + InstallManifest::keyId(key) + ".");
+    const auto manifest = InstallManifest::read(Files::read(Files::join(folder, InstallManifest::fileName)).value_or(""));
+    std::cout << "Unpacks to " << Files::baseName(folder) << "/, version " << (manifest ? manifest->version : "?")
+              << ", " << (manifest ? manifest->entries.size() : 0) << " entries signed by key " << *signer << "\n";
+    return 0;
+}
+
 int verify(const Arguments& arguments) {
     std::string key = arguments.publicKey.value_or(std::string(UpdateFeed::publicKey));
     UpdateFeed::Release release = UpdateFeed::verify(readFeed(arguments.files[0]), key, std::nullopt);
@@ -147,6 +181,7 @@ int run(const Arguments& arguments) {
     if (command == "sign" && files == 1) return sign(arguments);
     if (command == "verify" && files == 1) return verify(arguments);
     if (command == "manifest" && files == 2) return manifest(arguments);
+    if (command == "check" && files == 1) return check(arguments);
     if (command == "hash" && files == 1) {
         const std::string& path = arguments.files[0];
         std::string digest = UpdateFeed::sha256(path);

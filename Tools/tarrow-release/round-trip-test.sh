@@ -24,6 +24,14 @@ mkdir -p "$work/tarrow/bin"
 printf 'app\n' >"$work/tarrow/bin/tarrow"
 "$tool" manifest --key "$key" "$work/tarrow" 0.2.0 | grep -q "Signed 2 entries"
 grep -q '"publicKey": "'"$public"'"' "$work/tarrow/MANIFEST.json" || { echo "manifest not signed with the key"; exit 1; }
+tar -C "$work" -czf "$work/release.tar.gz" tarrow
+"$tool" check --public-key "$public" "$work/release.tar.gz" | grep -q "version 0.2.0, 2 entries" || { echo "archive not checked"; exit 1; }
+other="$("$tool" keygen --key "$work/keys/other-key" 2>/dev/null)"
+if "$tool" check --public-key "$other" "$work/release.tar.gz" 2>/dev/null; then echo "checked against another key"; exit 1; fi
+printf 'extra\n' >"$work/tarrow/bin/extra"
+tar -C "$work" -czf "$work/changed.tar.gz" tarrow
+if "$tool" check --public-key "$public" "$work/changed.tar.gz" 2>/dev/null; then echo "checked a folder unlike its manifest"; exit 1; fi
+rm "$work/tarrow/bin/extra"
 ln -s /etc/passwd "$work/tarrow/bin/passwd"
 if "$tool" manifest --key "$key" "$work/tarrow" 0.2.0 2>/dev/null; then echo "signed a link out of the folder"; exit 1; fi
 echo "round trip passed"

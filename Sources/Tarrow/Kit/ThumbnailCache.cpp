@@ -29,16 +29,18 @@ ThumbnailCache& ThumbnailCache::shared() {
     return *sharedCache;
 }
 
-QString ThumbnailCache::key(const QString& path, double width) {
-    return path + QLatin1Char('#') + QString::number(static_cast<qint64>(std::trunc(width)));
+QString ThumbnailCache::key(const QString& path, double width, ThumbnailFit fit) {
+    return path + QLatin1Char('#') + QString::number(static_cast<qint64>(std::trunc(width))) +
+           (fit == ThumbnailFit::whole ? QStringLiteral("-whole") : QString());
 }
 
-std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QSizeF size, qreal scale) {
-    const QString name = key(path, size.width());
+std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QSizeF size, qreal scale,
+                                             ThumbnailFit fit) {
+    const QString name = key(path, size.width(), fit);
     if (const QPixmap* stored = cache_.object(name)) return *stored;
     if (asked_.contains(name)) return std::nullopt;
     asked_.insert(name);
-    waiting_.push_back({name, {path, video, (size * scale).toSize()}});
+    waiting_.push_back({name, {path, video, (size * scale).toSize(), fit}});
     while (waiting_.size() > waitingBound) {
         asked_.remove(waiting_.front().key);
         waiting_.pop_front();
@@ -64,20 +66,20 @@ void ThumbnailCache::startWaiting() {
         workers_.start([this, maker = maker_, next = std::move(next)] {
             const QImage image = maker(next.job);
             QMetaObject::invokeMethod(
-                this, [this, key = next.key, path = next.job.path, image] { finish(key, path, image); },
+                this, [this, key = next.key, job = next.job, image] { finish(key, job, image); },
                 Qt::QueuedConnection);
         });
     }
 }
 
-void ThumbnailCache::finish(const QString& key, const QString& path, const QImage& image) {
+void ThumbnailCache::finish(const QString& key, const ThumbnailJob& job, const QImage& image) {
     --running_;
     asked_.remove(key);
     if (!image.isNull()) {
-        cache_.insert(key, new QPixmap(QPixmap::fromImage(image)));
-        emit loaded(path);
+        cache_.insert(key, new QPixmap(QPixmap::fromImage(image)), job.fit == ThumbnailFit::whole ? wholeCost : 1);
+        emit loaded(job.path);
     } else {
-        emit failed(path);
+        emit failed(job.path);
     }
     startWaiting();
 }

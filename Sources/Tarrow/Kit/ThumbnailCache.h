@@ -28,6 +28,8 @@ public:
     using Maker = std::function<QImage(const ThumbnailJob&)>;
 
     static constexpr int capacity = 2000;
+    // A whole picture for the viewer counts as this many thumbnails, so only a few are kept.
+    static constexpr int wholeCost = capacity / 8;
     // Requests waiting for a worker beyond this many are dropped, oldest first.
     static constexpr int waitingBound = 256;
 
@@ -37,11 +39,12 @@ public:
     // The one cache of the app, made on first use and gone with the application.
     static ThumbnailCache& shared();
 
-    static QString key(const QString& path, double width);
+    static QString key(const QString& path, double width, ThumbnailFit fit = ThumbnailFit::fill);
 
     // The stored thumbnail of the file at that width, or none; on a miss a load starts. `size`
     // is in points, made at `scale` pixels a point.
-    std::optional<QPixmap> image(const QString& path, bool video, QSizeF size, qreal scale);
+    std::optional<QPixmap> image(const QString& path, bool video, QSizeF size, qreal scale,
+                                 ThumbnailFit fit = ThumbnailFit::fill);
 
     int count() const { return static_cast<int>(cache_.count()); }
     // The pixel memory the stored thumbnails hold.
@@ -63,7 +66,7 @@ private:
     };
 
     void startWaiting();
-    void finish(const QString& key, const QString& path, const QImage& image);
+    void finish(const QString& key, const ThumbnailJob& job, const QImage& image);
 
     Maker maker_;
     QThreadPool workers_;

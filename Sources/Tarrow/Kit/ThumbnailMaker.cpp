@@ -10,9 +10,11 @@
 
 namespace ThumbnailMaker {
 
-QImage make(const ThumbnailJob& job) { return job.video ? videoFrame(job.path, job.pixels) : picture(job.path, job.pixels); }
+QImage make(const ThumbnailJob& job) {
+    return job.video ? videoFrame(job.path, job.pixels) : picture(job.path, job.pixels, job.fit);
+}
 
-QImage picture(const QString& path, QSize pixels) {
+QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
     if (pixels.isEmpty()) return {};
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -21,13 +23,16 @@ QImage picture(const QString& path, QSize pixels) {
     // The scaled size applies to the picture as stored, before it is turned upright.
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     const QSize target = turned ? pixels.transposed() : pixels;
-    const double factor = std::max(double(target.width()) / stored.width(), double(target.height()) / stored.height());
+    const double across = double(target.width()) / stored.width();
+    const double down = double(target.height()) / stored.height();
+    const double factor = fit == ThumbnailFit::fill ? std::max(across, down) : std::min(across, down);
     if (factor < 1) {
         const QSize scaled(std::max(1, int(std::lround(stored.width() * factor))),
                            std::max(1, int(std::lround(stored.height() * factor))));
         reader.setScaledSize(scaled);
         stored = scaled;
     }
+    if (fit == ThumbnailFit::whole) return reader.read();
     // Cut to the target's proportions, centred, so nothing outside the box is kept.
     const QSize cut = target.scaled(stored, Qt::KeepAspectRatio);
     reader.setScaledClipRect(QRect(QPoint((stored.width() - cut.width()) / 2, (stored.height() - cut.height()) / 2), cut));

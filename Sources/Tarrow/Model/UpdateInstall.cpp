@@ -39,6 +39,8 @@ std::string makeStaging(const std::string& installFolder) {
 
 } // namespace
 
+// The new folder was unpacked into <staging>/unpacked/; once it has moved out, both are empty and
+// go too (rmdir takes nothing that still holds something).
 const char* const Updater::swapScript =
     "pid=$1 dest=$2 new=$3\n"
     "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done\n"
@@ -46,6 +48,7 @@ const char* const Updater::swapScript =
     "if mv -- \"$dest\" \"$dest.old\"; then\n"
     "  if mv -- \"$new\" \"$dest\"; then\n"
     "    rm -rf -- \"$dest.old\"\n"
+    "    rmdir -- \"${new%/*}\" \"${new%/*/*}\" 2>/dev/null\n"
     "  else\n"
     "    mv -- \"$dest.old\" \"$dest\"\n"
     "  fi\n"

@@ -114,6 +114,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
     connect(tray_, &TrayIcon::openSettings, this, [this] { openSettings(std::nullopt); });
+    connect(tray_, &TrayIcon::showUpdate, this, &AppController::showUpdateOrCheck);
     connect(tray_, &TrayIcon::stopLeftovers, this, &AppController::stopLeftovers);
     connect(tray_, &TrayIcon::shownChanged, this, &AppController::setTrayShown);
     connect(dock_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
@@ -156,6 +157,14 @@ void AppController::attachUpdater(Updater& updater) {
     updater_ = &updater;
     for (auto changed : {&Updater::stateChanged, &Updater::showSheetChanged})
         connect(&updater, changed, this, &AppController::scheduleRender);
+    tray_->setUpdater(&updater);
+}
+
+void AppController::showUpdateOrCheck() {
+    if (!updater_) return;
+    // The sheet comes up and shows the offer, or follows a check when none is known.
+    showUpdateSheet();
+    if (!updater_->available()) updater_->check(true);
 }
 
 void AppController::showUpdateSheet() {

@@ -62,6 +62,8 @@ public:
     void attachUpdater(Updater& updater);
     // Brings the update sheet up (the window opened first when it is not showing).
     void showUpdateSheet();
+    // The tray panel's update command: the sheet with the offer, or a check when none is known.
+    void showUpdateOrCheck();
 
     // What the window shows now, read from the models.
     MainWindowState state() const;

@@ -56,7 +56,7 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       systemSampler_(sources_.system),
       codexPaths_(CodexPaths::standard()),
       commands_(store_, now),
-      usage_(store_, now),
+      usage_(store_, now, UsageScanner::Load::atFirstRefresh),
       codex_(store_, now),
       history_(store_),
       tails_(locator_, paths_),

@@ -89,7 +89,10 @@ public:
     };
 
     // With `keep`, the index store at `paths.indexStoreFile()` is opened (created when
-    // missing); without it, or when it cannot be opened, everything stays in memory.
+    // missing); without it, or when it cannot be opened, everything stays in memory. The
+    // stored token count and commands, the largest parts of the store, are loaded by the first
+    // call that needs them (`refreshUsage`; `activity` or `refreshCommands`), on its thread:
+    // making a monitor does not wait for them.
     Monitor(ClaudePaths paths, bool keep);
     // The same with the time of creation and the sources given.
     Monitor(ClaudePaths paths, bool keep, Instant now, Sources sources);

@@ -44,16 +44,23 @@ std::string_view stem(std::string_view path) {
 
 } // namespace
 
-CommandIndex::CommandIndex(std::shared_ptr<IndexStore> store, Instant now) : store_(std::move(store)) {
+CommandIndex::CommandIndex(std::shared_ptr<IndexStore> store, Instant now)
+    : store_(std::move(store)), loadFrom_(now - keepSeconds) {}
+
+void CommandIndex::loadStored() {
     if (!store_) return;
-    for (const auto& [path, offset] : FileOffsetTables::offsets(*store_, origin)) offsets_[path] = offset.offset;
-    for (ToolEvent& event : ToolEventTables::toolEvents(*store_, origin, now - keepSeconds)) {
+    auto offsets = FileOffsetTables::offsets(*store_, origin);
+    auto events = ToolEventTables::toolEvents(*store_, origin, loadFrom_);
+    std::lock_guard guard(lock_);
+    for (const auto& [path, offset] : offsets) offsets_[path] = offset.offset;
+    for (ToolEvent& event : events) {
         std::string id = event.id;
         commands_.insert_or_assign(std::move(id), std::move(event));
     }
 }
 
 CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now) {
+    std::call_once(loaded_, [this] { loadStored(); });
     Report report;
     const Instant cutoff = now - keepSeconds;
     const std::vector<std::string> files = transcriptFiles(paths);
@@ -182,7 +189,8 @@ bool CommandIndex::save(Instant cutoff) {
     return false;
 }
 
-std::vector<ToolEvent> CommandIndex::all() const {
+std::vector<ToolEvent> CommandIndex::all() {
+    std::call_once(loaded_, [this] { loadStored(); });
     std::lock_guard guard(lock_);
     std::vector<ToolEvent> out;
     out.reserve(commands_.size());

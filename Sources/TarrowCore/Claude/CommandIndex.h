@@ -29,8 +29,9 @@ public:
     // What was appended is read in pieces of at most this many bytes.
     static constexpr size_t chunkBytes = 8 * 1024 * 1024;
 
-    // Loads the offsets and the last three days of commands from the store; none keeps
-    // the index in memory only.
+    // Keeps the index in `store`; none keeps it in memory only. The offsets and the commands of
+    // the three days before `now` are loaded from the store on first use (`refresh` or `all`),
+    // on the thread of that call, so that making an index costs nothing.
     CommandIndex(std::shared_ptr<IndexStore> store, Instant now);
 
     // What one refresh did.
@@ -50,9 +51,12 @@ public:
     Report refresh(const ClaudePaths& paths, Instant now);
 
     // The commands, in no particular order.
-    std::vector<ToolEvent> all() const;
+    std::vector<ToolEvent> all();
 
 private:
+    // Takes in the stored offsets and commands; runs once, before anything else reads or
+    // changes them.
+    void loadStored();
     // Takes in the commands of one piece of a transcript.
     void merge(std::vector<ToolEvent>& events);
     // Completes stored commands that are still open with the results read from a piece, so
@@ -72,4 +76,6 @@ private:
     std::unordered_set<std::string> changedOffsets_;
     std::unordered_set<std::string> forgottenOffsets_;
     std::shared_ptr<IndexStore> store_;
+    Instant loadFrom_;
+    std::once_flag loaded_;
 };

@@ -13,10 +13,10 @@ namespace ContainerHook {
 
 namespace {
 
-using json = nlohmann::json;
+using json = HookInstaller::SettingsJson;
 
 json ownEntry(std::string_view event) {
-    json entry = {{"hooks", json::array({{{"type", "command"}, {"command", std::string(command)}}})}};
+    json entry = {{"hooks", json::array({{{"command", std::string(command)}, {"type", "command"}}})}};
     if (event.ends_with("ToolUse")) entry["matcher"] = "*";
     return entry;
 }

@@ -5,7 +5,7 @@
 // .claude/tarrow/events.jsonl, which the app reads from the project folder on the host.
 // On the host the scripts record nothing: Tarrow's own hook sees those sessions.
 
-#include <nlohmann/json.hpp>
+#include "Setup/HookInstaller.h"
 
 #include <array>
 #include <string>
@@ -48,12 +48,13 @@ bool isInstalled(const std::string& project);
 // The settings object: empty when the file is missing or empty. Only a regular file owned
 // by the user or root and no larger than HookInstaller::maxSettingsBytes is read (the
 // project folder is shared with the container). Throws HookInstaller::Failure::unreadable.
-nlohmann::json readSettings(const std::string& project);
-// Pretty-printed with sorted keys, no final line feed, replaced atomically; a link at the
-// path is replaced, never followed. Throws HookInstaller::Failure::unwritable.
-void writeSettings(const nlohmann::json& settings, const std::string& project);
+HookInstaller::SettingsJson readSettings(const std::string& project);
+// Laid out as HookInstaller::writeSettingsFile does, a new file without a final line feed,
+// replaced atomically; a link at the path is replaced, never followed. Throws
+// HookInstaller::Failure::unwritable.
+void writeSettings(const HookInstaller::SettingsJson& settings, const std::string& project);
 // An entry whose "hooks" array holds a command mentioning the marker.
-bool mentionsMarker(const nlohmann::json& entry);
+bool mentionsMarker(const HookInstaller::SettingsJson& entry);
 // The list sorted and written as compact JSON.
 std::string jsonArray(std::vector<std::string> items);
 

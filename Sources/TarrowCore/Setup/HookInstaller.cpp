@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-using nlohmann::json;
+using json = HookInstaller::SettingsJson;
 
 namespace HookInstaller {
 
@@ -127,12 +127,27 @@ void noteVersion(const std::optional<std::string>& version, const ClaudePaths& p
 
 json ownEntry(std::string_view event, const std::string& hookCommand) {
     json hook = json::object();
-    hook["type"] = "command";
     hook["command"] = hookCommand;
+    hook["type"] = "command";
     json entry = json::object();
     entry["hooks"] = json::array({hook});
     if (event.ends_with("ToolUse")) entry["matcher"] = "*";
     return entry;
+}
+
+// How a settings file laid out as `writeSettingsFile` lays it out ends (a line feed or
+// nothing), so that rewriting it changes no byte more than needed; none when the file is
+// missing, unreadable or laid out otherwise.
+std::optional<std::string> endingOfOwnLayout(const std::string& path) {
+    auto file = Files::OwnedFile::open(path); // never a link or a FIFO
+    if (!file) return std::nullopt;
+    auto text = file->read(0, maxSettingsBytes + 1);
+    if (!text || text->size() > maxSettingsBytes) return std::nullopt;
+    const size_t end = text->find_last_not_of(" \t\r\n") + 1;
+    const std::string_view body = std::string_view(*text).substr(0, end);
+    auto parsed = parseSettings(body);
+    if (!parsed || parsed->dump(2) != body) return std::nullopt;
+    return text->substr(end);
 }
 
 } // namespace
@@ -325,10 +340,10 @@ void writeSettingsFile(const std::string& path, const json& settings, bool final
     } catch (const json::exception&) {
         throw Failure::unwritable(path);
     }
-    if (finalLineFeed) bytes += '\n';
     // A linked settings file (dotfile repositories do this) keeps its link: the target
     // is replaced, with the target's permissions.
     const std::string target = followLinks ? resolveLinks(path) : path;
+    bytes += endingOfOwnLayout(target).value_or(finalLineFeed ? "\n" : "");
     if (!Files::makeDirectories(Files::parent(target))) throw Failure::unwritable(path);
     mode_t mode = 0644;
     if (auto existing = Files::linkInfo(target); existing && existing->isRegular) mode = existing->mode & 07777;

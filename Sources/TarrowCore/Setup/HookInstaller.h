@@ -103,16 +103,22 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
 // Larger files are unreadable: no real settings file comes near it, and one in a folder a
 // container can write could be any size.
 inline constexpr size_t maxSettingsBytes = 4 << 20;
+// Keys keep the order the user's file gives them (new ones go last), so that a rewritten
+// file differs from the user's only where we changed it, and removing what we added gives
+// back the same bytes.
+using SettingsJson = nlohmann::ordered_json;
 // The top-level object, or none when the file is missing, unreadable (a FIFO, larger than
 // `maxSettingsBytes`), not JSON, nested absurdly deep or not an object.
-std::optional<nlohmann::json> readSettingsFile(const std::string& path);
+std::optional<SettingsJson> readSettingsFile(const std::string& path);
 // The same for the file's bytes.
-std::optional<nlohmann::json> parseSettings(std::string_view text);
-// Pretty-printed with sorted keys and "/" unescaped, replaced atomically. A link is
-// followed and its target replaced, keeping the target's mode, unless `followLinks` is
-// false (files in folders others can write): the link itself is then replaced. Creates
-// the folder. Throws Failure::unwritable(path).
-void writeSettingsFile(const std::string& path, const nlohmann::json& settings, bool finalLineFeed,
+std::optional<SettingsJson> parseSettings(std::string_view text);
+// Laid out as Claude Code writes it (two-space indent, "/" and non-ASCII text as they are),
+// replaced atomically. A file already laid out that way keeps its ending (a final line feed
+// or none); a new file, or one laid out otherwise, ends with a line feed when
+// `finalLineFeed`. A link is followed and its target replaced, keeping the target's mode,
+// unless `followLinks` is false (files in folders others can write): the link itself is
+// then replaced. Creates the folder. Throws Failure::unwritable(path).
+void writeSettingsFile(const std::string& path, const SettingsJson& settings, bool finalLineFeed,
                        bool followLinks = true);
 
 } // namespace HookInstaller

@@ -195,8 +195,10 @@ struct UsageScanner::Call {
     std::map<std::string, std::string> newNames;
 };
 
-UsageScanner::UsageScanner(std::shared_ptr<IndexStore> store, Instant now) : store_(std::move(store)) {
-    if (store_) load(now);
+UsageScanner::UsageScanner(std::shared_ptr<IndexStore> store, Instant now, Load when) : store_(std::move(store)) {
+    if (!store_) return;
+    if (when == Load::now) load(now);
+    else reloadNeeded_ = true;
 }
 
 UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant now, uint64_t budget) {

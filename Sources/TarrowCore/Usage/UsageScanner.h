@@ -108,8 +108,13 @@ public:
         bool hasRead = false;                        // a refresh has finished
     };
 
+    // When a scanner with a store loads the saved state: as it is made, or at the start of the
+    // first refresh, so that making one costs nothing on a thread that must not wait (until then
+    // it counts nothing and has not read).
+    enum class Load { now, atFirstRefresh };
+
     // Without a store everything stays in memory. With one, the saved state is loaded.
-    explicit UsageScanner(std::shared_ptr<IndexStore> store, Instant now);
+    explicit UsageScanner(std::shared_ptr<IndexStore> store, Instant now, Load when = Load::now);
 
     // Reads what was added to the transcripts below `paths.configDir` (only it is used). Runs
     // on one thread at a time: each call reads and writes back every file's state.
@@ -177,7 +182,8 @@ private:
     int64_t skipped_ = 0;
     bool hasRead_ = false;
     // Touched by `load` and `refresh` only: the store's count of saves when it last held this
-    // state, and whether another scanner has saved since.
+    // state, and whether the stored state is to be loaded (not yet, or another scanner has
+    // saved since).
     uint64_t storedSaves_ = 0;
     bool reloadNeeded_ = false;
 };

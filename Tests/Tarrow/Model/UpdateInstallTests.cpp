@@ -105,6 +105,9 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.1\n");
     EXPECT_TRUE(InstallManifest::signer(rig.installed)) << "the new folder, whole";
     EXPECT_FALSE(Files::exists(rig.installed + ".old"));
+    std::vector<std::string> beside;
+    for (const auto& item : fs::directory_iterator(rig.root)) beside.push_back(item.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"tarrow"}) << "the emptied staging folder is gone too";
     EXPECT_FALSE(Files::exists(rig.dir / "pwned"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
     // The process ends itself when quitting did not.

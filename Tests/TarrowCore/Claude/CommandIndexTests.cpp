@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -251,6 +252,23 @@ TEST(CommandIndex, PersistsThroughTheStoreAndDropsOldCommands) {
     EXPECT_TRUE(CommandIndex(store, later + 4 * day).all().empty());
 }
 
+TEST(CommandIndex, LoadsTheStoreAtItsFirstUse) {
+    ClaudeHome home;
+    const Instant t = home.now - 600;
+    home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "docker run redis", t));
+    auto store = home.openStore();
+    ASSERT_TRUE(store);
+
+    // Both made before anything is saved.
+    CommandIndex listing(store, home.now);
+    CommandIndex refreshing(store, home.now);
+    ASSERT_TRUE(CommandIndex(store, home.now).refresh(home.paths, home.now).saved);
+
+    EXPECT_EQ(ids(listing.all()), std::vector<std::string>{"b1"});
+    EXPECT_EQ(refreshing.refresh(home.paths, home.now).filesRead, 0u); // the stored offset holds
+    EXPECT_EQ(ids(refreshing.all()), std::vector<std::string>{"b1"});
+}
+
 TEST(CommandIndex, ReadsARewrittenTranscriptAgain) {
     ClaudeHome home;
     const Instant t = home.now - 600;
@@ -432,4 +450,26 @@ TEST(CommandIndex, SkipsFifosDevicesAndReadsALinkedProjectOnce) {
     EXPECT_EQ(ids(index.all()), std::vector<std::string>{"b1"});
     TranscriptLocator locator;
     EXPECT_EQ(locator.path("s-1", home.paths, home.now), home.path("-home-dev-app/s-1.jsonl"));
+}
+
+// The activity cycle lists the commands while the environment loop refreshes them: whichever
+// comes first loads the store, the other waits for it.
+TEST(CommandIndexThreads, FirstUsesOnTwoThreadsLoadTheStoreOnce) {
+    ClaudeHome home;
+    const Instant t = home.now - 600;
+    home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "docker run redis", t) + bashLine("b2", "make", t + 1));
+    auto store = home.openStore();
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(CommandIndex(store, home.now).refresh(home.paths, home.now).saved);
+
+    for (int round = 0; round < 20; ++round) {
+        CommandIndex index(store, home.now);
+        CommandIndex::Report report;
+        std::thread refresher([&] { report = index.refresh(home.paths, home.now); });
+        std::vector<ToolEvent> listed = index.all();
+        refresher.join();
+        EXPECT_EQ(ids(listed), (std::vector<std::string>{"b1", "b2"})) << round;
+        EXPECT_EQ(report.filesRead, 0u) << round;
+        EXPECT_FALSE(report.saved) << round;
+    }
 }

@@ -433,6 +433,62 @@ TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
     EXPECT_FALSE(Files::exists(s.settingsPath()));
 }
 
+TEST(HookInstaller, RemoveGivesBackTheUsersFileByteForByte) {
+    // Files as Claude Code writes them (two-space indent), keys in no sorted order.
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"top-level keys unsorted", "{\n  \"theme\": \"dark\",\n  \"model\": \"opus\",\n  \"autoUpdates\": false\n}\n"},
+        {"no final line feed", "{\n  \"theme\": \"dark\",\n  \"model\": \"opus\"\n}"},
+        {"nested objects unsorted",
+         "{\n  \"permissions\": {\n    \"deny\": [],\n    \"allow\": [\n      \"Bash(ls:*)\"\n    ],\n"
+         "    \"additionalDirectories\": [\n      \"/srv/b\",\n      \"/srv/a\"\n    ]\n  },\n"
+         "  \"env\": {\n    \"Z_LAST\": \"1\",\n    \"A_FIRST\": \"2\"\n  },\n  \"cleanupPeriodDays\": 30\n}\n"},
+        {"unicode", "{\n  \"statusLine\": {\n    \"type\": \"static\",\n    \"text\": \"Größe ✓ 日本語 🚀\"\n  },\n"
+                    "  \"apiKeyHelper\": \"~/bin/clé\"\n}\n"},
+        {"another tool's hooks",
+         "{\n  \"model\": \"opus\",\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
+         "            \"type\": \"command\",\n            \"command\": \"notify-send done\"\n          }\n        ]\n"
+         "      }\n    ],\n    \"PreToolUse\": [\n      {\n        \"matcher\": \"Bash\",\n        \"hooks\": [\n"
+         "          {\n            \"type\": \"command\",\n            \"command\": \"audit-tool\"\n          }\n"
+         "        ]\n      }\n    ]\n  },\n  \"alwaysThinkingEnabled\": true\n}\n"},
+        {"empty", "{}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox s;
+        s.writeSettings(c.text);
+        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+        ASSERT_TRUE(HookInstaller::isInstalled(s.paths));
+        HookInstaller::remove(s.paths);
+        EXPECT_EQ(s.settingsText(), c.text);
+    }
+}
+
+TEST(HookInstaller, InstallKeepsTheUsersKeyOrderAndAddsItsOwnLast) {
+    using ordered = nlohmann::ordered_json;
+    const auto keys = [](const ordered& object) {
+        std::vector<std::string> names;
+        for (const auto& [name, value] : object.items()) names.push_back(name);
+        return names;
+    };
+    Sandbox s;
+    s.writeSettings(R"({"theme": "dark", "hooks": {"Stop": [], "PreToolUse": []}, "env": {"Z": "1", "A": "2"}})");
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    const ordered settings = ordered::parse(s.settingsText());
+    EXPECT_EQ(keys(settings), (std::vector<std::string>{"theme", "hooks", "env"}));
+    EXPECT_EQ(keys(settings["env"]), (std::vector<std::string>{"Z", "A"}));
+    EXPECT_EQ(keys(settings["hooks"]),
+              (std::vector<std::string>{"Stop", "PreToolUse", "PostToolUse", "SessionStart", "SessionEnd"}));
+    EXPECT_TRUE(s.settingsText().starts_with("{\n  \"theme\": \"dark\",\n  \"hooks\": {\n    \"Stop\": [],\n"));
+
+    s.writeSettings(R"({"theme": "dark", "model": "opus"})");
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    EXPECT_EQ(keys(ordered::parse(s.settingsText())), (std::vector<std::string>{"theme", "model", "hooks"}));
+}
+
 TEST(HookInstaller, LinkedSettingsFileKeepsItsLinkAndMode) {
     Sandbox s;
     std::string target = s.dir.write("dotfiles/claude-settings.json", R"({"model": "opus"})");

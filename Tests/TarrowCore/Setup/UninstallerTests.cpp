@@ -59,6 +59,20 @@ TEST(Uninstaller, NothingInstalled) {
     EXPECT_TRUE(claude.calls().empty());
 }
 
+TEST(Uninstaller, GivesBackTheUsersSettingsByteForByte) {
+    Sandbox s;
+    const std::string before = "{\n  \"theme\": \"dark\",\n  \"env\": {\n    \"Z_LAST\": \"1\",\n    \"A_FIRST\": \"ü\"\n  },\n"
+                               "  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
+                               "            \"type\": \"command\",\n            \"command\": \"other\"\n          }\n"
+                               "        ]\n      }\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
+    s.dir.write("home/.claude/settings.json", before);
+    HookInstaller::install(s.paths, s.dir.write("app/tarrow-hook", "#!/bin/sh\n"), false, std::string("1.0"), noon);
+    ASSERT_NE(Files::read(s.paths.settingsFile()), before);
+    FakeClaude claude(s.dir);
+    EXPECT_FALSE(Uninstaller::run(s.paths, noon).failed);
+    EXPECT_EQ(Files::read(s.paths.settingsFile()), before);
+}
+
 TEST(Uninstaller, EverythingInstalled) {
     Sandbox s;
     s.installEverything();

@@ -116,6 +116,28 @@ TEST_F(UsageScannerStoreTest, ARestartGoesOnFromTheSavedState) {
     EXPECT_EQ(sum(second.counted().buckets), (TokenCounts{20, 14, 0, 2000, 2}));
 }
 
+TEST_F(UsageScannerStoreTest, ALoadAtTheFirstRefreshReadsTheStoreAsItIsThen) {
+    std::string path = transcript("s1.jsonl", assistantLine("m1", "2026-12-14T10:07:30Z", 5));
+    UsageScanner(open(), now).refresh(paths, now, noBudget);
+
+    UsageScanner later(open(), now, UsageScanner::Load::atFirstRefresh);
+    EXPECT_FALSE(later.hasRead());
+    EXPECT_TRUE(later.counted().buckets.empty());
+    EXPECT_FALSE(later.fileState(path));
+
+    // Another scanner counts on after `later` was made: `later` goes on from that state.
+    append(path, assistantLine("m2", "2026-12-14T10:17:30Z", 7));
+    UsageScanner(open(), now).refresh(paths, now, noBudget);
+    Raw raw(storePath);
+    const int64_t before = raw.dataVersion();
+    auto done = later.refresh(paths, now, noBudget);
+    EXPECT_EQ(done.bytesRead, 0u);
+    EXPECT_EQ(raw.dataVersion(), before); // nothing written
+    EXPECT_TRUE(later.hasRead());
+    EXPECT_EQ(sum(later.counted().buckets), (TokenCounts{20, 12, 0, 2000, 2}));
+    EXPECT_EQ(later.projectsByFolder().at("/w"), "w");
+}
+
 TEST_F(UsageScannerStoreTest, AFolderWithALineFeedSurvivesARestart) {
     std::string odd =
         "/w/new\nline\x1f"

@@ -1,5 +1,6 @@
 #include "Screens/Settings/VersionRowsViewModel.h"
 
+#include "Kit/NameOrder.h"
 #include "Support/Text.h"
 
 #include <algorithm>
@@ -45,6 +46,10 @@ PluginSessionRowsViewModel::Row rowOf(const PluginSessionRowsViewModel::Pair& pa
     return row;
 }
 
+bool titleBefore(const PluginSessionRowsViewModel::Pair& a, const PluginSessionRowsViewModel::Pair& b) {
+    return NameOrder::compare(a.session.title, b.session.title) < 0;
+}
+
 } // namespace
 
 VersionRowsViewModel VersionRowsViewModel::build(const std::optional<std::string>& installed, const QString& unknown,
@@ -71,11 +76,6 @@ VersionRowsViewModel VersionRowsViewModel::plugin(const std::optional<std::strin
     return build(installed, QStringLiteral("unknown"), text(carried, enDash), installed && installed == carried);
 }
 
-int PluginSessionRowsViewModel::compareTitles(const std::string& a, const std::string& b) {
-    // Qt's collator orders numbers by value only where it is built on ICU; this does everywhere.
-    return Text::numericCompare(Text::lower(a), Text::lower(b));
-}
-
 std::vector<PluginSessionRowsViewModel::Pair> PluginSessionRowsViewModel::ordered(
     std::vector<Pair> pairs, const std::optional<std::string>& needed) {
     auto matching = std::stable_partition(pairs.begin(), pairs.end(),
@@ -83,10 +83,9 @@ std::vector<PluginSessionRowsViewModel::Pair> PluginSessionRowsViewModel::ordere
     std::stable_sort(pairs.begin(), matching, [](const Pair& a, const Pair& b) {
         if (a.version.how != b.version.how) return a.version.how == How::reported;
         if (int order = compareVersions(a.version.version, b.version.version)) return order < 0;
-        return compareTitles(a.session.title, b.session.title) < 0;
+        return titleBefore(a, b);
     });
-    std::stable_sort(matching, pairs.end(),
-                     [](const Pair& a, const Pair& b) { return compareTitles(a.session.title, b.session.title) < 0; });
+    std::stable_sort(matching, pairs.end(), titleBefore);
     return pairs;
 }
 

@@ -62,11 +62,9 @@ struct PluginSessionRowsViewModel {
                                             const std::vector<PluginWriters::Install>& history,
                                             const std::optional<std::string>& needed);
     // The pairs in the order they are shown: those behind `needed` by how the version is known
-    // (reported first), then the version (unknown first, then by value), then the title;
-    // those on `needed` by title. Both sorts are stable.
+    // (reported first), then the version (unknown first, then by value), then the title
+    // (NameOrder); those on `needed` by title. Both sorts are stable.
     static std::vector<Pair> ordered(std::vector<Pair> pairs, const std::optional<std::string>& needed);
-    // Orders titles as a file manager does: numbers inside them by value, case aside; no locale.
-    static int compareTitles(const std::string& a, const std::string& b);
 
     bool operator==(const PluginSessionRowsViewModel&) const = default;
 };

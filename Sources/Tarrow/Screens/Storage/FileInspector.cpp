@@ -1,7 +1,7 @@
 #include "Screens/Storage/FileInspector.h"
 
 #include "Screens/Storage/FilePainting.h"
-#include "Screens/Storage/OpeningLines.h"
+#include "Screens/Storage/OpeningLinesReader.h"
 
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
@@ -13,17 +13,14 @@
 #include "ZovazozErar/Format.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThreadPool>
 
 using ZovazozErar::FileEntry;
 
@@ -81,6 +78,13 @@ FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* pa
     column->addWidget(pictureHint_);
     thumbnail_ = new ThumbnailSlot(cache, QSizeF(pictureSize), this);
     connect(thumbnail_, &ThumbnailSlot::pictureChanged, this, [this] { show(file_); });
+    reader_ = new OpeningLinesReader(this);
+    connect(reader_, &OpeningLinesReader::lines, this, [this](const QString& path, const QString& text) {
+        // A read for a file no longer shown is dropped.
+        if (!file_ || QString::fromStdString(file_->path) != path) return;
+        text_ = text;
+        show(file_);
+    });
     lines_ = new QPlainTextEdit(pane);
     lines_->setReadOnly(true);
     QFont mono = Typography::caption();
@@ -142,7 +146,7 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
             thumbnail_->show(QString::fromStdString(file->path), file->kind == ZovazozErar::FileKind::video,
                              devicePixelRatioF());
         } else {
-            read(file->path);
+            reader_->read(QString::fromStdString(file->path));
         }
     }
     picture_->setVisible(picture);
@@ -176,29 +180,7 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
     open_->setText(file->kind == ZovazozErar::FileKind::video ? QStringLiteral("Play") : QStringLiteral("Open"));
 }
 
-void FileInspector::read(const std::string& path) {
-    ++reads_;
-    QPointer<FileInspector> self(this);
-    QThreadPool::globalInstance()->start([self, path] {
-        QString lines = OpeningLines::read(QString::fromStdString(path));
-        // Handed over through the application, which outlives the pane: the pane may be gone.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, path, lines = std::move(lines)] {
-                if (!self) return;
-                --self->reads_;
-                // A read for a file no longer shown is dropped.
-                if (!self->file_ || self->file_->path != path) return;
-                self->text_ = lines;
-                self->show(self->file_);
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void FileInspector::settleForTests() {
-    while (reads_ > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+void FileInspector::settleForTests() { reader_->settle(); }
 
 bool FileInspector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == picture_ && event->type() == QEvent::MouseButtonDblClick && file_ && actions_.view) {

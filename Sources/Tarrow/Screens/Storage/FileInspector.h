@@ -15,6 +15,7 @@
 #include <optional>
 
 class LevelPill;
+class OpeningLinesReader;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,12 +47,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void read(const std::string& path);
-
     Actions actions_;
     std::optional<ZovazozErar::FileEntry> file_;
     std::optional<QString> text_;
-    int reads_ = 0;
+    OpeningLinesReader* reader_;
     QStackedWidget* pages_;
     QLabel* picture_;
     ThumbnailSlot* thumbnail_;

@@ -3,6 +3,8 @@
 #include "Screens/Storage/FileGridView.h"
 #include "Screens/Storage/FileInspector.h"
 #include "Screens/Storage/FileSelectionBar.h"
+#include "Screens/Storage/QuickLookWindow.h"
+#include "Screens/Storage/ViewerSheet.h"
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -31,7 +33,7 @@ FileFilters filtersOf(const StorageModel& storage) {
 
 FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filterBar, Actions actions,
                      QWidget* parent)
-    : QWidget(parent), storage_(storage), actions_(std::move(actions)) {
+    : QWidget(parent), storage_(storage), cache_(cache), actions_(std::move(actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -81,8 +83,12 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     grid.toggleGroup = [this](const std::string& key) { toggleGroup(key); };
     grid.selectGroup = [this](const FilesViewModel::GroupHeader& header) { selectGroup(header); };
     grid.space = [this] {
+        if (quickLookWindow_ && quickLookWindow_->isVisible()) {
+            quickLookWindow_->close();
+            return true;
+        }
         if (!focus_) return false;
-        quickLook_ = focus_->path;
+        lookQuickly(*focus_);
         return true;
     };
     grid_ = new FileGridView(&model_, cache, std::move(grid), main);
@@ -117,7 +123,7 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     row->addWidget(divider);
     FileInspector::Actions inspect;
     inspect.view = [this](const FileEntry& file) { open(file); };
-    inspect.quickLook = [this](const FileEntry& file) { quickLook_ = file.path; };
+    inspect.quickLook = [this](const FileEntry& file) { lookQuickly(file); };
     inspect.open = actions_.open;
     inspect.reveal = actions_.reveal;
     inspector_ = new FileInspector(cache, std::move(inspect), this);
@@ -132,6 +138,10 @@ void FilesView::applyHeader(const StorageHeaderParts& parts) { header_->setStora
 
 QString FilesView::subtitle() const { return header_->subtitle(); }
 
+ViewerSheet* FilesView::viewer() const { return viewer_; }
+
+QuickLookWindow* FilesView::quickLookWindow() const { return quickLookWindow_; }
+
 void FilesView::refresh() {
     const std::optional<ZovazozErar::Scan> scan = storage_.shownScan();
     if (!scan) return;
@@ -143,7 +153,8 @@ void FilesView::refresh() {
     mode_->setIndex(grid ? 0 : 1);
     if ((grid_->form() == FileCellDelegate::Form::tile) != grid)
         grid_->setForm(grid ? FileCellDelegate::Form::tile : FileCellDelegate::Form::row);
-    model_.setContent({files_, FilesViewModel::grouped(*files_, shown_), closed_});
+    groups_ = FilesViewModel::grouped(*files_, shown_);
+    model_.setContent({files_, groups_, closed_});
     model_.setMarks(storage_.selectedFiles(), focus_ ? std::optional(focus_->path) : std::nullopt, now);
     grid_->setVisible(!shown_.empty());
     empty_->setVisible(shown_.empty());
@@ -166,7 +177,35 @@ void FilesView::tap(FileEntry file) {
 void FilesView::open(FileEntry file) {
     focus_ = file;
     refresh();
-    if (actions_.open) actions_.open(file.path);
+    if (!ZovazozErar::isPicture(file.kind)) {
+        if (actions_.open) actions_.open(file.path);
+        return;
+    }
+    std::vector<FileEntry> pictures = FilesViewModel::pictures(*files_, groups_);
+    // The focused file may be hidden by the filters; it is then the one picture to show.
+    if (std::find(pictures.begin(), pictures.end(), file) == pictures.end()) pictures = {file};
+    const int index = FilesViewModel::pictureIndex(pictures, file);
+    delete viewer_;
+    viewer_ = new ViewerSheet(storage_, cache_, {std::move(pictures), index}, actions_.reveal, this);
+    viewer_->setAttribute(Qt::WA_DeleteOnClose);
+    viewer_->open();
+}
+
+void FilesView::lookQuickly(const FileEntry& file) {
+    quickLook_ = file.path;
+    std::vector<FileEntry> files = FilesViewModel::previewable(*files_, groups_);
+    auto at = std::find_if(files.begin(), files.end(), [&](const FileEntry& each) { return each.path == file.path; });
+    if (at == files.end()) {
+        files = {file};
+        at = files.begin();
+    }
+    const int index = static_cast<int>(at - files.begin());
+    if (!quickLookWindow_ || !quickLookWindow_->isVisible()) { // a closed one is on its way out
+        quickLookWindow_ = new QuickLookWindow(cache_, [this] { quickLook_.reset(); }, this);
+    }
+    quickLookWindow_->look(std::move(files), index);
+    quickLookWindow_->show();
+    quickLookWindow_->activateWindow();
 }
 
 void FilesView::toggleGroup(const std::string& key) {
@@ -187,7 +226,7 @@ QMenu* FilesView::menu(const FileEntry& file) {
     delete menu_;
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("Open"), this, [this, file] { open(file); });
-    menu_->addAction(QStringLiteral("Quick Look"), this, [this, file] { quickLook_ = file.path; });
+    menu_->addAction(QStringLiteral("Quick Look"), this, [this, file] { lookQuickly(file); });
     menu_->addAction(QStringLiteral("Show in File Manager"), this, [this, file] {
         if (actions_.reveal) actions_.reveal(file.path);
     });

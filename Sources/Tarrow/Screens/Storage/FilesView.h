@@ -10,6 +10,7 @@
 
 #include "Kit/StorageHeader.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -28,6 +29,8 @@ class SectionHeader;
 class SegmentedPicker;
 class StorageModel;
 class ThumbnailCache;
+class QuickLookWindow;
+class ViewerSheet;
 
 class FilesView : public QWidget {
 public:
@@ -46,10 +49,13 @@ public:
     void applyHeader(const StorageHeaderParts& parts);
 
     // What a click, a double click and the menu do (also for tests). The entry is taken by
-    // value: a refresh replaces the list it may come from.
+    // value: a refresh replaces the list it may come from. Opening a picture or a video shows it
+    // in the viewer, paging through the shown pictures; any other file opens in its application.
     void tap(ZovazozErar::FileEntry file);
     void open(ZovazozErar::FileEntry file);
     QMenu* menu(const ZovazozErar::FileEntry& file);
+    // Opens quick look on the file, stepping through the shown files it can preview.
+    void lookQuickly(const ZovazozErar::FileEntry& file);
 
     // For tests and screenshots.
     FileGridView* grid() const { return grid_; }
@@ -59,6 +65,8 @@ public:
     QString subtitle() const;
     const std::optional<ZovazozErar::FileEntry>& focus() const { return focus_; }
     const std::optional<std::string>& quickLook() const { return quickLook_; }
+    ViewerSheet* viewer() const;
+    QuickLookWindow* quickLookWindow() const;
 
 private:
     void toggleGroup(const std::string& key);
@@ -66,6 +74,7 @@ private:
     void setSelected(std::set<std::string> selected);
 
     StorageModel& storage_;
+    ThumbnailCache& cache_;
     Actions actions_;
     FileBrowserModel model_;
     SectionHeader* header_;
@@ -84,4 +93,7 @@ private:
     // The shown files and pictures of the last refresh.
     std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files_;
     std::vector<int> shown_;
+    std::vector<FilesViewModel::FileGroup> groups_;
+    QPointer<ViewerSheet> viewer_;
+    QPointer<QuickLookWindow> quickLookWindow_;
 };

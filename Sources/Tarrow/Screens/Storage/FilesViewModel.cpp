@@ -138,6 +138,27 @@ SelectionBar selectionBar(const std::vector<FileEntry>& files, const std::vector
     return bar;
 }
 
+namespace {
+
+template <typename Keep>
+std::vector<FileEntry> inShownOrder(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups, Keep keep) {
+    std::vector<FileEntry> kept;
+    for (const FileGroup& group : groups)
+        for (int at : group.files)
+            if (keep(files[at])) kept.push_back(files[at]);
+    return kept;
+}
+
+} // namespace
+
+std::vector<FileEntry> pictures(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups) {
+    return inShownOrder(files, groups, [](const FileEntry& file) { return ZovazozErar::isPicture(file.kind); });
+}
+
+std::vector<FileEntry> previewable(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups) {
+    return inShownOrder(files, groups, [](const FileEntry& file) { return file.kind != ZovazozErar::FileKind::other; });
+}
+
 int pictureIndex(const std::vector<FileEntry>& pictures, const FileEntry& file) {
     const auto at = std::find(pictures.begin(), pictures.end(), file);
     return at == pictures.end() ? 0 : static_cast<int>(at - pictures.begin());

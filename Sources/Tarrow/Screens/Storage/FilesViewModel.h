@@ -70,6 +70,11 @@ struct SelectionBar {
 SelectionBar selectionBar(const std::vector<FileEntry>& files, const std::vector<int>& shown,
                           const std::set<std::string>& selected, const std::string& locale = {});
 
+// The shown pictures (images and videos) in the browser's order: what the viewer pages through.
+std::vector<FileEntry> pictures(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups);
+// The shown files other than those of kind other, in the browser's order: what quick look steps through.
+std::vector<FileEntry> previewable(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups);
+
 // The position in `pictures` of the first entry equal to `file` in every field, else 0.
 int pictureIndex(const std::vector<FileEntry>& pictures, const FileEntry& file);
 

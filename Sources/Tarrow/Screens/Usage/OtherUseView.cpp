@@ -19,18 +19,16 @@ QLabel* figureLabel(QWidget* parent) {
     return label;
 }
 
-// A dot, a name in the secondary colour and a figure, 6 points apart.
-QWidget* legendEntry(Theme::Paint color, QLabel* name, QLabel* figure, QWidget* parent) {
-    auto* entry = new QWidget(parent);
+// A dot, a name in the secondary colour and a figure, 6 points apart, laid out in `entry`,
+// their parent from the start: a label moved to another parent is hidden until that parent
+// shows, and a text set meanwhile would not widen the entry.
+void layOutLegendEntry(QWidget* entry, Theme::Paint color, QLabel* name, QLabel* figure) {
     auto* row = new QHBoxLayout(entry);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     row->addWidget(new Dot(color, 8, entry), 0, Qt::AlignVCenter);
-    name->setParent(entry);
-    figure->setParent(entry);
     row->addWidget(name, 0, Qt::AlignVCenter);
     row->addWidget(figure, 0, Qt::AlignVCenter);
-    return entry;
 }
 
 } // namespace
@@ -72,13 +70,16 @@ OtherUseSection::OtherUseSection(QWidget* parent) : QWidget(parent) {
 
     auto* legend = new QHBoxLayout;
     legend->setSpacing(18);
-    ownName_ = new SecondaryLabel(QString(), Typography::callout(), this);
-    ownFigure_ = figureLabel(this);
-    otherFigure_ = figureLabel(this);
-    legend->addWidget(legendEntry(Theme::Token::accent, ownName_, ownFigure_, this));
-    legend->addWidget(legendEntry(Theme::Token::amber, new SecondaryLabel(QStringLiteral("Other use"),
-                                                                          Typography::callout(), this),
-                                  otherFigure_, this));
+    auto* ownEntry = new QWidget(this);
+    ownName_ = new SecondaryLabel(QString(), Typography::callout(), ownEntry);
+    ownFigure_ = figureLabel(ownEntry);
+    layOutLegendEntry(ownEntry, Theme::Token::accent, ownName_, ownFigure_);
+    legend->addWidget(ownEntry);
+    auto* otherEntry = new QWidget(this);
+    otherFigure_ = figureLabel(otherEntry);
+    layOutLegendEntry(otherEntry, Theme::Token::amber,
+                      new SecondaryLabel(QStringLiteral("Other use"), Typography::callout(), otherEntry), otherFigure_);
+    legend->addWidget(otherEntry);
     legend->addStretch();
     legend->addWidget(new SecondaryLabel(QStringLiteral("of the weekly limit"), Typography::callout(), this));
     column->addLayout(legend);

@@ -41,7 +41,7 @@ ProjectsTabView::ProjectsTabView(Actions actions, QWidget* parent) : QWidget(par
 void ProjectsTabView::setPeriods(const QStringList& titles) {
     auto* fresh = new SegmentedPicker(titles, pickerWidth, this);
     if (picker_) {
-        header_->replaceWidget(picker_, fresh);
+        delete header_->replaceWidget(picker_, fresh); // the layout hands back the old item
         delete picker_;
     } else {
         header_->addWidget(fresh, 0, Qt::AlignVCenter);

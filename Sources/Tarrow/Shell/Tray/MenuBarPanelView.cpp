@@ -9,6 +9,7 @@
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -165,12 +166,18 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent
                          &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
                          &AppModel::snapshotsChanged, &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
         connect(&model_, changed, this, &MenuBarPanelView::scheduleRender);
-    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
+    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
 }
 
 MenuBarPanelView::~MenuBarPanelView() = default;
 
-MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bool inDock) {
+void MenuBarPanelView::setUpdater(Updater* updater) {
+    updater_ = updater;
+    connect(updater, &Updater::stateChanged, this, &MenuBarPanelView::scheduleRender);
+    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
+}
+
+MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bool inDock, const Updater* updater) {
     MenuBarPanelViewModel::Inputs in;
     in.snapshot = &model.activity();
     in.open = model.openSessions();
@@ -186,12 +193,16 @@ MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bo
     in.claudeToday = PlanMath::today(model.days(), model.usageSettings());
     if (in.codexEnabled) in.codexToday = model.usageSource(Assistant::codex).today;
     in.activeCores = QThread::idealThreadCount();
+    if (updater) {
+        const std::optional<UpdateFeed::Release> offer = updater->available();
+        in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
+    }
     return in;
 }
 
 void MenuBarPanelView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
+    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
 }
 
 void MenuBarPanelView::scheduleRender() {
@@ -199,7 +210,7 @@ void MenuBarPanelView::scheduleRender() {
     renderPending_ = true;
     QTimer::singleShot(0, this, [this] {
         renderPending_ = false;
-        apply(MenuBarPanelViewModel::build(inputs(model_, inDock_)));
+        apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
     });
 }
 
@@ -290,7 +301,7 @@ void MenuBarPanelView::run(PanelCommand::Id id) {
     case PanelCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
     case PanelCommand::Id::sidePanel: model_.setDockEnabled(!model_.dockEnabled()); break;
     case PanelCommand::Id::settings: emit openSettings(); break;
-    case PanelCommand::Id::update: break; // offered only with an updater, which this build does not have
+    case PanelCommand::Id::update: emit showUpdate(); break;
     case PanelCommand::Id::quit: QApplication::quit(); break;
     }
     emit acted();

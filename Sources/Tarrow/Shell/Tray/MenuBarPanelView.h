@@ -10,6 +10,7 @@
 
 #include "Kit/Widgets/KeyedRows.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -21,6 +22,7 @@ class MenuStat;
 class QFrame;
 class QVBoxLayout;
 class SecondaryLabel;
+class Updater;
 
 class MenuBarPanelView : public QWidget {
     Q_OBJECT
@@ -31,8 +33,10 @@ public:
     MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent = nullptr);
     ~MenuBarPanelView() override;
 
-    // The panel's inputs as the model holds them now.
-    static MenuBarPanelViewModel::Inputs inputs(const AppModel& model, bool inDock);
+    // The panel's inputs as the model (and the updater, when the app has one) hold them now.
+    static MenuBarPanelViewModel::Inputs inputs(const AppModel& model, bool inDock, const Updater* updater = nullptr);
+    // Offers the update command from now on and follows the updater's state.
+    void setUpdater(Updater* updater);
     // Shows a view model, updating the rows in place.
     void apply(const MenuBarPanelViewModel& vm);
     const MenuBarPanelViewModel& shown() const { return vm_; }
@@ -50,6 +54,8 @@ public:
 signals:
     void openMainWindow();
     void openSettings();
+    // The update command: the receiver shows the update sheet.
+    void showUpdate();
     // The leftovers the panel showed; the receiver checks them against the current reading.
     void stopLeftovers(const QStringList& ids);
     // A command or a session row ran: a popup host closes.
@@ -67,6 +73,7 @@ private:
 
     AppModel& model_;
     bool inDock_;
+    QPointer<Updater> updater_;
     MenuBarPanelViewModel vm_;
     bool renderPending_ = false;
 

@@ -55,6 +55,7 @@ TrayIcon::TrayIcon(AppModel& model, QObject* parent, std::function<bool()> hasTr
     popup->installEventFilter(this);
     connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
     connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
+    connect(panel, &MenuBarPanelView::showUpdate, this, &TrayIcon::showUpdate);
     connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
     connect(panel, &MenuBarPanelView::acted, popup, &QWidget::hide);
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::fillMenu);
@@ -97,6 +98,8 @@ bool TrayIcon::show() {
 bool TrayIcon::shown() const { return tray_ && tray_->isVisible(); }
 
 MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
+
+void TrayIcon::setUpdater(Updater* updater) { panel()->setUpdater(updater); }
 
 void TrayIcon::refresh() {
     if (!tray_) return;

@@ -20,6 +20,7 @@ class AppModel;
 class MenuBarPanelView;
 class QMenu;
 class QSystemTrayIcon;
+class Updater;
 
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -55,6 +56,8 @@ public:
     // Opens the panel beside `icon` (none: `pointer`), within `area` also as its height changes.
     void openPanel(const QRect& icon, const QPoint& pointer, const QRect& area);
     MenuBarPanelView* panel() const;
+    // The panel offers the update command from now on.
+    void setUpdater(Updater* updater);
     QWidget* popup() const { return popup_; }
     QMenu* menu() const { return menu_; }
 
@@ -63,6 +66,7 @@ signals:
     void shownChanged(bool shown);
     void openMainWindow();
     void openSettings();
+    void showUpdate();
     void stopLeftovers(const QStringList& ids);
 
 protected:

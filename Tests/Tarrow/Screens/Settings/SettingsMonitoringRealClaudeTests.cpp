@@ -17,9 +17,11 @@
 
 namespace {
 
-// The user's own settings, as Claude Code writes them, before Tarrow adds anything.
-const std::string usersSettings = "{\n  \"model\": \"opus\",\n  \"permissions\": {\n    \"allow\": [\n"
-                                  "      \"Bash(ls:*)\"\n    ]\n  },\n  \"theme\": \"dark\"\n}\n";
+// The user's own settings, as Claude Code writes them, before Tarrow adds anything. Claude
+// Code's `plugin` commands rewrite the whole file with "permissions" first, so a file it wrote
+// itself is in this order.
+const std::string usersSettings = "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash(ls:*)\"\n    ]\n"
+                                  "  },\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}\n";
 
 struct RealClaude {
     std::string cli;

@@ -156,6 +156,19 @@ TEST(FilesViewModel, APictureOpensAtItsPlaceOrTheFirst) {
     EXPECT_EQ(pictureIndex(pictures, changed), 0);
 }
 
+TEST(FilesViewModel, TheViewerAndQuickLookStepInTheBrowsersOrder) {
+    ASSERT_EQ(files[4].kind, ZovazozErar::FileKind::other);
+    const std::vector<FileGroup> groups{{"b", {5, 4}, 900}, {"a", {2, 1, 0, 3}, 3000}};
+    const auto paths = [](const std::vector<FileEntry>& entries) {
+        std::vector<std::string> out;
+        for (const FileEntry& each : entries) out.push_back(each.path);
+        return out;
+    };
+    EXPECT_EQ(paths(pictures(files, groups)), (std::vector<std::string>{"/c/image.png", "/u/clip.mp4", "/u/shot.png"}));
+    EXPECT_EQ(paths(previewable(files, groups)),
+              (std::vector<std::string>{"/c/image.png", "/u/clip.mp4", "/u/shot.png", "/u/Report final.pdf", "/u/notes.md"}));
+}
+
 TEST(OpeningLines, KeepsTwoHundredLinesAndSixtyFourKilobytes) {
     QByteArray lines;
     for (int i = 1; i <= 500; ++i) lines += "line " + QByteArray::number(i) + "\n";

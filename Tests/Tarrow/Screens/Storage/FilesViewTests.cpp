@@ -10,7 +10,10 @@
 #include "Screens/Storage/FileSelectionBar.h"
 #include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/FilterBar.h"
+#include "Screens/Storage/OpeningLinesReader.h"
+#include "Screens/Storage/QuickLookWindow.h"
 #include "Screens/Storage/StorageScreens.h"
+#include "Screens/Storage/ViewerSheet.h"
 
 #include "Kit/Theme.h"
 #include "Kit/ThumbnailCache.h"
@@ -123,6 +126,23 @@ TEST_F(FilesScreen, SelectAllActsOnItsOwnGroupAndTurnsIntoDeselectAll) {
     EXPECT_EQ(screen->selectionBar()->countText(), "1 file selected");
 }
 
+TEST_F(FilesScreen, OpeningAPictureShowsItInTheViewerAmongTheShownPictures) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    const QPoint second = centreOf(grid, rowNamed(grid, "screenshot-1.png"));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
+    grid->flushClick();
+    EXPECT_TRUE(opened.empty()); // not handed to the desktop
+    ASSERT_TRUE(screen->viewer());
+    // The viewer pages through the pictures in the order the browser shows them.
+    int position = 0;
+    for (int row = 0; row < rowNamed(grid, "screenshot-1.png"); ++row)
+        if (grid->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().startsWith("screenshot-")) ++position;
+    EXPECT_EQ(screen->viewer()->index(), position);
+    EXPECT_TRUE(screen->viewer()->caption().startsWith(QString::number(position + 1) + " of 3 \u00b7 "));
+    EXPECT_TRUE(model->selectedFiles().empty());
+}
+
 TEST_F(FilesScreen, SpaceLooksQuicklyAtTheFocusedFileOnly) {
     auto screen = view();
     FileGridView* grid = screen->grid();
@@ -134,6 +154,38 @@ TEST_F(FilesScreen, SpaceLooksQuicklyAtTheFocusedFileOnly) {
     QTest::keyClick(grid, Qt::Key_Space);
     ASSERT_TRUE(screen->quickLook());
     EXPECT_TRUE(screen->quickLook()->ends_with("plan.md"));
+}
+
+TEST_F(FilesScreen, QuickLookOpensOnSpaceAndClosesOnSpaceOrEscape) {
+    auto screen = view();
+    FileGridView* grid = screen->grid();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "notes.md")));
+    grid->flushClick();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Space);
+    QuickLookWindow* look = screen->quickLookWindow();
+    ASSERT_TRUE(look);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(look));
+    EXPECT_EQ(look->shown().name, "notes.md");
+    look->reader()->settle();
+    EXPECT_EQ(look->page(), QuickLookWindow::Page::text);
+    EXPECT_EQ(look->text(), "line one\nline two\n");
+    QTest::keyClick(look, Qt::Key_Space);
+    EXPECT_FALSE(look->isVisible());
+    EXPECT_FALSE(screen->quickLook());
+
+    // Space on the browser opens it again; Escape closes it; Space on the browser closes it too.
+    QApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Space);
+    look = screen->quickLookWindow();
+    ASSERT_TRUE(look && QTest::qWaitForWindowActive(look));
+    QTest::keyClick(look, Qt::Key_Escape);
+    EXPECT_FALSE(look->isVisible());
+    QApplication::processEvents();
+    QTest::keyClick(grid, Qt::Key_Space);
+    ASSERT_TRUE(screen->quickLookWindow());
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_FALSE(screen->quickLookWindow()->isVisible());
 }
 
 TEST_F(FilesScreen, ThePreviewShowsTheOpeningLinesOfTheFocusedFile) {
@@ -184,6 +236,28 @@ TEST_F(FilesScreen, Pictures) {
             QApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-text-" + suffix + ".png"));
         }
+        auto screen = view();
+        const auto named = [this](const std::string& name) {
+            for (const auto& each : model->scan()->files)
+                if (each.name == name) return each;
+            return model->scan()->files.front();
+        };
+        screen->open(named("screenshot-1.png"));
+        ASSERT_TRUE(screen->viewer());
+        cache.settle();
+        QApplication::processEvents();
+        EXPECT_TRUE(screen->viewer()->grab().save(folder + "/files-viewer-" + suffix + ".png"));
+        screen->viewer()->close();
+        screen->lookQuickly(named("notes.md"));
+        QuickLookWindow* look = screen->quickLookWindow();
+        look->reader()->settle();
+        QApplication::processEvents();
+        EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-text-" + suffix + ".png"));
+        screen->lookQuickly(named("screenshot-2.png"));
+        cache.settle();
+        QApplication::processEvents();
+        EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-picture-" + suffix + ".png"));
+        look->close();
     }
     QApplication::setPalette(original);
 }

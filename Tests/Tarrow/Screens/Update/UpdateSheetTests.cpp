@@ -1,4 +1,5 @@
-// The update sheet, the sidebar's update card and the settings' update rows over a real
+// The update sheet, the sidebar's update card, the tray panel's update command and the
+// settings' update rows over a real
 // updater in the shell, on the offscreen platform; bringing the sheet up with the main window
 // shown, opening late or never; and pictures of every state, the card and the rows with
 // TARROW_SCREENSHOT_DIR set.
@@ -10,6 +11,8 @@
 #include "Shell/MainWindow/ShowUpdate.h"
 #include "Shell/MainWindow/Sidebar.h"
 #include "Shell/MainWindow/SidebarCardsView.h"
+#include "Shell/Tray/MenuBarPanelView.h"
+#include "Shell/Tray/TrayIcon.h"
 #include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Shell/ShellRig.h"
 
@@ -99,6 +102,37 @@ TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
     EXPECT_EQ(s.sheet()->shown().title, "Software update");
     EXPECT_FALSE(s.sheet()->installButton()->isVisibleTo(s.sheet()));
     EXPECT_TRUE(s.sheet()->laterButton()->isDefault());
+}
+
+TEST(UpdateSheet, TrayPanelChecksOrOpensTheOffer) {
+    UpdateShellRig s;
+    s.updates.serve({{200, s.updates.feed("1.3.0")}});
+    MenuBarPanelView* panel = s.shell.tray()->panel();
+    s.shell.tray()->popup()->show();
+    auto updateCommand = [&] {
+        for (const PanelCommand& command : panel->shown().commands)
+            if (command.id == PanelCommand::Id::update) return command.title;
+        return QString();
+    };
+    EXPECT_EQ(updateCommand(), QString::fromUtf8("Check for Updates\u2026"));
+    // None known: the sheet comes up and follows a check the user asked for.
+    panel->run(PanelCommand::Id::update);
+    EXPECT_EQ(s.updater->state().kind, Kind::checking);
+    s.follow();
+    ASSERT_TRUE(s.sheet());
+    QTRY_COMPARE_WITH_TIMEOUT(s.updater->state().kind, Kind::available, 10'000);
+    s.sheet()->laterButton()->click();
+    s.follow();
+    ASSERT_FALSE(s.sheet());
+
+    // An offer: the panel names it, and the command opens the sheet on it without a new check.
+    s.shell.tray()->popup()->show();
+    QTRY_COMPARE(updateCommand(), QString::fromUtf8("Install Update 1.3.0\u2026"));
+    panel->run(PanelCommand::Id::update);
+    EXPECT_EQ(s.updater->state().kind, Kind::available);
+    s.follow();
+    ASSERT_TRUE(s.sheet());
+    EXPECT_EQ(s.sheet()->shown().title, "Tarrow? 1.3.0 is available");
 }
 
 TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {

@@ -1,0 +1,25 @@
+#pragma once
+// Reads the opening lines of files on a worker thread and hands each result back on the GUI
+// thread with the path it was read for, so the preview pane and quick look can drop a result
+// for a file they no longer show. A read is not stopped when its reader goes; its result is
+// then dropped.
+
+#include <QObject>
+#include <QString>
+
+class OpeningLinesReader : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void read(const QString& path);
+    // For tests: blocks until every started read has handed its lines over.
+    void settle();
+
+signals:
+    void lines(const QString& path, const QString& text);
+
+private:
+    int reads_ = 0;
+};

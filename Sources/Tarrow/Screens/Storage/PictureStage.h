@@ -1,0 +1,53 @@
+#pragma once
+// The dark stage on which the viewer and quick look show one picture or video. A still image is
+// decoded whole on the thumbnail workers and drawn fitted, with a spinner while it is on its
+// way and a placeholder when it cannot be decoded; a result for a file no longer shown is
+// ignored. A video plays in Qt Multimedia's player (made when the first video is shown) with a
+// play button and a position slider under it.
+
+#include <QWidget>
+
+class QMediaPlayer;
+class QSlider;
+class QToolButton;
+class QVideoWidget;
+class Spinner;
+class ThumbnailCache;
+
+class PictureStage : public QWidget {
+public:
+    enum class State { loading, picture, failed, video };
+
+    // The box pictures are decoded to fit, in points: large enough for a full-screen sheet.
+    static constexpr QSize decodeBox{1600, 1200};
+
+    explicit PictureStage(ThumbnailCache& cache, QWidget* parent = nullptr);
+
+    // Shows the file at `path` from now on; a video starts playing at once.
+    void showFile(const QString& path, bool video);
+    // Pauses the video, if one plays.
+    void pause();
+
+    State state() const { return state_; }
+    QMediaPlayer* player() const { return player_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void setState(State state);
+    void pictureArrived(const QString& path, bool made);
+    void makePlayer();
+
+    ThumbnailCache& cache_;
+    QString path_;
+    State state_ = State::loading;
+    QPixmap picture_;
+    Spinner* spinner_;
+    QWidget* videoPane_ = nullptr;
+    QVideoWidget* video_ = nullptr;
+    QToolButton* play_ = nullptr;
+    QSlider* position_ = nullptr;
+    QMediaPlayer* player_ = nullptr;
+};

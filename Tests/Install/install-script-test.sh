@@ -1,0 +1,84 @@
+#!/bin/sh
+# The release folder's install.sh, run with a temporary home: where the folder lands, the desktop
+# entry it writes, what a second run and a run from the installed folder do, and what it refuses.
+set -eu
+script="$1"
+entry_template="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+fail() { printf 'FAILED: %s\n' "$1" >&2; exit 1; }
+
+# A release folder as the archive holds it, at version $2, in folder $1.
+make_release() {
+  mkdir -p "$1/bin" "$1/libexec/tarrow" "$1/share/applications" "$1/share/tarrow" \
+    "$1/share/icons/hicolor/scalable/apps"
+  printf '#!/bin/sh\necho %s\n' "$2" >"$1/bin/tarrow"
+  chmod 755 "$1/bin/tarrow"
+  printf 'hook\n' >"$1/libexec/tarrow/tarrow-hook"
+  chmod 755 "$1/libexec/tarrow/tarrow-hook"
+  cp "$entry_template" "$1/share/applications/tarrow.desktop"
+  printf '<svg/>\n' >"$1/share/icons/hicolor/scalable/apps/tarrow.svg"
+  printf '%s\n' "$2" >"$1/share/tarrow/version"
+  ln -s ../share/tarrow/version "$1/bin/version-link"
+  printf '{}\n' >"$1/MANIFEST.json"
+  cp "$script" "$1/install.sh"
+  chmod 755 "$1/install.sh"
+}
+# Every entry of a folder with its mode, kind and content digest, in one listing.
+listing() {
+  (cd "$1" && find . -printf '%p %m %y %l\n' | sort && find . -type f -exec sha256sum {} + | sort)
+}
+
+export HOME="$work/home"
+export XDG_DATA_HOME="$work/data home"
+mkdir -p "$HOME"
+cd "$work"
+make_release "$work/unpacked/tarrow" 1.0
+installed="$HOME/.local/opt/tarrow"
+entry="$XDG_DATA_HOME/applications/tarrow.desktop"
+
+# First install: the folder as released, the entry pointing at it.
+"$work/unpacked/tarrow/install.sh" >"$work/out1" || fail "first install"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "installed folder differs from the release"
+grep -qx "Exec=\"$installed/bin/tarrow\"" "$entry" || fail "Exec line: $(grep '^Exec=' "$entry")"
+grep -qx "Icon=$installed/share/icons/hicolor/scalable/apps/tarrow.svg" "$entry" || fail "Icon line"
+grep -qx "Name=Tarrow?" "$entry" || fail "the entry's other lines are kept"
+grep -q "Installed Tarrow 1.0 in $installed" "$work/out1" || fail "report: $(cat "$work/out1")"
+
+# A second run changes nothing and leaves nothing behind.
+cp "$entry" "$work/entry1"
+"$work/unpacked/tarrow/install.sh" >/dev/null || fail "second install"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "second run changed the folder"
+cmp -s "$entry" "$work/entry1" || fail "second run changed the entry"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "left beside the folder: $(ls -A "$HOME/.local/opt")"
+[ -z "$(ls -A "$XDG_DATA_HOME/applications" | grep -vx tarrow.desktop)" ] || fail "left beside the entry"
+
+# Run from the installed folder itself: the folder stays, the entry is written again.
+rm "$entry"
+"$installed/install.sh" >/dev/null || fail "install from the installed folder"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "installing onto itself changed the folder"
+cmp -s "$entry" "$work/entry1" || fail "entry from the installed folder"
+
+# A newer release replaces the folder whole: what it no longer has is gone.
+make_release "$work/newer/tarrow" 1.1
+rm "$work/newer/tarrow/libexec/tarrow/tarrow-hook"
+"$work/newer/tarrow/install.sh" >/dev/null || fail "upgrade"
+[ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "upgraded folder differs from the release"
+
+# A folder named with blanks, quotes, $, backquotes and %: the Exec argument is escaped, no
+# command in the name runs.
+odd="$work/odd dir/it's \"a\" \$HOME \`touch injected\` 100%/tarrow"
+"$work/unpacked/tarrow/install.sh" "$odd" >/dev/null || fail "install into an odd folder"
+[ "$(listing "$odd")" = "$(listing "$work/unpacked/tarrow")" ] || fail "odd folder differs from the release"
+expected="Exec=\"$work/odd dir/it's \\\\\"a\\\\\" \\\\\$HOME \\\\\`touch injected\\\\\` 100%%/tarrow/bin/tarrow\""
+[ "$(grep '^Exec=' "$entry")" = "$expected" ] || fail "odd Exec line: $(grep '^Exec=' "$entry") expected $expected"
+[ ! -e "$work/injected" ] && [ ! -e "$work/odd dir/injected" ] || fail "a command in the folder's name ran"
+
+# Something else under the install folder's name is never replaced.
+mkdir -p "$work/mine"
+printf 'keep\n' >"$work/mine/notes.txt"
+if "$work/unpacked/tarrow/install.sh" "$work/mine" 2>/dev/null; then fail "replaced a folder that isn't Tarrow"; fi
+[ "$(cat "$work/mine/notes.txt")" = keep ] || fail "the other folder changed"
+if "$work/unpacked/tarrow/install.sh" "$work/unpacked/tarrow/inside" 2>/dev/null; then fail "installed into itself"; fi
+
+echo "install script passed"
