@@ -1,11 +1,13 @@
 // The screenshot tour: the wording of its report lines, and the whole tour as the app runs it
 // with "--demo", offscreen on two screens of which the second is sharp (device pixel ratio 2),
-// in a private home with fixed time zone and language and no notification service. The run
-// checks the files, the pictures' sizes, the report and the user's settings put back.
+// in a private home with fixed time zone and language, on a private session bus whose
+// notification service is a stand-in. The run checks the files, the pictures' sizes, the
+// report, the notifications and the user's settings put back.
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
 
+#include "Tarrow/Model/NotificationBus.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
@@ -50,6 +52,8 @@ TEST(TourChecks, Wording) {
 QSize pngSize(const QString& path) { return QImageReader(path).size(); }
 
 TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
     TempDir dir;
     const char* keep = std::getenv("TARROW_SCREENSHOT_DIR");
     const std::string shots = keep && *keep ? std::string(keep) + "/tour" : dir / "shots";
@@ -59,9 +63,11 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "screens.json",
         R"({"screens": [{"name": "standard", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},)"
         R"( {"name": "sharp", "x": 1920, "y": 0, "width": 3200, "height": 2000, "logicalDpi": 96, "dpr": 2}]})");
-    // The user's side panel: off, at the left edge, low; the taskbar entry off.
+    // The user's side panel: off, at the left edge, low; the taskbar entry off. The warning
+    // about this disk's free space is off, so that how full the test machine is cannot add a
+    // notification.
     dir.write(".config/Tarrow/settings.json",
-              R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75})");
+              R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
     const std::string runtime = dir / "runtime";
     QDir().mkpath(QString::fromStdString(runtime));
     QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -79,13 +85,23 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "TZ=Europe/Berlin",
         "LANG=C.UTF-8",
         "LC_ALL=C.UTF-8",
-        // No session bus: nothing is posted as a notification.
-        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus"),
+        "DBUS_SESSION_BUS_ADDRESS=" + notifications.bus.address().toStdString(),
         "ASAN_OPTIONS=detect_leaks=0",
     });
     const std::string app = TARROW_APP_PROGRAM;
     const ProgramRun run = runProgram(app, {app, "--demo", "--snapshot", shots}, input, environment);
     ASSERT_EQ(run.status, 0) << run.output;
+
+    // The app found the notification service on the private bus, and the tour sent it nothing:
+    // the demo's picture, its item left running and its plan readings included, is no news to
+    // the desktop it runs on.
+    QDBusConnection client = notifications.bus.connect(QStringLiteral("tour-client"));
+    ASSERT_TRUE(notifications.roundTrip(client));
+    QStringList askedBy = notifications.service.askedBy();
+    askedBy.removeAll(client.baseService());
+    EXPECT_EQ(askedBy.size(), 1) << askedBy.join(", ").toStdString();
+    for (const auto& call : notifications.service.calls())
+        ADD_FAILURE() << "notification sent: " << call.summary.toStdString() << " / " << call.body.toStdString();
 
     const QDir folder(QString::fromStdString(shots));
     const QStringList files = folder.entryList(QDir::Files, QDir::Name);
