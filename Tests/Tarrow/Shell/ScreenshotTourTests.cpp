@@ -6,16 +6,20 @@
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
+#include "Shell/Tour/WindowCapture.h"
 
 #include "Tarrow/Model/NotificationBus.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,19 @@ TEST(TourChecks, Wording) {
               "dropped left, near the top: docked left edge, left saved, height 0.00, screens: 2");
     EXPECT_EQ(TourChecks::dropLine("right, near the bottom", "neither", DockEdge::right, 1.0, 1),
               "dropped right, near the bottom: docked neither edge, right saved, height 1.00, screens: 1");
+}
+
+// Where the pointer happened to rest would otherwise open a popover in the first pictures.
+TEST(WindowCapture, ThePointerWaitsBelowTheWindow) {
+    QWidget window;
+    window.resize(400, 300);
+    window.move(20, 20);
+    window.show();
+    const QRect screen = window.screen()->geometry();
+    QCursor::setPos(window.mapToGlobal(QPoint(200, 150)));
+    WindowCapture::parkPointer(&window);
+    EXPECT_EQ(QCursor::pos(), QPoint(screen.center().x(), screen.bottom()));
+    EXPECT_FALSE(window.frameGeometry().contains(QCursor::pos()));
 }
 
 QSize pngSize(const QString& path) { return QImageReader(path).size(); }

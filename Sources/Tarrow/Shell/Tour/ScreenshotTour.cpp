@@ -85,6 +85,7 @@ void ScreenshotTour::bringUpMainWindow() {
     mainWindow_ = window;
     mainFrame_ = window->geometry();
     WindowCapture::placeOnSharpScreen(window);
+    WindowCapture::parkPointer(window);
 }
 
 void ScreenshotTour::waitForData() {

@@ -2,6 +2,7 @@
 
 #include "Shell/Desktop/ScreenAreas.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
@@ -35,6 +36,13 @@ void placeOnSharpScreen(QWidget* window) {
     // Not every platform moves a window to the screen under its new place by itself.
     window->setScreen(screen);
     window->move(usable.left() + inset, usable.top() + inset);
+}
+
+void parkPointer(const QWidget* window) {
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    QCursor::setPos(screen, area.center().x(), area.bottom());
 }
 
 QImage capture(QWidget* window) {

@@ -23,6 +23,10 @@ std::optional<int64_t> screenNumber(const QScreen* screen);
 // Moves `window` to 20 points in from the sharp screen's usable area's top-left corner; without
 // a sharp screen it stays where it is.
 void placeOnSharpScreen(QWidget* window);
+// Moves the pointer to the middle of the bottom edge of `window`'s screen, below the window
+// and away from the side panel's edges, so that no hover popover or highlight shows in the
+// pictures.
+void parkPointer(const QWidget* window);
 // The window as composed; a null image when the window system gives none.
 QImage capture(QWidget* window);
 // The window's widgets drawn at 2 pixels per point.
