@@ -91,6 +91,7 @@ void load(AppModel& model, const Setting& setting) {
 
 void install(ModelServices& services, const DemoFolder& folder) {
     services.machine = machine();
+    services.paths = paths();
     services.coreLoads = &coreLoads;
     services.loadDemo = [&folder](AppModel& model) {
         load(model, {Instant::now(), LocalCalendar::current(), static_cast<int32_t>(::getuid()), folder.usageFolder(),
@@ -99,6 +100,11 @@ void install(ModelServices& services, const DemoFolder& folder) {
 }
 
 MachineFacts machine() { return MachineFacts{static_cast<int>(perCore().size()), home}; }
+
+ClaudePaths paths() {
+    const std::string folder = home;
+    return {folder, folder + "/.claude", folder + "/.config/Claude", folder + "/.local/share/Tarrow"};
+}
 
 CoreLoadReader coreLoads(std::optional<int32_t> vmPID, int cores) {
     std::vector<double> loads = perCore();

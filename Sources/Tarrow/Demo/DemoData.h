@@ -8,6 +8,7 @@
 #include "Model/MachineFacts.h"
 #include "Model/ModelServices.h"
 
+#include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/LocalCalendar.h"
 
@@ -33,13 +34,16 @@ struct Setting {
 // Fills the model with the demo picture.
 void load(AppModel& model, const Setting& setting);
 
-// Makes a model built on `services` start the demo: the made-up computer and its core loads,
-// and a load as of the moment it starts, in this computer's time zone, with its files in
-// `folder`, which must outlive the model.
+// Makes a model built on `services` start the demo: the made-up computer, its folders and
+// its core loads, and a load as of the moment it starts, in this computer's time zone, with
+// its files in `folder`, which must outlive the model.
 void install(ModelServices& services, const DemoFolder& folder);
 
 // The made-up computer the screens show: sixteen cores and the demo user's home.
 MachineFacts machine();
+// Its user's folders: what the setup sheet and the settings show, and where a setup action
+// started from the demo would write, never the real user's.
+ClaudePaths paths();
 // Its per-core loads, and a virtual machine's: the demo's fixed figures.
 CoreLoadReader coreLoads(std::optional<int32_t> vmPID, int cores);
 

@@ -179,6 +179,20 @@ void AppController::showUpdateSheet() {
 
 void AppController::applyAppearance() { setAppearance(model_.appearance()); }
 
+SettingsDesktop AppController::settingsDesktop(Updater* updater) const {
+    return SettingsDesktop{
+        .sidePanelUnavailable = SidePanelController::unavailableReason(QGuiApplication::platformName()),
+        .codexHome = QString::fromStdString(CodexPaths::standard().home),
+        .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
+        .chooseFolder = [](QWidget* owner) -> std::optional<QString> {
+            const QString folder = QFileDialog::getExistingDirectory(owner);
+            if (folder.isEmpty()) return std::nullopt;
+            return folder;
+        },
+        .updater = updater,
+    };
+}
+
 void AppController::setAppearance(AppAppearance appearance) { appearance_->apply(appearanceSetting(appearance)); }
 
 bool AppController::mainWindowVisible() const {
@@ -293,7 +307,10 @@ void AppController::showMainWindow() {
             storage_.setLastMessage(std::nullopt);
     });
     connect(window, &MainWindow::command, this, &AppController::command);
-    // Once the window has gone, the taskbar presence follows the setting alone.
+    // Once the window has gone, the taskbar presence follows the setting alone: from the moment
+    // it is hidden (queued, so the closing has finished), not only once its widgets are deleted,
+    // which waits for the outermost event loop.
+    connect(window, &MainWindow::closed, this, [this] { model_.applyTaskbarPresence(); }, Qt::QueuedConnection);
     connect(window, &QObject::destroyed, this, [this] { model_.applyTaskbarPresence(); });
 
     sheets_ = new SheetPresenter(window);
@@ -312,18 +329,7 @@ void AppController::showMainWindow() {
         return prompt;
     });
     sheets_->add(Sheet::settings, [this](QWidget* parent) {
-        SettingsDesktop desktop{
-            .sidePanelUnavailable = SidePanelController::unavailableReason(QGuiApplication::platformName()),
-            .codexHome = QString::fromStdString(CodexPaths::standard().home),
-            .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
-            .chooseFolder = [](QWidget* owner) -> std::optional<QString> {
-                const QString folder = QFileDialog::getExistingDirectory(owner);
-                if (folder.isEmpty()) return std::nullopt;
-                return folder;
-            },
-            .updater = updater_,
-        };
-        return new SettingsView(model_, storage_, std::move(desktop), parent);
+        return new SettingsView(model_, storage_, settingsDesktop(updater_), parent);
     });
     if (Updater* updater = updater_)
         sheets_->add(Sheet::update, [updater](QWidget* parent) {

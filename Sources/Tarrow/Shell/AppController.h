@@ -5,6 +5,7 @@
 // window up again after it was closed. It is also the desktop the model's window policy
 // acts on.
 
+#include "Screens/Settings/SettingsView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/ScreenRegistry.h"
@@ -42,6 +43,8 @@ public:
     ScreenRegistry& screens() { return screens_; }
     // The light, dark or automatic appearance the settings ask for.
     void applyAppearance();
+    // What the settings view needs of this desktop, with the updater its About tab drives.
+    SettingsDesktop settingsDesktop(Updater* updater) const;
     // Opens the main window, or raises it when it is open.
     void showMainWindow();
     MainWindow* window() const { return window_; }

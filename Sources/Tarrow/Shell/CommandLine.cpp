@@ -29,7 +29,10 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
                                          QStringLiteral("Show the version and exit."));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Show demonstration data instead of this computer's sessions."));
-    const QCommandLineOption snapshot(QStringLiteral("snapshot"), QStringLiteral("Take the screenshot tour (not built yet: the app starts as usual)."));
+    const QCommandLineOption snapshot(
+        QStringLiteral("snapshot"),
+        QStringLiteral("Save screenshots of every screen and a report on window behaviour in <folder>, then exit."),
+        QStringLiteral("folder"));
     parser.addOption(help);
     parser.addOption(showVersion);
     parser.addOption(demo);
@@ -57,7 +60,17 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
     if (parser.isSet(showVersion)) return {0, QStringLiteral("Tarrow %1\n").arg(version), {}};
     if (parser.isSet(demo) && !hasDemoData)
         return {1, {}, program + QStringLiteral(": this build has no demonstration data (--demo).\n")};
-    return {};
+    Answer go;
+    if (parser.isSet(snapshot)) {
+        // The parser takes whatever follows as the value: `--snapshot --demo` would save into a
+        // folder named "--demo".
+        const QString folder = parser.values(snapshot).first();
+        if (folder.isEmpty() || folder.startsWith(QLatin1Char('-')))
+            return {2, {},
+                    program + QStringLiteral(": --snapshot needs the folder to save the screenshots in.\n") + usage};
+        go.snapshotFolder = folder;
+    }
+    return go;
 }
 
 } // namespace CommandLine

@@ -1,7 +1,8 @@
 #pragma once
 // The app's command line, read before anything else starts: `--help` and `--version` print
-// and end, as does an option the app does not know (with the usage, status 2) or `--demo` on
-// a build without demonstration data. Qt's own options (-platform, -style, …) pass through
+// and end, as does an option the app does not know (with the usage, status 2), `--snapshot`
+// without a folder after it (a following option is no folder), or `--demo` on a build without
+// demonstration data. Qt's own options (-platform, -style, …) pass through
 // to the application object.
 
 #include <QString>
@@ -15,6 +16,8 @@ struct Answer {
     std::optional<int> exitStatus; // none: go on and start the app
     QString out;                   // for standard output
     QString err;                   // for standard error
+    // The screenshot tour's folder, as given (the first `--snapshot` wins); none: no tour.
+    std::optional<QString> snapshotFolder;
 };
 
 // `arguments` as the program got them, its own name first.

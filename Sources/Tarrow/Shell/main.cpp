@@ -13,6 +13,7 @@
 #include "Shell/AppController.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
+#include "Shell/Tour/ScreenshotTour.h"
 #include "Storage/StorageModel.h"
 
 #include "Platform/Files.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +49,6 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(QIcon(Painting::picture(QStringLiteral("tarrow"), 256, 1.0)));
 
     const QStringList arguments = QApplication::arguments();
-    if (arguments.contains(QStringLiteral("--snapshot")))
-        std::fprintf(stderr, "Tarrow: the screenshot tour (--snapshot) is not available yet; starting as usual.\n");
 
     SingleInstance instance(SingleInstance::standardSocket());
     if (!instance.claim()) return 0;
@@ -111,8 +111,17 @@ int main(int argc, char** argv) {
     shell.showTray();
     model.start();
     // The screenshot tour makes no network request.
-    if (!arguments.contains(QStringLiteral("--snapshot"))) updater.start();
+    if (!answer.snapshotFolder) updater.start();
     shell.attachSidePanel();
     shell.showMainWindow();
+    // The tour runs once the event loop does, and ends the app itself.
+    std::unique_ptr<ScreenshotTour> tour;
+    if (answer.snapshotFolder) {
+        model.setShowSetup(false);
+        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{
+            .model = model, .storage = storage, .shell = shell, .updater = &updater,
+            .folder = *answer.snapshotFolder, .arguments = arguments});
+        QTimer::singleShot(0, &app, [&tour] { tour->run(); });
+    }
     return QApplication::exec();
 }

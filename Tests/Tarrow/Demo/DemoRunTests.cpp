@@ -10,6 +10,7 @@
 #include "Model/AppModel.h"
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
+#include "Screens/Settings/SetupSheetView.h"
 #include "Shell/AppController.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Storage/StorageModel.h"
@@ -108,6 +109,21 @@ TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
         EXPECT_FALSE(model.volumesDeleting());
     }
     EXPECT_FALSE(std::filesystem::exists(demoFiles)) << "the demo's files go when the app quits";
+}
+
+TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    DemoApp app(QString::fromStdString(runtime.path()));
+    EXPECT_EQ(app.model->paths().home, "/home/demo");
+    SetupSheetView sheet(*app.model);
+    const SetupSheetInputs shown = sheet.inputs();
+    EXPECT_NE(shown.preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1)
+        << shown.preview.toStdString();
+    EXPECT_EQ(shown.preview.indexOf(QString::fromStdString(app.dir.path())), -1) << shown.preview.toStdString();
+    EXPECT_EQ(shown.settingsFile, "~/.claude/settings.json");
+    EXPECT_EQ(shown.claudeFolder, "~/.claude");
+    EXPECT_EQ(shown.supportFolder, "~/.local/share/Tarrow");
 }
 
 TEST(DemoRun, Screenshots) {

@@ -29,7 +29,11 @@ TEST(CommandLine, HelpVersionAndMistakes) {
         {{"tarrow", "--demo"}, 1, {}, "tarrow: this build has no demonstration data (--demo).\n"},
         // Qt's own options are left to the application object.
         {{"tarrow", "-platform", "offscreen", "-style", "Fusion", "-reverse"}, std::nullopt, {}, {}},
-        {{"tarrow", "--snapshot"}, std::nullopt, {}, {}},
+        // The tour needs a folder, and an option after it is none.
+        {{"tarrow", "--snapshot"}, 2, {}, "tarrow: Missing value after '--snapshot'.\n" + usage},
+        {{"tarrow", "--snapshot", "--demo"}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
+        {{"tarrow", "--snapshot", ""}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
+        {{"tarrow", "--snapshot", "shots"}, std::nullopt, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -44,6 +48,26 @@ TEST(CommandLine, HelpVersionAndMistakes) {
     for (const char* option : {"--help", "--version", "--demo"}) EXPECT_TRUE(help.contains(option)) << option;
     EXPECT_FALSE(help.contains("platform"));
     EXPECT_EQ(CommandLine::read({"tarrow", "--demo"}, "1.2.3", true).exitStatus, std::nullopt);
+}
+
+TEST(CommandLine, SnapshotFolder) {
+    struct Case {
+        QStringList arguments;
+        std::optional<QString> folder;
+    };
+    const std::vector<Case> cases = {
+        {{"tarrow"}, std::nullopt},
+        {{"tarrow", "--demo"}, std::nullopt},
+        {{"tarrow", "--snapshot", "~/shots/../x y"}, QStringLiteral("~/shots/../x y")}, // taken unchanged
+        {{"tarrow", "--snapshot", "first", "--demo", "--snapshot", "second"}, QStringLiteral("first")},
+        {{"tarrow", "--snapshot=shots"}, QStringLiteral("shots")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Answer answer = CommandLine::read(c.arguments, "1.2.3", true);
+        EXPECT_EQ(answer.exitStatus, std::nullopt);
+        EXPECT_EQ(answer.snapshotFolder, c.folder);
+    }
 }
 
 // The program itself, with no display to open: it answers and ends without trying one.

@@ -57,11 +57,14 @@ MainWindow::MainWindow(const ScreenRegistry& screens, QWidget* parent) : QMainWi
     toast_ = new Toast(central);
 }
 
+void fillSidebar(Sidebar& sidebar, const MainWindowState& state) {
+    sidebar.apply(NavigationViewModel::build(state.navigation));
+    sidebar.applyCards(MonitoringCardViewModel::build(state.hookInstalled), MemoryCardViewModel::build(state.memory));
+    sidebar.applyUpdateCard(UpdateCardViewModel::build(state.updateVersion));
+}
+
 void MainWindow::apply(const MainWindowState& state) {
-    const NavigationViewModel navigation = NavigationViewModel::build(state.navigation);
-    sidebar_->apply(navigation);
-    sidebar_->applyCards(MonitoringCardViewModel::build(state.hookInstalled), MemoryCardViewModel::build(state.memory));
-    sidebar_->applyUpdateCard(UpdateCardViewModel::build(state.updateVersion));
+    fillSidebar(*sidebar_, state);
     toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
                     ToolbarButtonViewModel::pause(state.paused),
                     ToolbarButtonViewModel::refresh(state.storageScanning));

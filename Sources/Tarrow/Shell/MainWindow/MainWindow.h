@@ -36,6 +36,9 @@ struct MainWindowState {
     std::optional<QString> storageMessage;
 };
 
+// Shows in `sidebar` what the window's sidebar shows for `state`.
+void fillSidebar(Sidebar& sidebar, const MainWindowState& state);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 

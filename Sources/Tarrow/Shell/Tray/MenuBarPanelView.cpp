@@ -15,7 +15,6 @@
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
-#include <QThread>
 #include <QTimer>
 
 namespace {
@@ -192,7 +191,7 @@ MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bo
     in.codexWeek = model.codexWeek();
     in.claudeToday = PlanMath::today(model.days(), model.usageSettings());
     if (in.codexEnabled) in.codexToday = model.usageSource(Assistant::codex).today;
-    in.activeCores = QThread::idealThreadCount();
+    in.activeCores = model.machine().processorCount;
     if (updater) {
         const std::optional<UpdateFeed::Release> offer = updater->available();
         in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();

@@ -324,6 +324,14 @@ TEST(MenuBarPanelView, ARefreshUpdatesTheRowsInPlace) {
     EXPECT_FALSE(rig.model->isPaused());
 }
 
+TEST(MenuBarPanelView, SharesTheCpuOverTheModelsCores) {
+    ModelRig rig;
+    ModelServices services = rig.services();
+    services.machine.processorCount = 37; // no computer this runs on
+    AppModel model(services);
+    EXPECT_EQ(MenuBarPanelView::inputs(model, true).activeCores, 37);
+}
+
 TEST(MenuBarPanelView, Screenshots) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";

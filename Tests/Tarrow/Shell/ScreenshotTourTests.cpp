@@ -1,0 +1,219 @@
+// The screenshot tour: the wording of its report lines, and the whole tour as the app runs it
+// with "--demo", offscreen on two screens of which the second is sharp (device pixel ratio 2),
+// in a private home with fixed time zone and language, on a private session bus whose
+// notification service is a stand-in. The run checks the files, the pictures' sizes, the
+// report, the notifications and the user's settings put back.
+// With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
+
+#include "Shell/Tour/TourChecks.h"
+#include "Shell/Tour/WindowCapture.h"
+
+#include "Tarrow/Model/NotificationBus.h"
+#include "TestSupport/RunProgram.h"
+#include "TestSupport/TempDir.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+TEST(TourChecks, Wording) {
+    EXPECT_EQ(TourChecks::clickLine(false, DockMode::hidden),
+              "pinned=false: after a click outside the panel it is hidden (expected hidden)");
+    EXPECT_EQ(TourChecks::clickLine(true, DockMode::minimal),
+              "pinned=true: after a click outside the panel it is minimal (expected expanded)");
+    struct Edge {
+        QRectF panel;
+        QString edge;
+    };
+    const QRectF area(100, 30, 1000, 700); // right side at 1100
+    for (const Edge& c : std::vector<Edge>{{{100, 50, 300, 400}, "left"},
+                                           {{101.9, 50, 300, 400}, "left"},
+                                           {{102, 50, 300, 400}, "neither"}, // the tolerance is strict
+                                           {{800, 50, 300, 400}, "right"},
+                                           {{798.5, 50, 300, 400}, "right"},
+                                           {{500, 50, 300, 400}, "neither"}}) {
+        SCOPED_TRACE(c.panel.x());
+        EXPECT_EQ(TourChecks::dockedEdge(c.panel, area), c.edge);
+    }
+    EXPECT_EQ(TourChecks::dropLine("left, near the top", "left", DockEdge::left, 0.0, 2),
+              "dropped left, near the top: docked left edge, left saved, height 0.00, screens: 2");
+    EXPECT_EQ(TourChecks::dropLine("right, near the bottom", "neither", DockEdge::right, 1.0, 1),
+              "dropped right, near the bottom: docked neither edge, right saved, height 1.00, screens: 1");
+}
+
+// Where the pointer happened to rest would otherwise open a popover in the first pictures.
+TEST(WindowCapture, ThePointerWaitsBelowTheWindow) {
+    QWidget window;
+    window.resize(400, 300);
+    window.move(20, 20);
+    window.show();
+    const QRect screen = window.screen()->geometry();
+    QCursor::setPos(window.mapToGlobal(QPoint(200, 150)));
+    WindowCapture::parkPointer(&window);
+    EXPECT_EQ(QCursor::pos(), QPoint(screen.center().x(), screen.bottom()));
+    EXPECT_FALSE(window.frameGeometry().contains(QCursor::pos()));
+}
+
+QSize pngSize(const QString& path) { return QImageReader(path).size(); }
+
+TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    TempDir dir;
+    const char* keep = std::getenv("TARROW_SCREENSHOT_DIR");
+    const std::string shots = keep && *keep ? std::string(keep) + "/tour" : dir / "shots";
+    QDir(QString::fromStdString(shots)).removeRecursively();
+    // A standard screen first, then a sharp one of 1,600 × 1,000 points.
+    const std::string screens = dir.write(
+        "screens.json",
+        R"({"screens": [{"name": "standard", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},)"
+        R"( {"name": "sharp", "x": 1920, "y": 0, "width": 3200, "height": 2000, "logicalDpi": 96, "dpr": 2}]})");
+    // The user's side panel: off, at the left edge, low; the taskbar entry off. The warning
+    // about this disk's free space is off, so that how full the test machine is cannot add a
+    // notification.
+    dir.write(".config/Tarrow/settings.json",
+              R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
+    const std::string runtime = dir / "runtime";
+    QDir().mkpath(QString::fromStdString(runtime));
+    QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const std::string input = dir.write("stdin", "");
+    const std::vector<std::string> environment = environmentWith({
+        "HOME=" + dir.path(),
+        "XDG_RUNTIME_DIR=" + runtime,
+        "XDG_CONFIG_HOME=" + (dir / ".config"),
+        "XDG_DATA_HOME=" + (dir / ".local/share"),
+        "CLAUDE_CONFIG_DIR=",
+        "CODEX_HOME=",
+        "QT_QPA_PLATFORM=offscreen:configfile=" + screens,
+        "QT_SCALE_FACTOR=",
+        "QT_ENABLE_HIGHDPI_SCALING=",
+        "TZ=Europe/Berlin",
+        "LANG=C.UTF-8",
+        "LC_ALL=C.UTF-8",
+        "DBUS_SESSION_BUS_ADDRESS=" + notifications.bus.address().toStdString(),
+        "ASAN_OPTIONS=detect_leaks=0",
+    });
+    const std::string app = TARROW_APP_PROGRAM;
+    const ProgramRun run = runProgram(app, {app, "--demo", "--snapshot", shots}, input, environment);
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    // The app found the notification service on the private bus, and the tour sent it nothing:
+    // the demo's picture, its item left running and its plan readings included, is no news to
+    // the desktop it runs on.
+    QDBusConnection client = notifications.bus.connect(QStringLiteral("tour-client"));
+    ASSERT_TRUE(notifications.roundTrip(client));
+    QStringList askedBy = notifications.service.askedBy();
+    askedBy.removeAll(client.baseService());
+    EXPECT_EQ(askedBy.size(), 1) << askedBy.join(", ").toStdString();
+    for (const auto& call : notifications.service.calls())
+        ADD_FAILURE() << "notification sent: " << call.summary.toStdString() << " / " << call.body.toStdString();
+
+    const QDir folder(QString::fromStdString(shots));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    // Every main-window scene, the Codex block included (the demo turns Codex on), with the
+    // sheets of the setup and settings scenes as windows of their own.
+    const QStringList scenes = {"1-activity",
+                                "1b-system",
+                                "1c-system-day",
+                                "2-sessions",
+                                "3-environments",
+                                "3b-volumes",
+                                "4-usage-overview",
+                                "5-usage-tokens",
+                                "6-usage-projects",
+                                "7-usage-models",
+                                "8-storage-overview",
+                                "8b-storage-overview",
+                                "9-storage-files",
+                                "9b-storage-locations",
+                                "10-setup",
+                                "13-settings-sheet",
+                                "14-codex-sessions",
+                                "15-codex-usage-overview",
+                                "16-codex-usage-tokens",
+                                "17-codex-usage-projects",
+                                "18-codex-usage-models",
+                                "19-codex-storage-overview",
+                                "20-codex-storage-locations",
+                                "21-codex-storage-projects",
+                                "22-codex-storage-files",
+                                "23-storage-all"};
+    const QSize mainWindow(2 * 1280, 2 * 820); // the window's default size, at ratio 2
+    for (const QString& scene : scenes) {
+        SCOPED_TRACE(scene.toStdString());
+        EXPECT_EQ(pngSize(folder.filePath(scene + ".png")), mainWindow);
+    }
+    std::map<QString, QSize> fixed = {
+        {"12-settings-dark.png", {1200, 1120}},
+        {"12-settings-light.png", {1200, 1120}},
+        {"12-settings-monitoring.png", {1200, 1800}},
+        {"0-sidebar.png", {520, 1640}},
+    };
+    for (const auto& [name, size] : fixed) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(pngSize(folder.filePath(name)), size);
+    }
+    for (const char* mode : {"hidden", "minimal", "expanded"}) {
+        const QSize size = pngSize(folder.filePath(QStringLiteral("11-dock-%1.png").arg(mode)));
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(size.isValid());
+        EXPECT_EQ(size.width() % 2, 0);
+        EXPECT_EQ(size.height() % 2, 0);
+    }
+    QStringList expected;
+    for (const QString& scene : scenes) expected << scene + ".png";
+    for (const auto& [name, size] : fixed) expected << name;
+    expected << "11-dock-hidden.png" << "11-dock-minimal.png" << "11-dock-expanded.png"
+             << "14-update-over-settings.png" << "dock-autoclose.txt";
+    // The setup and settings sheets of scenes 10 and 13 are windows of their own.
+    QStringList sheets = files.filter("-w");
+    EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
+    for (const QString& sheet : sheets)
+        EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
+    expected << sheets;
+    expected.sort();
+    EXPECT_EQ(files, expected);
+
+    QFile report(folder.filePath("dock-autoclose.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_FALSE(text.endsWith('\n'));
+    const QStringList lines = text.split('\n');
+    const QStringList want = {
+        "pinned=false: after a click outside the panel it is hidden (expected hidden)",
+        "pinned=true: after a click outside the panel it is expanded (expected expanded)",
+        "closed session chosen, after three refreshes: still chosen",
+        "dock and cmd-tab with the Dock icon off: in while the window is open, out after it closes",
+        "settings with the main window closed (closed): window shown, sheet attached [windows: main, sidePanel]",
+        "update window with Settings open: Settings attached, update window shown over it",
+    };
+    ASSERT_EQ(lines.size(), 8) << text.toStdString();
+    for (int i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]);
+    EXPECT_TRUE(lines[6].startsWith("dropped left, near the top: docked left edge, left saved, height ")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].endsWith(", screens: 2")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[7].startsWith("dropped right, near the bottom: docked right edge, right saved, height "))
+        << lines[7].toStdString();
+
+    // The user's side panel and taskbar settings are theirs again.
+    QFile settingsFile(QString::fromStdString(dir / ".config/Tarrow/settings.json"));
+    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+    const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
+    EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);
+    EXPECT_EQ(settings.value("dockEdge").toString(), "left");
+    EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
+    EXPECT_EQ(settings.value("showInDock").toBool(true), false);
+}
+
+} // namespace
