@@ -75,9 +75,10 @@ SetupSheetViewModel SetupSheetViewModel::build(const SetupSheetInputs& in) {
                        QStringLiteral("Timelines a few seconds behind")}};
     vm.changeTitle = QStringLiteral("What changes on your computer");
     vm.changeExpanded = in.showChange;
+    // The installer keeps the file's own key order (removing the hook gives back the same bytes),
+    // so the sheet does not promise alphabetical keys.
     vm.changeIntro =
-        QStringLiteral("Adds this to %1, keeping everything already there (keys are saved in alphabetical order):")
-            .arg(in.settingsFile);
+        QStringLiteral("Adds this to %1, keeping everything already there in its order:").arg(in.settingsFile);
     vm.preview = in.preview;
     vm.changeNote = QStringLiteral(
         "The hook only records. It never blocks or changes what Claude does, adds nothing to Claude’s context, and "

@@ -43,8 +43,7 @@ TEST(SetupSheetViewModel, FixedTextsAndTheComparison) {
                                                  "VMs and containers linked only by matching chat histories",
                                                  "Timelines a few seconds behind"}));
     EXPECT_EQ(vm.changeTitle, "What changes on your computer");
-    EXPECT_EQ(vm.changeIntro, "Adds this to ~/.claude/settings.json, keeping everything already there (keys are "
-                              "saved in alphabetical order):");
+    EXPECT_EQ(vm.changeIntro, "Adds this to ~/.claude/settings.json, keeping everything already there in its order:");
     EXPECT_EQ(vm.preview, QString::fromUtf8("\"hooks\": {…}")) << "the installer's own text, verbatim";
     EXPECT_TRUE(vm.changeNote.endsWith(QString::fromUtf8("Claude Code runs hooks only in folders you\u2019ve trusted.")));
     EXPECT_TRUE(vm.changeNote.contains("sends nothing off this computer"));
