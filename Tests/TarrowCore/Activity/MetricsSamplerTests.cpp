@@ -22,6 +22,7 @@ struct FakeProcesses {
             return found == io.end() ? std::nullopt : std::optional(found->second);
         };
         sources.gpuTime = [this](int32_t pid) -> std::optional<uint64_t> {
+            ++gpuAsked;
             auto found = gpu.find(pid);
             return found == gpu.end() ? std::nullopt : std::optional(found->second);
         };
