@@ -18,9 +18,9 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 
+#include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,7 +34,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,7 +123,8 @@ private:
     int fd_ = -1;
 };
 
-// htop on a terminal of its own, refreshing every 2 s; its screen output read and dropped.
+// htop on a terminal of its own, refreshing every 2 s. Its screen output is read and dropped
+// by a `cat` of its own, so that the terminal's side is charged to neither htop nor the app.
 class Htop {
 public:
     Htop() {
@@ -138,18 +138,21 @@ public:
             ::_exit(127);
         }
         if (pid_ > 0) {
-            drain_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Read);
-            QObject::connect(drain_.get(), &QSocketNotifier::activated, [this] {
-                char buffer[65536];
-                if (::read(master_, buffer, sizeof buffer) <= 0) drain_->setEnabled(false);
-            });
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawn_file_actions_adddup2(&actions, master_, 0);
+            ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            char program[] = "cat";
+            char* arguments[] = {program, nullptr};
+            if (::posix_spawnp(&drain_, program, &actions, nullptr, arguments, environ) != 0) drain_ = -1;
+            ::posix_spawn_file_actions_destroy(&actions);
         }
     }
     ~Htop() {
-        drain_.reset();
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
+        for (pid_t pid : {pid_, drain_}) {
+            if (pid <= 0) continue;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
         }
         if (master_ >= 0) ::close(master_);
     }
@@ -157,8 +160,8 @@ public:
 
 private:
     pid_t pid_ = -1;
+    pid_t drain_ = -1;
     int master_ = -1;
-    std::unique_ptr<QSocketNotifier> drain_;
 };
 
 // A home with 20 live sessions on the first sleeping processes, and stand-in docker and podman

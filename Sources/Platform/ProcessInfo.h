@@ -77,6 +77,16 @@ std::vector<Moment> moments();
 
 // The pids of the process list, kernel threads included, without reading any process's files.
 std::vector<pid_t> processIds();
+
+// The last pid the kernel handed out and the number of tasks (/proc/loadavg). Every new
+// process and thread takes a new pid and every ended one lowers the count, so while both
+// stay the same the process list has not changed.
+struct TaskCounter {
+    pid_t lastPid = 0;
+    int64_t tasks = 0;
+    bool operator==(const TaskCounter&) const = default;
+};
+std::optional<TaskCounter> taskCounter();
 // One process's stat file; none when it is gone. A kernel thread comes back marked, with its pid alone.
 std::optional<Moment> moment(pid_t pid);
 

@@ -3,6 +3,7 @@
 #include "TestSupport/ProcessChain.h"
 #include "TestSupport/TempDir.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -116,4 +117,17 @@ TEST(ProcessInfo, OnlyPossiblePidsAreLookedUp) {
             EXPECT_TRUE(ProcessInfo::openFiles(c.pid).empty());
         }
     }
+}
+
+TEST(ProcessInfo, TheTaskCounterMovesWhenAProcessStarts) {
+    auto before = ProcessInfo::taskCounter();
+    ASSERT_TRUE(before);
+    EXPECT_GT(before->tasks, 0);
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    auto after = ProcessInfo::taskCounter();
+    ASSERT_TRUE(after);
+    EXPECT_NE(after->lastPid, before->lastPid);
 }

@@ -315,6 +315,21 @@ std::vector<pid_t> processIds() {
     return pids;
 }
 
+std::optional<TaskCounter> taskCounter() {
+    // "0.52 0.58 0.59 2/1081 3668": the tasks follow the slash, the last pid ends the line.
+    std::string text;
+    if (!readAt(AT_FDCWD, "/proc/loadavg", text)) return std::nullopt;
+    std::string_view line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == ' ')) line.remove_suffix(1);
+    size_t slash = line.find('/');
+    size_t gap = line.rfind(' ');
+    if (slash == std::string_view::npos || gap == std::string_view::npos || gap < slash) return std::nullopt;
+    TaskCounter counter;
+    if (!number(line.substr(slash + 1, gap - slash - 1), counter.tasks) || !number(line.substr(gap + 1), counter.lastPid))
+        return std::nullopt;
+    return counter;
+}
+
 std::optional<Moment> moment(pid_t pid) {
     int proc = procFolder();
     if (proc < 0 || pid <= 0) return std::nullopt;

@@ -20,13 +20,16 @@ MetricsSample MetricsSampler::sample(const std::unordered_set<int32_t>& pids, in
         }
     }
 
+    // Without the machine's own GPU load there is no GPU figure at all (below), so the
+    // processes' GPU time, a walk over each one's descriptors, is read only with it.
+    auto busy = sources_.gpuBusy();
     std::unordered_map<int32_t, ProcessStats::IoBytes> disk;
     std::unordered_map<int32_t, uint64_t> gpu;
     for (int32_t pid : pids) {
         if (auto bytes = sources_.io(pid)) disk[pid] = *bytes;
+        if (!busy) continue;
         if (auto time = sources_.gpuTime(pid)) gpu[pid] = *time;
     }
-    auto busy = sources_.gpuBusy();
 
     std::lock_guard guard(lock_);
     double interval = lastAt_ ? now - *lastAt_ : 0;

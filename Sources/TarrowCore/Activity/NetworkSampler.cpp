@@ -1,7 +1,9 @@
 #include "Activity/NetworkSampler.h"
 
-NetworkSampler::NetworkSampler(std::chrono::milliseconds interval, Sockets sockets, Descriptors descriptors)
-    : interval_(interval), sockets_(std::move(sockets)), descriptors_(std::move(descriptors)) {}
+NetworkSampler::NetworkSampler(std::chrono::milliseconds interval) : NetworkSampler(interval, System{}) {}
+
+NetworkSampler::NetworkSampler(std::chrono::milliseconds interval, System system)
+    : interval_(interval), system_(std::move(system)) {}
 
 NetworkSampler::~NetworkSampler() {
     {
@@ -40,19 +42,27 @@ void NetworkSampler::pass(double now) {
         pids = pids_;
     }
     std::lock_guard passGuard(passLock_);
-    auto sockets = sockets_();
+    std::unordered_map<int32_t, std::vector<uint64_t>> socketsOf;
+    std::unordered_set<uint64_t> inodes;
+    for (int32_t pid : pids) {
+        auto open = system_.descriptors(pid);
+        if (!open) continue; // gone or not ours: no baseline
+        auto& held = socketsOf[pid];
+        for (const auto& descriptor : *open) {
+            if (auto inode = ProcessStats::socketInode(descriptor.target)) {
+                held.push_back(*inode);
+                inodes.insert(*inode);
+            }
+        }
+    }
+    auto sockets = socketCounters(inodes, now);
     if (!sockets) return; // the rates stay as they were
 
     std::unordered_map<int32_t, SocketCounters> current;
-    for (int32_t pid : pids) {
-        auto open = descriptors_(pid);
-        if (!open) continue; // gone or not ours: no baseline
+    for (const auto& [pid, inodesOfPid] : socketsOf) {
         SocketCounters& counters = current[pid];
-        for (const auto& descriptor : *open) {
-            auto inode = ProcessStats::socketInode(descriptor.target);
-            if (!inode) continue;
-            if (auto found = sockets->find(*inode); found != sockets->end()) counters[*inode] = found->second;
-        }
+        for (uint64_t inode : inodesOfPid)
+            if (auto found = sockets->find(inode); found != sockets->end()) counters[inode] = found->second;
     }
 
     std::unordered_map<int32_t, Rates> rates;
@@ -79,4 +89,36 @@ void NetworkSampler::pass(double now) {
         std::lock_guard guard(lock_);
         rates_ = std::move(rates);
     }
+}
+
+std::optional<NetworkSampler::SocketCounters> NetworkSampler::socketCounters(const std::unordered_set<uint64_t>& inodes,
+                                                                             double now) {
+    const bool otherListedLongAgo = !listedAt_ || !(now - *listedAt_ < otherSocketsListedEvery);
+    bool list = false;
+    std::unordered_map<uint64_t, NetworkSockets::TcpSocketId> known;
+    for (uint64_t inode : inodes) {
+        if (auto found = listedTcp_.find(inode); found != listedTcp_.end()) known.emplace(inode, found->second);
+        else if (listedOther_.contains(inode)) list = list || otherListedLongAgo;
+        else list = true; // opened since the last listing
+    }
+    if (!list) {
+        // One of them gone or replaced: a listing tells which.
+        if (auto answered = system_.tcpCounters(known)) return SocketCounters(answered->begin(), answered->end());
+    }
+
+    auto all = system_.tcpSockets();
+    if (!all) return std::nullopt;
+    SocketCounters counters;
+    listedTcp_.clear();
+    listedOther_.clear();
+    for (uint64_t inode : inodes) {
+        if (auto found = all->find(inode); found != all->end()) {
+            listedTcp_.emplace(inode, found->second.id);
+            counters.emplace(inode, found->second.counters);
+        } else {
+            listedOther_.insert(inode);
+        }
+    }
+    listedAt_ = now;
+    return counters;
 }

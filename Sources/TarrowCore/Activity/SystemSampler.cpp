@@ -58,15 +58,21 @@ std::pair<double, double> SystemSampler::rates(const Totals& now, const Totals& 
 }
 
 SystemSampler::Top SystemSampler::top(const ProcessTable& table, size_t count) {
-    Top top;
-    std::vector<ProcessEntry> entries = table.all();
+    // Sorted by reference: only the few that lead are copied.
+    std::vector<const ProcessEntry*> entries;
+    entries.reserve(table.byPID.size());
+    for (const auto& [pid, entry] : table.byPID) entries.push_back(&entry);
     auto firstOf = [&](auto more) {
-        std::vector<ProcessEntry> sorted = entries;
+        std::vector<const ProcessEntry*> sorted = entries;
         size_t n = std::min(count, sorted.size());
-        std::partial_sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(n), sorted.end(), more);
-        sorted.resize(n);
-        return sorted;
+        std::partial_sort(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(n), sorted.end(),
+                          [&](const ProcessEntry* a, const ProcessEntry* b) { return more(*a, *b); });
+        std::vector<ProcessEntry> first;
+        first.reserve(n);
+        for (size_t i = 0; i < n; ++i) first.push_back(*sorted[i]);
+        return first;
     };
+    Top top;
     top.cpu = firstOf([](const ProcessEntry& a, const ProcessEntry& b) { return a.cpu > b.cpu; });
     top.memory = firstOf([](const ProcessEntry& a, const ProcessEntry& b) { return a.memory > b.memory; });
     return top;

@@ -6,7 +6,7 @@
 
 ProcessTable ProcessSampler::sample(Instant now) {
     std::lock_guard turn(sampling_);
-    std::vector<pid_t> pids = system_.processIds();
+    std::vector<pid_t> pids = processIds();
     double sinceBoot = ProcessInfo::secondsSinceBoot();
     std::lock_guard guard(lock_);
     ++pass_;
@@ -79,6 +79,16 @@ ProcessTable ProcessSampler::sample(Instant now) {
     for (size_t i = largest; i < order.size(); ++i)
         if (shown_.contains(entries[order[i]].pid)) measure(entries[order[i]]);
     return ProcessTable(now, entries);
+}
+
+std::vector<pid_t> ProcessSampler::processIds() {
+    // Asked before listing: a process that starts during the listing changes it for next time.
+    std::optional<ProcessInfo::TaskCounter> counter = system_.taskCounter();
+    if (!counter || counter != listedAt_) {
+        listed_ = system_.processIds();
+        listedAt_ = counter;
+    }
+    return listed_;
 }
 
 std::unordered_set<int32_t> ProcessSampler::forgetEnded(const std::vector<pid_t>& pids) {

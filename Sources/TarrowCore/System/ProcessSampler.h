@@ -3,7 +3,8 @@
 // since this sampler last saw it (same pid and start); a process seen for the first time
 // gets its average over its life so far. The activity monitor holds one sampler for the run.
 //
-// A sample lists the processes and reads only what changes, and only where it is looked at:
+// A sample lists the processes (the last list stands while the kernel's task counter says no
+// process started or ended) and reads only what changes, and only where it is looked at:
 // the stat file (CPU, parent, start) of each process that is new, shown, or whose parent
 // ended (it has a new parent now); the others keep their last reading. Every process's stat
 // file is read at least every `everyProcessEvery` seconds, and on every sample while every
@@ -34,6 +35,7 @@ public:
     // What the sampler reads of the system; tests replace some.
     struct System {
         std::function<std::vector<pid_t>()> processIds = ProcessInfo::processIds;
+        std::function<std::optional<ProcessInfo::TaskCounter>()> taskCounter = ProcessInfo::taskCounter;
         std::function<std::optional<ProcessInfo::Moment>(pid_t)> moment = ProcessInfo::moment;
         std::function<std::optional<ProcessInfo::Lasting>(const ProcessInfo::Moment&)> lasting = ProcessInfo::lasting;
         std::function<std::optional<int64_t>(pid_t)> residentBytes = ProcessInfo::residentBytes;
@@ -118,8 +120,13 @@ private:
     std::unordered_set<int32_t> forgetEnded(const std::vector<pid_t>& pids);
     std::vector<double> percentagesLocked(const std::vector<Reading>& readings, double now);
 
+    // The process list; the last one while the task counter stays as it was then.
+    std::vector<pid_t> processIds();
+
     System system_;
-    std::mutex sampling_; // held through a whole sample
+    std::mutex sampling_; // held through a whole sample; guards the last list
+    std::vector<pid_t> listed_;
+    std::optional<ProcessInfo::TaskCounter> listedAt_;
     std::mutex lock_;     // guards the fields below
     std::unordered_map<Key, Baseline, KeyHash> baselines_;
     std::unordered_map<int32_t, Known> known_; // by pid: the processes of the last sample

@@ -251,10 +251,14 @@ struct CountingSystem {
     std::vector<ProcessInfo::Moment> moments;
     std::vector<pid_t> kernelThreads; // listed after the processes
     std::map<std::pair<pid_t, std::string>, int> reads; // (pid, what) -> times read
+    std::optional<ProcessInfo::TaskCounter> counter;    // none: the list is read every time
+    int listings = 0;
 
     ProcessSampler::System system() {
         ProcessSampler::System system;
+        system.taskCounter = [this] { return counter; };
         system.processIds = [this] {
+            ++listings;
             std::vector<pid_t> pids;
             for (const auto& moment : moments) pids.push_back(moment.pid);
             pids.insert(pids.end(), kernelThreads.begin(), kernelThreads.end());
@@ -424,6 +428,40 @@ TEST(ProcessSampler, BetweenReadingsOfEveryProcessReadsOnlyNewShownAndOrphanedOn
     sampler.sample(start + ProcessSampler::everyProcessEvery + 6);
     EXPECT_EQ(fake.count(13, "stat"), 4);
     EXPECT_EQ(fake.count(2, "stat"), 4);
+}
+
+TEST(ProcessSampler, ListsProcessesAgainOnlyWhenTheKernelsTaskCounterMoved) {
+    using Counter = std::optional<ProcessInfo::TaskCounter>;
+    struct Case {
+        const char* name;
+        Counter first, second;
+        bool listedAgain;
+    };
+    const Case cases[] = {
+        {"unchanged", ProcessInfo::TaskCounter{100, 50}, ProcessInfo::TaskCounter{100, 50}, false},
+        {"a process started", ProcessInfo::TaskCounter{100, 50}, ProcessInfo::TaskCounter{101, 51}, true},
+        {"a process ended", ProcessInfo::TaskCounter{100, 50}, ProcessInfo::TaskCounter{100, 49}, true},
+        {"one started, another ended", ProcessInfo::TaskCounter{100, 50}, ProcessInfo::TaskCounter{101, 50}, true},
+        {"no counter", std::nullopt, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingSystem fake;
+        fake.moments = {moment(10, 500, "node"), moment(11, 600, "bash")};
+        fake.counter = c.first;
+        ProcessSampler sampler(fake.system());
+        const Instant start{5000};
+        sampler.sample(start);
+        EXPECT_EQ(fake.listings, 1);
+
+        fake.moments.push_back(moment(12, 700, "sleep", 100, 10));
+        fake.counter = c.second;
+        ProcessTable table = sampler.sample(start + 2);
+        EXPECT_EQ(fake.listings, c.listedAgain ? 2 : 1);
+        EXPECT_EQ(table.byPID.contains(12), c.listedAgain);
+        EXPECT_TRUE(table.byPID.contains(10));
+        EXPECT_TRUE(table.byPID.contains(11));
+    }
 }
 
 TEST(ProcessSampler, NewAndOrphanedRealProcessesAreSeenBetweenReadingsOfEvery) {
