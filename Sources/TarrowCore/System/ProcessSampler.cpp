@@ -31,6 +31,7 @@ ProcessTable ProcessSampler::sample(Instant now) {
             continue;
         }
         std::optional<ProcessInfo::Moment> moment = system_.moment(pid);
+        const double readAt = ProcessInfo::secondsSinceBoot();
         if (!moment) { // ended meanwhile
             if (!isNew) known_.erase(found);
             continue;
@@ -53,7 +54,8 @@ ProcessTable ProcessSampler::sample(Instant now) {
         }
         facts.moment = std::move(*moment);
         listed.push_back(&facts);
-        readings.push_back({facts.moment.pid, facts.moment.startTicks, facts.moment.cpuSeconds, facts.moment.sinceBoot});
+        readings.push_back(
+            {facts.moment.pid, facts.moment.startTicks, facts.moment.cpuSeconds, facts.moment.sinceBoot, true, readAt});
     }
     std::vector<double> cpu = percentagesLocked(readings, sinceBoot);
 
@@ -158,20 +160,21 @@ std::vector<double> ProcessSampler::percentagesLocked(const std::vector<Reading>
     kept.reserve(readings.size());
     for (const auto& reading : readings) {
         Key key{reading.pid, reading.startTicks};
+        const double at = reading.readAt.value_or(now);
         Baseline next;
         auto known = baselines_.find(key);
         if (known != baselines_.end() && !reading.fresh) {
             next = known->second;
         } else if (known == baselines_.end()) {
-            double lifetime = now - reading.sinceBoot;
+            double lifetime = at - reading.sinceBoot;
             double percent = lifetime > 0 ? reading.cpuSeconds / lifetime * 100.0 : 0.0;
-            next = {reading.cpuSeconds, now, percent};
-        } else if (now - known->second.at < minimumInterval) {
+            next = {reading.cpuSeconds, at, percent};
+        } else if (at - known->second.at < minimumInterval) {
             next = known->second;
         } else {
             double used = reading.cpuSeconds - known->second.cpuSeconds;
-            double percent = used > 0 ? used / (now - known->second.at) * 100.0 : 0.0;
-            next = {reading.cpuSeconds, now, percent};
+            double percent = used > 0 ? used / (at - known->second.at) * 100.0 : 0.0;
+            next = {reading.cpuSeconds, at, percent};
         }
         result.push_back(next.percent);
         kept[key] = next;

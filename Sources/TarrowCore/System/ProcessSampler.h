@@ -71,9 +71,14 @@ public:
         double cpuSeconds = 0;   // CPU time used so far
         double sinceBoot = 0;    // the process's start, on the clock of `now`
         bool fresh = true;       // false: not read this time, its last figure stands
+        // When it was read, in seconds since boot; none: at the `now` of the whole reading. A
+        // sample that reads every process takes a while, and a process read late in one sample
+        // and early in the next would otherwise seem to have used its time in a shorter interval.
+        std::optional<double> readAt;
     };
 
-    // Readings of every process at `now` (seconds since boot) to CPU percentages, in order.
+    // Readings of every process at `now` (seconds since boot; or each at its own `readAt`) to CPU
+    // percentages, in order.
     // Readings closer than `minimumInterval` to the last one of a process repeat its last
     // figure, so two quick samples do not give a coarse, jumpy value.
     std::vector<double> percentages(const std::vector<Reading>& readings, double now);

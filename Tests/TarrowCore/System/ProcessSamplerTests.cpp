@@ -228,6 +228,19 @@ TEST(ProcessSampler, DifferencesPerProcessAndStart) {
     EXPECT_EQ(sampler.percentages({{11, 1, 0.0, 106.0}}, 106.0), std::vector<double>{0.0});
 }
 
+// A sample that reads every process takes a while: a process read half a second into it and
+// at the start of the next, quick one used its time over half a second, not a whole one.
+TEST(ProcessSampler, EachProcessIsTimedAtItsOwnReading) {
+    ProcessSampler sampler;
+    using Reading = ProcessSampler::Reading;
+    sampler.percentages({Reading{1, 5, 10.0, 0.0, true, 100.0}, Reading{2, 5, 10.0, 0.0, true, 100.5}}, 100.0);
+    EXPECT_EQ(sampler.percentages({Reading{1, 5, 11.0, 0.0, true, 101.0}, Reading{2, 5, 10.5, 0.0, true, 101.0}}, 101.0),
+              (std::vector<double>{100.0, 100.0}));
+    // Without a time of its own, a reading is at the sample's.
+    EXPECT_EQ(sampler.percentages({Reading{1, 5, 12.0, 0.0}, Reading{2, 5, 11.0, 0.0}}, 102.0),
+              (std::vector<double>{100.0, 50.0}));
+}
+
 TEST(ProcessSampler, LeavesOutKernelThreads) {
     ProcessSampler sampler;
     ProcessTable table = sampler.sample(Instant::now());
