@@ -27,8 +27,8 @@ const icu::Collator* collatorFor(const std::string& locale) {
 
 } // namespace
 
-int compare(std::string_view a, std::string_view b) {
-    const icu::Collator* collator = collatorFor(QLocale().name().toStdString());
+int compare(std::string_view a, std::string_view b, const QLocale& locale) {
+    const icu::Collator* collator = collatorFor(locale.name().toStdString());
     if (!collator) return a.compare(b);
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult order =
@@ -37,5 +37,7 @@ int compare(std::string_view a, std::string_view b) {
     if (U_FAILURE(status)) return a.compare(b);
     return static_cast<int>(order);
 }
+
+int compare(std::string_view a, std::string_view b) { return compare(a, b, QLocale()); }
 
 } // namespace NameOrder

@@ -14,6 +14,7 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -130,34 +131,59 @@ TEST(SamplersLive, NetworkReceivedByAChild) {
 }
 
 // A busy loop shows its share of one core since the previous table, not its lifetime
-// average. On a crowded machine it may get less than the whole core: the figure is checked
-// against the processor time the kernel gave it in that interval.
+// average. On a crowded machine the child may get less than the whole core and the test may
+// wait between its own steps, so the figure is checked against what the kernel's clocks say of
+// the interval between the two readings: the child's processor time and the boot-time clock,
+// each read just before and just after either sample, bound what the sampler can have seen.
 TEST(SamplersLive, BusyLoopUsesOneCore) {
     Child child([] {
         volatile unsigned long spin = 0;
         while (true) spin = spin + 1;
     });
     ASSERT_GT(child.pid(), 0);
-    ::usleep(300'000); // idle first, so that a lifetime average would read low
-    child.start();
-    auto cpuSeconds = [&] {
-        double total = 0;
-        auto threads = ProcessStats::threadTimes(child.pid()).value_or(std::vector<ProcessStats::ThreadTime>{});
-        for (const auto& thread : threads) total += static_cast<double>(thread.nanoseconds) / 1e9;
-        return total;
+    clockid_t childClock;
+    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
+    struct Moment {
+        double cpu; // the child's processor time, in seconds
+        double at;  // seconds since boot, the sampler's clock
     };
+    auto moment = [&] {
+        timespec cpu{};
+        timespec at{};
+        ::clock_gettime(childClock, &cpu);
+        ::clock_gettime(CLOCK_BOOTTIME, &at);
+        auto seconds = [](const timespec& t) {
+            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+        };
+        return Moment{seconds(cpu), seconds(at)};
+    };
+
     ProcessSampler sampler;
     sampler.setShown({child.pid()}); // read on every sample, as the screens' processes are
+    // The first sample reads every process and takes long; the measured ones read only the
+    // child and the processes new since, so that each is over in a moment.
     sampler.sample(Instant::now());
-    double before = cpuSeconds();
-    auto start = std::chrono::steady_clock::now();
+    ::usleep(300'000); // idle first, so that a lifetime average would read low
+    child.start();
+    const Moment beforeFirst = moment();
+    sampler.sample(Instant::now());
+    const Moment afterFirst = moment();
     ::usleep(500'000);
+    const Moment beforeSecond = moment();
     auto table = sampler.sample(Instant::now());
-    double given =
-        (cpuSeconds() - before) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Moment afterSecond = moment();
+
     ASSERT_TRUE(table.byPID.contains(child.pid()));
     double cpu = table.byPID.at(child.pid()).cpu;
-    EXPECT_NEAR(cpu, given * 100, 15);
+    // The stat file counts whole clock ticks, each of its two times cut down, and may trail the
+    // child's clock by up to a tick more.
+    const double slack = 3.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const double leastUsed = beforeSecond.cpu - afterFirst.cpu - slack;
+    const double mostUsed = afterSecond.cpu - beforeFirst.cpu + slack;
+    const double shortest = beforeSecond.at - afterFirst.at;
+    const double longest = afterSecond.at - beforeFirst.at;
+    EXPECT_GE(cpu, leastUsed / longest * 100);
+    EXPECT_LE(cpu, mostUsed / shortest * 100);
     EXPECT_GT(cpu, 10);
     EXPECT_LT(cpu, 110);
 }

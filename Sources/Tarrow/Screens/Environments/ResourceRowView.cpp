@@ -157,6 +157,34 @@ void CpuFigureView::apply(const CpuFigure& figure) {
 
 QString CpuFigureView::share() const { return share_->text(); }
 
+FigureCells FigureCells::add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions) {
+    FigureCells cells;
+    cells.memory = figure(line);
+    row->addWidget(fixed(cells.memory, Columns::memory));
+    cells.cpu = new CpuFigureView(actions.coreLoads, line);
+    row->addWidget(fixed(cells.cpu, Columns::cpu));
+    cells.running = figure(line);
+    row->addWidget(fixed(cells.running, Columns::running));
+    cells.who = new WhoCellView(actions.showSession, line);
+    row->addWidget(fixed(cells.who, Columns::who));
+    auto* buttonCell = new QWidget(line);
+    auto* buttonRow = new QHBoxLayout(buttonCell);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->addStretch(1);
+    cells.button = smallButton(buttonCell);
+    buttonRow->addWidget(cells.button);
+    row->addWidget(fixed(buttonCell, Columns::button));
+    return cells;
+}
+
+void FigureCells::apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
+                        const WhoCellModel& whoModel) {
+    memory->setText(memoryText);
+    cpu->apply(cpuFigure);
+    running->setText(runningText);
+    who->apply(whoModel);
+}
+
 SelectableLine::SelectableLine(QString id, const ResourceActions& actions, QWidget* parent)
     : QWidget(parent), actions_(actions), id_(std::move(id)) {
     column_ = new QVBoxLayout(this);
@@ -226,23 +254,9 @@ ResourceRowView::ResourceRowView(QString id, const ResourceActions& actions, QWi
     detail_ = new MiddleElidedLabel(Typography::callout(), kind);
     kindRow->addWidget(detail_, 1);
     row->addWidget(fixed(kind, Columns::kind));
-    memory_ = figure(line_);
-    row->addWidget(fixed(memory_, Columns::memory));
-    cpu_ = new CpuFigureView(actions_.coreLoads, line_);
-    row->addWidget(fixed(cpu_, Columns::cpu));
-    running_ = figure(line_);
-    row->addWidget(fixed(running_, Columns::running));
-    who_ = new WhoCellView(actions_.showSession, line_);
-    row->addWidget(fixed(who_, Columns::who));
-    auto* buttonCell = new QWidget(line_);
-    auto* buttonRow = new QHBoxLayout(buttonCell);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addStretch(1);
-    button_ = smallButton(buttonCell);
-    buttonRow->addWidget(button_);
-    row->addWidget(fixed(buttonCell, Columns::button));
+    cells_ = FigureCells::add(row, line_, actions_);
 
-    connect(button_, &QPushButton::clicked, this, [this] {
+    connect(cells_.button, &QPushButton::clicked, this, [this] {
         if (actions_.stop) actions_.stop({model_.item}, std::nullopt);
     });
     connect(hook_, &QPushButton::clicked, this, [this] {
@@ -275,12 +289,9 @@ void ResourceRowView::apply(const ResourceRowModel& model) {
     if (model.tag) tag_->setStyle({*model.tag, Theme::Token::secondary, std::nullopt, false});
     tag_->setToolTip(model.tagHelp);
     detail_->setFullText(model.detail);
-    memory_->setText(model.memory);
-    cpu_->apply(model.cpu);
-    running_->setText(model.running);
-    who_->apply(model.who);
-    button_->setText(model.button);
-    button_->setEnabled(model.canStop);
+    cells_.apply(model.memory, model.cpu, model.running, model.who);
+    cells_.button->setText(model.button);
+    cells_.button->setEnabled(model.canStop);
 }
 
 QMenu* ResourceRowView::contextMenu() {
@@ -325,27 +336,13 @@ ContainerGroupView::ContainerGroupView(QString id, const ResourceActions& action
     row->addWidget(toggle_, 1);
     count_ = new SecondaryLabel(QString(), Typography::callout(), line_);
     row->addWidget(fixed(count_, Columns::kind));
-    memory_ = figure(line_);
-    row->addWidget(fixed(memory_, Columns::memory));
-    cpu_ = new CpuFigureView(actions_.coreLoads, line_);
-    row->addWidget(fixed(cpu_, Columns::cpu));
-    running_ = figure(line_);
-    row->addWidget(fixed(running_, Columns::running));
-    who_ = new WhoCellView(actions_.showSession, line_);
-    row->addWidget(fixed(who_, Columns::who));
-    auto* buttonCell = new QWidget(line_);
-    auto* buttonRow = new QHBoxLayout(buttonCell);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->addStretch(1);
-    stopAll_ = smallButton(buttonCell);
-    stopAll_->setText(QStringLiteral("Stop all"));
-    buttonRow->addWidget(stopAll_);
-    row->addWidget(fixed(buttonCell, Columns::button));
+    cells_ = FigureCells::add(row, line_, actions_);
+    cells_.button->setText(QStringLiteral("Stop all"));
 
     connect(toggle_, &QPushButton::clicked, this, [this] {
         if (onToggle_) onToggle_(model_.key);
     });
-    connect(stopAll_, &QPushButton::clicked, this, [this] {
+    connect(cells_.button, &QPushButton::clicked, this, [this] {
         if (actions_.stop) actions_.stop(model_.items, model_.stopTitle);
     });
 }
@@ -362,10 +359,7 @@ void ContainerGroupView::apply(const ContainerGroupModel& model) {
     toggle_->setText(QStringLiteral(" ") + model.key);
     toggle_->setAccessibleName((model.folded ? QStringLiteral("Open ") : QStringLiteral("Fold ")) + model.key);
     count_->setText(model.count);
-    memory_->setText(model.memory);
-    cpu_->apply(model.cpu);
-    running_->setText(model.running);
-    who_->apply(model.who);
+    cells_.apply(model.memory, model.cpu, model.running, model.who);
 }
 
 std::optional<Theme::Paint> ContainerGroupView::background() const {

@@ -21,6 +21,7 @@ class FittedText;
 class HoverPopover;
 class MiddleElidedLabel;
 class Pill;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -79,6 +80,21 @@ private:
     HoverPopover* hover_;
 };
 
+// The five cells a resource row and a compose group's header end with: memory, CPU, running
+// time, "Started by" and a button.
+struct FigureCells {
+    // Adds the cells to `row`, in `line`.
+    static FigureCells add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions);
+    void apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
+               const WhoCellModel& whoModel);
+
+    QLabel* memory = nullptr;
+    CpuFigureView* cpu = nullptr;
+    QLabel* running = nullptr;
+    WhoCellView* who = nullptr;
+    QPushButton* button = nullptr;
+};
+
 // A line of the tables that can be selected: painted with the selection colour while it is.
 class SelectableLine : public QWidget {
 public:
@@ -108,9 +124,9 @@ public:
     const ResourceRowModel& model() const { return model_; }
 
     // For tests: the parts and the context menu as it would open now.
-    QPushButton* stopButton() const { return button_; }
+    QPushButton* stopButton() const { return cells_.button; }
     QPushButton* hookButton() const { return hook_; }
-    WhoCellView* who() const { return who_; }
+    WhoCellView* who() const { return cells_.who; }
     QMenu* contextMenu();
 
 protected:
@@ -125,11 +141,7 @@ private:
     QLabel* ports_;
     Pill* tag_;
     MiddleElidedLabel* detail_;
-    QLabel* memory_;
-    CpuFigureView* cpu_;
-    QLabel* running_;
-    WhoCellView* who_;
-    QPushButton* button_;
+    FigureCells cells_;
     QMenu* menu_ = nullptr;
 };
 
@@ -141,7 +153,7 @@ public:
     void apply(const ContainerGroupModel& model);
     const ContainerGroupModel& model() const { return model_; }
     QPushButton* toggleButton() const { return toggle_; }
-    QPushButton* stopAllButton() const { return stopAll_; }
+    QPushButton* stopAllButton() const { return cells_.button; }
 
 protected:
     std::optional<Theme::Paint> background() const override;
@@ -151,9 +163,5 @@ private:
     ContainerGroupModel model_;
     QPushButton* toggle_;
     QLabel* count_;
-    QLabel* memory_;
-    CpuFigureView* cpu_;
-    QLabel* running_;
-    WhoCellView* who_;
-    QPushButton* stopAll_;
+    FigureCells cells_;
 };

@@ -1,10 +1,9 @@
 #include "Screens/Environments/VolumesViewModel.h"
 
 #include "Kit/Fmt.h"
+#include "Kit/NameOrder.h"
 
 #include "ZovazozErar/Format.h"
-
-#include <QCollator>
 
 #include <algorithm>
 #include <cmath>
@@ -88,16 +87,11 @@ std::vector<ContainerVolume> sorted(std::vector<ContainerVolume> volumes, Volume
             return seconds(a.created) > seconds(b.created);
         });
         break;
-    case VolumeSort::name: {
-        // As a file browser orders names: letter case ignored, runs of digits by their value.
-        QCollator collator(locale);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
+    case VolumeSort::name:
         std::stable_sort(volumes.begin(), volumes.end(), [&](const ContainerVolume& a, const ContainerVolume& b) {
-            return collator.compare(text(a.displayName()), text(b.displayName())) < 0;
+            return NameOrder::compare(a.displayName(), b.displayName(), locale) < 0;
         });
         break;
-    }
     }
     return volumes;
 }

@@ -5,17 +5,14 @@
 
 #include "Screens/Storage/FilesViewModel.h"
 
-#include <QWidget>
+#include "Kit/Widgets/SelectionCard.h"
 
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
-class QLabel;
-class QPushButton;
-
-class FileSelectionBar : public QWidget {
+class FileSelectionBar : public SelectionCard {
 public:
     struct Actions {
         std::function<void(const std::set<std::string>& paths)> clear;
@@ -27,21 +24,11 @@ public:
     void apply(const FilesViewModel::SelectionBar& vm);
 
     // For tests.
-    QString countText() const;
-    QPushButton* clearButton() const { return clear_; }
-    QPushButton* trashButton() const { return trash_; }
+    QPushButton* trashButton() const { return actionButton(); }
     QPushButton* selectAllButton() const { return selectAll_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
 
 private:
     Actions actions_;
     FilesViewModel::SelectionBar vm_;
-    QLabel* count_;
-    QLabel* size_;
-    QLabel* hint_;
     QPushButton* selectAll_;
-    QPushButton* clear_;
-    QPushButton* trash_;
 };

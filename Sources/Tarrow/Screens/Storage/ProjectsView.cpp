@@ -1,9 +1,10 @@
 #include "Screens/Storage/ProjectsView.h"
 
+#include "Screens/Storage/SelectionPage.h"
+
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/LevelViews.h"
-#include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 
 #include <QBoxLayout>
@@ -112,18 +113,11 @@ private:
 
 ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, HoverTimers timers, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), now_(std::move(now)), timers_(std::move(timers)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    scroll_ = new QScrollArea(this);
-    outer->addWidget(scroll_, 1);
-    QVBoxLayout* page = scrollingPage(scroll_, 20);
+    const SelectionPage frame(this, QStringLiteral("Projects"), 20, actions_.pickAssistant);
+    scroll_ = frame.scroll;
+    header_ = frame.header;
+    QVBoxLayout* page = frame.page;
     QWidget* content = scroll_->widget();
-    header_ = new SectionHeader(QStringLiteral("Projects"), false, QString(), content);
-    header_->onAssistantPicked = [this](AssistantFilter filter) {
-        if (actions_.pickAssistant) actions_.pickAssistant(filter);
-    };
-    page->addWidget(header_);
     auto* cards = new QHBoxLayout;
     cards->setSpacing(14);
     cards_[0] = new InfoCard(QStringLiteral("Projects"), QString(), QString(), std::nullopt, nullptr, content);
@@ -133,13 +127,7 @@ ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, HoverT
     page->addLayout(cards);
     sections_ = std::make_unique<KeyedRows<Section>>(page, page->count());
     page->addStretch();
-
-    auto* barArea = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(barArea);
-    barLayout->setContentsMargins(16, 8, 16, 16);
-    bar_ = new SelectionBar(actions_.bar, barArea);
-    barLayout->addWidget(bar_);
-    outer->addWidget(barArea);
+    bar_ = frame.addBar(actions_.bar);
 }
 
 ProjectsView::~ProjectsView() = default;

@@ -4,16 +4,13 @@
 
 #include "Screens/Storage/StorageListViewModel.h"
 
-#include <QWidget>
+#include "Kit/Widgets/SelectionCard.h"
 
 #include <functional>
 #include <set>
 #include <string>
 
-class QLabel;
-class QPushButton;
-
-class SelectionBar : public QWidget {
+class SelectionBar : public SelectionCard {
 public:
     struct Actions {
         std::function<void(const std::set<std::string>& ids)> clear;
@@ -24,19 +21,9 @@ public:
     void apply(const SelectionBarViewModel& vm);
 
     // For tests.
-    QString countText() const;
-    QPushButton* clearButton() const { return clear_; }
-    QPushButton* cleanUpButton() const { return cleanUp_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
+    QPushButton* cleanUpButton() const { return actionButton(); }
 
 private:
     Actions actions_;
     SelectionBarViewModel vm_;
-    QLabel* count_;
-    QLabel* size_;
-    QLabel* hint_;
-    QPushButton* clear_;
-    QPushButton* cleanUp_;
 };

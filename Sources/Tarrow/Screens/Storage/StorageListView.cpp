@@ -1,10 +1,11 @@
 #include "Screens/Storage/StorageListView.h"
 
+#include "Screens/Storage/SelectionPage.h"
+
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/Painting.h"
-#include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -68,28 +69,14 @@ private:
 };
 
 StorageListView::StorageListView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    scroll_ = new QScrollArea(this);
-    outer->addWidget(scroll_, 1);
-    QVBoxLayout* page = scrollingPage(scroll_, 12);
-    QWidget* content = scroll_->widget();
-    header_ = new SectionHeader(QStringLiteral("Storage"), false, QString(), content);
-    header_->onAssistantPicked = [this](AssistantFilter filter) {
-        if (actions_.pickAssistant) actions_.pickAssistant(filter);
-    };
-    page->addWidget(header_);
-    page->addWidget(new LevelKey(content), 0, Qt::AlignLeft);
+    const SelectionPage frame(this, QStringLiteral("Storage"), 12, actions_.pickAssistant);
+    scroll_ = frame.scroll;
+    header_ = frame.header;
+    QVBoxLayout* page = frame.page;
+    page->addWidget(new LevelKey(scroll_->widget()), 0, Qt::AlignLeft);
     sections_ = std::make_unique<KeyedRows<Section>>(page, page->count());
     page->addStretch();
-
-    auto* barArea = new QWidget(this);
-    auto* barLayout = new QHBoxLayout(barArea);
-    barLayout->setContentsMargins(16, 8, 16, 16);
-    bar_ = new SelectionBar(actions_.bar, barArea);
-    barLayout->addWidget(bar_);
-    outer->addWidget(barArea);
+    bar_ = frame.addBar(actions_.bar);
 }
 
 StorageListView::~StorageListView() = default;

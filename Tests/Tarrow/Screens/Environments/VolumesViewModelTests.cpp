@@ -92,7 +92,7 @@ TEST(VolumesPage, EachOrderWithItsTies) {
     EXPECT_EQ(names(VolumesPage::sorted({volume("none"), early, lateToo, late}, VolumeSort::created, now, english)),
               (std::vector<std::string>{"lateToo", "late", "early", "none"}));
 
-    // Name: by display name, letter case ignored, digits by value.
+    // Name: by display name as the language sorts it: capitals not first, digits by value.
     ContainerVolume compose = volume("shop_dbdata");
     compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "Zdata"}};
     EXPECT_EQ(names(VolumesPage::sorted({volume("vol10"), compose, volume("Vol2"), volume("alpha")}, VolumeSort::name,

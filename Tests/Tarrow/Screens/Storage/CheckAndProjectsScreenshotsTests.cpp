@@ -3,16 +3,15 @@
 // only with TARROW_SCREENSHOT_DIR set, to look at.
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
+#include "Tarrow/Screens/Storage/StorageShots.h"
 
 #include "Screens/Storage/CheckSheet.h"
 #include "Screens/Storage/ItemPill.h"
 #include "Screens/Storage/ProjectsView.h"
 
-#include "Kit/Theme.h"
 #include "Kit/Widgets/SectionHeader.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFrame>
 #include <QPushButton>
 #include <QScrollArea>
@@ -57,9 +56,8 @@ Project project(std::string name, bool gone, int64_t memories, std::vector<std::
 }
 
 TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
-    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
 
     Scan s = scan({item("chats", Category::histories, Level::review, 84 * MB, "Chats of a project you still work in.", "app"),
                    item("tmp", Category::temp, Level::safe, 12 * MB, "Temp files of finished sessions.", "app"),
@@ -73,17 +71,7 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
     s.projects = {project("app", false, 3), project("site", false, 0, {"s1"}), project("experiment", true, 0),
                   project("notes", false, 2), project("scratch", false, 0)};
 
-    const QPalette original = QApplication::palette();
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(Theme::palette(appearance));
-        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        const auto save = [&](QWidget& widget, const QString& name) {
-            QApplication::processEvents();
-            const QImage image = widget.grab().toImage();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(folder + "/" + name + "-" + suffix + ".png"));
-        };
-
+    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
         // The check sheet: checking, then each verdict, then the summary.
         for (int v = -1; v <= static_cast<int>(Verdict::protected_); ++v) {
             QObject owner;
@@ -155,8 +143,7 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
         view.scrollArea()->widget()->resize(1060, view.scrollArea()->widget()->sizeHint().height());
         save(view, "storage-projects");
         save(*view.scrollArea()->widget(), "storage-projects-page");
-    }
-    QApplication::setPalette(original);
+    });
 }
 
 } // namespace

@@ -3,16 +3,12 @@
 // set, to look at.
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
+#include "Tarrow/Screens/Storage/StorageShots.h"
 
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
 
-#include "Kit/Theme.h"
-
 #include "TestSupport/TempDir.h"
-
-#include <QApplication>
-#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -20,27 +16,9 @@ namespace {
 
 using namespace StorageScans;
 
-RemovalPlan planOf(std::vector<Item> items, std::vector<FileEntry> files, int64_t skipped) {
-    RemovalPlan out;
-    for (const Item& each : items) {
-        out.paths.insert(out.paths.end(), each.paths.begin(), each.paths.end());
-        out.bytes += each.bytes;
-    }
-    for (const FileEntry& each : files) {
-        out.paths.push_back(each.path);
-        out.bytes += each.bytes;
-        if (each.level == Level::inUse) out.openFiles.push_back(each);
-    }
-    out.items = std::move(items);
-    out.files = std::move(files);
-    out.skipped = skipped;
-    return out;
-}
-
 TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
-    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     TempDir home;
     for (const char* name : {"MEMORY.md", "build-notes.md", "style.md"}) home.write(std::string("notes/memory/") + name, "x");
 
@@ -67,10 +45,10 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
     std::vector<Item> withMemories = plainItems;
     withMemories.push_back(memories);
     const Shot shots[] = {
-        {"plain", planOf(plainItems, {}, 0), RemovalAction::trash, false},
-        {"memories-open", planOf(withMemories, {shot, older}, 2), RemovalAction::trash, false},
-        {"permanent", planOf(plainItems, {}, 1), RemovalAction::permanent, false},
-        {"cleaning", planOf(plainItems, {}, 0), RemovalAction::trash, true},
+        {"plain", plan(plainItems, {}, 0), RemovalAction::trash, false},
+        {"memories-open", plan(withMemories, {shot, older}, 2), RemovalAction::trash, false},
+        {"permanent", plan(plainItems, {}, 1), RemovalAction::permanent, false},
+        {"cleaning", plan(plainItems, {}, 0), RemovalAction::trash, true},
     };
 
     const auto record = [](std::string id, double ago, RemovalAction action, int64_t items, int64_t bytes, int moved,
@@ -91,16 +69,7 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
     };
     const std::map<std::string, int> inTrash = {{"a", 3}, {"b", 2}, {"d", 2}, {"e", 0}};
 
-    const QPalette original = QApplication::palette();
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(Theme::palette(appearance));
-        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        const auto save = [&](QWidget& widget, const QString& name) {
-            QApplication::processEvents();
-            const QImage image = widget.grab().toImage();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(folder + "/" + name + "-" + suffix + ".png"));
-        };
+    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
         for (const Shot& each : shots) {
             CleanupSheet::Actions actions;
             const RemovalPlan plan = each.plan;
@@ -122,8 +91,7 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
         empty.show();
         empty.apply(HistoryViewModel::build({}, now, {}));
         save(empty, "storage-history-empty");
-    }
-    QApplication::setPalette(original);
+    });
 }
 
 } // namespace

@@ -22,23 +22,6 @@ FileEntry projectFile(std::string path, int64_t bytes, Level level, std::optiona
     return out;
 }
 
-RemovalPlan plan(std::vector<Item> items, std::vector<FileEntry> files = {}, int64_t skipped = 0) {
-    RemovalPlan out;
-    for (const Item& each : items) {
-        out.paths.insert(out.paths.end(), each.paths.begin(), each.paths.end());
-        out.bytes += each.bytes;
-    }
-    for (const FileEntry& each : files) {
-        out.paths.push_back(each.path);
-        out.bytes += each.bytes;
-        if (each.level == Level::inUse) out.openFiles.push_back(each);
-    }
-    out.items = std::move(items);
-    out.files = std::move(files);
-    out.skipped = skipped;
-    return out;
-}
-
 TEST(CleanupSheetViewModel, RowsAreItemsThenFileGroupsLargestFirst) {
     const RemovalPlan p = plan({item("a", Category::temp, Level::safe, 2 * MB, "Scratch files."),
                                 item("b", Category::histories, Level::review, 2 * MB, "Old chats.")},

@@ -2,6 +2,7 @@
 // Made-up storage scans for the storage screens' tests: items and files in a few lines each.
 
 #include "ZovazozErar/Format.h"
+#include "ZovazozErar/RemovalPlan.h"
 #include "ZovazozErar/ScanModel.h"
 
 #include <QString>
@@ -51,6 +52,24 @@ inline Scan scan(std::vector<Item> items, std::vector<FileEntry> files = {}) {
     out.files = std::move(files);
     for (const Item& each : out.items) out.totalBytes += each.bytes;
     out.roots = {"/home/dev/.claude"};
+    return out;
+}
+
+// A plan that removes these items and files, its open files those in use.
+inline RemovalPlan plan(std::vector<Item> items, std::vector<FileEntry> files = {}, int64_t skipped = 0) {
+    RemovalPlan out;
+    for (const Item& each : items) {
+        out.paths.insert(out.paths.end(), each.paths.begin(), each.paths.end());
+        out.bytes += each.bytes;
+    }
+    for (const FileEntry& each : files) {
+        out.paths.push_back(each.path);
+        out.bytes += each.bytes;
+        if (each.level == Level::inUse) out.openFiles.push_back(each);
+    }
+    out.items = std::move(items);
+    out.files = std::move(files);
+    out.skipped = skipped;
     return out;
 }
 

@@ -3,20 +3,19 @@
 // (installed versions, caches, edit snapshots, debug logs, long chats, Codex's sessions and
 // cache). Runs only with TARROW_SCREENSHOT_DIR set, to look at.
 
+#include "Tarrow/Screens/Storage/StorageShots.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
 #include "Screens/Storage/OverviewView.h"
 #include "Screens/Storage/ScanningView.h"
 #include "Screens/Storage/StorageListView.h"
 
-#include "Kit/Theme.h"
 #include "Kit/Widgets/Toast.h"
 
 #include "TestSupport/Fixtures.h"
 #include "ZovazozErar/Scanner.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QScrollArea>
 
 #include <filesystem>
@@ -71,9 +70,8 @@ protected:
 };
 
 TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
-    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     copyRecorded();
     generateLargeHome();
     auto model = make();
@@ -91,17 +89,7 @@ TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
     const auto header = [&](bool rescanning) {
         return StorageHeaderParts::build({rescanning, true, 12345, model->codexEnabled(), model->assistantFilter()});
     };
-    const QPalette original = QApplication::palette();
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(Theme::palette(appearance));
-        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        const auto save = [&](QWidget& widget, const QString& name) {
-            QApplication::processEvents();
-            const QImage image = widget.grab().toImage();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(folder + "/" + name + "-" + suffix + ".png"));
-        };
-
+    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
         OverviewView overview({});
         overview.resize(1060, 900);
         overview.show();
@@ -133,8 +121,7 @@ TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
         toast->showText("Moved 4 items to the Trash.");
         toast->move((backdrop.width() - toast->width()) / 2, 24);
         save(backdrop, "storage-toast");
-    }
-    QApplication::setPalette(original);
+    });
 }
 
 } // namespace
