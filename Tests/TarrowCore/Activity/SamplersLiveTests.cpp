@@ -3,6 +3,7 @@
 
 #include "Activity/MetricsSampler.h"
 #include "System/ProcessSampler.h"
+#include "TestSupport/CpuShareBounds.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,32 +131,14 @@ TEST(SamplersLive, NetworkReceivedByAChild) {
 }
 
 // A busy loop shows its share of one core since the previous table, not its lifetime
-// average. On a crowded machine the child may get less than the whole core and the test may
-// wait between its own steps, so the figure is checked against what the kernel's clocks say of
-// the interval between the two readings: the child's processor time and the boot-time clock,
-// each read just before and just after either sample, bound what the sampler can have seen.
+// average. On a crowded machine the child may get less than the whole core, so the figure is
+// checked against what the kernel's clocks allow between the two readings.
 TEST(SamplersLive, BusyLoopUsesOneCore) {
     Child child([] {
         volatile unsigned long spin = 0;
         while (true) spin = spin + 1;
     });
     ASSERT_GT(child.pid(), 0);
-    clockid_t childClock;
-    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
-    struct Moment {
-        double cpu; // the child's processor time, in seconds
-        double at;  // seconds since boot, the sampler's clock
-    };
-    auto moment = [&] {
-        timespec cpu{};
-        timespec at{};
-        ::clock_gettime(childClock, &cpu);
-        ::clock_gettime(CLOCK_BOOTTIME, &at);
-        auto seconds = [](const timespec& t) {
-            return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-        };
-        return Moment{seconds(cpu), seconds(at)};
-    };
 
     ProcessSampler sampler;
     sampler.setShown({child.pid()}); // read on every sample, as the screens' processes are
@@ -165,25 +147,15 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
     sampler.sample(Instant::now());
     ::usleep(300'000); // idle first, so that a lifetime average would read low
     child.start();
-    const Moment beforeFirst = moment();
-    sampler.sample(Instant::now());
-    const Moment afterFirst = moment();
-    ::usleep(500'000);
-    const Moment beforeSecond = moment();
-    auto table = sampler.sample(Instant::now());
-    const Moment afterSecond = moment();
+    ProcessTable table;
+    const auto bounds = CpuShareBounds::around(
+        child.pid(), [&] { sampler.sample(Instant::now()); }, std::chrono::milliseconds(500),
+        [&] { table = sampler.sample(Instant::now()); });
 
     ASSERT_TRUE(table.byPID.contains(child.pid()));
     double cpu = table.byPID.at(child.pid()).cpu;
-    // The stat file counts whole clock ticks, each of its two times cut down, and may trail the
-    // child's clock by up to a tick more.
-    const double slack = 3.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    const double leastUsed = beforeSecond.cpu - afterFirst.cpu - slack;
-    const double mostUsed = afterSecond.cpu - beforeFirst.cpu + slack;
-    const double shortest = beforeSecond.at - afterFirst.at;
-    const double longest = afterSecond.at - beforeFirst.at;
-    EXPECT_GE(cpu, leastUsed / longest * 100);
-    EXPECT_LE(cpu, mostUsed / shortest * 100);
+    EXPECT_GE(cpu, bounds.least);
+    EXPECT_LE(cpu, bounds.most);
     EXPECT_GT(cpu, 10);
     EXPECT_LT(cpu, 110);
 }

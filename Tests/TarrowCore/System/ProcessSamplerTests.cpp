@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "System/Shell.h"
+#include "TestSupport/CpuShareBounds.h"
 #include "TestSupport/TempDir.h"
 
 #include <signal.h>
@@ -187,26 +188,18 @@ TEST(ProcessSampler, PrintableCommand) {
 TEST(ProcessSampler, BusyChildShowsItsShareOfACore) {
     Child child({"sh", "-c", "while :; do :; done"});
     ASSERT_GT(child.pid(), 0);
-    clockid_t childClock;
-    ASSERT_EQ(::clock_getcpuclockid(child.pid(), &childClock), 0);
-    auto seconds = [](clockid_t clock) {
-        timespec now{};
-        ::clock_gettime(clock, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    };
-    // What the child really used over the two samples, measured on its own CPU clock: near
-    // one core on a quiet machine, less when other work competes for the processors.
+    // What the child really used between the two samples, near one core on a quiet machine,
+    // less when other work competes for the processors.
     ProcessSampler sampler;
     sampler.setShown({child.pid()});
-    double wall0 = seconds(CLOCK_BOOTTIME);
-    double used0 = seconds(childClock);
-    sampler.sample(Instant::now());
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
-    ProcessTable table = sampler.sample(Instant::now());
-    double expected = (seconds(childClock) - used0) / (seconds(CLOCK_BOOTTIME) - wall0) * 100;
+    ProcessTable table;
+    const auto bounds = CpuShareBounds::around(
+        child.pid(), [&] { sampler.sample(Instant::now()); }, std::chrono::milliseconds(800),
+        [&] { table = sampler.sample(Instant::now()); });
 
     ASSERT_TRUE(table.byPID.count(child.pid()));
-    EXPECT_NEAR(table.byPID.at(child.pid()).cpu, expected, 15);
+    EXPECT_GE(table.byPID.at(child.pid()).cpu, bounds.least);
+    EXPECT_LE(table.byPID.at(child.pid()).cpu, bounds.most);
     EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
     for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
 }
