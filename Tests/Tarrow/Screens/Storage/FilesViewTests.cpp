@@ -235,7 +235,7 @@ TEST_F(FilesScreen, Pictures) {
     // A binary file and a PDF besides, for the preview's and quick look's other faces.
     std::string bytes;
     for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i * 37 % 256);
-    file(".claude/uploads/archive.bin", bytes);
+    file(".claude/uploads/capture.log", bytes); // a document by its name, binary inside
     {
         QPdfWriter writer(QString::fromStdString(file(".claude/uploads/paper.pdf", "")));
         QPainter painter(&writer);
@@ -265,7 +265,7 @@ TEST_F(FilesScreen, Pictures) {
             screen->inspector()->settleForTests();
             QApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-text-" + suffix + ".png"));
-            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "archive.bin")));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "capture.log")));
             grid->flushClick();
             screen->inspector()->settleForTests();
             QApplication::processEvents();
