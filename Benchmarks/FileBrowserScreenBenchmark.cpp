@@ -1,7 +1,8 @@
 // Scrolling the Files screen's grid over 20,000 files (the scanner's cap) from the top to the
-// bottom, 120 points a frame, each frame painted on the offscreen platform: the slowest frame
-// must stay within 16 ms and the memory flat. The baseline, in the same run, is a plain
-// QListView painting the file names as text rows with Qt's own delegate over as many rows.
+// bottom, 120 points a frame, each frame painted on the offscreen platform: every frame must
+// stay within 16 ms and the memory flat. The baseline, in the same run, is a plain QListView
+// painting the file names as text rows with Qt's own delegate over as many rows, scrolled the
+// same way.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -53,21 +55,50 @@ double threadMilliseconds() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-// Scrolls down by a step and paints each frame until the end; returns the slowest frame.
+// The frames of one scroll from the top to the bottom, in milliseconds, and the resident memory
+// before and after it.
+struct Scroll {
+    std::vector<double> frames;
+    double residentTop = 0;
+    double residentBottom = 0;
+
+    double percentile(int percent) const {
+        std::vector<double> sorted = frames;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[std::min(sorted.size() - 1, sorted.size() * static_cast<size_t>(percent) / 100)];
+    }
+    double slowest() const { return *std::max_element(frames.begin(), frames.end()); }
+    double over(double ms) const {
+        return static_cast<double>(std::count_if(frames.begin(), frames.end(), [ms](double frame) { return frame > ms; }));
+    }
+};
+
+// Scrolls down by a step a frame until the end. A frame is everything the user waits for: the
+// scroll step, the events it leaves behind (layouts, thumbnails that came back) and the paint.
 template <class View>
-double scrollThrough(View& view, std::vector<double>& frames) {
+Scroll scrollThrough(View& view) {
+    Scroll scroll;
+    scroll.residentTop = residentBytes() / 1e6;
     QScrollBar* bar = view.verticalScrollBar();
-    double slowest = 0;
     for (int value = 0;; value += 120) {
         const double start = threadMilliseconds();
         bar->setValue(value);
+        QApplication::processEvents();
         view.viewport()->repaint();
-        const double ms = threadMilliseconds() - start;
-        frames.push_back(ms);
-        slowest = std::max(slowest, ms);
+        scroll.frames.push_back(threadMilliseconds() - start);
         if (value >= bar->maximum()) break;
     }
-    return slowest;
+    scroll.residentBottom = residentBytes() / 1e6;
+    return scroll;
+}
+
+void report(benchmark::State& state, const std::string& prefix, const Scroll& scroll) {
+    state.counters[prefix + "frame_p50_ms"] = scroll.percentile(50);
+    state.counters[prefix + "frame_p99_ms"] = scroll.percentile(99);
+    state.counters[prefix + "frame_slowest_ms"] = scroll.slowest();
+    state.counters[prefix + "frames_over_16ms"] = scroll.over(16);
+    state.counters[prefix + "resident_mb_top"] = scroll.residentTop;
+    state.counters[prefix + "resident_mb_bottom"] = scroll.residentBottom;
 }
 
 void BM_ScrollTwentyThousandFiles(benchmark::State& state) {
@@ -86,8 +117,7 @@ void BM_ScrollTwentyThousandFiles(benchmark::State& state) {
         baseline.resize(1100, 700);
         baseline.show();
         QApplication::processEvents();
-        std::vector<double> baselineFrames;
-        const double baselineSlowest = scrollThrough(baseline, baselineFrames);
+        const Scroll baselineScroll = scrollThrough(baseline);
 
         FileBrowserModel model;
         model.setContent({all, FilesViewModel::grouped(*all, shown), {}});
@@ -99,25 +129,13 @@ void BM_ScrollTwentyThousandFiles(benchmark::State& state) {
         QApplication::processEvents(); // the first layout of every row
         const double layout =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - layoutStart).count();
-        const double before = residentBytes() / 1e6;
-        std::vector<double> frames;
-        const double slowest = scrollThrough(grid, frames);
-        const double p99 = [&] {
-            std::vector<double> sorted = frames;
-            std::sort(sorted.begin(), sorted.end());
-            return sorted[sorted.size() * 99 / 100];
-        }();
-        state.counters["frame_p99_ms"] = p99;
-        const double after = residentBytes() / 1e6;
-        std::sort(frames.begin(), frames.end());
-        state.counters["frames"] = static_cast<double>(frames.size());
-        state.counters["frame_slowest_ms"] = slowest;
-        state.counters["frame_median_ms"] = frames[frames.size() / 2];
-        state.counters["baseline_frame_slowest_ms"] = baselineSlowest;
-        state.counters["slowest_vs_baseline"] = slowest / baselineSlowest;
+        const Scroll gridScroll = scrollThrough(grid);
+
+        state.counters["frames"] = static_cast<double>(gridScroll.frames.size());
+        report(state, "", gridScroll);
+        report(state, "baseline_", baselineScroll);
+        state.counters["slowest_vs_baseline"] = gridScroll.slowest() / baselineScroll.slowest();
         state.counters["first_layout_ms"] = layout;
-        state.counters["resident_mb_top"] = before;
-        state.counters["resident_mb_bottom"] = after;
     }
 }
 BENCHMARK(BM_ScrollTwentyThousandFiles)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -45,6 +45,21 @@ const icu::number::LocalizedNumberFormatter& decimalFormatter(int maxFractionDig
     return found->second;
 }
 
+// The long-style relative date formatter of the locale, one per thread and locale for the same
+// reason; none when the locale's data cannot make one.
+const icu::RelativeDateTimeFormatter* relativeFormatter(const icu::Locale& locale) {
+    thread_local std::map<std::string, std::unique_ptr<icu::RelativeDateTimeFormatter>> formatters;
+    auto found = formatters.find(locale.getName());
+    if (found == formatters.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        auto made = std::make_unique<icu::RelativeDateTimeFormatter>(locale, nullptr, UDAT_STYLE_LONG,
+                                                                     UDISPCTX_CAPITALIZATION_NONE, status);
+        if (U_FAILURE(status)) made.reset();
+        found = formatters.emplace(locale.getName(), std::move(made)).first;
+    }
+    return found->second.get();
+}
+
 std::string decimal(double value, int maxFractionDigits, const icu::Locale& locale) {
     UErrorCode status = U_ZERO_ERROR;
     auto formatted = decimalFormatter(maxFractionDigits, locale).formatDouble(value, status);
@@ -116,11 +131,11 @@ std::string relative(Instant when, Instant now, std::string_view localeName) {
         amount = std::floor(days / 365);
         unit = UDAT_REL_UNIT_YEAR;
     }
+    const icu::RelativeDateTimeFormatter* formatter = relativeFormatter(localeFor(localeName));
+    if (!formatter) return "just now";
     UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(localeFor(localeName), nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
     icu::UnicodeString text;
-    formatter.formatNumeric(-amount, unit, text, status);
+    formatter->formatNumeric(-amount, unit, text, status);
     if (U_FAILURE(status)) return "just now";
     return utf8(text);
 }

@@ -16,7 +16,10 @@ ThumbnailCache::ThumbnailCache(Maker maker, int workers, QObject* parent) : QObj
 }
 
 ThumbnailCache::~ThumbnailCache() {
-    waiting_.clear();
+    {
+        const std::lock_guard hold(waitingLock_);
+        waiting_.clear();
+    }
     workers_.waitForDone();
 }
 
@@ -40,12 +43,20 @@ std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QS
     if (const QPixmap* stored = cache_.object(name)) return *stored;
     if (asked_.contains(name)) return std::nullopt;
     asked_.insert(name);
-    waiting_.push_back({name, {path, video, (size * scale).toSize(), fit}});
-    while (waiting_.size() > waitingBound) {
-        asked_.remove(waiting_.front().key);
-        waiting_.pop_front();
+    bool wake = false;
+    {
+        const std::lock_guard hold(waitingLock_);
+        waiting_.push_back({name, {path, video, (size * scale).toSize(), fit}});
+        while (waiting_.size() > waitingBound) {
+            asked_.remove(waiting_.front().key);
+            waiting_.pop_front();
+        }
+        if (busyWorkers_ < workers_.maxThreadCount()) {
+            ++busyWorkers_;
+            wake = true;
+        }
     }
-    startWaiting();
+    if (wake) workers_.start([this] { work(); });
     return std::nullopt;
 }
 
@@ -58,22 +69,25 @@ qint64 ThumbnailCache::bytes() const {
     return total;
 }
 
-void ThumbnailCache::startWaiting() {
-    while (running_ < workers_.maxThreadCount() && !waiting_.empty()) {
-        Waiting next = std::move(waiting_.back());
-        waiting_.pop_back();
-        ++running_;
-        workers_.start([this, maker = maker_, next = std::move(next)] {
-            const QImage image = maker(next.job);
-            QMetaObject::invokeMethod(
-                this, [this, key = next.key, job = next.job, image] { finish(key, job, image); },
-                Qt::QueuedConnection);
-        });
+void ThumbnailCache::work() {
+    for (;;) {
+        Waiting next;
+        {
+            const std::lock_guard hold(waitingLock_);
+            if (waiting_.empty()) {
+                --busyWorkers_;
+                return;
+            }
+            next = std::move(waiting_.back());
+            waiting_.pop_back();
+        }
+        const QImage image = maker_(next.job);
+        QMetaObject::invokeMethod(
+            this, [this, key = next.key, job = next.job, image] { finish(key, job, image); }, Qt::QueuedConnection);
     }
 }
 
 void ThumbnailCache::finish(const QString& key, const ThumbnailJob& job, const QImage& image) {
-    --running_;
     asked_.remove(key);
     if (!image.isNull()) {
         cache_.insert(key, new QPixmap(QPixmap::fromImage(image)), job.fit == ThumbnailFit::whole ? wholeCost : 1);
@@ -81,9 +95,8 @@ void ThumbnailCache::finish(const QString& key, const ThumbnailJob& job, const Q
     } else {
         emit failed(job.path);
     }
-    startWaiting();
 }
 
 void ThumbnailCache::settle() {
-    while (running_ > 0 || !waiting_.empty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!asked_.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

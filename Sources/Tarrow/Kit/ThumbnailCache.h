@@ -4,9 +4,11 @@
 // inspector each get their own while the height and the display scale share one. Pictures
 // are made on worker threads (ThumbnailMaker) and turned into pixmaps here, on the GUI thread.
 // A failure is never kept, so the next request tries again. Requests for a key already on its
-// way are merged; while more requests wait than can start, the latest go first (what was
-// scrolled to last is what is on screen) and the oldest beyond a bound are dropped, to be
-// asked again when they are drawn again.
+// way are merged; a worker takes the latest waiting request first (what was scrolled to last
+// is what is on screen) and the oldest beyond a bound are dropped, to be asked again when they
+// are drawn again. A busy worker goes on to the next request by itself, so a paint that asks
+// for many thumbnails wakes a worker only when one is idle: waking threads costs the GUI
+// thread more than queueing.
 
 #include "Kit/ThumbnailMaker.h"
 
@@ -19,6 +21,7 @@
 
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 class ThumbnailCache : public QObject {
@@ -65,13 +68,14 @@ private:
         ThumbnailJob job;
     };
 
-    void startWaiting();
+    void work(); // on a worker: makes waiting requests until none is left
     void finish(const QString& key, const ThumbnailJob& job, const QImage& image);
 
-    Maker maker_;
+    const Maker maker_;
     QThreadPool workers_;
     QCache<QString, QPixmap> cache_{capacity};
-    QSet<QString> asked_;          // keys waiting or being made
-    std::deque<Waiting> waiting_;  // newest at the back
-    int running_ = 0;
+    QSet<QString> asked_; // keys waiting, being made or on their way back
+    std::mutex waitingLock_;
+    std::deque<Waiting> waiting_; // newest at the back; under waitingLock_
+    int busyWorkers_ = 0;         // under waitingLock_
 };

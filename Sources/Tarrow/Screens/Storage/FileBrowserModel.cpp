@@ -6,6 +6,7 @@ void FileBrowserModel::setContent(Content content) {
     if (content == content_) return;
     beginResetModel();
     cells_.clear();
+    headers_.clear();
     content_ = std::move(content);
     rows_.clear();
     headerRows_.clear();
@@ -24,6 +25,7 @@ void FileBrowserModel::setMarks(std::set<std::string> selected, std::optional<st
     focus_ = std::move(focus);
     now_ = now;
     cells_.clear();
+    headers_.clear();
     if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
 }
 
@@ -48,11 +50,7 @@ int FileBrowserModel::rowCount(const QModelIndex& parent) const {
 QVariant FileBrowserModel::data(const QModelIndex& index, int role) const {
     const int row = index.row();
     if (role == isHeaderRole) return isHeader(row);
-    if (role == headerRole && isHeader(row)) {
-        const FilesViewModel::FileGroup& group = *groupAt(row);
-        return QVariant::fromValue(FilesViewModel::groupHeader(group, *content_.files, selected_,
-                                                               content_.closed.contains(group.key)));
-    }
+    if (role == headerRole && isHeader(row)) return QVariant::fromValue(header(rows_[static_cast<size_t>(row)].group));
     if (role == cellRole) {
         if (const FileCellViewModel* built = cell(row)) return QVariant::fromValue(*built);
     }
@@ -71,4 +69,16 @@ const FileCellViewModel* FileBrowserModel::cell(int row) const {
         FileCellViewModel::build(*file, selected_.contains(file->path), focus_ == file->path, now_));
     cells_.insert(row, built);
     return built;
+}
+
+const FilesViewModel::GroupHeader& FileBrowserModel::header(int group) const {
+    auto found = headers_.find(group);
+    if (found == headers_.end()) {
+        const FilesViewModel::FileGroup& shown = content_.groups[static_cast<size_t>(group)];
+        found = headers_
+                    .emplace(group, FilesViewModel::groupHeader(shown, *content_.files, selected_,
+                                                                content_.closed.contains(shown.key)))
+                    .first;
+    }
+    return found->second;
 }

@@ -11,6 +11,7 @@
 #include <QAbstractListModel>
 #include <QCache>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -60,6 +61,10 @@ private:
     // their texts (dates and sizes in the user's locale) are worth making once.
     mutable QCache<int, FileCellViewModel> cells_{2'000};
     const FileCellViewModel* cell(int row) const;
+    // The headers of the groups drawn since the marks or the content last changed: each counts
+    // its group's files, which a frame would otherwise do again for every header it shows.
+    mutable std::map<int, FilesViewModel::GroupHeader> headers_;
+    const FilesViewModel::GroupHeader& header(int group) const;
 
     Content content_;
     std::vector<Row> rows_;

@@ -12,6 +12,8 @@ FileCellDelegate::FileCellDelegate(Form form, ThumbnailCache& cache, QAbstractIt
     : QStyledItemDelegate(view), form_(form), cache_(cache), view_(view) {
     QWidget* viewport = view->viewport();
     connect(&cache, &ThumbnailCache::loaded, viewport, [viewport] { viewport->update(); });
+    connect(&cache, &ThumbnailCache::failed, this, [this](const QString& path) { failed_.insert(path); });
+    connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { failed_.clear(); });
 }
 
 void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -24,7 +26,7 @@ void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const auto cell = index.data(FileBrowserModel::cellRole).value<FileCellViewModel>();
     const QSize picture = form_ == Form::tile ? FilePainting::tilePicture : FilePainting::rowPicture;
     std::optional<QPixmap> thumbnail;
-    if (cell.thumbnail)
+    if (cell.thumbnail && !failed_.contains(cell.path))
         thumbnail = cache_.image(cell.path, cell.fileKind == ZovazozErar::FileKind::video, QSizeF(picture),
                                  option.widget->devicePixelRatioF());
     if (form_ == Form::row) {

@@ -1,11 +1,15 @@
 #pragma once
 // Paints the Files screen's rows (FileBrowserModel's roles) as tiles or rows (FilePainting),
 // and group headers across the view. Thumbnails come from the cache as rows are drawn; when
-// one arrives the view repaints what it shows. Sizes are fixed, so rows are placed without
-// waiting for anything: a tile's cell is as wide as the grid's columns for the view's width.
+// one arrives the view repaints what it shows. A file whose thumbnail could not be made keeps
+// its placeholder and is not asked for again until the view's rows change (a new scan or other
+// filters), so a repaint never restarts work that is bound to fail. Sizes are fixed, so rows
+// are placed without waiting for anything: a tile's cell is as wide as the grid's columns for
+// the view's width.
 
 #include "Screens/Storage/FileCellViewModel.h"
 
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -26,4 +30,5 @@ private:
     Form form_;
     ThumbnailCache& cache_;
     QAbstractItemView* view_;
+    QSet<QString> failed_; // paths whose thumbnail could not be made
 };

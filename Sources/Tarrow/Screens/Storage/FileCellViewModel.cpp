@@ -2,6 +2,8 @@
 
 #include "ZovazozErar/Format.h"
 
+#include <QMimeDatabase>
+
 using namespace ZovazozErar;
 
 namespace {
@@ -40,6 +42,11 @@ FileCellViewModel FileCellViewModel::build(const FileEntry& file, bool selected,
     if (vm.mark == Mark::locked) vm.markHelp = QStringLiteral("Never removed");
     vm.outline = selected ? Outline::selection : focused ? Outline::focus : Outline::none;
     vm.thumbnail = isPicture(file.kind);
+    if (!vm.thumbnail) {
+        // Looked up once per cell rather than on every paint: by the name only, never the contents.
+        static const QMimeDatabase types;
+        vm.fileType = types.mimeTypeForFile(vm.path, QMimeDatabase::MatchExtension).name();
+    }
     vm.placeholderSymbol = thumbnailSymbol(file.kind);
     vm.playBadge = file.kind == FileKind::video;
     vm.openSessionBadge = file.level == Level::inUse;

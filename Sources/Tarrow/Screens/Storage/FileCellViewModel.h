@@ -31,6 +31,7 @@ struct FileCellViewModel {
     QString markHelp; // "Never removed" on the lock
     Outline outline = Outline::none;
     bool thumbnail = false;        // a picture: a thumbnail, else the system's icon for the path
+    QString fileType;              // not a picture: the system's type of the path (a MIME name), for its icon
     QString placeholderSymbol;     // the kind symbol shown while no thumbnail is there
     bool playBadge = false;        // a video: the play symbol over the tile
     bool openSessionBadge = false; // in use: "Open session" on the tile

@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <functional>
+
 #include <algorithm>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -55,6 +57,52 @@ void drawCentred(QPainter& painter, const QRectF& bounds, const QPixmap& pixmap,
                        QRectF(pixmap.rect()));
 }
 
+// Tall shapes are drawn from pixmaps made once: filling or stroking a rounded box, or drawing
+// a picture clipped to one, goes through Qt's span blending, which hands anything over about a
+// hundred lines to worker threads and waits for them. On a busy machine that waiting costs the
+// frame more than the drawing; a plain pixmap is copied on the GUI thread.
+// Copies a pixmap made by madeOnce at a whole pixel, without antialiasing, so Qt blits it.
+void copyAt(QPainter& painter, const QPointF& at, const QPixmap& pixmap) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawPixmap(at.toPoint(), pixmap);
+    painter.restore();
+}
+
+QPixmap madeOnce(const QString& key, QSizeF size, const QWidget* widget, const std::function<void(QPainter&)>& draw) {
+    const qreal ratio = widget->devicePixelRatioF();
+    const QString fullKey = key + QStringLiteral(":%1x%2@%3").arg(size.width()).arg(size.height()).arg(ratio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(fullKey, &pixmap)) return pixmap;
+    pixmap = QPixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    draw(painter);
+    painter.end();
+    QPixmapCache::insert(fullKey, pixmap);
+    return pixmap;
+}
+
+// A rounded box filled with `color`, or outlined `width` wide when `width` is above 0.
+void roundedBox(QPainter& painter, const QRectF& box, double radius, const QColor& color, double width,
+                const QWidget* widget) {
+    const QString key = QStringLiteral("file-box:%1:%2:%3").arg(radius).arg(color.rgba()).arg(width);
+    const QSizeF size = box.size();
+    copyAt(painter, box.topLeft(), madeOnce(key, size, widget, [&](QPainter& on) {
+        const QRectF inside(QPointF(0, 0), size);
+        if (width <= 0) {
+            on.fillPath(Painting::rounded(inside, radius), color);
+            return;
+        }
+        on.setPen(QPen(color, width));
+        on.drawPath(Painting::rounded(inside.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius - width / 2));
+    }));
+}
+
 void elided(QPainter& painter, const QRectF& bounds, const QString& text, Qt::TextElideMode mode, int alignment) {
     painter.drawText(bounds, alignment | Qt::AlignVCenter,
                      painter.fontMetrics().elidedText(text, mode, int(bounds.width())));
@@ -87,15 +135,21 @@ QSize tileSize() {
                 QFontMetrics(captionFont()).height()};
 }
 
-QPixmap fileIcon(const QString& path, const QString& fallbackSymbol, int size, const QWidget* widget) {
-    static QHash<QString, QIcon> iconsByType;
+QPixmap fileIcon(const QString& fileType, const QString& fallbackSymbol, int size, const QWidget* widget) {
+    static QHash<QString, QPixmap> made;
+    const QColor fallbackColor = paint(Theme::Token::blue, widget);
+    const qreal ratio = widget->devicePixelRatioF();
+    const QString key =
+        fileType + QLatin1Char(':') + fallbackSymbol + QLatin1Char(':') + QString::number(size) + QLatin1Char(':') + QString::number(ratio) +
+        QLatin1Char(':') + QString::number(fallbackColor.rgba());
+    if (const auto found = made.constFind(key); found != made.cend()) return *found;
     static const QMimeDatabase types;
-    const QMimeType type = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    auto at = iconsByType.find(type.name());
-    if (at == iconsByType.end())
-        at = iconsByType.insert(type.name(), QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName())));
-    if (at->isNull()) return symbol(fallbackSymbol, paint(Theme::Token::blue, widget), size, widget);
-    return at->pixmap(QSize(size, size), widget->devicePixelRatioF());
+    const QMimeType type = types.mimeTypeForName(fileType);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    const QPixmap pixmap = icon.isNull() ? symbol(fallbackSymbol, fallbackColor, size, widget)
+                                         : icon.pixmap(QSize(size, size), ratio);
+    made.insert(key, pixmap);
+    return pixmap;
 }
 
 int gridCellWidth(int width) {
@@ -156,25 +210,28 @@ void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::
 
 void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbolName, const std::optional<QPixmap>& picture,
                   const QWidget* widget) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath outline = Painting::rounded(box, corner);
-    painter.fillPath(outline, secondary(0.1, widget));
     if (picture && !picture->isNull()) {
-        // Scaled to fill, the overflow cut off equally on both sides.
-        const QSizeF cut = box.size().scaled(QSizeF(picture->size()), Qt::KeepAspectRatio);
-        const QRectF from(QPointF((picture->width() - cut.width()) / 2, (picture->height() - cut.height()) / 2), cut);
-        painter.setClipPath(outline);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(box, *picture, from);
-    } else {
-        constexpr int size = 22;
-        drawCentred(painter, box, symbol(symbolName, paint(Theme::Token::blue, widget), size, widget), size);
+        // Scaled to fill, the overflow cut off equally on both sides, the corners rounded.
+        const QSizeF size = box.size();
+        const QColor behind = secondary(0.1, widget); // shows through a picture's transparent parts
+        const QString key = QStringLiteral("file-thumbnail:%1:%2").arg(picture->cacheKey()).arg(behind.rgba());
+        copyAt(painter, box.topLeft(), madeOnce(key, size, widget, [&](QPainter& on) {
+            const QRectF inside(QPointF(0, 0), size);
+            on.fillPath(Painting::rounded(inside, corner), behind);
+            const QSizeF cut = size.scaled(QSizeF(picture->size()), Qt::KeepAspectRatio);
+            const QRectF from(QPointF((picture->width() - cut.width()) / 2, (picture->height() - cut.height()) / 2), cut);
+            on.setClipPath(Painting::rounded(inside, corner));
+            on.drawPixmap(inside, *picture, from);
+        }));
+        return;
     }
-    painter.restore();
+    roundedBox(painter, box, corner, secondary(0.1, widget), 0, widget);
+    constexpr int size = 22;
+    drawCentred(painter, box, symbol(symbolName, paint(Theme::Token::blue, widget), size, widget), size);
 }
 
-void selectMark(QPainter& painter, const QRectF& bounds, Mark mark, const QWidget* widget) {
+// The mark itself, drawn once per look into the pixmap the tiles and rows copy.
+static void drawSelectMark(QPainter& painter, const QRectF& bounds, Mark mark, const QWidget* widget) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = bounds.center();
@@ -212,6 +269,17 @@ void selectMark(QPainter& painter, const QRectF& bounds, Mark mark, const QWidge
     painter.restore();
 }
 
+void selectMark(QPainter& painter, const QRectF& bounds, Mark mark, const QWidget* widget) {
+    const QString key = QStringLiteral("file-mark:%1:%2:%3:%4")
+                            .arg(int(mark))
+                            .arg(widget->palette().window().color().rgba())
+                            .arg(paint(Theme::Token::accent, widget).rgba())
+                            .arg(secondary(1, widget).rgba());
+    copyAt(painter, bounds.topLeft(), madeOnce(key, bounds.size(), widget, [&](QPainter& on) {
+                           drawSelectMark(on, QRectF(QPointF(0, 0), bounds.size()), mark, widget);
+                       }));
+}
+
 void tile(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
           const std::optional<QPixmap>& thumbnail, const QWidget* widget) {
     painter.save();
@@ -220,16 +288,13 @@ void tile(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell
     if (cell.thumbnail) {
         thumbnailBox(painter, area, cell.placeholderSymbol, thumbnail, widget);
     } else {
-        painter.fillPath(Painting::rounded(area, corner), secondary(0.08, widget));
-        drawCentred(painter, area, fileIcon(cell.path, cell.placeholderSymbol, tileIcon, widget), tileIcon);
+        roundedBox(painter, area, corner, secondary(0.08, widget), 0, widget);
+        drawCentred(painter, area, fileIcon(cell.fileType, cell.placeholderSymbol, tileIcon, widget), tileIcon);
     }
     if (cell.outline != Outline::none) {
         const bool selected = cell.outline == Outline::selection;
-        const double width = selected ? 3 : 1.5;
-        painter.setPen(QPen(selected ? paint(Theme::Token::accent, widget) : secondary(0.5, widget), width));
-        painter.setBrush(Qt::NoBrush);
-        const QRectF inside = area.adjusted(width / 2, width / 2, -width / 2, -width / 2);
-        painter.drawPath(Painting::rounded(inside, corner - width / 2));
+        roundedBox(painter, area, corner, selected ? paint(Theme::Token::accent, widget) : secondary(0.5, widget),
+                   selected ? 3 : 1.5, widget);
     }
     selectMark(painter, QRectF(area.right() - markInset - 20, area.top() + markInset, 20, 20), cell.mark, widget);
     if (cell.playBadge) playBadge(painter, area, widget);
@@ -279,7 +344,7 @@ void row(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
         thumbnailBox(painter, QRectF(picture.center() - QPointF(18, 12), QSizeF(rowPicture)), cell.placeholderSymbol,
                      thumbnail, widget);
     else
-        drawCentred(painter, picture, fileIcon(cell.path, cell.placeholderSymbol, rowIcon, widget), rowIcon);
+        drawCentred(painter, picture, fileIcon(cell.fileType, cell.placeholderSymbol, rowIcon, widget), rowIcon);
     const double fixed = kind.width + project.width + size.width + age.width + level.width + 5 * spacing;
     const QRectF name(x, inner.top(), std::max(0.0, inner.right() - fixed - x), inner.height());
     painter.setFont(Typography::body());

@@ -49,8 +49,8 @@ int gridCellWidth(int width);
 void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbol, const std::optional<QPixmap>& picture,
                   const QWidget* widget);
 
-// The icon the desktop shows for a file of that name, else the kind's symbol, `size` points
-// square.
-QPixmap fileIcon(const QString& path, const QString& fallbackSymbol, int size, const QWidget* widget);
+// The icon the desktop shows for files of that type (a MIME name), else the kind's symbol,
+// `size` points square; made once per type, size, pixel ratio and colour.
+QPixmap fileIcon(const QString& fileType, const QString& fallbackSymbol, int size, const QWidget* widget);
 
 } // namespace FilePainting

@@ -192,7 +192,6 @@ void FilesView::open(FileEntry file) {
 }
 
 void FilesView::lookQuickly(const FileEntry& file) {
-    quickLook_ = file.path;
     std::vector<FileEntry> files = FilesViewModel::previewable(*files_, groups_);
     auto at = std::find_if(files.begin(), files.end(), [&](const FileEntry& each) { return each.path == file.path; });
     if (at == files.end()) {
@@ -201,7 +200,8 @@ void FilesView::lookQuickly(const FileEntry& file) {
     }
     const int index = static_cast<int>(at - files.begin());
     if (!quickLookWindow_ || !quickLookWindow_->isVisible()) { // a closed one is on its way out
-        quickLookWindow_ = new QuickLookWindow(cache_, [this] { quickLook_.reset(); }, this);
+        quickLookWindow_ = new QuickLookWindow(
+            cache_, [this](const std::optional<std::string>& path) { quickLook_ = path; }, this);
     }
     quickLookWindow_->look(std::move(files), index);
     quickLookWindow_->show();

@@ -1,6 +1,7 @@
 #include "Screens/Storage/QuickLookWindow.h"
 
 #include "Screens/Storage/OpeningLinesReader.h"
+#include "Screens/Storage/PdfLoader.h"
 #include "Screens/Storage/PictureStage.h"
 
 #include "Kit/Typography.h"
@@ -22,8 +23,8 @@
 using ZovazozErar::FileEntry;
 using ZovazozErar::FileKind;
 
-QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, std::function<void()> closed, QWidget* parent)
-    : QWidget(parent, Qt::Window), closed_(std::move(closed)) {
+QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* parent)
+    : QWidget(parent, Qt::Window), shows_(std::move(shows)) {
     setWindowTitle(QStringLiteral("Quick Look"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(820, 620);
@@ -49,7 +50,6 @@ QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, std::function<void()> cl
     mono.setFamily(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     text_->setFont(mono);
-    pdf_ = new QPdfDocument(this);
     pages_->addWidget(stage_);
     pages_->addWidget(text_);
     // The keys below stay the window's: nothing inside takes the focus.
@@ -66,6 +66,13 @@ QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, std::function<void()> cl
     connect(reader_, &OpeningLinesReader::lines, this, [this](const QString& path, const QString& lines) {
         if (page() == Page::text && QString::fromStdString(shown().path) == path) text_->setPlainText(lines);
     });
+    pdfLoader_ = new PdfLoader(this);
+    connect(pdfLoader_, &PdfLoader::loaded, this, &QuickLookWindow::showPdf);
+}
+
+QuickLookWindow::~QuickLookWindow() {
+    // The document goes with the members, before the view (a child) that shows it.
+    if (pdfView_) pdfView_->setDocument(nullptr);
 }
 
 void QuickLookWindow::look(std::vector<FileEntry> files, int index) {
@@ -88,7 +95,6 @@ QPdfView* QuickLookWindow::pdfView() {
     if (!pdfView_) {
         pdfView_ = new QPdfView(pages_);
         pdfView_->setFocusPolicy(Qt::NoFocus);
-        pdfView_->setDocument(pdf_);
         pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
         pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
         pages_->addWidget(pdfView_);
@@ -100,28 +106,40 @@ QString QuickLookWindow::text() const { return text_->toPlainText(); }
 
 void QuickLookWindow::closeEvent(QCloseEvent* event) {
     stage_->pause();
-    if (closed_) closed_();
+    if (shows_) shows_(std::nullopt);
     QWidget::closeEvent(event);
 }
 
 void QuickLookWindow::showFile() {
     const FileEntry& file = shown();
     const QString path = QString::fromStdString(file.path);
+    if (shows_) shows_(file.path);
     name_->setText(QString::fromStdString(file.name));
     caption_->setText(QStringLiteral("%1 of %2 \u00b7 %3")
                           .arg(index_ + 1)
                           .arg(files_.size())
                           .arg(QString::fromStdString(ZovazozErar::Format::bytes(file.bytes))));
     stage_->pause();
-    pdf_->close();
+    if (pdfView_) pdfView_->setDocument(nullptr);
+    pdf_.reset();
     if (ZovazozErar::isPicture(file.kind)) {
         pages_->setCurrentWidget(stage_);
         stage_->showFile(path, file.kind == FileKind::video);
-    } else if (file.kind == FileKind::pdf && pdf_->load(path) == QPdfDocument::Error::None) {
-        pages_->setCurrentWidget(pdfView());
-    } else {
-        pages_->setCurrentWidget(text_);
-        text_->setPlainText(QStringLiteral("Reading\u2026"));
-        reader_->read(path);
+        return;
     }
+    pages_->setCurrentWidget(text_);
+    text_->setPlainText(QStringLiteral("Reading\u2026"));
+    if (file.kind == FileKind::pdf) pdfLoader_->load(path);
+    else reader_->read(path);
+}
+
+void QuickLookWindow::showPdf(const QString& path, const std::shared_ptr<QPdfDocument>& document) {
+    if (QString::fromStdString(shown().path) != path) return;
+    if (document->status() != QPdfDocument::Status::Ready) {
+        reader_->read(path); // not a PDF Qt PDF can open: its opening lines, as for any other file
+        return;
+    }
+    pdf_ = document;
+    pdfView()->setDocument(pdf_.get());
+    pages_->setCurrentWidget(pdfView());
 }

@@ -1,18 +1,23 @@
 #pragma once
 // The quick preview of the Files screen: a window of its own, not modal, that shows one of the
 // shown files at a time and steps through them with the arrow keys. Pictures and videos on the
-// picture stage, PDFs through Qt PDF, anything else as its opening lines (read on a worker;
-// a read for a file no longer shown is dropped). Space or Escape closes it; a video is paused
-// when it closes.
+// picture stage, PDFs through Qt PDF, anything else (and a PDF Qt PDF cannot open) as its
+// opening lines. PDFs and opening lines are read on workers; a result for a file no longer
+// shown is dropped. Space or Escape closes it; a video is paused
+// when it closes. `shows` hears the shown file's path at every step and none when it closes.
 
 #include "ZovazozErar/ScanModel.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class OpeningLinesReader;
+class PdfLoader;
 class PictureStage;
 class QLabel;
 class QPdfDocument;
@@ -25,7 +30,10 @@ class QuickLookWindow : public QWidget {
 public:
     enum class Page { picture, text, pdf };
 
-    QuickLookWindow(ThumbnailCache& cache, std::function<void()> closed, QWidget* parent = nullptr);
+    using Shows = std::function<void(const std::optional<std::string>& path)>;
+
+    QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* parent = nullptr);
+    ~QuickLookWindow() override;
 
     // Shows `files[index]` from now on and steps through `files`; `files` is never empty.
     void look(std::vector<ZovazozErar::FileEntry> files, int index);
@@ -37,15 +45,18 @@ public:
     QString text() const;
     PictureStage* stage() const { return stage_; }
     OpeningLinesReader* reader() const { return reader_; }
+    PdfLoader* pdfLoader() const { return pdfLoader_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void showFile();
+    void showPdf(const QString& path, const std::shared_ptr<QPdfDocument>& document);
+    void showOpeningLines(const QString& path);
     QPdfView* pdfView();
 
-    std::function<void()> closed_;
+    Shows shows_;
     std::vector<ZovazozErar::FileEntry> files_;
     int index_ = 0;
     QLabel* name_;
@@ -53,7 +64,8 @@ private:
     QStackedWidget* pages_;
     PictureStage* stage_;
     QPlainTextEdit* text_;
-    QPdfDocument* pdf_;
+    std::shared_ptr<QPdfDocument> pdf_; // the document the PDF view shows
     QPdfView* pdfView_ = nullptr;
     OpeningLinesReader* reader_;
+    PdfLoader* pdfLoader_;
 };

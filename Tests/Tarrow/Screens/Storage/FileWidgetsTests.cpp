@@ -8,6 +8,7 @@
 
 #include "Screens/Storage/FileBrowserModel.h"
 #include "Screens/Storage/FileCellDelegate.h"
+#include "Screens/Storage/FileGridView.h"
 #include "Screens/Storage/FilePainting.h"
 #include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/StorageScreens.h"
@@ -26,6 +27,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -165,6 +168,38 @@ TEST(FilePainting, AFileInAnOpenSessionCarriesTheBadgeOnItsTile) {
     };
     EXPECT_TRUE(hasBadge(Level::inUse));
     EXPECT_FALSE(hasBadge(Level::safe));
+}
+
+TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
+    std::atomic<int> asked = 0;
+    ThumbnailCache cache([&](const ThumbnailJob&) {
+        ++asked;
+        return QImage(); // never a picture
+    });
+    const auto files = std::make_shared<std::vector<FileEntry>>(
+        std::vector<FileEntry>{file("/u/a.png", MB), file("/u/b.png", MB), file("/u/notes.md", MB)});
+    const std::vector<int> all{0, 1, 2};
+    FileBrowserModel model;
+    model.setContent({files, FilesViewModel::grouped(*files, all), {}});
+    FileGridView grid(&model, cache, {});
+    grid.resize(900, 500);
+    grid.show();
+    QApplication::processEvents();
+    grid.viewport()->repaint();
+    cache.settle();
+    EXPECT_EQ(asked, 2); // the two pictures, once each
+    for (int paint = 0; paint < 3; ++paint) {
+        grid.viewport()->repaint();
+        cache.settle();
+    }
+    EXPECT_EQ(asked, 2);
+
+    // New rows (another scan, other filters) try again.
+    model.setContent({files, FilesViewModel::grouped(*files, {0, 1}), {}});
+    QApplication::processEvents(); // the new rows' layout
+    grid.viewport()->repaint();
+    cache.settle();
+    EXPECT_EQ(asked, 4);
 }
 
 // ---- Pictures to look at ---------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/OpeningLinesReader.h"
+#include "Screens/Storage/PdfLoader.h"
 #include "Screens/Storage/QuickLookWindow.h"
 #include "Screens/Storage/StorageScreens.h"
 #include "Screens/Storage/ViewerSheet.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -170,6 +173,19 @@ TEST_F(FilesScreen, QuickLookOpensOnSpaceAndClosesOnSpaceOrEscape) {
     look->reader()->settle();
     EXPECT_EQ(look->page(), QuickLookWindow::Page::text);
     EXPECT_EQ(look->text(), "line one\nline two\n");
+    // Stepping moves the screen's quick-look file along.
+    bool stepped = false;
+    for (Qt::Key key : {Qt::Key_Left, Qt::Key_Right}) {
+        QTest::keyClick(look, key);
+        if (look->shown().name == "notes.md") continue; // nothing that way
+        stepped = true;
+        ASSERT_TRUE(screen->quickLook());
+        EXPECT_EQ(*screen->quickLook(), look->shown().path);
+        QTest::keyClick(look, key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left);
+        ASSERT_TRUE(screen->quickLook());
+        EXPECT_TRUE(screen->quickLook()->ends_with("notes.md"));
+    }
+    EXPECT_TRUE(stepped);
     QTest::keyClick(look, Qt::Key_Space);
     EXPECT_FALSE(look->isVisible());
     EXPECT_FALSE(screen->quickLook());
@@ -216,6 +232,20 @@ TEST_F(FilesScreen, Pictures) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
+    // A binary file and a PDF besides, for the preview's and quick look's other faces.
+    std::string bytes;
+    for (int i = 0; i < 600; ++i) bytes += static_cast<char>(i * 37 % 256);
+    file(".claude/uploads/capture.log", bytes); // a document by its name, binary inside
+    {
+        QPdfWriter writer(QString::fromStdString(file(".claude/uploads/paper.pdf", "")));
+        QPainter painter(&writer);
+        QFont heading = painter.font();
+        heading.setPointSize(24);
+        painter.setFont(heading);
+        painter.drawText(QRect(0, 0, writer.width(), writer.height() / 4), Qt::AlignCenter, "Quarterly report");
+        painter.end();
+    }
+    scanned(*model);
     const QPalette original = QApplication::palette();
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Theme::palette(appearance));
@@ -235,6 +265,11 @@ TEST_F(FilesScreen, Pictures) {
             screen->inspector()->settleForTests();
             QApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-text-" + suffix + ".png"));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "capture.log")));
+            grid->flushClick();
+            screen->inspector()->settleForTests();
+            QApplication::processEvents();
+            EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-binary-" + suffix + ".png"));
         }
         auto screen = view();
         const auto named = [this](const std::string& name) {
@@ -257,6 +292,10 @@ TEST_F(FilesScreen, Pictures) {
         cache.settle();
         QApplication::processEvents();
         EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-picture-" + suffix + ".png"));
+        screen->lookQuickly(named("paper.pdf"));
+        look->pdfLoader()->settle();
+        QTest::qWait(300); // the PDF view renders its pages on a thread of its own
+        EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-pdf-" + suffix + ".png"));
         look->close();
     }
     QApplication::setPalette(original);

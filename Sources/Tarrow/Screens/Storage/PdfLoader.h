@@ -1,0 +1,33 @@
+#pragma once
+// Opens PDF documents on a worker thread for quick look: Qt PDF's load reads and parses the
+// whole file before it returns, which on a large document would stall the window. Each
+// document is made and loaded on the worker, moved to the GUI thread and handed back with the
+// path it was loaded for, so the receiver can drop one for a file it no longer shows (the
+// document goes with the last reference to it). Qt PDF guards its PDF library with one lock
+// and renders pages on threads of its own, so a document loaded on one thread is used safely
+// on another. A load is not stopped when its loader goes; its document is then dropped.
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QPdfDocument;
+
+class PdfLoader : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    void load(const QString& path);
+    // For tests: blocks until every started load has handed its document over.
+    void settle();
+
+signals:
+    // `document` is loaded, or failed to (its status says which).
+    void loaded(const QString& path, const std::shared_ptr<QPdfDocument>& document);
+
+private:
+    int loads_ = 0;
+};
