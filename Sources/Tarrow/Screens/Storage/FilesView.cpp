@@ -47,32 +47,35 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     auto* headerColumn = new QVBoxLayout(top);
     headerColumn->setContentsMargins(24, 20, 24, 8);
     headerColumn->setSpacing(10);
-    auto* titleRow = new QHBoxLayout;
     header_ = new SectionHeader(QStringLiteral("Files"), false, QString(), top);
     header_->onAssistantPicked = [this](AssistantFilter filter) {
         if (actions_.pickAssistant) actions_.pickAssistant(filter);
     };
-    titleRow->addWidget(header_, 1);
+    headerColumn->addWidget(header_);
+    // The browser's own tools get a row of their own: beside the header they squeezed its
+    // title, assistant picker and subtitle into a narrow column once the preview pane showed.
+    auto* toolRow = new QHBoxLayout;
     search_ = new QLineEdit(top);
     search_->setPlaceholderText(QStringLiteral("Search files"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(200);
     connect(search_, &QLineEdit::textChanged, this, &FilesView::refresh);
-    titleRow->addWidget(search_, 0, Qt::AlignTop);
+    toolRow->addWidget(search_);
+    toolRow->addStretch(1);
     mode_ = new SegmentedPicker({QStringLiteral("Grid"), QStringLiteral("List")}, 120, top);
     mode_->setToolTip(QStringLiteral("Show as a grid or a list"));
     mode_->setAccessibleName(QStringLiteral("View"));
     connect(mode_, &SegmentedPicker::chosen, this, [this](int index) {
         storage_.setFileViewMode(index == 0 ? FileViewMode::grid : FileViewMode::list);
     });
-    titleRow->addWidget(mode_, 0, Qt::AlignTop);
+    toolRow->addWidget(mode_);
     preview_ = new QToolButton(top);
     preview_->setText(QStringLiteral("Preview"));
     preview_->setToolTip(QStringLiteral("Show or hide the preview"));
     preview_->setCheckable(true);
     preview_->setChecked(true);
-    titleRow->addWidget(preview_, 0, Qt::AlignTop);
-    headerColumn->addLayout(titleRow);
+    toolRow->addWidget(preview_);
+    headerColumn->addLayout(toolRow);
     if (filterBar) headerColumn->addWidget(filterBar);
     column->addWidget(top);
 
