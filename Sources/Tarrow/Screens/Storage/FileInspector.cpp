@@ -3,6 +3,7 @@
 #include "Screens/Storage/FilePainting.h"
 #include "Screens/Storage/OpeningLinesReader.h"
 
+#include "Kit/Fmt.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 #include "Kit/Typography.h"
@@ -39,7 +40,8 @@ QLabel* selectable(QFont font, QWidget* parent) {
 
 QString madeText(Instant when) {
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(when.seconds * 1000));
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return QString::fromStdString(ZovazozErar::Format::date(when)) + QStringLiteral(", ") +
+           Fmt::shortTime(date.time(), QLocale());
 }
 
 } // namespace
