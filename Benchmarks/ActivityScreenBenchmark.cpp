@@ -6,6 +6,7 @@
 #include "Screens/Activity/SystemView.h"
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/OffscreenWidgetsMain.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -160,11 +161,4 @@ BENCHMARK(BM_ActivityMemoryOverAnHour)->Unit(benchmark::kMillisecond)->Iteration
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_OFFSCREEN_WIDGETS_BENCHMARK_MAIN()

@@ -5,6 +5,7 @@
 // same way.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/OffscreenWidgetsMain.h"
 
 #include "Screens/Storage/FileBrowserModel.h"
 #include "Screens/Storage/FileGridView.h"
@@ -142,11 +143,4 @@ BENCHMARK(BM_ScrollTwentyThousandFiles)->Unit(benchmark::kMillisecond)->Iteratio
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_OFFSCREEN_WIDGETS_BENCHMARK_MAIN()

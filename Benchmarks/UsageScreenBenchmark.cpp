@@ -4,6 +4,7 @@
 // small week (one session, one model) measured in the same run, and the screen idle for 10 s.
 // Target: every redraw at most 16 ms of CPU; idle at most 1 % of one core.
 
+#include "BenchmarkSupport/OffscreenWidgetsMain.h"
 #include "Screens/Usage/UsageScreens.h"
 #include "Screens/Usage/UsageView.h"
 
@@ -147,11 +148,4 @@ BENCHMARK(BM_UsageIdle)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_OFFSCREEN_WIDGETS_BENCHMARK_MAIN()
