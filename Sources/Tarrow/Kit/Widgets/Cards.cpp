@@ -13,17 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-} // namespace
-
 InfoCard::InfoCard(const QString& labelText, const QString& value, const QString& note,
                    std::optional<Theme::Paint> color, QWidget* extra, QWidget* parent)
     : QWidget(parent) {

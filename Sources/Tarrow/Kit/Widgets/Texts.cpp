@@ -14,6 +14,13 @@ QColor textColor(const std::optional<Theme::Paint>& color, const QWidget* widget
 
 } // namespace
 
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 FittedText::FittedText(QString text, QFont font, std::optional<Theme::Paint> color, double minimumScale,
                        QWidget* parent)
     : QWidget(parent), text_(std::move(text)), font_(std::move(font)), color_(color), minimumScale_(minimumScale) {

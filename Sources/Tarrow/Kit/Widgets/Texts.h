@@ -10,6 +10,10 @@
 
 #include <optional>
 
+// A label that shows `text` as it is (never as rich text: file names and commands come from
+// outside) in `font`.
+QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent);
+
 class FittedText : public QWidget {
 public:
     // `minimumScale`: how far the font may shrink (0.6 = to 60 % of its size). A colour of

@@ -20,13 +20,6 @@ namespace {
 
 constexpr int sizeColumn = 70;
 
-QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
-    auto* out = new QLabel(text, parent);
-    out->setTextFormat(Qt::PlainText);
-    out->setFont(font);
-    return out;
-}
-
 QLabel* sizeLabel(const QString& text, QWidget* parent) {
     auto* out = new SecondaryLabel(text, Typography::callout(), parent);
     out->setFixedWidth(sizeColumn);
@@ -172,7 +165,7 @@ void CheckSheet::render() {
             for (const QString& fact : report.facts) details->addWidget(factLine(fact, Typography::body(), content));
             if (!report.chats.empty()) {
                 details->addSpacing(6);
-                details->addWidget(label(QStringLiteral("Conversations"), Typography::headline(), content));
+                details->addWidget(plainLabel(QStringLiteral("Conversations"), Typography::headline(), content));
                 for (const CheckReportViewModel::Chat& chat : report.chats) {
                     auto* row = new QHBoxLayout;
                     auto* name = new FittedText(chat.title, Typography::callout(), std::nullopt, 1.0, content);
@@ -212,7 +205,7 @@ void CheckSheet::render() {
         }
     } else {
         const CheckSummaryViewModel& summary = vm_.summary;
-        column->addWidget(label(QStringLiteral("All checked"), Typography::system(17, QFont::Bold), page_));
+        column->addWidget(plainLabel(QStringLiteral("All checked"), Typography::system(17, QFont::Bold), page_));
         auto* sentence = new SecondaryLabel(summary.sentence, Typography::body(), page_);
         sentence->setWordWrap(true);
         column->addWidget(sentence);

@@ -23,13 +23,6 @@ namespace {
 
 constexpr int listHeight = 220;
 
-QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
-    auto* out = new QLabel(text, parent);
-    out->setTextFormat(Qt::PlainText);
-    out->setFont(font);
-    return out;
-}
-
 // A box on a tint of a colour with rounded corners: the list of what goes and the warnings.
 class Tinted : public QWidget {
 public:
@@ -101,13 +94,13 @@ void CleanupSheet::refresh() {
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
     if (vm_.empty) {
-        column->addWidget(label(vm_.heading, Typography::body(), page_));
+        column->addWidget(plainLabel(vm_.heading, Typography::body(), page_));
         return;
     }
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
-    heading->addWidget(label(vm_.heading, Typography::system(17, QFont::Bold), page_));
+    heading->addWidget(plainLabel(vm_.heading, Typography::system(17, QFont::Bold), page_));
     heading->addWidget(new SecondaryLabel(vm_.subheading, Typography::body(), page_));
     column->addLayout(heading);
 
@@ -153,7 +146,7 @@ void CleanupSheet::refresh() {
 
     if (vm_.memories) {
         QVBoxLayout* block = tintedBlock(column, Theme::Token::amber, page_);
-        block->addWidget(label(vm_.memories->heading, Typography::system(13, QFont::DemiBold), page_));
+        block->addWidget(plainLabel(vm_.memories->heading, Typography::system(13, QFont::DemiBold), page_));
         QFont mono = Typography::caption();
         mono.setFamily(QStringLiteral("monospace"));
         mono.setStyleHint(QFont::Monospace);
@@ -175,7 +168,7 @@ void CleanupSheet::refresh() {
         auto* head = new QHBoxLayout;
         head->setSpacing(6);
         head->addWidget(new LevelPill(Level::inUse, page_));
-        auto* headText = label(vm_.open->heading, Typography::system(13, QFont::DemiBold), page_);
+        auto* headText = plainLabel(vm_.open->heading, Typography::system(13, QFont::DemiBold), page_);
         headText->setWordWrap(true);
         head->addWidget(headText, 1);
         block->addLayout(head);
@@ -210,7 +203,7 @@ void CleanupSheet::refresh() {
     // How to remove.
     auto* choice = new QVBoxLayout;
     choice->setSpacing(6);
-    choice->addWidget(label(QStringLiteral("How to remove them"), Typography::body(), page_));
+    choice->addWidget(plainLabel(QStringLiteral("How to remove them"), Typography::body(), page_));
     auto* group = new QButtonGroup(page_);
     const auto option = [&](RemovalAction action, const QString& title, const QString& line) {
         auto* radio = new QRadioButton(title, page_);
