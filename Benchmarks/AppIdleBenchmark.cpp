@@ -2,7 +2,7 @@
 // on the offscreen platform, on a machine of 2,000 real sleeping processes with 20 Claude Code
 // sessions among them, Docker's and Podman's tools installed. The stand-in tools count their
 // runs and burn a fixed CPU cost each, as the real ones do. Measured over a period with the
-// window shown, then hidden: the app's CPU, its children's apart, tool runs per minute and
+// window shown, then closed: the app's CPU, its children's apart, tool runs per minute and
 // resident memory; beside it, htop refreshing every 2 s over the same processes in the same
 // period (the baseline the targets are ratios of). Twice: with no engine listening (there also
 // on the System screen, which reads every process on every refresh), and with both engines'
@@ -46,12 +46,6 @@ double periodSeconds() {
     const char* set = std::getenv("TARROW_IDLE_SECONDS");
     double seconds = set ? std::atof(set) : 60;
     return seconds > 0 ? seconds : 60;
-}
-
-double processCpu() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // CPU of the children this process has reaped: the tools the app ran.
@@ -142,6 +136,8 @@ public:
             ::posix_spawn_file_actions_init(&actions);
             ::posix_spawn_file_actions_adddup2(&actions, master_, 0);
             ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            // It reads until the terminal goes with htop, which it reports as an error.
+            ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
             char program[] = "cat";
             char* arguments[] = {program, nullptr};
             if (::posix_spawnp(&drain_, program, &actions, nullptr, arguments, environ) != 0) drain_ = -1;
@@ -226,12 +222,12 @@ Period measure(const Home& home, double seconds) {
     Htop htop;
     wait(2); // htop's start-up is not part of its steady cost
     Period period;
-    double app = processCpu(), children = childrenCpu(), baseline = htop.cpu();
+    double app = processCpuSeconds(), children = childrenCpu(), baseline = htop.cpu();
     int docker = home.runs("docker"), podman = home.runs("podman");
     auto started = Instant::now();
     wait(seconds);
     period.seconds = Instant::now() - started;
-    period.appCpu = processCpu() - app;
+    period.appCpu = processCpuSeconds() - app;
     period.childrenCpu = childrenCpu() - children;
     period.htopCpu = htop.cpu() - baseline;
     period.dockerRuns = home.runs("docker") - docker;
@@ -252,9 +248,10 @@ void report(const char* name, const Period& p) {
     std::fflush(stdout);
 }
 
-// The app over the given home; with `systemScreen`, also a period on the System screen, whose
-// lists of the busiest processes have every process read on every refresh.
-void runApp(const Home& home, const char* label, double seconds, bool systemScreen) {
+// The app over the given home, measured once `settle` seconds after its start; with
+// `systemScreen`, also a period on the System screen, whose lists of the busiest processes
+// have every process read on every refresh.
+void runApp(const Home& home, const char* label, double seconds, double settle, bool systemScreen) {
     ::setenv("HOME", home.home.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.runtime.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home.home + "/.config").c_str(), 1);
@@ -263,7 +260,7 @@ void runApp(const Home& home, const char* label, double seconds, bool systemScre
     ::unsetenv("CLAUDE_CONFIG_DIR");
     RunningApp app;
     app.start();
-    wait(12); // the first refreshes, scans and reads settle
+    wait(settle);
 
     report((std::string(label) + ", window shown").c_str(), measure(home, seconds));
     if (systemScreen) {
@@ -273,8 +270,13 @@ void runApp(const Home& home, const char* label, double seconds, bool systemScre
         app.model().setSection(AppSection::activity);
         wait(2);
     }
-    app.shell().window()->hide();
+    // Closed as the user closes it; the tray icon keeps the app running then, but the offscreen
+    // platform has no tray, so the benchmark keeps it running in its place.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // From inside the event loop, as a click closes it: its widgets go when the loop takes over.
+    QTimer::singleShot(0, app.shell().window(), &QWidget::close);
     wait(2);
+    if (app.shell().window()) std::printf("the closed window is still there\n");
     report((std::string(label) + ", window closed").c_str(), measure(home, seconds));
 }
 
@@ -296,13 +298,15 @@ int main(int argc, char** argv) {
     Shell::SearchPathOverride searchPath({tools, "/usr/local/bin", "/usr/bin", "/bin"});
     {
         Home home(root + "/no-engine", tools, sessionPids);
-        runApp(home, "no engine listening", seconds, true);
+        runApp(home, "no engine listening", seconds, 12, true); // the first refreshes and reads are done
     }
     {
         Home home(root + "/engines", tools, sessionPids);
         ListeningSocket docker(home.runtime + "/docker.sock");
         ListeningSocket podman(home.runtime + "/podman/podman.sock");
-        runApp(home, "both engines listening", seconds, false);
+        // Idle means the scans of the unchanged listings have backed off to once a minute
+        // (after 10, 20 and 40 s).
+        runApp(home, "both engines listening", seconds, 80, false);
     }
     Files::removeAll(root);
     return 0;

@@ -5,11 +5,16 @@
 // the first refreshes settle (20 s).
 //
 //   AppStartBenchmark [corpus folder]
-//   AppStartBenchmark --start <home> [data folder]   one start over that home, in this process
+//   AppStartBenchmark --start <home> <minutes> [data folder]
+//                                  one start over that home in this process, staying `minutes` longer
 //
 // The corpus and its store are made in the folder when it holds none (a few minutes) and kept
 // there for later runs. Each start runs in a process of its own, so that one's memory does
 // not count in the other's; a memory profiler can run the second form.
+//
+// With TARROW_HOLD_MINUTES set, the start over the history stays that long: its resident
+// memory is read every minute (it should stay flat), and its CPU over that time is its cost
+// idle with that history.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/RunningApp.h"
@@ -23,9 +28,11 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,8 +80,14 @@ struct Start {
     double residentMb = 0;
 };
 
-// One start in this process; prints its two figures.
-int startHere(const std::string& home, const std::optional<std::string>& data) {
+int holdMinutes() {
+    const char* set = std::getenv("TARROW_HOLD_MINUTES");
+    return set ? std::max(0, std::atoi(set)) : 0;
+}
+
+// One start in this process; prints its two figures, then for each minute it stays on its
+// resident memory and the CPU seconds it used since the first 20 s.
+int startHere(const std::string& home, int minutes, const std::optional<std::string>& data) {
     useHome(home, data);
     QElapsedTimer clock;
     clock.start();
@@ -84,16 +97,27 @@ int startHere(const std::string& home, const std::optional<std::string>& data) {
     double firstWindow = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     wait(20);
     std::printf("%f %f\n", firstWindow, residentBytes() / 1e6);
+    const double settled = processCpuSeconds();
+    for (int minute = 1; minute <= minutes; ++minute) {
+        wait(60);
+        std::printf("%f %f\n", residentBytes() / 1e6, processCpuSeconds() - settled);
+    }
     return 0;
 }
 
-// One start in a process of its own.
-Start start(const std::string& home, const std::optional<std::string>& data = std::nullopt) {
-    std::vector<std::string> arguments = {"--start", home};
+// One start in a process of its own, staying `minutes` more; its resident memory read each
+// of those minutes is returned in `held`, and its CPU share of them in `heldCpu`.
+Start start(const std::string& home, const std::optional<std::string>& data = std::nullopt,
+            std::vector<double>* held = nullptr, int minutes = 0, double* heldCpu = nullptr) {
+    std::vector<std::string> arguments = {"--start", home, std::to_string(minutes)};
     if (data) arguments.push_back(*data);
-    auto result = Shell::run(Files::realPath("/proc/self/exe").value_or(""), arguments, 600);
+    auto result = Shell::run(Files::realPath("/proc/self/exe").value_or(""), arguments, 600 + 60.0 * minutes);
     Start figures;
-    std::sscanf(result.out.c_str(), "%lf %lf", &figures.firstWindowSeconds, &figures.residentMb);
+    std::istringstream lines(result.out);
+    lines >> figures.firstWindowSeconds >> figures.residentMb;
+    double resident = 0, cpu = 0;
+    while (held && lines >> resident >> cpu) held->push_back(resident);
+    if (heldCpu && minutes > 0) *heldCpu = cpu / (60.0 * minutes);
     return figures;
 }
 
@@ -102,8 +126,8 @@ Start start(const std::string& home, const std::optional<std::string>& data = st
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc > 2 && std::string(argv[1]) == "--start")
-        return startHere(argv[2], argc > 3 ? std::optional<std::string>(argv[3]) : std::nullopt);
+    if (argc > 3 && std::string(argv[1]) == "--start")
+        return startHere(argv[2], std::atoi(argv[3]), argc > 4 ? std::optional<std::string>(argv[4]) : std::nullopt);
     std::string folder = argc > 1 ? argv[1] : makeBenchmarkFolder("app-start");
     std::string history = folder + "/history-home";
     useHome(history);
@@ -113,10 +137,20 @@ int main(int argc, char** argv) {
     Files::removeAll(empty);
     Start bare = start(empty);
     std::printf("empty home:      first window %.2f s, resident %.0f MB\n", bare.firstWindowSeconds, bare.residentMb);
-    Start full = start(history);
+    const int minutes = holdMinutes();
+    std::vector<double> held;
+    double heldCpu = 0;
+    Start full = start(history, std::nullopt, &held, minutes, &heldCpu);
     std::printf("2 GB of history: first window %.2f s (%.2f× the empty home's; target 1 s), resident %.0f MB "
                 "(target 150 MB)\n",
                 full.firstWindowSeconds, full.firstWindowSeconds / bare.firstWindowSeconds, full.residentMb);
+    if (!held.empty()) {
+        std::printf("held %d min:      resident", minutes);
+        for (size_t minute = 0; minute < held.size(); ++minute)
+            if ((minute + 1) % 5 == 0 || minute + 1 == held.size()) std::printf(" %zu′ %.0f", minute + 1, held[minute]);
+        std::printf(" MB; most %.0f MB; CPU %.2f %% of one core\n", *std::max_element(held.begin(), held.end()),
+                    heldCpu * 100);
+    }
     // The first run over that history: nothing read into a store yet.
     std::string unread = folder + "/unread-data";
     Files::removeAll(unread);

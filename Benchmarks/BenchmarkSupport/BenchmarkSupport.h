@@ -10,6 +10,8 @@
 
 // This process's resident memory in bytes.
 double residentBytes();
+// The CPU time this process has used so far, all its threads, in seconds.
+double processCpuSeconds();
 
 // A fresh folder under TMPDIR (or /tmp) for a benchmark's generated corpus.
 std::string makeBenchmarkFolder(const std::string& name);

@@ -23,10 +23,13 @@ public:
         model_.setStorageFeed(&storage_);
     }
 
-    // Start-up in main()'s order: the appearance, the model's first refreshes and loops, the window.
+    // Start-up in main()'s order: the appearance, the tray icon, the model's first refreshes and
+    // loops, the side panel, the window.
     void start() {
         shell_.applyAppearance();
+        shell_.showTray();
         model_.start();
+        shell_.attachSidePanel();
         shell_.showMainWindow();
     }
 
