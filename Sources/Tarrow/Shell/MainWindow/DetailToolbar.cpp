@@ -24,8 +24,13 @@ void applyButton(QToolButton* button, const ToolbarButtonViewModel& vm) {
     button->setText(vm.text);
     button->setToolTip(vm.help);
     button->setAccessibleName(vm.text.isEmpty() ? vm.help : vm.text);
-    if (!vm.symbol.isEmpty())
-        button->setIcon(QIcon(Painting::symbol(vm.symbol, button->palette().color(QPalette::ButtonText), 14, button)));
+    if (vm.symbol.isEmpty()) return;
+    // Every refresh applies the toolbar; the symbol is drawn again only when it or its colour changed.
+    const QColor color = button->palette().color(QPalette::ButtonText);
+    const QString drawn = vm.symbol + u' ' + color.name(QColor::HexArgb);
+    if (!button->icon().isNull() && button->property("drawnSymbol").toString() == drawn) return;
+    button->setProperty("drawnSymbol", drawn);
+    button->setIcon(QIcon(Painting::symbol(vm.symbol, color, 14, button)));
 }
 
 } // namespace

@@ -107,9 +107,13 @@ void TrayIcon::refresh() {
     const int working = static_cast<int>(activity.working().size());
     const size_t leftovers = activity.leftovers().size();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const qreal ratio = screen ? screen->devicePixelRatio() : 2.0;
-    tray_->setIcon(QIcon(QPixmap::fromImage(
-        render(working, leftovers > 0, Theme::appearanceOf(QGuiApplication::palette()), std::max<qreal>(ratio, 1)))));
+    const Look look{working, leftovers, Theme::appearanceOf(QGuiApplication::palette()),
+                    std::max<qreal>(screen ? screen->devicePixelRatio() : 2.0, 1)};
+    // Each new icon goes to the desktop's tray over D-Bus and is drawn again there; most
+    // refreshes change nothing it shows.
+    if (look == shownLook_) return;
+    shownLook_ = look;
+    tray_->setIcon(QIcon(QPixmap::fromImage(render(working, leftovers > 0, look.appearance, look.ratio))));
     tray_->setToolTip(tooltip(working, leftovers));
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 class AppModel;
 class MenuBarPanelView;
@@ -59,6 +60,8 @@ public:
     // The panel offers the update command from now on.
     void setUpdater(Updater* updater);
     QWidget* popup() const { return popup_; }
+    // The icon in the desktop's tray; none until it is first shown.
+    const QSystemTrayIcon* trayIcon() const { return tray_; }
     QMenu* menu() const { return menu_; }
 
 signals:
@@ -80,6 +83,15 @@ private:
         QRect area;
     };
 
+    // What the icon and its tooltip show.
+    struct Look {
+        int working = 0;
+        size_t leftovers = 0;
+        Appearance appearance = Appearance::light;
+        qreal ratio = 1;
+        bool operator==(const Look&) const = default;
+    };
+
     void refresh();
     void placePopup();
     void fillMenu();
@@ -88,6 +100,7 @@ private:
     std::function<bool()> hasTray_;
     bool following_ = false;
     QSystemTrayIcon* tray_ = nullptr;
+    std::optional<Look> shownLook_;
     QMenu* menu_;
     QPointer<QWidget> popup_;
     Place place_;

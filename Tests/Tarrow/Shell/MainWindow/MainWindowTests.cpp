@@ -172,6 +172,30 @@ TEST(MainWindow, ToolbarShowsTheStateAndReportsClicks) {
     EXPECT_EQ(pause.size(), 1);
 }
 
+// Every refresh applies the toolbar: its symbols are drawn again only when one changed, and
+// the refresh symbol comes back after the spinner.
+TEST(MainWindow, ToolbarDrawsItsSymbolsAgainOnlyWhenTheyChanged) {
+    ScreenRegistry screens;
+    MainWindow window(screens);
+    DetailToolbar* toolbar = window.toolbar();
+    auto apply = [&](bool paused, bool scanning) {
+        toolbar->apply(LiveIndicatorViewModel::build(paused, 2), ToolbarButtonViewModel::pause(paused),
+                       ToolbarButtonViewModel::refresh(scanning));
+    };
+    apply(false, false);
+    const qint64 pauseIcon = toolbar->pauseButton()->icon().cacheKey();
+    const qint64 refreshIcon = toolbar->refreshButton()->icon().cacheKey();
+    apply(false, false);
+    EXPECT_EQ(toolbar->pauseButton()->icon().cacheKey(), pauseIcon);
+    EXPECT_EQ(toolbar->refreshButton()->icon().cacheKey(), refreshIcon);
+
+    apply(true, true);
+    EXPECT_NE(toolbar->pauseButton()->icon().cacheKey(), pauseIcon);
+    EXPECT_TRUE(toolbar->refreshButton()->icon().isNull()); // the spinner in its place
+    apply(false, false);
+    EXPECT_FALSE(toolbar->refreshButton()->icon().isNull());
+}
+
 TEST(MainWindow, ClosingTheWindowEndsTheAppWithNoTray) {
     ScreenRegistry screens;
     auto* window = new MainWindow(screens);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 #include <cstdlib>
 #include <map>
@@ -224,6 +225,36 @@ TEST(TrayIcon, FollowsTheShowInMenuBarSetting) {
     TrayIcon none(*rig.model, nullptr, [] { return false; });
     rig.model->setShowInMenuBar(true);
     EXPECT_FALSE(none.show());
+}
+
+// Every new icon goes to the desktop's tray over D-Bus and is drawn there again: a reading
+// that changes nothing the icon or its tooltip shows hands over nothing.
+TEST(TrayIcon, HandsTheTrayANewIconOnlyWhenWhatItShowsChanged) {
+    PanelRig rig;
+    TrayIcon tray(*rig.model, nullptr, [] { return true; });
+    ASSERT_TRUE(tray.show());
+    const QSystemTrayIcon& icon = *tray.trayIcon();
+    const qint64 first = icon.icon().cacheKey();
+    const QString firstTip = icon.toolTip();
+
+    ActivitySnapshot same = busySnapshot();
+    same.date = same.date + 2;
+    same.sessions[0].lastEvent->summary = "ctest --output-on-failure";
+    rig.model->setActivity(same);
+    EXPECT_EQ(icon.icon().cacheKey(), first);
+
+    ActivitySnapshot fewer = same;
+    const size_t working = fewer.working().size();
+    ASSERT_GT(working, 0u);
+    for (auto& session : fewer.sessions)
+        if (session.state == SessionInfo::State::working) {
+            session.state = SessionInfo::State::idle;
+            break;
+        }
+    rig.model->setActivity(fewer);
+    EXPECT_NE(icon.icon().cacheKey(), first);
+    EXPECT_EQ(icon.toolTip(), TrayIcon::tooltip(static_cast<int>(working) - 1, fewer.leftovers().size()));
+    EXPECT_NE(icon.toolTip(), firstTip);
 }
 
 // The panel opened from a tray on each edge of a 1280×1000 screen whose bar takes 28 pixels:
