@@ -194,8 +194,10 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
 
     DockerFacts facts;
     facts.cpus = engineCPUs(now);
+    std::vector<std::string> ids = parseDockerIds(listing.out);
     std::optional<DockerStatistics> measured;
-    if (withStats) {
+    // With no container running there is nothing to measure: the engine is not asked.
+    if (withStats && !ids.empty()) {
         auto stats = tools_.run(*tool, {"stats", "--no-stream", "--no-trunc", "--format", "{{json .}}"}, 10);
         if (stats.ok()) measured = parseDockerStats(stats.out);
     }
@@ -204,7 +206,6 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
     // Every listed container is inspected on every scan, all in one command: a start learnt
     // once would miss a restart. A container gone since the listing makes the command fail
     // for it alone; the others' lines still count.
-    std::vector<std::string> ids = parseDockerIds(listing.out);
     if (!ids.empty()) {
         std::vector<std::string> arguments = {"inspect", "--format", "{{json .}}"};
         arguments.insert(arguments.end(), ids.begin(), ids.end());

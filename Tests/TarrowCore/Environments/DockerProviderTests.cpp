@@ -304,14 +304,15 @@ TEST(DockerProvider, RealClientWithoutAnEngine) {
     EXPECT_EQ(row, (Provider{"Docker", true, false, 0, std::nullopt}));
 }
 
-TEST(DockerProvider, EmptyListingRunsNeitherInspectNorTop) {
+TEST(DockerProvider, EmptyListingRunsNeitherInspectTopNorStats) {
     FakeDocker docker;
     docker.answer("ps", "true");
-    auto [resources, row] = docker.run(false);
+    auto [resources, row] = docker.run(true);
     EXPECT_TRUE(resources.empty());
     EXPECT_EQ(row, (Provider{"Docker", true, true, 0, std::nullopt}));
     EXPECT_EQ(docker.callsOf("inspect"), 0u);
     EXPECT_EQ(docker.callsOf("top"), 0u);
+    EXPECT_EQ(docker.callsOf("stats"), 0u); // asked for statistics, but nothing runs to measure
 }
 
 TEST(DockerProvider, OneScanInspectsEveryListedContainerAtOnce) {
