@@ -473,7 +473,9 @@ TEST(ProcessSampler, ListsProcessesAgainOnlyWhenTheKernelsTaskCounterMoved) {
 TEST(ProcessSampler, NewAndOrphanedRealProcessesAreSeenBetweenReadingsOfEvery) {
     TempDir dir;
     // A shell that starts a sleeper in the background, says its pid, then waits to be ended.
-    Child shell({"sh", "-c", "sleep 60 & echo $! > " + dir / "sleeper" + "; wait"});
+    // The pid is written aside and moved into place, so the file never shows up empty.
+    Child shell({"sh", "-c",
+                 "sleep 60 & echo $! > " + dir / "said" + "; mv " + dir / "said" + " " + dir / "sleeper" + "; wait"});
     ASSERT_GT(shell.pid(), 0);
     ASSERT_TRUE(appears(dir / "sleeper"));
     std::ifstream said(dir / "sleeper");
