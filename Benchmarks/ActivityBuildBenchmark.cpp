@@ -103,7 +103,7 @@ void buildSnapshot(benchmark::State& state) {
     size_t linked = 0;
     Activity::CommandCache cache; // kept across refreshes, as the monitor keeps it
     for (auto _ : state) {
-        auto snapshot = Activity::build(now, m.table, m.live, {}, m.scan, m.commands, nullptr, {}, {}, std::nullopt,
+        auto snapshot = Activity::build(now, m.table, m.live, {}, m.scan, &m.commands, nullptr, {}, {}, std::nullopt,
                                         m.host, &cache);
         linked = snapshot.started().size();
         benchmark::DoNotOptimize(snapshot);

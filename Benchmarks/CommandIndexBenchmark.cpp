@@ -51,7 +51,7 @@ static void firstRefresh(benchmark::State& state) {
         CommandIndex index(store, c.now);
         auto report = index.refresh(c.paths, c.now);
         state.PauseTiming();
-        count(state, report, index.all().size());
+        count(state, report, index.all()->size());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(c.stats.bytes));
@@ -71,7 +71,7 @@ static void refreshWithNothingNew(benchmark::State& state) {
     index.refresh(c.paths, c.now);
     CommandIndex::Report report;
     for (auto _ : state) report = index.refresh(c.paths, c.now);
-    count(state, report, index.all().size());
+    count(state, report, index.all()->size());
 }
 BENCHMARK(refreshWithNothingNew)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -106,7 +106,7 @@ static void refreshWithOneNewCommand(benchmark::State& state) {
         state.ResumeTiming();
         index.refresh(paths, now);
     }
-    state.counters["remembered"] = static_cast<double>(index.all().size());
+    state.counters["remembered"] = static_cast<double>(index.all()->size());
     Files::removeAll(folder);
 }
 BENCHMARK(refreshWithOneNewCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -117,7 +117,7 @@ static void loadFromStore(benchmark::State& state) {
     auto store = IndexStore::open(c.folder + "/index-load.sqlite");
     CommandIndex(store, c.now).refresh(c.paths, c.now);
     size_t commands = 0;
-    for (auto _ : state) commands = CommandIndex(store, c.now).all().size();
+    for (auto _ : state) commands = CommandIndex(store, c.now).all()->size();
     state.counters["commands"] = static_cast<double>(commands);
 }
 BENCHMARK(loadFromStore)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -60,7 +60,7 @@ void load(AppModel& model, const Setting& setting) {
     const Picture made = picture(now, setting.uid);
     const std::optional<CodexActivity> codex = loadCodex(model, setting);
     ActivitySnapshot snapshot =
-        Activity::build(now, made.table, made.live, made.records, made.environments, made.commands, nullptr,
+        Activity::build(now, made.table, made.live, made.records, made.environments, &made.commands, nullptr,
                         made.lastEvents, made.models, codex, host(setting.uid));
 
     std::vector<MetricsSample> metrics = metricsHistory(now);

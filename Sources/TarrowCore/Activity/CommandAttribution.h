@@ -72,6 +72,7 @@ std::vector<ToolEvent> shellCommands(std::initializer_list<const std::vector<Too
 // reading's calls): the cache keeps it instead of a copy, knows it again by its address and
 // prepares commands that point into it. Any other list is copied once it changed.
 struct Calls {
+    Calls() = default;
     Calls(const std::vector<ToolEvent>* events) : events(events) {}
     Calls(std::shared_ptr<const std::vector<ToolEvent>> shared) : events(shared.get()), shared(std::move(shared)) {}
 

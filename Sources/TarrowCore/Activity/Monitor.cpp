@@ -324,10 +324,10 @@ Volumes::Scan Monitor::volumes(Instant now) {
         hook = hook_;
         withCodex = codexOn_;
     }
-    std::vector<ToolEvent> history = commands_.all();
+    std::shared_ptr<const std::vector<ToolEvent>> history = commands_.all();
     std::vector<ToolEvent> codex = withCodex ? codex_.allCommands() : std::vector<ToolEvent>{};
-    std::vector<Activity::Command> commands =
-        Activity::CommandCache().prepare(Activity::shellCommands({&history, hook ? &hook->events : nullptr, &codex}));
+    std::vector<Activity::Command> commands = Activity::CommandCache().prepare(
+        Activity::shellCommands({history.get(), hook ? &hook->events : nullptr, &codex}));
 
     for (auto& volume : scan.volumes) {
         auto found = seen.find(volume.id());

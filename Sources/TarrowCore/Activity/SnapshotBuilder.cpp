@@ -99,7 +99,7 @@ bool isDesktopApp(std::string_view executablePath) {
 
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
+                       Calls commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host, CommandCache* cache,
@@ -150,7 +150,7 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
     if (hook) hookCalls = std::shared_ptr<const std::vector<ToolEvent>>(hook, &hook->events);
     CommandCache fresh;
     const std::shared_ptr<const std::vector<Command>> shared =
-        (cache ? *cache : fresh).commands({&commands, hookCalls, codex ? &codex->commands : nullptr});
+        (cache ? *cache : fresh).commands({commands, hookCalls, codex ? &codex->commands : nullptr});
     const std::vector<Command>& prepared = *shared;
 
     // 7. Sessions that count as open for leftovers.

@@ -40,13 +40,14 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
 // Linux, so only a path through a "Claude.app" folder counts.
 bool isDesktopApp(std::string_view executablePath);
 
-// `hook` may be null. `cache` keeps the parsed commands from one call to the next (and with
-// them the hook reading they point into); without one every command is parsed afresh.
+// `commands`: the past tool calls (a shared list, the command index's, is kept rather than
+// copied). `hook` may be null. `cache` keeps the parsed commands from one call to the next (and
+// with them the hook reading they point into); without one every command is parsed afresh.
 // `lineage` keeps the sessions' children from one call to the next; without one a child
 // that init adopted is no longer known as its session's.
 ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector<LiveSession>& live,
                        const std::vector<SessionRecord>& records, const std::optional<EnvironmentScan>& environments,
-                       const std::vector<ToolEvent>& commands, const std::shared_ptr<const HookLogReader::Read>& hook,
+                       Calls commands, const std::shared_ptr<const HookLogReader::Read>& hook,
                        const std::unordered_map<std::string, ToolEvent>& lastEvents,
                        const std::unordered_map<std::string, std::string>& models,
                        const std::optional<CodexActivity>& codex, const Host& host = Host::current(),

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -21,16 +22,32 @@ bool isTranscriptName(std::string_view name) {
            name.substr(name.size() - transcriptSuffix.size()) == transcriptSuffix;
 }
 
+// A transcript with what stat said of it (none: it went meanwhile).
+struct Listed {
+    std::string path;
+    std::optional<Files::Info> info;
+};
+
 // Every transcript below the projects folder: <project>/<session>.jsonl and
-// <project>/<session>/subagents/*.jsonl.
-std::vector<std::string> transcriptFiles(const ClaudePaths& paths) {
-    std::vector<std::string> files;
+// <project>/<session>/subagents/*.jsonl. Each is looked at from its open folder, which spares
+// a walk along its whole path for each of the thousands of a long history.
+std::vector<Listed> transcriptFiles(const ClaudePaths& paths) {
+    std::vector<Listed> files;
     for (const std::string& folder : Transcript::projectFolders(paths.projectsDir())) {
-        for (const std::string& name : Files::list(folder)) {
-            if (isTranscriptName(name)) files.push_back(folder + "/" + name);
-            const std::string agents = folder + "/" + name + "/subagents";
-            for (const std::string& agent : Files::list(agents))
-                if (isTranscriptName(agent)) files.push_back(agents + "/" + agent);
+        auto open = Files::OpenFolder::open(folder);
+        if (!open) continue;
+        for (const Files::OpenFolder::Entry& entry : open->entries()) {
+            // Only a session's folder holds subagents; a transcript is not asked for them.
+            if (isTranscriptName(entry.name)) {
+                files.push_back({folder + "/" + entry.name, open->info(entry.name)});
+                continue;
+            }
+            if (!entry.mayBeFolder) continue;
+            auto agents = open->folder(entry.name + "/subagents");
+            if (!agents) continue;
+            const std::string agentsPath = folder + "/" + entry.name + "/subagents/";
+            for (const Files::OpenFolder::Entry& agent : agents->entries())
+                if (isTranscriptName(agent.name)) files.push_back({agentsPath + agent.name, agents->info(agent.name)});
         }
     }
     return files;
@@ -53,6 +70,7 @@ void CommandIndex::loadStored() {
     auto events = ToolEventTables::toolEvents(*store_, origin, loadFrom_);
     std::lock_guard guard(lock_);
     for (const auto& [path, offset] : offsets) offsets_[path] = offset.offset;
+    listed_.reset();
     for (ToolEvent& event : events) {
         std::string id = event.id;
         commands_.insert_or_assign(std::move(id), std::move(event));
@@ -63,7 +81,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
     std::call_once(loaded_, [this] { loadStored(); });
     Report report;
     const Instant cutoff = now - keepSeconds;
-    const std::vector<std::string> files = transcriptFiles(paths);
+    const std::vector<Listed> files = transcriptFiles(paths);
     report.filesListed = files.size();
 
     // The files with new bytes, oldest first: a session's transcript is older than the
@@ -75,8 +93,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
         double born = 0;
     };
     std::vector<Pending> pending;
-    for (const std::string& path : files) {
-        auto info = Files::info(path);
+    for (const auto& [path, info] : files) {
         if (!info || !info->isRegular || !(Instant{info->modified} > cutoff)) continue;
         const uint64_t size = info->size > 0 ? static_cast<uint64_t>(info->size) : 0;
         uint64_t start = 0;
@@ -118,12 +135,14 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
 
     {
         std::lock_guard guard(lock_);
-        std::erase_if(commands_, [&](const auto& entry) {
+        const size_t dropped = std::erase_if(commands_, [&](const auto& entry) {
             bool old = !(entry.second.start > cutoff);
             if (old) changedCommands_.erase(entry.first); // deleted with every old row when saved
             return old;
         });
-        const std::unordered_set<std::string> listed(files.begin(), files.end());
+        if (dropped > 0) listed_.reset();
+        std::unordered_set<std::string> listed;
+        for (const Listed& file : files) listed.insert(file.path);
         std::erase_if(offsets_, [&](const auto& entry) {
             bool gone = !listed.contains(entry.first);
             if (gone) {
@@ -139,6 +158,7 @@ CommandIndex::Report CommandIndex::refresh(const ClaudePaths& paths, Instant now
 
 void CommandIndex::merge(std::vector<ToolEvent>& events) {
     std::lock_guard guard(lock_);
+    if (!events.empty()) listed_.reset();
     for (ToolEvent& event : events) {
         auto found = commands_.find(event.id);
         if (found == commands_.end()) {
@@ -189,13 +209,16 @@ bool CommandIndex::save(Instant cutoff) {
     return false;
 }
 
-std::vector<ToolEvent> CommandIndex::all() {
+std::shared_ptr<const std::vector<ToolEvent>> CommandIndex::all() {
     std::call_once(loaded_, [this] { loadStored(); });
     std::lock_guard guard(lock_);
-    std::vector<ToolEvent> out;
-    out.reserve(commands_.size());
-    for (const auto& [id, event] : commands_) out.push_back(event);
-    return out;
+    if (!listed_) {
+        auto out = std::make_shared<std::vector<ToolEvent>>();
+        out->reserve(commands_.size());
+        for (const auto& [id, event] : commands_) out->push_back(event);
+        listed_ = std::move(out);
+    }
+    return listed_;
 }
 
 void CommandIndex::attachResults(const std::vector<Transcript::ToolResult>& results) {
@@ -203,7 +226,9 @@ void CommandIndex::attachResults(const std::vector<Transcript::ToolResult>& resu
     std::lock_guard guard(lock_);
     for (const auto& result : results) {
         auto found = commands_.find(result.toolUseId);
-        if (found != commands_.end() && Transcript::complete(found->second, result))
+        if (found != commands_.end() && Transcript::complete(found->second, result)) {
             changedCommands_.insert(found->first);
+            listed_.reset();
+        }
     }
 }

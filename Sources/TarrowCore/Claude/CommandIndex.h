@@ -50,8 +50,9 @@ public:
     // first, so that also holds when both are new to the index.
     Report refresh(const ClaudePaths& paths, Instant now);
 
-    // The commands, in no particular order.
-    std::vector<ToolEvent> all();
+    // The commands, in no particular order: the same list until they change, so a refresh
+    // that found nothing new neither copies nor compares them.
+    std::shared_ptr<const std::vector<ToolEvent>> all();
 
 private:
     // Takes in the stored offsets and commands; runs once, before anything else reads or
@@ -70,6 +71,7 @@ private:
     mutable std::mutex lock_;
     std::unordered_map<std::string, uint64_t> offsets_;   // path to bytes read, always after a line feed
     std::unordered_map<std::string, ToolEvent> commands_; // by tool-use id
+    std::shared_ptr<const std::vector<ToolEvent>> listed_; // `all()`'s, until the commands change
     // Changed since the last save: so a refresh that finds one new command writes one row,
     // not every command remembered.
     std::unordered_set<std::string> changedCommands_;

@@ -55,10 +55,14 @@ SessionHistory::Report SessionHistory::refresh(const ClaudePaths& paths, Instant
     // A folder reachable under two names is read once, or the session would start afresh
     // from the other path on every refresh.
     for (const std::string& folder : Transcript::projectFolders(paths.projectsDir())) {
-        for (const auto& name : Files::list(folder)) {
+        // Each transcript is looked at from its open folder, not along its whole path.
+        auto open = Files::OpenFolder::open(folder);
+        if (!open) continue;
+        for (const Files::OpenFolder::Entry& entry : open->entries()) {
+            const std::string& name = entry.name;
             if (!name.ends_with(".jsonl")) continue;
             const std::string path = folder + "/" + name;
-            auto info = Files::info(path);
+            auto info = open->info(name);
             if (!info || !info->isRegular || info->modified <= cutoff) continue;
 
             const std::string id = name.substr(0, name.size() - 6);

@@ -355,15 +355,17 @@ std::optional<uint64_t> readLines(const std::string& path, uint64_t from, uint64
 std::vector<std::string> projectFolders(const std::string& projectsDir) {
     std::vector<std::string> out;
     std::unordered_map<std::string, size_t> byRealPath; // real path to its place in `out`
+    // Only a link needs resolving: a folder's own real path is the real projects folder's and
+    // its name, which saves a look at every part of the path for each of hundreds of folders.
+    const std::string realDir = Files::realPath(projectsDir).value_or(projectsDir);
     for (const std::string& entry : Files::list(projectsDir)) {
         std::string folder = projectsDir + "/" + entry;
-        std::string real = Files::realPath(folder).value_or(folder);
+        auto info = Files::linkInfo(folder);
+        const bool link = !info || info->isSymlink;
+        std::string real = link ? Files::realPath(folder).value_or(folder) : realDir + "/" + entry;
         auto [slot, inserted] = byRealPath.try_emplace(real, out.size());
-        if (inserted) {
-            out.push_back(folder);
-        } else if (auto info = Files::linkInfo(folder); info && !info->isSymlink) {
-            out[slot->second] = folder; // the folder's own name over a link to it
-        }
+        if (inserted) out.push_back(folder);
+        else if (!link) out[slot->second] = folder; // the folder's own name over a link to it
     }
     return out;
 }

@@ -146,7 +146,7 @@ struct ActivityScenario {
     ProcessTable table() const { return ProcessTable(now, processes); }
 
     ActivitySnapshot build(const std::optional<CodexActivity>& codex = std::nullopt) const {
-        return Activity::build(now, table(), live, records, environments, commands,
+        return Activity::build(now, table(), live, records, environments, &commands,
                                hook ? std::make_shared<const HookLogReader::Read>(*hook) : nullptr, {}, {}, codex,
                                host);
     }

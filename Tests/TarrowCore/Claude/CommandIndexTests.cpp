@@ -134,7 +134,7 @@ TEST(CommandIndex, ReadsOnlyTheEndOfALargeNewTranscript) {
     auto report = index.refresh(home.paths, home.now);
     EXPECT_EQ(report.filesRead, 1u);
     EXPECT_EQ(report.bytesRead, static_cast<uint64_t>(CommandIndex::firstReadBytes));
-    auto commands = index.all();
+    auto commands = *index.all();
     ASSERT_EQ(ids(commands), std::vector<std::string>{"late"});
     EXPECT_EQ(commands[0].summary, "docker compose up -d");
     EXPECT_EQ(commands[0].end, t + 2);
@@ -151,26 +151,29 @@ TEST(CommandIndex, CompletesCommandsAsTranscriptsGrow) {
                                   bashLine("b1", "npm test", t) + json({{"type", "tool_use"}}).dump() + "\n");
     CommandIndex index(nullptr, home.now);
     index.refresh(home.paths, home.now);
-    auto commands = index.all();
-    ASSERT_EQ(commands.size(), 1u);
-    EXPECT_EQ(commands[0].end, std::nullopt);
+    const auto open = index.all();
+    ASSERT_EQ(open->size(), 1u);
+    EXPECT_EQ(open->at(0).end, std::nullopt);
 
     // Half a line: nothing is read; once it is complete, reading resumes at the old offset.
+    // Until something changed the same list is handed out, not a copy.
     std::string result = resultLine("b1", t + 5, true);
     append(path, result.substr(0, 40));
     EXPECT_EQ(index.refresh(home.paths, home.now).filesRead, 0u);
+    EXPECT_EQ(index.all(), open);
     append(path, result.substr(40) + resultLine("unknown", t + 6, false));
     auto report = index.refresh(home.paths, home.now);
     EXPECT_EQ(report.bytesRead, result.size() + resultLine("unknown", t + 6, false).size());
-    commands = index.all();
+    auto commands = *index.all();
     ASSERT_EQ(ids(commands), std::vector<std::string>{"b1"});
     EXPECT_EQ(commands[0].end, t + 5);
     EXPECT_TRUE(commands[0].isError);
+    EXPECT_EQ(open->at(0).end, std::nullopt); // a list handed out never changes
 
     // A later result never changes an ended command.
     append(path, resultLine("b1", t + 9, false));
     index.refresh(home.paths, home.now);
-    EXPECT_EQ(index.all()[0].end, t + 5);
+    EXPECT_EQ(index.all()->at(0).end, t + 5);
 
     // Other tools are not commands.
     append(path,
@@ -183,7 +186,7 @@ TEST(CommandIndex, CompletesCommandsAsTranscriptsGrow) {
                    .dump() +
                "\n");
     index.refresh(home.paths, home.now);
-    EXPECT_EQ(ids(index.all()), std::vector<std::string>{"b1"});
+    EXPECT_EQ(ids(*index.all()), std::vector<std::string>{"b1"});
 }
 
 TEST(CommandIndex, IncludesSubagentTranscripts) {
@@ -197,7 +200,7 @@ TEST(CommandIndex, IncludesSubagentTranscripts) {
 
     CommandIndex index(nullptr, home.now);
     EXPECT_EQ(index.refresh(home.paths, home.now).filesListed, 2u);
-    auto commands = index.all();
+    auto commands = *index.all();
     EXPECT_EQ(ids(commands), (std::vector<std::string>{"agent", "main"}));
     const ToolEvent* agent = find(commands, "agent");
     ASSERT_TRUE(agent);
@@ -223,15 +226,15 @@ TEST(CommandIndex, PersistsThroughTheStoreAndDropsOldCommands) {
 
     // A restart loads commands and offsets; only bytes appended since are read.
     CommandIndex restarted(store, home.now);
-    EXPECT_EQ(ids(restarted.all()), (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(ids(*restarted.all()), (std::vector<std::string>{"b1", "b2"}));
     EXPECT_EQ(restarted.refresh(home.paths, home.now).filesRead, 0u);
     std::string added = resultLine("b1", t + 4, false);
     append(first, added);
     auto report = restarted.refresh(home.paths, home.now);
     EXPECT_EQ(report.filesRead, 1u);
     EXPECT_EQ(report.bytesRead, added.size());
-    EXPECT_EQ(find(restarted.all(), "b1")->end, t + 4);
-    EXPECT_EQ(find(CommandIndex(store, home.now).all(), "b1")->end, t + 4);
+    EXPECT_EQ(find(*restarted.all(), "b1")->end, t + 4);
+    EXPECT_EQ(find(*CommandIndex(store, home.now).all(), "b1")->end, t + 4);
 
     // Four days on: the commands are past the three-day window, the untouched transcript
     // (older than the window) is not opened but keeps its offset, a deleted one loses it.
@@ -242,14 +245,14 @@ TEST(CommandIndex, PersistsThroughTheStoreAndDropsOldCommands) {
     setModified(fresh, later.seconds - 30);
     report = restarted.refresh(home.paths, later);
     EXPECT_EQ(report.filesRead, 1u);
-    EXPECT_EQ(ids(restarted.all()), std::vector<std::string>{"b3"});
+    EXPECT_EQ(ids(*restarted.all()), std::vector<std::string>{"b3"});
     auto offsets = FileOffsetTables::offsets(*store, "history");
     EXPECT_EQ(offsets.count(first), 0u);
     EXPECT_EQ(offsets.count(second), 1u);
     EXPECT_EQ(offsets.count(fresh), 1u);
-    EXPECT_EQ(ids(CommandIndex(store, later).all()), std::vector<std::string>{"b3"});
+    EXPECT_EQ(ids(*CommandIndex(store, later).all()), std::vector<std::string>{"b3"});
     // Loading drops stored commands outside the window as well.
-    EXPECT_TRUE(CommandIndex(store, later + 4 * day).all().empty());
+    EXPECT_TRUE(CommandIndex(store, later + 4 * day).all()->empty());
 }
 
 TEST(CommandIndex, LoadsTheStoreAtItsFirstUse) {
@@ -264,9 +267,9 @@ TEST(CommandIndex, LoadsTheStoreAtItsFirstUse) {
     CommandIndex refreshing(store, home.now);
     ASSERT_TRUE(CommandIndex(store, home.now).refresh(home.paths, home.now).saved);
 
-    EXPECT_EQ(ids(listing.all()), std::vector<std::string>{"b1"});
+    EXPECT_EQ(ids(*listing.all()), std::vector<std::string>{"b1"});
     EXPECT_EQ(refreshing.refresh(home.paths, home.now).filesRead, 0u); // the stored offset holds
-    EXPECT_EQ(ids(refreshing.all()), std::vector<std::string>{"b1"});
+    EXPECT_EQ(ids(*refreshing.all()), std::vector<std::string>{"b1"});
 }
 
 TEST(CommandIndex, ReadsARewrittenTranscriptAgain) {
@@ -275,14 +278,14 @@ TEST(CommandIndex, ReadsARewrittenTranscriptAgain) {
     std::string path = home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "npm start", t) + noiseLine(2000));
     CommandIndex index(nullptr, home.now);
     index.refresh(home.paths, home.now);
-    ASSERT_EQ(index.all().size(), 1u);
-    EXPECT_EQ(index.all()[0].end, std::nullopt);
+    ASSERT_EQ(index.all()->size(), 1u);
+    EXPECT_EQ(index.all()->at(0).end, std::nullopt);
 
     // Shorter than the stored offset: read from the start; the open command takes the end.
     home.write("-home-dev-app/s-1.jsonl", bashLine("b1", "npm start", t) + resultLine("b1", t + 8, false));
     auto report = index.refresh(home.paths, home.now);
     EXPECT_EQ(report.filesRead, 1u);
-    auto commands = index.all();
+    auto commands = *index.all();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].end, t + 8);
 }
@@ -299,7 +302,7 @@ TEST(CommandIndex, BackgroundCommandEndsWhenItsNotificationIsRead) {
 
     CommandIndex index(nullptr, now);
     index.refresh(home.paths, now);
-    auto commands = index.all();
+    auto commands = *index.all();
     ASSERT_EQ(ids(commands), std::vector<std::string>{"toolu_01BashBackground02"});
     EXPECT_TRUE(commands[0].isBackground);
     EXPECT_EQ(commands[0].end, std::nullopt); // launched, still running
@@ -307,7 +310,7 @@ TEST(CommandIndex, BackgroundCommandEndsWhenItsNotificationIsRead) {
     append(path, lines.substr(split));
     setModified(path, now.seconds);
     index.refresh(home.paths, now);
-    commands = index.all();
+    commands = *index.all();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].end, *Instant::fromIso8601("2026-12-14T08:10:06.040Z"));
     EXPECT_TRUE(commands[0].isError);
@@ -333,7 +336,7 @@ TEST(CommandIndex, ACommandStaysWithTheSessionThatRanItFirst) {
         if (!sameRefresh) index.refresh(home.paths, home.now);
         home.write("-home-dev-app/s-2.jsonl", fork(t));
         index.refresh(home.paths, home.now);
-        for (const auto& commands : {index.all(), CommandIndex(store, home.now).all()}) {
+        for (const auto& commands : {*index.all(), *CommandIndex(store, home.now).all()}) {
             ASSERT_EQ(ids(commands), (std::vector<std::string>{"b1", "b2"}));
             EXPECT_EQ(find(commands, "b1")->sessionId, "s-1");
             EXPECT_EQ(find(commands, "b1")->end, t + 1);
@@ -365,7 +368,7 @@ TEST(CommandIndex, ReadsAHugeAppendInBoundedMemory) {
     auto report = index.refresh(home.paths, home.now);
     const long grown = peakKilobytes() - before;
     EXPECT_GT(report.bytesRead, static_cast<uint64_t>(gigabyte));
-    EXPECT_EQ(ids(index.all()), (std::vector<std::string>{"b1", "b2"}));
+    EXPECT_EQ(ids(*index.all()), (std::vector<std::string>{"b1", "b2"}));
     // Far below the gigabyte a whole read would hold; the sanitizers keep freed pieces a while.
     EXPECT_LT(grown, 512 * 1024) << "kilobytes";
 }
@@ -420,7 +423,8 @@ TEST(CommandIndex, SavesOnlyWhatChanged) {
     // What is stored is what saving the whole index would have left.
     TempDir other;
     auto whole = IndexStore::open(other / "index.sqlite");
-    ASSERT_TRUE(ToolEventTables::saveToolEvents(*whole, "history", index.all(), {{second, Files::info(second)->size}}));
+    ASSERT_TRUE(
+        ToolEventTables::saveToolEvents(*whole, "history", *index.all(), {{second, Files::info(second)->size}}));
     auto rows = [](IndexStore& s) {
         std::vector<std::string> out;
         s.query("SELECT origin, id, session, start, data FROM tool_events ORDER BY id", {},
@@ -447,7 +451,7 @@ TEST(CommandIndex, SkipsFifosDevicesAndReadsALinkedProjectOnce) {
     CommandIndex index(nullptr, home.now);
     auto report = index.refresh(home.paths, home.now);
     EXPECT_EQ(report.filesRead, 1u);
-    EXPECT_EQ(ids(index.all()), std::vector<std::string>{"b1"});
+    EXPECT_EQ(ids(*index.all()), std::vector<std::string>{"b1"});
     TranscriptLocator locator;
     EXPECT_EQ(locator.path("s-1", home.paths, home.now), home.path("-home-dev-app/s-1.jsonl"));
 }
@@ -466,7 +470,7 @@ TEST(CommandIndexThreads, FirstUsesOnTwoThreadsLoadTheStoreOnce) {
         CommandIndex index(store, home.now);
         CommandIndex::Report report;
         std::thread refresher([&] { report = index.refresh(home.paths, home.now); });
-        std::vector<ToolEvent> listed = index.all();
+        std::vector<ToolEvent> listed = *index.all();
         refresher.join();
         EXPECT_EQ(ids(listed), (std::vector<std::string>{"b1", "b2"})) << round;
         EXPECT_EQ(report.filesRead, 0u) << round;
