@@ -70,7 +70,6 @@ void CommandIndex::loadStored() {
     auto events = ToolEventTables::toolEvents(*store_, origin, loadFrom_);
     std::lock_guard guard(lock_);
     for (const auto& [path, offset] : offsets) offsets_[path] = offset.offset;
-    listed_.reset();
     for (ToolEvent& event : events) {
         std::string id = event.id;
         commands_.insert_or_assign(std::move(id), std::move(event));
