@@ -52,7 +52,9 @@ double periodSeconds() {
 double childrenCpu() {
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
-    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
@@ -241,10 +243,11 @@ void report(const char* name, const Period& p) {
     double app = p.appCpu / p.seconds * 100;
     double children = p.childrenCpu / p.seconds * 100;
     double htop = p.htopCpu / p.seconds * 100;
-    std::printf("%-34s app %5.2f %% + children %5.2f %% = %5.2f %% of one core | htop %5.2f %% | ratio %4.2f | "
-                "docker %4.1f/min podman %4.1f/min | resident %4.0f MB\n",
-                name, app, children, app + children, htop, htop > 0 ? (app + children) / htop : 0,
-                p.dockerRuns * perMinute, p.podmanRuns * perMinute, p.residentMb);
+    std::printf(
+        "%-34s app %5.2f %% + children %5.2f %% = %5.2f %% of one core | htop %5.2f %% | ratio %4.2f | "
+        "docker %4.1f/min podman %4.1f/min | resident %4.0f MB\n",
+        name, app, children, app + children, htop, htop > 0 ? (app + children) / htop : 0, p.dockerRuns * perMinute,
+        p.podmanRuns * perMinute, p.residentMb);
     std::fflush(stdout);
 }
 

@@ -141,9 +141,10 @@ int main(int argc, char** argv) {
     std::vector<double> held;
     double heldCpu = 0;
     Start full = start(history, std::nullopt, &held, minutes, &heldCpu);
-    std::printf("2 GB of history: first window %.2f s (%.2f× the empty home's; target 1 s), resident %.0f MB "
-                "(target 150 MB)\n",
-                full.firstWindowSeconds, full.firstWindowSeconds / bare.firstWindowSeconds, full.residentMb);
+    std::printf(
+        "2 GB of history: first window %.2f s (%.2f× the empty home's; target 1 s), resident %.0f MB "
+        "(target 150 MB)\n",
+        full.firstWindowSeconds, full.firstWindowSeconds / bare.firstWindowSeconds, full.residentMb);
     if (!held.empty()) {
         std::printf("held %d min:      resident", minutes);
         for (size_t minute = 0; minute < held.size(); ++minute)

@@ -28,13 +28,15 @@ std::vector<TrackedResource> machine() {
         row.resource.cores = 8;
         row.resource.started = now - 60.0 * (1 + i % 300);
         row.resource.stop = std::vector<std::string>{"docker", "stop", row.resource.id};
-        if (i % 3) row.link = Attribution{"session-" + std::to_string(i % 12), Attribution::How::hook, true,
-                                          "docker compose up -d " + std::to_string(i), now - 600};
+        if (i % 3)
+            row.link = Attribution{"session-" + std::to_string(i % 12), Attribution::How::hook, true,
+                                   "docker compose up -d " + std::to_string(i), now - 600};
         row.isLeftover = i % 10 == 0;
         rows.push_back(std::move(row));
         return &rows.back();
     };
-    for (int i = 0; i < 100; ++i) add(Resource::Kind::container, i, "ct")->resource.group = "project-" + std::to_string(i % 20);
+    for (int i = 0; i < 100; ++i)
+        add(Resource::Kind::container, i, "ct")->resource.group = "project-" + std::to_string(i % 20);
     for (int i = 0; i < 20; ++i) add(Resource::Kind::vm, i, "vm");
     for (int i = 0; i < 30; ++i)
         add(Resource::Kind::container, i, "dev")->resource.devContainer =

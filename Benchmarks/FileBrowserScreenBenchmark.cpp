@@ -70,7 +70,8 @@ struct Scroll {
     }
     double slowest() const { return *std::max_element(frames.begin(), frames.end()); }
     double over(double ms) const {
-        return static_cast<double>(std::count_if(frames.begin(), frames.end(), [ms](double frame) { return frame > ms; }));
+        return static_cast<double>(
+            std::count_if(frames.begin(), frames.end(), [ms](double frame) { return frame > ms; }));
     }
 };
 

@@ -64,7 +64,8 @@ void sampleBetweenReadingsOfEvery(benchmark::State& state) {
     ProcessSampler sampler;
     const Instant start = Instant::now();
     sampler.sample(start);
-    sampler.setShown(std::unordered_set<int32_t>(sleepers.begin(), sleepers.begin() + std::min<size_t>(100, sleepers.size())));
+    sampler.setShown(
+        std::unordered_set<int32_t>(sleepers.begin(), sleepers.begin() + std::min<size_t>(100, sleepers.size())));
     for (auto _ : state) count = sampler.sample(start + 1).byPID.size();
     state.counters["processes"] = static_cast<double>(count);
 }

@@ -45,7 +45,8 @@ QStringList makePictures(const QTemporaryDir& folder) {
     gradient.setColorAt(0, QColor(0xF0, 0x8F, 0x52));
     gradient.setColorAt(1, QColor(0x3A, 0x2C, 0x6E));
     painter.fillRect(image.rect(), gradient);
-    for (int i = 0; i < 400; ++i) painter.fillRect((i * 97) % 3900, (i * 61) % 2900, 90, 70, QColor::fromHsv(i % 360, 160, 220));
+    for (int i = 0; i < 400; ++i)
+        painter.fillRect((i * 97) % 3900, (i * 61) % 2900, 90, 70, QColor::fromHsv(i % 360, 160, 220));
     painter.end();
     const QString first = folder.filePath(QStringLiteral("picture-0.jpg"));
     image.save(first, "JPEG", 90);
@@ -70,8 +71,8 @@ void BM_ThumbnailsOf500LargePictures(benchmark::State& state) {
         for (int i = 0; i < baselineSample; ++i) {
             const auto start = std::chrono::steady_clock::now();
             QImage whole = QImageReader(paths[i]).read();
-            benchmark::DoNotOptimize(whole.scaled((tile * scale).toSize(), Qt::KeepAspectRatioByExpanding,
-                                                  Qt::SmoothTransformation));
+            benchmark::DoNotOptimize(
+                whole.scaled((tile * scale).toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
             oneDecode = std::max(oneDecode, millisecondsSince(start));
         }
         const double baselineAll = millisecondsSince(baselineStart) * pictures / baselineSample;

@@ -63,8 +63,7 @@ Plan plan() {
     p.source = Plan::Source::session;
     p.at = now - 60;
     p.windows = {PlanWindow{"five_hour", "Current session", 35, now + 7200},
-                 PlanWindow{"seven_day", "This week", 48, reset},
-                 PlanWindow{"model:Opus", "Weekly · Opus", 61, reset}};
+                 PlanWindow{"seven_day", "This week", 48, reset}, PlanWindow{"model:Opus", "Weekly · Opus", 61, reset}};
     return p;
 }
 

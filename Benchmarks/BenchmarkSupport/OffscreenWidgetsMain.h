@@ -7,12 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#define TARROW_OFFSCREEN_WIDGETS_BENCHMARK_MAIN()                                                                       \
-    int main(int argc, char** argv) {                                                                                 \
-        qputenv("QT_QPA_PLATFORM", "offscreen");                                                                      \
-        QApplication app(argc, argv);                                                                                 \
-        benchmark::Initialize(&argc, argv);                                                                           \
-        benchmark::RunSpecifiedBenchmarks();                                                                          \
-        benchmark::Shutdown();                                                                                        \
-        return 0;                                                                                                     \
+#define TARROW_OFFSCREEN_WIDGETS_BENCHMARK_MAIN() \
+    int main(int argc, char** argv) {             \
+        qputenv("QT_QPA_PLATFORM", "offscreen");  \
+        QApplication app(argc, argv);             \
+        benchmark::Initialize(&argc, argv);       \
+        benchmark::RunSpecifiedBenchmarks();      \
+        benchmark::Shutdown();                    \
+        return 0;                                 \
     }

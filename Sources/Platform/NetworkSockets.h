@@ -21,8 +21,8 @@ struct TcpCounters {
 // What tells one TCP socket from every other, as the kernel gave it: its addresses and
 // ports, and the cookie that tells it from a later socket with the same addresses.
 struct TcpSocketId {
-    uint8_t family = 0;           // AF_INET or AF_INET6
-    uint16_t sourcePort = 0;      // network byte order, as given
+    uint8_t family = 0;      // AF_INET or AF_INET6
+    uint16_t sourcePort = 0; // network byte order, as given
     uint16_t destinationPort = 0;
     std::array<uint32_t, 4> source{};
     std::array<uint32_t, 4> destination{};

@@ -37,11 +37,12 @@ const icu::number::LocalizedNumberFormatter& decimalFormatter(int maxFractionDig
     std::pair<std::string, int> key{locale.getName(), maxFractionDigits};
     auto found = formatters.find(key);
     if (found == formatters.end())
-        found = formatters
-                    .emplace(std::move(key), icu::number::NumberFormatter::withLocale(locale)
-                                                 .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
-                                                 .roundingMode(UNUM_ROUND_HALFUP))
-                    .first;
+        found =
+            formatters
+                .emplace(std::move(key), icu::number::NumberFormatter::withLocale(locale)
+                                             .precision(icu::number::Precision::minMaxFraction(0, maxFractionDigits))
+                                             .roundingMode(UNUM_ROUND_HALFUP))
+                .first;
     return found->second;
 }
 

@@ -22,14 +22,13 @@ bool existsHere(const std::string& path) {
 
 // The places of a project's folder that scanWorkspace walks whole.
 constexpr std::string_view wholePlaces[] = {".playwright-mcp", "test-results", "playwright-report",
-                                             ".claude/worktrees"};
+                                            ".claude/worktrees"};
 
 } // namespace
 
 bool Scanner::insideWorkspacePlace(const std::string& path, const std::string& root) {
-    return std::any_of(std::begin(wholePlaces), std::end(wholePlaces), [&](std::string_view place) {
-        return Paths::isUnder(path, root + "/" + std::string(place));
-    });
+    return std::any_of(std::begin(wholePlaces), std::end(wholePlaces),
+                       [&](std::string_view place) { return Paths::isUnder(path, root + "/" + std::string(place)); });
 }
 
 int64_t Scanner::scanWorkspace(const std::string& path, const std::optional<std::string>& project) {

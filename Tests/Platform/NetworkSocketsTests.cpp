@@ -25,7 +25,8 @@ struct LoopbackPair {
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener, 1) == 0 &&
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(listener, 1) == 0 &&
             ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
             receiving = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             if (::connect(receiving, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
@@ -70,7 +71,7 @@ TEST(NetworkSockets, AListedSocketIsAnsweredByIdentityUntilItCloses) {
     }
 
     std::unordered_map<uint64_t, NetworkSockets::TcpSocketId> wanted = {{receiving, listed->at(receiving).id},
-                                                                          {sending, listed->at(sending).id}};
+                                                                        {sending, listed->at(sending).id}};
     auto answered = NetworkSockets::tcpCounters(wanted);
     ASSERT_TRUE(answered);
     EXPECT_EQ(answered->at(receiving).received - listed->at(receiving).counters.received, block.size());

@@ -189,7 +189,8 @@ TEST(HookProgram, HelpAndVersion) {
         for (const char* help : {"--help", "-h"}) {
             auto run = home.run(input, {help}, program);
             EXPECT_EQ(run.status, 0);
-            EXPECT_TRUE(run.output.starts_with("Usage: tarrow-hook [--uninstall | --help | --version]\n")) << run.output;
+            EXPECT_TRUE(run.output.starts_with("Usage: tarrow-hook [--uninstall | --help | --version]\n"))
+                << run.output;
         }
         auto run = home.run(input, {"--version"}, program);
         EXPECT_EQ(run.status, 0);

@@ -45,6 +45,7 @@ struct CpuShareBounds {
         const double slack = 3.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
         const double leastUsed = beforeSecond.cpu - afterFirst.cpu - slack;
         const double mostUsed = afterSecond.cpu - beforeFirst.cpu + slack;
-        return {leastUsed / (afterSecond.at - beforeFirst.at) * 100, mostUsed / (beforeSecond.at - afterFirst.at) * 100};
+        return {leastUsed / (afterSecond.at - beforeFirst.at) * 100,
+                mostUsed / (beforeSecond.at - afterFirst.at) * 100};
     }
 };

@@ -58,7 +58,8 @@ private:
         requests_ << request;
         Response response{404, QByteArray("not found")};
         auto route = routes_.find(request.path);
-        if (route != routes_.end() && !route->isEmpty()) response = route->size() > 1 ? route->takeFirst() : route->first();
+        if (route != routes_.end() && !route->isEmpty())
+            response = route->size() > 1 ? route->takeFirst() : route->first();
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         answer += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
         answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";

@@ -160,7 +160,9 @@ TEST(RemovalPlanFingerprint, ChangesWithEveryPathAndSize) {
     scan.roots = {"/r"};
     scan.items = {item("a", Level::safe, {"/r/a"}, 10), item("b", Level::review, {"/r/b", "/r/c"}, 20)};
     scan.files = {file("/r/f.png", Level::safe, 5)};
-    const auto fingerprint = [](const Scan& s) { return RemovalPlan::make(s, {"a", "b"}, {"/r/f.png"}, true).fingerprint(); };
+    const auto fingerprint = [](const Scan& s) {
+        return RemovalPlan::make(s, {"a", "b"}, {"/r/f.png"}, true).fingerprint();
+    };
     const std::string base = fingerprint(scan);
     EXPECT_EQ(fingerprint(scan), base);
 

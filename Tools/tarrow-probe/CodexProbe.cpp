@@ -45,15 +45,14 @@ nlohmann::json codex(const std::vector<std::string>& arguments) {
 
     nlohmann::json sessions = nlohmann::json::array();
     for (const auto& session : all)
-        sessions.push_back(
-            {{"id", session.id},
-             {"title", orNull(index.title(session.id))},
-             {"cwd", orNull(session.cwd)},
-             {"model", orNull(session.model)},
-             {"howRun", session.howRun()},
-             {"start", isoOrNull(session.started)},
-             {"lastActivity", iso(session.lastActivity)},
-             {"isWorking", session.isWorking()}});
+        sessions.push_back({{"id", session.id},
+                            {"title", orNull(index.title(session.id))},
+                            {"cwd", orNull(session.cwd)},
+                            {"model", orNull(session.model)},
+                            {"howRun", session.howRun()},
+                            {"start", isoOrNull(session.started)},
+                            {"lastActivity", iso(session.lastActivity)},
+                            {"isWorking", session.isWorking()}});
     nlohmann::json commands = nlohmann::json::array();
     for (const auto& command : calls)
         commands.push_back({{"session", command.sessionId},

@@ -76,13 +76,11 @@ nlohmann::json volumes(const std::vector<std::string>& arguments) {
     for (const auto& volume : scan.volumes)
         if (std::find(doomed.begin(), doomed.end(), volume.name) != doomed.end()) picked.push_back(volume);
     Volumes::Outcome outcome = monitor.deleteVolumes(picked);
-    return {{"deletion",
-             {{"asked", doomed},
-              {"deleted", outcome.deleted},
-              {"failures", outcome.failures},
-              {"freed", outcome.freed}}},
-            {"before", scanJson(scan)},
-            {"after", scanJson(monitor.volumes(Instant::now()))}};
+    return {
+        {"deletion",
+         {{"asked", doomed}, {"deleted", outcome.deleted}, {"failures", outcome.failures}, {"freed", outcome.freed}}},
+        {"before", scanJson(scan)},
+        {"after", scanJson(monitor.volumes(Instant::now()))}};
 }
 
 } // namespace Probe

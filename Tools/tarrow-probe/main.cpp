@@ -11,8 +11,8 @@
 namespace {
 
 const std::map<std::string, std::function<nlohmann::json(const std::vector<std::string>&)>> subcommands = {
-    {"usage", Probe::usage},   {"codex", Probe::codex},       {"storage", Probe::storage},
-    {"system", Probe::system}, {"activity", Probe::activity}, {"environments", Probe::environments},
+    {"usage", Probe::usage},     {"codex", Probe::codex},       {"storage", Probe::storage},
+    {"system", Probe::system},   {"activity", Probe::activity}, {"environments", Probe::environments},
     {"volumes", Probe::volumes},
 };
 

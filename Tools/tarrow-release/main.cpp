@@ -118,7 +118,8 @@ int manifest(const Arguments& arguments) {
     UpdateFeed::PrivateKey key = UpdateKey::load(keyPath(arguments));
     const auto entries = InstallManifest::scan(folder);
     if (!entries) throw UserError(folder + " holds something a release can't: a link leaving it, a device or a pipe.");
-    const nlohmann::json signedManifest = InstallManifest::sign(InstallManifest::describe(arguments.files[1], *entries), key);
+    const nlohmann::json signedManifest =
+        InstallManifest::sign(InstallManifest::describe(arguments.files[1], *entries), key);
     const std::string path = Files::join(folder, InstallManifest::fileName);
     if (auto failure = Files::writeAtomically(path, signedManifest.dump(2) + "\n", 0644))
         throw UserError::because("Couldn’t write " + path, *failure);
@@ -150,8 +151,10 @@ int check(const Arguments& arguments) {
     const std::optional<std::string> signer = InstallManifest::signer(folder);
     if (!signer) throw UserError("The folder in " + archive + " doesn’t match a manifest signed by the key it names.");
     if (*signer != InstallManifest::keyId(key))
-        throw UserError("The folder in " + archive + " is signed by key " + *signer + ", not by " + InstallManifest::keyId(key) + ".");
-    const auto manifest = InstallManifest::read(Files::read(Files::join(folder, InstallManifest::fileName)).value_or(""));
+        throw UserError("The folder in " + archive + " is signed by key " + *signer + ", not by " +
+                        InstallManifest::keyId(key) + ".");
+    const auto manifest =
+        InstallManifest::read(Files::read(Files::join(folder, InstallManifest::fileName)).value_or(""));
     std::cout << "Unpacks to " << Files::baseName(folder) << "/, version " << (manifest ? manifest->version : "?")
               << ", " << (manifest ? manifest->entries.size() : 0) << " entries signed by key " << *signer << "\n";
     return 0;

@@ -193,9 +193,9 @@ bool readMoment(int proc, std::string_view name, std::string& path, std::string&
     uint64_t utime = 0;
     uint64_t stime = 0;
     int64_t pages = 0;
-    if (!number(fields.field(4), moment.ppid) || !number(fields.field(9), flags) ||
-        !number(fields.field(14), utime) || !number(fields.field(15), stime) ||
-        !number(fields.field(22), moment.startTicks) || !number(fields.field(24), pages))
+    if (!number(fields.field(4), moment.ppid) || !number(fields.field(9), flags) || !number(fields.field(14), utime) ||
+        !number(fields.field(15), stime) || !number(fields.field(22), moment.startTicks) ||
+        !number(fields.field(24), pages))
         return false;
     // Kernel threads run no program of anyone's: nothing to show or attribute.
     if ((flags & kernelThreadFlag) != 0) {
@@ -224,7 +224,6 @@ void eachProcessFolder(Each each) {
         if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9') each(std::string_view(entry->d_name));
     ::closedir(folder);
 }
-
 
 } // namespace
 
@@ -325,7 +324,8 @@ std::optional<TaskCounter> taskCounter() {
     size_t gap = line.rfind(' ');
     if (slash == std::string_view::npos || gap == std::string_view::npos || gap < slash) return std::nullopt;
     TaskCounter counter;
-    if (!number(line.substr(slash + 1, gap - slash - 1), counter.tasks) || !number(line.substr(gap + 1), counter.lastPid))
+    if (!number(line.substr(slash + 1, gap - slash - 1), counter.tasks) ||
+        !number(line.substr(gap + 1), counter.lastPid))
         return std::nullopt;
     return counter;
 }

@@ -140,11 +140,11 @@ std::string rolloutOf(int i, const std::vector<TokenEvent>& events, const std::m
     for (const TokenEvent& e : events) {
         if (e.thread != i) continue;
         const int64_t o = e.output;
-        lines.push_back(writer.line(
-            e.at, "token_usage_record",
-            R"({"usage":{"input_tokens":)" + std::to_string(3 * o + 60000) + R"(,"cached_input_tokens":)" +
-                std::to_string(2 * o + 52000) + R"(,"cache_write_input_tokens":0,"output_tokens":)" +
-                std::to_string(o) + R"(,"reasoning_output_tokens":)" + std::to_string(o / 3) + "}}"));
+        lines.push_back(writer.line(e.at, "token_usage_record",
+                                    R"({"usage":{"input_tokens":)" + std::to_string(3 * o + 60000) +
+                                        R"(,"cached_input_tokens":)" + std::to_string(2 * o + 52000) +
+                                        R"(,"cache_write_input_tokens":0,"output_tokens":)" + std::to_string(o) +
+                                        R"(,"reasoning_output_tokens":)" + std::to_string(o / 3) + "}}"));
         if (auto percent = percents.find(e.at); percent != percents.end())
             lines.push_back(writer.line(
                 e.at, "event_msg",
@@ -203,8 +203,8 @@ void writeRollouts(const std::string& folder, Instant now, const LocalCalendar& 
         const std::string file = dir + "/rollout-2026-01-01T00-00-00-" + thread.id + ".jsonl";
         Files::writeAtomically(file, rolloutOf(i, events, percents, reset, now, writer), 0600);
         setModified(file, endOf(thread, now));
-        index += R"({"id":")" + std::string(thread.id) + R"(","thread_name":")" + thread.title +
-                 R"(","updated_at":")" + endOf(thread, now).iso8601(true) + "\"}\n";
+        index += R"({"id":")" + std::string(thread.id) + R"(","thread_name":")" + thread.title + R"(","updated_at":")" +
+                 endOf(thread, now).iso8601(true) + "\"}\n";
     }
     Files::writeAtomically(paths.indexFile(), index, 0600);
 }

@@ -36,8 +36,8 @@ std::string loadSetup(AppModel& model, Instant now) {
 }
 
 std::optional<CodexActivity> loadCodex(AppModel& model, const Setting& setting) {
-    auto codex = DemoData::codex(setting.codexFolder, setting.now, setting.calendar,
-                                 {codexAppServer, codexCommandLine});
+    auto codex =
+        DemoData::codex(setting.codexFolder, setting.now, setting.calendar, {codexAppServer, codexCommandLine});
     if (!codex) return std::nullopt;
     model.setCodexSessions(codex->sessions);
     model.setCodexTitles(codex->titles);

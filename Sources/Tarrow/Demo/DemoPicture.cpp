@@ -16,7 +16,7 @@ constexpr const char* windowsVMId = "4c1f3e2a-7b9d-4e61-a2c8-5f0d9e3b7a14";
 
 ProcessEntry process(int32_t number, int32_t parent, double cpu, int64_t mebibytes, Instant started,
                      std::string command, int32_t uid) {
-    return ProcessEntry{pid(number), parent == 1 ? 1 : pid(parent), uid, cpu, mebibytes * mebibyte, started,
+    return ProcessEntry{pid(number),       parent == 1 ? 1 : pid(parent), uid, cpu, mebibytes * mebibyte, started,
                         std::move(command)};
 }
 
@@ -25,8 +25,8 @@ std::vector<ProcessEntry> processes(Instant now, int32_t uid) {
     return {
         process(101001, 1, 6.2, 690, now - 10800, claudeCode, uid),
         process(101101, 101001, 2.1, 214, now - 3000, "/usr/bin/node node_modules/.bin/vite --port 5173", uid),
-        process(101102, 101001, 0.2, 96, now - 10800, std::string("/usr/bin/node ") + home + "/.npm/_npx/playwright-mcp/index.js",
-                uid),
+        process(101102, 101001, 0.2, 96, now - 10800,
+                std::string("/usr/bin/node ") + home + "/.npm/_npx/playwright-mcp/index.js", uid),
         process(101002, 1, 4.8, 612, now - 7200, claudeCode, uid),
         process(101201, 101002, 38.0, 180, now - 40, "/usr/bin/python3 -m pytest tests/test_limits.py", uid),
         process(101003, 1, 0.3, 540, now - 18000, claudeCode, uid),
@@ -42,9 +42,10 @@ std::vector<ProcessEntry> processes(Instant now, int32_t uid) {
                 std::string("/usr/lib/virtualbox/VBoxHeadless --comment Windows 11 --startvm ") + windowsVMId +
                     " --vrde config",
                 uid),
-        process(103001, 1, 22.0, 1900, now - 21600,
-                "/usr/lib/jvm/java-17-openjdk-amd64/bin/java -Xmx2g org.gradle.launcher.daemon.bootstrap.GradleDaemon 8.10",
-                uid),
+        process(
+            103001, 1, 22.0, 1900, now - 21600,
+            "/usr/lib/jvm/java-17-openjdk-amd64/bin/java -Xmx2g org.gradle.launcher.daemon.bootstrap.GradleDaemon 8.10",
+            uid),
         process(103002, 1, 14.0, 2600, now - 28800, "/usr/lib/firefox-esr/firefox-esr", uid),
         process(103003, 1, 11.0, 380, now - 108000, "/usr/bin/gnome-shell", uid),
         process(103004, 1, 7.0, 1200, now - 14400, "/usr/lib/thunderbird/thunderbird", uid),
@@ -93,8 +94,8 @@ std::vector<LiveSession> liveSessions(Instant now) {
 }
 
 std::vector<SessionRecord> sessionRecords(Instant now) {
-    const std::map<std::string, std::string> projects = {{"s1", "storefront"},   {"s2", "payments-api"},
-                                                         {"s3", "field-app"},    {"s4", "docs-site"},
+    const std::map<std::string, std::string> projects = {{"s1", "storefront"},    {"s2", "payments-api"},
+                                                         {"s3", "field-app"},     {"s4", "docs-site"},
                                                          {"s5", "data-pipeline"}, {"s9", "docs-site"}};
     const std::map<std::string, std::string> titles = {{"s1", "Checkout redesign"},
                                                        {"s2", "API rate limiting"},
@@ -113,10 +114,18 @@ std::vector<SessionRecord> sessionRecords(Instant now) {
                                         .entrypoint = desktopEntry});
     }
     const std::string pipeline = projectFolder("data-pipeline");
-    records.push_back(SessionRecord{.id = "s5", .title = "Import pipeline fixes", .cwd = pipeline, .model = sonnet,
-                                    .lastActivity = now, .entrypoint = cliEntry});
-    records.push_back(SessionRecord{.id = "s10", .title = "Fix flaky schema migration test", .cwd = pipeline,
-                                    .model = sonnet, .lastActivity = now - 7200, .entrypoint = cliEntry});
+    records.push_back(SessionRecord{.id = "s5",
+                                    .title = "Import pipeline fixes",
+                                    .cwd = pipeline,
+                                    .model = sonnet,
+                                    .lastActivity = now,
+                                    .entrypoint = cliEntry});
+    records.push_back(SessionRecord{.id = "s10",
+                                    .title = "Fix flaky schema migration test",
+                                    .cwd = pipeline,
+                                    .model = sonnet,
+                                    .lastActivity = now - 7200,
+                                    .entrypoint = cliEntry});
     return records;
 }
 
@@ -137,20 +146,90 @@ EnvironmentScan environmentScan(Instant now) {
     };
     using Kind = Resource::Kind;
     const std::vector<Row> rows = {
-        {"d1", Kind::container, "storefront-db-1", "postgres:16", "Docker", "storefront", 182, 0.6, 3000, {"5432"},
-         std::nullopt, {"docker", "compose", "storefront"}},
-        {"d2", Kind::container, "storefront-cache-1", "redis:7", "Docker", "storefront", 24, 0.2, 3000, {},
-         std::nullopt, {"docker", "compose", "storefront"}},
-        {"d3", Kind::container, "storefront-api-1", "storefront/api:dev", "Docker", "storefront", 310, 1.4, 3000,
-         {"8000"}, std::nullopt, {"docker", "compose", "storefront"}},
-        {"d4", Kind::container, "billing-webhooks-mock", "stoplight/prism:5", "Docker", std::nullopt, 96, 0.3, 2100,
-         {"4010"}, std::nullopt, {"docker", "billing-webhooks-mock"}},
-        {"v1", Kind::vm, "Windows 11", "VirtualBox", "VirtualBox", std::nullopt, 8400, 9.5, 4200, {}, pid(102001),
+        {"d1",
+         Kind::container,
+         "storefront-db-1",
+         "postgres:16",
+         "Docker",
+         "storefront",
+         182,
+         0.6,
+         3000,
+         {"5432"},
+         std::nullopt,
+         {"docker", "compose", "storefront"}},
+        {"d2",
+         Kind::container,
+         "storefront-cache-1",
+         "redis:7",
+         "Docker",
+         "storefront",
+         24,
+         0.2,
+         3000,
+         {},
+         std::nullopt,
+         {"docker", "compose", "storefront"}},
+        {"d3",
+         Kind::container,
+         "storefront-api-1",
+         "storefront/api:dev",
+         "Docker",
+         "storefront",
+         310,
+         1.4,
+         3000,
+         {"8000"},
+         std::nullopt,
+         {"docker", "compose", "storefront"}},
+        {"d4",
+         Kind::container,
+         "billing-webhooks-mock",
+         "stoplight/prism:5",
+         "Docker",
+         std::nullopt,
+         96,
+         0.3,
+         2100,
+         {"4010"},
+         std::nullopt,
+         {"docker", "billing-webhooks-mock"}},
+        {"v1",
+         Kind::vm,
+         "Windows 11",
+         "VirtualBox",
+         "VirtualBox",
+         std::nullopt,
+         8400,
+         9.5,
+         4200,
+         {},
+         pid(102001),
          {"vboxmanage", "virtualbox", "vagrant", "Windows 11"}},
-        {"dc1", Kind::container, "data-pipeline", "devcontainers/python:3.12", "Docker", std::nullopt, 640, 3.1, 1200,
-         {}, std::nullopt, {"docker", "devcontainer", "data-pipeline"}},
-        {"v2", Kind::vm, "Docker Desktop VM", "Linux · Docker’s containers", "Docker Desktop", std::nullopt, 2100,
-         2.0, 32400, {}, std::nullopt, {}},
+        {"dc1",
+         Kind::container,
+         "data-pipeline",
+         "devcontainers/python:3.12",
+         "Docker",
+         std::nullopt,
+         640,
+         3.1,
+         1200,
+         {},
+         std::nullopt,
+         {"docker", "devcontainer", "data-pipeline"}},
+        {"v2",
+         Kind::vm,
+         "Docker Desktop VM",
+         "Linux · Docker’s containers",
+         "Docker Desktop",
+         std::nullopt,
+         2100,
+         2.0,
+         32400,
+         {},
+         std::nullopt,
+         {}},
     };
     EnvironmentScan scan;
     scan.date = now;
@@ -288,8 +367,9 @@ std::vector<ConnectorInstaller::CachedVersion> connectorHistory(Instant now, con
 Volumes::Scan volumes(Instant now) {
     const std::string postgres = "postgres:16-alpine";
     auto user = [&](std::string id, std::string name, bool running, double started, std::optional<double> finished) {
-        return ContainerVolume::User{std::move(id), std::move(name), postgres, running, now - started,
-                                     finished ? std::optional<Instant>(now - *finished) : std::nullopt};
+        return ContainerVolume::User{std::move(id), std::move(name),
+                                     postgres,      running,
+                                     now - started, finished ? std::optional<Instant>(now - *finished) : std::nullopt};
     };
     auto compose = [](const char* project, const char* volume) {
         return Environments::Labels{{"com.docker.compose.project", project}, {"com.docker.compose.volume", volume}};
@@ -321,8 +401,8 @@ Volumes::Scan volumes(Instant now) {
     list[0].users = {user("c-storefront-db-1", "storefront-db-1", true, 3600, std::nullopt)};
     list[1].users = {user("c-storefront-cache-1", "storefront-cache-1", true, 3600, std::nullopt)};
     list[2].users = {user("c-payments-api-mssql-1", "payments-api-mssql-1", false, 781200, 777600)};
-    list[4].link = Attribution{"s3", Attribution::How::hook, true, "docker run -v ci-test-target-4f2a:/target …",
-                               now - 172800};
+    list[4].link =
+        Attribution{"s3", Attribution::How::hook, true, "docker run -v ci-test-target-4f2a:/target …", now - 172800};
     list[5].lastSeenInUse = now - 257400;
     return Volumes::Scan{std::move(list), std::nullopt, now};
 }

@@ -53,8 +53,8 @@ std::string line(int h, int p, int n, Instant at) {
            project.sessionId + R"(","cwd":")" + projectFolder(project.name) + R"(","entrypoint":")" +
            project.entrypoint + R"(","message":{"id":"m)" + std::to_string(n) + R"(","model":")" + modelFor(h, p) +
            R"(","usage":{"input_tokens":1200,"output_tokens":)" + std::to_string(4000 + h % 900) +
-           R"(,"cache_creation_input_tokens":)" + std::to_string(30000 + h % 5000) +
-           R"(,"cache_read_input_tokens":)" + std::to_string(900000 + (h * 7919 + p * 104729) % 1400000) + "}}}";
+           R"(,"cache_creation_input_tokens":)" + std::to_string(30000 + h % 5000) + R"(,"cache_read_input_tokens":)" +
+           std::to_string(900000 + (h * 7919 + p * 104729) % 1400000) + "}}}";
 }
 
 double roundedToTenth(double value) { return std::round(value * 10) / 10; }

@@ -39,7 +39,8 @@ qsizetype addressEnd(QStringView text, qsizetype start) {
 bool webAddress(const QString& address) {
     const QUrl url(address, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
 QString convert(QStringView text) {
@@ -78,10 +79,10 @@ QString convert(QStringView text) {
                     const QString address = text.sliced(close + 2, end - close - 2).trimmed().toString();
                     // Anything but a web address is shown as its text alone.
                     if (webAddress(address))
-                        out += QStringLiteral("<a href=\"%1\">").arg(escaped(QUrl(address).toString(QUrl::FullyEncoded))) +
-                               convert(label) + QStringLiteral("</a>");
-                    else
-                        out += convert(label);
+                        out +=
+                            QStringLiteral("<a href=\"%1\">").arg(escaped(QUrl(address).toString(QUrl::FullyEncoded))) +
+                            convert(label) + QStringLiteral("</a>");
+                    else out += convert(label);
                     i = end + 1;
                     continue;
                 }

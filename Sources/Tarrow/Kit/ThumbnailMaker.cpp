@@ -35,7 +35,8 @@ QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
     if (fit == ThumbnailFit::whole) return reader.read();
     // Cut to the target's proportions, centred, so nothing outside the box is kept.
     const QSize cut = target.scaled(stored, Qt::KeepAspectRatio);
-    reader.setScaledClipRect(QRect(QPoint((stored.width() - cut.width()) / 2, (stored.height() - cut.height()) / 2), cut));
+    reader.setScaledClipRect(
+        QRect(QPoint((stored.width() - cut.width()) / 2, (stored.height() - cut.height()) / 2), cut));
     return reader.read();
 }
 

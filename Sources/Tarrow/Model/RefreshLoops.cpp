@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr double statsEvery = 20;   // resource statistics of the environment scan
+constexpr double statsEvery = 20; // resource statistics of the environment scan
 constexpr double fiveHours = 18'000;
-constexpr size_t keptPoints = 360;  // a longer chart range's series, thinned to this many
+constexpr size_t keptPoints = 360; // a longer chart range's series, thinned to this many
 
 int milliseconds(double seconds, double atLeast) {
     double interval = std::isnan(seconds) ? atLeast : std::max(seconds, atLeast);
@@ -95,8 +95,8 @@ void RefreshLoops::refreshActivity(bool force) {
     if (model_.isDemo() || closed_ || (model_.isPaused() && !force) || activityInFlight_) return;
     activityInFlight_ = true;
     // The System screen lists the busiest of all processes; otherwise only those shown need reading.
-    const bool everyProcessShown = model_.section() == AppSection::system && model_.windows != nullptr &&
-                                   model_.windows->mainWindowVisible();
+    const bool everyProcessShown =
+        model_.section() == AppSection::system && model_.windows != nullptr && model_.windows->mainWindowVisible();
     activityQueue_.run(
         &model_,
         [monitor = services_.monitor, now = services_.now, asked = model_.selectedSession(), everyProcessShown] {

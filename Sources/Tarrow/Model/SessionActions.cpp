@@ -71,9 +71,10 @@ std::string stopDetail(const std::vector<TrackedResource>& targets) {
     }
     std::vector<std::string> sentences;
     if (!vms.empty())
-        sentences.push_back(quotedList(vms) + (vms.size() == 1 ? " is suspended, so it can carry on later where it left off."
-                                                               : " are suspended, so they can carry on later where they "
-                                                                 "left off."));
+        sentences.push_back(quotedList(vms) + (vms.size() == 1
+                                                   ? " is suspended, so it can carry on later where it left off."
+                                                   : " are suspended, so they can carry on later where they "
+                                                     "left off."));
     if (!containers.empty())
         sentences.push_back(quotedList(containers) +
                             (containers.size() == 1
@@ -124,8 +125,7 @@ void SessionActions::requestStop(const SessionInfo& session) {
     model_.setStopRequest(std::move(request));
 }
 
-void SessionActions::requestStop(const std::vector<TrackedResource>& targets,
-                                 const std::optional<std::string>& title) {
+void SessionActions::requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title) {
     if (targets.empty()) return;
     std::string label = targets.size() == 1 ? "\u201c" + targets.front().resource.name + "\u201d"
                                             : std::to_string(targets.size()) + " items";

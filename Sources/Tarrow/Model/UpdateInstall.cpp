@@ -31,7 +31,8 @@ std::string makeStaging(const std::string& installFolder) {
     std::string pattern = Files::join(Files::parent(installFolder), ".tarrow-update-XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;
-        if (error == EACCES || error == EROFS || error == EPERM) throw Updater::Problem(std::string(Updater::Refusal::folder));
+        if (error == EACCES || error == EROFS || error == EPERM)
+            throw Updater::Problem(std::string(Updater::Refusal::folder));
         throw UserError(std::strerror(error));
     }
     return pattern;
@@ -72,7 +73,7 @@ std::optional<std::string> Updater::teamID(const std::string& folder, const std:
 
 void Updater::replaceAfterQuit(int64_t pid, const std::string& app, const std::string& dest) {
     const QStringList arguments = {QStringLiteral("-c"), QString::fromUtf8(swapScript), QStringLiteral("sh"),
-                                   QString::number(pid), QString::fromStdString(dest), QString::fromStdString(app)};
+                                   QString::number(pid), QString::fromStdString(dest),  QString::fromStdString(app)};
     if (!QProcess::startDetached(QStringLiteral("/bin/sh"), arguments))
         throw UserError("The relaunch script couldn\u2019t be started.");
 }

@@ -178,5 +178,6 @@ void Updater::notifyOnce(const UpdateFeed::Release& release) {
     if (!services_.post) return;
     // Recorded first: a version is never announced twice, even when showing it fails.
     services_.settings->set(notifiedKey, release.version);
-    services_.post("Tarrow? " + release.version + " is available", "Open the app to see what\u2019s new and install it.");
+    services_.post("Tarrow? " + release.version + " is available",
+                   "Open the app to see what\u2019s new and install it.");
 }

@@ -137,11 +137,13 @@ public:
         static constexpr std::string_view mismatch =
             "The download doesn\u2019t match the signed update information, so it wasn\u2019t installed.";
         static constexpr std::string_view unpacking = "The update couldn\u2019t be unpacked.";
-        static constexpr std::string_view signature = "The update\u2019s signature isn\u2019t valid, so it wasn\u2019t installed.";
+        static constexpr std::string_view signature =
+            "The update\u2019s signature isn\u2019t valid, so it wasn\u2019t installed.";
         static constexpr std::string_view unsignedCopy =
             "This copy of the app wasn\u2019t installed from a signed Tarrow? release, so it can\u2019t update itself. "
             "Download the new version from the website.";
-        static constexpr std::string_view signer = "The update isn\u2019t signed by Quenby, so it wasn\u2019t installed.";
+        static constexpr std::string_view signer =
+            "The update isn\u2019t signed by Quenby, so it wasn\u2019t installed.";
         static constexpr std::string_view folder =
             "The app\u2019s folder can\u2019t be written to. Download the new version from the website instead.";
     };

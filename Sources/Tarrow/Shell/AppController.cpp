@@ -301,16 +301,15 @@ void AppController::showMainWindow() {
     // Dismissing takes away only the message on show (the app's before the storage's), so the
     // other one still gets its own time on screen.
     connect(window->toast(), &Toast::dismissed, this, [this] {
-        if (model_.lastMessage())
-            model_.setLastMessage(std::nullopt);
-        else if (storage_.lastMessage())
-            storage_.setLastMessage(std::nullopt);
+        if (model_.lastMessage()) model_.setLastMessage(std::nullopt);
+        else if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
     });
     connect(window, &MainWindow::command, this, &AppController::command);
     // Once the window has gone, the taskbar presence follows the setting alone: from the moment
     // it is hidden (queued, so the closing has finished), not only once its widgets are deleted,
     // which waits for the outermost event loop.
-    connect(window, &MainWindow::closed, this, [this] { model_.applyTaskbarPresence(); }, Qt::QueuedConnection);
+    connect(
+        window, &MainWindow::closed, this, [this] { model_.applyTaskbarPresence(); }, Qt::QueuedConnection);
     connect(window, &QObject::destroyed, this, [this] { model_.applyTaskbarPresence(); });
 
     sheets_ = new SheetPresenter(window);
@@ -422,12 +421,10 @@ void AppController::presentConfirmation() {
         const ContainerHookRequest request = *hook;
         const QString preview =
             request.remove ? QString() : QString::fromStdString(ContainerHook::preview(request.folder));
-        alert = new Confirmation(
-            ConfirmationViewModel::containerHook(QString::fromStdString(request.name),
-                                                 QString::fromStdString(request.folder),
-                                                 QString::fromStdString(model_.machine().home), request.remove,
-                                                 preview),
-            window_);
+        alert = new Confirmation(ConfirmationViewModel::containerHook(
+                                     QString::fromStdString(request.name), QString::fromStdString(request.folder),
+                                     QString::fromStdString(model_.machine().home), request.remove, preview),
+                                 window_);
         connect(alert, &Confirmation::answered, this, [this, request](bool confirmed) {
             confirmation_ = nullptr;
             if (confirmed) model_.performContainerHook(request);

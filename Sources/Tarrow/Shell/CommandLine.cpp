@@ -9,10 +9,10 @@ namespace {
 
 // The options QGuiApplication and QApplication read themselves, with whether each takes a value.
 const std::vector<std::pair<const char*, bool>> qtOptions = {
-    {"platform", true}, {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowicon", true}, {"qwindowtitle", true}, {"session", true},
-    {"display", true}, {"geometry", true}, {"style", true}, {"stylesheet", true},
-    {"qmljsdebugger", true}, {"reverse", false}, {"widgetcount", false}, {"nograb", false},
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowicon", true},        {"qwindowtitle", true},  {"session", true},
+    {"display", true},         {"geometry", true},           {"style", true},         {"stylesheet", true},
+    {"qmljsdebugger", true},   {"reverse", false},           {"widgetcount", false},  {"nograb", false},
     {"dograb", false}};
 
 } // namespace
@@ -44,8 +44,7 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
         parser.addOption(option);
     }
 
-    const QString program =
-        arguments.isEmpty() ? QStringLiteral("tarrow") : QFileInfo(arguments.first()).fileName();
+    const QString program = arguments.isEmpty() ? QStringLiteral("tarrow") : QFileInfo(arguments.first()).fileName();
     // The parser names the program from the application object, which does not exist yet:
     // the first line is written here.
     QString usage = parser.helpText();
@@ -53,7 +52,8 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
     if (!parser.parse(arguments))
         return {2, {}, program + QStringLiteral(": ") + parser.errorText() + QLatin1Char('\n') + usage};
     if (!parser.positionalArguments().isEmpty())
-        return {2, {},
+        return {2,
+                {},
                 program + QStringLiteral(": unexpected argument \u2018") + parser.positionalArguments().first() +
                     QStringLiteral("\u2019.\n") + usage};
     if (parser.isSet(help)) return {0, usage, {}};
@@ -66,8 +66,8 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
         // folder named "--demo".
         const QString folder = parser.values(snapshot).first();
         if (folder.isEmpty() || folder.startsWith(QLatin1Char('-')))
-            return {2, {},
-                    program + QStringLiteral(": --snapshot needs the folder to save the screenshots in.\n") + usage};
+            return {
+                2, {}, program + QStringLiteral(": --snapshot needs the folder to save the screenshots in.\n") + usage};
         go.snapshotFolder = folder;
     }
     return go;

@@ -118,9 +118,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<ScreenshotTour> tour;
     if (answer.snapshotFolder) {
         model.setShowSetup(false);
-        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{
-            .model = model, .storage = storage, .shell = shell, .updater = &updater,
-            .folder = *answer.snapshotFolder, .arguments = arguments});
+        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{.model = model,
+                                                                       .storage = storage,
+                                                                       .shell = shell,
+                                                                       .updater = &updater,
+                                                                       .folder = *answer.snapshotFolder,
+                                                                       .arguments = arguments});
         QTimer::singleShot(0, &app, [&tour] { tour->run(); });
     }
     return QApplication::exec();

@@ -28,8 +28,9 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
     auto planned = plan(request);
     if (!planned || isCleaning_) return;
     if (planned->fingerprint() != acknowledged) {
-        setLastMessage("Nothing was removed: what this clean-up would remove changed since you looked. Check the "
-                       "list again.");
+        setLastMessage(
+            "Nothing was removed: what this clean-up would remove changed since you looked. Check the "
+            "list again.");
         return;
     }
     setIsCleaning(true);
@@ -137,7 +138,8 @@ void StorageModel::finishUndo(const std::string& id, int putBack, int stillInTra
     setIsCleaning(false);
     // Put back only when something came back and nothing is left behind: while copies remain
     // in the Trash the history keeps offering them.
-    auto found = std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == id; });
+    auto found =
+        std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == id; });
     if (found != history_.end() && !found->restored && putBack > 0 && stillInTrash == 0) {
         found->restored = true;
         emit historyChanged();

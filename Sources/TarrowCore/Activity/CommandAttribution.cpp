@@ -97,9 +97,7 @@ constexpr double processSettling = 3;
 
 // When a command stopped running: its recorded end, else a short while for a command sent to
 // the background and a long one for any other.
-Instant runEnd(const ToolEvent& event) {
-    return event.end.value_or(event.start + (event.isBackground ? 15.0 : 600.0));
-}
+Instant runEnd(const ToolEvent& event) { return event.end.value_or(event.start + (event.isBackground ? 15.0 : 600.0)); }
 
 // Whether the command was running when something started at `started`: only then can it have
 // started it.
@@ -143,7 +141,8 @@ void collectTargets(std::string_view piece, std::unordered_set<std::string>& tar
     for (size_t at = 0; at < tokens.size(); ++at) {
         compose = compose || tokens[at] == "compose";
         if (auto name = optionValue(tokens, at, {"--name"}); name && !name->empty()) targets.emplace(*name);
-        if (auto spec = optionValue(tokens, at, {"-v", "--volume"}); spec && spec->find(':') != std::string_view::npos) {
+        if (auto spec = optionValue(tokens, at, {"-v", "--volume"});
+            spec && spec->find(':') != std::string_view::npos) {
             std::string_view source = spec->substr(0, spec->find(':'));
             if (isVolumeName(source)) targets.emplace(source);
         }

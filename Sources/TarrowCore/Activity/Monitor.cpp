@@ -49,7 +49,8 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       store_(std::move(opening.store)),
       storeNotice_(std::move(opening.notice)),
       tools_(sources_.toolFolders),
-      scanner_(tools_, Environments::dockerDesktopFolder, Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+      scanner_(tools_, Environments::dockerDesktopFolder,
+               Environments::EngineChecks::at(Environments::EnginePlaces::current()),
                [this](int32_t pid) { return sources_.host.executablePath(pid); }),
       network_(),
       sampler_(network_, sources_.metrics),
@@ -72,8 +73,8 @@ Monitor::~Monitor() = default;
 
 ActivitySnapshot Monitor::activity(Instant now) {
     // 1–3. The process table, the live sessions, the background reads.
-    auto shared =
-        std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now) : processSampler_.sample(now));
+    auto shared = std::make_shared<const ProcessTable>(sources_.processes ? sources_.processes(now)
+                                                                          : processSampler_.sample(now));
     const ProcessTable& table = *shared;
     std::vector<LiveSession> live = liveReader_.load(paths_);
     refreshHistory(now);
@@ -111,8 +112,7 @@ ActivitySnapshot Monitor::activity(Instant now) {
         table_ = shared;
     }
     ActivitySnapshot snapshot = Activity::build(now, table, live, records, scan, commands_.all(), hook, lastEvents,
-                                                models, codex, sources_.host, &commandCache_,
-                                                &childLineage_);
+                                                models, codex, sources_.host, &commandCache_, &childLineage_);
     bool wanted = false;
     Instant since;
     {

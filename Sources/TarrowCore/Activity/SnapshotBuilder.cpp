@@ -190,8 +190,8 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
             for (const auto& child : row.children) childPIDs.insert(child.pid);
         for (auto& [entry, sessionId] : lineage->running(table)) {
             if (childPIDs.contains(entry.pid) || !trackedPIDs.insert(entry.pid).second) continue;
-            Resource resource = toolResource(entry, ProcessEntry::nameFrom(host.executablePath(entry.pid), entry.command),
-                                             host);
+            Resource resource =
+                toolResource(entry, ProcessEntry::nameFrom(host.executablePath(entry.pid), entry.command), host);
             bool leftover = !openIDs.contains(sessionId);
             tracked.push_back(TrackedResource{
                 std::move(resource),

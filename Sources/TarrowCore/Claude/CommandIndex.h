@@ -69,8 +69,8 @@ private:
     // Held only for short sections: files are listed, read and parsed outside it, and the
     // store is written after it is released.
     mutable std::mutex lock_;
-    std::unordered_map<std::string, uint64_t> offsets_;   // path to bytes read, always after a line feed
-    std::unordered_map<std::string, ToolEvent> commands_; // by tool-use id
+    std::unordered_map<std::string, uint64_t> offsets_;    // path to bytes read, always after a line feed
+    std::unordered_map<std::string, ToolEvent> commands_;  // by tool-use id
     std::shared_ptr<const std::vector<ToolEvent>> listed_; // `all()`'s, until the commands change
     // Changed since the last save: so a refresh that finds one new command writes one row,
     // not every command remembered.

@@ -270,7 +270,8 @@ CodexIndex::RefreshResult CodexIndex::refresh(const CodexPaths& paths, Instant n
     if (!store_ || (changed.empty() && forgotten.empty())) return result;
     std::vector<std::string> restartedIds(restarted.begin(), restarted.end());
     CodexTables::saveCodex(*store_, changed, forgotten, restartedIds, toWrite, wholeSeconds(cutoff));
-    std::erase_if(eventChanges.events, [&](const ToolEvent& event) { return !(event.start > eventChanges.droppedUpTo); });
+    std::erase_if(eventChanges.events,
+                  [&](const ToolEvent& event) { return !(event.start > eventChanges.droppedUpTo); });
     if (!eventChanges.events.empty()) ToolEventTables::saveToolEventChanges(*store_, eventOrigin, eventChanges);
     // Every new reading is kept in the store, also those the in-memory list thinned out.
     for (const auto& reading : newLimits)

@@ -60,8 +60,8 @@ std::optional<std::string> dockerContext(const EnginePlaces& places) {
 // A named context's Docker endpoint, from the metadata the docker tool keeps under the
 // SHA-256 of the name.
 std::optional<std::string> contextEndpoint(const EnginePlaces& places, const std::string& context) {
-    std::string file = Files::join(Files::join(Files::join(places.dockerConfig, "contexts/meta"), sha256Hex(context)),
-                                   "meta.json");
+    std::string file =
+        Files::join(Files::join(Files::join(places.dockerConfig, "contexts/meta"), sha256Hex(context)), "meta.json");
     auto meta = ProviderSupport::parseJson(Files::read(file).value_or(""));
     if (!meta || !meta->is_object()) return std::nullopt;
     auto endpoints = meta->find("Endpoints");

@@ -81,9 +81,8 @@ using ExecutablePath = std::function<std::optional<std::string>(int32_t pid)>;
 // Hypervisor, crosvm) whose pid no provider's resource carries, each with a row per
 // hypervisor that runs any, in that order. Their stop command signals the process. A
 // process's name is its executable's file name (from `executablePath`), else its command's.
-std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(const ProcessTable& processes,
-                                                                     const std::set<int32_t>& claimed,
-                                                                     const ExecutablePath& executablePath =
-                                                                         ProcessInfo::executablePath);
+std::pair<std::vector<Resource>, std::vector<Provider>> unclaimedVMs(
+    const ProcessTable& processes, const std::set<int32_t>& claimed,
+    const ExecutablePath& executablePath = ProcessInfo::executablePath);
 
 } // namespace Environments

@@ -36,7 +36,9 @@ bool isRuntime(std::string_view name, const Engine& engine) {
 
 // Whether `command` holds `word` with no letter, digit, '-', '_' or '.' on either side.
 bool namesWord(std::string_view command, std::string_view word) {
-    auto partOfWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'; };
+    auto partOfWord = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+    };
     for (size_t at = command.find(word); at != std::string_view::npos; at = command.find(word, at + 1)) {
         size_t end = at + word.size();
         if ((at == 0 || !partOfWord(command[at - 1])) && (end == command.size() || !partOfWord(command[end])))
@@ -75,7 +77,10 @@ std::vector<std::pair<std::string, std::string>> Environments::checkedProducts()
 
 EnvironmentScanner::EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder,
                                        Environments::EngineChecks engines, Environments::ExecutablePath executablePath)
-    : tools_(tools), engines_(std::move(engines)), executablePath_(std::move(executablePath)), docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}
+    : tools_(tools),
+      engines_(std::move(engines)),
+      executablePath_(std::move(executablePath)),
+      docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}
 
 void EnvironmentScanner::hurryAll() { schedule_.hurryAll(); }
 

@@ -26,10 +26,10 @@ class EnvironmentScanner {
 public:
     // `engines` say whether Docker's and Podman's tools can answer before they are run;
     // `executablePath` names the machine processes.
-    explicit EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder = Environments::dockerDesktopFolder,
-                                Environments::EngineChecks engines =
-                                    Environments::EngineChecks::at(Environments::EnginePlaces::current()),
-                                Environments::ExecutablePath executablePath = ProcessInfo::executablePath);
+    explicit EnvironmentScanner(
+        ToolRunner& tools, std::string dockerDesktopFolder = Environments::dockerDesktopFolder,
+        Environments::EngineChecks engines = Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+        Environments::ExecutablePath executablePath = ProcessInfo::executablePath);
 
     // Runs the providers that are due, of the products that exist on Linux, in parallel over
     // `processes` and blocks until all have returned; resources and rows keep the providers'
@@ -57,7 +57,7 @@ private:
     Environments::DockerProvider docker_;
     Environments::ScanSchedule schedule_;
     std::map<std::string, Environments::ProviderResult> last_; // by product
-    std::map<std::string, std::set<int32_t>> runtimes_;         // each product's runtime processes at the last scan
+    std::map<std::string, std::set<int32_t>> runtimes_;        // each product's runtime processes at the last scan
 };
 
 namespace Environments {

@@ -184,10 +184,11 @@ std::string preview(const ClaudePaths& paths) {
 SettingsCheck checkSettings(const ClaudePaths& paths) {
     const std::string settingsPath = paths.settingsFile();
     SettingsCheck check;
-    if (auto item = Files::linkInfo(settingsPath); item && item->isSymlink) check.linkTarget = resolveLinks(settingsPath);
+    if (auto item = Files::linkInfo(settingsPath); item && item->isSymlink)
+        check.linkTarget = resolveLinks(settingsPath);
     if (!Files::exists(settingsPath)) {
-        check.state = Files::isDirectory(paths.configDir) ? SettingsCheck::State::missing
-                                                          : SettingsCheck::State::noClaudeFolder;
+        check.state =
+            Files::isDirectory(paths.configDir) ? SettingsCheck::State::missing : SettingsCheck::State::noClaudeFolder;
         return check;
     }
     auto text = Files::read(settingsPath, maxSettingsBytes);

@@ -64,8 +64,8 @@ ProcessTable ProcessSampler::sample(Instant now) {
     for (size_t i = 0; i < listed.size(); ++i) {
         const Known& facts = *listed[i];
         const auto& moment = facts.moment;
-        entries.push_back({moment.pid, moment.ppid, facts.uid, cpu[i], moment.residentEstimate,
-                           Instant{moment.started}, facts.command});
+        entries.push_back({moment.pid, moment.ppid, facts.uid, cpu[i], moment.residentEstimate, Instant{moment.started},
+                           facts.command});
     }
 
     // The exact count where it is shown, and for the largest, which lead the memory list.
@@ -123,8 +123,7 @@ void ProcessSampler::setEveryProcessShown(bool shown) {
     everyProcessShown_ = shown;
 }
 
-std::optional<std::string> ProcessSampler::link(int32_t pid,
-                                                std::optional<std::optional<std::string>> Known::* field,
+std::optional<std::string> ProcessSampler::link(int32_t pid, std::optional<std::optional<std::string>> Known::*field,
                                                 const std::function<std::optional<std::string>(pid_t)>& read) {
     {
         std::lock_guard guard(lock_);

@@ -118,7 +118,7 @@ private:
         std::optional<std::optional<std::string>> executable;
         std::optional<std::optional<std::string>> folder;
     };
-    std::optional<std::string> link(int32_t pid, std::optional<std::optional<std::string>> Known::* field,
+    std::optional<std::string> link(int32_t pid, std::optional<std::optional<std::string>> Known::*field,
                                     const std::function<std::optional<std::string>(pid_t)>& read);
     // The known processes whose parent ended since the last sample: orphans have a new parent.
     // Forgets the ended ones; marks the listed ones as seen in this pass.
@@ -132,7 +132,7 @@ private:
     std::mutex sampling_; // held through a whole sample; guards the last list
     std::vector<pid_t> listed_;
     std::optional<ProcessInfo::TaskCounter> listedAt_;
-    std::mutex lock_;     // guards the fields below
+    std::mutex lock_; // guards the fields below
     std::unordered_map<Key, Baseline, KeyHash> baselines_;
     std::unordered_map<int32_t, Known> known_; // by pid: the processes of the last sample
     uint64_t pass_ = 0;

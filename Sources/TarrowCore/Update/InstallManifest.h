@@ -26,17 +26,17 @@ struct Entry {
     enum class Type { file, folder, link };
     std::string path; // relative, "/"-separated
     Type type = Type::file;
-    int64_t size = 0;      // files
-    unsigned mode = 0;     // permission bits (files and folders)
-    std::string sha256;    // files
-    std::string target;    // links
+    int64_t size = 0;   // files
+    unsigned mode = 0;  // permission bits (files and folders)
+    std::string sha256; // files
+    std::string target; // links
 
     bool operator==(const Entry&) const = default;
 };
 
 struct Manifest {
     std::string version;
-    std::string publicKey; // Base64, the key that signed it
+    std::string publicKey;      // Base64, the key that signed it
     std::vector<Entry> entries; // sorted by path
 };
 

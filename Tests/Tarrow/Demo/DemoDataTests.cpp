@@ -77,11 +77,10 @@ TEST(DemoData, SessionsStatesChildrenAndTheOneThingLeftRunning) {
         size_t children;
         const char* title;
     };
-    for (const Case& c : {Case{"s1", State::working, 2, "Checkout redesign"},
-                          Case{"s2", State::working, 1, "API rate limiting"},
-                          Case{"s3", State::waiting, 0, "Windows build check"},
-                          Case{"s4", State::idle, 0, "Release notes draft"},
-                          Case{"s5", State::waiting, 0, "Import pipeline fixes"}}) {
+    for (const Case& c :
+         {Case{"s1", State::working, 2, "Checkout redesign"}, Case{"s2", State::working, 1, "API rate limiting"},
+          Case{"s3", State::waiting, 0, "Windows build check"}, Case{"s4", State::idle, 0, "Release notes draft"},
+          Case{"s5", State::waiting, 0, "Import pipeline fixes"}}) {
         SCOPED_TRACE(c.id);
         const SessionInfo& s = session(snapshot, c.id);
         EXPECT_EQ(s.state, c.state);
@@ -99,13 +98,13 @@ TEST(DemoData, SessionsStatesChildrenAndTheOneThingLeftRunning) {
         const char* session;
         Attribution::How how;
     };
-    for (const Link& l : {Link{"storefront-db-1", "s1", Attribution::How::hook},
-                          Link{"storefront-cache-1", "s1", Attribution::How::hook},
-                          Link{"storefront-api-1", "s1", Attribution::How::hook},
-                          Link{"Windows 11", "s3", Attribution::How::hook},
-                          Link{"data-pipeline", "s5", Attribution::How::hook},
-                          // Read back from Codex's own rollout: a chat-history link.
-                          Link{"billing-webhooks-mock", DemoData::selectedCodexThread, Attribution::How::history}}) {
+    for (const Link& l :
+         {Link{"storefront-db-1", "s1", Attribution::How::hook},
+          Link{"storefront-cache-1", "s1", Attribution::How::hook},
+          Link{"storefront-api-1", "s1", Attribution::How::hook}, Link{"Windows 11", "s3", Attribution::How::hook},
+          Link{"data-pipeline", "s5", Attribution::How::hook},
+          // Read back from Codex's own rollout: a chat-history link.
+          Link{"billing-webhooks-mock", DemoData::selectedCodexThread, Attribution::How::history}}) {
         SCOPED_TRACE(l.name);
         const TrackedResource& r = resource(snapshot, l.name);
         ASSERT_TRUE(r.link);
@@ -155,10 +154,10 @@ TEST(DemoData, RecordsEnvironmentsVolumesAndTimeline) {
     std::vector<std::string> records;
     for (const auto& r : model.sessionRecords()) records.push_back(r.id + " " + r.title);
     std::sort(records.begin(), records.end());
-    EXPECT_EQ(records, (std::vector<std::string>{"s1 Checkout redesign", "s10 Fix flaky schema migration test",
-                                                 "s2 API rate limiting", "s3 Windows build check",
-                                                 "s4 Release notes draft", "s5 Import pipeline fixes",
-                                                 "s9 Docs preview"}));
+    EXPECT_EQ(records,
+              (std::vector<std::string>{"s1 Checkout redesign", "s10 Fix flaky schema migration test",
+                                        "s2 API rate limiting", "s3 Windows build check", "s4 Release notes draft",
+                                        "s5 Import pipeline fixes", "s9 Docs preview"}));
     ASSERT_TRUE(model.environments());
     EXPECT_EQ(model.environments()->resources.size(), 7u);
     EXPECT_EQ(model.environments()->resources[5].devContainer->folder, "/home/demo/Code/data-pipeline");

@@ -38,7 +38,8 @@ TEST(InlineMarkdown, Table) {
         {"", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(inner(InlineMarkdown::toHtml(QString::fromUtf8(c.markdown))), QString::fromUtf8(c.html)) << c.markdown;
+        EXPECT_EQ(inner(InlineMarkdown::toHtml(QString::fromUtf8(c.markdown))), QString::fromUtf8(c.html))
+            << c.markdown;
 }
 
 } // namespace

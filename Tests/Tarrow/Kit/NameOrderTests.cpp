@@ -20,16 +20,12 @@ TEST(NameOrder, NumbersByValueThenLetters) {
         const char* after;
     };
     const Case cases[] = {
-        {"Session 2", "Session 10"},
-        {"Session 9", "Session 10"},
-        {"v1.9.2", "v1.10.0"},
-        {"alpha", "Beta"},       // case does not put capitals first
-        {"Beta", "gamma"},
-        {"session 2", "Session 10"},
-        {"Émile", "Eric"},       // an accent does not send a name to the end
-        {"eclair", "éclair"},    // the plain letter first where nothing else differs
-        {"Zürich", "Zuse"},
-        {"Émile", "Zoe"},
+        {"Session 2", "Session 10"}, {"Session 9", "Session 10"},
+        {"v1.9.2", "v1.10.0"},       {"alpha", "Beta"}, // case does not put capitals first
+        {"Beta", "gamma"},           {"session 2", "Session 10"},
+        {"Émile", "Eric"},    // an accent does not send a name to the end
+        {"eclair", "éclair"}, // the plain letter first where nothing else differs
+        {"Zürich", "Zuse"},          {"Émile", "Zoe"},
         {"日本", "日本語"},
     };
     for (const Case& c : cases) {

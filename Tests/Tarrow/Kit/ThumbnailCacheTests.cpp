@@ -67,7 +67,8 @@ TEST(ThumbnailCache, KeepsAtMost2000AndDropsTheLeastRecentlyUsed) {
     ASSERT_TRUE(load(cache, "/p/0.png", {36, 24}));
     // The other 2,000 in batches that fit the waiting list.
     for (int batch = 0; batch < 10; ++batch) {
-        for (int i = 1; i <= 200; ++i) cache.image(QStringLiteral("/p/%1.png").arg(batch * 200 + i), false, {36, 24}, 1);
+        for (int i = 1; i <= 200; ++i)
+            cache.image(QStringLiteral("/p/%1.png").arg(batch * 200 + i), false, {36, 24}, 1);
         cache.settle();
     }
     EXPECT_EQ(*fake.calls, 2001);

@@ -20,8 +20,8 @@ TEST(DesktopNotifier, WithoutABusOrAServiceThereIsNoNotifier) {
     QDBusConnection client = bus.connect(QStringLiteral("client"));
     ASSERT_TRUE(client.isConnected());
     // The private bus starts nothing on demand, whatever this machine has installed.
-    ASSERT_FALSE(
-        client.interface()->activatableServiceNames().value().contains(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_FALSE(client.interface()->activatableServiceNames().value().contains(
+        QStringLiteral("org.freedesktop.Notifications")));
     EXPECT_FALSE(DesktopNotifier::open(client, std::chrono::milliseconds(2000)));
 }
 

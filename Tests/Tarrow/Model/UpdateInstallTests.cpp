@@ -75,7 +75,8 @@ struct InstallRig : UpdateRig {
             lines.push_back(entry.path + " " + entry.sha256 + " " + std::to_string(entry.mode));
         if (Files::exists(installed + "/MANIFEST.json"))
             lines.push_back("MANIFEST " + UpdateFeed::sha256(installed + "/MANIFEST.json"));
-        for (const auto& item : fs::directory_iterator(root)) lines.push_back("beside " + item.path().filename().string());
+        for (const auto& item : fs::directory_iterator(root))
+            lines.push_back("beside " + item.path().filename().string());
         return lines;
     }
 
@@ -144,23 +145,32 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
     };
     const std::vector<Case> cases = {
         {"a download shorter than signed", Updater::Refusal::mismatch,
-         [](InstallRig& r, UpdateFeed::Release& release) { release = r.serveRelease(); release.size += 1; }},
+         [](InstallRig& r, UpdateFeed::Release& release) {
+             release = r.serveRelease();
+             release.size += 1;
+         }},
         {"a download longer than signed", Updater::Refusal::mismatch,
-         [](InstallRig& r, UpdateFeed::Release& release) { release = r.serveRelease(); release.size -= 10; }},
+         [](InstallRig& r, UpdateFeed::Release& release) {
+             release = r.serveRelease();
+             release.size -= 10;
+         }},
         {"another digest", Updater::Refusal::mismatch,
          [](InstallRig& r, UpdateFeed::Release& release) {
              release = r.serveRelease();
              release.sha256 = std::string(64, '0');
          }},
-        {"a .. path", Updater::Refusal::unpacking, [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &dotDot); }},
+        {"a .. path", Updater::Refusal::unpacking,
+         [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &dotDot); }},
         {"an absolute path", Updater::Refusal::unpacking,
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &absolute); }},
         {"an escaping link", Updater::Refusal::unpacking,
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &escapingLink); }},
-        {"a device file", Updater::Refusal::unpacking, [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &device); }},
+        {"a device file", Updater::Refusal::unpacking,
+         [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &device); }},
         {"two app folders", Updater::Refusal::unpacking,
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &twoFolders); }},
-        {"no app folder", Updater::Refusal::unpacking, [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &none); }},
+        {"no app folder", Updater::Refusal::unpacking,
+         [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &none); }},
         {"a bomb over the cap", Updater::Refusal::unpacking,
          [&](InstallRig& r, auto& release) {
              r.services.maximumUnpackedBytes = 1 << 20;
@@ -168,7 +178,8 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
          }},
         {"a tree that differs from its manifest", Updater::Refusal::signature,
          [](InstallRig& r, auto& release) {
-             release = r.serveRelease([](const std::string& f) { Files::writeAtomically(f + "/bin/tarrow", "evil", 0755); });
+             release =
+                 r.serveRelease([](const std::string& f) { Files::writeAtomically(f + "/bin/tarrow", "evil", 0755); });
          }},
         {"no manifest in the release", Updater::Refusal::signature,
          [](InstallRig& r, auto& release) {

@@ -46,16 +46,15 @@ struct UpdateRig {
                 {"notes", "**New:** faster scans."},
                 {"page", "https://releases.example/" + version + "/"}};
     }
-    QByteArray signedFeed(const nlohmann::json& app, Instant signedAt, const UpdateFeed::PrivateKey* by = nullptr) const {
+    QByteArray signedFeed(const nlohmann::json& app, Instant signedAt,
+                          const UpdateFeed::PrivateKey* by = nullptr) const {
         const nlohmann::json unsignedFeed = {{"app", app}, {"signedAt", signedAt.iso8601()}};
         return QByteArray::fromStdString(UpdateFeed::sign(unsignedFeed, by ? *by : key).dump());
     }
     QByteArray feed(const std::string& version, Instant signedAt = Instant{1'900'000'000}) const {
         return signedFeed(app(version), signedAt);
     }
-    void serve(QList<LocalHttpServer::Response> responses) {
-        server.serve("/updates.json", std::move(responses));
-    }
+    void serve(QList<LocalHttpServer::Response> responses) { server.serve("/updates.json", std::move(responses)); }
 
     std::unique_ptr<Updater> make() { return std::make_unique<Updater>(services); }
 
@@ -77,7 +76,8 @@ struct UpdateRig {
     void signManifest(const std::string& folder, const std::string& version,
                       const UpdateFeed::PrivateKey* by = nullptr) const {
         const auto entries = InstallManifest::scan(folder);
-        const nlohmann::json manifest = InstallManifest::sign(InstallManifest::describe(version, *entries), by ? *by : key);
+        const nlohmann::json manifest =
+            InstallManifest::sign(InstallManifest::describe(version, *entries), by ? *by : key);
         Files::writeAtomically(folder + "/" + std::string(InstallManifest::fileName), manifest.dump(2), 0644);
     }
 

@@ -92,12 +92,12 @@ TEST(Updater, VersionTable) {
         bool newer;
     };
     const std::vector<Case> cases = {
-        {"1.2", "1.2.0", true},   // the longer text orders after its prefix
-        {"1.2", "1.2", false},    // equal
-        {"1.2", "1.1", false},    // older
-        {"1.9", "1.10", true},    // runs of digits by value
-        {"", "0.0.1", true},      // no version reads as 0.0.0
-        {"dev", "1.2", false},    // a development build's letters order after digits
+        {"1.2", "1.2.0", true}, // the longer text orders after its prefix
+        {"1.2", "1.2", false},  // equal
+        {"1.2", "1.1", false},  // older
+        {"1.9", "1.10", true},  // runs of digits by value
+        {"", "0.0.1", true},    // no version reads as 0.0.0
+        {"dev", "1.2", false},  // a development build's letters order after digits
         {"1.2", "dev", true},
     };
     for (const Case& c : cases) {
@@ -197,12 +197,9 @@ TEST(Updater, StartUpDecisionTable) {
         bool checks;
     };
     const std::vector<Case> cases = {
-        {"no last check", true, std::nullopt, true},
-        {"19 hours ago", true, now - 19 * 3600.0, false},
-        {"exactly 72,000 s ago", true, now - 72'000.0, false},
-        {"72,001 s ago", true, now - 72'001.0, true},
-        {"in the future", true, now + 3600.0, false},
-        {"automatic checks off", false, std::nullopt, false},
+        {"no last check", true, std::nullopt, true},           {"19 hours ago", true, now - 19 * 3600.0, false},
+        {"exactly 72,000 s ago", true, now - 72'000.0, false}, {"72,001 s ago", true, now - 72'001.0, true},
+        {"in the future", true, now + 3600.0, false},          {"automatic checks off", false, std::nullopt, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Updater::checksAtStart(c.autoCheck, c.lastCheck, now), c.checks) << c.what;
 }

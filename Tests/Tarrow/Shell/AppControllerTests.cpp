@@ -268,7 +268,8 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
     Confirmation* alert = shell.shell.confirmation();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->text(), QStringLiteral("Stop \u201cweb\u201d?"));
-    EXPECT_TRUE(alert->informativeText().contains(QStringLiteral("can be started again and its data in volumes is kept")));
+    EXPECT_TRUE(
+        alert->informativeText().contains(QStringLiteral("can be started again and its data in volumes is kept")));
     EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Stop"));
     alert->reject(); // Escape
     EXPECT_FALSE(shell.model->stopRequest());

@@ -31,8 +31,14 @@ TEST(CommandLine, HelpVersionAndMistakes) {
         {{"tarrow", "-platform", "offscreen", "-style", "Fusion", "-reverse"}, std::nullopt, {}, {}},
         // The tour needs a folder, and an option after it is none.
         {{"tarrow", "--snapshot"}, 2, {}, "tarrow: Missing value after '--snapshot'.\n" + usage},
-        {{"tarrow", "--snapshot", "--demo"}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
-        {{"tarrow", "--snapshot", ""}, 2, {}, "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
+        {{"tarrow", "--snapshot", "--demo"},
+         2,
+         {},
+         "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
+        {{"tarrow", "--snapshot", ""},
+         2,
+         {},
+         "tarrow: --snapshot needs the folder to save the screenshots in.\n" + usage},
         {{"tarrow", "--snapshot", "shots"}, std::nullopt, {}, {}},
     };
     for (const Case& c : cases) {
@@ -74,9 +80,8 @@ TEST(CommandLine, SnapshotFolder) {
 TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
     TempDir home;
     const std::string input = home.write("stdin", "");
-    const std::vector<std::string> environment =
-        environmentWith({"HOME=" + home.path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=",
-                         "ASAN_OPTIONS=detect_leaks=0"});
+    const std::vector<std::string> environment = environmentWith(
+        {"HOME=" + home.path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"});
     const std::string app = TARROW_APP_PROGRAM;
     struct Case {
         std::string argument;
@@ -85,8 +90,9 @@ TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
     };
     for (const Case& c : std::vector<Case>{{"--help", 0, "Usage: Tarrow [options]\n"},
                                            {"--version", 0, "Tarrow " TARROW_VERSION "\n"},
-                                           {"--no-such-option", 2, "Tarrow: Unknown option 'no-such-option'.\n"
-                                                                   "Usage: Tarrow [options]\n"}}) {
+                                           {"--no-such-option", 2,
+                                            "Tarrow: Unknown option 'no-such-option'.\n"
+                                            "Usage: Tarrow [options]\n"}}) {
         SCOPED_TRACE(c.argument);
         const ProgramRun run = runProgram(app, {app, c.argument}, input, environment);
         EXPECT_EQ(run.status, c.status);

@@ -175,8 +175,11 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     QStringList expected;
     for (const QString& scene : scenes) expected << scene + ".png";
     for (const auto& [name, size] : fixed) expected << name;
-    expected << "11-dock-hidden.png" << "11-dock-minimal.png" << "11-dock-expanded.png"
-             << "14-update-over-settings.png" << "dock-autoclose.txt";
+    expected << "11-dock-hidden.png"
+             << "11-dock-minimal.png"
+             << "11-dock-expanded.png"
+             << "14-update-over-settings.png"
+             << "dock-autoclose.txt";
     // The setup and settings sheets of scenes 10 and 13 are windows of their own.
     QStringList sheets = files.filter("-w");
     EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
@@ -201,7 +204,8 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     };
     ASSERT_EQ(lines.size(), 8) << text.toStdString();
     for (int i = 0; i < want.size(); ++i) EXPECT_EQ(lines[i], want[i]);
-    EXPECT_TRUE(lines[6].startsWith("dropped left, near the top: docked left edge, left saved, height ")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].startsWith("dropped left, near the top: docked left edge, left saved, height "))
+        << lines[6].toStdString();
     EXPECT_TRUE(lines[6].endsWith(", screens: 2")) << lines[6].toStdString();
     EXPECT_TRUE(lines[7].startsWith("dropped right, near the bottom: docked right edge, right saved, height "))
         << lines[7].toStdString();

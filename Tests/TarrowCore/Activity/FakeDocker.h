@@ -52,12 +52,12 @@ public:
 
     // Answers the scan from what a real engine printed (Tests/Fixtures/environments/recorded).
     void recorded() {
-        for (const auto& [command, file] : std::map<std::string, std::string>{
-                 {"volume ls", "docker-volume-ls.jsonl"},
-                 {"volume inspect", "docker-volume-inspect.json"},
-                 {"system df", "docker-system-df.json"},
-                 {"ps -aq", "docker-ps-aq.txt"},
-                 {"inspect", "docker-container-inspect.json"}})
+        for (const auto& [command, file] :
+             std::map<std::string, std::string>{{"volume ls", "docker-volume-ls.jsonl"},
+                                                {"volume inspect", "docker-volume-inspect.json"},
+                                                {"system df", "docker-system-df.json"},
+                                                {"ps -aq", "docker-ps-aq.txt"},
+                                                {"inspect", "docker-container-inspect.json"}})
             answers_[command] = cat("recorded/" + file);
         install();
     }

@@ -12,8 +12,9 @@ struct FakeProcesses {
     std::map<int32_t, uint64_t> gpu;
     std::optional<double> busy;
     int gpuAsked = 0;
-    NetworkSampler network{std::chrono::hours(1), {[] { return std::nullopt; }, [](const auto&) { return std::nullopt; },
-                                                   [](int32_t) { return std::nullopt; }}};
+    NetworkSampler network{
+        std::chrono::hours(1),
+        {[] { return std::nullopt; }, [](const auto&) { return std::nullopt; }, [](int32_t) { return std::nullopt; }}};
 
     MetricsSampler sampler() {
         MetricsSampler::Sources sources;

@@ -67,7 +67,8 @@ TEST(NetworkSampler, EachSocketAgainstItself) {
     NetworkSampler network(std::chrono::hours(1), kernel.system());
     network.watch({7, 8});
     network.pass(0);
-    kernel.tcp = {{11, FakeKernel::socket(11, {3000, 500})}, {13, FakeKernel::socket(13, {70000, 70000})}}; // 12 closed, 13 opened
+    kernel.tcp = {{11, FakeKernel::socket(11, {3000, 500})},
+                  {13, FakeKernel::socket(13, {70000, 70000})}}; // 12 closed, 13 opened
     kernel.open[7] = {{3, "socket:[11]"}, {6, "socket:[13]"}};
     network.pass(2);
     auto rates = network.latest();

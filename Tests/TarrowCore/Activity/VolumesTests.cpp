@@ -38,11 +38,11 @@ TEST(VolumesScan, ReadsAnEngineInFiveCommands) {
     EXPECT_TRUE(scan.listed);
     EXPECT_TRUE(scan.usersKnown);
     EXPECT_EQ(scan.date, scanEnd);
-    EXPECT_EQ(docker.calls(),
-              (std::vector<std::string>{listCall, "volume inspect shop_db " + anonymous + " scratch backups", usageCall,
-                                        idsCall,
-                                        "inspect " + dbId + " " + jobId +
-                                            " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
+    EXPECT_EQ(
+        docker.calls(),
+        (std::vector<std::string>{
+            listCall, "volume inspect shop_db " + anonymous + " scratch backups", usageCall, idsCall,
+            "inspect " + dbId + " " + jobId + " c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc"}));
 
     ASSERT_EQ(scan.volumes.size(), 4u); // in the listing's order
     const auto& db = scan.volumes[0];
@@ -110,7 +110,8 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
 
 // A listing that cannot be read is no proof that the volumes are gone: the scan says so.
 TEST(VolumesScan, UnreadableListingIsNotAnEmptyOne) {
-    for (const std::string text : {"WARNING: No swap limit support\n", "Error: unknown flag: --format", "{\"Images\":[]}"}) {
+    for (const std::string text :
+         {"WARNING: No swap limit support\n", "Error: unknown flag: --format", "{\"Images\":[]}"}) {
         SCOPED_TRACE(text);
         FakeDocker docker;
         docker.print("volume ls", text);
@@ -438,8 +439,7 @@ TEST(VolumesRemove, OnlyVolumesInUseSayWhyNoneWasDeleted) {
     compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
     auto outcome = Volumes::remove({compose, volume("cache", {user("a", true), user("b", true)})}, patient);
     EXPECT_TRUE(outcome.deleted.empty());
-    EXPECT_EQ(outcome.failures,
-              (std::vector<std::string>{"db: in use by shop-db-1", "cache: in use by a, b"}));
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"db: in use by shop-db-1", "cache: in use by a, b"}));
     EXPECT_TRUE(docker.calls().empty());
 }
 

@@ -67,7 +67,9 @@ std::string lines(const std::vector<nlohmann::json>& objects) {
 // its calls. `inspect` answers only for the IDs it is asked about.
 class FakeDocker {
 public:
-    FakeDocker() : tools_(dir_), provider_(tools_.runner(), dir_ / "no-docker-desktop", Environments::EngineChecks::none().docker) {
+    FakeDocker()
+        : tools_(dir_),
+          provider_(tools_.runner(), dir_ / "no-docker-desktop", Environments::EngineChecks::none().docker) {
         answers_["ps"] = "cat '" + fixture("docker-ps.jsonl") + "'";
         answers_["info"] = "echo 8";
         answers_["stats"] = "cat '" + fixture("docker-stats.jsonl") + "'";

@@ -107,9 +107,9 @@ TEST(EngineReach, DockerHostAndContextsNameTheOnlySocketToTry) {
     // The context "remote" points at a missing socket; "far" at a TCP address.
     std::string meta = places.dockerConfig + "/contexts/meta/";
     Files::makeDirectories(meta + contextFolderName("remote"));
-    Files::writeAtomically(meta + contextFolderName("remote") + "/meta.json",
-                           R"({"Name":"remote","Endpoints":{"docker":{"Host":"unix://)" + dir / "gone.sock" +
-                               R"("}}})");
+    Files::writeAtomically(
+        meta + contextFolderName("remote") + "/meta.json",
+        R"({"Name":"remote","Endpoints":{"docker":{"Host":"unix://)" + dir / "gone.sock" + R"("}}})");
     Files::makeDirectories(meta + contextFolderName("far"));
     Files::writeAtomically(meta + contextFolderName("far") + "/meta.json",
                            R"({"Name":"far","Endpoints":{"docker":{"Host":"tcp://10.0.0.5:2376"}}})");

@@ -85,7 +85,8 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
     tools.add("docker", {"inspect", "--format", "{{json .}}", "c1"},
               R"({"Id":"c1","State":{"StartedAt":"2024-03-05T11:00:01Z"},"Config":{"Labels":null}})"
               "\n");
-    tools.add("podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"}, R"([{"Id":"p1","Names":["db"]}])");
+    tools.add("podman", {"ps", "--filter", "status=running", "--filter", "status=paused", "--format", "json"},
+              R"([{"Id":"p1","Names":["db"]}])");
     // A program named `container` here is not Apple's: it is never run.
     tools.add("container", {"list", "--format", "json"}, R"([{"id":"a"}])");
     tools.add("limactl", {"list", "--json"}, "{\"name\":\"l\",\"status\":\"Running\"}\n");
@@ -117,7 +118,7 @@ TEST(EnvironmentScanner, ScansEveryProductInItsSlot) {
 namespace {
 
 const std::vector<std::string> dockerList = {"ps", "--no-trunc", "--format", "{{json .}}"};
-const std::vector<std::string> podmanList = {"ps", "--filter", "status=running", "--filter", "status=paused",
+const std::vector<std::string> podmanList = {"ps",       "--filter", "status=running", "--filter", "status=paused",
                                              "--format", "json"};
 
 size_t listings(const ListingTools& tools, const std::string& tool) {
@@ -157,7 +158,9 @@ TEST(EnvironmentScanner, AChangedListingIsListedAgainSoon) {
     Instant noon{1.7e9};
     for (int at = 0; at <= 70; at += 10) scanner.scan(quiet, false, std::nullopt, noon + at);
     EXPECT_EQ(scanner.schedule().interval("Docker"), 60);
-    tools.replace("docker", dockerList, R"({"ID":"c1","Names":"web","Image":"nginx","Status":"Up 1 second"})" "\n");
+    tools.replace("docker", dockerList,
+                  R"({"ID":"c1","Names":"web","Image":"nginx","Status":"Up 1 second"})"
+                  "\n");
     scanner.hurryAll();
     auto scan = scanner.scan(quiet, false, std::nullopt, noon + 80);
     ASSERT_EQ(scan.resources.size(), 1u);
@@ -227,13 +230,24 @@ TEST(EnvironmentScanner, EnginesThatCannotAnswerAreNotAsked) {
         size_t podmanRuns;
     };
     const Case cases[] = {
-        {EngineReach::down, EngineReach::down, {"Docker", true, false, 0, std::nullopt},
-         {"Podman", true, false, 0, std::nullopt}, 0, 0},
-        {EngineReach::denied, EngineReach::down,
+        {EngineReach::down,
+         EngineReach::down,
+         {"Docker", true, false, 0, std::nullopt},
+         {"Podman", true, false, 0, std::nullopt},
+         0,
+         0},
+        {EngineReach::denied,
+         EngineReach::down,
          {"Docker", true, false, 0, "Docker is running but this account may not use it: add it to the docker group"},
-         {"Podman", true, false, 0, std::nullopt}, 0, 0},
-        {EngineReach::answers, EngineReach::answers, {"Docker", true, true, 0, std::nullopt},
-         {"Podman", true, true, 0, std::nullopt}, 1, 1},
+         {"Podman", true, false, 0, std::nullopt},
+         0,
+         0},
+        {EngineReach::answers,
+         EngineReach::answers,
+         {"Docker", true, true, 0, std::nullopt},
+         {"Podman", true, true, 0, std::nullopt},
+         1,
+         1},
     };
     for (const auto& c : cases) {
         size_t docker = listings(tools, "docker");

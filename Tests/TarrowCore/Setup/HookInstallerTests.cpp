@@ -322,8 +322,8 @@ TEST(HookInstaller, CheckTellsWhatTheSettingsFileHoldsBeforeAnythingIsWritten) {
                   link(s, "../../dotfiles/claude.json");
               },
               State::readable, "home/.claude/../../dotfiles/claude.json"},
-             {"a link to nothing yet", [&](const Sandbox& s) { link(s, "../../dotfiles/absent.json"); },
-              State::missing, "home/.claude/../../dotfiles/absent.json"},
+             {"a link to nothing yet", [&](const Sandbox& s) { link(s, "../../dotfiles/absent.json"); }, State::missing,
+              "home/.claude/../../dotfiles/absent.json"},
          }) {
         SCOPED_TRACE(c.name);
         Sandbox s;
@@ -446,8 +446,9 @@ TEST(HookInstaller, RemoveGivesBackTheUsersFileByteForByte) {
          "{\n  \"permissions\": {\n    \"deny\": [],\n    \"allow\": [\n      \"Bash(ls:*)\"\n    ],\n"
          "    \"additionalDirectories\": [\n      \"/srv/b\",\n      \"/srv/a\"\n    ]\n  },\n"
          "  \"env\": {\n    \"Z_LAST\": \"1\",\n    \"A_FIRST\": \"2\"\n  },\n  \"cleanupPeriodDays\": 30\n}\n"},
-        {"unicode", "{\n  \"statusLine\": {\n    \"type\": \"static\",\n    \"text\": \"Größe ✓ 日本語 🚀\"\n  },\n"
-                    "  \"apiKeyHelper\": \"~/bin/clé\"\n}\n"},
+        {"unicode",
+         "{\n  \"statusLine\": {\n    \"type\": \"static\",\n    \"text\": \"Größe ✓ 日本語 🚀\"\n  },\n"
+         "  \"apiKeyHelper\": \"~/bin/clé\"\n}\n"},
         {"another tool's hooks",
          "{\n  \"model\": \"opus\",\n  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
          "            \"type\": \"command\",\n            \"command\": \"notify-send done\"\n          }\n        ]\n"

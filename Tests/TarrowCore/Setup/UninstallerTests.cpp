@@ -61,10 +61,11 @@ TEST(Uninstaller, NothingInstalled) {
 
 TEST(Uninstaller, GivesBackTheUsersSettingsByteForByte) {
     Sandbox s;
-    const std::string before = "{\n  \"theme\": \"dark\",\n  \"env\": {\n    \"Z_LAST\": \"1\",\n    \"A_FIRST\": \"ü\"\n  },\n"
-                               "  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
-                               "            \"type\": \"command\",\n            \"command\": \"other\"\n          }\n"
-                               "        ]\n      }\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
+    const std::string before =
+        "{\n  \"theme\": \"dark\",\n  \"env\": {\n    \"Z_LAST\": \"1\",\n    \"A_FIRST\": \"ü\"\n  },\n"
+        "  \"hooks\": {\n    \"Stop\": [\n      {\n        \"hooks\": [\n          {\n"
+        "            \"type\": \"command\",\n            \"command\": \"other\"\n          }\n"
+        "        ]\n      }\n    ]\n  },\n  \"model\": \"opus\"\n}\n";
     s.dir.write("home/.claude/settings.json", before);
     HookInstaller::install(s.paths, s.dir.write("app/tarrow-hook", "#!/bin/sh\n"), false, std::string("1.0"), noon);
     ASSERT_NE(Files::read(s.paths.settingsFile()), before);

@@ -227,8 +227,9 @@ TEST(ProcessSampler, EachProcessIsTimedAtItsOwnReading) {
     ProcessSampler sampler;
     using Reading = ProcessSampler::Reading;
     sampler.percentages({Reading{1, 5, 10.0, 0.0, true, 100.0}, Reading{2, 5, 10.0, 0.0, true, 100.5}}, 100.0);
-    EXPECT_EQ(sampler.percentages({Reading{1, 5, 11.0, 0.0, true, 101.0}, Reading{2, 5, 10.5, 0.0, true, 101.0}}, 101.0),
-              (std::vector<double>{100.0, 100.0}));
+    EXPECT_EQ(
+        sampler.percentages({Reading{1, 5, 11.0, 0.0, true, 101.0}, Reading{2, 5, 10.5, 0.0, true, 101.0}}, 101.0),
+        (std::vector<double>{100.0, 100.0}));
     // Without a time of its own, a reading is at the sample's.
     EXPECT_EQ(sampler.percentages({Reading{1, 5, 12.0, 0.0}, Reading{2, 5, 11.0, 0.0}}, 102.0),
               (std::vector<double>{100.0, 50.0}));
@@ -255,7 +256,7 @@ namespace {
 // A system of made-up processes that counts what the sampler reads of each.
 struct CountingSystem {
     std::vector<ProcessInfo::Moment> moments;
-    std::vector<pid_t> kernelThreads; // listed after the processes
+    std::vector<pid_t> kernelThreads;                   // listed after the processes
     std::map<std::pair<pid_t, std::string>, int> reads; // (pid, what) -> times read
     std::optional<ProcessInfo::TaskCounter> counter;    // none: the list is read every time
     int listings = 0;
@@ -408,7 +409,7 @@ TEST(ProcessSampler, BetweenReadingsOfEveryProcessReadsOnlyNewShownAndOrphanedOn
     EXPECT_EQ(table.descendants(10).size(), 2u); // the new child is in its session's tree at once
     EXPECT_TRUE(table.byPID.contains(21));
     EXPECT_FALSE(table.byPID.contains(11));
-    EXPECT_EQ(table.byPID.at(12).ppid, 1); // re-read: its parent ended
+    EXPECT_EQ(table.byPID.at(12).ppid, 1);          // re-read: its parent ended
     EXPECT_EQ(table.byPID.at(13).cpu, strangerCpu); // not read: its last figure stands
     EXPECT_FALSE(table.byPID.contains(2));
     EXPECT_EQ(fake.count(10, "stat"), 3); // shown: read every time

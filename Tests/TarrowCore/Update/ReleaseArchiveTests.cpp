@@ -13,13 +13,12 @@ namespace {
 
 TEST(ReleaseArchive, UnpacksTheOneFolderWithModesAndLinks) {
     TempDir dir;
-    writeTestArchive(dir / "release.tar.gz",
-                     {{"tarrow", AE_IFDIR},
-                      {"tarrow/bin", AE_IFDIR},
-                      {"tarrow/bin/tarrow", AE_IFREG, "#!/bin/sh\n", "", "", 0755},
-                      {"tarrow/share", AE_IFDIR},
-                      {"tarrow/share/version", AE_IFREG, "1.1\n"},
-                      {"tarrow/bin/version", AE_IFLNK, "", "../share/version"}});
+    writeTestArchive(dir / "release.tar.gz", {{"tarrow", AE_IFDIR},
+                                              {"tarrow/bin", AE_IFDIR},
+                                              {"tarrow/bin/tarrow", AE_IFREG, "#!/bin/sh\n", "", "", 0755},
+                                              {"tarrow/share", AE_IFDIR},
+                                              {"tarrow/share/version", AE_IFREG, "1.1\n"},
+                                              {"tarrow/bin/version", AE_IFLNK, "", "../share/version"}});
     Files::makeDirectories(dir / "out");
     const std::string app = ReleaseArchive::unpack(dir / "release.tar.gz", dir / "out");
     EXPECT_EQ(app, dir / "out/tarrow");
@@ -45,7 +44,8 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         {"an absolute path", {{"tarrow", AE_IFDIR}, {"/tmp/tarrow-escaped", AE_IFREG, "x"}}},
         {"a link out of the folder", {{"tarrow", AE_IFDIR}, {"tarrow/out", AE_IFLNK, "", "../../escaped"}}},
         {"an absolute link", {{"tarrow", AE_IFDIR}, {"tarrow/passwd", AE_IFLNK, "", "/etc/passwd"}}},
-        {"a hard link", {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"tarrow/b", AE_IFREG, "", "", "tarrow/a"}}},
+        {"a hard link",
+         {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"tarrow/b", AE_IFREG, "", "", "tarrow/a"}}},
         {"a device", {{"tarrow", AE_IFDIR}, {"tarrow/null", AE_IFCHR}}},
         {"a pipe", {{"tarrow", AE_IFDIR}, {"tarrow/fifo", AE_IFIFO}}},
         {"two app folders", {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"other", AE_IFDIR}}},
@@ -57,7 +57,8 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         TempDir dir;
         writeTestArchive(dir / "release.tar.gz", c.entries);
         Files::makeDirectories(dir / "stage/out");
-        EXPECT_THROW(ReleaseArchive::unpack(dir / "release.tar.gz", dir / "stage/out", 1 << 20), ReleaseArchive::Refused)
+        EXPECT_THROW(ReleaseArchive::unpack(dir / "release.tar.gz", dir / "stage/out", 1 << 20),
+                     ReleaseArchive::Refused)
             << c.what;
         EXPECT_FALSE(Files::exists(dir / "stage/escaped")) << c.what;
         EXPECT_FALSE(Files::exists(dir / "escaped")) << c.what;

@@ -28,7 +28,6 @@ void MenuStat::set(const QString& label, const QString& value, std::optional<The
     value_->setColor(color);
 }
 
-
 void MenuStat::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -49,7 +49,8 @@ void Capsule::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Painting::resolve(Theme::Paint(Theme::Token::secondary, 0.25), this), 1));
         painter.drawPath(Painting::capsule(bounds));
     } else {
-        painter.fillPath(Painting::capsule(bounds), Painting::resolve(Theme::Paint(Theme::Token::secondary, 0.1), this));
+        painter.fillPath(Painting::capsule(bounds),
+                         Painting::resolve(Theme::Paint(Theme::Token::secondary, 0.1), this));
     }
     double x = 10;
     if (dot_) {
@@ -58,7 +59,8 @@ void Capsule::paintEvent(QPaintEvent*) {
         painter.drawEllipse(QRectF(x, (height() - dotSize) / 2.0, dotSize, dotSize));
         x += dotSize + 6;
     }
-    painter.setPen(outlined_ ? Painting::resolve(Theme::Token::secondary, this) : palette().color(QPalette::WindowText));
+    painter.setPen(outlined_ ? Painting::resolve(Theme::Token::secondary, this)
+                             : palette().color(QPalette::WindowText));
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
@@ -172,7 +174,9 @@ void LeftoversBlockView::apply(const LeftoversModel& model, const QString& selec
     if (model.summaryPill) summaryPill_->setStyle(*model.summaryPill);
     summary_->setText(model.summary);
     summaryLine_->setToolTip(model.summary);
-    auto id = [](const ResourceRowModel& row) { return QStringLiteral("left/") + QString::fromStdString(row.item.id()); };
+    auto id = [](const ResourceRowModel& row) {
+        return QStringLiteral("left/") + QString::fromStdString(row.item.id());
+    };
     rows_->show(
         model.rows, id, [&](const ResourceRowModel& row) { return new ResourceRowView(id(row), actions_, this); },
         [&](ResourceRowView& view, const ResourceRowModel& row) {

@@ -118,7 +118,8 @@ void EnvironmentsView::apply(const EnvironmentsViewModel& vm) {
     if (vm.volumes) return;
 
     chips_->apply(vm.chips);
-    for (size_t i = 0; i < legendPills_.size() && i < vm.legend.size(); ++i) legendPills_[i]->setStyle(vm.legend[i].pill);
+    for (size_t i = 0; i < legendPills_.size() && i < vm.legend.size(); ++i)
+        legendPills_[i]->setStyle(vm.legend[i].pill);
     leftovers_->setVisible(vm.leftovers.has_value());
     if (vm.leftovers) leftovers_->apply(*vm.leftovers, selected_);
     else if (leftoversExpanded_) leftoversExpanded_ = false; // a block shown again starts folded

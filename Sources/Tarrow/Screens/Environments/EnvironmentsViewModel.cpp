@@ -73,7 +73,8 @@ ContainerGroupModel group(const std::string& key, std::vector<TrackedResource> i
     for (const auto& item : items) {
         memory += memoryOf(item);
         cpu += item.resource.cpu.value_or(0);
-        if (item.resource.started && (!earliest || *item.resource.started < *earliest)) earliest = item.resource.started;
+        if (item.resource.started && (!earliest || *item.resource.started < *earliest))
+            earliest = item.resource.started;
         if (!link && item.link) link = item.link;
     }
     model.memory = Fmt::memory(memory);
@@ -82,8 +83,7 @@ ContainerGroupModel group(const std::string& key, std::vector<TrackedResource> i
     model.cpu = CpuFigures::cell({QStringLiteral("These containers"), cpu, cores, vmPID}, lookup.activeCores);
     model.running = ResourceRows::runningFor(earliest, now);
     model.who = ResourceRows::who(link, lookup);
-    model.stopTitle =
-        QStringLiteral("Stop all %1 “%2” containers?").arg(QString::number(n), model.key);
+    model.stopTitle = QStringLiteral("Stop all %1 “%2” containers?").arg(QString::number(n), model.key);
     model.items = std::move(items);
     return model;
 }
@@ -151,11 +151,11 @@ ProviderChipsModel chips(const std::optional<std::span<const Provider>>& provide
         tools << text(tool);
     }
     if (!missing.isEmpty()) {
-        model.closing = QStringLiteral("Also checked: ") + missing.join(QStringLiteral(", ")) +
-                        QStringLiteral(". Not installed");
+        model.closing =
+            QStringLiteral("Also checked: ") + missing.join(QStringLiteral(", ")) + QStringLiteral(". Not installed");
         model.closingOutlined = true;
-        model.closingHelp = QStringLiteral("Looked for these command-line tools and found none: ") +
-                            tools.join(QStringLiteral(", "));
+        model.closingHelp =
+            QStringLiteral("Looked for these command-line tools and found none: ") + tools.join(QStringLiteral(", "));
     }
     return model;
 }
@@ -184,10 +184,10 @@ LeftoversModel leftovers(std::span<const TrackedResource> items, bool expanded, 
     const int k = static_cast<int>(sessions.size());
     model.title = QStringLiteral("Left running: ") +
                   (n == 1 ? text(items.front().resource.name) : QString::number(n) + QStringLiteral(" items"));
-    model.detail = QStringLiteral("Started by ") +
-                   (k == 1 ? QStringLiteral("a session that has")
-                           : QString::number(k) + QStringLiteral(" sessions that have")) +
-                   QStringLiteral(" since closed. They use ") + Fmt::memory(memory) + QStringLiteral(" of memory.");
+    model.detail =
+        QStringLiteral("Started by ") +
+        (k == 1 ? QStringLiteral("a session that has") : QString::number(k) + QStringLiteral(" sessions that have")) +
+        QStringLiteral(" since closed. They use ") + Fmt::memory(memory) + QStringLiteral(" of memory.");
     model.toggle = expanded ? QStringLiteral("Hide") : QStringLiteral("Show all");
     model.stopButton = n == 1 ? QStringLiteral("Stop…") : QStringLiteral("Stop all ") + QString::number(n) + "…";
     model.stopTitle = QStringLiteral("Stop ") + QString::number(n) + QStringLiteral(" item") +
@@ -237,14 +237,14 @@ ContainerTableModel containerTable(const std::vector<TrackedResource>& items, co
         std::vector<std::pair<std::u32string, const TrackedResource*>> named;
         named.reserve(members.size());
         for (const auto& member : members) named.emplace_back(plainKey(member.resource.name), &member);
-        std::stable_sort(named.begin(), named.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         for (const auto& [name, member] : named)
             table.lines.push_back(
                 {QStringLiteral("r:") + text(member->resource.id), ResourceRows::row(*member, 20, lookup, now)});
     }
     for (const TrackedResource* item : ungrouped)
-        table.lines.push_back({QStringLiteral("r:") + text(item->resource.id), ResourceRows::row(*item, 0, lookup, now)});
+        table.lines.push_back(
+            {QStringLiteral("r:") + text(item->resource.id), ResourceRows::row(*item, 0, lookup, now)});
     return table;
 }
 
@@ -254,8 +254,9 @@ EnvironmentsViewModel build(const Inputs& in, Instant now) {
     vm.volumes = in.filter == EnvFilter::volumes;
     vm.subtitle = vm.volumes
                       ? QStringLiteral("The storage Docker keeps for containers, which stays behind after they’re gone")
-                      : QStringLiteral("Virtual machines, containers and background processes, and which session "
-                                       "started each one");
+                      : QStringLiteral(
+                            "Virtual machines, containers and background processes, and which session "
+                            "started each one");
     vm.pickerFilters = EnvFilters::shown(codex);
     vm.pickerIndex = -1;
     for (size_t i = 0; i < vm.pickerFilters.size(); ++i) {
@@ -276,16 +277,17 @@ EnvironmentsViewModel build(const Inputs& in, Instant now) {
                            QStringLiteral(" started belongs to a session that’s still open.");
     } else {
         Split lists = split(filtered(in.resources, in.filter, in.lookup));
-        vm.vms = resourceTable(QStringLiteral("Virtual machines"),
-                               in.providers ? QStringLiteral("No virtual machines running.") : QStringLiteral("Looking…"),
-                               std::move(lists.vms), in.lookup, now);
+        vm.vms =
+            resourceTable(QStringLiteral("Virtual machines"),
+                          in.providers ? QStringLiteral("No virtual machines running.") : QStringLiteral("Looking…"),
+                          std::move(lists.vms), in.lookup, now);
         if (!lists.devContainers.empty())
             vm.devContainers =
                 resourceTable(QStringLiteral("Dev containers"), {}, std::move(lists.devContainers), in.lookup, now);
         vm.containers = containerTable(lists.containers, in.collapsed, in.lookup, now);
         if (!lists.processes.empty())
-            vm.processes = resourceTable(QStringLiteral("Background processes"), {}, std::move(lists.processes),
-                                         in.lookup, now);
+            vm.processes =
+                resourceTable(QStringLiteral("Background processes"), {}, std::move(lists.processes), in.lookup, now);
     }
     vm.hookHint = !in.hookInstalled;
     return vm;

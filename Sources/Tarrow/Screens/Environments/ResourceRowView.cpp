@@ -351,8 +351,8 @@ void ContainerGroupView::apply(const ContainerGroupModel& model) {
     const bool foldChanged = model.folded != model_.folded || toggle_->icon().isNull();
     model_ = model;
     if (foldChanged) {
-        QPixmap chevron =
-            Painting::symbol(QStringLiteral("chevron-right"), Painting::resolve(Theme::Token::secondary, this), 11, this);
+        QPixmap chevron = Painting::symbol(QStringLiteral("chevron-right"),
+                                           Painting::resolve(Theme::Token::secondary, this), 11, this);
         if (!model.folded) chevron = chevron.transformed(QTransform().rotate(90));
         toggle_->setIcon(QIcon(chevron));
     }

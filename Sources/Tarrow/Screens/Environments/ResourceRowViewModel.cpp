@@ -9,9 +9,7 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
-bool isDevPod(const Resource& resource) {
-    return resource.devContainer && resource.devContainer->tool == "DevPod";
-}
+bool isDevPod(const Resource& resource) { return resource.devContainer && resource.devContainer->tool == "DevPod"; }
 
 } // namespace
 

@@ -44,7 +44,9 @@ void TableFrame::setEmpty(const std::optional<QString>& empty) {
 QString TableFrame::emptyText() const { return empty_->isVisibleTo(parentWidget()) ? empty_->text() : QString(); }
 
 ResourceTableView::ResourceTableView(QString prefix, const ResourceActions& actions, QWidget* parent)
-    : TableFrame(QStringLiteral("Kind"), parent), prefix_(std::move(prefix)), actions_(actions),
+    : TableFrame(QStringLiteral("Kind"), parent),
+      prefix_(std::move(prefix)),
+      actions_(actions),
       lines_(std::make_unique<KeyedRows<ResourceRowView>>(rows_, 0)) {}
 
 void ResourceTableView::apply(const ResourceTableModel& model, const QString& selected) {
@@ -61,11 +63,13 @@ void ResourceTableView::apply(const ResourceTableModel& model, const QString& se
 
 ResourceRowView* ResourceTableView::row(const QString& lineId) const { return lines_->find(lineId); }
 
-
 ContainerTableView::ContainerTableView(QString prefix, const ResourceActions& actions,
                                        std::function<void(const QString&)> toggle, QWidget* parent)
-    : TableFrame(QStringLiteral("Image"), parent), prefix_(std::move(prefix)), actions_(actions),
-      toggle_(std::move(toggle)), lines_(std::make_unique<KeyedRows<SelectableLine>>(rows_, 0)) {
+    : TableFrame(QStringLiteral("Image"), parent),
+      prefix_(std::move(prefix)),
+      actions_(actions),
+      toggle_(std::move(toggle)),
+      lines_(std::make_unique<KeyedRows<SelectableLine>>(rows_, 0)) {
     setTitle(QStringLiteral("Containers"), std::nullopt);
 }
 
@@ -88,4 +92,3 @@ void ContainerTableView::apply(const ContainerTableModel& model, const QString& 
 }
 
 SelectableLine* ContainerTableView::line(const QString& lineId) const { return lines_->find(lineId); }
-

@@ -36,8 +36,7 @@ public:
     // Shows the confirmation; true when the user chose "Delete".
     using Confirm = std::function<bool(const QString& title, const QString& message)>;
 
-    VolumesView(Actions actions, std::chrono::milliseconds every = std::chrono::seconds(60),
-                QWidget* parent = nullptr);
+    VolumesView(Actions actions, std::chrono::milliseconds every = std::chrono::seconds(60), QWidget* parent = nullptr);
     ~VolumesView() override;
 
     // A scan was published (none: no scan yet): a new date trims the ticks.

@@ -11,7 +11,9 @@
 
 namespace VolumeSorts {
 
-std::vector<VolumeSort> all() { return {VolumeSort::size, VolumeSort::lastUsed, VolumeSort::created, VolumeSort::name}; }
+std::vector<VolumeSort> all() {
+    return {VolumeSort::size, VolumeSort::lastUsed, VolumeSort::created, VolumeSort::name};
+}
 
 QString title(VolumeSort sort) {
     switch (sort) {
@@ -191,11 +193,10 @@ VolumeRowModel row(const ContainerVolume& volume, bool selected, bool usersKnown
     }
     row.size = volume.size ? bytes(*volume.size) : QStringLiteral("–");
     row.lastUsed = lastUsed(volume, now);
-    if (auto at = volume.lastUsed(now)) row.lastUsedHelp = in.locale.toString(dateTime(*at, in.zone), QLocale::LongFormat);
+    if (auto at = volume.lastUsed(now))
+        row.lastUsedHelp = in.locale.toString(dateTime(*at, in.zone), QLocale::LongFormat);
     switch (volume.use()) {
-    case Use::running:
-        row.status = {QStringLiteral("In use"), Theme::Token::working, std::nullopt, true};
-        break;
+    case Use::running: row.status = {QStringLiteral("In use"), Theme::Token::working, std::nullopt, true}; break;
     case Use::stopped: {
         row.status = {QStringLiteral("Stopped container"), Theme::Token::amber, std::nullopt, true};
         QStringList names;
@@ -234,9 +235,9 @@ std::vector<VolumeTileModel> tiles(const std::vector<ContainerVolume>& volumes) 
         std::vector<ContainerVolume> counted;
         for (const auto& volume : volumes)
             if (volume.use() == kind.use) counted.push_back(volume);
-        models.push_back({QString::fromUtf8(kind.title), kind.color, bytes(knownSizes(counted)),
-                          plural(counted.size(), QStringLiteral("volume")) + QStringLiteral(" · ") +
-                              QString::fromUtf8(kind.help)});
+        models.push_back(
+            {QString::fromUtf8(kind.title), kind.color, bytes(knownSizes(counted)),
+             plural(counted.size(), QStringLiteral("volume")) + QStringLiteral(" · ") + QString::fromUtf8(kind.help)});
     }
     return models;
 }
@@ -254,8 +255,9 @@ VolumesViewModel build(const Inputs& in, Instant now) {
         // Some notes are also a chip's help and carry no full stop; here another sentence follows.
         QString note = text(*scan.note);
         if (!note.endsWith(u'.')) note += u'.';
-        vm.note = note + QStringLiteral(" Volumes are listed here while Docker is running (Docker "
-                                                    "Desktop, OrbStack, Colima or Rancher Desktop).");
+        vm.note = note + QStringLiteral(
+                             " Volumes are listed here while Docker is running (Docker "
+                             "Desktop, OrbStack, Colima or Rancher Desktop).");
         return vm;
     }
     vm.display = VolumesViewModel::Display::list;
@@ -270,8 +272,8 @@ VolumesViewModel build(const Inputs& in, Instant now) {
     vm.canSelectAll = !deletable(scan).empty();
     const std::vector<ContainerVolume> picked = chosen(scan, in.state.selected);
     vm.deleteButton = picked.empty() ? QStringLiteral("Delete…")
-                                     : QStringLiteral("Delete ") + QString::number(picked.size()) + QStringLiteral(" (") +
-                                           bytes(knownSizes(picked)) + QStringLiteral(")…");
+                                     : QStringLiteral("Delete ") + QString::number(picked.size()) +
+                                           QStringLiteral(" (") + bytes(knownSizes(picked)) + QStringLiteral(")…");
     vm.canDelete = !picked.empty() && !in.deleting;
     if (scan.note) vm.scanNote = text(*scan.note);
 

@@ -8,7 +8,6 @@
 
 #include "Model/AppModel.h"
 
-
 CodexSessionsView::CodexSessionsView(QWidget* parent) : SessionBrowserView(parent) {
     detail_ = addDetail(
         [this] {

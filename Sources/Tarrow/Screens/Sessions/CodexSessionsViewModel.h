@@ -65,8 +65,8 @@ struct CodexSessionsData {
 
     // The inputs of the screen's rules, reading this data in place.
     CodexSessionsScreen::Inputs inputs() const {
-        return {activity,  sessions,    titles,                 selected, codexAgg,
-                claudeAgg, recentHours, machine.processorCount, now,      machine.home};
+        return {activity, sessions,    titles, selected, codexAgg, claudeAgg, recentHours, machine.processorCount,
+                now,      machine.home};
     }
 };
 

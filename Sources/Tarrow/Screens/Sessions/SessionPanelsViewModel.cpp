@@ -106,7 +106,8 @@ TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
                         const std::optional<Aggregate>& claudeAgg, const QString& writer) {
     TokensPanelModel panel;
     if (!row || row->fourteenDays.total() <= 0) {
-        panel.placeholder = historyRead ? QStringLiteral("None in the last 14 days.") : QStringLiteral("Reading history…");
+        panel.placeholder =
+            historyRead ? QStringLiteral("None in the last 14 days.") : QStringLiteral("Reading history…");
         return panel;
     }
     const TokenBucket& days = row->fourteenDays;

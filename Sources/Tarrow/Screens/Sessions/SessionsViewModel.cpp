@@ -169,7 +169,8 @@ ClosedDetailModel closed(const SessionRecord& record, const Inputs& in) {
     if (record.lastActivity) pieces << QStringLiteral("last active ") + age(record.lastActivity, in.now);
     detail.subtitle = joined(pieces);
     detail.events = Timeline::newest(in.timeline);
-    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg.has_value(), in.agg, QStringLiteral("Claude"));
+    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg.has_value(), in.agg,
+                                          QStringLiteral("Claude"));
     return detail;
 }
 

@@ -116,8 +116,8 @@ struct SessionsData {
 
     // The inputs of the screen's rules, reading this data in place.
     SessionsScreen::Inputs inputs() const {
-        return {activity, records, selected, timeline, agg, samples, recentHours, machine.processorCount, now,
-                machine.home};
+        return {activity, records,     selected, timeline, agg, samples, recentHours, machine.processorCount,
+                now,      machine.home};
     }
 };
 

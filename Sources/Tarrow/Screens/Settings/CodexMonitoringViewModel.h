@@ -26,11 +26,11 @@ struct CodexMonitoringViewModel {
         bool operator==(const Row&) const = default;
     };
 
-    QString header;         // "Codex", followed by the beta tag
-    std::vector<Row> rows;  // histories, plan limits, linking
-    QString versionLabel;   // "Codex version"
-    QString version;        // the newest session's command-line version
-    QString recognition;    // in the accent colour when recognised, else amber
+    QString header;        // "Codex", followed by the beta tag
+    std::vector<Row> rows; // histories, plan limits, linking
+    QString versionLabel;  // "Codex version"
+    QString version;       // the newest session's command-line version
+    QString recognition;   // in the accent colour when recognised, else amber
     bool recognised = true;
     QString footer;
 

@@ -39,7 +39,8 @@ QWidget* sessionRow(const PluginSessionRowsViewModel::Row& vm, QWidget* parent) 
     version->setMinimumWidth(version->sizeHint().width()); // a long title gives way, the version never
     group->addWidget(version);
     if (vm.check)
-        group->addWidget(new SymbolView(QStringLiteral("checkmark-circle-fill"), Theme::Token::working, markSize, value));
+        group->addWidget(
+            new SymbolView(QStringLiteral("checkmark-circle-fill"), Theme::Token::working, markSize, value));
     across->addWidget(value, 0, Qt::AlignVCenter);
     return row;
 }
@@ -51,9 +52,9 @@ VersionRowsView::VersionRowsView(QWidget* parent) : QWidget(parent) {
     installed_ = new SecondaryLabel(QString(), Typography::body(), this);
     row->addWidget(installed_, 0, Qt::AlignVCenter);
     // The tertiary level: the secondary colour, fainter.
-    row->addWidget(new FittedText(QStringLiteral("|"), Typography::body(), Theme::Paint(Theme::Token::secondary, 0.5),
-                                  1.0, this),
-                   0, Qt::AlignVCenter);
+    row->addWidget(
+        new FittedText(QStringLiteral("|"), Typography::body(), Theme::Paint(Theme::Token::secondary, 0.5), 1.0, this),
+        0, Qt::AlignVCenter);
     carried_ = new SecondaryLabel(QString(), Typography::body(), this);
     row->addWidget(carried_, 0, Qt::AlignVCenter);
     mark_ = new SymbolView(QStringLiteral("checkmark-circle-fill"), Theme::Token::working, markSize, this);

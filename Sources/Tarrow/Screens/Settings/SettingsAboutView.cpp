@@ -70,7 +70,8 @@ void SettingsAboutView::applyUpdateRows(const SettingsAboutViewModel& vm) {
             checkButton_->hide();
             checkButton_->deleteLater();
         }
-        checkButton_ = vm.checkOpensSheet ? new ProminentButton(vm.checkButton, this) : new QPushButton(vm.checkButton, this);
+        checkButton_ =
+            vm.checkOpensSheet ? new ProminentButton(vm.checkButton, this) : new QPushButton(vm.checkButton, this);
         checkButton_->setAutoDefault(false);
         connect(checkButton_, &QPushButton::clicked, this, [this] { emit checkPressed(opensSheet_); });
         updateRow_->insertWidget(1, checkButton_);

@@ -7,8 +7,8 @@ SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::st
                                                      const std::optional<UpdateInputs>& update) {
     SettingsAboutViewModel vm;
     vm.name = QStringLiteral("Tarrow?");
-    const QString version = appVersion && !appVersion->empty() ? QString::fromStdString(*appVersion)
-                                                               : QStringLiteral("dev");
+    const QString version =
+        appVersion && !appVersion->empty() ? QString::fromStdString(*appVersion) : QStringLiteral("dev");
     vm.version = QStringLiteral("Version ") + version;
     vm.maker = QStringLiteral("by Quenby Limited");
     vm.makerLink = webLink(makerAddress);

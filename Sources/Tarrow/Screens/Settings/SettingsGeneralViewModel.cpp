@@ -19,19 +19,19 @@ SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralIn
         .showInTray = {QStringLiteral("Show in the system tray"), in.showInMenuBar},
         .showInTaskbar = {QStringLiteral("Show in the taskbar"), in.showInDock},
         .codex = {QStringLiteral("Codex"), in.codexBeta.value_or(false), in.codexAvailable},
-        .codexDetail = in.codexAvailable
-                           ? QStringLiteral("Found in ") +
-                                 QString::fromStdString(Folder::shortPath(in.codexHome.toStdString(),
-                                                                          in.home.toStdString())) +
-                                 QStringLiteral(" \u00B7 show its sessions, usage and storage beside Claude\u2019s")
-                           : QStringLiteral("Not found on this computer"),
+        .codexDetail =
+            in.codexAvailable
+                ? QStringLiteral("Found in ") +
+                      QString::fromStdString(Folder::shortPath(in.codexHome.toStdString(), in.home.toStdString())) +
+                      QStringLiteral(" \u00B7 show its sessions, usage and storage beside Claude\u2019s")
+                : QStringLiteral("Not found on this computer"),
         .betaHeader = QStringLiteral("Beta features"),
         .betaFooter = QStringLiteral("The app reads Codex\u2019s files on this computer and changes nothing unless you "
                                      "clear storage. Turned off, the Codex section and badges disappear and the app is "
                                      "exactly as before."),
         .sidePanelHeader = QStringLiteral("Side panel"),
-        .sidePanelFooter = in.sidePanelUnavailable ? *in.sidePanelUnavailable + QStringLiteral("\n\n") + panelFooter
-                                                   : panelFooter,
+        .sidePanelFooter =
+            in.sidePanelUnavailable ? *in.sidePanelUnavailable + QStringLiteral("\n\n") + panelFooter : panelFooter,
         .sidePanel = {QStringLiteral("Show the side panel"), in.dockEnabled, panelUsable},
         .dockEdge = {QStringLiteral("Dock to the"),
                      {{DockEdge::left, QStringLiteral("Left edge")}, {DockEdge::right, QStringLiteral("Right edge")}},

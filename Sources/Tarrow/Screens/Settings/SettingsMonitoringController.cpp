@@ -9,7 +9,10 @@
 
 SettingsMonitoringController::SettingsMonitoringController(AppModel& model, QString codexHome,
                                                            std::function<void()> changed, QWidget* dialogParent)
-    : QObject(dialogParent), model_(model), codexHome_(std::move(codexHome)), changed_(std::move(changed)),
+    : QObject(dialogParent),
+      model_(model),
+      codexHome_(std::move(codexHome)),
+      changed_(std::move(changed)),
       dialogParent_(dialogParent) {}
 
 SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
@@ -18,8 +21,8 @@ SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
     for (const auto& install : m.connectorHistory()) history.push_back({install.version, install.at});
     std::optional<CodexMonitoringInputs> codex;
     if (m.codexEnabled())
-        codex = CodexMonitoringInputs{m.codexSessions(), QString::fromStdString(m.codexPlanNote()),
-                                      m.codexRecognised(), codexHome_.toStdString(), m.paths().home};
+        codex = CodexMonitoringInputs{m.codexSessions(), QString::fromStdString(m.codexPlanNote()), m.codexRecognised(),
+                                      codexHome_.toStdString(), m.paths().home};
     return {
         .hookInstalled = m.hookInstalled(),
         .hookVersion = m.hookVersion(),
@@ -61,8 +64,8 @@ SettingsMonitoringActions SettingsMonitoringController::actions() {
 void SettingsMonitoringController::reinstallHook() {
     model_.reinstallHook();
     // The sentence the model left for the banner shows under the hook too.
-    hookResult_ = model_.lastMessage() ? std::optional<QString>(QString::fromStdString(*model_.lastMessage()))
-                                       : std::nullopt;
+    hookResult_ =
+        model_.lastMessage() ? std::optional<QString>(QString::fromStdString(*model_.lastMessage())) : std::nullopt;
     changed_();
 }
 

@@ -25,7 +25,8 @@ SettingsMonitoringViewModel::Control hookControl(const SettingsMonitoringInputs&
 
 SettingsMonitoringViewModel::Control pluginControl(const SettingsMonitoringInputs& in) {
     if (!in.connectorInstalled)
-        return {.status = QStringLiteral("Not installed"), .busy = in.pluginBusy,
+        return {.status = QStringLiteral("Not installed"),
+                .busy = in.pluginBusy,
                 .primary = QStringLiteral("Install") + ellipsis};
     return {.status = QStringLiteral("Installed"),
             .busy = in.pluginBusy,
@@ -46,8 +47,9 @@ QString SettingsMonitoringViewModel::age(Instant seen, Instant now) {
 SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const SettingsMonitoringInputs& in, Instant now) {
     SettingsMonitoringViewModel vm;
     vm.hookHeader = QStringLiteral("Linking to sessions");
-    vm.hookFooter = QStringLiteral("Without the hook, VMs, containers and processes are linked to sessions by matching "
-                                   "chat histories, marked \u201CHistory\u201D.");
+    vm.hookFooter = QStringLiteral(
+        "Without the hook, VMs, containers and processes are linked to sessions by matching "
+        "chat histories, marked \u201CHistory\u201D.");
     vm.hookLabel = QStringLiteral("Hook");
     vm.hook = hookControl(in);
     if (in.hookInstalled) vm.hookVersion = VersionRowsViewModel::hook(in.hookVersion, in.hookCurrent, in.appVersion);
@@ -77,13 +79,15 @@ SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const SettingsMon
     vm.uninstallButton = QStringLiteral("Uninstall") + ellipsis;
     for (const std::string& line : in.uninstallReport) vm.report.push_back(QString::fromStdString(line));
     // The app is not deleted: a package manager or the user put it in place.
-    vm.uninstallFooter = QStringLiteral("Uninstall\u2026 takes out everything this app added: the hook in Claude "
-                                        "Code\u2019s settings (a backup is kept), the companion plugin, its own folder, "
-                                        "preferences and login entry, then quits. Your Claude sessions and chats "
-                                        "aren\u2019t touched. ") +
+    vm.uninstallFooter = QStringLiteral(
+                             "Uninstall\u2026 takes out everything this app added: the hook in Claude "
+                             "Code\u2019s settings (a backup is kept), the companion plugin, its own folder, "
+                             "preferences and login entry, then quits. Your Claude sessions and chats "
+                             "aren\u2019t touched. ") +
                          in.programNote;
-    vm.commandFooter = QStringLiteral("If you\u2019ve already deleted the app, this command in a terminal does the "
-                                      "same clean-up: \"$HOME/.local/share/Tarrow/hook/tarrow-hook\" --uninstall");
+    vm.commandFooter = QStringLiteral(
+        "If you\u2019ve already deleted the app, this command in a terminal does the "
+        "same clean-up: \"$HOME/.local/share/Tarrow/hook/tarrow-hook\" --uninstall");
     return vm;
 }
 

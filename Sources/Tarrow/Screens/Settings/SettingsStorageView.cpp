@@ -12,8 +12,7 @@ constexpr int removeSymbol = 16;
 
 } // namespace
 
-SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, SettingsStorageActions a,
-                                         QWidget* parent)
+SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, SettingsStorageActions a, QWidget* parent)
     : SettingsForm(parent), actions_(std::move(a)) {
     setObjectName(QStringLiteral("settingsStorage"));
 
@@ -83,8 +82,8 @@ void SettingsStorageView::apply(const SettingsStorageViewModel& vm) {
         remove->setAutoDefault(false);
         remove->setAccessibleName(vm.removeFolder);
         remove->setToolTip(vm.removeFolder);
-        remove->setIcon(Painting::symbol(QStringLiteral("minus-circle"), Painting::resolve(Theme::Token::secondary, this),
-                                         removeSymbol, this));
+        remove->setIcon(Painting::symbol(QStringLiteral("minus-circle"),
+                                         Painting::resolve(Theme::Token::secondary, this), removeSymbol, this));
         remove->setIconSize(QSize(removeSymbol, removeSymbol));
         connect(remove, &QPushButton::clicked, this,
                 [this, folder = folder.toStdString()] { actions_.removeFolder(folder); });

@@ -52,17 +52,25 @@ SettingsStorageInputs storageInputs(const StorageModel& storage) {
 } // namespace
 
 SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDesktop desktop, QWidget* parent)
-    : QDialog(parent), model_(model), storage_(storage), desktop_(std::move(desktop)), openAtLogin_(model.openAtLogin()),
+    : QDialog(parent),
+      model_(model),
+      storage_(storage),
+      desktop_(std::move(desktop)),
+      openAtLogin_(model.openAtLogin()),
       monitoring_(new SettingsMonitoringController(
-          model, desktop_.codexHome, [this] { if (applyBody_) applyBody_(); }, this)) {
+          model, desktop_.codexHome,
+          [this] {
+              if (applyBody_) applyBody_();
+          },
+          this)) {
     setObjectName(QStringLiteral("settingsSheet"));
     setWindowTitle(QStringLiteral("Settings"));
     setFixedSize(SettingsViewModel::size);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    tabBar_ = new SettingsTabBar([this](const std::string& id) { model_.setSettingsTab(id); }, [this] { accept(); },
-                                 this);
+    tabBar_ =
+        new SettingsTabBar([this](const std::string& id) { model_.setSettingsTab(id); }, [this] { accept(); }, this);
     column->addWidget(tabBar_);
     auto* separator = new QFrame(this);
     separator->setFrameShape(QFrame::HLine);
@@ -86,8 +94,7 @@ SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDeskt
            [this] { render(); });
     if (desktop_.updater)
         follow(*desktop_.updater, this,
-               {&Updater::stateChanged, &Updater::lastCheckChanged, &Updater::autoCheckChanged},
-               [this] { render(); });
+               {&Updater::stateChanged, &Updater::lastCheckChanged, &Updater::autoCheckChanged}, [this] { render(); });
 }
 
 std::optional<SettingsAboutViewModel::UpdateInputs> SettingsView::updateInputs() const {
@@ -121,23 +128,23 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
     StorageModel& s = storage_;
     switch (kind) {
     case SettingsViewModel::Body::general: {
-        auto* general = new SettingsGeneralView(
-            SettingsGeneralViewModel::build(generalInputs(m, desktop_, openAtLogin_)),
-            {
-                .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
-                .openAtLogin = [this](bool on) { chooseOpenAtLogin(on); },
-                .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
-                .showInDock = [&m](bool on) { m.setShowInDock(on); },
-                .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
-                .dockEnabled = [&m](bool on) { m.setDockEnabled(on); },
-                .dockEdge = [&m](DockEdge value) { m.setDockEdge(value); },
-                .dockMode = [&m](DockMode value) { m.setDockMode(value); },
-                .dockPinned = [&m](bool on) { m.setDockPinned(on); },
-                .dockPosition = [&m](double value) { m.setDockPosition(value); },
-                .refreshSeconds = [&m](double value) { m.setRefreshSeconds(value); },
-                .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
-            },
-            this);
+        auto* general =
+            new SettingsGeneralView(SettingsGeneralViewModel::build(generalInputs(m, desktop_, openAtLogin_)),
+                                    {
+                                        .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
+                                        .openAtLogin = [this](bool on) { chooseOpenAtLogin(on); },
+                                        .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
+                                        .showInDock = [&m](bool on) { m.setShowInDock(on); },
+                                        .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
+                                        .dockEnabled = [&m](bool on) { m.setDockEnabled(on); },
+                                        .dockEdge = [&m](DockEdge value) { m.setDockEdge(value); },
+                                        .dockMode = [&m](DockMode value) { m.setDockMode(value); },
+                                        .dockPinned = [&m](bool on) { m.setDockPinned(on); },
+                                        .dockPosition = [&m](double value) { m.setDockPosition(value); },
+                                        .refreshSeconds = [&m](double value) { m.setRefreshSeconds(value); },
+                                        .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
+                                    },
+                                    this);
         applyBody_ = [this, general] {
             general->apply(SettingsGeneralViewModel::build(generalInputs(model_, desktop_, openAtLogin_)));
         };

@@ -10,10 +10,8 @@ SettingsViewModel SettingsViewModel::build(const std::string& settingsTab) {
         Body body;
     };
     static constexpr Entry entries[] = {
-        {"general", "General", "slider", Body::general},
-        {"monitoring", "Monitoring", "waveform", Body::monitoring},
-        {"usage", "Usage", "gauge", Body::usage},
-        {"storage", "Storage", "internaldrive", Body::storage},
+        {"general", "General", "slider", Body::general}, {"monitoring", "Monitoring", "waveform", Body::monitoring},
+        {"usage", "Usage", "gauge", Body::usage},        {"storage", "Storage", "internaldrive", Body::storage},
         {"about", "About", "info-circle", Body::about},
     };
     SettingsViewModel vm;

@@ -114,7 +114,8 @@ void CompareView::recolour() {
     const QColor color = Painting::resolve(vm_.color, this);
     // The title's colour is set on the label alone, so this widget's palette change is not re-entered.
     setTextColour(title_, QPalette::WindowText, color);
-    const QPixmap mark = Painting::symbol(vm_.tick ? QStringLiteral("checkmark") : QStringLiteral("minus"), color, 11, this);
+    const QPixmap mark =
+        Painting::symbol(vm_.tick ? QStringLiteral("checkmark") : QStringLiteral("minus"), color, 11, this);
     for (QLabel* label : marks_) label->setPixmap(mark);
 }
 

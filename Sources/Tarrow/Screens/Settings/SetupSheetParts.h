@@ -82,4 +82,3 @@ private:
     QLabel* text_;
     bool recolouring_ = false;
 };
-

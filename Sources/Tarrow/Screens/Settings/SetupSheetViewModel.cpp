@@ -61,12 +61,13 @@ SetupSheetViewModel SetupSheetViewModel::build(const SetupSheetInputs& in) {
         "VMs, containers and background processes are started through other apps, so they don’t appear under the "
         "Claude session that asked for them. A hook fixes that: each time Claude runs a tool, it writes one line to "
         "a log on this computer with the session, the tool, the command and the time.");
-    vm.withHook = {QStringLiteral("With the hook"),
-                   Theme::Token::accent,
-                   true,
-                   {QStringLiteral("Every VM, container and process linked to the session that started it, for certain"),
-                    QStringLiteral("Each session’s tool calls as they start, not only once they finish"),
-                    QStringLiteral("Anything left running is flagged as soon as its session closes")}};
+    vm.withHook = {
+        QStringLiteral("With the hook"),
+        Theme::Token::accent,
+        true,
+        {QStringLiteral("Every VM, container and process linked to the session that started it, for certain"),
+         QStringLiteral("Each session’s tool calls as they start, not only once they finish"),
+         QStringLiteral("Anything left running is flagged as soon as its session closes")}};
     vm.withoutHook = {QStringLiteral("Without it"),
                       Theme::Token::secondary,
                       false,

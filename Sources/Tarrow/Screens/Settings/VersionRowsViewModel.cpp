@@ -29,8 +29,8 @@ PluginSessionRowsViewModel::Row rowOf(const PluginSessionRowsViewModel::Pair& pa
         row.value = text(found.version, enDash);
         row.check = true;
     } else if (found.how == How::fromStart) {
-        row.value = found.version ? QString::fromStdString(*found.version) + QStringLiteral("?")
-                                  : QStringLiteral("not loaded");
+        row.value =
+            found.version ? QString::fromStdString(*found.version) + QStringLiteral("?") : QStringLiteral("not loaded");
     } else {
         row.value = text(found.version, enDash);
         row.amber = true;
@@ -59,8 +59,9 @@ VersionRowsViewModel VersionRowsViewModel::build(const std::optional<std::string
         .carried = QStringLiteral("this app: ") + needed,
         .current = current,
         .symbol = current ? QStringLiteral("checkmark-circle-fill") : QStringLiteral("exclamationmark-triangle-fill"),
-        .tooltip = current ? QStringLiteral("Matches this app")
-                           : QStringLiteral("Doesn\u2019t match this app: Reinstall puts this app\u2019s version in place"),
+        .tooltip = current
+                       ? QStringLiteral("Matches this app")
+                       : QStringLiteral("Doesn\u2019t match this app: Reinstall puts this app\u2019s version in place"),
     };
 }
 

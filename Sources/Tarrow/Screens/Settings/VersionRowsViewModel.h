@@ -50,10 +50,10 @@ struct PluginSessionRowsViewModel {
         bool operator==(const Row&) const = default;
     };
 
-    QString heading;               // "Running in sessions"
-    std::optional<QString> empty;  // the value beside the heading when no session is open
-    std::vector<Row> rows;         // those on another version first
-    std::optional<QString> note;   // while some session runs another version
+    QString heading;              // "Running in sessions"
+    std::optional<QString> empty; // the value beside the heading when no session is open
+    std::vector<Row> rows;        // those on another version first
+    std::optional<QString> note;  // while some session runs another version
 
     // `sessions`: the snapshot's Claude sessions, in its order; those without a process are
     // left out. `history`: the plug-in's installs, oldest first. `needed`: the carried version.

@@ -25,7 +25,8 @@ VerdictStyle VerdictStyle::of(CheckReport::Verdict verdict) {
     switch (verdict) {
     case Verdict::looksSafe:
         return {QStringLiteral("Looks safe to remove"), QStringLiteral("checkmark-seal-fill"), Theme::Token::accent};
-    case Verdict::keep: return {QStringLiteral("Better keep this"), QStringLiteral("hand-raised-fill"), Theme::Token::inUse};
+    case Verdict::keep:
+        return {QStringLiteral("Better keep this"), QStringLiteral("hand-raised-fill"), Theme::Token::inUse};
     case Verdict::yourCall:
         return {QStringLiteral("Your call"), QStringLiteral("person-questionmark-fill"), Theme::Token::review};
     case Verdict::inUse: return {QStringLiteral("In use"), QStringLiteral("lock-fill"), Theme::Token::inUse};
@@ -59,7 +60,8 @@ std::vector<Item> CheckSheetViewModel::items(const std::vector<std::string>& ids
     std::vector<Item> out;
     if (!scan) return out;
     for (const std::string& id : ids) {
-        auto found = std::find_if(scan->items.begin(), scan->items.end(), [&](const Item& item) { return item.id == id; });
+        auto found =
+            std::find_if(scan->items.begin(), scan->items.end(), [&](const Item& item) { return item.id == id; });
         if (found != scan->items.end()) out.push_back(*found);
     }
     return out;
@@ -100,8 +102,9 @@ CheckSheetViewModel CheckSheetViewModel::build(const std::vector<Item>& items, c
     }
     const QString size = text(Format::bytes(total, locale));
     if (removed > 0) {
-        summary.sentence = QStringLiteral("You chose to remove ") + text(Format::count(removed, "item", std::nullopt, locale)) +
-                           QStringLiteral(", ") + size + QStringLiteral(".");
+        summary.sentence = QStringLiteral("You chose to remove ") +
+                           text(Format::count(removed, "item", std::nullopt, locale)) + QStringLiteral(", ") + size +
+                           QStringLiteral(".");
         summary.cleanUpTitle = QStringLiteral("Clean up ") + size + QStringLiteral("…");
     } else {
         summary.sentence = QStringLiteral("You chose to keep everything.");

@@ -52,8 +52,8 @@ struct CheckReportViewModel {
         QString size;
         bool operator==(const Chat&) const = default;
     };
-    std::vector<Chat> chats;       // the first 40
-    std::optional<QString> moreChats; // "…and 3 more"
+    std::vector<Chat> chats;            // the first 40
+    std::optional<QString> moreChats;   // "…and 3 more"
     std::optional<QString> filesButton; // "Look through 2 files in Files"
 
     static constexpr size_t maxChats = 40;
@@ -66,7 +66,7 @@ struct CheckPageViewModel {
     std::vector<std::string> paths;
     QString position; // "Checking 2 of 5", or "Checking" for one item
     QString title;
-    QString subtitle; // size · category
+    QString subtitle;                           // size · category
     std::optional<CheckReportViewModel> report; // none while the check runs
     bool back = false;
     // With a keep verdict "Keep it" comes last and is the default; otherwise "Remove it".
@@ -91,8 +91,8 @@ struct CheckSummaryViewModel {
 };
 
 struct CheckSheetViewModel {
-    int count = 0;                           // items in the walk
-    std::optional<CheckPageViewModel> page;  // none: the summary shows
+    int count = 0;                          // items in the walk
+    std::optional<CheckPageViewModel> page; // none: the summary shows
     CheckSummaryViewModel summary;
 
     // The request's ids that the scan still has, each as the scan's first item of that id.

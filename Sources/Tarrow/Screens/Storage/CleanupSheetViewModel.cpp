@@ -24,10 +24,11 @@ void CleanupChoices::choose(RemovalAction next) {
 }
 
 std::vector<CleanupSheetViewModel::Row> CleanupSheetViewModel::summary(const RemovalPlan& plan,
-                                                                      const std::string& locale) {
+                                                                       const std::string& locale) {
     std::vector<Row> rows;
     for (const Item& item : plan.items)
-        rows.push_back({text(item.title), text(item.why), item.bytes, text(Format::bytes(item.bytes, locale)), item.level});
+        rows.push_back(
+            {text(item.title), text(item.why), item.bytes, text(Format::bytes(item.bytes, locale)), item.level});
     struct Group {
         int64_t files = 0;
         int64_t bytes = 0;
@@ -47,8 +48,10 @@ std::vector<CleanupSheetViewModel::Row> CleanupSheetViewModel::summary(const Rem
     }
     for (const std::string& key : order) {
         const Group& group = groups[key];
-        rows.push_back({text(key), text(Format::count(group.files, "file", std::nullopt, locale)) + QStringLiteral(" you selected"),
-                        group.bytes, text(Format::bytes(group.bytes, locale)), group.level});
+        rows.push_back(
+            {text(key),
+             text(Format::count(group.files, "file", std::nullopt, locale)) + QStringLiteral(" you selected"),
+             group.bytes, text(Format::bytes(group.bytes, locale)), group.level});
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.bytes > b.bytes; });
     return rows;
@@ -125,13 +128,15 @@ CleanupSheetViewModel CleanupSheetViewModel::build(const std::optional<RemovalPl
                         (one ? QStringLiteral("belongs") : QStringLiteral("belong")) +
                         QStringLiteral(" to a session that’s open now");
         const QStringList projects = openProjects(*plan);
-        if (!projects.isEmpty()) block.heading += QStringLiteral(" (") + projects.join(QStringLiteral(", ")) + QStringLiteral(")");
+        if (!projects.isEmpty())
+            block.heading += QStringLiteral(" (") + projects.join(QStringLiteral(", ")) + QStringLiteral(")");
         const QString assistant = agents == "your AI agents" ? QStringLiteral("its agent") : text(agents);
         block.explanation = QStringLiteral("If that session or ") + assistant + QStringLiteral(" still needs ") +
                             (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(", ") +
                             (one ? QStringLiteral("it") : QStringLiteral("they")) +
-                            QStringLiteral("’ll be missing. Older images and output from long-open sessions are "
-                                           "usually fine to remove.");
+                            QStringLiteral(
+                                "’ll be missing. Older images and output from long-open sessions are "
+                                "usually fine to remove.");
         const QString it = one ? QStringLiteral("it") : QStringLiteral("them");
         block.checkbox = QStringLiteral("Remove ") + it + QStringLiteral(" anyway");
         block.leaveOut = QStringLiteral("Leave ") + it + QStringLiteral(" out");

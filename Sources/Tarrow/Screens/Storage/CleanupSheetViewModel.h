@@ -45,16 +45,16 @@ struct CleanupSheetViewModel {
         bool operator==(const Memory&) const = default;
     };
     struct MemoriesBlock {
-        QString heading;   // "2 memories will go with their projects"
-        QString lines;     // "project: name" lines, at most eight, then "and 3 more"
+        QString heading; // "2 memories will go with their projects"
+        QString lines;   // "project: name" lines, at most eight, then "and 3 more"
         QString note;
         bool operator==(const MemoriesBlock&) const = default;
     };
     struct OpenBlock {
-        QString heading;     // "1 file belongs to a session that’s open now (app)"
+        QString heading; // "1 file belongs to a session that’s open now (app)"
         QString explanation;
-        QString checkbox;    // "Remove it anyway"
-        QString leaveOut;    // "Leave it out"
+        QString checkbox; // "Remove it anyway"
+        QString leaveOut; // "Leave it out"
         bool operator==(const OpenBlock&) const = default;
     };
     enum class Confirm { spinner, trash, permanent };

@@ -22,8 +22,8 @@ Q_DECLARE_METATYPE(FilesViewModel::GroupHeader)
 
 class FileBrowserModel : public QAbstractListModel {
 public:
-    static constexpr int cellRole = Qt::UserRole + 1;   // FileCellViewModel, on file rows
-    static constexpr int headerRole = Qt::UserRole + 2; // FilesViewModel::GroupHeader, on header rows
+    static constexpr int cellRole = Qt::UserRole + 1;     // FileCellViewModel, on file rows
+    static constexpr int headerRole = Qt::UserRole + 2;   // FilesViewModel::GroupHeader, on header rows
     static constexpr int isHeaderRole = Qt::UserRole + 3; // bool, cheap: for measuring rows
 
     struct Content {

@@ -20,9 +20,9 @@ struct FileCellViewModel {
 
     QString path;
     QString name;
-    QString caption;  // the tile's "size · age"
-    QString kind;     // "Image", "Video", "Document", "PDF", "File"
-    QString project;  // the project, or "—"
+    QString caption; // the tile's "size · age"
+    QString kind;    // "Image", "Video", "Document", "PDF", "File"
+    QString project; // the project, or "—"
     QString size;
     QString age;
     ZovazozErar::Level level = ZovazozErar::Level::safe;

@@ -170,7 +170,8 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
     name_->setText(QString::fromStdString(file->name));
     pill_->setLevel(file->level);
     const auto row = [](const QString& label, const QString& value) {
-        return QStringLiteral("<tr><td style='color:gray; padding-right:12px; padding-bottom:6px'>%1</td><td>%2</td></tr>")
+        return QStringLiteral(
+                   "<tr><td style='color:gray; padding-right:12px; padding-bottom:6px'>%1</td><td>%2</td></tr>")
             .arg(label, value.toHtmlEscaped());
     };
     facts_->setText(QStringLiteral("<table>") +

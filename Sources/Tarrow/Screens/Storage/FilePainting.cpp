@@ -31,7 +31,9 @@ QFont captionFont() { return Typography::system(10); }
 QFont badgeFont() { return Typography::system(10, QFont::DemiBold); }
 
 QColor paint(const Theme::Paint& paint, const QWidget* widget) { return Painting::resolve(paint, widget); }
-QColor secondary(double opacity, const QWidget* widget) { return paint(Theme::Paint(Theme::Token::secondary, opacity), widget); }
+QColor secondary(double opacity, const QWidget* widget) {
+    return paint(Theme::Paint(Theme::Token::secondary, opacity), widget);
+}
 QColor windowBackground(double opacity, const QWidget* widget) {
     QColor color = widget->palette().window().color();
     color.setAlphaF(float(opacity));
@@ -93,14 +95,15 @@ void roundedBox(QPainter& painter, const QRectF& box, double radius, const QColo
     const QString key = QStringLiteral("file-box:%1:%2:%3").arg(radius).arg(color.rgba()).arg(width);
     const QSizeF size = box.size();
     copyAt(painter, box.topLeft(), madeOnce(key, size, widget, [&](QPainter& on) {
-        const QRectF inside(QPointF(0, 0), size);
-        if (width <= 0) {
-            on.fillPath(Painting::rounded(inside, radius), color);
-            return;
-        }
-        on.setPen(QPen(color, width));
-        on.drawPath(Painting::rounded(inside.adjusted(width / 2, width / 2, -width / 2, -width / 2), radius - width / 2));
-    }));
+               const QRectF inside(QPointF(0, 0), size);
+               if (width <= 0) {
+                   on.fillPath(Painting::rounded(inside, radius), color);
+                   return;
+               }
+               on.setPen(QPen(color, width));
+               on.drawPath(Painting::rounded(inside.adjusted(width / 2, width / 2, -width / 2, -width / 2),
+                                             radius - width / 2));
+           }));
 }
 
 void elided(QPainter& painter, const QRectF& bounds, const QString& text, Qt::TextElideMode mode, int alignment) {
@@ -110,8 +113,10 @@ void elided(QPainter& painter, const QRectF& bounds, const QString& text, Qt::Te
 
 void playBadge(QPainter& painter, const QRectF& area, const QWidget* widget) {
     constexpr int size = 28;
-    drawCentred(painter, area, symbol(QStringLiteral("play-circle-fill"), QColor(0, 0, 0, 84), size + 4, widget), size + 4);
-    drawCentred(painter, area, symbol(QStringLiteral("play-circle-fill"), QColor(255, 255, 255, 230), size, widget), size);
+    drawCentred(painter, area, symbol(QStringLiteral("play-circle-fill"), QColor(0, 0, 0, 84), size + 4, widget),
+                size + 4);
+    drawCentred(painter, area, symbol(QStringLiteral("play-circle-fill"), QColor(255, 255, 255, 230), size, widget),
+                size);
 }
 
 void openSessionBadge(QPainter& painter, const QRectF& area) {
@@ -130,24 +135,23 @@ void openSessionBadge(QPainter& painter, const QRectF& area) {
 namespace FilePainting {
 
 QSize tileSize() {
-    return {tilePicture.width(),
-            tilePicture.height() + tileGap + QFontMetrics(nameFont()).height() + tileGap +
-                QFontMetrics(captionFont()).height()};
+    return {tilePicture.width(), tilePicture.height() + tileGap + QFontMetrics(nameFont()).height() + tileGap +
+                                     QFontMetrics(captionFont()).height()};
 }
 
 QPixmap fileIcon(const QString& fileType, const QString& fallbackSymbol, int size, const QWidget* widget) {
     static QHash<QString, QPixmap> made;
     const QColor fallbackColor = paint(Theme::Token::blue, widget);
     const qreal ratio = widget->devicePixelRatioF();
-    const QString key =
-        fileType + QLatin1Char(':') + fallbackSymbol + QLatin1Char(':') + QString::number(size) + QLatin1Char(':') + QString::number(ratio) +
-        QLatin1Char(':') + QString::number(fallbackColor.rgba());
+    const QString key = fileType + QLatin1Char(':') + fallbackSymbol + QLatin1Char(':') + QString::number(size) +
+                        QLatin1Char(':') + QString::number(ratio) + QLatin1Char(':') +
+                        QString::number(fallbackColor.rgba());
     if (const auto found = made.constFind(key); found != made.cend()) return *found;
     static const QMimeDatabase types;
     const QMimeType type = types.mimeTypeForName(fileType);
     const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    const QPixmap pixmap = icon.isNull() ? symbol(fallbackSymbol, fallbackColor, size, widget)
-                                         : icon.pixmap(QSize(size, size), ratio);
+    const QPixmap pixmap =
+        icon.isNull() ? symbol(fallbackSymbol, fallbackColor, size, widget) : icon.pixmap(QSize(size, size), ratio);
     made.insert(key, pixmap);
     return pixmap;
 }
@@ -208,21 +212,22 @@ void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::
     painter.restore();
 }
 
-void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbolName, const std::optional<QPixmap>& picture,
-                  const QWidget* widget) {
+void thumbnailBox(QPainter& painter, const QRectF& box, const QString& symbolName,
+                  const std::optional<QPixmap>& picture, const QWidget* widget) {
     if (picture && !picture->isNull()) {
         // Scaled to fill, the overflow cut off equally on both sides, the corners rounded.
         const QSizeF size = box.size();
         const QColor behind = secondary(0.1, widget); // shows through a picture's transparent parts
         const QString key = QStringLiteral("file-thumbnail:%1:%2").arg(picture->cacheKey()).arg(behind.rgba());
         copyAt(painter, box.topLeft(), madeOnce(key, size, widget, [&](QPainter& on) {
-            const QRectF inside(QPointF(0, 0), size);
-            on.fillPath(Painting::rounded(inside, corner), behind);
-            const QSizeF cut = size.scaled(QSizeF(picture->size()), Qt::KeepAspectRatio);
-            const QRectF from(QPointF((picture->width() - cut.width()) / 2, (picture->height() - cut.height()) / 2), cut);
-            on.setClipPath(Painting::rounded(inside, corner));
-            on.drawPixmap(inside, *picture, from);
-        }));
+                   const QRectF inside(QPointF(0, 0), size);
+                   on.fillPath(Painting::rounded(inside, corner), behind);
+                   const QSizeF cut = size.scaled(QSizeF(picture->size()), Qt::KeepAspectRatio);
+                   const QRectF from(
+                       QPointF((picture->width() - cut.width()) / 2, (picture->height() - cut.height()) / 2), cut);
+                   on.setClipPath(Painting::rounded(inside, corner));
+                   on.drawPixmap(inside, *picture, from);
+               }));
         return;
     }
     roundedBox(painter, box, corner, secondary(0.1, widget), 0, widget);
@@ -276,8 +281,8 @@ void selectMark(QPainter& painter, const QRectF& bounds, Mark mark, const QWidge
                             .arg(paint(Theme::Token::accent, widget).rgba())
                             .arg(secondary(1, widget).rgba());
     copyAt(painter, bounds.topLeft(), madeOnce(key, bounds.size(), widget, [&](QPainter& on) {
-                           drawSelectMark(on, QRectF(QPointF(0, 0), bounds.size()), mark, widget);
-                       }));
+               drawSelectMark(on, QRectF(QPointF(0, 0), bounds.size()), mark, widget);
+           }));
 }
 
 void tile(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
@@ -329,8 +334,7 @@ void row(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
     painter.setRenderHint(QPainter::Antialiasing);
     if (cell.outline == Outline::selection)
         painter.fillPath(Painting::rounded(bounds, 6), paint(Theme::Paint(Theme::Token::accent, 0.12), widget));
-    else if (cell.outline == Outline::focus)
-        painter.fillPath(Painting::rounded(bounds, 6), secondary(0.08, widget));
+    else if (cell.outline == Outline::focus) painter.fillPath(Painting::rounded(bounds, 6), secondary(0.08, widget));
     const QRectF inner = bounds.adjusted(6, 4, -6, -4);
     double x = inner.left();
     const auto next = [&](double width) {
@@ -343,8 +347,7 @@ void row(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
     if (cell.thumbnail)
         thumbnailBox(painter, QRectF(picture.center() - QPointF(18, 12), QSizeF(rowPicture)), cell.placeholderSymbol,
                      thumbnail, widget);
-    else
-        drawCentred(painter, picture, fileIcon(cell.fileType, cell.placeholderSymbol, rowIcon, widget), rowIcon);
+    else drawCentred(painter, picture, fileIcon(cell.fileType, cell.placeholderSymbol, rowIcon, widget), rowIcon);
     const double fixed = kind.width + project.width + size.width + age.width + level.width + 5 * spacing;
     const QRectF name(x, inner.top(), std::max(0.0, inner.right() - fixed - x), inner.height());
     painter.setFont(Typography::body());

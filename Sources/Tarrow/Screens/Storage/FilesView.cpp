@@ -31,8 +31,7 @@ FileFilters filtersOf(const StorageModel& storage) {
 
 } // namespace
 
-FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filterBar, Actions actions,
-                     QWidget* parent)
+FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filterBar, Actions actions, QWidget* parent)
     : QWidget(parent), storage_(storage), cache_(cache), actions_(std::move(actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -65,9 +64,8 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     mode_ = new SegmentedPicker({QStringLiteral("Grid"), QStringLiteral("List")}, 120, top);
     mode_->setToolTip(QStringLiteral("Show as a grid or a list"));
     mode_->setAccessibleName(QStringLiteral("View"));
-    connect(mode_, &SegmentedPicker::chosen, this, [this](int index) {
-        storage_.setFileViewMode(index == 0 ? FileViewMode::grid : FileViewMode::list);
-    });
+    connect(mode_, &SegmentedPicker::chosen, this,
+            [this](int index) { storage_.setFileViewMode(index == 0 ? FileViewMode::grid : FileViewMode::list); });
     toolRow->addWidget(mode_);
     preview_ = new QToolButton(top);
     preview_->setText(QStringLiteral("Preview"));

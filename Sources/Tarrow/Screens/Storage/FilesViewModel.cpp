@@ -77,7 +77,8 @@ std::vector<FileGroup> grouped(const std::vector<FileEntry>& files, const std::v
         group.files.push_back(at);
         group.bytes += file.bytes;
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const FileGroup& a, const FileGroup& b) { return a.bytes > b.bytes; });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const FileGroup& a, const FileGroup& b) { return a.bytes > b.bytes; });
     return groups;
 }
 
@@ -91,8 +92,8 @@ QString headerLine(const std::string& agents, const std::vector<FileEntry>& file
            text(Format::bytes(bytes, locale));
 }
 
-GroupHeader groupHeader(const FileGroup& group, const std::vector<FileEntry>& files, const std::set<std::string>& selected,
-                        bool closed, const std::string& locale) {
+GroupHeader groupHeader(const FileGroup& group, const std::vector<FileEntry>& files,
+                        const std::set<std::string>& selected, bool closed, const std::string& locale) {
     GroupHeader header;
     header.key = text(group.key);
     header.closed = closed;
@@ -103,12 +104,12 @@ GroupHeader groupHeader(const FileGroup& group, const std::vector<FileEntry>& fi
         if (file.level == Level::inUse) ++open;
         if (isSelectable(file)) header.selectable.push_back(file.path);
     }
-    header.subtitle = text(Format::count(static_cast<int64_t>(group.files.size()), "file", std::nullopt, locale)) + dot +
-                      text(Format::bytes(group.bytes, locale));
+    header.subtitle = text(Format::count(static_cast<int64_t>(group.files.size()), "file", std::nullopt, locale)) +
+                      dot + text(Format::bytes(group.bytes, locale));
     if (open > 0) header.subtitle += dot + QString::number(open) + QStringLiteral(" in an open session");
-    header.allSelected = !header.selectable.empty() &&
-                         std::all_of(header.selectable.begin(), header.selectable.end(),
-                                     [&](const std::string& path) { return selected.contains(path); });
+    header.allSelected =
+        !header.selectable.empty() && std::all_of(header.selectable.begin(), header.selectable.end(),
+                                                  [&](const std::string& path) { return selected.contains(path); });
     if (!header.selectable.empty())
         header.select = header.allSelected ? QStringLiteral("Deselect all")
                                            : QStringLiteral("Select all %1").arg(header.selectable.size());
@@ -141,7 +142,8 @@ SelectionBar selectionBar(const std::vector<FileEntry>& files, const std::vector
 namespace {
 
 template <typename Keep>
-std::vector<FileEntry> inShownOrder(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups, Keep keep) {
+std::vector<FileEntry> inShownOrder(const std::vector<FileEntry>& files, const std::vector<FileGroup>& groups,
+                                    Keep keep) {
     std::vector<FileEntry> kept;
     for (const FileGroup& group : groups)
         for (int at : group.files)

@@ -48,8 +48,8 @@ struct GroupHeader {
     QString key;
     QString subtitle; // "5 files · 1.2 GB · 2 in an open session"
     bool closed = false;
-    QString hint;                   // the toggle's accessibility hint
-    std::optional<QString> select;  // "Select all 3" or "Deselect all"; none without selectable files
+    QString hint;                  // the toggle's accessibility hint
+    std::optional<QString> select; // "Select all 3" or "Deselect all"; none without selectable files
     bool allSelected = false;
     std::vector<std::string> selectable; // the paths the select button acts on
     bool operator==(const GroupHeader&) const = default;

@@ -49,8 +49,8 @@ FilterBarViewModel FilterBarViewModel::build(const FileFilters& filters, const s
     for (KindFilter each : vm.kinds) kind.titles.push_back(QString::fromUtf8(title(each)));
     Picker status{PickerKind::status, QStringLiteral("Status"), {}, indexOf(vm.statuses, filters.status), 0};
     for (StatusFilter each : vm.statuses) status.titles.push_back(QString::fromUtf8(title(each)));
-    Picker age{PickerKind::age, QStringLiteral("Age"), {}, indexOf(vm.ages, std::max<int64_t>(0, filters.olderThanDays)),
-               0};
+    Picker age{
+        PickerKind::age, QStringLiteral("Age"), {}, indexOf(vm.ages, std::max<int64_t>(0, filters.olderThanDays)), 0};
     for (int64_t days : vm.ages) age.titles.push_back(days == 0 ? QStringLiteral("Any age") : olderThanTitle(days));
     Picker project{PickerKind::project, QStringLiteral("Project"),
                    namedTitles(vm.projects, QStringLiteral("All projects")), indexOf(vm.projects, filters.project),

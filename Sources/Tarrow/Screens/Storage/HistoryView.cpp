@@ -63,7 +63,8 @@ public:
         texts->addWidget(title_);
         detail_ = new SecondaryLabel(QString(), Typography::caption(), this);
         texts->addWidget(detail_);
-        titles_ = new FittedText(QString(), Typography::caption(), Theme::Paint(Theme::Token::secondary, 0.7), 1.0, this);
+        titles_ =
+            new FittedText(QString(), Typography::caption(), Theme::Paint(Theme::Token::secondary, 0.7), 1.0, this);
         titles_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         texts->addWidget(titles_);
         row->addLayout(texts, 1);

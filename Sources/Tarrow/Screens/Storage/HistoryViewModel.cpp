@@ -25,7 +25,8 @@ QString HistoryRowViewModel::detailLine(const CleanupRecord& record, int inTrash
     QStringList parts{dateAndTime(record.date)};
     if (record.action == RemovalAction::permanent) parts << QStringLiteral("can’t be undone");
     else if (record.restored) parts << QStringLiteral("put back");
-    else if (inTrash > 0 && inTrash == static_cast<int>(record.moved.size())) parts << QStringLiteral("all still in the Trash");
+    else if (inTrash > 0 && inTrash == static_cast<int>(record.moved.size()))
+        parts << QStringLiteral("all still in the Trash");
     else parts << QString::number(inTrash) + QStringLiteral(" still in the Trash");
     if (record.failed > 0) parts << QString::number(record.failed) + QStringLiteral(" couldn’t be removed");
     if (record.skipped > 0) parts << QString::number(record.skipped) + QStringLiteral(" skipped");
@@ -85,7 +86,8 @@ HistoryViewModel HistoryViewModel::build(const std::vector<CleanupRecord>& shown
     }
     vm.subtitle = text(Format::count(week, "clean-up", std::nullopt, locale)) + QStringLiteral(" this week · ") +
                   text(Format::bytes(freed, locale)) + QStringLiteral(" freed");
-    vm.note = QStringLiteral("Undo puts items back exactly where they were. Once the Trash is emptied, they can’t be "
-                             "recovered.");
+    vm.note = QStringLiteral(
+        "Undo puts items back exactly where they were. Once the Trash is emptied, they can’t be "
+        "recovered.");
     return vm;
 }

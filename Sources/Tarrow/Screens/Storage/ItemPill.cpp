@@ -78,8 +78,11 @@ void PillPopover::build() {
 }
 
 ItemPill::ItemPill(LevelPill* pill, Actions actions)
-    : QObject(pill), pill_(pill), actions_(std::move(actions)),
-      popover_(pill, 400, [this](QWidget* popup) { fill(popup); }, [this] { check(); }) {}
+    : QObject(pill),
+      pill_(pill),
+      actions_(std::move(actions)),
+      popover_(
+          pill, 400, [this](QWidget* popup) { fill(popup); }, [this] { check(); }) {}
 
 void ItemPill::setItem(const QString& title, Level level, bool hasFiles, bool hasPath) {
     title_ = title;

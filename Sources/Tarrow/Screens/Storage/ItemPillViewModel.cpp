@@ -21,10 +21,10 @@ ItemPillViewModel ItemPillViewModel::build(const QString& title, Level level, co
         for (size_t i = 0; i < report->facts.size() && i < static_cast<size_t>(maxFacts); ++i)
             vm.facts << text(report->facts[i]);
         if (!report->chats.empty())
-            vm.chats = text(Format::count(static_cast<int64_t>(report->chats.size()), "conversation", std::nullopt,
-                                          locale)) +
-                       QStringLiteral(", newest ") + text(Format::date(report->chats.front().date, locale)) +
-                       QStringLiteral(".");
+            vm.chats =
+                text(Format::count(static_cast<int64_t>(report->chats.size()), "conversation", std::nullopt, locale)) +
+                QStringLiteral(", newest ") + text(Format::date(report->chats.front().date, locale)) +
+                QStringLiteral(".");
     }
     vm.openFullCheck = level == Level::review;
     vm.showInFiles = hasFiles;

@@ -15,11 +15,11 @@ struct ItemPillViewModel {
     QString title;
     std::optional<VerdictStyle> verdict; // none while the first check runs
     QString headline;
-    QStringList facts;                 // the first four
-    std::optional<QString> chats;      // "2 conversations, newest Dec 14, 2026."
-    bool openFullCheck = false;        // only for an item to review
-    bool showInFiles = false;          // files lie under the item's paths
-    bool showInFileManager = false;    // the item has a path on disk
+    QStringList facts;              // the first four
+    std::optional<QString> chats;   // "2 conversations, newest Dec 14, 2026."
+    bool openFullCheck = false;     // only for an item to review
+    bool showInFiles = false;       // files lie under the item's paths
+    bool showInFileManager = false; // the item has a path on disk
 
     static constexpr int maxFacts = 4;
     // `hasFiles`: files of the scan lie under the item's paths; `hasPath`: it has a path to show.

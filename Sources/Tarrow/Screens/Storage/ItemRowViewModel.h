@@ -18,10 +18,10 @@ struct ItemRowViewModel {
     enum class NextStep { none, check, showFiles };
 
     QString id;
-    bool checkable = false;  // a checkbox; otherwise a lock
-    bool checked = false;    // the checkbox is on
-    QString checkLabel;      // the checkbox's accessible name, "Select <title>"
-    QString lockHelp;        // the lock's tooltip
+    bool checkable = false; // a checkbox; otherwise a lock
+    bool checked = false;   // the checkbox is on
+    QString checkLabel;     // the checkbox's accessible name, "Select <title>"
+    QString lockHelp;       // the lock's tooltip
     QString title;
     QString why;
     bool codexBadge = false;

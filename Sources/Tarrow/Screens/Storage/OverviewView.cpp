@@ -109,8 +109,10 @@ OverviewView::OverviewView(Actions actions, QWidget* parent) : QScrollArea(paren
     connect(goThrough_, &QPushButton::clicked, this, [this] {
         if (actions_.goThrough) actions_.goThrough();
     });
-    cards_[0] = new InfoCard(QStringLiteral("Safe to remove"), QString(), QString(), Theme::Token::accent, nullptr, content);
-    cards_[1] = new InfoCard(QStringLiteral("Check first"), QString(), QString(), Theme::Token::review, goThrough_, content);
+    cards_[0] =
+        new InfoCard(QStringLiteral("Safe to remove"), QString(), QString(), Theme::Token::accent, nullptr, content);
+    cards_[1] =
+        new InfoCard(QStringLiteral("Check first"), QString(), QString(), Theme::Token::review, goThrough_, content);
     cards_[2] = new InfoCard(QStringLiteral("Kept"), QString(), QString(), std::nullopt, nullptr, content);
     for (InfoCard* card : cards_) cards->addWidget(card, 1);
     page->addLayout(cards);

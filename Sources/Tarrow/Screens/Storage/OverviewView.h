@@ -25,7 +25,7 @@ class StackedBar;
 class OverviewView : public QScrollArea {
 public:
     struct Actions {
-        std::function<void()> goThrough;                              // check every item to review
+        std::function<void()> goThrough;                                 // check every item to review
         std::function<void(const std::set<std::string>& items)> cleanUp; // every safe item
         std::function<void()> chooseInProjects;
         std::function<void()> chooseInStorage;

@@ -25,7 +25,8 @@ std::vector<OverviewRow> OverviewViewModel::rows(const std::vector<Item>& items)
     std::unordered_map<std::string, size_t> byKey;
     for (const Item& item : items) {
         if (item.bytes <= 0) continue;
-        std::string key = std::string(StoredJson::nameOf(item.category)) + ":" + std::string(StoredJson::nameOf(item.level));
+        std::string key =
+            std::string(StoredJson::nameOf(item.category)) + ":" + std::string(StoredJson::nameOf(item.level));
         auto [at, added] = byKey.try_emplace(std::move(key), rows.size());
         if (added) {
             OverviewRow row;
@@ -57,8 +58,8 @@ OverviewViewModel OverviewViewModel::build(const Inputs& in, Instant now) {
     if (in.warning.level != Warning::Level::ok)
         vm.warning = Banner{in.warning.level == Warning::Level::red ? Theme::Token::inUse : Theme::Token::review,
                             text(in.warning.title), text(in.warning.detail)};
-    vm.safe = {QStringLiteral("Safe to remove"), bytes(safe), QStringLiteral("Old versions, temp files, edit snapshots"),
-               Theme::Token::accent};
+    vm.safe = {QStringLiteral("Safe to remove"), bytes(safe),
+               QStringLiteral("Old versions, temp files, edit snapshots"), Theme::Token::accent};
     vm.review = {QStringLiteral("Check first"), bytes(review),
                  QStringLiteral("Your work and history: the app checks each one"), Theme::Token::review};
     vm.kept = {QStringLiteral("Kept"), bytes(keep + inUse),
@@ -75,7 +76,8 @@ OverviewViewModel OverviewViewModel::build(const Inputs& in, Instant now) {
     }
     vm.largest = vm.lines.empty() ? 1 : vm.lines.front().row.bytes;
     if (scan.isPartial)
-        vm.partialNote = QStringLiteral("Some very large folders were only partly counted; sizes are at least what’s shown.");
+        vm.partialNote =
+            QStringLiteral("Some very large folders were only partly counted; sizes are at least what’s shown.");
     vm.cleanUpTitle = QStringLiteral("Clean up ") + bytes(safe) + QStringLiteral(" of safe items…");
     for (const Item& item : scan.items)
         if (item.level == Level::safe && item.bytes > 0) vm.safeIds.insert(item.id);

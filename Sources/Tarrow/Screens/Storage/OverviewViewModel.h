@@ -55,19 +55,19 @@ struct OverviewViewModel {
     Card safe;
     Card review;
     Card kept;
-    bool goThroughEnabled = false;                      // "Go through them…"
+    bool goThroughEnabled = false;                       // "Go through them…"
     std::vector<std::pair<double, Theme::Paint>> levels; // the level bar: safe, review, in use, keep
     std::vector<Line> lines;
     int64_t largest = 1; // the full scale of every line's gauge
     std::optional<QString> partialNote;
-    QString cleanUpTitle;           // "Clean up 3 GB of safe items…"
+    QString cleanUpTitle;          // "Clean up 3 GB of safe items…"
     std::set<std::string> safeIds; // what that button sends; empty: it is disabled
 
     struct Inputs {
-        const ZovazozErar::Scan& shown;    // the scan narrowed to the assistant filter
-        std::string agentsOwn;             // "Claude’s", "Codex’s", "your AI agents’"
+        const ZovazozErar::Scan& shown;      // the scan narrowed to the assistant filter
+        std::string agentsOwn;               // "Claude’s", "Codex’s", "your AI agents’"
         const ZovazozErar::Warning& warning; // from the whole scan
-        std::string locale;                // empty: the user's
+        std::string locale;                  // empty: the user's
     };
     static OverviewViewModel build(const Inputs& inputs, Instant now);
 

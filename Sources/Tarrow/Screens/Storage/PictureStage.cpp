@@ -95,7 +95,8 @@ void PictureStage::makePlayer() {
 
     const auto showPlaying = [this] {
         const bool playing = player_->playbackState() == QMediaPlayer::PlayingState;
-        play_->setIcon(Painting::symbol(playing ? QStringLiteral("pause") : QStringLiteral("play"), Qt::white, 16, this));
+        play_->setIcon(
+            Painting::symbol(playing ? QStringLiteral("pause") : QStringLiteral("play"), Qt::white, 16, this));
         play_->setAccessibleName(playing ? QStringLiteral("Pause") : QStringLiteral("Play"));
     };
     showPlaying();
@@ -129,8 +130,8 @@ void PictureStage::paintEvent(QPaintEvent*) {
         const QSizeF natural = picture_.deviceIndependentSize();
         QSizeF fitted = natural.scaled(area.size(), Qt::KeepAspectRatio);
         if (fitted.width() > natural.width()) fitted = natural; // a small picture is not blown up
-        const QRectF target(area.x() + (area.width() - fitted.width()) / 2, area.y() + (area.height() - fitted.height()) / 2,
-                            fitted.width(), fitted.height());
+        const QRectF target(area.x() + (area.width() - fitted.width()) / 2,
+                            area.y() + (area.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         painter.drawPixmap(target, picture_, QRectF(picture_.rect()));
     } else if (state_ == State::failed) {
         const QColor faint(255, 255, 255, 150);

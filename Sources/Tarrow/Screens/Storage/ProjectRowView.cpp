@@ -17,7 +17,9 @@
 
 namespace {
 
-PillStyle alertPill(const QString& text) { return {text, Theme::Paint(Theme::Token::leftover), Theme::Paint(Theme::Token::inUse)}; }
+PillStyle alertPill(const QString& text) {
+    return {text, Theme::Paint(Theme::Token::leftover), Theme::Paint(Theme::Token::inUse)};
+}
 
 // The open row's box: the secondary background in a rounded rectangle.
 class Box : public QWidget {
@@ -125,7 +127,8 @@ ProjectRowView::ProjectRowView(Actions actions, std::function<Instant()> now, Ho
     strip->addStretch();
     mark_ = new QPushButton(box);
     connect(mark_, &QPushButton::clicked, this, [this] {
-        const auto action = vm_.sessions == ProjectRowViewModel::Sessions::marked ? actions_.checkAgain : actions_.markNotInUse;
+        const auto action =
+            vm_.sessions == ProjectRowViewModel::Sessions::marked ? actions_.checkAgain : actions_.markNotInUse;
         if (action) action();
     });
     strip->addWidget(mark_);
@@ -151,7 +154,8 @@ void ProjectRowView::apply(const ProjectRowViewModel& vm, const std::vector<Item
                            bool isOpen) {
     vm_ = vm;
     open_ = isOpen;
-    QPixmap chevron = Painting::symbol(QStringLiteral("chevron-right"), Painting::resolve(Theme::Token::secondary, this), 10, this);
+    QPixmap chevron =
+        Painting::symbol(QStringLiteral("chevron-right"), Painting::resolve(Theme::Token::secondary, this), 10, this);
     if (isOpen) chevron = chevron.transformed(QTransform().rotate(90), Qt::SmoothTransformation);
     chevron_->setPixmap(chevron);
     header_->setAccessibleDescription(vm.headerHint);

@@ -45,8 +45,8 @@ ProjectRowViewModel ProjectRowViewModel::build(const Project& project, const std
     }
     vm.total = text(Format::bytes(total, locale));
     vm.canGo = canGo > 0;
-    vm.removable = vm.canGo ? text(Format::bytes(canGo, locale)) + QStringLiteral(" can go")
-                            : QStringLiteral("Nothing to remove");
+    vm.removable =
+        vm.canGo ? text(Format::bytes(canGo, locale)) + QStringLiteral(" can go") : QStringLiteral("Nothing to remove");
     vm.headerHint = isOpen ? QStringLiteral("Hides its items") : QStringLiteral("Shows its items");
 
     const auto n = static_cast<int64_t>(project.openSessions.size());

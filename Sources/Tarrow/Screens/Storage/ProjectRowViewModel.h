@@ -22,8 +22,8 @@ struct ProjectRowViewModel {
     QString name;
     bool folderGone = false;
     Sessions sessions = Sessions::none;
-    QString sessionHelp;          // the session pill's tooltip
-    std::optional<Instant> mark;  // until when the open sessions are set aside
+    QString sessionHelp;         // the session pill's tooltip
+    std::optional<Instant> mark; // until when the open sessions are set aside
     QString subtitle;
     std::vector<std::pair<ZovazozErar::Level, int64_t>> levels; // safe, review, in use, keep
     QString total;
@@ -31,8 +31,8 @@ struct ProjectRowViewModel {
     bool canGo = false;
     QString headerHint;
     // The opened row's actions.
-    std::optional<QString> showAll; // "Show all of <name>’s files"
-    std::optional<QString> markButton;  // "Mark Not in Use" or "Check Again"
+    std::optional<QString> showAll;    // "Show all of <name>’s files"
+    std::optional<QString> markButton; // "Mark Not in Use" or "Check Again"
     QString markHelp;
     bool offersNeverTouch = false;
     bool neverTouch = false;

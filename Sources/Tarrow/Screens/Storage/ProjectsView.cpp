@@ -49,7 +49,8 @@ public:
         button_->setText(section.action.value_or(QString()));
         removal_ = section.removal;
         rows_->show(
-            section.entries, [](const ProjectsViewModel::Entry& entry) { return QString::fromStdString(entry.project.folder); },
+            section.entries,
+            [](const ProjectsViewModel::Entry& entry) { return QString::fromStdString(entry.project.folder); },
             [this] { return new Line(screen_, this); },
             [this, largest](Line& line, const ProjectsViewModel::Entry& entry) {
                 const bool isOpen = screen_->open_.contains(entry.project.folder);
@@ -122,7 +123,8 @@ ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, HoverT
     cards->setSpacing(14);
     cards_[0] = new InfoCard(QStringLiteral("Projects"), QString(), QString(), std::nullopt, nullptr, content);
     cards_[1] = new InfoCard(QStringLiteral("Used by projects"), QString(), QString(), std::nullopt, nullptr, content);
-    cards_[2] = new InfoCard(QStringLiteral("Can be removed"), QString(), QString(), Theme::Token::accent, nullptr, content);
+    cards_[2] =
+        new InfoCard(QStringLiteral("Can be removed"), QString(), QString(), Theme::Token::accent, nullptr, content);
     for (InfoCard* card : cards_) cards->addWidget(card, 1);
     page->addLayout(cards);
     sections_ = std::make_unique<KeyedRows<Section>>(page, page->count());

@@ -58,8 +58,9 @@ ProjectsViewModel ProjectsViewModel::build(const Scan& scan, const std::string& 
     const QString who = agents == "Claude" ? QStringLiteral("Claude Code") : QString::fromStdString(agents);
     const QString verb = agents == "your AI agents" ? QStringLiteral("have") : QStringLiteral("has");
     vm.subtitle = QStringLiteral("Each folder ") + who + QStringLiteral(" ") + verb +
-                  QStringLiteral(" worked in, with everything that belongs to it: chat histories, session temp files, "
-                                 "worktrees, and browser and test output.");
+                  QStringLiteral(
+                      " worked in, with everything that belongs to it: chat histories, session temp files, "
+                      "worktrees, and browser and test output.");
 
     const std::vector<Entry> all = entries(scan);
     for (const Entry& entry : all) vm.largest = std::max(vm.largest, total(entry.items));
@@ -122,8 +123,10 @@ ProjectsViewModel ProjectsViewModel::build(const Scan& scan, const std::string& 
         used += item.bytes;
         if (isRemovable(item.level)) canGo += item.bytes;
     }
-    vm.projects = {QString::number(listed.size()), QString::number(gone.size()) + QStringLiteral(" with their folder gone")};
-    vm.used = {QString::fromStdString(Format::bytes(used, locale)), QStringLiteral("Chats, temp files, worktrees, output")};
+    vm.projects = {QString::number(listed.size()),
+                   QString::number(gone.size()) + QStringLiteral(" with their folder gone")};
+    vm.used = {QString::fromStdString(Format::bytes(used, locale)),
+               QStringLiteral("Chats, temp files, worktrees, output")};
     vm.removable = {QString::fromStdString(Format::bytes(canGo, locale)), QStringLiteral("Safe and Review items")};
     return vm;
 }

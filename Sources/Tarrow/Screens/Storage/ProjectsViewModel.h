@@ -23,8 +23,8 @@ struct ProjectsViewModel {
         QString id;
         QString title;
         std::vector<Entry> entries;
-        std::optional<QString> action;  // the bulk-remove button's label
-        std::set<std::string> removal;  // what that button hands to the clean-up sheet
+        std::optional<QString> action; // the bulk-remove button's label
+        std::set<std::string> removal; // what that button hands to the clean-up sheet
         bool operator==(const Section&) const = default;
     };
     struct Card {
@@ -40,8 +40,8 @@ struct ProjectsViewModel {
     // The ordinary section always; the folder-gone, only-memories and empty-folders sections
     // while they have entries.
     std::vector<Section> sections;
-    int64_t largest = 1;            // the largest entry total, the scale of every row's gauge
-    std::set<std::string> itemIDs;  // every project item, for the selection bar
+    int64_t largest = 1;           // the largest entry total, the scale of every row's gauge
+    std::set<std::string> itemIDs; // every project item, for the selection bar
 
     static int64_t total(const std::vector<ZovazozErar::Item>& items);
     // One entry per working folder (the first project of it wins), sorted by total.

@@ -87,8 +87,7 @@ void StorageListView::apply(const StorageListViewModel& vm) {
     header_->setSubtitle(vm.subtitle);
     QWidget* content = scroll_->widget();
     sections_->show(
-        vm.sections,
-        [](const StorageListViewModel::Section& section) { return key(section.group); },
+        vm.sections, [](const StorageListViewModel::Section& section) { return key(section.group); },
         [this, content] { return new Section(actions_.row, content); },
         [](Section& view, const StorageListViewModel::Section& section) { view.apply(section); });
     bar_->apply(vm.bar);
@@ -104,7 +103,6 @@ ItemRowView* StorageListView::row(const QString& id) const {
 QStringList StorageListView::sectionTitles() const {
     QStringList titles;
     for (const auto& entry : StoredJson::EnumNames<ZovazozErar::Group>::names)
-        if (Section* section = sections_->find(key(entry.first)))
-            titles << section->title();
+        if (Section* section = sections_->find(key(entry.first))) titles << section->title();
     return titles;
 }

@@ -18,8 +18,8 @@ SelectionBarViewModel SelectionBarViewModel::build(const std::optional<Scan>& sc
     if (!scan || vm.chosen.empty()) return vm;
     const RemovalPlan plan = RemovalPlan::make(*scan, vm.chosen, {}, false);
     if (plan.count() <= 0) return vm;
-    vm.count = QString::fromStdString(Format::count(plan.count(), "item", std::nullopt, locale)) +
-               QStringLiteral(" selected");
+    vm.count =
+        QString::fromStdString(Format::count(plan.count(), "item", std::nullopt, locale)) + QStringLiteral(" selected");
     vm.size = QStringLiteral("· ") + QString::fromStdString(Format::bytes(plan.bytes, locale));
     return vm;
 }
@@ -29,8 +29,9 @@ StorageListViewModel StorageListViewModel::build(const Inputs& in) {
     const bool plural = in.agents == "your AI agents";
     vm.subtitle = QStringLiteral("What ") + QString::fromStdString(in.agents) +
                   (plural ? QStringLiteral(" keep") : QStringLiteral(" keeps")) +
-                  QStringLiteral(" that isn’t tied to a project: caches, versions, scratch files and your setup. "
-                                 "Anything belonging to a project is under Projects.");
+                  QStringLiteral(
+                      " that isn’t tied to a project: caches, versions, scratch files and your setup. "
+                      "Anything belonging to a project is under Projects.");
     std::vector<const Item*> items;
     for (const Item& item : in.shown.items)
         if (!item.project) {
@@ -38,9 +39,9 @@ StorageListViewModel StorageListViewModel::build(const Inputs& in) {
             vm.ids.insert(item.id);
         }
     if (!items.empty())
-        vm.largest = (*std::max_element(items.begin(), items.end(),
-                                        [](const Item* a, const Item* b) { return a->bytes < b->bytes; }))
-                         ->bytes;
+        vm.largest = (*std::max_element(items.begin(), items.end(), [](const Item* a, const Item* b) {
+                         return a->bytes < b->bytes;
+                     }))->bytes;
     const FilesUnder files(in.shown.files);
     for (const auto& entry : StoredJson::EnumNames<Group>::names) {
         const Group group = entry.first;
@@ -48,7 +49,8 @@ StorageListViewModel StorageListViewModel::build(const Inputs& in) {
         for (const Item* item : items)
             if (item->group == group) inGroup.push_back(item);
         if (inGroup.empty()) continue;
-        std::stable_sort(inGroup.begin(), inGroup.end(), [](const Item* a, const Item* b) { return a->bytes > b->bytes; });
+        std::stable_sort(inGroup.begin(), inGroup.end(),
+                         [](const Item* a, const Item* b) { return a->bytes > b->bytes; });
         Section section;
         section.group = group;
         const std::string_view name = title(group);

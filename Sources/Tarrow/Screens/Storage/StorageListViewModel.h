@@ -46,9 +46,9 @@ struct StorageListViewModel {
     SelectionBarViewModel bar;
 
     struct Inputs {
-        const ZovazozErar::Scan& shown;              // the scan narrowed to the assistant filter
+        const ZovazozErar::Scan& shown;               // the scan narrowed to the assistant filter
         const std::optional<ZovazozErar::Scan>& scan; // the whole scan, which the bar's plan reads
-        std::string agents;                          // "Claude", "Codex", "your AI agents"
+        std::string agents;                           // "Claude", "Codex", "your AI agents"
         const std::set<std::string>& selected;
         std::string locale; // empty: the user's
     };

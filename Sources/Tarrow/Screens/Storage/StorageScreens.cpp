@@ -40,9 +40,8 @@ CheckRunner checks(StorageModel& storage) {
         found = new ItemChecks(&storage);
         found->setObjectName(name);
     }
-    return found->runner([&storage] {
-        return storage.scan() ? storage.scan()->files : std::vector<ZovazozErar::FileEntry>{};
-    });
+    return found->runner(
+        [&storage] { return storage.scan() ? storage.scan()->files : std::vector<ZovazozErar::FileEntry>{}; });
 }
 
 void selectItem(StorageModel& storage, const std::string& id, bool on) {
@@ -126,9 +125,8 @@ FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent) {
            [&storage, bar] {
                const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
                const auto projects = distinct(shown, [](const ZovazozErar::FileEntry& file) { return file.project; });
-               const auto sources = distinct(shown, [](const ZovazozErar::FileEntry& file) {
-                   return std::optional<std::string>(file.source);
-               });
+               const auto sources = distinct(
+                   shown, [](const ZovazozErar::FileEntry& file) { return std::optional<std::string>(file.source); });
                const FileFilters filters = fileFilters(storage);
                bar->apply(FilterBarViewModel::build(filters, projects, sources), filters);
            });
@@ -169,8 +167,8 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
            [&storage, view] {
                const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
                if (!shown) return;
-               view->apply(
-                   StorageListViewModel::build({*shown, storage.scan(), storage.agents(), storage.selectedItems(), {}}));
+               view->apply(StorageListViewModel::build(
+                   {*shown, storage.scan(), storage.agents(), storage.selectedItems(), {}}));
            });
     return view;
 }
@@ -218,7 +216,8 @@ ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* pare
     actions.remove = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
     actions.bar = selectionBarActions(storage);
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
-    auto* view = new ProjectsView(std::move(actions), [&app] { return app.now(); }, eventLoopTimer, parent);
+    auto* view = new ProjectsView(
+        std::move(actions), [&app] { return app.now(); }, eventLoopTimer, parent);
     followHeader(storage, view);
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
@@ -236,14 +235,15 @@ ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* pare
                auto rows = [&storage, kept, files, projectsWithFiles, selected = storage.selectedItems(),
                             excluded = storage.excluded()](const ProjectsViewModel::Entry& entry, bool isOpen) {
                    const ZovazozErar::Project& project = entry.project;
-                   const bool never = project.cwd && std::find(excluded.begin(), excluded.end(), *project.cwd) !=
-                                                          excluded.end();
-                   ProjectRowViewModel row = ProjectRowViewModel::build(
-                       project, entry.items, isOpen, storage.notInUseUntil(project),
-                       projectsWithFiles.contains(project.name), never);
+                   const bool never =
+                       project.cwd && std::find(excluded.begin(), excluded.end(), *project.cwd) != excluded.end();
+                   ProjectRowViewModel row =
+                       ProjectRowViewModel::build(project, entry.items, isOpen, storage.notInUseUntil(project),
+                                                  projectsWithFiles.contains(project.name), never);
                    std::vector<ItemRowViewModel> items;
                    for (const ZovazozErar::Item& item : entry.items)
-                       items.push_back(ItemRowViewModel::build(item, 0, selected.contains(item.id), files->any(item.paths)));
+                       items.push_back(
+                           ItemRowViewModel::build(item, 0, selected.contains(item.id), files->any(item.paths)));
                    return std::make_pair(std::move(row), std::move(items));
                };
                view->apply(vm, SelectionBarViewModel::build(storage.scan(), vm.itemIDs, storage.selectedItems()),
@@ -260,9 +260,8 @@ CheckSheet* checkSheet(StorageModel& storage, QWidget* parent) {
     actions.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
     auto* sheet = new CheckSheet(std::move(actions), &storage, eventLoopTimer, parent);
     const std::vector<std::string> ids = storage.checking() ? storage.checking()->itemIDs : std::vector<std::string>{};
-    follow(storage, sheet, {&StorageModel::scanChanged}, [&storage, sheet, ids] {
-        sheet->setItems(CheckSheetViewModel::items(ids, storage.scan()));
-    });
+    follow(storage, sheet, {&StorageModel::scanChanged},
+           [&storage, sheet, ids] { sheet->setItems(CheckSheetViewModel::items(ids, storage.scan())); });
     return sheet;
 }
 

@@ -173,11 +173,10 @@ void UpdateSheetView::recolour() {
     if (recolouring_) return;
     recolouring_ = true;
     QPalette palette = status_->palette();
-    const Theme::Paint paint = vm_.statusStyle == UpdateSheetViewModel::StatusStyle::failure
-                                   ? Theme::Paint(Theme::Token::red)
-                                   : vm_.statusStyle == UpdateSheetViewModel::StatusStyle::plain
-                                         ? Theme::Paint(Theme::Token::secondary)
-                                         : Theme::Paint(Theme::Token::gray);
+    const Theme::Paint paint =
+        vm_.statusStyle == UpdateSheetViewModel::StatusStyle::failure ? Theme::Paint(Theme::Token::red)
+        : vm_.statusStyle == UpdateSheetViewModel::StatusStyle::plain ? Theme::Paint(Theme::Token::secondary)
+                                                                      : Theme::Paint(Theme::Token::gray);
     palette.setColor(QPalette::WindowText, vm_.statusStyle == UpdateSheetViewModel::StatusStyle::busy
                                                ? this->palette().color(QPalette::WindowText)
                                                : Painting::resolve(paint, this));

@@ -8,8 +8,10 @@ UpdateSheetViewModel UpdateSheetViewModel::build(const Inputs& in) {
     const bool offered = in.state.kind == Kind::available || in.state.kind == Kind::downloading;
     const std::optional<UpdateFeed::Release> release = offered ? in.state.release : std::nullopt;
 
-    if (in.installingVersion) vm.title = QStringLiteral("Installing Tarrow? ") + QString::fromStdString(*in.installingVersion);
-    else if (release) vm.title = QStringLiteral("Tarrow? %1 is available").arg(QString::fromStdString(release->version));
+    if (in.installingVersion)
+        vm.title = QStringLiteral("Installing Tarrow? ") + QString::fromStdString(*in.installingVersion);
+    else if (release)
+        vm.title = QStringLiteral("Tarrow? %1 is available").arg(QString::fromStdString(release->version));
     else vm.title = QStringLiteral("Software update");
     vm.youHave = QStringLiteral("You have %1.").arg(QString::fromStdString(in.currentVersion));
 
@@ -43,17 +45,20 @@ UpdateSheetViewModel UpdateSheetViewModel::build(const Inputs& in) {
     if (release->page) {
         const QUrl page(QString::fromStdString(*release->page), QUrl::StrictMode);
         const QString scheme = page.scheme().toLower();
-        if (page.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))) vm.releasePage = page;
+        if (page.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
+            vm.releasePage = page;
     }
     if (in.canInstall) {
         vm.showInstall = true;
         vm.installEnabled = in.state.kind == Kind::available;
     } else {
         vm.elsewhere = vm.releasePage
-                           ? QStringLiteral("This copy can\u2019t update itself. Download the new version from the release "
-                                            "page, or update it the way you installed it.")
-                           : QStringLiteral("This copy can\u2019t update itself. Download the new version from the "
-                                            "website, or update it the way you installed it.");
+                           ? QStringLiteral(
+                                 "This copy can\u2019t update itself. Download the new version from the release "
+                                 "page, or update it the way you installed it.")
+                           : QStringLiteral(
+                                 "This copy can\u2019t update itself. Download the new version from the "
+                                 "website, or update it the way you installed it.");
     }
     return vm;
 }

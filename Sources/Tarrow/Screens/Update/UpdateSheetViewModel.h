@@ -22,7 +22,7 @@ struct UpdateSheetViewModel {
     enum class StatusStyle { none, busy, plain, failure };
 
     QString title;
-    QString youHave; // "You have 0.1.0."
+    QString youHave;                  // "You have 0.1.0."
     std::optional<QString> notesHtml; // while an offer stands; may be empty
     StatusStyle statusStyle = StatusStyle::none;
     QString status;

@@ -118,8 +118,8 @@ void StatLine::changeEvent(QEvent* event) {
 
 void StatLine::recolour() {
     QPalette colours = value_->palette();
-    colours.setColor(QPalette::WindowText, vm_.color ? Painting::resolve(*vm_.color, this)
-                                                     : palette().color(QPalette::WindowText));
+    colours.setColor(QPalette::WindowText,
+                     vm_.color ? Painting::resolve(*vm_.color, this) : palette().color(QPalette::WindowText));
     value_->setPalette(colours);
 }
 

@@ -120,22 +120,23 @@ WeekFigures weekFigures(const std::vector<PlanMath::DayUsage>& days, int64_t wor
 
 } // namespace DailyBudget
 
-const QStringList BudgetDaysModel::headers = {QStringLiteral("Day"),
-                                              QStringLiteral("Used against its budget (the mark)"),
-                                              QStringLiteral("Budget used"), QStringLiteral("Weekly limit"),
-                                              QStringLiteral("Tokens")};
+const QStringList BudgetDaysModel::headers = {
+    QStringLiteral("Day"), QStringLiteral("Used against its budget (the mark)"), QStringLiteral("Budget used"),
+    QStringLiteral("Weekly limit"), QStringLiteral("Tokens")};
 
 DailyBudgetViewModel DailyBudgetViewModel::build(const Inputs& in, Instant now, const QTimeZone& zone,
                                                  const QLocale& locale) {
     DailyBudgetViewModel vm;
     const double budget = DailyBudget::todayBudget(in.days, in.settings.workDays);
     const int64_t left = DailyBudget::workingDaysLeft(in.days, in.settings.workDays);
-    vm.note = QStringLiteral("Today ") + pct(budget) + QStringLiteral(" of the weekly limit: what’s left, shared over ") +
-              QString::number(left) + QStringLiteral(" working day") + (left == 1 ? QString() : QStringLiteral("s"));
+    vm.note = QStringLiteral("Today ") + pct(budget) +
+              QStringLiteral(" of the weekly limit: what’s left, shared over ") + QString::number(left) +
+              QStringLiteral(" working day") + (left == 1 ? QString() : QStringLiteral("s"));
     if (!in.today) {
-        vm.emptyNote = in.assistant == Assistant::codex
-                           ? QStringLiteral("The daily budget needs a weekly limit reading, which Codex records with each reply.")
-                           : QStringLiteral("The daily budget needs a weekly limit reading, which the companion plugin provides.");
+        vm.emptyNote =
+            in.assistant == Assistant::codex
+                ? QStringLiteral("The daily budget needs a weekly limit reading, which Codex records with each reply.")
+                : QStringLiteral("The daily budget needs a weekly limit reading, which the companion plugin provides.");
         return vm;
     }
     const PlanMath::Today& today = *in.today;
@@ -145,10 +146,10 @@ DailyBudgetViewModel DailyBudgetViewModel::build(const Inputs& in, Instant now, 
     vm.donut.label = pct(today.pctOfBudget);
     vm.donut.accessibleName = QStringLiteral("Today’s budget: ") + vm.donut.label + QStringLiteral(" used");
 
-    vm.usedToday = {QStringLiteral("Used today"),
-                    pct(today.pctOfBudget) + QStringLiteral(" of budget") +
-                        (today.isEstimate ? QStringLiteral(" *") : QString()),
-                    pct(today.used) + QStringLiteral(" of the weekly limit"), figureColor(level)};
+    vm.usedToday = {
+        QStringLiteral("Used today"),
+        pct(today.pctOfBudget) + QStringLiteral(" of budget") + (today.isEstimate ? QStringLiteral(" *") : QString()),
+        pct(today.used) + QStringLiteral(" of the weekly limit"), figureColor(level)};
     const double remaining = budget - today.used;
     if (remaining < 0)
         vm.remaining = {QStringLiteral("Over budget by"), pct(-remaining), QStringLiteral("of the weekly limit"),

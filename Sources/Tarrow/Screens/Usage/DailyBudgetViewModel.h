@@ -61,11 +61,11 @@ struct BudgetDayRow {
     int index = 0;
     QString title; // "Day 3 · Wednesday (today)"
     bool emphasised = false;
-    QString detail;     // "From 09:00 · budget 20%", "Day off: no budget"
+    QString detail;      // "From 09:00 · budget 20%", "Day off: no budget"
     double fraction = 0; // of the bar
     Theme::Paint barColor = Theme::Token::gray;
-    double mark = 0;           // the budget or allowance mark, a share of the bar
-    QString budgetUsed;        // "–" when there is none
+    double mark = 0;                             // the budget or allowance mark, a share of the bar
+    QString budgetUsed;                          // "–" when there is none
     std::optional<Theme::Paint> budgetUsedColor; // none: the secondary text colour
     QString weekly;
     QString tokens;
@@ -93,7 +93,8 @@ struct DailyBudgetViewModel {
         std::optional<PlanMath::Today> today;
         UsageSettings settings;
     };
-    static DailyBudgetViewModel build(const Inputs& in, Instant now, const QTimeZone& zone = QTimeZone::systemTimeZone(),
+    static DailyBudgetViewModel build(const Inputs& in, Instant now,
+                                      const QTimeZone& zone = QTimeZone::systemTimeZone(),
                                       const QLocale& locale = QLocale());
     bool operator==(const DailyBudgetViewModel&) const = default;
 };

@@ -35,7 +35,8 @@ void RankList::apply(const RankListModel& vm) {
         line.detail = row.detail.value_or(QString());
         line.fraction = row.fraction;
         line.barColor = row.color;
-        line.figures = {{row.value, 70, std::nullopt, false, false, false}, {row.share, 50, std::nullopt, true, false, false}};
+        line.figures = {{row.value, 70, std::nullopt, false, false, false},
+                        {row.share, 50, std::nullopt, true, false, false}};
         lines.push_back(std::move(line));
     }
     lines_->setLines(std::move(lines));

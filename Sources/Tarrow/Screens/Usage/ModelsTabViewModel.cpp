@@ -52,15 +52,17 @@ ModelsTabViewModel ModelsTabViewModel::build(const UsageSource& source, const Us
         models.push_back({name, row.week.total(), Theme::model(name, ranked)});
         details.try_emplace(name, inOut(row.week));
     }
-    vm.models = RankListModel::build(QStringLiteral("Models this week"),
-                                     QStringLiteral("Tokens since the weekly reset, on this computer"), models, details);
+    vm.models =
+        RankListModel::build(QStringLiteral("Models this week"),
+                             QStringLiteral("Tokens since the weekly reset, on this computer"), models, details);
     vm.mix = StackedBarsModel::daily(agg, true, zone, locale);
 
     std::vector<RankListModel::Item> entries;
     for (const RankedRow& row : agg.entrypoints)
         entries.push_back({fromStd(PlanMath::prettyEntry(row.name)), row.week.total(), Theme::Token::container});
-    vm.entrypoints = RankListModel::build(source.assistant == Assistant::codex ? QStringLiteral("Where Codex ran")
-                                                                               : QStringLiteral("Where Claude Code ran"),
-                                          QStringLiteral("Tokens since the weekly reset"), entries, {});
+    vm.entrypoints =
+        RankListModel::build(source.assistant == Assistant::codex ? QStringLiteral("Where Codex ran")
+                                                                  : QStringLiteral("Where Claude Code ran"),
+                             QStringLiteral("Tokens since the weekly reset"), entries, {});
     return vm;
 }

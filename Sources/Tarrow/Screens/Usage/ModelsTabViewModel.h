@@ -42,6 +42,7 @@ struct ModelsTabViewModel {
     std::optional<RankListModel> entrypoints;
 
     static ModelsTabViewModel build(const UsageSource& source, const UsageSettings& settings, Instant now,
-                                    const QTimeZone& zone = QTimeZone::systemTimeZone(), const QLocale& locale = QLocale());
+                                    const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                                    const QLocale& locale = QLocale());
     bool operator==(const ModelsTabViewModel&) const = default;
 };

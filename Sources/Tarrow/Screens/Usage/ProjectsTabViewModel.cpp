@@ -29,16 +29,20 @@ const TokenBucket& bucket(const PlanMath::SessionUsage& row, Period period) {
 
 QString groupingNote(const ProjectsTabViewModel::Inputs& in, const UsageSource& source) {
     if (source.assistant == Assistant::codex)
-        return QStringLiteral("Each Codex session by its title, grouped by how it was run. Subagents and sessions no "
-                              "longer listed are summed per project.");
+        return QStringLiteral(
+            "Each Codex session by its title, grouped by how it was run. Subagents and sessions no "
+            "longer listed are summed per project.");
     if (!in.desktopAppPresent)
-        return QStringLiteral("Each session by its own title, grouped by how it was run. Sidebar groups need the Claude "
-                              "desktop app.");
+        return QStringLiteral(
+            "Each session by its own title, grouped by how it was run. Sidebar groups need the Claude "
+            "desktop app.");
     if (in.connector && *in.connector && !(*in.connector)->sidebar.empty())
-        return QStringLiteral("Desktop app sessions titled and grouped as in its sidebar; terminal and IDE sessions by "
-                              "their own titles.");
-    return QStringLiteral("Desktop app sessions titled as in its sidebar; terminal and IDE sessions by their own titles. "
-                          "Sidebar groups appear once a Code session in the desktop app passes them on.");
+        return QStringLiteral(
+            "Desktop app sessions titled and grouped as in its sidebar; terminal and IDE sessions by "
+            "their own titles.");
+    return QStringLiteral(
+        "Desktop app sessions titled as in its sidebar; terminal and IDE sessions by their own titles. "
+        "Sidebar groups appear once a Code session in the desktop app passes them on.");
 }
 
 } // namespace
@@ -123,10 +127,11 @@ ProjectsTabViewModel ProjectsTabViewModel::build(const Inputs& in, Instant now, 
         if (!block.folded)
             for (const PlanMath::SessionUsage& row : group.rows) {
                 const int64_t figure = ProjectsPeriod::value(row, period);
-                block.rows.push_back({fromStd(row.key), fromStd(row.title),
-                                      fromStd(row.project) + (row.isArchived ? QStringLiteral(" · archived") : QString()),
-                                      scale > 0 ? static_cast<double>(figure) / scale : 0, count(figure),
-                                      longPeriod ? QStringLiteral("today ") + count(row.today.total()) : QString()});
+                block.rows.push_back(
+                    {fromStd(row.key), fromStd(row.title),
+                     fromStd(row.project) + (row.isArchived ? QStringLiteral(" · archived") : QString()),
+                     scale > 0 ? static_cast<double>(figure) / scale : 0, count(figure),
+                     longPeriod ? QStringLiteral("today ") + count(row.today.total()) : QString()});
             }
         vm.groups.push_back(std::move(block));
     }

@@ -45,7 +45,7 @@ struct ProjectGroupModel {
     QString name;
     QString total;
     bool folded = false;
-    QString toggle; // "Hide", "Show"
+    QString toggle;                    // "Hide", "Show"
     std::vector<ProjectRowModel> rows; // none while folded
     bool operator==(const ProjectGroupModel&) const = default;
 };
@@ -65,7 +65,8 @@ struct ProjectsTabViewModel {
         bool desktopAppPresent = false;
         const std::optional<ConnectorState>* connector = nullptr;
     };
-    static ProjectsTabViewModel build(const Inputs& in, Instant now, const QTimeZone& zone = QTimeZone::systemTimeZone(),
+    static ProjectsTabViewModel build(const Inputs& in, Instant now,
+                                      const QTimeZone& zone = QTimeZone::systemTimeZone(),
                                       const QLocale& locale = QLocale());
     bool operator==(const ProjectsTabViewModel&) const = default;
 };

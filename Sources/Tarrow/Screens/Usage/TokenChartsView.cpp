@@ -95,8 +95,8 @@ void StackedBars::paintEvent(QPaintEvent*) {
         }
         if (!vm_.labels[i].isEmpty()) {
             painter.setPen(secondary);
-            painter.drawText(QRectF(left - 30, plot.bottom() + 2, barWidth + 60, labelHeight), Qt::AlignHCenter | Qt::AlignTop,
-                             vm_.labels[i]);
+            painter.drawText(QRectF(left - 30, plot.bottom() + 2, barWidth + 60, labelHeight),
+                             Qt::AlignHCenter | Qt::AlignTop, vm_.labels[i]);
         }
     }
 }

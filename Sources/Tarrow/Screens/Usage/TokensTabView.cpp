@@ -53,12 +53,13 @@ TokensTabView::TokensTabView(QWidget* parent) : QWidget(parent) {
     weeklyLimit_->setFixedHeight(170);
     heatmap_ = new Heatmap;
     list->addWidget(section(QStringLiteral("Tokens per hour"), QStringLiteral("Last 24 hours"), hourly_, 8, sections_));
-    list->addWidget(section(QStringLiteral("Token types this week"), QStringLiteral("Since the weekly reset"), types_, 4,
-                            sections_));
+    list->addWidget(section(QStringLiteral("Token types this week"), QStringLiteral("Since the weekly reset"), types_,
+                            4, sections_));
     list->addWidget(
         section(QStringLiteral("Tokens per day"), QStringLiteral("Last 14 days, by model"), daily_, 8, sections_));
     list->addWidget(section(QStringLiteral("Weekly limit over time"),
-                            QStringLiteral("Weekly limit used against your working-day pace"), weeklyLimit_, 8, sections_));
+                            QStringLiteral("Weekly limit used against your working-day pace"), weeklyLimit_, 8,
+                            sections_));
     list->addWidget(section(QStringLiteral("When you work"), QStringLiteral("Tokens by weekday and hour, last 14 days"),
                             heatmap_, 8, sections_));
     column->addWidget(sections_);
@@ -81,7 +82,8 @@ void TokensTabView::apply(const TokensTabViewModel& vm) {
         line.detail = row.note;
         line.fraction = row.fraction;
         line.barColor = row.color;
-        line.figures = {{row.value, 70, std::nullopt, false, false, false}, {row.share, 50, std::nullopt, true, false, false}};
+        line.figures = {{row.value, 70, std::nullopt, false, false, false},
+                        {row.share, 50, std::nullopt, true, false, false}};
         lines.push_back(std::move(line));
     }
     types_->setLines(std::move(lines));

@@ -24,7 +24,8 @@ StackedBarsModel stacked(const std::vector<TimeBucket>& buckets, const Aggregate
     std::map<QString, size_t> seriesOf;
     auto seriesFor = [&](const QString& model) -> StackedBarsModel::Series& {
         auto [found, added] = seriesOf.try_emplace(model, chart.series.size());
-        if (added) chart.series.push_back({model, Theme::model(model, ranked), std::vector<int64_t>(buckets.size(), 0)});
+        if (added)
+            chart.series.push_back({model, Theme::model(model, ranked), std::vector<int64_t>(buckets.size(), 0)});
         return chart.series[found->second];
     };
     for (const QString& model : ranked) seriesFor(model);
@@ -103,10 +104,10 @@ HeatmapModel HeatmapModel::build(const std::array<std::array<int64_t, 24>, 7>& g
             const int64_t value = grid[d][h];
             HeatmapModel::Cell& cell = map.cells[d][h];
             cell.color = value == 0 ? Theme::Paint(Theme::Token::secondary, 0.08)
-                                    : Theme::Paint(Theme::Token::accent,
-                                                   0.15 + 0.85 * static_cast<double>(value) / static_cast<double>(largest));
-            cell.help = days[static_cast<qsizetype>(d)] + QLatin1Char(' ') + QString::number(h) + QStringLiteral(":00 · ") +
-                        count(value) + QStringLiteral(" tokens");
+                                    : Theme::Paint(Theme::Token::accent, 0.15 + 0.85 * static_cast<double>(value) /
+                                                                                    static_cast<double>(largest));
+            cell.help = days[static_cast<qsizetype>(d)] + QLatin1Char(' ') + QString::number(h) +
+                        QStringLiteral(":00 · ") + count(value) + QStringLiteral(" tokens");
         }
     return map;
 }
@@ -134,19 +135,23 @@ TokensTabViewModel TokensTabViewModel::build(const UsageSource& source, const Us
     const int64_t total = week.total();
     const auto& series = Theme::series();
     auto typeRow = [&](QString title, QString note, int64_t value, const QColor& color) {
-        return TypeRowModel{std::move(title), std::move(note),
-                            total > 0 ? static_cast<double>(value) / static_cast<double>(total) : 0, Theme::Paint(color),
-                            count(value),
-                            total > 0 ? QString::fromStdString(PlanMath::pct(100.0 * static_cast<double>(value) /
-                                                                              static_cast<double>(total)))
-                                      : QString::fromStdString(PlanMath::pct(std::nullopt))};
+        return TypeRowModel{
+            std::move(title),
+            std::move(note),
+            total > 0 ? static_cast<double>(value) / static_cast<double>(total) : 0,
+            Theme::Paint(color),
+            count(value),
+            total > 0
+                ? QString::fromStdString(PlanMath::pct(100.0 * static_cast<double>(value) / static_cast<double>(total)))
+                : QString::fromStdString(PlanMath::pct(std::nullopt))};
     };
-    vm.types = {typeRow(QStringLiteral("Cache reads"), QStringLiteral("Context re-read from cache"), week.cacheRead, series[0]),
-                typeRow(QStringLiteral("Cache writes"), QStringLiteral("New context cached"), week.cacheWrite, series[1]),
-                typeRow(QStringLiteral("Output"),
-                        source.assistant == Assistant::codex ? QStringLiteral("Written by Codex, with its reasoning")
-                                                             : QStringLiteral("Written by Claude"),
-                        week.output, series[2]),
-                typeRow(QStringLiteral("Input"), QStringLiteral("Uncached input"), week.input, series[3])};
+    vm.types = {
+        typeRow(QStringLiteral("Cache reads"), QStringLiteral("Context re-read from cache"), week.cacheRead, series[0]),
+        typeRow(QStringLiteral("Cache writes"), QStringLiteral("New context cached"), week.cacheWrite, series[1]),
+        typeRow(QStringLiteral("Output"),
+                source.assistant == Assistant::codex ? QStringLiteral("Written by Codex, with its reasoning")
+                                                     : QStringLiteral("Written by Claude"),
+                week.output, series[2]),
+        typeRow(QStringLiteral("Input"), QStringLiteral("Uncached input"), week.input, series[3])};
     return vm;
 }

@@ -39,9 +39,9 @@ struct StackedBarsModel {
     };
     std::vector<QString> labels; // one per bar; empty where no label is shown
     std::vector<Series> series;
-    bool normalised = false;     // each bar fills the height: the models' shares
+    bool normalised = false; // each bar fills the height: the models' shares
     QString accessibleName;
-    QString caption;             // under the chart; empty for none
+    QString caption; // under the chart; empty for none
 
     // The hourly chart: a label every 3 hours and the peak hour under it.
     static StackedBarsModel hourly(const Aggregate& agg, Instant now, const QTimeZone& zone, const QLocale& locale);
@@ -83,7 +83,8 @@ struct TokensTabViewModel {
     HeatmapModel heatmap;
 
     static TokensTabViewModel build(const UsageSource& source, const UsageSettings& settings, Instant now,
-                                    const QTimeZone& zone = QTimeZone::systemTimeZone(), const QLocale& locale = QLocale());
+                                    const QTimeZone& zone = QTimeZone::systemTimeZone(),
+                                    const QLocale& locale = QLocale());
     bool operator==(const TokensTabViewModel&) const = default;
 };
 

@@ -88,8 +88,8 @@ void UsageLines::paintHeader(QPainter& painter, const UsageLine& line, const QRe
     const int titleWidth = drawn.width();
     painter.setFont(Typography::body());
     painter.setPen(Theme::color(Theme::Token::secondary, appearance));
-    painter.drawText(QRect(rect.left() + titleWidth + 8, rect.top(), 110, rect.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     line.detail);
+    painter.drawText(QRect(rect.left() + titleWidth + 8, rect.top(), 110, rect.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, line.detail);
     painter.setPen(Theme::color(Theme::Token::accent, appearance));
     painter.drawText(toggle, Qt::AlignRight | Qt::AlignVCenter, line.toggle);
 }

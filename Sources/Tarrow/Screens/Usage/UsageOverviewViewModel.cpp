@@ -19,9 +19,7 @@ struct Clock {
         return QDateTime::fromMSecsSinceEpoch(std::llround(instant.milliseconds()), zone);
     }
     QString clock(Instant instant) const { return Fmt::clock(at(instant), at(now), zone, locale); }
-    QString dayAndMonth(Instant instant) const {
-        return locale.toString(at(instant).date(), QStringLiteral("d MMM"));
-    }
+    QString dayAndMonth(Instant instant) const { return locale.toString(at(instant).date(), QStringLiteral("d MMM")); }
 };
 
 std::vector<LimitRowModel> limitRows(const UsageSource& source, const UsageSettings& settings, const Clock& clock) {
@@ -30,11 +28,11 @@ std::vector<LimitRowModel> limitRows(const UsageSource& source, const UsageSetti
     const PlanWindow* week = source.plan ? source.plan->week() : nullptr;
     std::vector<LimitRowModel> rows;
     if (fiveHour || !codex)
-        rows.push_back(LimitRowModel::build(
-            QStringLiteral("five_hour"), QStringLiteral("Current session"),
-            LimitRows::resets(fiveHour ? fiveHour->resetsAt : std::nullopt, clock.now, QStringLiteral("5-hour window"),
-                              clock.zone, clock.locale),
-            fiveHour ? std::optional(fiveHour->percentUsed) : std::nullopt, settings));
+        rows.push_back(
+            LimitRowModel::build(QStringLiteral("five_hour"), QStringLiteral("Current session"),
+                                 LimitRows::resets(fiveHour ? fiveHour->resetsAt : std::nullopt, clock.now,
+                                                   QStringLiteral("5-hour window"), clock.zone, clock.locale),
+                                 fiveHour ? std::optional(fiveHour->percentUsed) : std::nullopt, settings));
 
     QString todayNote = QStringLiteral("Daily budget · needs a weekly reading");
     std::optional<double> todayPct;
@@ -45,16 +43,18 @@ std::vector<LimitRowModel> limitRows(const UsageSource& source, const UsageSetti
                 start = day.t;
                 break;
             }
-        todayNote = QStringLiteral("Since ") + clock.clock(start) + QStringLiteral(" · ") + pct(source.today->pctOfBudget) +
-                    QStringLiteral(" of daily budget used") + (source.today->isEstimate ? QStringLiteral(" *") : QString());
+        todayNote = QStringLiteral("Since ") + clock.clock(start) + QStringLiteral(" · ") +
+                    pct(source.today->pctOfBudget) + QStringLiteral(" of daily budget used") +
+                    (source.today->isEstimate ? QStringLiteral(" *") : QString());
         todayPct = source.today->pctOfBudget;
     }
-    rows.push_back(LimitRowModel::build(QStringLiteral("today"), QStringLiteral("Today"), todayNote, todayPct, settings));
-    rows.push_back(LimitRowModel::build(
-        QStringLiteral("seven_day"), QStringLiteral("This week"),
-        LimitRows::resets(week ? week->resetsAt : std::nullopt, clock.now, QStringLiteral("Weekly · all models"),
-                          clock.zone, clock.locale),
-        week ? std::optional(week->percentUsed) : std::nullopt, settings));
+    rows.push_back(
+        LimitRowModel::build(QStringLiteral("today"), QStringLiteral("Today"), todayNote, todayPct, settings));
+    rows.push_back(
+        LimitRowModel::build(QStringLiteral("seven_day"), QStringLiteral("This week"),
+                             LimitRows::resets(week ? week->resetsAt : std::nullopt, clock.now,
+                                               QStringLiteral("Weekly · all models"), clock.zone, clock.locale),
+                             week ? std::optional(week->percentUsed) : std::nullopt, settings));
     for (LimitRowModel& row :
          LimitRows::modelRows(source.plan, settings, clock.now, clock.zone, clock.locale, QStringLiteral(" this week")))
         rows.push_back(std::move(row));
@@ -65,23 +65,26 @@ UsageOverviewViewModel::ThisComputer thisComputerSection(const UsageSource& sour
                                                          bool connectorInstalled, const Clock& clock) {
     const bool codex = source.assistant == Assistant::codex;
     UsageOverviewViewModel::ThisComputer section;
-    section.note = (codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code")) +
-                   QStringLiteral(" tokens on this computer");
+    section.note =
+        (codex ? QStringLiteral("Codex") : QStringLiteral("Claude Code")) + QStringLiteral(" tokens on this computer");
     const PlanWindow* week = source.plan ? source.plan->week() : nullptr;
     if (!week || !week->resetsAt) {
         if (codex)
-            section.banner = UsageBannerModel{Theme::Token::accent, QStringLiteral("Totals need a reading of your Codex plan"),
-                                              QStringLiteral("Your days and weeks run from your plan’s weekly reset, which "
-                                                             "Codex records with each reply."),
-                                              true, UsageBannerModel::Action::none};
+            section.banner =
+                UsageBannerModel{Theme::Token::accent, QStringLiteral("Totals need a reading of your Codex plan"),
+                                 QStringLiteral("Your days and weeks run from your plan’s weekly reset, which "
+                                                "Codex records with each reply."),
+                                 true, UsageBannerModel::Action::none};
         else
             section.banner = UsageBannerModel{
                 Theme::Token::amber, QStringLiteral("Totals need a reading of your plan"),
                 connectorInstalled
-                    ? QStringLiteral("Your days and weeks run from your plan’s weekly reset, which only a Claude session "
-                                     "can read. Open one and the companion plugin will pass it on.")
-                    : QStringLiteral("Your days and weeks run from your plan’s weekly reset, which only a Claude session "
-                                     "can read. The companion plugin passes it to this app."),
+                    ? QStringLiteral(
+                          "Your days and weeks run from your plan’s weekly reset, which only a Claude session "
+                          "can read. Open one and the companion plugin will pass it on.")
+                    : QStringLiteral(
+                          "Your days and weeks run from your plan’s weekly reset, which only a Claude session "
+                          "can read. The companion plugin passes it to this app."),
                 false, connectorInstalled ? UsageBannerModel::Action::none : UsageBannerModel::Action::setUp};
         return section;
     }
@@ -96,10 +99,10 @@ UsageOverviewViewModel::ThisComputer thisComputerSection(const UsageSource& sour
                              QStringLiteral("Since ") + clock.clock(agg.todayStart), inOut(agg.today)});
     section.cards.push_back({QStringLiteral("This week"), count(agg.week.total()),
                              QStringLiteral("Since ") + clock.clock(agg.weekStart), inOut(agg.week)});
-    section.cards.push_back({QStringLiteral("Last week"), count(agg.lastWeek.total()),
-                             clock.dayAndMonth(agg.weekStart - 604'800) + QStringLiteral(" to ") +
-                                 clock.dayAndMonth(agg.weekStart),
-                             inOut(agg.lastWeek)});
+    section.cards.push_back(
+        {QStringLiteral("Last week"), count(agg.lastWeek.total()),
+         clock.dayAndMonth(agg.weekStart - 604'800) + QStringLiteral(" to ") + clock.dayAndMonth(agg.weekStart),
+         inOut(agg.lastWeek)});
     const QDateTime start = clock.at(agg.weekStart);
     section.explanation = QStringLiteral("Days and weeks here run from your plan’s weekly reset, ") +
                           clock.locale.dayName(start.date().dayOfWeek()) + QLatin1Char(' ') +
@@ -125,11 +128,13 @@ UsageOverviewViewModel UsageOverviewViewModel::build(const Inputs& in, Instant n
     const UsageSource& source = in.source ? *in.source : empty;
     const Clock clock{now, zone, locale};
     UsageOverviewViewModel vm;
-    vm.limitsNote = source.assistant == Assistant::codex ? QStringLiteral("Shared with Codex cloud tasks and ChatGPT Work")
-                                                         : QStringLiteral("Across all your devices");
+    vm.limitsNote = source.assistant == Assistant::codex
+                        ? QStringLiteral("Shared with Codex cloud tasks and ChatGPT Work")
+                        : QStringLiteral("Across all your devices");
     vm.limits = limitRows(source, in.settings, clock);
     vm.otherUse = OtherUseViewModel::build(source);
-    vm.budget = DailyBudgetViewModel::build({source.assistant, source.days, source.today, in.settings}, now, zone, locale);
+    vm.budget =
+        DailyBudgetViewModel::build({source.assistant, source.days, source.today, in.settings}, now, zone, locale);
     vm.allowance = WeekAllowanceChartModel::build(source, source.days, in.settings, now);
     if (source.agg) vm.thisComputer = thisComputerSection(source, *source.agg, in.connectorInstalled, clock);
     return vm;

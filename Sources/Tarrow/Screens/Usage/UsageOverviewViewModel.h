@@ -42,7 +42,8 @@ struct UsageOverviewViewModel {
         UsageSettings settings;
         bool connectorInstalled = false;
     };
-    static UsageOverviewViewModel build(const Inputs& in, Instant now, const QTimeZone& zone = QTimeZone::systemTimeZone(),
+    static UsageOverviewViewModel build(const Inputs& in, Instant now,
+                                        const QTimeZone& zone = QTimeZone::systemTimeZone(),
                                         const QLocale& locale = QLocale());
     bool operator==(const UsageOverviewViewModel&) const = default;
 };

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr double staleReading = 3600;   // a reading older than this is called out
-constexpr double freshConnector = 900;  // a state file younger than this has just been written
+constexpr double staleReading = 3600;  // a reading older than this is called out
+constexpr double freshConnector = 900; // a state file younger than this has just been written
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -29,7 +29,8 @@ QString subtitleText(const UsageScreenViewModel::Inputs& in) {
     const bool codex = in.assistant == Assistant::codex;
     const UsageSource& source = *in.source;
     if (!source.agg)
-        return codex ? QStringLiteral("Reading your Codex history…") : QStringLiteral("Reading your Claude Code history…");
+        return codex ? QStringLiteral("Reading your Codex history…")
+                     : QStringLiteral("Reading your Claude Code history…");
     QString text;
     if (source.plan && source.plan->plan) text = titleCase(fromStd(*source.plan->plan)) + QStringLiteral(" plan · ");
     text += QStringLiteral("Plan limits: ") + lowerFirst(fromStd(codex ? in.codexPlanNote : in.planSourceNote));
@@ -46,10 +47,11 @@ std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inp
     using Action = UsageBannerModel::Action;
     const Theme::Paint amber = Theme::Token::amber;
     if (!in.connectorInstalled && !in.plan)
-        return UsageBannerModel{amber, QStringLiteral("Plan limits need the companion plugin"),
-                                QStringLiteral("Only a Claude session can read your plan’s limits. The companion plugin "
-                                               "passes them to this app; token charts work without it."),
-                                false, Action::setUp};
+        return UsageBannerModel{
+            amber, QStringLiteral("Plan limits need the companion plugin"),
+            QStringLiteral("Only a Claude session can read your plan’s limits. The companion plugin "
+                           "passes them to this app; token charts work without it."),
+            false, Action::setUp};
     if (!in.plan && in.connector && !in.connector->sessionPlan && !in.connector->appPlan &&
         now - in.connector->at < freshConnector)
         return UsageBannerModel{
@@ -60,17 +62,17 @@ std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inp
             true, Action::none};
     if (in.desktopAppPresent && in.connector && in.connector->appAccess == "needs-access" &&
         (!in.plan || in.plan->modelWindows().empty()))
-        return UsageBannerModel{amber, QStringLiteral("Per-model limits need one more step"),
-                                QStringLiteral("In a Code session in the Claude desktop app, run /tarrow-connect-qby and "
-                                               "allow it, so the plugin can read the app’s full usage figures. Terminal "
-                                               "sessions can’t read them."),
-                                false, Action::none};
+        return UsageBannerModel{
+            amber, QStringLiteral("Per-model limits need one more step"),
+            QStringLiteral("In a Code session in the Claude desktop app, run /tarrow-connect-qby and "
+                           "allow it, so the plugin can read the app’s full usage figures. Terminal "
+                           "sessions can’t read them."),
+            false, Action::none};
     if (in.plan && now - in.plan->at > staleReading)
-        return UsageBannerModel{amber,
-                                QStringLiteral("Plan limits last read ") + Fmt::duration(now - in.plan->at) +
-                                    QStringLiteral(" ago"),
-                                QStringLiteral("They update while a Claude session with the companion plugin is open."),
-                                false, Action::none};
+        return UsageBannerModel{
+            amber, QStringLiteral("Plan limits last read ") + Fmt::duration(now - in.plan->at) + QStringLiteral(" ago"),
+            QStringLiteral("They update while a Claude session with the companion plugin is open."), false,
+            Action::none};
     return std::nullopt;
 }
 
@@ -86,22 +88,24 @@ std::optional<UsageBannerModel> desktopOnlyNote(const UsageScreenViewModel::Inpu
 
 std::optional<UsageBannerModel> codex(const UsageScreenViewModel::Inputs& in, Instant now) {
     if (!in.codexRecognised)
-        return UsageBannerModel{Theme::Token::amber, QStringLiteral("This version of Codex isn’t recognised yet"),
-                                QStringLiteral("Its recent files hold none of the figures this app reads, so they’re left "
-                                               "out rather than guessed. An update to Tarrow? will catch up."),
-                                false, UsageBannerModel::Action::none};
+        return UsageBannerModel{
+            Theme::Token::amber, QStringLiteral("This version of Codex isn’t recognised yet"),
+            QStringLiteral("Its recent files hold none of the figures this app reads, so they’re left "
+                           "out rather than guessed. An update to Tarrow? will catch up."),
+            false, UsageBannerModel::Action::none};
     if (!in.codexPlan)
         return UsageBannerModel{Theme::Token::accent, QStringLiteral("No Codex plan limits read yet"),
                                 QStringLiteral("Codex records your plan’s limits with each reply. They’ll appear here "
                                                "after its next one; token counts are already complete."),
                                 true, UsageBannerModel::Action::none};
     if (now - in.codexPlan->at > staleReading)
-        return UsageBannerModel{Theme::Token::amber,
-                                QStringLiteral("Codex plan limits last read ") + Fmt::duration(now - in.codexPlan->at) +
-                                    QStringLiteral(" ago"),
-                                QStringLiteral("They update with each Codex reply, so they don’t include use since then "
-                                               "elsewhere."),
-                                false, UsageBannerModel::Action::none};
+        return UsageBannerModel{
+            Theme::Token::amber,
+            QStringLiteral("Codex plan limits last read ") + Fmt::duration(now - in.codexPlan->at) +
+                QStringLiteral(" ago"),
+            QStringLiteral("They update with each Codex reply, so they don’t include use since then "
+                           "elsewhere."),
+            false, UsageBannerModel::Action::none};
     return std::nullopt;
 }
 

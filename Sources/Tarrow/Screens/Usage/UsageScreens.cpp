@@ -44,7 +44,9 @@ void applyUsageScreen(UsageView& view, const UsageScreenState& state, Instant no
             UsageOverviewViewModel::build({&source, state.settings, frame.connectorInstalled}, now, zone, locale),
             source.agg ? StackedBarsModel::hourly(*source.agg, now, zone, locale) : StackedBarsModel{});
         break;
-    case UsageTab::tokens: view.tokens()->apply(TokensTabViewModel::build(source, state.settings, now, zone, locale)); break;
+    case UsageTab::tokens:
+        view.tokens()->apply(TokensTabViewModel::build(source, state.settings, now, zone, locale));
+        break;
     case UsageTab::projects:
         view.projects()->apply(ProjectsTabViewModel::build(
             {&source, view.projects()->period(), state.collapsedGroups, frame.desktopAppPresent, &frame.connector}, now,

@@ -72,7 +72,8 @@ void UsageView::apply(const UsageScreenViewModel& vm) {
             delete item;
         }
         for (const UsageBannerModel& banner : vm.banners) {
-            const auto act = banner.action == UsageBannerModel::Action::hide ? actions_.hideDesktopOnlyNote : actions_.setUp;
+            const auto act =
+                banner.action == UsageBannerModel::Action::hide ? actions_.hideDesktopOnlyNote : actions_.setUp;
             bannerColumn_->addWidget(usageBanner(banner, act, banners_));
         }
         shownBanners_ = vm.banners;

@@ -167,8 +167,10 @@ WeekAllowanceChart::WeekAllowanceChart(QWidget* parent) : QWidget(parent) {
     row->addWidget(new LegendItem(Theme::Token::working, QStringLiteral("Allowance so far"), legend_));
     row->addWidget(new LegendItem(Theme::Token::accent, QStringLiteral("Used"), legend_));
     // The plot area is known once the chart has laid itself out, after the widget's own layout.
-    connect(frame_->chart(), &QChart::plotAreaChanged, this,
-            [this] { QMetaObject::invokeMethod(this, [this] { placeLegend(); }, Qt::QueuedConnection); });
+    connect(frame_->chart(), &QChart::plotAreaChanged, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { placeLegend(); }, Qt::QueuedConnection);
+    });
     frame_->setVisible(false);
     legend_->setVisible(false);
 }

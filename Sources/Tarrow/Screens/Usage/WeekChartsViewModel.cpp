@@ -37,8 +37,7 @@ WeekAllowanceChartModel WeekAllowanceChartModel::build(const UsageSource& source
     chart.now = now;
     chart.weekStart = PlanMath::weekStart(source.plan);
     if (!chart.weekStart) return chart;
-    chart.allowance =
-        PlanMath::allowanceSteps(*chart.weekStart, PlanMath::allowanceLevels(days, settings.workDays));
+    chart.allowance = PlanMath::allowanceSteps(*chart.weekStart, PlanMath::allowanceLevels(days, settings.workDays));
     chart.used.emplace_back(*chart.weekStart, 0.0);
     for (const auto& point : readingPoints(WeekCharts::keptReadings(source))) chart.used.push_back(point);
     if (const PlanWindow* week = source.plan->week()) chart.used.emplace_back(now, week->percentUsed);

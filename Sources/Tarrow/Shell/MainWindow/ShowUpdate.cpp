@@ -15,9 +15,8 @@ void tryAgain(QPointer<Updater> updater, UpdateWindows windows, int triesLeft) {
         updater->setShowSheet(true);
         return;
     }
-    QTimer::singleShot(windows.tryWait, updater, [updater, windows, triesLeft] {
-        tryAgain(updater, windows, triesLeft - 1);
-    });
+    QTimer::singleShot(windows.tryWait, updater,
+                       [updater, windows, triesLeft] { tryAgain(updater, windows, triesLeft - 1); });
 }
 
 } // namespace

@@ -130,8 +130,8 @@ void UpdateCard::changeEvent(QEvent* event) {
 }
 
 void UpdateCard::recolour() {
-    symbol_->setPixmap(
-        Painting::symbol(QStringLiteral("arrow-down-circle-fill"), Painting::resolve(Theme::Token::accent, this), 18, this));
+    symbol_->setPixmap(Painting::symbol(QStringLiteral("arrow-down-circle-fill"),
+                                        Painting::resolve(Theme::Token::accent, this), 18, this));
 }
 
 MemoryCard::MemoryCard(QWidget* parent) : QWidget(parent) {

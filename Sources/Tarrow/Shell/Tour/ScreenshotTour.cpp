@@ -154,8 +154,8 @@ void ScreenshotTour::shootSettings() {
 
 void ScreenshotTour::shootSidePanel() {
     AppModel& model = in_.model;
-    dock_ = DockSettings{model.dockEnabled(), model.dockMode(), model.dockEdge(), model.dockPosition(),
-                         model.dockScreen()};
+    dock_ =
+        DockSettings{model.dockEnabled(), model.dockMode(), model.dockEdge(), model.dockPosition(), model.dockScreen()};
     model.setDockEnabled(true);
     if (auto number = WindowCapture::screenNumber(WindowCapture::sharpScreen())) model.setDockScreen(*number);
     for (DockMode mode : {DockMode::hidden, DockMode::minimal, DockMode::expanded}) {

@@ -62,8 +62,8 @@ private:
     QString path(const QString& fileName) const;
 
     Inputs in_;
-    QPointer<QWidget> mainWindow_;      // the one found when the tour began
-    std::optional<QRect> mainFrame_;    // its place before the tour moved it
-    std::optional<DockSettings> dock_;  // the user's, before the side-panel shots
+    QPointer<QWidget> mainWindow_;           // the one found when the tour began
+    std::optional<QRect> mainFrame_;         // its place before the tour moved it
+    std::optional<DockSettings> dock_;       // the user's, before the side-panel shots
     std::unique_ptr<QWidget> sidebarWindow_; // left open until the app ends
 };

@@ -46,8 +46,8 @@ void clickOutsidePanel() {
         const QPointF global = handle->mapToGlobal(local);
         QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
                                                             Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonRelease, local, global,
-                                                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(handle, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
         return;
     }
 }
@@ -80,8 +80,8 @@ void checkClosedSessionStays(Context& c, std::vector<QString>& lines) {
     pause(6.5);
     const auto& selected = c.model.selectedSession();
     const QString outcome = selected == id ? QStringLiteral("still chosen")
-                                           : QStringLiteral("MOVED to ") +
-                                                 (selected ? QString::fromStdString(*selected) : QStringLiteral("nothing"));
+                                           : QStringLiteral("MOVED to ") + (selected ? QString::fromStdString(*selected)
+                                                                                     : QStringLiteral("nothing"));
     lines.push_back(QStringLiteral("closed session chosen, after three refreshes: ") + outcome);
 }
 
@@ -92,9 +92,10 @@ void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     window->close();
     pause(1);
     const bool outAfter = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::accessory;
-    lines.push_back(QStringLiteral("dock and cmd-tab with the Dock icon off: %1 while the window is open, %2 after it closes")
-                        .arg(inWhileOpen ? QStringLiteral("in") : QStringLiteral("NOT in"),
-                             outAfter ? QStringLiteral("out") : QStringLiteral("STILL in")));
+    lines.push_back(
+        QStringLiteral("dock and cmd-tab with the Dock icon off: %1 while the window is open, %2 after it closes")
+            .arg(inWhileOpen ? QStringLiteral("in") : QStringLiteral("NOT in"),
+                 outAfter ? QStringLiteral("out") : QStringLiteral("STILL in")));
     c.model.openSettings(std::nullopt);
     pause(2);
     c.model.setShowSettings(false);
@@ -131,8 +132,9 @@ void checkUpdateOverSettings(Context& c, std::vector<QString>& lines) {
     pause(1.5);
     QDialog* settings = TourWindows::sheetOf(TourWindows::firstVisibleMain());
     QDialog* update = TourWindows::sheetOf(settings);
-    lines.push_back(QStringLiteral("update window with Settings open: Settings %1, update window %2")
-                        .arg(sheetWord(settings), update ? QStringLiteral("shown over it") : QStringLiteral("not shown")));
+    lines.push_back(
+        QStringLiteral("update window with Settings open: Settings %1, update window %2")
+            .arg(sheetWord(settings), update ? QStringLiteral("shown over it") : QStringLiteral("not shown")));
     if (update) WindowCapture::save(update, c.folder + QStringLiteral("/14-update-over-settings.png"));
     c.updater->setShowSheet(false);
     pause(1);
@@ -191,7 +193,8 @@ QString clickLine(bool pinned, DockMode mode) {
 
 QString dockedEdge(const QRectF& panel, const QRectF& area) {
     if (std::abs(panel.left() - area.left()) < edgeTolerance) return QStringLiteral("left");
-    if (std::abs((panel.x() + panel.width()) - (area.x() + area.width())) < edgeTolerance) return QStringLiteral("right");
+    if (std::abs((panel.x() + panel.width()) - (area.x() + area.width())) < edgeTolerance)
+        return QStringLiteral("right");
     return QStringLiteral("neither");
 }
 

@@ -36,8 +36,8 @@ Environments::ProviderResult listed(const std::string& product, const std::strin
 }
 
 EnvironmentScan recordedScan(Instant now) {
-    const ProcessTable table = fakeTable({fakeProcess(4'194'601, "/usr/bin/qemu-system-x86_64 -name ci-runner -m 4096",
-                                                      4'300'000'000, 180)});
+    const ProcessTable table =
+        fakeTable({fakeProcess(4'194'601, "/usr/bin/qemu-system-x86_64 -name ci-runner -m 4096", 4'300'000'000, 180)});
     Environments::DockerFacts facts;
     facts.cpus = 8;
     const std::string docker = ListingTools::read("recorded/docker-ps.jsonl");
@@ -53,8 +53,9 @@ EnvironmentScan recordedScan(Instant now) {
 ActivitySnapshot snapshotOf(const EnvironmentScan& scan, Instant now) {
     ActivitySnapshot snapshot;
     snapshot.date = now;
-    snapshot.sessions = {ActivityFixtures::session("5c1f0a2e-7d1b-4c4e-9a51-000000000001", "Set up the shop’s test database"),
-                         ActivityFixtures::session("5c1f0a2e-7d1b-4c4e-9a51-000000000002", "Profile the busybox image")};
+    snapshot.sessions = {
+        ActivityFixtures::session("5c1f0a2e-7d1b-4c4e-9a51-000000000001", "Set up the shop’s test database"),
+        ActivityFixtures::session("5c1f0a2e-7d1b-4c4e-9a51-000000000002", "Profile the busybox image")};
     int i = 0;
     for (const Resource& resource : scan.resources) {
         TrackedResource row{resource, std::nullopt, false};

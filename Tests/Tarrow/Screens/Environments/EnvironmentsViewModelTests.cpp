@@ -91,8 +91,8 @@ TEST(EnvFilter, TitlesRawValuesAndThePickersCases) {
     EXPECT_EQ(EnvFilters::title(EnvFilter::codex), "Codex owned");
     EXPECT_EQ(EnvFilters::title(EnvFilter::leftovers), "Left running");
     EXPECT_EQ(EnvFilters::title(EnvFilter::volumes), "Volumes");
-    EXPECT_EQ(EnvFilters::shown(false), (std::vector{EnvFilter::everything, EnvFilter::claude, EnvFilter::leftovers,
-                                                     EnvFilter::volumes}));
+    EXPECT_EQ(EnvFilters::shown(false),
+              (std::vector{EnvFilter::everything, EnvFilter::claude, EnvFilter::leftovers, EnvFilter::volumes}));
     EXPECT_EQ(EnvFilters::shown(true), (std::vector{EnvFilter::everything, EnvFilter::claude, EnvFilter::codex,
                                                     EnvFilter::leftovers, EnvFilter::volumes}));
     EXPECT_EQ(EnvFilters::fromRaw("leftovers"), EnvFilter::leftovers);
@@ -127,8 +127,12 @@ TEST(EnvironmentsPage, EachFilterSplitsIntoItsTables) {
     leftProcess.isLeftover = true;
     TrackedResource dev = item("dev", Kind::container, "claude-1");
     dev.resource.devContainer = DevContainer("Dev container", std::nullopt, "/home/dev/app");
-    page.resources = {item("vm", Kind::vm),          leftVM, item("ct-claude", Kind::container, "claude-1"),
-                      item("ct-codex", Kind::container, "codex-1"), dev, item("p", Kind::process, "claude-1"),
+    page.resources = {item("vm", Kind::vm),
+                      leftVM,
+                      item("ct-claude", Kind::container, "claude-1"),
+                      item("ct-codex", Kind::container, "codex-1"),
+                      dev,
+                      item("p", Kind::process, "claude-1"),
                       leftProcess};
     struct Case {
         EnvFilter filter;
@@ -212,11 +216,16 @@ TEST(EnvironmentsPage, ContainerGroupsInPlainTextOrderWithTheEmptyKeyLast) {
     const std::string decomposed = "e\xCC\x81t\xC3\xA9"; // the same with a combining accent
     const std::string emoji = "\xF0\x9F\x98\x80";        // U+1F600, above every BMP character
     const std::string privateUse = "\xEE\x80\x80";       // U+E000, whose UTF-16 unit sorts above a surrogate
-    std::vector<TrackedResource> items{
-        container("loose-b", std::nullopt, "zeta"), container("w2", "web", "b"),    container("w1", "web", "B"),
-        container("a1", "api", "x"),                container("loose-a", "", "alpha"), container("W1", "Web", "y"),
-        container("e1", emoji, "e"),                container("p1", privateUse, "p"), container("n1", composed, "n"),
-        container("w3", "web", "a")};
+    std::vector<TrackedResource> items{container("loose-b", std::nullopt, "zeta"),
+                                       container("w2", "web", "b"),
+                                       container("w1", "web", "B"),
+                                       container("a1", "api", "x"),
+                                       container("loose-a", "", "alpha"),
+                                       container("W1", "Web", "y"),
+                                       container("e1", emoji, "e"),
+                                       container("p1", privateUse, "p"),
+                                       container("n1", composed, "n"),
+                                       container("w3", "web", "a")};
     const auto table = EnvironmentsPage::containerTable(items, {}, lookup(), now);
     EXPECT_EQ(lineIds(table),
               (std::vector<QString>{"g:Web", "r:W1", "g:api", "r:a1", "g:web", "r:w1", "r:w3", "r:w2",
@@ -282,8 +291,8 @@ TEST(EnvironmentsPage, GroupHeaderSumsLinksAndStopTitle) {
     TrackedResource bare = container("d", "quiet");
     bare.resource.memory = std::nullopt;
     bare.resource.cpu = std::nullopt;
-    const auto quiet = std::get<ContainerGroupModel>(
-        EnvironmentsPage::containerTable({bare}, {}, lookup(), now).lines[0].content);
+    const auto quiet =
+        std::get<ContainerGroupModel>(EnvironmentsPage::containerTable({bare}, {}, lookup(), now).lines[0].content);
     EXPECT_EQ(quiet.memory, "–");
     EXPECT_EQ(quiet.running, "–");
     EXPECT_EQ(quiet.cpu.popover->perCore, 0.0);
@@ -408,7 +417,8 @@ TEST(ResourceRows, TextsAndButtonsPerKind) {
 }
 
 TEST(ResourceRows, MeasurementsPortsAndIndent) {
-    for (std::optional<int64_t> memory : {std::optional<int64_t>(), std::optional<int64_t>(0), std::optional<int64_t>(-5)})
+    for (std::optional<int64_t> memory :
+         {std::optional<int64_t>(), std::optional<int64_t>(0), std::optional<int64_t>(-5)})
         EXPECT_EQ(ResourceRows::row(item("r", Kind::vm, std::nullopt, memory), 0, lookup(), now).memory, "–");
     TrackedResource row = item("r", Kind::container);
     row.resource.memory = 3 << 20;

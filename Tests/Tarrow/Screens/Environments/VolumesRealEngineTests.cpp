@@ -81,7 +81,8 @@ TEST_F(RealEngine, ScanMatchesTheEngineAndDeletesWithTheStoppedHolderOnly) {
     ASSERT_TRUE(docker({"run", "-d", "--name", name("runner"), "-v", name("busy") + ":/data", "-v", "/anon", image_,
                         "sleep", "100000"})
                     .ok());
-    for (const auto& mount : lines(docker({"inspect", "--format", "{{range .Mounts}}{{.Name}}\n{{end}}", name("runner")}).out))
+    for (const auto& mount :
+         lines(docker({"inspect", "--format", "{{range .Mounts}}{{.Name}}\n{{end}}", name("runner")}).out))
         if (mount != name("busy")) anonymous_.push_back(mount);
     ASSERT_EQ(anonymous_.size(), 1u);
 
@@ -145,7 +146,8 @@ TEST_F(RealEngine, ScanMatchesTheEngineAndDeletesWithTheStoppedHolderOnly) {
             view.resize(1280, view.sizeHint().height());
             QApplication::processEvents();
             view.grab().save(folder + "/volumes-real-engine-" +
-                             (appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")) + ".png");
+                             (appearance == Appearance::dark ? QStringLiteral("dark") : QStringLiteral("light")) +
+                             ".png");
         }
         QApplication::setPalette(original);
     }

@@ -78,9 +78,9 @@ TEST(VolumesPage, EachOrderWithItsTies) {
     seen.lastSeenInUse = now - 60;
     ContainerVolume never = volume("never", 1);
     ContainerVolume running2 = volume("run2", 1, {user("w", true)});
-    EXPECT_EQ(names(VolumesPage::sorted({never, old, running1, recent, seen, running2}, VolumeSort::lastUsed, now,
-                                        english)),
-              (std::vector<std::string>{"run1", "run2", "recent", "seen", "old", "never"}));
+    EXPECT_EQ(
+        names(VolumesPage::sorted({never, old, running1, recent, seen, running2}, VolumeSort::lastUsed, now, english)),
+        (std::vector<std::string>{"run1", "run2", "recent", "seen", "old", "never"}));
 
     // Created: newest first, unknown last, ties in scan order.
     ContainerVolume early = volume("early");
@@ -166,8 +166,8 @@ TEST(VolumesPage, ConfirmationTextsAndPlurals) {
 }
 
 TEST(VolumesPage, RowTexts) {
-    ContainerVolume inUse = volume("db", 1, {user("a", true), user("b", false), user("c", false), user("d", false),
-                                             user("e", false)});
+    ContainerVolume inUse =
+        volume("db", 1, {user("a", true), user("b", false), user("c", false), user("d", false), user("e", false)});
     inUse.provider = "Podman";
     inUse.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.volume.anonymous", ""}};
     inUse.created = Instant{1'700'000'000};
@@ -216,8 +216,9 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
     missing.note = "Docker isn’t installed.";
     const auto absent = VolumesPage::build(inputs(&missing), now);
     EXPECT_EQ(absent.display, VolumesViewModel::Display::note);
-    EXPECT_EQ(absent.note, "Docker isn’t installed. Volumes are listed here while Docker is running (Docker Desktop, "
-                           "OrbStack, Colima or Rancher Desktop).");
+    EXPECT_EQ(absent.note,
+              "Docker isn’t installed. Volumes are listed here while Docker is running (Docker Desktop, "
+              "OrbStack, Colima or Rancher Desktop).");
 
     Volumes::Scan refused = scan({});
     refused.note = "Docker is running but this account may not use it: add it to the docker group";
@@ -234,7 +235,8 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
     EXPECT_EQ(empty.deleteButton, "Delete…");
 
     const Volumes::Scan busy = scan({volume("a", 1, {user("x", true)}), volume("b", 2'000'000), volume("c")});
-    const auto filtered = VolumesPage::build(inputs(&busy, {VolumeSort::size, true, {"Docker:a", "Docker:b", "Docker:c"}}), now);
+    const auto filtered =
+        VolumesPage::build(inputs(&busy, {VolumeSort::size, true, {"Docker:a", "Docker:b", "Docker:c"}}), now);
     EXPECT_EQ(filtered.rows.size(), 2u);
     EXPECT_EQ(filtered.deleteButton, "Delete 2 (2\u00a0MB)…");
     EXPECT_TRUE(filtered.canDelete);

@@ -88,7 +88,8 @@ TEST(TokensPanel, PlaceholderUntilThereAreTokens) {
     EXPECT_EQ(SessionPanels::tokens(zero, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
     RankedRow messagesOnly = zero;
     messagesOnly.fourteenDays.messages = 4;
-    EXPECT_EQ(SessionPanels::tokens(messagesOnly, true, Aggregate{}, "Claude").placeholder, "None in the last 14 days.");
+    EXPECT_EQ(SessionPanels::tokens(messagesOnly, true, Aggregate{}, "Claude").placeholder,
+              "None in the last 14 days.");
 }
 
 TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {

@@ -67,31 +67,31 @@ private:
         }
         const QJsonObject request = QJsonDocument::fromJson(body).object();
         const bool toolCall = !request.value("tools").toArray().isEmpty() &&
-                              !holdsToolResult(request.value("messages").toArray()) &&
-                              request.value("stream").toBool();
+                              !holdsToolResult(request.value("messages").toArray()) && request.value("stream").toBool();
         const QString model = request.value("model").toString();
         requests_ << QString::fromLatin1(target) + (toolCall ? " → Bash echo hi" : " → text");
         if (!request.value("stream").toBool()) {
-            QJsonObject message{{"id", "msg_text"},     {"type", "message"},    {"role", "assistant"},
-                                {"model", model},       {"stop_reason", "end_turn"},
+            QJsonObject message{{"id", "msg_text"},
+                                {"type", "message"},
+                                {"role", "assistant"},
+                                {"model", model},
+                                {"stop_reason", "end_turn"},
                                 {"content", QJsonArray{QJsonObject{{"type", "text"}, {"text", "Done."}}}},
                                 {"usage", QJsonObject{{"input_tokens", 1}, {"output_tokens", 1}}}};
             reply(socket, "200 OK", "application/json", QJsonDocument(message).toJson(QJsonDocument::Compact));
             return;
         }
-        QJsonObject block = toolCall ? QJsonObject{{"type", "tool_use"},
-                                                   {"id", "toolu_01"},
-                                                   {"name", "Bash"},
-                                                   {"input", QJsonObject{}}}
-                                     : QJsonObject{{"type", "text"}, {"text", ""}};
-        QJsonObject delta =
-            toolCall ? QJsonObject{{"type", "input_json_delta"},
-                                   {"partial_json", R"({"command": "echo hi", "description": "Say hi"})"}}
-                     : QJsonObject{{"type", "text_delta"}, {"text", "It said hi."}};
+        QJsonObject block =
+            toolCall ? QJsonObject{{"type", "tool_use"}, {"id", "toolu_01"}, {"name", "Bash"}, {"input", QJsonObject{}}}
+                     : QJsonObject{{"type", "text"}, {"text", ""}};
+        QJsonObject delta = toolCall
+                                ? QJsonObject{{"type", "input_json_delta"},
+                                              {"partial_json", R"({"command": "echo hi", "description": "Say hi"})"}}
+                                : QJsonObject{{"type", "text_delta"}, {"text", "It said hi."}};
         QByteArray stream;
         const auto event = [&](const char* name, const QJsonObject& data) {
-            stream += QByteArray("event: ") + name + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) +
-                      "\n\n";
+            stream +=
+                QByteArray("event: ") + name + "\ndata: " + QJsonDocument(data).toJson(QJsonDocument::Compact) + "\n\n";
         };
         event("message_start",
               {{"type", "message_start"},

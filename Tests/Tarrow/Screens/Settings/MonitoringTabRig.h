@@ -31,8 +31,8 @@ struct MonitoringTabRig {
 
     SettingsMonitoringView& open() {
         model().setSettingsTab("monitoring");
-        sheet = std::make_unique<SettingsView>(model(), storage,
-                                               SettingsDesktop{.codexHome = QString::fromStdString(rig().dir / ".codex")});
+        sheet = std::make_unique<SettingsView>(
+            model(), storage, SettingsDesktop{.codexHome = QString::fromStdString(rig().dir / ".codex")});
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         follow();

@@ -20,8 +20,9 @@ namespace {
 // The user's own settings, as Claude Code writes them, before Tarrow adds anything. Claude
 // Code's `plugin` commands rewrite the whole file with "permissions" first, so a file it wrote
 // itself is in this order.
-const std::string usersSettings = "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash(ls:*)\"\n    ]\n"
-                                  "  },\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}\n";
+const std::string usersSettings =
+    "{\n  \"permissions\": {\n    \"allow\": [\n      \"Bash(ls:*)\"\n    ]\n"
+    "  },\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}\n";
 
 struct RealClaude {
     std::string cli;
@@ -150,8 +151,8 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
             ASSERT_TRUE(box);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == "Uninstall and Quit") b->click();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return s.rig().terminated == 1 || !s.tab().shown().report.empty(); },
-                                        180'000));
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return s.rig().terminated == 1 || !s.tab().shown().report.empty(); }, 180'000));
             for (const QString& line : s.tab().shown().report) std::cout << "Report: " << line.toStdString() << "\n";
             EXPECT_EQ(s.rig().terminated, 1) << "no step failed";
         } else {

@@ -64,13 +64,13 @@ TEST(VersionRowsViewModel, ThePluginMatchesOnlyTheSameKnownTextAndTheHookOnTheIn
         {"a dev plug-in", VersionRowsViewModel::plugin("dev", "1.2.0"), "installed: dev", "this app: 1.2.0", false},
         {"unknown installed", VersionRowsViewModel::plugin(none, "1.2.0"), "installed: unknown", "this app: 1.2.0",
          false},
-        {"both unknown never match", VersionRowsViewModel::plugin(none, none), "installed: unknown",
-         "this app: \u2013", false},
+        {"both unknown never match", VersionRowsViewModel::plugin(none, none), "installed: unknown", "this app: \u2013",
+         false},
         {"carried unknown", VersionRowsViewModel::plugin("1.2.0", none), "installed: 1.2.0", "this app: \u2013", false},
         {"hook recorded and current", VersionRowsViewModel::hook("1.2.0", true, "1.2.0"), "installed: 1.2.0",
          "this app: 1.2.0", true},
-        {"hook 1.2 judged current beside app 1.2.0", VersionRowsViewModel::hook("1.2", true, "1.2.0"),
-         "installed: 1.2", "this app: 1.2.0", true},
+        {"hook 1.2 judged current beside app 1.2.0", VersionRowsViewModel::hook("1.2", true, "1.2.0"), "installed: 1.2",
+         "this app: 1.2.0", true},
         {"hook without a version, current", VersionRowsViewModel::hook(none, true, "1.3.0"), "installed: 1.3.0",
          "this app: 1.3.0", true},
         {"hook without a version, not current", VersionRowsViewModel::hook(none, false, "1.3.0"),
@@ -135,7 +135,8 @@ TEST(PluginSessionRowsViewModel, SessionsOnAnotherVersionComeFirstByHowVersionAn
          "2.0",
          {"Same", "Same"}},
         {"nothing carried: unknowns match, known ones are behind",
-         {pair("B", std::nullopt, How::fromStart), pair("A", "1.0", How::reported), pair("C", std::nullopt, How::reported)},
+         {pair("B", std::nullopt, How::fromStart), pair("A", "1.0", How::reported),
+          pair("C", std::nullopt, How::reported)},
          std::nullopt,
          {"A", "B", "C"}},
     };
@@ -163,29 +164,33 @@ TEST(PluginSessionRowsViewModel, RowsSayHowEachSessionsVersionIsKnown) {
     const auto vm = PluginSessionRowsViewModel::build(sessions, writers, history, "2.0");
     EXPECT_EQ(vm.heading, "Running in sessions");
     EXPECT_FALSE(vm.empty);
-    EXPECT_EQ(values(vm), (std::vector<QString>{"Old = 1.0", "Early = not loaded", "Inferred = 1.0?", "New work = 2.0"}));
+    EXPECT_EQ(values(vm),
+              (std::vector<QString>{"Old = 1.0", "Early = not loaded", "Inferred = 1.0?", "New work = 2.0"}));
     ASSERT_EQ(vm.rows.size(), 4u);
     EXPECT_TRUE(vm.rows[0].amber);
     EXPECT_EQ(vm.rows[0].tooltip, "Reported by the session");
     EXPECT_FALSE(vm.rows[1].amber);
-    EXPECT_EQ(vm.rows[1].tooltip, "Not reported since it started. It started before the plugin was installed; if it "
-                                  "has reloaded since, it says which version as soon as it's next used.");
-    EXPECT_EQ(vm.rows[2].tooltip, "Not reported since it started. It started with 1.0; if it has reloaded since, it "
-                                  "says which version as soon as it's next used.");
+    EXPECT_EQ(vm.rows[1].tooltip,
+              "Not reported since it started. It started before the plugin was installed; if it "
+              "has reloaded since, it says which version as soon as it's next used.");
+    EXPECT_EQ(vm.rows[2].tooltip,
+              "Not reported since it started. It started with 1.0; if it has reloaded since, it "
+              "says which version as soon as it's next used.");
     EXPECT_FALSE(vm.rows[2].check);
     EXPECT_TRUE(vm.rows[3].check);
     EXPECT_FALSE(vm.rows[3].amber);
     EXPECT_EQ(vm.rows[3].id, "new");
     ASSERT_TRUE(vm.note);
-    EXPECT_TRUE(vm.note->startsWith("A version with a ? is the one the session started with")) << vm.note->toStdString();
+    EXPECT_TRUE(vm.note->startsWith("A version with a ? is the one the session started with"))
+        << vm.note->toStdString();
 
     // Everyone on the carried version: no note.
     const auto current = PluginSessionRowsViewModel::build({session("new", "New work")}, writers, history, "2.0");
     EXPECT_EQ(values(current), std::vector<QString>{"New work = 2.0"});
     EXPECT_FALSE(current.note);
     // Nothing carried: an unknown version matches and shows a dash with the mark.
-    const auto unknown = PluginSessionRowsViewModel::build({session("early", "Early", 100, 500)}, {}, history,
-                                                           std::nullopt);
+    const auto unknown =
+        PluginSessionRowsViewModel::build({session("early", "Early", 100, 500)}, {}, history, std::nullopt);
     EXPECT_EQ(values(unknown), std::vector<QString>{"Early = \u2013"});
     EXPECT_TRUE(unknown.rows[0].check);
     // No session with a process.
@@ -219,11 +224,11 @@ TEST(SettingsMonitoringViewModel, HookAndPluginRowsFollowTheInstallStateAndTheSh
     EXPECT_EQ(vm.hook, (SettingsMonitoringViewModel::Control{
                            .status = "On", .primary = "Reinstall", .primaryEnabled = false, .remove = "Remove"}));
     EXPECT_EQ(vm.plugin, (SettingsMonitoringViewModel::Control{.status = "Installed",
-                                                                .busy = true,
-                                                                .primary = "Reinstall",
-                                                                .primaryEnabled = false,
-                                                                .remove = "Remove",
-                                                                .removeEnabled = false}));
+                                                               .busy = true,
+                                                               .primary = "Reinstall",
+                                                               .primaryEnabled = false,
+                                                               .remove = "Remove",
+                                                               .removeEnabled = false}));
     EXPECT_EQ(vm.hookResult, in.hookResult);
     ASSERT_TRUE(vm.hookVersion);
     EXPECT_EQ(vm.hookVersion->carried, "this app: This build");
@@ -245,8 +250,13 @@ TEST(SettingsMonitoringViewModel, LastRecordedIsJustNowUnderTenSecondsAndShowsWi
         double ago;
         QString shown;
     };
-    for (const Case& c : std::vector<Case>{{0, "just now"}, {9.9, "just now"}, {10, "10 s ago"}, {59.9, "59 s ago"},
-                                           {60, "1 min ago"}, {7200, "2 h ago"}, {-5, "just now"}}) {
+    for (const Case& c : std::vector<Case>{{0, "just now"},
+                                           {9.9, "just now"},
+                                           {10, "10 s ago"},
+                                           {59.9, "59 s ago"},
+                                           {60, "1 min ago"},
+                                           {7200, "2 h ago"},
+                                           {-5, "just now"}}) {
         SettingsMonitoringInputs in;
         in.hookLastSeen = Instant{10'000 - c.ago};
         const auto vm = SettingsMonitoringViewModel::build(in, Instant{10'000});
@@ -304,16 +314,18 @@ TEST(SettingsMonitoringViewModel, AnUninstallThatStoppedListsEveryLineOfItsRepor
         for (size_t i = 0; i < report.size(); ++i) EXPECT_EQ(vm.report[i].toStdString(), report[i]);
     }
     SettingsMonitoringInputs none;
-    none.programNote = "Tarrow itself stays installed at /usr/bin/tarrow: remove it with your package manager, or "
-                       "delete it if you put it there yourself.";
+    none.programNote =
+        "Tarrow itself stays installed at /usr/bin/tarrow: remove it with your package manager, or "
+        "delete it if you put it there yourself.";
     const auto vm = SettingsMonitoringViewModel::build(none, Instant{});
     EXPECT_TRUE(vm.report.empty());
     EXPECT_EQ(vm.uninstallHeader, "Uninstall");
     EXPECT_EQ(vm.uninstallLabel, "Remove everything");
     EXPECT_EQ(vm.uninstallButton, "Uninstall\u2026");
     EXPECT_TRUE(vm.uninstallFooter.endsWith(none.programNote)) << "the program itself is never deleted";
-    EXPECT_EQ(vm.commandFooter, "If you\u2019ve already deleted the app, this command in a terminal does the same "
-                                "clean-up: \"$HOME/.local/share/Tarrow/hook/tarrow-hook\" --uninstall");
+    EXPECT_EQ(vm.commandFooter,
+              "If you\u2019ve already deleted the app, this command in a terminal does the same "
+              "clean-up: \"$HOME/.local/share/Tarrow/hook/tarrow-hook\" --uninstall");
     const UninstallConfirmation dialog = UninstallConfirmation::make();
     EXPECT_EQ(dialog.title, "Uninstall Tarrow?");
     EXPECT_EQ(dialog.message,
@@ -352,7 +364,8 @@ TEST(CodexMonitoringViewModel, RowsCountTheHistoriesAndTakeTheNewestSessionsVers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto vm = CodexMonitoringViewModel::build({c.sessions, "Codex note", true, "/home/ann/.codex", "/home/ann"});
+        const auto vm =
+            CodexMonitoringViewModel::build({c.sessions, "Codex note", true, "/home/ann/.codex", "/home/ann"});
         ASSERT_EQ(vm.rows.size(), 3u);
         EXPECT_EQ(vm.rows[0].label, "Histories read");
         EXPECT_EQ(vm.rows[0].value, c.histories);
@@ -367,10 +380,11 @@ TEST(CodexMonitoringViewModel, TheFooterNamesTheFolderAndRecognitionSaysWhetherF
     EXPECT_EQ(vm.header, "Codex");
     EXPECT_EQ(vm.recognition, "Recognised");
     EXPECT_TRUE(vm.recognised);
-    EXPECT_EQ(vm.footer, "Read from Codex\u2019s own files in ~/.codex: nothing to install. Codex has no hook, so what "
-                         "its sessions start is linked from the commands in their history, and marked History. If an "
-                         "update to Codex changes those files, this says Not recognised and those figures are left "
-                         "out.");
+    EXPECT_EQ(vm.footer,
+              "Read from Codex\u2019s own files in ~/.codex: nothing to install. Codex has no hook, so what "
+              "its sessions start is linked from the commands in their history, and marked History. If an "
+              "update to Codex changes those files, this says Not recognised and those figures are left "
+              "out.");
     vm = CodexMonitoringViewModel::build({{}, "", false, "/srv/codex", "/home/ann"});
     EXPECT_EQ(vm.recognition, "Not recognised");
     EXPECT_FALSE(vm.recognised);

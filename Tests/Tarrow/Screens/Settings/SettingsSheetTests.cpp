@@ -348,14 +348,17 @@ TEST(SettingsSheet, PlanLimitsConsentEditsClaudeCodesSettingsAsThePluginDoes) {
     Files::makeDirectories(Files::parent(ConnectorInstaller::marketplaceDir(paths)));
     std::filesystem::copy(connectorResource(), ConnectorInstaller::marketplaceDir(paths),
                           std::filesystem::copy_options::recursive);
-    const std::string own = "{\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/line\", \"padding\": 0},\n"
-                            "  \"theme\": \"dark\"\n}\n";
+    const std::string own =
+        "{\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/line\", \"padding\": 0},\n"
+        "  \"theme\": \"dark\"\n}\n";
     s.rig.dir.write(".claude/settings.json", own);
     auto settingsText = [&] { return Files::read(paths.settingsFile()).value_or("<none>"); };
     // The plug-in's start hook, as Claude Code runs it when a session starts.
     auto startSession = [&] {
-        const std::string input = s.rig.dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
-        auto run = Shell::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        const std::string input =
+            s.rig.dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
+        auto run =
+            Shell::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
         ASSERT_EQ(run.status, 0) << run.err;
     };
 
@@ -451,9 +454,11 @@ TEST(SettingsSheet, Screenshots) {
     s.model->refreshSetupStatus();
     s.storage.setExtraWorkspaces(
         {"/home/ann/work/tarrow", "/home/ann/clients/very-long-client-name/projects/2026/the-rewrite-of-everything"});
-    const std::vector<std::pair<std::string, QString>> tabs = {
-        {"general", "general"}, {"monitoring", "monitoring"}, {"usage", "usage"}, {"storage", "storage"},
-        {"about", "about"}};
+    const std::vector<std::pair<std::string, QString>> tabs = {{"general", "general"},
+                                                               {"monitoring", "monitoring"},
+                                                               {"usage", "usage"},
+                                                               {"storage", "storage"},
+                                                               {"about", "about"}};
     for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
         s.model->setAppearance(appearance);
         for (const auto& [tab, name] : tabs) {

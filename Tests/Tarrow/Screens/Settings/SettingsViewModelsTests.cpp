@@ -254,10 +254,11 @@ TEST(SettingsUsageViewModel, OptionsLabelsAndDefaults) {
     EXPECT_EQ(chosen(vm.recent), 12);
     EXPECT_FALSE(vm.planLimits.on);
     EXPECT_EQ(vm.rearm, "Re-arm alerts");
-    EXPECT_EQ(vm.alertsFooter, "For the 5-hour window, today\u2019s budget and the weekly limits. Each alert fires once "
-                               "per limit period.");
-    for (bool enabled : {vm.workDays.enabled, vm.amber.enabled, vm.red.enabled, vm.notify.enabled,
-                         vm.refresh.enabled, vm.recent.enabled, vm.planLimits.enabled})
+    EXPECT_EQ(vm.alertsFooter,
+              "For the 5-hour window, today\u2019s budget and the weekly limits. Each alert fires once "
+              "per limit period.");
+    for (bool enabled : {vm.workDays.enabled, vm.amber.enabled, vm.red.enabled, vm.notify.enabled, vm.refresh.enabled,
+                         vm.recent.enabled, vm.planLimits.enabled})
         EXPECT_TRUE(enabled);
 }
 

@@ -37,8 +37,8 @@ std::vector<Recorded> hookLog(const ClaudePaths& paths) {
         for (std::string line; std::getline(lines, line);) {
             const nlohmann::json record = nlohmann::json::parse(line, nullptr, false);
             if (!record.is_object()) continue;
-            records.push_back({record.value("e", ""), record.value("s", ""), record.value("tool", ""),
-                               record.value("sum", "")});
+            records.push_back(
+                {record.value("e", ""), record.value("s", ""), record.value("tool", ""), record.value("sum", "")});
         }
     }
     return records;
@@ -108,7 +108,8 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     ASSERT_NE(bash, records.end());
     std::vector<std::string> events;
     for (const Recorded& record : records)
-        if (record.session == bash->session) events.push_back(record.event + (record.tool.empty() ? "" : " " + record.tool));
+        if (record.session == bash->session)
+            events.push_back(record.event + (record.tool.empty() ? "" : " " + record.tool));
     EXPECT_EQ(events, (std::vector<std::string>{"SessionStart", "PreToolUse Bash", "PostToolUse Bash", "SessionEnd"}));
 
     std::cout << "Plug-in's folder after the session:";

@@ -45,7 +45,8 @@ TEST(SetupSheetViewModel, FixedTextsAndTheComparison) {
     EXPECT_EQ(vm.changeTitle, "What changes on your computer");
     EXPECT_EQ(vm.changeIntro, "Adds this to ~/.claude/settings.json, keeping everything already there in its order:");
     EXPECT_EQ(vm.preview, QString::fromUtf8("\"hooks\": {…}")) << "the installer's own text, verbatim";
-    EXPECT_TRUE(vm.changeNote.endsWith(QString::fromUtf8("Claude Code runs hooks only in folders you\u2019ve trusted.")));
+    EXPECT_TRUE(
+        vm.changeNote.endsWith(QString::fromUtf8("Claude Code runs hooks only in folders you\u2019ve trusted.")));
     EXPECT_TRUE(vm.changeNote.contains("sends nothing off this computer"));
     EXPECT_EQ(vm.pluginStep.title, "Show your plan limits and daily budget");
     EXPECT_EQ(vm.pluginNote,
@@ -93,8 +94,8 @@ TEST(SetupSheetViewModel, StepStatesFollowTheModelAndTheSheet) {
               true, false, with(addHook, done), true, with(install, done), "Done"},
              {"no hook program carried", [](SetupSheetInputs& in) { in.carriesHook = false; }, false, true,
               with(addHook, disabled), false, install, "Not now"},
-             {"no plug-in carried", [](SetupSheetInputs& in) { in.carriesPlugin = false; }, false, true, addHook,
-              false, with(install, disabled), "Not now"},
+             {"no plug-in carried", [](SetupSheetInputs& in) { in.carriesPlugin = false; }, false, true, addHook, false,
+              with(install, disabled), "Not now"},
              {"installing", [](SetupSheetInputs& in) { in.installingPlugin = true; }, false, true, addHook, false,
               with(install, busy), "Not now"},
          }) {
@@ -123,14 +124,15 @@ TEST(SetupSheetViewModel, ResultsAreShownVerbatimInTheirColours) {
         std::optional<Line> pluginLine;
         bool hint; // where Claude Code's tool was looked for
     };
-    const QString unreadable =
-        QString::fromUtf8("Couldn\u2019t read /home/ann/.claude/settings.json. It may not be valid JSON; nothing was "
-                          "changed.");
+    const QString unreadable = QString::fromUtf8(
+        "Couldn\u2019t read /home/ann/.claude/settings.json. It may not be valid JSON; nothing was "
+        "changed.");
     const std::string installed = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
     const std::string failed = "Installing the plugin failed: Plugin not found";
     const std::string noCli(ConnectorInstaller::noCliMessage);
-    const std::string offline = "Adding the plugin failed: \u2718 Failed to add marketplace: Fetching the marketplace "
-                                "from GitHub failed on both attempts.";
+    const std::string offline =
+        "Adding the plugin failed: \u2718 Failed to add marketplace: Fetching the marketplace "
+        "from GitHub failed on both attempts.";
     const Theme::Paint red(Token::red);
     for (const auto& c : std::vector<Case>{
              {"nothing tried", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},

@@ -234,8 +234,8 @@ TEST(SetupSheetView, Screenshots) {
         for (const auto& c : std::vector<Settings>{
                  {"1-fresh", [](const SetupSheetRig& s) { s.writeSettings("{}"); }, false},
                  {"2-no-claude-folder", [](const SetupSheetRig&) {}, false},
-                 {"3-no-settings-file",
-                  [](const SetupSheetRig& s) { Files::makeDirectories(s.rig.paths().configDir); }, false},
+                 {"3-no-settings-file", [](const SetupSheetRig& s) { Files::makeDirectories(s.rig.paths().configDir); },
+                  false},
                  {"4-linked-settings",
                   [](const SetupSheetRig& s) {
                       s.rig.dir.write("dotfiles/claude.json", "{}");

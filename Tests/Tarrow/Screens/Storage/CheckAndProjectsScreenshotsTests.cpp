@@ -28,8 +28,12 @@ CheckReport sampleReport(Verdict verdict) {
     out.verdict = verdict;
     switch (verdict) {
     case Verdict::looksSafe: out.headline = "No session has used these chats for 41 days."; break;
-    case Verdict::keep: out.headline = "The worktree has 3 uncommitted files and 2 commits that were never pushed."; break;
-    case Verdict::yourCall: out.headline = "12 conversations, the newest from 9 days ago. Remove them if you won’t go back to them."; break;
+    case Verdict::keep:
+        out.headline = "The worktree has 3 uncommitted files and 2 commits that were never pushed.";
+        break;
+    case Verdict::yourCall:
+        out.headline = "12 conversations, the newest from 9 days ago. Remove them if you won’t go back to them.";
+        break;
     case Verdict::inUse: out.headline = "A session that’s open now writes to this folder."; break;
     case Verdict::protected_: out.headline = "Your settings and memories."; break;
     }
@@ -37,9 +41,10 @@ CheckReport sampleReport(Verdict verdict) {
                  "No session is open in this project", "Not in any git repository"};
     if (verdict == Verdict::yourCall || verdict == Verdict::looksSafe)
         for (int i = 0; i < 12; ++i)
-            out.chats.push_back({"/c/" + std::to_string(i) + ".jsonl",
-                                 i == 0 ? "Fix the flaky upload test and tidy the retry loop" : "Chat number " + std::to_string(i + 1),
-                                 Instant{now.seconds - 86400.0 * (9 + i * 3)}, (12 - i) * MB / 2});
+            out.chats.push_back(
+                {"/c/" + std::to_string(i) + ".jsonl",
+                 i == 0 ? "Fix the flaky upload test and tidy the retry loop" : "Chat number " + std::to_string(i + 1),
+                 Instant{now.seconds - 86400.0 * (9 + i * 3)}, (12 - i) * MB / 2});
     if (verdict == Verdict::yourCall) out.files = {file("/f/shot.png", MB), file("/f/run.mp4", 4 * MB)};
     return out;
 }
@@ -59,15 +64,16 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
     const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
 
-    Scan s = scan({item("chats", Category::histories, Level::review, 84 * MB, "Chats of a project you still work in.", "app"),
-                   item("tmp", Category::temp, Level::safe, 12 * MB, "Temp files of finished sessions.", "app"),
-                   item("worktree", Category::worktrees, Level::review, 230 * MB, "A worktree Claude made.", "app"),
-                   item("live", Category::temp, Level::inUse, 3 * MB, "Belongs to a session open now.", "site"),
-                   item("site-chats", Category::histories, Level::review, 40 * MB, "Chats of a project.", "site"),
-                   item("gone", Category::goneHistories, Level::safe, 26 * MB, "Its folder no longer exists.", "experiment"),
-                   item("mem", Category::memoryOnlyProjects, Level::review, 8000, "Only memories are left.", "notes"),
-                   item("empty", Category::emptyProjects, Level::safe, 0, "An empty project folder.", "scratch"),
-                   item("setup", Category::setup, Level::keep, 2 * MB, "Your settings.")});
+    Scan s = scan(
+        {item("chats", Category::histories, Level::review, 84 * MB, "Chats of a project you still work in.", "app"),
+         item("tmp", Category::temp, Level::safe, 12 * MB, "Temp files of finished sessions.", "app"),
+         item("worktree", Category::worktrees, Level::review, 230 * MB, "A worktree Claude made.", "app"),
+         item("live", Category::temp, Level::inUse, 3 * MB, "Belongs to a session open now.", "site"),
+         item("site-chats", Category::histories, Level::review, 40 * MB, "Chats of a project.", "site"),
+         item("gone", Category::goneHistories, Level::safe, 26 * MB, "Its folder no longer exists.", "experiment"),
+         item("mem", Category::memoryOnlyProjects, Level::review, 8000, "Only memories are left.", "notes"),
+         item("empty", Category::emptyProjects, Level::safe, 0, "An empty project folder.", "scratch"),
+         item("setup", Category::setup, Level::keep, 2 * MB, "Your settings.")});
     s.projects = {project("app", false, 3), project("site", false, 0, {"s1"}), project("experiment", true, 0),
                   project("notes", false, 2), project("scratch", false, 0)};
 
@@ -105,7 +111,9 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
             QWidget host;
             auto* pill = new LevelPill(Level::review, &host);
             ItemPill::Actions actions;
-            actions.check = [](QObject*, std::function<void(CheckReport)> done) { done(sampleReport(Verdict::yourCall)); };
+            actions.check = [](QObject*, std::function<void(CheckReport)> done) {
+                done(sampleReport(Verdict::yourCall));
+            };
             ItemPill itemPill(pill, actions);
             itemPill.setItem("Chats of app", Level::review, true, true);
             host.show();
@@ -129,9 +137,8 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
                    [](const ProjectsViewModel::Entry& entry, bool isOpen) {
                        const std::optional<Instant> mark =
                            entry.project.name == "site" ? std::optional(Instant{now.seconds + 412}) : std::nullopt;
-                       ProjectRowViewModel row =
-                           ProjectRowViewModel::build(entry.project, entry.items, isOpen, mark, entry.project.name == "app",
-                                                      false, "en_US");
+                       ProjectRowViewModel row = ProjectRowViewModel::build(
+                           entry.project, entry.items, isOpen, mark, entry.project.name == "app", false, "en_US");
                        std::vector<ItemRowViewModel> items;
                        for (const Item& each : entry.items)
                            items.push_back(ItemRowViewModel::build(each, 0, each.id == "tmp", false, "en_US"));

@@ -62,7 +62,7 @@ TEST(CheckSheet, AReportForAnItemAlreadyPassedIsNeverShown) {
     sheet.show();
     ASSERT_EQ(checks.pending.size(), 1u);
     EXPECT_FALSE(sheet.button("Remove it")->isEnabled()); // no report yet
-    sheet.button("Keep it")->click();                      // keep "first" before its check is back
+    sheet.button("Keep it")->click();                     // keep "first" before its check is back
     EXPECT_EQ(answers, (std::vector<std::pair<std::string, bool>>{{"first", false}}));
     ASSERT_EQ(checks.pending.size(), 2u);
     EXPECT_EQ(checks.pending[1].first, "second");
@@ -180,7 +180,8 @@ TEST(ProjectRowView, TheCountdownTicksOnceASecondOnlyWhileAMarkRuns) {
     int marked = 0, checkedAgain = 0;
     actions.markNotInUse = [&] { ++marked; };
     actions.checkAgain = [&] { ++checkedAgain; };
-    ProjectRowView row(actions, [&] { return Instant{seconds}; }, clock.timers());
+    ProjectRowView row(
+        actions, [&] { return Instant{seconds}; }, clock.timers());
     row.show();
     Project p;
     p.folder = "-w-app";

@@ -25,9 +25,9 @@ CheckReport report(Verdict verdict, int facts = 0, int chats = 0, int files = 0)
     return out;
 }
 
-const Scan walkScan = scan({item("big", Category::histories, Level::review, 30 * MB),
-                            item("kept", Category::setup, Level::keep, 20 * MB),
-                            item("small", Category::temp, Level::safe, 2 * MB)});
+const Scan walkScan =
+    scan({item("big", Category::histories, Level::review, 30 * MB), item("kept", Category::setup, Level::keep, 20 * MB),
+          item("small", Category::temp, Level::safe, 2 * MB)});
 
 TEST(CheckSheetViewModel, TheWalkTakesTheRequestsItemsInOrderAndSkipsMissingOnes) {
     const auto items = CheckSheetViewModel::items({"small", "gone", "big"}, walkScan);
@@ -151,15 +151,16 @@ TEST(CheckSheetViewModel, AnswersAreKeptAcrossBackAndTheLastOneCounts) {
 }
 
 TEST(ItemPillViewModel, ShowsTheFirstFourFactsTheChatsLineAndTheWaysOn) {
-    const auto vm = ItemPillViewModel::build("Old chats", Level::review, report(Verdict::yourCall, 6, 1), true, true,
-                                             "en_US");
+    const auto vm =
+        ItemPillViewModel::build("Old chats", Level::review, report(Verdict::yourCall, 6, 1), true, true, "en_US");
     EXPECT_EQ(vm.tooltip, "Why this is Check first");
     EXPECT_EQ(vm.facts, (QStringList{"Fact 1", "Fact 2", "Fact 3", "Fact 4"}));
     EXPECT_EQ(vm.chats, "1 conversation, newest " + QString::fromStdString(Format::date(now, "en_US")) + ".");
     EXPECT_TRUE(vm.openFullCheck);
     EXPECT_TRUE(vm.showInFiles);
     EXPECT_TRUE(vm.showInFileManager);
-    const auto two = ItemPillViewModel::build("x", Level::safe, report(Verdict::looksSafe, 0, 2), false, false, "en_US");
+    const auto two =
+        ItemPillViewModel::build("x", Level::safe, report(Verdict::looksSafe, 0, 2), false, false, "en_US");
     EXPECT_TRUE(two.chats->startsWith("2 conversations, newest "));
     EXPECT_FALSE(two.openFullCheck); // a safe item is never sent to the full check
     EXPECT_FALSE(two.showInFiles);

@@ -20,7 +20,8 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
     const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     TempDir home;
-    for (const char* name : {"MEMORY.md", "build-notes.md", "style.md"}) home.write(std::string("notes/memory/") + name, "x");
+    for (const char* name : {"MEMORY.md", "build-notes.md", "style.md"})
+        home.write(std::string("notes/memory/") + name, "x");
 
     Item memories = item("mem", Category::memoryOnlyProjects, Level::review, 12'000, "Only memories are left.");
     memories.title = "notes";
@@ -53,14 +54,20 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
 
     const auto record = [](std::string id, double ago, RemovalAction action, int64_t items, int64_t bytes, int moved,
                            bool restored, int64_t failed, std::vector<std::string> titles) {
-        CleanupRecord out{.id = std::move(id), .date = Instant{now.seconds - ago}, .action = action, .items = items,
-                          .bytes = bytes, .failed = failed, .titles = std::move(titles)};
+        CleanupRecord out{.id = std::move(id),
+                          .date = Instant{now.seconds - ago},
+                          .action = action,
+                          .items = items,
+                          .bytes = bytes,
+                          .failed = failed,
+                          .titles = std::move(titles)};
         for (int i = 0; i < moved; ++i) out.moved.push_back({"/h/" + std::to_string(i), "/t/" + std::to_string(i)});
         out.restored = restored;
         return out;
     };
     const std::vector<CleanupRecord> records = {
-        record("a", 600, RemovalAction::trash, 3, 546 * MB, 3, false, 0, {"Old chats", "Temporary files", "Edit snapshots"}),
+        record("a", 600, RemovalAction::trash, 3, 546 * MB, 3, false, 0,
+               {"Old chats", "Temporary files", "Edit snapshots"}),
         record("b", 86400 * 2, RemovalAction::trash, 6, 1200 * MB, 3, false, 1,
                {"app", "site", "experiment", "notes", "scratch", "tool"}),
         record("c", 86400 * 3, RemovalAction::permanent, 1, 187 * MB, 0, false, 0, {"Claude Code 2.1.340"}),
@@ -84,7 +91,8 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
         HistoryView history({});
         history.resize(900, 620);
         history.show();
-        history.apply(HistoryViewModel::build(records, now, [&](const CleanupRecord& r) { return inTrash.at(r.id); }, "en_US"));
+        history.apply(HistoryViewModel::build(
+            records, now, [&](const CleanupRecord& r) { return inTrash.at(r.id); }, "en_US"));
         save(history, "storage-history");
         HistoryView empty({});
         empty.resize(900, 300);

@@ -23,18 +23,20 @@ FileEntry projectFile(std::string path, int64_t bytes, Level level, std::optiona
 }
 
 TEST(CleanupSheetViewModel, RowsAreItemsThenFileGroupsLargestFirst) {
-    const RemovalPlan p = plan({item("a", Category::temp, Level::safe, 2 * MB, "Scratch files."),
-                                item("b", Category::histories, Level::review, 2 * MB, "Old chats.")},
-                               {projectFile("/h/app/x.png", MB, Level::inUse, "app"),
-                                projectFile("/h/app/y.png", MB, Level::review, "app"),
-                                projectFile("/h/site/z.png", 3 * MB, Level::safe, "site")});
+    const RemovalPlan p = plan(
+        {item("a", Category::temp, Level::safe, 2 * MB, "Scratch files."),
+         item("b", Category::histories, Level::review, 2 * MB, "Old chats.")},
+        {projectFile("/h/app/x.png", MB, Level::inUse, "app"), projectFile("/h/app/y.png", MB, Level::review, "app"),
+         projectFile("/h/site/z.png", 3 * MB, Level::safe, "site")});
     const auto rows = CleanupSheetViewModel::summary(p, "en_US");
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], (CleanupSheetViewModel::Row{"site · Uploads", "1 file you selected", 3 * MB, size(3 * MB), Level::safe}));
+    EXPECT_EQ(rows[0],
+              (CleanupSheetViewModel::Row{"site · Uploads", "1 file you selected", 3 * MB, size(3 * MB), Level::safe}));
     EXPECT_EQ(rows[1].title, "Item a"); // equal sizes: items in plan order, then the group
     EXPECT_EQ(rows[1].subtitle, "Scratch files.");
     EXPECT_EQ(rows[2].title, "Item b");
-    EXPECT_EQ(rows[3], (CleanupSheetViewModel::Row{"app · Uploads", "2 files you selected", 2 * MB, size(2 * MB), Level::inUse}));
+    EXPECT_EQ(rows[3], (CleanupSheetViewModel::Row{"app · Uploads", "2 files you selected", 2 * MB, size(2 * MB),
+                                                   Level::inUse}));
 }
 
 TEST(CleanupSheetViewModel, EachPlanAsksForItsAcknowledgements) {
@@ -90,15 +92,16 @@ TEST(CleanupSheetViewModel, EachPlanAsksForItsAcknowledgements) {
 
 TEST(CleanupSheetViewModel, TextsAndPlurals) {
     const Item one = item("a", Category::temp, Level::safe, MB);
-    auto vm = CleanupSheetViewModel::build(plan({one}, {projectFile("/h/app/x.png", MB, Level::inUse, "app")}, 3), {{"notes", "MEMORY.md"}},
-                                           {}, "Claude", false, "en_US");
+    auto vm = CleanupSheetViewModel::build(plan({one}, {projectFile("/h/app/x.png", MB, Level::inUse, "app")}, 3),
+                                           {{"notes", "MEMORY.md"}}, {}, "Claude", false, "en_US");
     EXPECT_EQ(vm.heading, "Clean up 2 items · " + size(2 * MB));
     EXPECT_EQ(vm.subheading, "Check what’s going, then choose how to remove it.");
     EXPECT_EQ(vm.memories->heading, "1 memory will go with its project");
     EXPECT_EQ(vm.memories->lines, "notes: MEMORY.md");
     EXPECT_EQ(vm.open->heading, "1 file belongs to a session that’s open now (app)");
-    EXPECT_EQ(vm.open->explanation, "If that session or Claude still needs it, it’ll be missing. Older images and "
-                                    "output from long-open sessions are usually fine to remove.");
+    EXPECT_EQ(vm.open->explanation,
+              "If that session or Claude still needs it, it’ll be missing. Older images and "
+              "output from long-open sessions are usually fine to remove.");
     EXPECT_EQ(vm.open->checkbox, "Remove it anyway");
     EXPECT_EQ(vm.open->leaveOut, "Leave it out");
     EXPECT_EQ(vm.skipped, "3 items in use or kept will be skipped.");
@@ -109,10 +112,10 @@ TEST(CleanupSheetViewModel, TextsAndPlurals) {
     for (int i = 1; i <= 9; ++i) nine.push_back({"notes", "m" + std::to_string(i) + ".md"});
     CleanupChoices permanent;
     permanent.choose(RemovalAction::permanent);
-    vm = CleanupSheetViewModel::build(plan({one}, {projectFile("/h/b/x.png", MB, Level::inUse, "b"),
-                                                   projectFile("/h/a/y.png", MB, Level::inUse, "a"),
-                                                   projectFile("/h/y.png", MB, Level::inUse, std::nullopt)}),
-                                      nine, permanent, "your AI agents", false, "en_US");
+    vm = CleanupSheetViewModel::build(
+        plan({one}, {projectFile("/h/b/x.png", MB, Level::inUse, "b"), projectFile("/h/a/y.png", MB, Level::inUse, "a"),
+                     projectFile("/h/y.png", MB, Level::inUse, std::nullopt)}),
+        nine, permanent, "your AI agents", false, "en_US");
     EXPECT_EQ(vm.memories->heading, "9 memories will go with their projects");
     EXPECT_EQ(vm.memories->lines.split('\n').size(), 9);
     EXPECT_TRUE(vm.memories->lines.endsWith("notes: m8.md\nand 1 more"));
@@ -124,7 +127,8 @@ TEST(CleanupSheetViewModel, TextsAndPlurals) {
     EXPECT_EQ(vm.confirmTitle, "Permanently delete " + size(4 * MB));
     EXPECT_EQ(vm.footnote, "Space is freed straight away.");
     nine.pop_back();
-    EXPECT_EQ(CleanupSheetViewModel::build(plan({one}), nine, {}, "Codex", false).memories->lines.split('\n').size(), 8);
+    EXPECT_EQ(CleanupSheetViewModel::build(plan({one}), nine, {}, "Codex", false).memories->lines.split('\n').size(),
+              8);
     EXPECT_TRUE(CleanupSheetViewModel::build(std::nullopt, {}, {}, "Claude", false).empty);
 }
 
@@ -185,7 +189,8 @@ TEST(HistoryRowViewModel, TrailingControlAndDetailByRecord) {
         {"all in the Trash", record(RemovalAction::trash, 3), 3, Trailing::undo, "Undo", "all still in the Trash"},
         {"some in the Trash", record(RemovalAction::trash, 3, false, 1), 2, Trailing::putBackSome, "Put back 2",
          "2 still in the Trash · 1 couldn’t be removed"},
-        {"emptied", record(RemovalAction::trash, 3), 0, Trailing::trashEmptied, "Trash emptied", "0 still in the Trash"},
+        {"emptied", record(RemovalAction::trash, 3), 0, Trailing::trashEmptied, "Trash emptied",
+         "0 still in the Trash"},
         {"nothing moved", record(RemovalAction::trash, 0, false, 0, 1500), 0, Trailing::trashEmptied, "Trash emptied",
          "0 still in the Trash · 1500 skipped"},
     };
@@ -216,8 +221,9 @@ TEST(HistoryViewModel, TheWeekIsTheLastSevenTimesTwentyFourHours) {
         out.bytes = bytes;
         return out;
     };
-    const auto vm = HistoryViewModel::build({at(60, MB, true), at(604'799, 2 * MB), at(604'800, 4 * MB)}, now,
-                                            [](const CleanupRecord&) { return 1; }, "en_US");
+    const auto vm = HistoryViewModel::build(
+        {at(60, MB, true), at(604'799, 2 * MB), at(604'800, 4 * MB)}, now, [](const CleanupRecord&) { return 1; },
+        "en_US");
     EXPECT_EQ(vm.subtitle, "2 clean-ups this week · " + size(3 * MB) + " freed");
     ASSERT_EQ(vm.rows.size(), 3u); // every record listed
     EXPECT_EQ(vm.rows[1].trailing, HistoryRowViewModel::Trailing::undo);

@@ -41,9 +41,8 @@ protected:
     }
 
     static HistoryViewModel historyOf(StorageModel& model, Instant now) {
-        return HistoryViewModel::build(model.shownHistory(), now, [](const CleanupRecord& record) {
-            return Remover::stillInTrash(record.moved);
-        });
+        return HistoryViewModel::build(model.shownHistory(), now,
+                                       [](const CleanupRecord& record) { return Remover::stillInTrash(record.moved); });
     }
 };
 
@@ -100,9 +99,10 @@ TEST_F(CleanupScreens, TrashThenPutBackFromTheHistoryRestoresEveryByte) {
 
     const Instant now{clock.load()};
     HistoryView history(HistoryView::Actions{[&](const QString& id) {
-        for (const auto& record : model->history())
-            if (record.id == id.toStdString()) model->undo(record);
-    }, {}});
+                                                 for (const auto& record : model->history())
+                                                     if (record.id == id.toStdString()) model->undo(record);
+                                             },
+                                             {}});
     history.show();
     history.apply(historyOf(*model, now));
     const QString id = QString::fromStdString(model->history().at(0).id);

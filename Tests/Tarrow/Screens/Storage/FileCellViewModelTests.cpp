@@ -36,8 +36,8 @@ TEST(FileCellViewModel, MarkAndOutlineFollowLevelSelectionAndFocus) {
     for (const Case& each : cases) {
         SCOPED_TRACE(testing::Message() << label(each.level) << " selected " << each.selected << " focused "
                                         << each.focused);
-        const auto vm = FileCellViewModel::build(file("/u/a.png", MB, each.level), each.selected, each.focused, now,
-                                                 "en_US");
+        const auto vm =
+            FileCellViewModel::build(file("/u/a.png", MB, each.level), each.selected, each.focused, now, "en_US");
         EXPECT_EQ(vm.mark, each.mark);
         EXPECT_EQ(vm.outline, each.outline);
         EXPECT_EQ(vm.markHelp, QString::fromUtf8(each.help));

@@ -27,13 +27,13 @@ FileEntry entry(std::string path, int64_t bytes, Level level, double daysOld, st
 }
 
 const std::vector<FileEntry> files{
-    entry("/u/Report final.pdf", 900, Level::safe, 40, "shop"),       // 0
-    entry("/u/shot.png", 800, Level::review, 31, "shop"),              // 1
-    entry("/u/clip.mp4", 700, Level::inUse, 2, std::nullopt),          // 2
-    entry("/u/notes.md", 600, Level::keep, 100, "app", "Memory"),      // 3
-    entry("/u/blob.bin", 500, Level::safe, 29.99, std::nullopt),       // 4
+    entry("/u/Report final.pdf", 900, Level::safe, 40, "shop"),                         // 0
+    entry("/u/shot.png", 800, Level::review, 31, "shop"),                               // 1
+    entry("/u/clip.mp4", 700, Level::inUse, 2, std::nullopt),                           // 2
+    entry("/u/notes.md", 600, Level::keep, 100, "app", "Memory"),                       // 3
+    entry("/u/blob.bin", 500, Level::safe, 29.99, std::nullopt),                        // 4
     entry("/c/image.png", 400, Level::safe, 1, std::nullopt, "Generated images", true), // 5
-    entry("/u/two  spaces.txt", 300, Level::safe, 1, std::nullopt),    // 6
+    entry("/u/two  spaces.txt", 300, Level::safe, 1, std::nullopt),                     // 6
 };
 
 TEST(FilesViewModel, FiltersAndSearch) {
@@ -92,9 +92,10 @@ TEST(FilesViewModel, HeaderLineCountsShownOfAll) {
     const std::vector<FileEntry> many(1204, entry("/u/a.png", 1, Level::safe, 1, std::nullopt));
     std::vector<int> shown;
     for (int i = 0; i < 12; ++i) shown.push_back(i);
-    EXPECT_EQ(headerLine("Claude", many, shown, "en_US"),
-              QStringLiteral("Images, videos and documents Claude made or saved \u00b7 12 files shown of 1,204 \u00b7 ") +
-                  size(12));
+    EXPECT_EQ(
+        headerLine("Claude", many, shown, "en_US"),
+        QStringLiteral("Images, videos and documents Claude made or saved \u00b7 12 files shown of 1,204 \u00b7 ") +
+            size(12));
     EXPECT_EQ(headerLine("your AI agents", many, {3}, "en_US"),
               QStringLiteral("Images, videos and documents your AI agents made or saved \u00b7 1 file shown of 1,204 "
                              "\u00b7 ") +
@@ -109,8 +110,8 @@ TEST(FilesViewModel, GroupHeaderTextsAndSelectButton) {
         entry("/g/5.png", 100'000'000, Level::review, 1, "p")};
     const FileGroup all{"p \u00b7 Uploads", {0, 1, 2, 3, 4}, 1'200'000'000};
     auto header = groupHeader(all, group, {}, false, "en_US");
-    EXPECT_EQ(header.subtitle, QStringLiteral("5 files \u00b7 ") + size(1'200'000'000) +
-                                   QStringLiteral(" \u00b7 2 in an open session"));
+    EXPECT_EQ(header.subtitle,
+              QStringLiteral("5 files \u00b7 ") + size(1'200'000'000) + QStringLiteral(" \u00b7 2 in an open session"));
     EXPECT_EQ(header.select, QStringLiteral("Select all 4"));
     EXPECT_EQ(header.hint, "Hides its files");
     EXPECT_EQ(header.selectable, (std::vector<std::string>{"/g/1.png", "/g/2.png", "/g/3.png", "/g/5.png"}));
@@ -165,8 +166,8 @@ TEST(FilesViewModel, TheViewerAndQuickLookStepInTheBrowsersOrder) {
         return out;
     };
     EXPECT_EQ(paths(pictures(files, groups)), (std::vector<std::string>{"/c/image.png", "/u/clip.mp4", "/u/shot.png"}));
-    EXPECT_EQ(paths(previewable(files, groups)),
-              (std::vector<std::string>{"/c/image.png", "/u/clip.mp4", "/u/shot.png", "/u/Report final.pdf", "/u/notes.md"}));
+    EXPECT_EQ(paths(previewable(files, groups)), (std::vector<std::string>{"/c/image.png", "/u/clip.mp4", "/u/shot.png",
+                                                                           "/u/Report final.pdf", "/u/notes.md"}));
 }
 
 TEST(OpeningLines, KeepsTwoHundredLinesAndSixtyFourKilobytes) {

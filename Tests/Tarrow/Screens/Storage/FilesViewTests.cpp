@@ -74,7 +74,11 @@ protected:
     // The first row whose file is named so.
     static int rowNamed(FileGridView* grid, const std::string& name) {
         for (int row = 0; row < grid->model()->rowCount(); ++row)
-            if (grid->model()->index(row, 0).data(Qt::AccessibleTextRole).toString().startsWith(QString::fromStdString(name)))
+            if (grid->model()
+                    ->index(row, 0)
+                    .data(Qt::AccessibleTextRole)
+                    .toString()
+                    .startsWith(QString::fromStdString(name)))
                 return row;
         return -1;
     }

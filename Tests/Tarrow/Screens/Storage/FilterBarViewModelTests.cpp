@@ -23,8 +23,8 @@ TEST(FilterBarViewModel, ListsEveryPickersOptionsInOrder) {
     EXPECT_EQ(vm.pickers[1].name, "Status");
     EXPECT_EQ(vm.pickers[1].titles, titles({"Any status", "Can be removed", "Safe", "Check first", "In use"}));
     EXPECT_EQ(vm.pickers[2].name, "Age");
-    EXPECT_EQ(vm.pickers[2].titles, titles({"Any age", "Older than 1 day", "Older than 7 days", "Older than 30 days",
-                                            "Older than 90 days"}));
+    EXPECT_EQ(vm.pickers[2].titles,
+              titles({"Any age", "Older than 1 day", "Older than 7 days", "Older than 30 days", "Older than 90 days"}));
     EXPECT_EQ(vm.pickers[3].name, "Project");
     EXPECT_EQ(vm.pickers[3].titles, titles({"All projects", "app", "shop"}));
     EXPECT_EQ(vm.pickers[3].maximumWidth, 200);

@@ -45,7 +45,9 @@ TEST(OverviewRows, Cases) {
     };
     const std::vector<Case> cases{
         {"no items", {}, {}},
-        {"only items of no size", {item("a", Category::temp, Level::safe, 0), item("b", Category::temp, Level::safe, -1)}, {}},
+        {"only items of no size",
+         {item("a", Category::temp, Level::safe, 0), item("b", Category::temp, Level::safe, -1)},
+         {}},
         {"one category at two levels",
          {item("a", Category::histories, Level::review, 2 * MB), item("b", Category::histories, Level::inUse, 3 * MB)},
          {"histories:inUse", "histories:review"}},
@@ -85,10 +87,11 @@ TEST(OverviewViewModel, TotalsLineCardsAndLevelBar) {
     EXPECT_EQ(vm.subtitle, size(100 * MB) + " of Claude’s files · scanned 5 minutes ago");
     EXPECT_EQ(vm.safe, (OverviewViewModel::Card{"Safe to remove", size(40 * MB),
                                                 "Old versions, temp files, edit snapshots", Theme::Token::accent}));
-    EXPECT_EQ(vm.review, (OverviewViewModel::Card{"Check first", size(30 * MB),
-                                                  "Your work and history: the app checks each one",
-                                                  Theme::Token::review}));
-    EXPECT_EQ(vm.kept, (OverviewViewModel::Card{"Kept", size(30 * MB), size(10 * MB) + " in use right now", std::nullopt}));
+    EXPECT_EQ(vm.review,
+              (OverviewViewModel::Card{"Check first", size(30 * MB), "Your work and history: the app checks each one",
+                                       Theme::Token::review}));
+    EXPECT_EQ(vm.kept,
+              (OverviewViewModel::Card{"Kept", size(30 * MB), size(10 * MB) + " in use right now", std::nullopt}));
     EXPECT_TRUE(vm.goThroughEnabled);
     ASSERT_EQ(vm.levels.size(), 4u); // safe, review, in use, keep
     EXPECT_EQ(vm.levels[0], std::make_pair(40.0 * MB, Theme::bar(Level::safe)));
@@ -140,7 +143,8 @@ TEST(OverviewViewModel, PartialNoteAndWarning) {
     Warning amber{Warning::Level::amber, "Claude’s files passed 20 GB", "They take 21 GB.", "total:20"};
     const OverviewViewModel vm = overview(partial, red, "your AI agents’");
     EXPECT_EQ(vm.partialNote, "Some very large folders were only partly counted; sizes are at least what’s shown.");
-    EXPECT_EQ(vm.warning, (OverviewViewModel::Banner{Theme::Token::inUse, "Your disk is almost full", "Only 4 GB free."}));
+    EXPECT_EQ(vm.warning,
+              (OverviewViewModel::Banner{Theme::Token::inUse, "Your disk is almost full", "Only 4 GB free."}));
     EXPECT_TRUE(vm.subtitle.contains(" of your AI agents’ files · scanned "));
     EXPECT_EQ(overview(partial, amber).warning->tint, Theme::Paint(Theme::Token::review));
 }

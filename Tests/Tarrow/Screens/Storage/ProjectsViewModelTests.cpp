@@ -63,7 +63,8 @@ TEST(ProjectsViewModel, OneEntryPerWorkingFolderSortedByTotal) {
     EXPECT_EQ(vm.removable.value, size(57 * MB));
     EXPECT_EQ(vm.itemIDs.size(), 5u);
     EXPECT_TRUE(vm.subtitle.startsWith("Each folder Claude Code has worked in, with everything"));
-    EXPECT_TRUE(ProjectsViewModel::build(s, "your AI agents").subtitle.startsWith("Each folder your AI agents have worked"));
+    EXPECT_TRUE(
+        ProjectsViewModel::build(s, "your AI agents").subtitle.startsWith("Each folder your AI agents have worked"));
     EXPECT_TRUE(ProjectsViewModel::build(s, "Codex").subtitle.startsWith("Each folder Codex has worked"));
 }
 
@@ -78,7 +79,7 @@ TEST(ProjectsViewModel, SectionsButtonsAndACardThatCountsEachProjectOnce) {
                    item("o1", Category::histories, Level::keep, 7 * MB, {}, "live")});
     s.projects = {project("-gone1", "/w/gone1", "gone1", true), project("-gone2", "/w/gone2", "gone2", true),
                   project("-gone3", "/w/gone3", "gone3", true), project("-mem1", "/w/mem1", "mem1"),
-                  project("-mem2", "/w/mem2", "mem2"),         project("-empty1", "/w/empty1", "empty1"),
+                  project("-mem2", "/w/mem2", "mem2"),          project("-empty1", "/w/empty1", "empty1"),
                   project("-live", "/w/live", "live")};
     const auto vm = ProjectsViewModel::build(s, "Claude", "en_US");
     ASSERT_EQ(vm.sections.size(), 4u);
@@ -163,8 +164,9 @@ TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
     EXPECT_EQ(vm.sessions, ProjectRowViewModel::Sessions::openNow);
     EXPECT_EQ(vm.sessionHelp, "A session is open in this project. Open the row to mark it not in use");
     EXPECT_EQ(vm.markButton, "Mark Not in Use");
-    EXPECT_EQ(vm.markHelp, "1 session open here. For the next 10 minutes, clean up its chats and temp files as if "
-                           "closed; then it’s checked again.");
+    EXPECT_EQ(vm.markHelp,
+              "1 session open here. For the next 10 minutes, clean up its chats and temp files as if "
+              "closed; then it’s checked again.");
     EXPECT_FALSE(vm.showAll);
     EXPECT_TRUE(vm.neverTouch);
 
@@ -197,10 +199,10 @@ TEST(ProjectRowViewModel, TheCountdownRoundsUpAndStopsAtZero) {
         QString text;
     };
     const Case cases[] = {
-        {601, "Not in use · rechecks in 10:01"}, {600, "Not in use · rechecks in 10:00"},
+        {601, "Not in use · rechecks in 10:01"},   {600, "Not in use · rechecks in 10:00"},
         {599.2, "Not in use · rechecks in 10:00"}, {59, "Not in use · rechecks in 0:59"},
-        {1, "Not in use · rechecks in 0:01"},    {0.4, "Not in use · rechecks in 0:01"},
-        {0, "Not in use · rechecks in 0:00"},    {-30, "Not in use · rechecks in 0:00"},
+        {1, "Not in use · rechecks in 0:01"},      {0.4, "Not in use · rechecks in 0:01"},
+        {0, "Not in use · rechecks in 0:00"},      {-30, "Not in use · rechecks in 0:00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ProjectRowViewModel::countdown(mark, Instant{mark.seconds - c.left}), c.text) << c.left;

@@ -54,8 +54,9 @@ TEST(StorageListViewModel, ListsItemsWithoutAProjectByGroupLargestFirst) {
 
 TEST(StorageListViewModel, SubtitleSpeaksOfWhoseFiles) {
     const Scan empty = scan({});
-    const QString rest = " that isn’t tied to a project: caches, versions, scratch files and your setup. "
-                         "Anything belonging to a project is under Projects.";
+    const QString rest =
+        " that isn’t tied to a project: caches, versions, scratch files and your setup. "
+        "Anything belonging to a project is under Projects.";
     EXPECT_EQ(list(empty, {}, "Claude").subtitle, "What Claude keeps" + rest);
     EXPECT_EQ(list(empty, {}, "Codex").subtitle, "What Codex keeps" + rest);
     EXPECT_EQ(list(empty, {}, "your AI agents").subtitle, "What your AI agents keep" + rest);
@@ -99,8 +100,8 @@ TEST(ItemRowViewModel, PartsPerLevel) {
 }
 
 TEST(ItemRowViewModel, TitleBadgeGaugeAndSize) {
-    Item codex = item("c", Category::codexCache, Level::safe, 3 * MB, "Cache Codex makes again.", std::nullopt,
-                      Group::codex);
+    Item codex =
+        item("c", Category::codexCache, Level::safe, 3 * MB, "Cache Codex makes again.", std::nullopt, Group::codex);
     codex.paths.push_back("/home/dev/.codex/cache/b");
     ItemRowViewModel vm = ItemRowViewModel::build(codex, 9 * MB, false, false, "en_US");
     EXPECT_EQ(vm.title, "Item c");
@@ -149,10 +150,18 @@ TEST(SelectionBarViewModel, CountsAndSizesFromTheRemovalPlan) {
         {"no scan", std::nullopt, {"safe"}, std::nullopt, "", {"safe"}},
         {"one safe item", s, {"safe"}, "1 item selected", "· " + size(3 * MB), {"safe"}},
         {"two of three removable", s, {"safe", "review"}, "2 items selected", "· " + size(8 * MB), {"safe", "review"}},
-        {"an item now in use counts for nothing", s, {"safe", "open"}, "1 item selected", "· " + size(3 * MB),
+        {"an item now in use counts for nothing",
+         s,
+         {"safe", "open"},
+         "1 item selected",
+         "· " + size(3 * MB),
          {"safe", "open"}},
         {"only an item in use: the hint", s, {"open"}, std::nullopt, "", {"open"}},
-        {"ticks of another screen are ignored", s, {"project", "safe2"}, "1 item selected", "· " + size(4 * MB),
+        {"ticks of another screen are ignored",
+         s,
+         {"project", "safe2"},
+         "1 item selected",
+         "· " + size(4 * MB),
          {"safe2"}},
         {"an id no item has", s, {"gone"}, std::nullopt, "", {}},
     };
@@ -169,13 +178,15 @@ TEST(SelectionBarViewModel, CountsAndSizesFromTheRemovalPlan) {
 TEST(StorageHeaderParts, RescanProgressAndPicker) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     using Inputs = StorageHeaderParts::Inputs;
-    EXPECT_EQ(StorageHeaderParts::build(Inputs{true, false, 500, false, AssistantFilter::all}, us).rescan, std::nullopt);
+    EXPECT_EQ(StorageHeaderParts::build(Inputs{true, false, 500, false, AssistantFilter::all}, us).rescan,
+              std::nullopt);
     EXPECT_EQ(StorageHeaderParts::build(Inputs{true, true, 0, false, AssistantFilter::all}, us).rescan, "Rescanning…");
     EXPECT_EQ(StorageHeaderParts::build(Inputs{true, true, 12345, false, AssistantFilter::all}, us).rescan,
               "Rescanning · 12,345 looked at");
     EXPECT_EQ(StorageHeaderParts::build(Inputs{false, true, 12345, false, AssistantFilter::all}, us).rescan,
               std::nullopt);
-    const StorageHeaderParts codex = StorageHeaderParts::build(Inputs{false, true, 0, true, AssistantFilter::codex}, us);
+    const StorageHeaderParts codex =
+        StorageHeaderParts::build(Inputs{false, true, 0, true, AssistantFilter::codex}, us);
     EXPECT_TRUE(codex.picker);
     EXPECT_EQ(codex.filter, AssistantFilter::codex);
     EXPECT_FALSE(StorageHeaderParts::build(Inputs{}, us).picker);

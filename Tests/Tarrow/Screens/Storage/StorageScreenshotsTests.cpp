@@ -53,7 +53,8 @@ protected:
             allocated(".claude/file-history/5c1f0a2e-7d1b-4c4e-9a51-" + std::to_string(100000000000 + i) + "/edit@v1",
                       (1 + i % 5) * MB);
         for (int i = 0; i < 12; ++i) allocated(".claude/debug/log-" + std::to_string(i) + ".txt", 3 * MB);
-        for (int i = 0; i < 6; ++i) allocated(".claude/shell-snapshots/snapshot-bash-" + std::to_string(i) + ".sh", MB / 2);
+        for (int i = 0; i < 6; ++i)
+            allocated(".claude/shell-snapshots/snapshot-bash-" + std::to_string(i) + ".sh", MB / 2);
         allocated(".config/Claude/Cache/Cache_Data/data_1", 84 * MB);
         allocated(".config/Claude/Code Cache/js/index", 23 * MB);
         const std::string app = ".claude/projects/" + ZovazozErar::Scanner::folderName(home + "/work/app");

@@ -120,7 +120,8 @@ Scan manyItems(int64_t extra) {
     std::vector<Item> items;
     for (int i = 0; i < 60; ++i)
         items.push_back(item("tmp" + std::to_string(i), Category::temp, i % 7 == 0 ? Level::review : Level::safe,
-                             (100 - i) * MB + extra, "Scratch files of a finished session.", std::nullopt, Group::temp));
+                             (100 - i) * MB + extra, "Scratch files of a finished session.", std::nullopt,
+                             Group::temp));
     items.push_back(item("setup", Category::setup, Level::keep, 2 * MB, "Your settings.", std::nullopt, Group::code));
     return scan(std::move(items));
 }

@@ -45,12 +45,17 @@ protected:
         image.fill(Qt::darkCyan);
         const std::string path = file("pictures/" + name, "");
         image.save(QString::fromStdString(path), "PNG");
-        return {.path = path, .name = name, .kind = FileKind::image, .bytes = 2048, .level = level, .source = "Uploaded"};
+        return {
+            .path = path, .name = name, .kind = FileKind::image, .bytes = 2048, .level = level, .source = "Uploaded"};
     }
 
     static FileEntry video() {
-        return {.path = fixturePath("media/ten-seconds.ogv"), .name = "ten-seconds.ogv", .kind = FileKind::video,
-                .bytes = 5318, .level = Level::safe, .source = "Uploaded"};
+        return {.path = fixturePath("media/ten-seconds.ogv"),
+                .name = "ten-seconds.ogv",
+                .kind = FileKind::video,
+                .bytes = 5318,
+                .level = Level::safe,
+                .source = "Uploaded"};
     }
 
     // Waits until the stage's video plays; false when the media back end reports an error.
@@ -180,8 +185,12 @@ TEST_F(QuickLook, OpensAPdfOnAWorkerAndShowsTheOpeningLinesOfOneItCannotOpen) {
     }
     const std::string broken = file("docs/broken.pdf", "%PDF-1.4\nnot really\n");
     const auto pdf = [](const std::string& path) {
-        return FileEntry{.path = path, .name = path.substr(path.rfind('/') + 1), .kind = FileKind::pdf,
-                         .bytes = 2048, .level = Level::safe, .source = "Uploaded"};
+        return FileEntry{.path = path,
+                         .name = path.substr(path.rfind('/') + 1),
+                         .kind = FileKind::pdf,
+                         .bytes = 2048,
+                         .level = Level::safe,
+                         .source = "Uploaded"};
     };
     QuickLookWindow look(cache, {});
     look.look({pdf(twoPages), pdf(broken)}, 0);

@@ -33,9 +33,10 @@ using Kind = Updater::State::Kind;
 UpdateFeed::Release release() {
     UpdateFeed::Release r;
     r.version = "1.3.0";
-    r.notes = "**Faster storage scans** and a calmer activity screen.\n\n"
-              "- The side panel remembers its edge\n- Codex sessions show their model\n\n"
-              "Details on the [release page](https://releases.example/1.3.0/).";
+    r.notes =
+        "**Faster storage scans** and a calmer activity screen.\n\n"
+        "- The side panel remembers its edge\n- Codex sessions show their model\n\n"
+        "Details on the [release page](https://releases.example/1.3.0/).";
     r.page = "https://releases.example/1.3.0/";
     return r;
 }
@@ -143,7 +144,8 @@ TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
     ASSERT_TRUE(updater->canInstall());
     updater->setState(Updater::State::offering(Kind::available, release()));
     std::vector<std::string> installed;
-    UpdateSheetView sheet(*updater, [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }, nullptr);
+    UpdateSheetView sheet(
+        *updater, [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }, nullptr);
     sheet.installButton()->click();
     EXPECT_EQ(installed, std::vector<std::string>{"1.3.0"});
 }

@@ -120,9 +120,9 @@ TEST(UpdateSettingsRows, ButtonAndStatusByState) {
         {Kind::failed, "Check Now", false, true, "The update information couldn\u2019t be read."},
     };
     for (const Row& r : rows) {
-        const auto vm = SettingsAboutViewModel::build("1.2", SettingsAboutViewModel::makerAddress(),
-                                                      SettingsAboutViewModel::UpdateInputs{stateOf(r.kind), now - 75.0,
-                                                                                           false, now});
+        const auto vm = SettingsAboutViewModel::build(
+            "1.2", SettingsAboutViewModel::makerAddress(),
+            SettingsAboutViewModel::UpdateInputs{stateOf(r.kind), now - 75.0, false, now});
         const int k = static_cast<int>(r.kind);
         EXPECT_EQ(vm.checkButton, QString::fromUtf8(r.button)) << k;
         EXPECT_EQ(vm.checkOpensSheet, r.opensSheet) << k;

@@ -99,7 +99,8 @@ TEST(TokensTab, ThePeakHourAndTheModelColoursOfTheCharts) {
     EXPECT_EQ(hourly.accessibleName, QStringLiteral("Tokens per hour for the last 24 hours"));
 
     agg.hourly = {bucket(monday, {}), bucket(monday + 3600, {})};
-    EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption, QStringLiteral("No activity in the last 24 hours"));
+    EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption,
+              QStringLiteral("No activity in the last 24 hours"));
     agg.hourly.clear();
     EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption, QString());
     // Yesterday's peak names its day.

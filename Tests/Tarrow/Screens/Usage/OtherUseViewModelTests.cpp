@@ -9,9 +9,11 @@ namespace {
 using namespace UsageFixtures;
 
 const QString claudeStart = QStringLiteral(
-    "Other use is what your weekly limit went up by while Claude Code on this computer was idle: chats in the Claude app "
+    "Other use is what your weekly limit went up by while Claude Code on this computer was idle: chats in the Claude "
+    "app "
     "or on the web, other Claude products, or Claude Code on another computer.");
-const QString minimum = QStringLiteral(" It’s a minimum: use at the same moment as this computer’s counts as this computer’s.");
+const QString minimum =
+    QStringLiteral(" It’s a minimum: use at the same moment as this computer’s counts as this computer’s.");
 
 TEST(OtherUse, SplitsTheWeeksUseBetweenThisComputerAndOtherUse) {
     struct Case {
@@ -50,7 +52,8 @@ TEST(OtherUse, TheExplanationCountsTheHistoriesTooLargeToRead) {
         {1234, " 1234 chat histories are too large to read, so some of this computer’s use may show as other use."},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(OtherUseViewModel::build(Assistant::claude, 10, 2, c.skipped).explanation, claudeStart + minimum + c.tail)
+        EXPECT_EQ(OtherUseViewModel::build(Assistant::claude, 10, 2, c.skipped).explanation,
+                  claudeStart + minimum + c.tail)
             << c.skipped;
 }
 
@@ -58,10 +61,11 @@ TEST(OtherUse, CodexDiffersInItsNameAndFirstSentenceOnly) {
     const auto codex = OtherUseViewModel::build(Assistant::codex, 10, 2, 0);
     const auto claude = OtherUseViewModel::build(Assistant::claude, 10, 2, 0);
     EXPECT_EQ(codex.ownName, QStringLiteral("Codex on this computer"));
-    EXPECT_EQ(codex.explanation,
-              QStringLiteral("Other use is what your weekly limit went up by while Codex on this computer was idle: Codex "
-                             "cloud tasks, ChatGPT Work and other agentic features, or Codex on another computer.") +
-                  minimum);
+    EXPECT_EQ(
+        codex.explanation,
+        QStringLiteral("Other use is what your weekly limit went up by while Codex on this computer was idle: Codex "
+                       "cloud tasks, ChatGPT Work and other agentic features, or Codex on another computer.") +
+            minimum);
     EXPECT_EQ(codex.ownFigure, claude.ownFigure);
     EXPECT_EQ(codex.otherFigure, claude.otherFigure);
 }
@@ -79,8 +83,9 @@ TEST(OtherUse, IsLeftOutWithoutSummaryWindowOrUse) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->otherFigure, QStringLiteral("at least 6%"));
     EXPECT_EQ(shown->ownFigure, QStringLiteral("about 24%"));
-    EXPECT_TRUE(shown->explanation.endsWith(QStringLiteral("3 chat histories are too large to read, so some of this "
-                                                           "computer’s use may show as other use.")));
+    EXPECT_TRUE(
+        shown->explanation.endsWith(QStringLiteral("3 chat histories are too large to read, so some of this "
+                                                   "computer’s use may show as other use.")));
 
     source.plan = plan(std::nullopt, 30);
     EXPECT_FALSE(OtherUseViewModel::build(source)) << "no reset";

@@ -45,8 +45,7 @@ UsageSource sourceWithGroups() {
     source.agg = Aggregate{};
     source.agg->todayStart = monday;
     source.groups = {group("Work", {session("a", 0, 50, 100), session("b", 30, 0, 200, true), session("c", 60, 0, 60)}),
-                     group("Idle", {session("d", 0, 0, 0)}),
-                     group("Terminal (CLI)", {session("e", 5, 5, 400)})};
+                     group("Idle", {session("d", 0, 0, 0)}), group("Terminal (CLI)", {session("e", 5, 5, 400)})};
     return source;
 }
 
@@ -146,7 +145,8 @@ TEST(ProjectsTab, TheNoteTellsHowSessionsAreGrouped) {
     UsageSource source;
     std::optional<ConnectorState> connector;
     auto note = [&](bool desktop) {
-        return ProjectsTabViewModel::build({&source, Period::today, {}, desktop, &connector}, monday, utc, british).note;
+        return ProjectsTabViewModel::build({&source, Period::today, {}, desktop, &connector}, monday, utc, british)
+            .note;
     };
     EXPECT_TRUE(note(false).startsWith(QStringLiteral("Each session by its own title")));
     EXPECT_TRUE(note(true).endsWith(QStringLiteral("once a Code session in the desktop app passes them on.")));

@@ -98,13 +98,12 @@ inline UsageSource codexSource(const UsageSettings& settings = {}) {
     if (auto limits = index.limits()) source.plan = limits->asPlan();
     const std::optional<Instant> start = PlanMath::weekStart(source.plan);
     const PlanWindow* week = source.plan ? source.plan->week() : nullptr;
-    if (start && week && week->resetsAt)
-        source.snapshots = madeUpReadings(*start, codexNow - 3600, *week->resetsAt);
+    if (start && week && week->resetsAt) source.snapshots = madeUpReadings(*start, codexNow - 3600, *week->resetsAt);
     for (const PlanReading& reading : index.snapshots()) source.snapshots.push_back(reading);
     const PlanWindow* fiveHour = source.plan ? source.plan->fiveHour() : nullptr;
-    source.agg = index.summarize(codexNow, start,
-                                 fiveHour && fiveHour->resetsAt ? std::optional(*fiveHour->resetsAt - 18'000) : std::nullopt,
-                                 LocalCalendar::utc());
+    source.agg = index.summarize(
+        codexNow, start, fiveHour && fiveHour->resetsAt ? std::optional(*fiveHour->resetsAt - 18'000) : std::nullopt,
+        LocalCalendar::utc());
     source.days = PlanMath::dailyUsage(source.agg, source.snapshots, source.plan, codexNow, settings);
     source.today = PlanMath::today(source.days, settings);
     std::map<std::string, std::string> titles;

@@ -18,7 +18,8 @@ inline Plan plan(std::optional<Instant> reset, double percent, Instant at = mond
     Plan p;
     p.source = Plan::Source::app;
     p.at = at;
-    p.windows = {PlanWindow{"five_hour", "Current session", 12, at + 3600}, PlanWindow{"seven_day", "This week", percent, reset}};
+    p.windows = {PlanWindow{"five_hour", "Current session", 12, at + 3600},
+                 PlanWindow{"seven_day", "This week", percent, reset}};
     return p;
 }
 

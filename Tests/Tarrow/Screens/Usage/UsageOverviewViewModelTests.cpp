@@ -66,7 +66,8 @@ TEST(UsageOverview, TheLimitRowsOfClaudeAndCodex) {
     source.plan->windows.push_back(PlanWindow{"model:Sonnet", "Weekly · Sonnet", 5, std::nullopt});
     auto vm = build(source);
     EXPECT_EQ(vm.limitsNote, QStringLiteral("Across all your devices"));
-    ASSERT_EQ(titles(vm.limits), (QStringList{"Current session", "Today", "This week", "Opus this week", "Sonnet this week"}));
+    ASSERT_EQ(titles(vm.limits),
+              (QStringList{"Current session", "Today", "This week", "Opus this week", "Sonnet this week"}));
     EXPECT_EQ(vm.limits[0].note, QStringLiteral("Resets 10:00"));
     EXPECT_EQ(vm.limits[1].note, QStringLiteral("Daily budget · needs a weekly reading"));
     EXPECT_EQ(vm.limits[1].figure, QStringLiteral("No reading"));
@@ -107,7 +108,7 @@ TEST(UsageOverview, ThisComputersCardsOrTheBanner) {
     UsageSource source;
     source.agg = Aggregate{};
     Aggregate& agg = *source.agg;
-    agg.weekStart = monday - 3 * day;   // Friday 09:00
+    agg.weekStart = monday - 3 * day; // Friday 09:00
     agg.todayStart = monday;
     agg.sessionStart = monday - 3600;
     agg.today = TokenBucket{1000, 2000, 300, 40'000, 9};
@@ -146,8 +147,9 @@ TEST(UsageOverview, ThisComputersCardsOrTheBanner) {
     EXPECT_EQ(section.cards[3].label, QStringLiteral("Last week"));
     EXPECT_EQ(section.cards[3].value, QStringLiteral("10"));
     EXPECT_EQ(section.cards[3].note, QStringLiteral("4 Dec to 11 Dec"));
-    EXPECT_EQ(section.explanation, QStringLiteral("Days and weeks here run from your plan’s weekly reset, Friday 09:00, "
-                                                  "not from midnight or Monday, so they line up with your limits above."));
+    EXPECT_EQ(section.explanation,
+              QStringLiteral("Days and weeks here run from your plan’s weekly reset, Friday 09:00, "
+                             "not from midnight or Monday, so they line up with your limits above."));
     source.plan = plan(monday + 4 * day, 42);
     EXPECT_EQ(build(source).thisComputer->cards[0].note, QStringLiteral("Since 08:00"));
 }

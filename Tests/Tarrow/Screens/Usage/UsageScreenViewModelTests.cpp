@@ -42,28 +42,24 @@ TEST(UsageBanners, TheConnectorWarningTakesTheFirstRuleThatApplies) {
     const std::vector<Case> cases = {
         {"nothing installed, no reading", with([](Inputs&) {}), "Plan limits need the companion plugin",
          UsageBannerModel::Action::setUp},
-        {"a fresh state file without plans",
-         with([](Inputs& in) {
+        {"a fresh state file without plans", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.connector = connectorAt(now - 600);
          }),
          "No plan limits reported yet", UsageBannerModel::Action::none, true},
-        {"a state file 16 minutes old",
-         with([](Inputs& in) {
+        {"a state file 16 minutes old", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.connector = connectorAt(now - 960);
          }),
          ""},
-        {"the desktop app needs access",
-         with([](Inputs& in) {
+        {"the desktop app needs access", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.desktopAppPresent = true;
              in.connector = connectorAt(now - 3000, "needs-access");
              in.plan = readAgo(60);
          }),
          "Per-model limits need one more step"},
-        {"access given once a per-model window arrives",
-         with([](Inputs& in) {
+        {"access given once a per-model window arrives", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.desktopAppPresent = true;
              in.connector = connectorAt(now - 3000, "needs-access");
@@ -74,8 +70,7 @@ TEST(UsageBanners, TheConnectorWarningTakesTheFirstRuleThatApplies) {
          with([](Inputs& in) { in.plan = readAgo(59 * 60); }), ""},
         {"a reading 61 minutes old", with([](Inputs& in) { in.plan = readAgo(61 * 60); }),
          "Plan limits last read 1 h ago"},
-        {"a reading two days old",
-         with([](Inputs& in) {
+        {"a reading two days old", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.plan = readAgo(2 * day + 100);
          }),
@@ -164,7 +159,8 @@ TEST(UsageScreen, TheSubtitleSaysWhereTheFiguresComeFrom) {
     source.plan->plan.reset();
     source.agg->isScanning = false;
     const auto codex = UsageScreenViewModel::build(in, now);
-    EXPECT_EQ(codex.subtitle, QStringLiteral("Plan limits: from Codex’s last reply · just now · Tokens from this computer"));
+    EXPECT_EQ(codex.subtitle,
+              QStringLiteral("Plan limits: from Codex’s last reply · just now · Tokens from this computer"));
     EXPECT_EQ(codex.title, QStringLiteral("Codex usage"));
     EXPECT_TRUE(codex.beta);
 }

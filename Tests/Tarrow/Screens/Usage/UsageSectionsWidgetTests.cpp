@@ -111,17 +111,19 @@ TEST(UsageSections, Screenshots) {
                 widget.setAutoFillBackground(true);
                 widget.setBackgroundRole(QPalette::Base);
                 widget.resize(width, widget.heightForWidth(width) > 0 ? widget.heightForWidth(width)
-                                                                        : widget.sizeHint().height());
+                                                                      : widget.sizeHint().height());
                 widget.show();
                 QApplication::processEvents();
                 EXPECT_TRUE(widget.grab().save(folder + "/" + what + name));
             };
             DailyBudgetSection budget;
-            budget.apply(DailyBudgetViewModel::build({Assistant::claude, source.days, source.today, {}}, RecordedWeek::now),
-                         WeekAllowanceChartModel::build(source, source.days, {}, RecordedWeek::now));
+            budget.apply(
+                DailyBudgetViewModel::build({Assistant::claude, source.days, source.today, {}}, RecordedWeek::now),
+                WeekAllowanceChartModel::build(source, source.days, {}, RecordedWeek::now));
             save(budget, "daily-budget");
             DailyBudgetSection emptyBudget;
-            emptyBudget.apply(DailyBudgetViewModel::build({Assistant::codex, {}, std::nullopt, {}}, RecordedWeek::now), {});
+            emptyBudget.apply(DailyBudgetViewModel::build({Assistant::codex, {}, std::nullopt, {}}, RecordedWeek::now),
+                              {});
             save(emptyBudget, "daily-budget-empty");
             OtherUseSection other;
             other.apply(*OtherUseViewModel::build(source));

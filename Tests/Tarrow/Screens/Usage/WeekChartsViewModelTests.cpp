@@ -35,12 +35,14 @@ TEST(WeekCharts, KeepsTheReadingsOfTheCurrentWindowByItsResetMinuteInStoredOrder
         {"the week after", 7 * day, false},
     };
     for (const Case& c : cases) {
-        const auto kept = WeekCharts::keptReadings(sourceWith(plan(reset, 40), {reading(monday + 3600, 5, reset + c.resetOffset)}));
+        const auto kept =
+            WeekCharts::keptReadings(sourceWith(plan(reset, 40), {reading(monday + 3600, 5, reset + c.resetOffset)}));
         EXPECT_EQ(kept.size(), c.kept ? 1u : 0u) << c.what;
     }
     // Stored order, not time order.
     const auto kept = WeekCharts::keptReadings(sourceWith(
-        plan(reset, 40), {reading(monday + 7200, 9, reset), reading(monday + 3600, 4, reset), reading(monday, 1, reset - day * 7)}));
+        plan(reset, 40),
+        {reading(monday + 7200, 9, reset), reading(monday + 3600, 4, reset), reading(monday, 1, reset - day * 7)}));
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].weeklyPercent, 9);
     EXPECT_EQ(kept[1].weeklyPercent, 4);
@@ -67,9 +69,9 @@ TEST(WeekCharts, WithoutAWeeklyResetNothingIsDrawnAndTheLimitChartSaysWhy) {
 TEST(WeekCharts, TheUsedLineRunsFromTheWeekStartThroughTheReadingsToNow) {
     const Instant now = monday + 2 * day + 3600;
     // A gap of a day between the readings; a reading of last week left out.
-    const UsageSource source = sourceWith(plan(reset, 31),
-                                          {reading(monday - day, 80, reset - 7 * day), reading(monday + 3600, 6, reset),
-                                           reading(monday + day + 7200, 20, reset + 10)});
+    const UsageSource source =
+        sourceWith(plan(reset, 31), {reading(monday - day, 80, reset - 7 * day), reading(monday + 3600, 6, reset),
+                                     reading(monday + day + 7200, 20, reset + 10)});
     const auto chart = WeekAllowanceChartModel::build(source, {}, UsageSettings{}, now);
     ASSERT_EQ(chart.weekStart, monday);
     const WeekCharts::Points expected = {{monday, 0}, {monday + 3600, 6}, {monday + day + 7200, 20}, {now, 31}};
@@ -99,7 +101,8 @@ TEST(WeekCharts, TheLimitChartDrawsThePaceAndOnlyTheKeptReadings) {
     UsageSettings everyDay;
     everyDay.workDays = 7;
     const auto chart = WeeklyLimitChartModel::build(
-        sourceWith(plan(reset, 40), {reading(monday + 3600, 6, reset), reading(monday + 7200, 8, reset + 600)}), everyDay);
+        sourceWith(plan(reset, 40), {reading(monday + 3600, 6, reset), reading(monday + 7200, 8, reset + 600)}),
+        everyDay);
     EXPECT_FALSE(chart.emptyNote);
     EXPECT_FALSE(chart.overlay);
     EXPECT_EQ(chart.used, (WeekCharts::Points{{monday + 3600, 6}}));

@@ -170,16 +170,16 @@ TEST(Confirmations, StopShowsTheRequestVerbatim) {
 }
 
 TEST(Confirmations, DevContainerHook) {
-    const ConfirmationViewModel remove = ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", true, "unused");
+    const ConfirmationViewModel remove =
+        ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", true, "unused");
     EXPECT_EQ(remove.title, "Stop api reporting its sessions?");
     EXPECT_EQ(remove.message, QString::fromUtf8("Takes the hook out of api\u2019s .claude/settings.local.json and "
                                                 "removes .claude/tarrow, with its log."));
     EXPECT_EQ(remove.confirm, "Remove");
     EXPECT_TRUE(remove.destructive);
 
-    const ConfirmationViewModel add =
-        ConfirmationViewModel::containerHook("api", "/srv/api", "/home/me", false,
-                                             ".claude/settings.local.json\n  adds a hook");
+    const ConfirmationViewModel add = ConfirmationViewModel::containerHook(
+        "api", "/srv/api", "/home/me", false, ".claude/settings.local.json\n  adds a hook");
     EXPECT_EQ(add.title, "Report Claude sessions in api?");
     EXPECT_EQ(add.message,
               "Adds to /srv/api, which the dev container shares with this computer:\n\n"

@@ -283,8 +283,8 @@ TEST(TrayIcon, PanelStaysOnTheScreenBesideATrayOnEachEdge) {
         QCoreApplication::processEvents();
         const QRect frame = tray.popup()->geometry();
         EXPECT_GT(frame.height(), before);
-        EXPECT_TRUE(edge.area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "×"
-                                               << frame.height();
+        EXPECT_TRUE(edge.area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "×" << frame.height();
         EXPECT_FALSE(frame.intersects(edge.icon));
 
         // The screen at half size: the bar, the icon and the panel where it opened.
