@@ -147,6 +147,10 @@ std::optional<std::string> writeNew(const std::string& path, std::string_view da
 // nothing is left at the path.
 bool removeAll(const std::string& path);
 
+// Swaps the items at `a` and `b` in one step (both must exist, on one filesystem): no moment
+// in between, and no kill, leaves either path empty. Returns the errno, 0 on success.
+int exchange(const std::string& a, const std::string& b);
+
 std::string join(std::string_view folder, std::string_view name);
 // The path with every byte other than letters, digits, "-", "_", ".", "~" and "/"
 // percent-encoded, as file URLs and the Trash's info files write paths.

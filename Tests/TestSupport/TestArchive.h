@@ -19,7 +19,7 @@ struct TestArchiveEntry {
     std::string data;       // a file's bytes
     std::string link;       // a symbolic link's target
     std::string hardlink;   // set: a hard link to this path
-    mode_t mode = 0644;
+    mode_t mode = 0;        // 0: 0755 for a folder, 0644 for anything else
 };
 
 inline void writeTestArchive(const std::string& file, const std::vector<TestArchiveEntry>& entries) {
@@ -31,7 +31,7 @@ inline void writeTestArchive(const std::string& file, const std::vector<TestArch
         archive_entry* entry = archive_entry_new();
         archive_entry_set_pathname(entry, e.path.c_str());
         archive_entry_set_filetype(entry, e.type);
-        archive_entry_set_perm(entry, e.type == AE_IFDIR ? 0755 : e.mode);
+        archive_entry_set_perm(entry, e.mode ? e.mode : e.type == AE_IFDIR ? 0755 : 0644);
         if (!e.hardlink.empty()) archive_entry_set_hardlink(entry, e.hardlink.c_str());
         if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.link.c_str());
         if (e.type == AE_IFCHR) archive_entry_set_rdev(entry, makedev(1, 3));

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 
+#include <stdio.h> // renameat2
+
 namespace Files {
 
 namespace {
@@ -304,6 +306,10 @@ bool removeAll(const std::string& path) {
     std::error_code error;
     std::filesystem::remove_all(path, error); // removes links themselves, never their targets
     return !linkInfo(path).has_value();
+}
+
+int exchange(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0 ? 0 : errno;
 }
 
 std::string join(std::string_view folder, std::string_view name) {

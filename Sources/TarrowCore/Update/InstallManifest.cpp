@@ -1,6 +1,7 @@
 #include "Update/InstallManifest.h"
 
 #include "Platform/Files.h"
+#include "Support/JsonNesting.h"
 #include "Update/Crypto.h"
 
 #include <sodium.h>
@@ -67,7 +68,7 @@ std::optional<Entry> entryOf(const nlohmann::json& item) {
         return entry;
     }
     auto mode = number("mode");
-    if (!mode || *mode < 0 || *mode > 07777) return std::nullopt;
+    if (!mode || *mode < 0 || *mode > 07777 || !modeAllowed(static_cast<unsigned>(*mode))) return std::nullopt;
     entry.mode = static_cast<unsigned>(*mode);
     if (entry.type == Entry::Type::file) {
         auto size = number("size");
@@ -80,6 +81,14 @@ std::optional<Entry> entryOf(const nlohmann::json& item) {
 }
 
 } // namespace
+
+bool modeAllowed(unsigned mode) { return (mode & ~0755u) == 0; }
+
+bool matches(const Entry& found, const Entry& signedEntry) {
+    return found.path == signedEntry.path && found.type == signedEntry.type && found.size == signedEntry.size &&
+           found.sha256 == signedEntry.sha256 && found.target == signedEntry.target &&
+           (found.type != Entry::Type::file || (found.mode & S_IXUSR) == (signedEntry.mode & S_IXUSR));
+}
 
 bool linkStaysInside(std::string_view linkPath, std::string_view target) {
     if (target.empty() || target.front() == '/') return false;
@@ -170,6 +179,8 @@ nlohmann::json sign(const nlohmann::json& manifest, const UpdateFeed::PrivateKey
 
 std::optional<Manifest> read(std::string_view text) {
     Crypto::initialize();
+    // Parsing, copying and freeing recurse once per level.
+    if (JsonNesting::deeperThan(text)) return std::nullopt;
     nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
     if (!object.is_object()) return std::nullopt;
     std::optional<std::string> key = decoded(object, "publicKey", crypto_sign_PUBLICKEYBYTES);
@@ -219,7 +230,8 @@ std::optional<std::string> signer(const std::string& folder) {
     std::optional<Manifest> manifest = read(*text);
     if (!manifest) return std::nullopt;
     std::optional<std::vector<Entry>> tree = scan(folder);
-    if (!tree || *tree != manifest->entries) return std::nullopt;
+    if (!tree || !std::equal(tree->begin(), tree->end(), manifest->entries.begin(), manifest->entries.end(), matches))
+        return std::nullopt;
     return keyId(manifest->publicKey);
 }
 

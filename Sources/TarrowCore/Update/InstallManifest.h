@@ -4,7 +4,9 @@
 // must stay inside the folder), signed with the release key over the same canonical bytes as
 // the update feed. It stands for an application's code signature: a folder is signed when
 // its manifest's signature verifies under the key the manifest names and the tree matches the
-// manifest exactly; its signer is that key's id. No state, nothing written.
+// manifest; its signer is that key's id. The tree matches when it holds the same entries with
+// the same types, contents, link targets and owner's execute bit: the other mode bits are the
+// user's (a umask of 077 or a chmod in the folder changes no release). No state, nothing written.
 
 #include "Update/UpdateFeed.h"
 
@@ -40,6 +42,13 @@ struct Manifest {
     std::vector<Entry> entries; // sorted by path
 };
 
+// Whether a release may carry these permission bits: nothing beyond 0755 (0644 for a file that
+// isn't a program follows), so no setuid, setgid or sticky bit and nothing others can write.
+bool modeAllowed(unsigned mode);
+
+// Whether the entry found in a folder stands for the signed one.
+bool matches(const Entry& found, const Entry& signedEntry);
+
 // Whether a link at `linkPath` (relative to the folder, its parents real folders) pointing at
 // `target` stays inside the folder: a relative target, any ".." only at its start, never above
 // the folder. Also the rule for links in a release archive.
@@ -53,14 +62,15 @@ std::optional<std::vector<Entry>> scan(const std::string& folder);
 nlohmann::json describe(const std::string& version, const std::vector<Entry>& entries);
 // A copy with "publicKey" and "signature" set for `privateKey`.
 nlohmann::json sign(const nlohmann::json& manifest, const UpdateFeed::PrivateKey& privateKey);
-// The manifest when its signature verifies under the key it names; none otherwise.
+// The manifest when its signature verifies under the key it names and every mode is allowed;
+// none otherwise (a manifest nested absurdly deep included).
 std::optional<Manifest> read(std::string_view text);
 
 // The first 16 hexadecimal digits of the SHA-256 of the raw public key.
 std::string keyId(std::string_view publicKeyBase64);
 
-// The key id of the folder's signer when its manifest verifies and the tree matches it
-// exactly; none otherwise (no manifest, a bad signature, any file added, removed or changed).
+// The key id of the folder's signer when its manifest verifies and the tree matches it; none
+// otherwise (no manifest, a bad signature, any file added, removed or changed).
 std::optional<std::string> signer(const std::string& folder);
 
 } // namespace InstallManifest

@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <set>
@@ -37,6 +38,15 @@ std::string checkedPath(std::string_view path) {
         start = end + 1;
     }
     return std::string(path);
+}
+
+// A write that did not fully succeed: libarchive reports a failed or short write to disk as a
+// mere warning, so anything but OK counts.
+void checkWrite(archive* writer, int status, const char* what) {
+    if (status == ARCHIVE_OK) return;
+    const int error = archive_errno(writer);
+    const char* text = archive_error_string(writer);
+    throw WriteFailed(error > 0 ? error : EIO, std::string(what) + ": " + (text ? text : "unknown"));
 }
 
 } // namespace
@@ -72,6 +82,8 @@ std::string unpack(const std::string& archivePath, const std::string& destinatio
             if (!target || !InstallManifest::linkStaysInside(path, target)) throw Refused("a link leaving the folder");
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             throw Refused("a device, pipe or socket");
+        } else if (!InstallManifest::modeAllowed(archive_entry_perm(entry))) {
+            throw Refused("a mode beyond 0755");
         }
         const size_t slash = path.find('/');
         const std::string top = path.substr(0, slash);
@@ -81,7 +93,7 @@ std::string unpack(const std::string& archivePath, const std::string& destinatio
 
         const std::string full = *root + "/" + path;
         archive_entry_set_pathname(entry, full.c_str());
-        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) throw Refused("couldn't write an entry");
+        checkWrite(writer.get(), archive_write_header(writer.get(), entry), "couldn't write an entry");
         const void* block = nullptr;
         size_t size = 0;
         la_int64_t offset = 0;
@@ -92,12 +104,12 @@ std::string unpack(const std::string& archivePath, const std::string& destinatio
             // The headers' sizes can lie; what is actually written counts.
             written += static_cast<int64_t>(size);
             if (written > maximumBytes) throw Refused("larger than allowed");
-            if (archive_write_data_block(writer.get(), block, size, offset) < ARCHIVE_WARN)
-                throw Refused("couldn't write data");
+            checkWrite(writer.get(), static_cast<int>(archive_write_data_block(writer.get(), block, size, offset)),
+                       "couldn't write data");
         }
-        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) throw Refused("couldn't finish an entry");
+        checkWrite(writer.get(), archive_write_finish_entry(writer.get()), "couldn't finish an entry");
     }
-    if (archive_write_close(writer.get()) < ARCHIVE_WARN) throw Refused("couldn't finish writing");
+    checkWrite(writer.get(), archive_write_close(writer.get()), "couldn't finish writing");
     if (topLevel.size() != 1 || topLevel.begin()->front() == '\n') throw Refused("not exactly one folder");
     return *root + "/" + *topLevel.begin();
 }

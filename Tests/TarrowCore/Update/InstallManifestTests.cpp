@@ -47,7 +47,8 @@ TEST(InstallManifest, ASignedFolderNamesItsKeyUntilAnythingChanges) {
     };
     const std::vector<Change> changes = {
         {"a file's bytes", [](const std::string& r) { Files::writeAtomically(r + "/bin/tarrow", "evil", 0755); }},
-        {"a file's mode", [](const std::string& r) { ::chmod((r + "/share/tarrow/version").c_str(), 0666); }},
+        {"a program's execute bit", [](const std::string& r) { ::chmod((r + "/bin/tarrow").c_str(), 0644); }},
+        {"a file made a program", [](const std::string& r) { ::chmod((r + "/share/tarrow/version").c_str(), 0744); }},
         {"a file added", [](const std::string& r) { Files::writeAtomically(r + "/bin/extra", "x"); }},
         {"a file removed", [](const std::string& r) { ::unlink((r + "/share/tarrow/version").c_str()); }},
         {"a link retargeted",
@@ -76,6 +77,58 @@ TEST(InstallManifest, ASignedFolderNamesItsKeyUntilAnythingChanges) {
     other.sign(stranger);
     EXPECT_EQ(InstallManifest::signer(other.root), InstallManifest::keyId(UpdateKey::publicKey(stranger)));
     EXPECT_NE(InstallManifest::signer(other.root), id);
+}
+
+TEST(InstallManifest, ModesTheUserGaveStillMatch) {
+    // What tar and cp give under a umask of 077 or 027, or a chmod in the folder: the owner's
+    // execute bit is what a release says; the rest is the user's.
+    for (const mode_t umask : {0077, 0027, 0002}) {
+        Folder f;
+        f.sign(f.key);
+        ::chmod((f.root + "/bin").c_str(), 0777 & ~umask);
+        ::chmod((f.root + "/bin/tarrow").c_str(), 0777 & ~umask);
+        ::chmod((f.root + "/share/tarrow/version").c_str(), 0666 & ~umask);
+        EXPECT_EQ(InstallManifest::signer(f.root), InstallManifest::keyId(UpdateKey::publicKey(f.key)))
+            << std::oct << umask;
+    }
+}
+
+TEST(InstallManifest, ASignedManifestWithModesBeyond0755IsRefused) {
+    const UpdateFeed::PrivateKey key = UpdateKey::generate();
+    using Entry = InstallManifest::Entry;
+    const std::string digest(64, 'a');
+    struct Case {
+        const char* what;
+        Entry entry;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"a program", {"bin/tarrow", Entry::Type::file, 1, 0755, digest}, true},
+        {"a file", {"share/version", Entry::Type::file, 1, 0644, digest}, true},
+        {"a private file", {"share/version", Entry::Type::file, 1, 0600, digest}, true},
+        {"a folder", {"bin", Entry::Type::folder, 0, 0755}, true},
+        {"a setuid program", {"bin/tarrow", Entry::Type::file, 1, 04755, digest}, false},
+        {"a setgid program", {"bin/tarrow", Entry::Type::file, 1, 02755, digest}, false},
+        {"a file others can write", {"share/version", Entry::Type::file, 1, 0666, digest}, false},
+        {"a file its group can write", {"share/version", Entry::Type::file, 1, 0664, digest}, false},
+        {"a folder others can write", {"bin", Entry::Type::folder, 0, 0777}, false},
+        {"a sticky folder", {"bin", Entry::Type::folder, 0, 01755}, false},
+    };
+    for (const Case& c : cases) {
+        const nlohmann::json manifest = InstallManifest::sign(InstallManifest::describe("1.0", {c.entry}), key);
+        EXPECT_EQ(InstallManifest::read(manifest.dump()).has_value(), c.allowed) << c.what;
+        EXPECT_EQ(InstallManifest::modeAllowed(c.entry.mode), c.allowed) << c.what;
+    }
+}
+
+TEST(InstallManifest, AnAbsurdlyDeepManifestIsRefusedWithoutExhaustingTheStack) {
+    const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
+    EXPECT_EQ(InstallManifest::read(deep), std::nullopt);
+    const std::string deepObject = "{\"files\":" + deep + "}";
+    EXPECT_EQ(InstallManifest::read(deepObject), std::nullopt);
+    Folder f;
+    Files::writeAtomically(f.root + "/MANIFEST.json", deepObject);
+    EXPECT_EQ(InstallManifest::signer(f.root), std::nullopt);
 }
 
 TEST(InstallManifest, LinksMustStayInside) {

@@ -4,8 +4,11 @@
 #include "Update/ReleaseArchive.h"
 
 #include "Platform/Files.h"
+#include "TestSupport/SmallDisk.h"
 #include "TestSupport/TempDir.h"
 #include "TestSupport/TestArchive.h"
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,11 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         {"a folder and a file", {{"tarrow", AE_IFDIR}, {"README", AE_IFREG, "x"}}},
         {"nothing", {}},
         {"over the size cap", {{"tarrow", AE_IFDIR}, {"tarrow/zeros", AE_IFREG, bomb}}},
+        {"a setuid program", {{"tarrow", AE_IFDIR}, {"tarrow/su", AE_IFREG, "x", "", "", 04755}}},
+        {"a setgid program", {{"tarrow", AE_IFDIR}, {"tarrow/sg", AE_IFREG, "x", "", "", 02755}}},
+        {"a file others can write", {{"tarrow", AE_IFDIR}, {"tarrow/w", AE_IFREG, "x", "", "", 0646}}},
+        {"a folder others can write", {{"tarrow", AE_IFDIR}, {"tarrow/shared", AE_IFDIR, "", "", "", 0777}}},
+        {"a sticky folder", {{"tarrow", AE_IFDIR, "", "", "", 01755}}},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -68,6 +76,24 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
     Files::writeAtomically(dir / "garbage.tar.gz", "not an archive");
     Files::makeDirectories(dir / "out");
     EXPECT_THROW(ReleaseArchive::unpack(dir / "garbage.tar.gz", dir / "out"), ReleaseArchive::Refused);
+}
+
+TEST(ReleaseArchive, AFullDiskIsAFailedWriteWithItsReasonNeverATruncatedFile) {
+    SmallDisk disk(64 << 10);
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+    TempDir dir;
+    // A megabyte of zeros packs into a few kilobytes.
+    writeTestArchive(dir / "release.tar.gz", {{"tarrow", AE_IFDIR},
+                                              {"tarrow/zeros", AE_IFREG, std::string(1 << 20, '\0')},
+                                              {"tarrow/after", AE_IFREG, "x"}});
+    Files::makeDirectories(disk / "out");
+    try {
+        ReleaseArchive::unpack(dir / "release.tar.gz", disk / "out");
+        FAIL() << "unpacked onto a full disk";
+    } catch (const ReleaseArchive::WriteFailed& failure) {
+        EXPECT_EQ(failure.error(), ENOSPC) << failure.what();
+    }
+    EXPECT_FALSE(Files::exists(disk / "out/tarrow/after")) << "stopped at the first failed write";
 }
 
 } // namespace
