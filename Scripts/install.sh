@@ -32,6 +32,16 @@ parent=$(dirname "$dest")
 mkdir -p "$parent"
 parent=$(cd "$parent" && pwd -P)
 dest=$parent/$(basename "$dest")
+
+# An older copy's update killed halfway through its swap left the folder at $dest.old: put it
+# back when nothing took its place, else drop it.
+if [ -f "$dest.old/bin/tarrow" ] && ! [ -L "$dest.old" ]; then
+  if [ -f "$dest/bin/tarrow" ]; then
+    rm -rf "$dest.old"
+  elif ! [ -e "$dest" ] && ! [ -L "$dest" ]; then
+    mv "$dest.old" "$dest"
+  fi
+fi
 case $parent/ in
   "$source_dir"/*) fail "the install folder can't be inside the folder it's copied from" ;;
 esac
@@ -42,8 +52,8 @@ if ! [ "$dest" -ef "$source_dir" ]; then
   trap 'rm -rf "$stage"' EXIT
   cp -a "$source_dir/." "$stage/tarrow"
   if [ -d "$dest" ]; then
-    mv "$dest" "$stage/previous"
-    mv "$stage/tarrow" "$dest" || { mv "$stage/previous" "$dest"; fail "couldn't move the new folder to $dest"; }
+    # Exchanged in one step, so no kill leaves $dest missing; the old folder goes with the stage.
+    "$stage/tarrow/libexec/tarrow/tarrow-swap" "$dest" "$stage/tarrow" || fail "couldn't swap the new folder into $dest"
   else
     mv "$stage/tarrow" "$dest"
   fi

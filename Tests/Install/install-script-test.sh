@@ -4,6 +4,7 @@
 set -eu
 script="$1"
 entry_template="$2"
+swap_program="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { printf 'FAILED: %s\n' "$1" >&2; exit 1; }
@@ -16,6 +17,8 @@ make_release() {
   chmod 755 "$1/bin/tarrow"
   printf 'hook\n' >"$1/libexec/tarrow/tarrow-hook"
   chmod 755 "$1/libexec/tarrow/tarrow-hook"
+  cp "$swap_program" "$1/libexec/tarrow/tarrow-swap"
+  chmod 755 "$1/libexec/tarrow/tarrow-swap"
   cp "$entry_template" "$1/share/applications/tarrow.desktop"
   printf '<svg/>\n' >"$1/share/icons/hicolor/scalable/apps/tarrow.svg"
   printf '%s\n' "$2" >"$1/share/tarrow/version"
@@ -64,6 +67,29 @@ make_release "$work/newer/tarrow" 1.1
 rm "$work/newer/tarrow/libexec/tarrow/tarrow-hook"
 "$work/newer/tarrow/install.sh" >/dev/null || fail "upgrade"
 [ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "upgraded folder differs from the release"
+
+# An older copy's update killed between its two moves left the folder at tarrow.old and nothing
+# in its place: the next install puts it back first, then replaces it; one killed after them
+# left tarrow.old beside the new folder: it goes.
+mv "$installed" "$installed.old"
+"$work/unpacked/tarrow/install.sh" >/dev/null || fail "install over a half-done swap"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "folder after repairing a half-done swap"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "left after the repair: $(ls -A "$HOME/.local/opt")"
+cp -a "$installed" "$installed.old"
+"$work/newer/tarrow/install.sh" >/dev/null || fail "install beside a finished swap's leftover"
+[ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "folder beside a finished swap's leftover"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "leftover kept: $(ls -A "$HOME/.local/opt")"
+
+# Unpacked and installed under a umask of 077: the folder is the user's alone, and installs over it.
+private="$work/private"
+(
+  umask 077
+  mkdir -p "$private"
+  cp -R "$work/unpacked/tarrow" "$private/tarrow"
+  "$private/tarrow/install.sh" "$work/private-install/tarrow" >/dev/null || fail "install under umask 077"
+  "$work/newer/tarrow/install.sh" "$work/private-install/tarrow" >/dev/null || fail "update under umask 077"
+) || exit 1
+[ "$(cat "$work/private-install/tarrow/share/tarrow/version")" = 1.1 ] || fail "umask 077: not updated"
 
 # A folder named with blanks, quotes, $, backquotes and %: the Exec argument is escaped, no
 # command in the name runs.

@@ -1,7 +1,7 @@
-// Installing a release: the download, its size and digest against the signed feed, the
-// unpacking beside the install folder, the new folder's manifest and signer against the
-// running copy's, the folder's write access, and the relaunch script that swaps the folders
-// once the app has quit.
+// Installing a release: the lock against a second copy, the download, its size and digest
+// against the signed feed, the unpacking beside the install folder, the new folder's manifest
+// and signer against the running copy's, the folder's write access, and the swap program that
+// exchanges the folders once the app has quit.
 
 #include "Model/Updater.h"
 
@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -26,43 +28,73 @@
 
 namespace {
 
-// Staging sits beside the install folder, so the swap is a rename on one filesystem.
+bool diskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// An error writing the update: a full disk says so, anything else names the system's reason.
+[[noreturn]] void throwWriteError(int error) {
+    if (diskFull(error)) throw Updater::Problem(std::string(Updater::Refusal::diskFull));
+    throw UserError(std::strerror(error));
+}
+
+// Staging sits beside the install folder, so the swap is an exchange on one filesystem.
 std::string makeStaging(const std::string& installFolder) {
-    std::string pattern = Files::join(Files::parent(installFolder), ".tarrow-update-XXXXXX");
+    std::string pattern = Files::join(Files::parent(installFolder), std::string(FolderSwap::stagingPrefix) + "XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         const int error = errno;
         if (error == EACCES || error == EROFS || error == EPERM)
             throw Updater::Problem(std::string(Updater::Refusal::folder));
-        throw UserError(std::strerror(error));
+        throwWriteError(error);
     }
     return pattern;
 }
 
+// The download's file: every write checked, so a full disk is told as such rather than found
+// later as a download that doesn't match.
+class DownloadFile {
+public:
+    explicit DownloadFile(const std::string& path)
+        : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (fd_ < 0) error_ = errno;
+    }
+    ~DownloadFile() { close(); }
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    void write(const QByteArray& data) {
+        for (qsizetype done = 0; done < data.size() && error_ == 0;) {
+            const ssize_t count = ::write(fd_, data.constData() + done, static_cast<size_t>(data.size() - done));
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) error_ = count < 0 ? errno : EIO;
+            else done += count, size_ += count;
+        }
+    }
+    // The first error, the closing's included; 0 when every byte is on disk.
+    int close() {
+        if (fd_ >= 0 && ::close(fd_) != 0 && error_ == 0) error_ = errno;
+        fd_ = -1;
+        return error_;
+    }
+    int error() const { return error_; }
+    int64_t size() const { return size_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    int64_t size_ = 0;
+};
+
 } // namespace
 
-// The new folder was unpacked into <staging>/unpacked/; once it has moved out, both are empty and
-// go too (rmdir takes nothing that still holds something).
-const char* const Updater::swapScript =
-    "pid=$1 dest=$2 new=$3\n"
-    "while kill -0 \"$pid\" 2>/dev/null; do sleep 0.2; done\n"
-    "rm -rf -- \"$dest.old\"\n"
-    "if mv -- \"$dest\" \"$dest.old\"; then\n"
-    "  if mv -- \"$new\" \"$dest\"; then\n"
-    "    rm -rf -- \"$dest.old\"\n"
-    "    rmdir -- \"${new%/*}\" \"${new%/*/*}\" 2>/dev/null\n"
-    "  else\n"
-    "    mv -- \"$dest.old\" \"$dest\"\n"
-    "  fi\n"
-    "fi\n"
-    "exec \"$dest/bin/tarrow\"\n";
+bool Updater::folderWritable() const {
+    const std::string holder = Files::parent(services_.installFolder);
+    return services_.writable ? services_.writable(holder) : ::access(holder.c_str(), W_OK) == 0;
+}
 
 bool Updater::canInstall() const {
-    if (services_.installFolder.empty()) return false;
-    std::optional<std::string> text =
-        Files::read(Files::join(services_.installFolder, InstallManifest::fileName), InstallManifest::maximumBytes);
-    if (!text) return false;
-    std::optional<InstallManifest::Manifest> manifest = InstallManifest::read(*text);
-    return manifest && InstallManifest::keyId(manifest->publicKey) == InstallManifest::keyId(services_.publicKey);
+    if (!installable_)
+        installable_ = !services_.installFolder.empty() && teamID(services_.installFolder, services_.publicKey) &&
+                       folderWritable();
+    return *installable_;
 }
 
 std::optional<std::string> Updater::teamID(const std::string& folder, const std::optional<std::string>& builtInKey) {
@@ -71,11 +103,11 @@ std::optional<std::string> Updater::teamID(const std::string& folder, const std:
     return signer;
 }
 
-void Updater::replaceAfterQuit(int64_t pid, const std::string& app, const std::string& dest) {
-    const QStringList arguments = {QStringLiteral("-c"), QString::fromUtf8(swapScript), QStringLiteral("sh"),
-                                   QString::number(pid), QString::fromStdString(dest),  QString::fromStdString(app)};
-    if (!QProcess::startDetached(QStringLiteral("/bin/sh"), arguments))
-        throw UserError("The relaunch script couldn\u2019t be started.");
+void Updater::replaceAfterQuit(const std::string& program, int64_t pid, const std::string& app,
+                               const std::string& dest) {
+    const QStringList arguments = {QString::number(pid), QString::fromStdString(dest), QString::fromStdString(app)};
+    if (!QProcess::startDetached(QString::fromStdString(program), arguments))
+        throw UserError("The program that finishes the update couldn\u2019t be started.");
 }
 
 void Updater::install(const UpdateFeed::Release& release) {
@@ -83,41 +115,51 @@ void Updater::install(const UpdateFeed::Release& release) {
     std::string staging;
     try {
         if (services_.installFolder.empty()) throw Problem(std::string(Refusal::unsignedCopy));
+        // One copy at a time from the download to the swap.
+        lock_ = FolderSwap::Lock::tryTake(services_.installFolder);
+        if (!lock_) throw Problem(std::string(Refusal::busy));
         staging = makeStaging(services_.installFolder);
     } catch (const std::exception& error) {
         failInstall(error, staging);
         return;
     }
     const std::string archive = Files::join(staging, "release.tar.gz");
-    auto file = std::make_shared<QFile>(QString::fromStdString(archive));
-    if (!file->open(QIODevice::WriteOnly)) {
-        failInstall(UserError(file->errorString().toStdString()), staging);
+    auto file = std::make_shared<DownloadFile>(archive);
+    if (file->error()) {
+        const int error = file->error();
+        try {
+            throwWriteError(error);
+        } catch (const std::exception& failure) {
+            failInstall(failure, staging);
+        }
         return;
     }
-    QNetworkReply* reply = network_->get(QNetworkRequest(QUrl(QString::fromStdString(release.url))));
+    std::shared_ptr<bool> timedOut;
+    QNetworkReply* reply = get(release.url, services_.downloadStallTimeout, services_.downloadDeadline, timedOut);
     auto tooLong = std::make_shared<bool>(false);
-    // Streamed to disk; a download that runs past the signed size is cut off.
+    // Streamed to disk; a download that runs past the signed size, or can't be written, is cut off.
     connect(reply, &QNetworkReply::readyRead, this, [reply, file, tooLong, limit = release.size] {
         file->write(reply->readAll());
-        if (limit >= 0 && file->size() > limit) {
-            *tooLong = true;
-            reply->abort();
-        }
+        if (limit >= 0 && file->size() > limit) *tooLong = true;
+        if (*tooLong || file->error()) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, file, tooLong, release, staging, archive] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, file, tooLong, timedOut, release, staging, archive] {
         reply->deleteLater();
-        if (!*tooLong) file->write(reply->readAll());
-        file->close();
+        if (!*tooLong && !file->error()) file->write(reply->readAll());
+        const int writeError = file->close();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (*tooLong) {
-            failInstall(Problem(std::string(Refusal::mismatch)), staging);
-        } else if (!status.isValid()) {
-            failInstall(NetworkError(reply->error(), reply->errorString().toStdString()), staging);
-        } else if (status.toInt() < 200 || status.toInt() > 299) {
-            failInstall(UserError("The server answered " + status.toString().toStdString() + "."), staging);
-        } else {
-            installDownloaded(release, staging, archive);
+        try {
+            if (writeError) throwWriteError(writeError);
+            if (*tooLong) throw Problem(std::string(Refusal::mismatch));
+            if (*timedOut) throw NetworkError(QNetworkReply::TimeoutError, std::string(tooSlow));
+            if (!status.isValid()) throw NetworkError(reply->error(), reply->errorString().toStdString());
+            if (status.toInt() < 200 || status.toInt() > 299)
+                throw UserError("The server answered " + status.toString().toStdString() + ".");
+        } catch (const std::exception& error) {
+            failInstall(error, staging);
+            return;
         }
+        installDownloaded(release, staging, archive);
     });
 }
 
@@ -130,11 +172,13 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
         if (info->size != release.size) throw Problem(std::string(Refusal::mismatch));
         if (UpdateFeed::sha256(archive) != release.sha256) throw Problem(std::string(Refusal::mismatch));
         const std::string unpacked = Files::join(staging, "unpacked");
-        if (!Files::makeDirectories(unpacked, 0700)) throw UserError(std::strerror(errno));
+        if (!Files::makeDirectories(unpacked, 0700)) throwWriteError(errno);
         try {
             app = ReleaseArchive::unpack(archive, unpacked, services_.maximumUnpackedBytes);
         } catch (const ReleaseArchive::Refused&) {
             throw Problem(std::string(Refusal::unpacking));
+        } catch (const ReleaseArchive::WriteFailed& failure) {
+            throwWriteError(failure.error());
         }
         Files::removeAll(archive);
         const std::optional<std::string> newSigner = teamID(app);
@@ -142,10 +186,7 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
         const std::optional<std::string> running = teamID(services_.installFolder, services_.publicKey);
         if (!running) throw Problem(std::string(Refusal::unsignedCopy));
         if (*newSigner != *running) throw Problem(std::string(Refusal::signer));
-        auto writable = services_.writable ? services_.writable : [](const std::string& folder) {
-            return ::access(folder.c_str(), W_OK) == 0;
-        };
-        if (!writable(Files::parent(services_.installFolder))) throw Problem(std::string(Refusal::folder));
+        if (!folderWritable()) throw Problem(std::string(Refusal::folder));
     } catch (const std::exception& error) {
         failInstall(error, staging);
         return;
@@ -154,7 +195,8 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
     setState(State::of(State::Kind::installing));
     setInstallingVersion(release.version);
     try {
-        replaceAfterQuit(services_.processId ? services_.processId() : QCoreApplication::applicationPid(), app,
+        replaceAfterQuit(services_.swapProgram,
+                         services_.processId ? services_.processId() : QCoreApplication::applicationPid(), app,
                          services_.installFolder);
     } catch (const std::exception& error) {
         setState(State::failure(describe(error)));
@@ -167,6 +209,8 @@ void Updater::relaunch() {
     setShowSheet(false);
     if (services_.closeSheets) services_.closeSheets();
     QTimer::singleShot(services_.quitDelay, this, [this] {
+        // The swap program waits for the lock; it holds it from here to the swap.
+        lock_.reset();
         if (services_.quit) services_.quit();
         else QCoreApplication::quit();
         // Still here after the wait: the quit was refused or hangs.
@@ -180,5 +224,6 @@ void Updater::relaunch() {
 void Updater::failInstall(const std::exception& error, const std::string& staging) {
     // Nothing of a refused release is kept beside the install folder.
     if (!staging.empty()) Files::removeAll(staging);
+    lock_.reset();
     setState(State::failure(describe(error)));
 }

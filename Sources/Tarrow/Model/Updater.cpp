@@ -3,6 +3,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -67,11 +69,15 @@ std::string Updater::currentVersion() const {
     return services_.currentVersion.empty() ? std::string("0.0.0") : services_.currentVersion;
 }
 
+bool Updater::checksForUpdates() const { return !services_.feedURL.empty() && !services_.publicKey.empty(); }
+
 bool Updater::checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now) {
     return autoCheck && (!lastCheck || now - *lastCheck > startUpAge);
 }
 
 void Updater::start() {
+    if (!services_.installFolder.empty()) FolderSwap::tidy(services_.installFolder);
+    if (!checksForUpdates()) return;
     QTimer::singleShot(services_.startDelay, this, [this] {
         if (checksAtStart(autoCheck_, lastCheck_, now())) check(false);
     });
@@ -85,28 +91,57 @@ void Updater::start() {
 }
 
 void Updater::check(bool userInitiated) {
-    if (state_.busy()) return;
+    if (state_.busy() || !checksForUpdates()) return;
     setState(State::of(State::Kind::checking));
     fetch(userInitiated, false);
 }
 
-void Updater::fetch(bool userInitiated, bool retried) {
-    QNetworkRequest request(QUrl(QString::fromStdString(services_.feedURL)));
+QNetworkReply* Updater::get(const std::string& url, std::chrono::milliseconds stall, std::chrono::milliseconds deadline,
+                            std::shared_ptr<bool>& timedOut) {
+    QNetworkRequest request(QUrl(QString::fromStdString(url)));
     // Always from the server: a cached feed could hide a release, or bring back an old one.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
-    request.setTransferTimeout(static_cast<int>(services_.transferTimeout.count()));
+    if (!services_.testCertificateAuthority.empty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(QSslCertificate::fromPath(QString::fromStdString(services_.testCertificateAuthority)));
+        request.setSslConfiguration(tls);
+    }
     QNetworkReply* reply = network_->get(request);
+    timedOut = std::make_shared<bool>(false);
+    auto* stalled = new QTimer(reply);
+    stalled->setSingleShot(true);
+    stalled->setInterval(stall);
+    auto expire = [reply, flag = timedOut] {
+        *flag = true;
+        reply->abort();
+    };
+    connect(stalled, &QTimer::timeout, reply, expire);
+    // Progress is bytes arriving, the headers included.
+    for (auto progressed : {&QNetworkReply::readyRead, &QNetworkReply::metaDataChanged})
+        connect(reply, progressed, stalled, qOverload<>(&QTimer::start));
+    stalled->start();
+    QTimer::singleShot(deadline, reply, expire);
+    return reply;
+}
+
+void Updater::fetch(bool userInitiated, bool retried) {
+    std::shared_ptr<bool> timedOut;
+    QNetworkReply* reply = get(services_.feedURL, services_.transferTimeout, services_.feedDeadline, timedOut);
     // A body past any feed's size is cut off rather than held in memory.
     auto* body = new QByteArray;
     connect(reply, &QNetworkReply::readyRead, this, [reply, body] {
         body->append(reply->readAll());
         if (body->size() > maximumFeedBytes) reply->abort();
     });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, body, userInitiated, retried] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, body, timedOut, userInitiated, retried] {
         reply->deleteLater();
         std::unique_ptr<QByteArray> owned(body);
+        if (*timedOut) {
+            fail(NetworkError(QNetworkReply::TimeoutError, std::string(tooSlow)), userInitiated);
+            return;
+        }
         if (owned->size() <= maximumFeedBytes) owned->append(reply->readAll());
         if (owned->size() > maximumFeedBytes) {
             fail(UpdateFeed::Failure(UpdateFeed::Failure::Kind::unreadable), userInitiated);

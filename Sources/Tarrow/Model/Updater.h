@@ -8,6 +8,7 @@
 #include "Model/Settings.h"
 #include "Support/Instant.h"
 #include "Support/UserError.h"
+#include "Update/FolderSwap.h"
 #include "Update/UpdateFeed.h"
 
 #include <QByteArray>
@@ -61,8 +62,11 @@ public:
         std::shared_ptr<Settings> settings;
         // The running version; empty reads as "0.0.0".
         std::string currentVersion;
+        // Empty in a build made without a feed: it doesn't check for updates.
         std::string feedURL{UpdateFeed::feedURL};
         std::string publicKey{UpdateFeed::publicKey};
+        // A certificate authority (PEM file) trusted beside the system's; set by tests only.
+        std::string testCertificateAuthority;
         // The desktop's notifications; none: versions are not announced (and not recorded).
         std::function<void(const std::string& title, const std::string& body)> post;
         std::function<Instant()> now = Instant::now;
@@ -71,7 +75,10 @@ public:
         std::string installFolder;
         // Whether a folder can be written to.
         std::function<bool(const std::string& folder)> writable;
-        // The process the relaunch script waits for: this one.
+        // The program that swaps the folders once the app has gone (tarrow-swap of the
+        // running folder).
+        std::string swapProgram;
+        // The process the swap program waits for: this one.
         std::function<int64_t()> processId;
         // Takes down the sheets still open, then quits normally; and ends the process at once
         // when quitting did not.
@@ -84,7 +91,12 @@ public:
         std::chrono::milliseconds startDelay{10'000};
         std::chrono::milliseconds retryDelay{3'000};
         std::chrono::milliseconds dailyInterval{86'400'000};
+        // A request ends when nothing arrives for its stall time, and in any case at its
+        // deadline (a server that trickles a byte now and then never stalls).
         std::chrono::milliseconds transferTimeout{20'000};
+        std::chrono::milliseconds feedDeadline{60'000};
+        std::chrono::milliseconds downloadStallTimeout{30'000};
+        std::chrono::milliseconds downloadDeadline{30 * 60'000};
     };
 
     // Preferences keys.
@@ -114,12 +126,17 @@ public:
     // The release on offer: while available or downloading.
     std::optional<UpdateFeed::Release> available() const;
     std::string currentVersion() const;
-    // Whether this copy can replace itself: it runs from an install folder whose manifest is
-    // signed with the key built in (the whole tree is checked at installation).
+    // Whether this build checks for updates at all: one made without a feed address and key
+    // doesn't, and makes no request.
+    bool checksForUpdates() const;
+    // Whether this copy can replace itself: it runs from an install folder whose tree matches a
+    // manifest signed with the key built in, and the folder holding it can be written to.
+    // Worked out once, on first use.
     bool canInstall() const;
     Instant now() const { return services_.now(); }
 
-    // The check 10 s from now when it is due, and the daily timer. Once per run.
+    // Tidies what an interrupted update left beside the install folder, then the check 10 s
+    // from now when it is due, and the daily timer. Once per run.
     void start();
     // Whether the start-up check runs.
     static bool checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now);
@@ -146,17 +163,23 @@ public:
             "The update isn\u2019t signed by Quenby, so it wasn\u2019t installed.";
         static constexpr std::string_view folder =
             "The app\u2019s folder can\u2019t be written to. Download the new version from the website instead.";
+        static constexpr std::string_view diskFull =
+            "There isn\u2019t enough disk space for the update, so it wasn\u2019t installed.";
+        static constexpr std::string_view busy = "Another copy of the app is already installing an update.";
     };
+    // What the screens say where the update rows and command are in a build that doesn't check.
+    static constexpr std::string_view noChecks = "This build doesn\u2019t check for updates";
+    // Why a request ended early: nothing arrived for a while, or its deadline passed.
+    static constexpr std::string_view tooSlow = "The server took too long to answer.";
     // The key id of the install folder's signer: its manifest verifies, the tree matches it, and
     // (`builtInKey` given) it was signed with that key. None otherwise.
     static std::optional<std::string> teamID(const std::string& folder,
                                              const std::optional<std::string>& builtInKey = std::nullopt);
-    // Starts, detached, the script that waits for `pid` to end, swaps `dest` for `app` (putting
-    // `dest` back when the second move fails) and starts `dest`/bin/tarrow. The paths reach
-    // the script as arguments only. Throws UserError when it cannot be started.
-    static void replaceAfterQuit(int64_t pid, const std::string& app, const std::string& dest);
-    // The fixed text of that script.
-    static const char* const swapScript;
+    // Starts, detached, the swap program (`program`), which waits for `pid` to end, exchanges
+    // `dest` and `app` in one step and starts `dest`/bin/tarrow. Throws UserError when it
+    // cannot be started.
+    static void replaceAfterQuit(const std::string& program, int64_t pid, const std::string& app,
+                                 const std::string& dest);
 
 signals:
     void stateChanged();
@@ -168,6 +191,10 @@ signals:
     void checkFinished();
 
 private:
+    // A request with the stall time-out and deadline given; the flag turns true when either
+    // ended it.
+    QNetworkReply* get(const std::string& url, std::chrono::milliseconds stall, std::chrono::milliseconds deadline,
+                       std::shared_ptr<bool>& timedOut);
     void fetch(bool userInitiated, bool retried);
     void fetched(const QNetworkReply& reply, const QByteArray& body, bool userInitiated, bool retried);
     void accept(const std::string& body, bool userInitiated);
@@ -176,6 +203,7 @@ private:
     // The steps of an installation after its download.
     void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
     void failInstall(const std::exception& error, const std::string& staging);
+    bool folderWritable() const;
     void relaunch();
 
     Services services_;
@@ -186,4 +214,7 @@ private:
     std::optional<std::string> installingVersion_;
     QNetworkAccessManager* network_;
     QTimer* daily_ = nullptr;
+    mutable std::optional<bool> installable_;
+    // Held from the download until the app quits; the swap program, waiting for it, holds it then.
+    std::optional<FolderSwap::Lock> lock_;
 };

@@ -231,8 +231,10 @@ MainWindowState AppController::state() const {
     state.hasStorageScan = storage_.scan().has_value();
     state.storageScanning = storage_.isScanning();
     state.hookInstalled = model_.hookInstalled();
-    if (updater_)
+    if (updater_) {
         if (auto offer = updater_->available()) state.updateVersion = QString::fromStdString(offer->version);
+        state.checksForUpdates = updater_->checksForUpdates();
+    }
     state.memory.machineMemory = activity.machineMemory;
     state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
     // The parts count what the total counts, so parts and the rest of the computer never

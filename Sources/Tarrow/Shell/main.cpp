@@ -96,7 +96,10 @@ int main(int argc, char** argv) {
     updaterServices.post = post;
     // Only a copy run from an install folder (<folder>/bin/tarrow) can replace itself; whether
     // that folder is a signed release is the updater's to check.
-    if (Files::baseName(appDir) == "bin") updaterServices.installFolder = Files::parent(appDir);
+    if (Files::baseName(appDir) == "bin") {
+        updaterServices.installFolder = Files::parent(appDir);
+        updaterServices.swapProgram = Files::join(updaterServices.installFolder, "libexec/tarrow/tarrow-swap");
+    }
     AppController shell(model, storage, *settings);
     updaterServices.closeSheets = [&shell] {
         if (shell.sheets()) shell.sheets()->present(std::nullopt);

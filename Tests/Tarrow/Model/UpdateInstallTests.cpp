@@ -1,10 +1,13 @@
 // Installing a release end to end in temporary folders: a signed 1.1 served on 127.0.0.1 over an
-// installed 1.0, the swap script that waits for the app to go, swaps the folders and starts the
-// new one, its rollback, paths with blanks, quotes, "$" and backquotes, and every refusal with
-// its text, after which the installed folder is exactly as it was.
+// installed 1.0, the swap program that waits for the app to go, exchanges the folders and starts
+// the new one, paths with blanks, quotes, "$" and backquotes, and every refusal with its text,
+// after which the installed folder is exactly as it was; a full disk, a stalled or trickling
+// download, a second copy installing at once; and a release packed, unpacked and installed as
+// the README says under a umask of 077, updated over HTTPS.
 
 #include "UpdateRig.h"
 
+#include "TestSupport/SmallDisk.h"
 #include "TestSupport/TestArchive.h"
 
 #include <QProcess>
@@ -14,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -27,11 +31,13 @@ struct InstallRig : UpdateRig {
     int quits = 0, exits = 0;
     QProcess app; // stands in for the running app: the script waits for it
 
-    explicit InstallRig(const std::string& holder = "opt") {
-        root = dir / holder;
+    // The install folder in `holder`, below the test's folder or on `disk`.
+    explicit InstallRig(const std::string& holder = "opt", const SmallDisk* disk = nullptr) {
+        root = disk ? *disk / holder : dir / holder;
         installed = root + "/tarrow";
         makeInstallFolder(installed, "1.0", record);
         services.installFolder = installed;
+        services.swapProgram = TARROW_SWAP_PROGRAM;
         services.processId = [this] { return app.processId(); };
         services.quit = [this] {
             ++quits;
@@ -87,9 +93,8 @@ struct InstallRig : UpdateRig {
 };
 
 TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
-    // Blanks, quotes, "$" and backquotes in the path reach the script as arguments only.
+    // Blanks, quotes, "$" and backquotes in the path reach the program as arguments only.
     InstallRig rig("we ird $HOME `touch pwned` \"q\" 'a'");
-    Files::makeDirectories(rig.installed + ".old/leftover"); // an earlier attempt's
     auto updater = rig.make();
     ASSERT_TRUE(updater->canInstall());
     updater->setShowSheet(true);
@@ -105,7 +110,6 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", 10'000);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.1\n");
     EXPECT_TRUE(InstallManifest::signer(rig.installed)) << "the new folder, whole";
-    EXPECT_FALSE(Files::exists(rig.installed + ".old"));
     std::vector<std::string> beside;
     for (const auto& item : fs::directory_iterator(rig.root)) beside.push_back(item.path().filename().string());
     EXPECT_EQ(beside, std::vector<std::string>{"tarrow"}) << "the emptied staging folder is gone too";
@@ -115,16 +119,15 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     QTRY_COMPARE_WITH_TIMEOUT(rig.exits, 1, 5'000);
 }
 
-TEST(UpdateInstall, TheOldFolderComesBackWhenTheNewOneCannotBeMoved) {
+TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
     InstallRig rig("with space");
-    Updater::replaceAfterQuit(rig.app.processId(), rig.dir / "missing new folder", rig.installed);
+    Updater::replaceAfterQuit(TARROW_SWAP_PROGRAM, rig.app.processId(), rig.dir / "missing new folder", rig.installed);
     QTest::qWait(300);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n") << "untouched while the app runs";
     rig.app.kill();
     QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.0\n", 10'000);
     EXPECT_TRUE(InstallManifest::signer(rig.installed));
-    EXPECT_FALSE(Files::exists(rig.installed + ".old"));
-    EXPECT_FALSE(Files::exists(rig.installed + "/tarrow.old")) << "never moved into another folder";
+    EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
 }
 
 TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
@@ -239,6 +242,188 @@ TEST(UpdateInstall, OnlyACopyInASignedInstallFolderOffersToInstall) {
     const UpdateFeed::PrivateKey stranger = UpdateKey::generate();
     other.makeInstallFolder(other.services.installFolder, "1.0", other.dir / "started", &stranger);
     EXPECT_FALSE(other.make()->canInstall()) << "signed, but not with the key built in";
+
+    // Decided before the button is offered, not after the whole download.
+    InstallRig changed;
+    Files::writeAtomically(changed.installed + "/share/tarrow/version", "edited\n");
+    EXPECT_FALSE(changed.make()->canInstall()) << "a tree that no longer matches its manifest";
+    InstallRig locked;
+    locked.services.writable = [](const std::string&) { return false; };
+    EXPECT_FALSE(locked.make()->canInstall()) << "a folder that can't be written to";
+    InstallRig privateModes;
+    for (const auto& item : fs::recursive_directory_iterator(privateModes.installed))
+        if (!item.is_symlink())
+            fs::permissions(item.path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove);
+    EXPECT_TRUE(privateModes.make()->canInstall()) << "modes a umask of 077 gives";
+}
+
+TEST(UpdateInstall, AFullDiskSaysSoWhileDownloadingAndWhileUnpacking) {
+    std::mt19937 random(7);
+    std::string noise(1 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+    struct Case {
+        const char* what;
+        std::string content; // a file in the release
+    };
+    // Noise packs to as much as it is, so the download fills the disk; zeros pack to almost
+    // nothing, so the download fits and the unpacking fills it.
+    const std::vector<Case> cases = {{"while downloading", noise}, {"while unpacking", std::string(4 << 20, '\0')}};
+    for (const Case& c : cases) {
+        SmallDisk disk(512 << 10);
+        if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
+        InstallRig rig("opt", &disk);
+        const UpdateFeed::Release release =
+            rig.serveRelease([&](const std::string& folder) { Files::writeAtomically(folder + "/big", c.content); });
+        const std::vector<std::string> before = rig.snapshot();
+        auto updater = rig.make();
+        rig.installAndWait(*updater, release);
+        EXPECT_EQ(updater->state(), Updater::State::failure(std::string(Updater::Refusal::diskFull)))
+            << c.what << ": " << updater->state().message;
+        EXPECT_EQ(rig.snapshot(), before) << c.what << ": the staging folder is gone, the app untouched";
+    }
+}
+
+TEST(UpdateInstall, AStalledOrTricklingDownloadEndsAtItsTimeLimits) {
+    using Pace = LocalHttpServer::Response::Pace;
+    for (const Pace pace : {Pace::stall, Pace::trickle}) {
+        InstallRig rig;
+        rig.services.downloadStallTimeout = std::chrono::milliseconds(300);
+        rig.services.downloadDeadline = std::chrono::milliseconds(1'500);
+        UpdateFeed::Release release = rig.serveRelease();
+        rig.server.serve("/release.tar.gz", {{200, QByteArray(1'000, 'x'), pace}});
+        release.size = 1'000;
+        const std::vector<std::string> before = rig.snapshot();
+        auto updater = rig.make();
+        rig.installAndWait(*updater, release);
+        EXPECT_EQ(updater->state(),
+                  Updater::State::failure("Couldn\u2019t check for updates: " + std::string(Updater::tooSlow)))
+            << updater->state().message;
+        EXPECT_EQ(rig.snapshot(), before);
+    }
+}
+
+TEST(UpdateInstall, ASecondCopyDoesNotInstallWhileOneIs) {
+    InstallRig rig;
+    const UpdateFeed::Release release = rig.serveRelease();
+    const std::vector<std::string> before = rig.snapshot();
+    {
+        // The other copy, which runs when it sees another runtime folder, holds the lock.
+        std::optional<FolderSwap::Lock> other = FolderSwap::Lock::tryTake(rig.installed);
+        ASSERT_TRUE(other);
+        auto updater = rig.make();
+        rig.installAndWait(*updater, release);
+        EXPECT_EQ(updater->state(), Updater::State::failure(std::string(Updater::Refusal::busy)));
+        EXPECT_EQ(rig.snapshot(), before);
+        EXPECT_EQ(rig.server.count("/release.tar.gz"), 0);
+    }
+    // Once it is done, this one installs.
+    auto updater = rig.make();
+    rig.installAndWait(*updater, release);
+    EXPECT_EQ(updater->state().kind, Kind::installing) << updater->state().message;
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", 10'000);
+}
+
+TEST(UpdateInstall, StartTidiesWhatAnInterruptedUpdateLeft) {
+    InstallRig rig;
+    Files::makeDirectories(rig.root + "/.tarrow-update-k1ll3d/unpacked/tarrow/bin");
+    Files::writeAtomically(rig.root + "/.tarrow-update-k1ll3d/release.tar.gz", "part");
+    rig.services.startDelay = std::chrono::hours(1);
+    auto updater = rig.make();
+    updater->start();
+    EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
+}
+
+// A release folder as `Scripts/dev package` stages it, packed with the same tar line.
+void packRelease(UpdateRig& rig, const std::string& stage, const std::string& version, const std::string& record,
+                 const std::string& archive) {
+    const std::string folder = stage + "/tarrow";
+    rig.makeInstallFolder(folder, version, record);
+    const std::string source = std::string(TARROW_FIXTURES_DIR) + "/../..";
+    Files::makeDirectories(folder + "/share/applications");
+    Files::writeAtomically(folder + "/share/applications/tarrow.desktop",
+                           *Files::read(source + "/Resources/tarrow.desktop"), 0644);
+    Files::writeAtomically(folder + "/install.sh", *Files::read(source + "/Scripts/install.sh"), 0755);
+    Files::writeAtomically(folder + "/libexec/tarrow/tarrow-swap", *Files::read(TARROW_SWAP_PROGRAM), 0755);
+    rig.signManifest(folder, version);
+    QProcess tar;
+    tar.start(QStringLiteral("tar"),
+              {QStringLiteral("-C"), QString::fromStdString(stage), QStringLiteral("--sort=name"),
+               QStringLiteral("--owner=0"), QStringLiteral("--group=0"), QStringLiteral("--numeric-owner"),
+               QStringLiteral("-czf"), QString::fromStdString(archive), QStringLiteral("tarrow")});
+    ASSERT_TRUE(tar.waitForFinished(30'000) && tar.exitCode() == 0) << tar.readAllStandardError().toStdString();
+}
+
+TEST(UpdateInstall, APackedReleaseInstalledUnderUmask077UpdatesOverHttps) {
+    UpdateRig rig;
+    const std::string record = rig.dir / "started";
+    // A throwaway certificate for 127.0.0.1, trusted by this updater only.
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+         QStringLiteral("-keyout"), QString::fromStdString(rig.dir / "key.pem"), QStringLiteral("-out"),
+         QString::fromStdString(rig.dir / "cert.pem")});
+    ASSERT_TRUE(openssl.waitForFinished(30'000) && openssl.exitCode() == 0);
+    LocalHttpServer https(QByteArray::fromStdString(*Files::read(rig.dir / "cert.pem")),
+                          QByteArray::fromStdString(*Files::read(rig.dir / "key.pem")));
+
+    packRelease(rig, rig.dir / "stage-1.0", "1.0", record, rig.dir / "tarrow-1.0.tar.gz");
+    packRelease(rig, rig.dir / "stage-1.1", "1.1", record, rig.dir / "tarrow-1.1.tar.gz");
+
+    // Installed as the README says, by a user whose umask is 077 (tar applies it for any user
+    // but root, hence --no-same-permissions when the tests run as root).
+    const std::string installed = rig.dir / "home/.local/opt/tarrow";
+    QProcess install;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), QString::fromStdString(rig.dir / "home"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(rig.dir / "home/.local/share"));
+    install.setProcessEnvironment(environment);
+    install.setWorkingDirectory(QString::fromStdString(rig.dir.path()));
+    Files::makeDirectories(rig.dir / "home");
+    install.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("umask 077 && mkdir unpacked && cd unpacked "
+                                                        "&& tar --no-same-permissions -xzf ../tarrow-1.0.tar.gz && "
+                                                        "./tarrow/install.sh")});
+    ASSERT_TRUE(install.waitForFinished(30'000) && install.exitCode() == 0)
+        << install.readAllStandardError().toStdString();
+    ASSERT_EQ(Files::linkInfo(installed + "/bin")->mode & 0777, 0700u) << "the user's modes, not the release's";
+
+    const std::string archive = rig.dir / "tarrow-1.1.tar.gz";
+    nlohmann::json app = rig.app("1.1");
+    app["url"] = https.url(QStringLiteral("/tarrow-1.1.tar.gz")).toStdString();
+    app["sha256"] = UpdateFeed::sha256(archive);
+    app["size"] = Files::info(archive)->size;
+    https.serve("/updates.json", {{200, rig.signedFeed(app, Instant{1'900'000'000})}});
+    https.serve("/tarrow-1.1.tar.gz", {{200, QByteArray::fromStdString(*Files::read(archive))}});
+
+    QProcess running; // stands in for the app: the swap waits for it
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    running.waitForStarted();
+    rig.services.currentVersion = "1.0";
+    rig.services.feedURL = https.url(QStringLiteral("/updates.json")).toStdString();
+    rig.services.testCertificateAuthority = rig.dir / "cert.pem";
+    rig.services.installFolder = installed;
+    rig.services.swapProgram = installed + "/libexec/tarrow/tarrow-swap";
+    rig.services.processId = [&running] { return running.processId(); };
+    rig.services.quit = [&running] { running.kill(); };
+    rig.services.exitNow = [] {};
+    rig.services.quitDelay = std::chrono::milliseconds(10);
+    auto updater = rig.make();
+    EXPECT_TRUE(updater->canInstall()) << "offered to a folder with the user's modes";
+    ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true));
+    ASSERT_EQ(updater->state().kind, Kind::available) << updater->state().message;
+    updater->install(*updater->available());
+    QTRY_VERIFY_WITH_TIMEOUT(updater->state().kind != Kind::downloading, 10'000);
+    ASSERT_EQ(updater->state().kind, Kind::installing) << updater->state().message;
+
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(record).value_or("") == "1.1\n", 10'000);
+    EXPECT_EQ(*Files::read(installed + "/share/tarrow/version"), "1.1\n");
+    EXPECT_EQ(Updater::teamID(installed, rig.services.publicKey), InstallManifest::keyId(rig.services.publicKey));
+    EXPECT_EQ(Files::list(Files::parent(installed)), std::vector<std::string>{"tarrow"});
+    running.kill();
+    running.waitForFinished();
 }
 
 } // namespace

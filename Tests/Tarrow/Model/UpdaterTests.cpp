@@ -123,6 +123,37 @@ TEST(Updater, NoServerIsAConnectionErrorWithoutRetry) {
     EXPECT_EQ(rig.server.requests().size(), 0);
 }
 
+TEST(Updater, AStalledOrTricklingFeedEndsAtItsTimeLimits) {
+    using Pace = LocalHttpServer::Response::Pace;
+    for (const Pace pace : {Pace::stall, Pace::trickle}) {
+        UpdateRig rig;
+        rig.services.transferTimeout = std::chrono::milliseconds(300);
+        rig.services.feedDeadline = std::chrono::milliseconds(1'500);
+        // A byte every 100 ms never stalls; only the deadline ends it.
+        rig.serve({{200, rig.feed("1.3"), pace}});
+        auto updater = rig.make();
+        ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true));
+        EXPECT_EQ(updater->state(),
+                  Updater::State::failure("Couldn\u2019t check for updates: " + std::string(Updater::tooSlow)));
+        EXPECT_EQ(rig.server.count("/updates.json"), 1) << "no retry after a time-out";
+    }
+}
+
+TEST(Updater, ABuildWithoutAFeedMakesNoRequest) {
+    UpdateRig rig;
+    rig.services.feedURL.clear();
+    rig.serve({{200, rig.feed("1.3")}});
+    rig.services.startDelay = std::chrono::milliseconds(1);
+    auto updater = rig.make();
+    EXPECT_FALSE(updater->checksForUpdates());
+    updater->start();
+    updater->check(true);
+    QTest::qWait(100);
+    EXPECT_EQ(updater->state().kind, Kind::idle);
+    EXPECT_EQ(updater->lastCheck(), std::nullopt);
+    EXPECT_TRUE(rig.server.requests().isEmpty());
+}
+
 TEST(Updater, ABusyUpdaterIgnoresACheck) {
     UpdateRig rig;
     auto updater = rig.make();

@@ -19,6 +19,10 @@ SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::st
         vm.updateStatus = QStringLiteral("Update checks aren\u2019t available in this version.");
         return vm;
     }
+    if (!update->checksForUpdates) {
+        vm.updateStatus = QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size()));
+        return vm;
+    }
     using Kind = Updater::State::Kind;
     const Updater::State& state = update->state;
     vm.autoCheckOn = update->autoCheck;

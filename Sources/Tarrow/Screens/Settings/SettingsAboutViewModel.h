@@ -1,8 +1,8 @@
 #pragma once
 // The About tab: the app's name and version, its maker with a link to the maker's site, the
 // line on Anthropic, and the update rows: the automatic-check toggle, one button ("Check Now",
-// or "Install …" while a version is on offer) and a status line. Without an updater the rows
-// say checks are unavailable and their controls stay disabled.
+// or "Install …" while a version is on offer) and a status line. Without an updater, or in a
+// build that doesn't check for updates, the rows say so and their controls stay disabled.
 
 #include "Model/Updater.h"
 
@@ -35,6 +35,8 @@ struct SettingsAboutViewModel {
         std::optional<Instant> lastCheck;
         bool autoCheck = true;
         Instant now;
+        // False in a build without a feed: the rows say so and their controls stay disabled.
+        bool checksForUpdates = true;
     };
 
     static SettingsAboutViewModel build(const std::optional<std::string>& appVersion, const QString& makerAddress,

@@ -1,5 +1,7 @@
 #include "Shell/MainWindow/CommandsViewModel.h"
 
+#include "Model/Updater.h"
+
 #include <cmath>
 #include <limits>
 
@@ -41,7 +43,10 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
         {Id::uninstall, Menu::file, QStringLiteral("Uninstall Tarrow?\u2026"), QKeySequence()},
         {Id::quit, Menu::file, QStringLiteral("Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), true},
         {Id::about, Menu::help, QStringLiteral("About Tarrow?"), QKeySequence()},
-        {Id::checkForUpdates, Menu::help, QStringLiteral("Check for Updates\u2026"), QKeySequence()},
+        {Id::checkForUpdates, Menu::help,
+         in.checksForUpdates ? QStringLiteral("Check for Updates\u2026")
+                             : QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size())),
+         QKeySequence(), false, in.checksForUpdates},
     };
     if (in.trayMissing)
         vm.commands.insert(vm.commands.begin() + 1,

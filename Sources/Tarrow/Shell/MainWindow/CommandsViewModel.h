@@ -38,6 +38,7 @@ struct MenuCommand {
     QString title;
     QKeySequence shortcut;
     bool separatorBefore = false;
+    bool enabled = true;
 };
 
 struct MenuViewModel {
@@ -45,6 +46,8 @@ struct MenuViewModel {
         bool paused = false;
         bool sidePanelShown = false;
         bool trayMissing = false; // the tray panel is then reached from the menu
+        // False in a build that doesn't check for updates: its update command says so, disabled.
+        bool checksForUpdates = true;
     };
 
     std::vector<MenuCommand> commands;

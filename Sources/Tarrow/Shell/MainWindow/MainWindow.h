@@ -26,6 +26,7 @@ struct MainWindowState {
     bool hasStorageScan = false;
     bool hookInstalled = false;
     std::optional<QString> updateVersion; // the version the updater offers
+    bool checksForUpdates = true;         // false: a build without a feed
     MemoryCardViewModel::Inputs memory;
     bool paused = false;
     double refreshSeconds = 2;

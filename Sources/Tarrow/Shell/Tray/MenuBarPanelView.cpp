@@ -188,6 +188,7 @@ MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bo
     if (updater) {
         const std::optional<UpdateFeed::Release> offer = updater->available();
         in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
+        in.checksForUpdates = updater->checksForUpdates();
     }
     return in;
 }
@@ -243,6 +244,7 @@ void MenuBarPanelView::apply(const MenuBarPanelViewModel& vm) {
         [this] { return new MenuRow(QString(), QString(), this); },
         [this](MenuRow& row, const PanelCommand& command) {
             row.set(command.title, command.hint);
+            row.setEnabled(command.enabled);
             const PanelCommand::Id id = command.id;
             row.disconnect(this);
             connect(&row, &PressableRow::clicked, this, [this, id] { run(id); });

@@ -2,6 +2,7 @@
 
 #include "Kit/Fmt.h"
 #include "Kit/UsageLevelColors.h"
+#include "Model/Updater.h"
 #include "Shell/MainWindow/CommandsViewModel.h"
 
 #include "Hooks/ToolEvent.h"
@@ -83,7 +84,10 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
                         in.dockEnabled ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"),
                         hint(MenuCommand::Id::sidePanel)});
     list.push_back({Id::settings, QStringLiteral("Settings…"), hint(MenuCommand::Id::settings)});
-    if (in.updateVersion)
+    if (in.updateVersion && !in.checksForUpdates)
+        list.push_back(
+            {Id::update, QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size())), {}, false});
+    else if (in.updateVersion)
         list.push_back({Id::update,
                         in.updateVersion->isEmpty() ? QStringLiteral("Check for Updates…")
                                                     : QStringLiteral("Install Update %1…").arg(*in.updateVersion),

@@ -58,6 +58,7 @@ struct PanelCommand {
     Id id = Id::open;
     QString title;
     QString hint; // the key of the menu item that carries the same command; empty: none
+    bool enabled = true;
     bool operator==(const PanelCommand&) const = default;
 };
 
@@ -80,6 +81,7 @@ struct MenuBarPanelViewModel {
         // The updater's state: none when the app has no updater; else the version on offer,
         // empty when none is known.
         std::optional<QString> updateVersion;
+        bool checksForUpdates = true; // false: the update row says the build doesn't check
     };
 
     QString counts; // "2 sessions · 1 working · 1 waiting for you"

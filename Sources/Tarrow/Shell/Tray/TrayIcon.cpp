@@ -121,6 +121,7 @@ void TrayIcon::fillMenu() {
     menu_->clear();
     for (const PanelCommand& command : panel()->shown().commands) {
         QAction* action = menu_->addAction(command.title);
+        action->setEnabled(command.enabled);
         const PanelCommand::Id id = command.id;
         connect(action, &QAction::triggered, this, [this, id] { panel()->run(id); });
         if (id == PanelCommand::Id::settings || id == PanelCommand::Id::open) menu_->addSeparator();

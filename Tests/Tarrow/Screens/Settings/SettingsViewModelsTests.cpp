@@ -78,6 +78,13 @@ TEST(SettingsAboutViewModel, VersionLineMakerLinkAndUnavailableUpdateRows) {
     EXPECT_FALSE(vm.checkEnabled);
     EXPECT_EQ(vm.updateStatus, "Update checks aren\u2019t available in this version.");
 
+    // A build made without an update feed says so, and offers nothing to press either.
+    SettingsAboutViewModel::UpdateInputs noFeed{Updater::State{}, std::nullopt, true, Instant{0}, false};
+    const auto quiet = SettingsAboutViewModel::build("0.1.0", SettingsAboutViewModel::makerAddress(), noFeed);
+    EXPECT_EQ(quiet.updateStatus, "This build doesn\u2019t check for updates");
+    EXPECT_FALSE(quiet.autoCheckEnabled);
+    EXPECT_FALSE(quiet.checkEnabled);
+
     struct Link {
         const char* address;
         bool web;

@@ -117,6 +117,11 @@ TEST(Menus, TitlesFollowTheSettings) {
                            QString::fromUtf8("Settings\u2026"), QString::fromUtf8("Uninstall Tarrow?\u2026"), "Quit",
                            "About Tarrow?", QString::fromUtf8("Check for Updates\u2026")}));
     EXPECT_EQ(titles(true, true).mid(2, 2), QStringList({"Resume Live Updates", "Hide Side Panel"}));
+    // A build without an update feed says so where the command was, disabled.
+    const MenuCommand update = MenuViewModel::build({false, false, false, false}).commands.back();
+    EXPECT_EQ(update.title, QString::fromUtf8("This build doesn\u2019t check for updates"));
+    EXPECT_FALSE(update.enabled);
+    EXPECT_TRUE(MenuViewModel::build({}).commands.back().enabled);
 
     const MenuViewModel vm = MenuViewModel::build({});
     auto shortcut = [&](MenuCommand::Id id) {

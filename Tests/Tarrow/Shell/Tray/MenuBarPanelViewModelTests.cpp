@@ -90,6 +90,15 @@ TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
     const QStringList docked = titles(build(snapshot, in).commands);
     EXPECT_FALSE(docked.contains("Hide side panel"));
     EXPECT_TRUE(docked.contains(QString::fromUtf8("Install Update 1.4.0…")));
+
+    // A build without an update feed: the row says so and can't be pressed.
+    in.checksForUpdates = false;
+    in.updateVersion = QString();
+    const std::vector<PanelCommand> quiet = build(snapshot, in).commands;
+    ASSERT_EQ(quiet.size(), 6u);
+    EXPECT_EQ(quiet[4].title, QString::fromUtf8("This build doesn\u2019t check for updates"));
+    EXPECT_FALSE(quiet[4].enabled);
+    EXPECT_TRUE(quiet[3].enabled);
 }
 
 TEST(MenuBarPanelView, NowListShowsFiveWorkingBeforeWaiting) {
