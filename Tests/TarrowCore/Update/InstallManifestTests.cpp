@@ -124,7 +124,10 @@ TEST(InstallManifest, ASignedManifestWithModesBeyond0755IsRefused) {
 TEST(InstallManifest, AnAbsurdlyDeepManifestIsRefusedWithoutExhaustingTheStack) {
     const std::string deep = std::string(300'000, '[') + std::string(300'000, ']');
     EXPECT_EQ(InstallManifest::read(deep), std::nullopt);
-    const std::string deepObject = "{\"files\":" + deep + "}";
+    // With a key and a signature of the right sizes, as a forger would send it: the signature
+    // check copies and writes the whole document first.
+    const std::string deepObject = "{\"publicKey\":\"" + std::string(43, 'A') + "=\",\"signature\":\"" +
+                                   std::string(86, 'A') + "==\",\"files\":" + deep + "}";
     EXPECT_EQ(InstallManifest::read(deepObject), std::nullopt);
     Folder f;
     Files::writeAtomically(f.root + "/MANIFEST.json", deepObject);
