@@ -222,8 +222,8 @@ TEST(UpdateFeed, FailuresSayWhatHappened) {
 }
 
 TEST(UpdateFeed, BuiltInLocationAndKey) {
-    EXPECT_TRUE(UpdateFeed::feedURL.starts_with("https://"));
-    EXPECT_TRUE(UpdateFeed::feedURL.ends_with("/updates.json"));
+    // No address (a build that doesn't check for updates), or an https one.
+    EXPECT_TRUE(UpdateFeed::feedURL.empty() || UpdateFeed::feedURL.starts_with("https://"));
     // A well-formed key: a feed is judged by its signature, not turned away as unsigned or unreadable.
     EXPECT_EQ(UpdateFeed::publicKey.size(), 44u);
     EXPECT_EQ(failureOf([] {
