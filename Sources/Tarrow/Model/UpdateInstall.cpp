@@ -64,8 +64,12 @@ public:
         for (qsizetype done = 0; done < data.size() && error_ == 0;) {
             const ssize_t count = ::write(fd_, data.constData() + done, static_cast<size_t>(data.size() - done));
             if (count < 0 && errno == EINTR) continue;
-            if (count <= 0) error_ = count < 0 ? errno : EIO;
-            else done += count, size_ += count;
+            if (count <= 0) {
+                error_ = count < 0 ? errno : EIO;
+            } else {
+                done += count;
+                size_ += count;
+            }
         }
     }
     // The first error, the closing's included; 0 when every byte is on disk.

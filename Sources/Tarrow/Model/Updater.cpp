@@ -119,8 +119,8 @@ QNetworkReply* Updater::get(const std::string& url, std::chrono::milliseconds st
     };
     connect(stalled, &QTimer::timeout, reply, expire);
     // Progress is bytes arriving, the headers included.
-    for (auto progressed : {&QNetworkReply::readyRead, &QNetworkReply::metaDataChanged})
-        connect(reply, progressed, stalled, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::metaDataChanged, stalled, qOverload<>(&QTimer::start));
+    connect(reply, &QNetworkReply::readyRead, stalled, qOverload<>(&QTimer::start));
     stalled->start();
     QTimer::singleShot(deadline, reply, expire);
     return reply;

@@ -44,6 +44,15 @@ std::optional<Lock> Lock::tryTake(const std::string& installFolder) { return loc
 
 std::optional<Lock> Lock::take(const std::string& installFolder) { return lock(installFolder, LOCK_EX); }
 
+Lock& Lock::operator=(Lock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
 Lock::~Lock() {
     if (fd_ >= 0) ::close(fd_);
 }

@@ -24,7 +24,7 @@ public:
     // Waits for it; none when the folder can't be opened.
     static std::optional<Lock> take(const std::string& installFolder);
     Lock(Lock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    Lock& operator=(Lock&&) = delete;
+    Lock& operator=(Lock&& other) noexcept;
     Lock(const Lock&) = delete;
     ~Lock();
 
