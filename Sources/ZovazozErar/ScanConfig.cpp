@@ -3,6 +3,8 @@
 
 #include "ZovazozErar/Scanner.h"
 
+#include "ZovazozErar/Format.h"
+
 namespace ZovazozErar {
 
 namespace {
@@ -45,7 +47,7 @@ std::vector<Project> Scanner::scanConfig() {
                                          .group = Group::code,
                                          .level = Level::review,
                                          .title = title,
-                                         .why = std::to_string(found.files) + (plans ? " plans" : " files"),
+                                         .why = Format::count(found.files, plans ? "plan" : "file"),
                                          .paths = {entry.path},
                                          .bytes = found.bytes,
                                          .files = found.files,

@@ -176,13 +176,17 @@ struct FileEntry {
     bool operator==(const FileEntry&) const = default;
 };
 
+// The file Claude Code keeps in a project's memory folder as the index of its memories: not a
+// memory itself, so no count of memories takes it in.
+inline constexpr std::string_view memoryIndex = "MEMORY.md";
+
 // One project the assistants worked in.
 struct Project {
     std::string folder; // its folder name under Claude Code's projects, or "codex:" + name; also its id
     std::optional<std::string> cwd;
     std::string name;
     bool isGone = false;
-    int64_t memories = 0;
+    int64_t memories = 0; // the memories it keeps, `memoryIndex` not counted
     int64_t historyBytes = 0;
     int64_t localBytes = 0;
     std::vector<std::string> openSessions;

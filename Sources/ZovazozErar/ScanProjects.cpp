@@ -3,6 +3,7 @@
 
 #include "ZovazozErar/Scanner.h"
 
+#include "ZovazozErar/Format.h"
 #include "ZovazozErar/Paths.h"
 
 #include "Platform/Files.h"
@@ -21,15 +22,9 @@ namespace ZovazozErar {
 
 namespace {
 
-// The memory file Claude Code keeps as the index of a project's memories; not a memory itself.
-constexpr std::string_view reservedMemory = "MEMORY.md";
 constexpr size_t cwdReadLimit = 262'144;
 constexpr size_t cwdLineLimit = 200;
 constexpr size_t cwdTranscripts = 5;
-
-std::string plural(int64_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // Nothing is at `path`: only a missing entry counts, not one that cannot be read.
 bool isMissing(const std::string& path) {
@@ -190,14 +185,13 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                     .level = inUse ? Level::inUse : Level::review,
                     .title = name,
                     .why = inUse ? "Only memories left, but a session is open in it"
-                                 : "Only " + std::to_string(count) + " memory " + (count == 1 ? "file" : "files") +
-                                       " left: no chats",
+                                 : "Only " + Format::count(count, "memory file") + " left: no chats",
                     .paths = {folder.path},
                     .bytes = found.bytes,
                     .files = found.files,
                     .modified = found.newest});
             project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(),
-                                             [](const Entry& e) { return e.name != reservedMemory; });
+                                             [](const Entry& e) { return e.name != memoryIndex; });
         } else {
             bool keep = !isGone || excluded;
             std::vector<std::string> allPaths, oldPaths;
@@ -205,7 +199,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             bool anyOpen = false;
             Instant newest = distantPast;
             project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(), [](const Entry& note) {
-                return note.name.ends_with(".md") && note.name != reservedMemory;
+                return note.name.ends_with(".md") && note.name != memoryIndex;
             });
             for (const auto& entry : files) {
                 if (entry.isDirectory && entry.name == "memory") {
@@ -258,7 +252,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                             .category = Category::oldHistories,
                             .level = Level::review,
                             .title = name,
-                            .why = plural(oldFiles, "chat", "chats") + " older than " + days + " days",
+                            .why = Format::count(oldFiles, "chat") + " older than " + days + " days",
                             .paths = oldPaths,
                             .bytes = oldBytes,
                             .files = oldFiles});
@@ -274,7 +268,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                             .level = anyOpen ? Level::inUse : Level::review,
                             .title = name,
                             .why = memories > 0
-                                       ? "Folder gone \u00b7 " + plural(memories, "memory", "memories") + " kept"
+                                       ? "Folder gone \u00b7 " + Format::count(memories, "memory", "memories") + " kept"
                                        : "Its project folder no longer exists",
                             .paths = paths,
                             .bytes = project.historyBytes,
@@ -289,7 +283,8 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                             .level = inUse ? Level::inUse : Level::review,
                             .title = name,
                             .why = inUse ? "Folder gone, but a session is open in it"
-                                         : "Folder gone \u00b7 removes its " + plural(memories, "memory", "memories") +
+                                         : "Folder gone \u00b7 removes its " +
+                                               Format::count(memories, "memory", "memories") +
                                                (transcripts.empty() ? "" : " and everything else left"),
                             .paths = {folder.path},
                             .bytes = std::max<int64_t>(0, found.bytes - project.historyBytes),

@@ -96,6 +96,23 @@ TEST(ScanFrame, CollectorListsMediaAndDocumentsWithinTheFileCap) {
     EXPECT_FALSE(capped.isPartial);
 }
 
+TEST(ScanFrame, PlansAndUploadsCountTheirFilesWithTheOnePluralRule) {
+    struct Case {
+        int plans, uploads;
+        std::string plansWhy, uploadsWhy;
+    };
+    for (const Case& c : std::vector<Case>{{1, 1, "1 plan", "1 file"}, {2, 3, "2 plans", "3 files"}}) {
+        ScanHome h;
+        for (int i = 0; i < c.plans; ++i) h.file(".claude/plans/plan-" + std::to_string(i) + ".md");
+        for (int i = 0; i < c.uploads; ++i) h.file(".claude/uploads/u-" + std::to_string(i) + ".png");
+        Scan scan = h.scan();
+        ASSERT_TRUE(findItem(scan, "plans"));
+        ASSERT_TRUE(findItem(scan, "uploads"));
+        EXPECT_EQ(findItem(scan, "plans")->why, c.plansWhy);
+        EXPECT_EQ(findItem(scan, "uploads")->why, c.uploadsWhy);
+    }
+}
+
 TEST(ScanFrame, IdsStayTheSameBetweenScans) {
     ScanHome h;
     h.file(".claude/settings.json");

@@ -48,7 +48,7 @@ TEST(ScanConfigPass, SessionScratchPlansAndSetup) {
     EXPECT_EQ(findItem(scan, "debug:recent")->files, 2) << "exactly a day old is recent";
     EXPECT_EQ(findItem(scan, "shell-snapshots:recent")->files, 1);
     EXPECT_EQ(findItem(scan, "uploads")->title, "Uploads");
-    EXPECT_EQ(findItem(scan, "uploads")->why, "1 files");
+    EXPECT_EQ(findItem(scan, "uploads")->why, "1 file");
     EXPECT_TRUE(scan.projects.empty()) << "a linked projects folder is not looked at";
     auto listed =
         std::find_if(scan.files.begin(), scan.files.end(), [](const auto& f) { return f.name == "fresh.sh"; });

@@ -94,6 +94,8 @@ void AppModel::performContainerHook(const ContainerHookRequest& request) { sessi
 void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
 
 void AppModel::showFolder(const std::string& folder) { sessions_->showFolder(folder); }
+
+void AppModel::openFile(const std::string& path) { sessions_->openFile(path); }
 std::optional<int32_t> AppModel::dockerVMPID() const { return sessions_->dockerVMPID(); }
 void AppModel::refreshVolumes() { sessions_->refreshVolumes(); }
 void AppModel::deleteVolumes(std::vector<ContainerVolume> volumes) { sessions_->deleteVolumes(std::move(volumes)); }

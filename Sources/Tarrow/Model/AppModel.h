@@ -346,6 +346,8 @@ public:
     void openInClaude(const SessionInfo& session);
     // Shows a folder in the file manager; when it is gone, `lastMessage` says so.
     void showFolder(const std::string& folder);
+    // Opens a file in its default application.
+    void openFile(const std::string& path);
     // The process of the first virtual machine with a known core count.
     std::optional<int32_t> dockerVMPID() const;
 

@@ -21,6 +21,8 @@ struct DesktopServices {
     // Shows the file or folder selected in the file manager; false when it is not there to
     // show. None: nothing is shown.
     std::function<bool(const std::string& path)> reveal;
+    // Opens the file in its default application; false when it is not there. None: nothing opens.
+    std::function<bool(const std::string& path)> open;
     std::function<std::optional<std::string>()> findClaudeApp = ClaudeDesktopApp::find;
     std::function<void(const std::string& entry)> launch = ClaudeDesktopApp::launch;
     // The autostart entry, and the program it starts; empty: the standard file, this program.

@@ -203,6 +203,10 @@ void SessionActions::showFolder(const std::string& folder) {
                               ": the folder no longer exists.");
 }
 
+void SessionActions::openFile(const std::string& path) {
+    if (services_.desktop.open) services_.desktop.open(path);
+}
+
 std::optional<int32_t> SessionActions::dockerVMPID() const {
     const auto& environments = model_.environments();
     if (!environments) return std::nullopt;

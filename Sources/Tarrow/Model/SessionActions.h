@@ -29,6 +29,7 @@ public:
     void performContainerHook(const ContainerHookRequest& request);
     void openInClaude(const SessionInfo& session);
     void showFolder(const std::string& folder);
+    void openFile(const std::string& path);
     std::optional<int32_t> dockerVMPID() const;
 
     // Both run on the volume executor, so a deletion asked for during a scan waits for it; a

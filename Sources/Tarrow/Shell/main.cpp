@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
         const char* shell = std::getenv("SHELL");
         return UserPath::fromLoginShell(shell ? shell : "", 5);
     };
-    services.desktop.reveal = FileManager::reveal;
+    services.desktop.reveal = [](const std::string& path) { return FileManager::reveal(path); };
+    services.desktop.open = [](const std::string& path) { return FileManager::open(path); };
     // The demo's files live in a private folder that goes when the app quits.
     std::unique_ptr<DemoFolder> demoFolder;
     if (arguments.contains(QStringLiteral("--demo"))) {

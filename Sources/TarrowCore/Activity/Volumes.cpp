@@ -328,16 +328,14 @@ Outcome remove(const std::vector<ContainerVolume>& volumes, const Timeouts& time
     }
 
     Outcome outcome;
-    // Nothing else to delete: say why, rather than nothing at all.
-    if (kept.empty()) {
-        for (const auto* volume : busy) {
-            std::string running;
-            for (const auto& user : volume->users)
-                if (user.isRunning) running += (running.empty() ? "" : ", ") + user.name;
-            outcome.failures.push_back(volume->displayName() + ": in use by " + running);
-        }
-        return outcome;
+    // A picked volume that stays says why, or "Delete 3" would end as "2 deleted" and nothing more.
+    for (const auto* volume : busy) {
+        std::string running;
+        for (const auto& user : volume->users)
+            if (user.isRunning) running += (running.empty() ? "" : ", ") + user.name;
+        outcome.failures.push_back(volume->displayName() + ": in use by " + running);
     }
+    if (kept.empty()) return outcome;
     if (!containers.empty()) {
         std::vector<std::string> ids(containers.begin(), containers.end());
         auto removal = Shell::tool("docker", withArguments({"rm"}, ids), timeouts.remove);

@@ -97,8 +97,8 @@ using Clock = std::function<Instant()>;
 Scan docker(const Timeouts& timeouts = {}, const Clock& clock = Instant::now);
 
 // Removes the picked volumes none of whose users runs, after removing their stopped
-// containers in one command. A volume with a running user is skipped without a message,
-// unless every picked volume was: then each says why it could not be deleted.
+// containers in one command. A volume with a running user is left alone, and its failure
+// says so ("<name>: in use by <containers>"), ahead of the failures of the commands.
 Outcome remove(const std::vector<ContainerVolume>& volumes, const Timeouts& timeouts = {});
 
 // `docker volume ls --format '{{json .}}'`: an object per line (lines of other text skipped)

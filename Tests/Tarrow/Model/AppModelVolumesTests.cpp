@@ -38,6 +38,12 @@ ContainerVolume volume(std::string name, int64_t size = 0) {
     return v;
 }
 
+ContainerVolume running(std::string name, std::string container) {
+    ContainerVolume v = volume(std::move(name));
+    v.users = {{.id = container, .name = container, .isRunning = true}};
+    return v;
+}
+
 std::string inUse(const std::string& name) {
     return name + ": Error response from daemon: remove " + name + ": volume is in use";
 }
@@ -58,6 +64,9 @@ TEST(AppModelVolumes, DeletionMessages) {
               {volume("bad1"), volume("cache", 3'000'000), volume("bad2")},
               "Deleted 1 volume, freeing " + freed + ". 2 couldn’t be deleted: " + inUse("bad1") + "; " +
                   inUse("bad2")},
+             {"a running one of three",
+              {volume("a", 1'000'000), running("db", "web-1"), volume("b", 2'000'000)},
+              "Deleted 2 volumes, freeing " + freed + ". 1 couldn’t be deleted: db: in use by web-1"},
              {"five failures",
               {volume("bad1"), volume("bad2"), volume("bad3"), volume("bad4"), volume("bad5")},
               "5 couldn’t be deleted: " + inUse("bad1") + "; " + inUse("bad2")},

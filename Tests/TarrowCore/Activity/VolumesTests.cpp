@@ -400,15 +400,18 @@ TEST(VolumesFirstLine, MessageOfAFailedCommand) {
     for (const auto& [result, message] : cases) EXPECT_EQ(Volumes::firstLine(result), message) << result.err;
 }
 
-TEST(VolumesRemove, SkipsRunningVolumesAndRemovesStoppedContainersOnce) {
+TEST(VolumesRemove, LeavesRunningVolumesSayingWhyAndRemovesStoppedContainersOnce) {
     FakeDocker docker;
+    docker.answer("rm", "echo 'Error response from daemon: cannot remove container c2' >&2; exit 1");
     auto outcome = Volumes::remove({volume("a", {user("c1", false), user("c2", false)}, 100),
-                                    volume("busy", {user("c3", true), user("c4", false)}, 1000),
+                                    volume("busy", {user("c3", true), user("c4", false), user("c5", true)}, 1000),
                                     volume("b", {user("c2", false)}), volume("c", {}, 7)},
                                    patient);
     EXPECT_EQ(outcome.deleted, (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(outcome.freed, 107);
-    EXPECT_TRUE(outcome.failures.empty());
+    // Picked and left: it is neither deleted nor silent.
+    EXPECT_EQ(outcome.failures, (std::vector<std::string>{"busy: in use by c3, c5",
+                                                          "Error response from daemon: cannot remove container c2"}));
     EXPECT_EQ(docker.calls(), (std::vector<std::string>{"rm c1 c2", "volume rm a", "volume rm b", "volume rm c"}));
 }
 

@@ -64,6 +64,8 @@ std::vector<CleanupSheetViewModel::Memory> CleanupSheetViewModel::memoryFiles(co
         for (const std::string& path : item.paths) {
             std::vector<std::string> names = Files::listFolder(path + "/memory").value_or(std::vector<std::string>{});
             std::erase(names, ".DS_Store");
+            // The index lists the memories; counting it too would say one more than the project row.
+            std::erase(names, memoryIndex);
             std::sort(names.begin(), names.end());
             for (const std::string& name : names) out.push_back({item.title, name});
         }

@@ -75,7 +75,8 @@ struct CleanupSheetViewModel {
 
     // Items in plan order, then one row per file group; all by size, largest first, stably.
     static std::vector<Row> summary(const ZovazozErar::RemovalPlan& plan, const std::string& locale = {});
-    // The memory files of the plan's memories-only projects, read from the disk.
+    // The memory files of the plan's memories-only projects, read from the disk; their index
+    // is not one.
     static std::vector<Memory> memoryFiles(const ZovazozErar::RemovalPlan& plan);
     // The distinct projects of the plan's open files, in order.
     static QStringList openProjects(const ZovazozErar::RemovalPlan& plan);

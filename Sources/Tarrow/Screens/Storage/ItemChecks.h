@@ -8,6 +8,7 @@
 #include "ZovazozErar/Checker.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -17,12 +18,35 @@
 using CheckRunner = std::function<void(QObject* receiver, const ZovazozErar::Item& item,
                                        std::function<void(ZovazozErar::CheckReport)> done)>;
 
+// One check runs at a time (a worktree's check asks git several times), and the check shown
+// goes first: waiting checks start newest first; a receiver's new check replaces the one it
+// asked for before (the check sheet's previous page, the pill's previous opening), and the
+// checks of a receiver that is gone are dropped.
 class ItemChecks : public QObject {
 public:
-    explicit ItemChecks(QObject* parent = nullptr) : QObject(parent) {}
+    using Check = std::function<ZovazozErar::CheckReport(const ZovazozErar::Item& item,
+                                                         const std::vector<ZovazozErar::FileEntry>& files)>;
+
+    // `check` runs on the worker; the cleaner's own check unless a test hands in another.
+    explicit ItemChecks(QObject* parent = nullptr, Check check = standardCheck);
     // Checks against `files`, the scan's files, asked for when a check starts.
     CheckRunner runner(std::function<std::vector<ZovazozErar::FileEntry>()> files);
 
 private:
+    struct Waiting {
+        QPointer<QObject> receiver;
+        ZovazozErar::Item item;
+        std::function<void(ZovazozErar::CheckReport)> done;
+        std::function<std::vector<ZovazozErar::FileEntry>()> files;
+    };
+
+    static ZovazozErar::CheckReport standardCheck(const ZovazozErar::Item& item,
+                                                  const std::vector<ZovazozErar::FileEntry>& files);
+    void ask(Waiting check);
+    void startNext();
+
+    Check check_;
+    std::vector<Waiting> waiting_; // in the order asked; the last goes first
+    bool running_ = false;
     SerialExecutor checks_{"storage-check"};
 };

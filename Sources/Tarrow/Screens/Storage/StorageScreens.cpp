@@ -19,9 +19,6 @@
 
 #include "ZovazozErar/Remover.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 namespace {
 
 StorageHeaderParts headerParts(const StorageModel& storage) {
@@ -176,9 +173,7 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
 FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
     FilesView::Actions actions;
     actions.now = [&app] { return app.now(); };
-    actions.open = [](const std::string& path) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-    };
+    actions.open = [&app](const std::string& path) { app.openFile(path); };
     actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new FilesView(storage, ThumbnailCache::shared(), fileFilterBar(storage), std::move(actions), parent);

@@ -1,12 +1,28 @@
 #pragma once
 // Showing a file or folder to the user: selected in its folder by the desktop's file manager
-// (org.freedesktop.FileManager1 on the session bus), else the folder itself opened.
+// (org.freedesktop.FileManager1 on the session bus), else the folder itself opened; opening a
+// file in its default application. Paths are bytes: a name that is not UTF-8 keeps them.
 
+#include <QUrl>
+
+#include <functional>
 #include <string>
 
 namespace FileManager {
 
-// Returns at once, false when there is no such file or folder; the file manager answers later.
-bool reveal(const std::string& path);
+// The file: URL of `path`, percent-encoded from its bytes, so that a name that is not UTF-8
+// names that file and not a sibling whose name holds U+FFFD in their place.
+QUrl fileUrl(const std::string& path);
+
+// Where the URLs go. Tests hand in their own, so that nothing opens.
+struct Desktop {
+    std::function<void(const QUrl& url)> open;     // in its default application
+    std::function<void(const QUrl& url)> showItem; // selected in its folder
+    static Desktop system();
+};
+
+// Each returns at once, false when there is no such file or folder; the desktop answers later.
+bool reveal(const std::string& path, const Desktop& desktop = Desktop::system());
+bool open(const std::string& path, const Desktop& desktop = Desktop::system());
 
 } // namespace FileManager

@@ -20,7 +20,7 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
     const QString folder = StorageShots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     TempDir home;
-    for (const char* name : {"MEMORY.md", "build-notes.md", "style.md"})
+    for (const char* name : {"MEMORY.md", "build-notes.md", "style.md", "testing.md"})
         home.write(std::string("notes/memory/") + name, "x");
 
     Item memories = item("mem", Category::memoryOnlyProjects, Level::review, 12'000, "Only memories are left.");

@@ -6,6 +6,7 @@
 
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
+#include "Screens/Storage/ProjectRowViewModel.h"
 
 #include "Platform/Trash.h"
 #include "ZovazozErar/Remover.h"
@@ -140,6 +141,30 @@ TEST_F(CleanupScreens, TrashThenPutBackFromTheHistoryRestoresEveryByte) {
     EXPECT_EQ(history.trailing(gone), "No undo");
     EXPECT_EQ(history.trailingButton(gone), nullptr);
     EXPECT_EQ(history.trailing(id), "Put back");
+}
+
+// A project of which only memories are left: its row and the clean-up sheet that removes it
+// count the same memories; the index Claude Code keeps beside them is not one of them.
+TEST_F(CleanupScreens, TheProjectRowAndTheSheetCountTheSameMemories) {
+    const std::string folder = "-home-dev-notes";
+    for (const char* name : {"MEMORY.md", "build.md", "style.md", "testing.md"})
+        file(".claude/projects/" + folder + "/memory/" + name, "- a note\n");
+    auto model = make();
+    scanned(*model);
+    const Item* memories = item(*model, "memonly:" + folder);
+    ASSERT_TRUE(memories);
+    const auto& projects = model->scan()->projects;
+    const auto project =
+        std::find_if(projects.begin(), projects.end(), [&](const Project& each) { return each.folder == folder; });
+    ASSERT_NE(project, projects.end());
+    const auto row = ProjectRowViewModel::build(*project, {*memories}, false, std::nullopt, false, false, "en_US");
+    EXPECT_TRUE(row.subtitle.endsWith(QStringLiteral(" · 3 memories kept"))) << row.subtitle.toStdString();
+
+    model->requestCleanup({memories->id}, {});
+    auto sheet = sheetFor(*model);
+    ASSERT_TRUE(sheet->viewModel().memories);
+    EXPECT_EQ(sheet->viewModel().memories->heading, "3 memories will go with their projects");
+    EXPECT_FALSE(sheet->viewModel().memories->lines.contains(QStringLiteral("MEMORY.md")));
 }
 
 } // namespace
