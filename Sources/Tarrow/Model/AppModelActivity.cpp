@@ -53,7 +53,12 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.codexList != codexSessions_) setCodexSessions(poll.codexList);
     if (poll.titles != codexTitles_) setCodexTitles(std::move(poll.titles));
     setCodexRecognised(poll.recognised);
-    if (poll.codexOn) choseCodexSelection(poll);
+    if (poll.codexOn) {
+        const std::optional<std::string> shown = selectedCodexSession_;
+        choseCodexSelection(poll);
+        // A new selection loads its own; the one kept is read again for its new calls.
+        if (selectedCodexSession_ == shown) loadCodexTimeline();
+    }
     record(activity_);
     if (poll.records != sessionRecords_) setSessionRecords(poll.records);
     if (poll.writers != pluginWriters_) setPluginWriters(std::move(poll.writers));
