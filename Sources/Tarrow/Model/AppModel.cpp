@@ -114,7 +114,10 @@ bool AppModel::openAtLogin() const { return window_->openAtLogin(); }
 
 // ---- Fields without a follow-up.
 
-void AppModel::setSection(AppSection value) { assign(section_, value, &AppModel::sectionChanged); }
+void AppModel::setSection(AppSection value) {
+    // The Codex timeline is read again after each poll only while its screen is shown.
+    if (assign(section_, value, &AppModel::sectionChanged) && value == AppSection::codexSessions) loadCodexTimeline();
+}
 void AppModel::setSelectedSession(std::optional<std::string> value) {
     assign(selectedSession_, std::move(value), &AppModel::selectedSessionChanged);
 }

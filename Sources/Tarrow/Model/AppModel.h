@@ -207,8 +207,8 @@ public:
     // A new selection empties the Codex timeline and loads the new session's.
     void setSelectedCodexSession(std::optional<std::string> value);
     // The tool calls of the selected Codex session, oldest first (stable for equal starts):
-    // read by the loops after each activity poll and on a new selection, from the demo data
-    // under "--demo".
+    // read by the loops on a new selection, on coming to the Codex Sessions screen and after
+    // each activity poll while it is shown; from the demo data under "--demo".
     const std::vector<ToolEvent>& codexTimeline() const { return codexTimeline_; }
 
     // ---- Settings: observed, stored under their own names on every assignment.

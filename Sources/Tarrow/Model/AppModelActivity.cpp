@@ -56,8 +56,9 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.codexOn) {
         const std::optional<std::string> shown = selectedCodexSession_;
         choseCodexSelection(poll);
-        // A new selection loads its own; the one kept is read again for its new calls.
-        if (selectedCodexSession_ == shown) loadCodexTimeline();
+        // A new selection loads its own; the one kept is read again for its new calls while
+        // its screen is shown.
+        if (selectedCodexSession_ == shown && section_ == AppSection::codexSessions) loadCodexTimeline();
     }
     record(activity_);
     if (poll.records != sessionRecords_) setSessionRecords(poll.records);

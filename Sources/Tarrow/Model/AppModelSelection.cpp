@@ -1,5 +1,6 @@
-// The selected Claude session with its timeline, the selected Codex session's timeline, and the chart series of the
-// activity and system screens: the live five minutes, or the kept history of a longer range.
+// The selected Claude session with its timeline, the selected Codex session's timeline, and
+// the chart series of the activity and system screens: the live five minutes, or the kept
+// history of a longer range.
 
 #include "Model/AppModel.h"
 

@@ -325,8 +325,8 @@ TEST(AppModelFields, CodexTimelineKeepsSourceOrderForEqualStarts) {
 }
 
 // The selected Codex session's calls are a field the loops fill: emptied at once on a new
-// selection, read again after each activity poll, and a read for a session no longer selected
-// is dropped.
+// selection, read again after each activity poll while the Codex Sessions screen is shown,
+// and a read for a session no longer selected is dropped.
 TEST(AppModelFields, CodexTimelineFollowsTheSelectionAndThePolls) {
     ModelRig rig;
     CodexSession a, b;
@@ -357,13 +357,25 @@ TEST(AppModelFields, CodexTimelineFollowsTheSelectionAndThePolls) {
     for (const auto& [selected, ids] : shown)
         EXPECT_TRUE(selected == "b" || std::find(ids.begin(), ids.end(), "b1") == ids.end()) << selected;
 
-    // A new call of the shown session appears after the next poll.
+    // A new call of the selected session: not looked for while another screen is shown, read
+    // on coming to the Codex Sessions screen and after each poll while it is there.
     {
         std::lock_guard guard(rig.monitor->lock);
         rig.monitor->commands.push_back(codexCall("a2", "a", 30));
     }
+    const int polls = rig.monitor->activityCalls;
     model->refreshActivity(true);
+    settle([&] { return rig.monitor->activityCalls > polls; });
+    drain(*model);
+    EXPECT_EQ(idsOf(model->codexTimeline()), std::vector<std::string>{"a1"});
+    model->setSection(AppSection::codexSessions);
     settle([&] { return idsOf(model->codexTimeline()) == std::vector<std::string>{"a1", "a2"}; });
+    {
+        std::lock_guard guard(rig.monitor->lock);
+        rig.monitor->commands.push_back(codexCall("a3", "a", 40));
+    }
+    model->refreshActivity(true);
+    settle([&] { return idsOf(model->codexTimeline()) == std::vector<std::string>{"a1", "a2", "a3"}; });
     EXPECT_EQ(model->selectedCodexSession(), "a");
 }
 
