@@ -46,7 +46,7 @@ std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QS
     bool wake = false;
     {
         const std::lock_guard hold(waitingLock_);
-        waiting_.push_back({name, {path, video, (size * scale).toSize(), fit}});
+        waiting_.push_back({name, {path, video, (size * scale).toSize(), fit}, OffGuiThread::pending()});
         while (waiting_.size() > waitingBound) {
             asked_.remove(waiting_.front().key);
             waiting_.pop_front();
@@ -56,7 +56,7 @@ std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QS
             wake = true;
         }
     }
-    if (wake) workers_.start([this] { work(); });
+    if (wake) workers_.start([this, self = QPointer<ThumbnailCache>(this)] { work(self); });
     return std::nullopt;
 }
 
@@ -69,7 +69,7 @@ qint64 ThumbnailCache::bytes() const {
     return total;
 }
 
-void ThumbnailCache::work() {
+void ThumbnailCache::work(const QPointer<ThumbnailCache>& self) {
     for (;;) {
         Waiting next;
         {
@@ -82,8 +82,9 @@ void ThumbnailCache::work() {
             waiting_.pop_back();
         }
         const QImage image = maker_(next.job);
-        QMetaObject::invokeMethod(
-            this, [this, key = next.key, job = next.job, image] { finish(key, job, image); }, Qt::QueuedConnection);
+        OffGuiThread::handBack(
+            self, [key = next.key, job = next.job, image](ThumbnailCache& cache) { cache.finish(key, job, image); },
+            std::move(next.pending));
     }
 }
 
@@ -95,8 +96,4 @@ void ThumbnailCache::finish(const QString& key, const ThumbnailJob& job, const Q
     } else {
         emit failed(job.path);
     }
-}
-
-void ThumbnailCache::settle() {
-    while (!asked_.isEmpty()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -10,6 +10,7 @@
 // for many thumbnails wakes a worker only when one is idle: waking threads costs the GUI
 // thread more than queueing.
 
+#include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailMaker.h"
 
 #include <QCache>
@@ -53,9 +54,6 @@ public:
     // The pixel memory the stored thumbnails hold.
     qint64 bytes() const;
 
-    // For tests and benchmarks: runs the event loop until no load is running or waiting.
-    void settle();
-
 signals:
     // A thumbnail of the file at `path` was stored.
     void loaded(const QString& path);
@@ -66,9 +64,10 @@ private:
     struct Waiting {
         QString key;
         ThumbnailJob job;
+        OffGuiThread::Pending pending; // from the request until its picture is back or dropped
     };
 
-    void work(); // on a worker: makes waiting requests until none is left
+    void work(const QPointer<ThumbnailCache>& self); // on a worker: makes waiting requests until none is left
     void finish(const QString& key, const ThumbnailJob& job, const QImage& image);
 
     const Maker maker_;

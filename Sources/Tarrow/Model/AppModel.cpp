@@ -42,6 +42,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     storedSettings().read(*this, *settings_);
+    codexEnabledAnnounced_ = codexEnabled();
     setSnapshots(planFiles_->loadReadings(services_.now()));
     // The plan reading shown at the last run, until a fresh one comes.
     setPlan(planFiles_->lastPlan());
@@ -115,7 +116,10 @@ bool AppModel::openAtLogin() const { return window_->openAtLogin(); }
 
 // ---- Fields without a follow-up.
 
-void AppModel::setSection(AppSection value) { assign(section_, value, &AppModel::sectionChanged); }
+void AppModel::setSection(AppSection value) {
+    // The Codex timeline is read again after each poll only while its screen is shown.
+    if (assign(section_, value, &AppModel::sectionChanged) && value == AppSection::codexSessions) loadCodexTimeline();
+}
 void AppModel::setSelectedSession(std::optional<std::string> value) {
     assign(selectedSession_, std::move(value), &AppModel::selectedSessionChanged);
 }
@@ -204,7 +208,10 @@ void AppModel::setSettingsTab(std::string value) {
     assign(settingsTab_, std::move(value), &AppModel::settingsTabChanged);
 }
 void AppModel::setShowSettings(bool value) { assign(showSettings_, value, &AppModel::showSettingsChanged); }
-void AppModel::setCodexAvailable(bool value) { assign(codexAvailable_, value, &AppModel::codexAvailableChanged); }
+void AppModel::setCodexAvailable(bool value) {
+    assign(codexAvailable_, value, &AppModel::codexAvailableChanged);
+    announceCodexEnabled();
+}
 void AppModel::setShowCodexPrompt(bool value) { assign(showCodexPrompt_, value, &AppModel::showCodexPromptChanged); }
 void AppModel::setCodexSessions(std::vector<CodexSession> value) {
     assign(codexSessions_, std::move(value), &AppModel::codexSessionsChanged);
@@ -223,10 +230,14 @@ void AppModel::setCodexSnapshots(std::vector<PlanReading> value) {
     assign(codexSnapshots_, std::move(value), &AppModel::codexSnapshotsChanged);
 }
 void AppModel::setDemoCodexCommands(std::optional<std::vector<ToolEvent>> value) {
-    assign(demoCodexCommands_, std::move(value), &AppModel::demoCodexCommandsChanged);
+    if (assign(demoCodexCommands_, std::move(value), &AppModel::demoCodexCommandsChanged)) loadCodexTimeline();
 }
 void AppModel::setSelectedCodexSession(std::optional<std::string> value) {
+    if (value == selectedCodexSession_) return;
+    // The old session's calls go first, so that nothing shows them under the new one.
+    assign(codexTimeline_, {}, &AppModel::codexTimelineChanged);
     assign(selectedCodexSession_, std::move(value), &AppModel::selectedCodexSessionChanged);
+    loadCodexTimeline();
 }
 
 // ---- Derived values.
@@ -234,6 +245,10 @@ void AppModel::setSelectedCodexSession(std::optional<std::string> value) {
 bool AppModel::isDemo() const { return services_.arguments.contains(QStringLiteral("--demo")); }
 
 bool AppModel::codexEnabled() const { return isDemo() || (codexBeta_ == true && codexAvailable_); }
+
+void AppModel::announceCodexEnabled() {
+    assign(codexEnabledAnnounced_, codexEnabled(), &AppModel::codexEnabledChanged);
+}
 
 bool AppModel::isCodex(const std::string& id) const {
     const auto& known = activity_.codexSessionIDs;
@@ -243,10 +258,9 @@ bool AppModel::isCodex(const std::string& id) const {
                        [&](const CodexSession& session) { return session.id == id; });
 }
 
-std::vector<ToolEvent> AppModel::codexEvents(const std::string& id) const {
-    std::vector<ToolEvent> source = demoCodexCommands_ ? *demoCodexCommands_ : monitor_->codexCommands();
+std::vector<ToolEvent> AppModel::sessionEvents(std::vector<ToolEvent> all, const std::string& id) {
     std::vector<ToolEvent> events;
-    for (auto& event : source)
+    for (auto& event : all)
         if (event.sessionId == id) events.push_back(std::move(event));
     std::stable_sort(events.begin(), events.end(),
                      [](const ToolEvent& a, const ToolEvent& b) { return a.start < b.start; });

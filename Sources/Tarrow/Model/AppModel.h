@@ -204,7 +204,12 @@ public:
     const std::optional<std::vector<ToolEvent>>& demoCodexCommands() const { return demoCodexCommands_; }
     void setDemoCodexCommands(std::optional<std::vector<ToolEvent>> value);
     const std::optional<std::string>& selectedCodexSession() const { return selectedCodexSession_; }
+    // A new selection empties the Codex timeline and loads the new session's.
     void setSelectedCodexSession(std::optional<std::string> value);
+    // The tool calls of the selected Codex session, oldest first (stable for equal starts):
+    // read by the loops on a new selection, on coming to the Codex Sessions screen and after
+    // each activity poll while it is shown; from the demo data under "--demo".
+    const std::vector<ToolEvent>& codexTimeline() const { return codexTimeline_; }
 
     // ---- Settings: observed, stored under their own names on every assignment.
     bool isPaused() const { return isPaused_; }
@@ -251,11 +256,10 @@ public:
     void setLastOpenDockMode(DockMode value);
 
     // ---- Derived values.
-    // On under "--demo"; otherwise when the user opted in and Codex is present.
+    // On under "--demo"; otherwise when the user opted in and Codex is present. Announced by
+    // `codexEnabledChanged`, emitted by the setters it follows.
     bool codexEnabled() const;
     bool isCodex(const std::string& id) const;
-    // The tool events of one Codex session, oldest first (stable for equal starts).
-    std::vector<ToolEvent> codexEvents(const std::string& id) const;
     // The activity and system charts' series for the chosen range: the live five minutes,
     // or the kept, thinned history followed by the live points it does not hold yet.
     std::vector<MetricsSample> claudeChart() const;
@@ -465,6 +469,7 @@ signals:
     void codexSnapshotsChanged();
     void demoCodexCommandsChanged();
     void selectedCodexSessionChanged();
+    void codexTimelineChanged();
     void isPausedChanged();
     void refreshSecondsChanged();
     void usageSettingsChanged();
@@ -477,6 +482,7 @@ signals:
     void setupDismissedChanged();
     void hideDesktopOnlyNoteChanged();
     void codexBetaChanged();
+    void codexEnabledChanged();
     void dockEnabledChanged();
     void dockEdgeChanged();
     void dockModeChanged();
@@ -505,6 +511,8 @@ private:
     template <typename T>
     void storeSetting(T AppModel::*member, T value);
     void codexChoiceChanged();
+    // Emits `codexEnabledChanged` when `codexEnabled()` differs from what was announced.
+    void announceCodexEnabled();
     // Tells the monitor and the storage screens whether Codex is on.
     void shareCodexChoice();
     void dockChanged();
@@ -515,6 +523,11 @@ private:
     void choseCodexSelection(const ActivityPoll& poll);
     void applyConnector(ConnectorState state);
     void publishTimeline(const std::string& id, std::vector<ToolEvent> events);
+    // The selected Codex session's tool calls: from the demo data at once, else on the loops.
+    void loadCodexTimeline();
+    void publishCodexTimeline(const std::string& id, std::vector<ToolEvent> events);
+    // The tool calls of session `id` among `all`, oldest first (stable for equal starts).
+    static std::vector<ToolEvent> sessionEvents(std::vector<ToolEvent> all, const std::string& id);
     void publishUsage(UsageRead read);
     // Notifications (AppModelNotices.cpp).
     void alertIfNeeded();
@@ -595,6 +608,7 @@ private:
     std::vector<PlanReading> codexSnapshots_;
     std::optional<std::vector<ToolEvent>> demoCodexCommands_;
     std::optional<std::string> selectedCodexSession_;
+    std::vector<ToolEvent> codexTimeline_;
 
     bool isPaused_ = false;
     double refreshSeconds_ = 2.0;
@@ -608,6 +622,7 @@ private:
     bool setupDismissed_ = false;
     bool hideDesktopOnlyNote_ = false;
     std::optional<bool> codexBeta_;
+    bool codexEnabledAnnounced_ = false; // what `codexEnabledChanged` said last
     bool dockEnabled_ = false;
     DockEdge dockEdge_ = DockEdge::right;
     DockMode dockMode_ = DockMode::minimal;

@@ -53,7 +53,13 @@ void AppModel::publishActivity(ActivityPoll poll) {
     if (poll.codexList != codexSessions_) setCodexSessions(poll.codexList);
     if (poll.titles != codexTitles_) setCodexTitles(std::move(poll.titles));
     setCodexRecognised(poll.recognised);
-    if (poll.codexOn) choseCodexSelection(poll);
+    if (poll.codexOn) {
+        const std::optional<std::string> shown = selectedCodexSession_;
+        choseCodexSelection(poll);
+        // A new selection loads its own; the one kept is read again for its new calls while
+        // its screen is shown.
+        if (selectedCodexSession_ == shown && section_ == AppSection::codexSessions) loadCodexTimeline();
+    }
     record(activity_);
     if (poll.records != sessionRecords_) setSessionRecords(poll.records);
     if (poll.writers != pluginWriters_) setPluginWriters(std::move(poll.writers));

@@ -1,5 +1,6 @@
-// The selected Claude session with its timeline, and the chart series of the activity and
-// system screens: the live five minutes, or the kept history of a longer range.
+// The selected Claude session with its timeline, the selected Codex session's timeline, and
+// the chart series of the activity and system screens: the live five minutes, or the kept
+// history of a longer range.
 
 #include "Model/AppModel.h"
 
@@ -41,6 +42,22 @@ void AppModel::publishTimeline(const std::string& id, std::vector<ToolEvent> eve
     }
     // A result for a session no longer selected only goes into the cache.
     if (selectedSession_ == id) setTimeline(std::move(events));
+}
+
+void AppModel::loadCodexTimeline() {
+    if (!selectedCodexSession_) return;
+    if (demoCodexCommands_) {
+        assign(codexTimeline_, sessionEvents(*demoCodexCommands_, *selectedCodexSession_),
+               &AppModel::codexTimelineChanged);
+        return;
+    }
+    loops_->loadCodexTimeline(*selectedCodexSession_);
+}
+
+void AppModel::publishCodexTimeline(const std::string& id, std::vector<ToolEvent> events) {
+    // A result for a session no longer selected, or one read before the demo data came, is dropped.
+    if (selectedCodexSession_ != id || demoCodexCommands_) return;
+    assign(codexTimeline_, std::move(events), &AppModel::codexTimelineChanged);
 }
 
 void AppModel::loadKept() {

@@ -95,6 +95,7 @@ void AppModel::setCollapsedGroups(std::set<std::string> value) {
 }
 
 void AppModel::codexChoiceChanged() {
+    announceCodexEnabled();
     shareCodexChoice();
     if (!codexEnabled() && (section_ == AppSection::codexSessions || section_ == AppSection::codexUsage))
         setSection(AppSection::activity);

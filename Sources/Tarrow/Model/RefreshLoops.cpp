@@ -215,6 +215,13 @@ void RefreshLoops::loadTimeline(const std::string& id) {
         [id](AppModel& model, std::vector<ToolEvent> events) { model.publishTimeline(id, std::move(events)); });
 }
 
+void RefreshLoops::loadCodexTimeline(const std::string& id) {
+    // Every remembered Codex call is copied under the index's lock: here, off the GUI thread.
+    timelineQueue_.run(
+        &model_, [monitor = services_.monitor, id] { return AppModel::sessionEvents(monitor->codexCommands(), id); },
+        [id](AppModel& model, std::vector<ToolEvent> events) { model.publishCodexTimeline(id, std::move(events)); });
+}
+
 void RefreshLoops::loadKept(Instant since) {
     struct Kept {
         std::vector<SystemSample> system;

@@ -58,6 +58,7 @@ public:
     bool isWatchingConnector() const { return connectorWatching_; }
     // One-off loads on the loops' executors.
     void loadTimeline(const std::string& id);
+    void loadCodexTimeline(const std::string& id);
     void loadKept(Instant since);
 
     // The Docker volumes' executor, which the session actions run their scans on.

@@ -122,10 +122,10 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(dock_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
     connect(dock_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
-    for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexBetaChanged,
-                         &AppModel::codexAvailableChanged, &AppModel::hookInstalledChanged, &AppModel::isPausedChanged,
-                         &AppModel::refreshSecondsChanged, &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged,
-                         &AppModel::showSetupChanged, &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged,
+    for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexEnabledChanged,
+                         &AppModel::hookInstalledChanged, &AppModel::isPausedChanged, &AppModel::refreshSecondsChanged,
+                         &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
+                         &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged,
                          &AppModel::stopRequestChanged, &AppModel::containerHookRequestChanged})
         connect(&model_, changed, this, &AppController::scheduleRender);
     for (auto changed :

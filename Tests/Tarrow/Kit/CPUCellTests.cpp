@@ -5,6 +5,8 @@
 #include "Kit/CpuFigure.h"
 #include "Kit/Widgets/CPUCell.h"
 
+#include "Kit/OffGuiThread.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
@@ -79,17 +81,21 @@ TEST(CoresPopover, WaitsThenShowsBarsOrTheFailureByEachReading) {
     Script script;
     script.readings = {std::vector<double>{10, 95, 61, 0, 5, 6, 7, 8, 9}, std::nullopt, std::vector<double>{},
                        std::vector<double>{50, 50}};
-    CoresPopover popover({"node", 250, 8, std::nullopt}, script.reader(), 0ms);
-    EXPECT_EQ(popover.showing(), "waiting");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.showing() == "bars"; }, 5000));
-    EXPECT_EQ(popover.bars().size(), 9u);
-    // A failed reading keeps the last bars behind the failure text.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.unreadable(); }, 5000));
-    EXPECT_EQ(popover.showing(), "unreadable");
-    EXPECT_EQ(popover.bars().size(), 9u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover.bars().size() == 2; }, 5000));
-    EXPECT_EQ(popover.showing(), "bars");
-    EXPECT_EQ(popover.width(), 330);
+    {
+        CoresPopover popover({"node", 250, 8, std::nullopt}, script.reader(), 0ms);
+        EXPECT_EQ(popover.showing(), "waiting");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.showing() == "bars"; }, 5000));
+        EXPECT_EQ(popover.bars().size(), 9u);
+        // A failed reading keeps the last bars behind the failure text.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.unreadable(); }, 5000));
+        EXPECT_EQ(popover.showing(), "unreadable");
+        EXPECT_EQ(popover.bars().size(), 9u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.bars().size() == 2; }, 5000));
+        EXPECT_EQ(popover.showing(), "bars");
+        EXPECT_EQ(popover.width(), 330);
+    }
+    // The reading under way when the popover went still reads the script: it must end first.
+    OffGuiThread::settle();
 }
 
 TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {

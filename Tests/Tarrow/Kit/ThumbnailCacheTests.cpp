@@ -2,6 +2,7 @@
 // count limit, failures never kept, late pictures for a file no longer shown, and the
 // thumbnails made from real pictures.
 
+#include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 
@@ -37,7 +38,7 @@ struct FakeMaker {
 
 std::optional<QPixmap> load(ThumbnailCache& cache, const QString& path, QSizeF size, qreal scale = 1) {
     if (auto hit = cache.image(path, false, size, scale)) return hit;
-    cache.settle();
+    OffGuiThread::settle();
     return cache.image(path, false, size, scale);
 }
 
@@ -69,7 +70,7 @@ TEST(ThumbnailCache, KeepsAtMost2000AndDropsTheLeastRecentlyUsed) {
     for (int batch = 0; batch < 10; ++batch) {
         for (int i = 1; i <= 200; ++i)
             cache.image(QStringLiteral("/p/%1.png").arg(batch * 200 + i), false, {36, 24}, 1);
-        cache.settle();
+        OffGuiThread::settle();
     }
     EXPECT_EQ(*fake.calls, 2001);
     EXPECT_EQ(cache.count(), 2000);
@@ -83,14 +84,14 @@ TEST(ThumbnailCache, AFailureIsNotKeptSoTheNextRequestTriesAgain) {
     ThumbnailCache cache(fake.maker());
     QSignalSpy failed(&cache, &ThumbnailCache::failed);
     EXPECT_FALSE(cache.image("/a/broken.png", false, {160, 108}, 1));
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(cache.count(), 0);
     EXPECT_EQ(*fake.calls, 1);
 
     fake.failing->clear(); // the file became readable
     EXPECT_FALSE(cache.image("/a/broken.png", false, {160, 108}, 1));
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(*fake.calls, 2);
     EXPECT_TRUE(cache.image("/a/broken.png", false, {160, 108}, 1));
 }
@@ -99,7 +100,7 @@ TEST(ThumbnailCache, RequestsForAKeyOnItsWayAreMerged) {
     FakeMaker fake;
     ThumbnailCache cache(fake.maker());
     for (int i = 0; i < 5; ++i) EXPECT_FALSE(cache.image("/a/b.png", false, {160, 108}, 1));
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(*fake.calls, 1);
 }
 
@@ -118,7 +119,7 @@ TEST(ThumbnailSlot, APictureThatArrivesForAFileNoLongerShownIsNotTaken) {
     slot.show("/a/first.png", false, 1);
     slot.show("/a/second.png", false, 1);
     gate.unlock();
-    cache.settle();
+    OffGuiThread::settle();
     ASSERT_TRUE(slot.picture());
     EXPECT_EQ(slot.picture()->toImage().pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(changed.count(), 1);
@@ -132,11 +133,11 @@ TEST(ThumbnailSlot, KeepsThePreviousPictureUntilTheNewOneArrivesAndDropsItOnAFai
     ThumbnailCache cache(fake.maker());
     ThumbnailSlot slot(cache, {268, 180});
     slot.show("/a/good.png", false, 1);
-    cache.settle();
+    OffGuiThread::settle();
     ASSERT_TRUE(slot.picture());
     slot.show("/a/broken.png", false, 1);
     EXPECT_TRUE(slot.picture()); // still the previous one while the new one loads
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_FALSE(slot.picture());
 }
 

@@ -188,9 +188,13 @@ TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
     auto model = rig.model();
     model->refreshUsage();
     settle([&] { return rig.monitor->usageCalls == 4; });
-    // A further step would come by the retry timer, which draining does not wait for.
+    // A further step would come by the retry timer, which draining does not wait for: a timer
+    // of the same delay started after the last step was published fires after it.
     drain(*model);
-    QTest::qWait(60);
+    bool retryPassed = false;
+    QTimer::singleShot(rig.services().usageRetry, [&] { retryPassed = true; });
+    settle([&] { return retryPassed; });
+    drain(*model);
     EXPECT_EQ(rig.monitor->usageCalls, 4) << "no more steps once everything is read";
 }
 

@@ -242,25 +242,141 @@ TEST(AppModelFields, CodexIsOnUnderTheDemoOrWhenOptedInAndPresent) {
     EXPECT_TRUE(demo->codexEnabled());
 }
 
-TEST(AppModelFields, CodexEventsKeepSourceOrderForEqualStarts) {
+// The derived value has its own change signal, sent exactly when the value moves, whichever of
+// the setters it follows moved it.
+TEST(AppModelFields, CodexEnabledChangedFiresExactlyWhenTheValueChanges) {
     ModelRig rig;
-    auto event = [](const char* id, const char* session, double start) {
-        ToolEvent e;
-        e.id = id;
-        e.sessionId = session;
-        e.start = Instant{start};
-        return e;
-    };
-    rig.monitor->commands = {event("late", "s", 30), event("first", "s", 10), event("other", "x", 5),
-                             event("second", "s", 10)};
     auto model = rig.model();
-    std::vector<std::string> ids;
-    for (const auto& e : model->codexEvents("s")) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"first", "second", "late"}));
+    QSignalSpy changed(model.get(), &AppModel::codexEnabledChanged);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool enabled;
+        int emitted; // in all, so far
+    };
+    const Step steps[] = {
+        {"opted in while Codex is absent", [&] { model->setCodexBeta(true); }, false, 0},
+        {"Codex appears", [&] { model->setCodexAvailable(true); }, true, 1},
+        {"both set again to what they are",
+         [&] {
+             model->setCodexAvailable(true);
+             model->setCodexBeta(true);
+         },
+         true, 1},
+        {"opted out", [&] { model->setCodexBeta(false); }, false, 2},
+        {"Codex goes while opted out", [&] { model->setCodexAvailable(false); }, false, 2},
+        {"opted in again while Codex is absent", [&] { model->setCodexBeta(true); }, false, 2},
+        {"Codex comes back", [&] { model->setCodexAvailable(true); }, true, 3},
+        {"Codex goes while opted in", [&] { model->setCodexAvailable(false); }, false, 4},
+        {"Codex back, the choice cleared",
+         [&] {
+             model->setCodexAvailable(true);
+             model->setCodexBeta(std::nullopt);
+         },
+         false, 6},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(model->codexEnabled(), step.enabled) << step.what;
+        EXPECT_EQ(changed.size(), step.emitted) << step.what;
+    }
 
-    model->setDemoCodexCommands(std::vector<ToolEvent>{event("demo", "s", 1)});
-    ASSERT_EQ(model->codexEvents("s").size(), 1u);
-    EXPECT_EQ(model->codexEvents("s")[0].id, "demo");
+    // Under the demo it is on whatever the setters do: nothing to announce.
+    ModelRig demoRig;
+    auto demo = demoRig.model({"tarrow", "--demo"});
+    QSignalSpy demoChanged(demo.get(), &AppModel::codexEnabledChanged);
+    demo->setCodexBeta(false);
+    demo->setCodexAvailable(true);
+    demo->setCodexAvailable(false);
+    EXPECT_TRUE(demo->codexEnabled());
+    EXPECT_EQ(demoChanged.size(), 0);
+}
+
+namespace {
+
+ToolEvent codexCall(const char* id, const char* session, double start) {
+    ToolEvent e;
+    e.id = id;
+    e.sessionId = session;
+    e.start = Instant{start};
+    return e;
+}
+
+std::vector<std::string> idsOf(const std::vector<ToolEvent>& events) {
+    std::vector<std::string> ids;
+    for (const auto& e : events) ids.push_back(e.id);
+    return ids;
+}
+
+} // namespace
+
+TEST(AppModelFields, CodexTimelineKeepsSourceOrderForEqualStarts) {
+    ModelRig rig;
+    rig.monitor->commands = {codexCall("late", "s", 30), codexCall("first", "s", 10), codexCall("other", "x", 5),
+                             codexCall("second", "s", 10)};
+    auto model = rig.model();
+    model->setSelectedCodexSession("s");
+    settle([&] { return !model->codexTimeline().empty(); });
+    EXPECT_EQ(idsOf(model->codexTimeline()), (std::vector<std::string>{"first", "second", "late"}));
+
+    model->setDemoCodexCommands(std::vector<ToolEvent>{codexCall("demo", "s", 1)});
+    ASSERT_EQ(model->codexTimeline().size(), 1u);
+    EXPECT_EQ(model->codexTimeline()[0].id, "demo");
+}
+
+// The selected Codex session's calls are a field the loops fill: emptied at once on a new
+// selection, read again after each activity poll while the Codex Sessions screen is shown,
+// and a read for a session no longer selected is dropped.
+TEST(AppModelFields, CodexTimelineFollowsTheSelectionAndThePolls) {
+    ModelRig rig;
+    CodexSession a, b;
+    a.id = "a";
+    b.id = "b";
+    rig.monitor->codexList = {a, b};
+    rig.monitor->commands = {codexCall("a1", "a", 10), codexCall("b1", "b", 20)};
+    rig.monitor->installed = true;
+    auto model = rig.model();
+    model->setCodexBeta(true);
+    model->refreshSetupStatus();
+    ASSERT_TRUE(rig.monitor->codexOn);
+    // Every timeline shown, with the session selected when it was.
+    std::vector<std::pair<std::string, std::vector<std::string>>> shown;
+    QObject::connect(model.get(), &AppModel::codexTimelineChanged, [&] {
+        shown.emplace_back(model->selectedCodexSession().value_or(""), idsOf(model->codexTimeline()));
+    });
+    model->setSelectedCodexSession("a");
+    settle([&] { return idsOf(model->codexTimeline()) == std::vector<std::string>{"a1"}; });
+
+    // "b" is chosen and at once "a" again: b's read comes back while "a" is selected.
+    model->setSelectedCodexSession("b");
+    EXPECT_TRUE(model->codexTimeline().empty());
+    model->setSelectedCodexSession("a");
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(idsOf(model->codexTimeline()), std::vector<std::string>{"a1"});
+    for (const auto& [selected, ids] : shown)
+        EXPECT_TRUE(selected == "b" || std::find(ids.begin(), ids.end(), "b1") == ids.end()) << selected;
+
+    // A new call of the selected session: not looked for while another screen is shown, read
+    // on coming to the Codex Sessions screen and after each poll while it is there.
+    {
+        std::lock_guard guard(rig.monitor->lock);
+        rig.monitor->commands.push_back(codexCall("a2", "a", 30));
+    }
+    const int polls = rig.monitor->activityCalls;
+    model->refreshActivity(true);
+    settle([&] { return rig.monitor->activityCalls > polls; });
+    drain(*model);
+    EXPECT_EQ(idsOf(model->codexTimeline()), std::vector<std::string>{"a1"});
+    model->setSection(AppSection::codexSessions);
+    settle([&] { return idsOf(model->codexTimeline()) == std::vector<std::string>{"a1", "a2"}; });
+    {
+        std::lock_guard guard(rig.monitor->lock);
+        rig.monitor->commands.push_back(codexCall("a3", "a", 40));
+    }
+    model->refreshActivity(true);
+    settle([&] { return idsOf(model->codexTimeline()) == std::vector<std::string>{"a1", "a2", "a3"}; });
+    EXPECT_EQ(model->selectedCodexSession(), "a");
 }
 
 TEST(AppModelFields, IsCodexLooksAtTheSnapshotTitlesAndSessions) {

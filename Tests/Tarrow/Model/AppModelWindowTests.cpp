@@ -112,7 +112,9 @@ TEST(AppModelWindow, SettingsComeUpOnceTheMainWindowIs) {
     model->setShowSettings(false);
     model->openSettings("general");
     EXPECT_EQ(opened, 1);
-    QTest::qWait(250);
+    // The model looks for the window again and again meanwhile.
+    const int looked = windows.looks;
+    settle([&] { return windows.looks >= looked + 2; });
     EXPECT_FALSE(model->showSettings());
     windows.visible = true;
     settle([&] { return model->showSettings(); });

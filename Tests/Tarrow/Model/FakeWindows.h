@@ -14,8 +14,12 @@ struct FakeWindows : WindowSystem {
     std::vector<AppAppearance> appearances;
     std::vector<ScreenArea> all;
     std::optional<ScreenArea> main;
+    mutable int looks = 0; // how often the window's visibility was asked for
 
-    bool mainWindowVisible() const override { return visible; }
+    bool mainWindowVisible() const override {
+        ++looks;
+        return visible;
+    }
     TaskbarPresence taskbarPresence() const override { return current; }
     void setTaskbarPresence(TaskbarPresence presence) override { current = presence; }
     void activate() override { ++activations; }

@@ -23,6 +23,7 @@
 
 #include "Setup/ContainerHook.h"
 #include "Storage/StorageModel.h"
+#include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Tarrow/Shell/BusySnapshot.h"
 #include "Tarrow/Shell/ShellRig.h"
@@ -215,6 +216,29 @@ TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
 
     shell.window().sidebar()->monitoringClicked();
     EXPECT_TRUE(shell.model->showSetup());
+}
+
+// Every screen the navigation can route to and every sheet the models can raise has its
+// factory: there is no stand-in page to fall back on.
+TEST(AppController, EveryRoutedScreenAndEverySheetHasItsFactory) {
+    ShellRig shell;
+    UpdateRig updates;
+    std::unique_ptr<Updater> updater = updates.make();
+    shell.shell.attachUpdater(*updater);
+    shell.window();
+    for (const auto& [section, sectionName] : StoredJson::EnumNames<AppSection>::names)
+        for (const auto& [storage, storageName] : StoredJson::EnumNames<StorageSection>::names)
+            for (bool scanned : {false, true})
+                EXPECT_TRUE(shell.shell.screens().has(Navigation::route(section, storage, scanned)))
+                    << sectionName << " " << storageName << " " << scanned;
+    for (int raised = 0; raised < 64; ++raised) {
+        const SheetInputs inputs{(raised & 1) != 0, (raised & 2) != 0,  (raised & 4) != 0,
+                                 (raised & 8) != 0, (raised & 16) != 0, (raised & 32) != 0};
+        for (const std::optional<Sheet>& sheet : {Sheets::next(inputs), Sheets::stacked(inputs)})
+            if (sheet) {
+                EXPECT_TRUE(shell.shell.sheets()->has(*sheet)) << static_cast<int>(*sheet);
+            }
+    }
 }
 
 TEST(AppController, TheSetupSheetComesAtFirstStartAndFromTheMonitoringCard) {

@@ -135,9 +135,10 @@ TEST(IndexStore, CreatesFolderAndPrivateFileWithTheWholeSchema) {
     }
     Raw raw(path);
     EXPECT_EQ(schemaOf(raw), expectedSchema);
+    // The file carries the version this build reads, which is the second.
     EXPECT_EQ(raw.scalar("PRAGMA user_version"), "2");
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(IndexStore::schemaVersion));
     EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(IndexStore::schemaVersion, 2);
 }
 
 TEST(IndexStore, StandardStoreLivesInTheDataFolder) {
@@ -240,7 +241,8 @@ TEST(IndexStore, NewerVersionIsLeftUntouched) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
     ASSERT_TRUE(UsageTables::savePlanReadings(*IndexStore::open(path), {PlanReading{Instant{1}, 2, Instant{3}, 4}}));
-    Raw(path).exec("PRAGMA user_version = 3");
+    const std::string newer = std::to_string(IndexStore::schemaVersion + 1);
+    Raw(path).exec("PRAGMA user_version = " + newer);
     std::string before = *Files::read(path);
 
     auto opening = IndexStore::openReporting(path);
@@ -248,7 +250,7 @@ TEST(IndexStore, NewerVersionIsLeftUntouched) {
     EXPECT_TRUE(opening.notice.starts_with("The index was written by a newer Tarrow; ")) << opening.notice;
     EXPECT_EQ(Files::read(path), before);
     Raw raw(path);
-    EXPECT_EQ(raw.scalar("PRAGMA user_version"), "3");
+    EXPECT_EQ(raw.scalar("PRAGMA user_version"), newer);
     EXPECT_EQ(raw.scalar("SELECT count(*) FROM plan_readings"), "1");
     EXPECT_EQ(schemaOf(raw), expectedSchema);
 }

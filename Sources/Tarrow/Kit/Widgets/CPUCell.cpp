@@ -1,18 +1,16 @@
 #include "Kit/Widgets/CPUCell.h"
 
 #include "Kit/CpuFigure.h"
+#include "Kit/OffGuiThread.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
-#include <QCoreApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -75,15 +73,9 @@ QString CoresPopover::showing() const {
 
 void CoresPopover::cycle() {
     // The reading may outlast the popover: it then finishes and its result is dropped.
-    QThreadPool::globalInstance()->start([reader = reader_, popover = QPointer<CoresPopover>(this)] {
-        std::optional<std::vector<double>> reading = (*reader)();
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [popover, reading = std::move(reading)] {
-                if (popover) popover->arrived(reading);
-            },
-            Qt::QueuedConnection);
-    });
+    OffGuiThread::run(
+        this, [reader = reader_] { return (*reader)(); },
+        [](CoresPopover& popover, const std::optional<std::vector<double>>& reading) { popover.arrived(reading); });
 }
 
 void CoresPopover::arrived(const std::optional<std::vector<double>>& reading) {

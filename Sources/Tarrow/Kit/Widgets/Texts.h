@@ -84,7 +84,6 @@ class MiddleElidedLabel : public SecondaryLabel {
 public:
     MiddleElidedLabel(const QFont& font, QWidget* parent = nullptr);
     void setFullText(const QString& text);
-    const QString& fullText() const { return full_; }
     QSize minimumSizeHint() const override;
 
 protected:

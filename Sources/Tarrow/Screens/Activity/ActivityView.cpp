@@ -358,7 +358,7 @@ ActivityView* activityScreen(AppModel& model, QWidget* parent) {
     follow(model, view,
            {&AppModel::activityChanged, &AppModel::metricHistoryChanged, &AppModel::keptClaudeChanged,
             &AppModel::chartRangeChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
-            &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::environmentsChanged},
+            &AppModel::codexEnabledChanged, &AppModel::environmentsChanged},
            [&model, view] {
                ActivityData data;
                data.snapshot = model.activity();

@@ -225,8 +225,7 @@ SystemView* systemScreen(AppModel& model, QWidget* parent) {
     auto* view = new SystemView([&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); }, parent);
     follow(model, view,
            {&AppModel::activityChanged, &AppModel::systemHistoryChanged, &AppModel::keptSystemChanged,
-            &AppModel::metricHistoryChanged, &AppModel::chartRangeChanged, &AppModel::codexBetaChanged,
-            &AppModel::codexAvailableChanged},
+            &AppModel::metricHistoryChanged, &AppModel::chartRangeChanged, &AppModel::codexEnabledChanged},
            [&model, view] {
                SystemData data;
                data.snapshot = model.activity();

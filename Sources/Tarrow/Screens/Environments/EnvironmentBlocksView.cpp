@@ -101,12 +101,6 @@ void ProviderChipsView::apply(const ProviderChipsModel& model) {
     flow_->invalidate();
 }
 
-QStringList ProviderChipsView::chipTexts() const {
-    QStringList texts;
-    for (const Capsule* chip : chips_) texts << chip->text();
-    return texts;
-}
-
 QString ProviderChipsView::closingText() const {
     if (!closing_->isHidden()) return closing_->text();
     if (!closingPlain_->isHidden()) return closingPlain_->text();

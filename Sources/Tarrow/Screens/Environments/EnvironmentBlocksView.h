@@ -43,7 +43,6 @@ class ProviderChipsView : public QWidget {
 public:
     explicit ProviderChipsView(QWidget* parent = nullptr);
     void apply(const ProviderChipsModel& model);
-    QStringList chipTexts() const;
     QString closingText() const;
 
 private:

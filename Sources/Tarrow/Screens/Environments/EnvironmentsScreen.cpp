@@ -59,7 +59,7 @@ VolumesView* volumesBrowser(AppModel& model, QWidget* parent) {
     view->onStateChanged = refresh;
     follow(model, view,
            {&AppModel::volumeScanChanged, &AppModel::volumesLoadingChanged, &AppModel::volumesDeletingChanged,
-            &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged},
+            &AppModel::codexEnabledChanged},
            refresh);
     return view;
 }
@@ -95,8 +95,8 @@ EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent) {
     view->onStateChanged = refresh;
     follow(model, view,
            {&AppModel::activityChanged, &AppModel::environmentsChanged, &AppModel::envFilterChanged,
-            &AppModel::hookInstalledChanged, &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged,
-            &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged, &AppModel::sessionRecordsChanged},
+            &AppModel::hookInstalledChanged, &AppModel::codexEnabledChanged, &AppModel::codexSessionsChanged,
+            &AppModel::codexTitlesChanged, &AppModel::sessionRecordsChanged},
            refresh);
     return view;
 }

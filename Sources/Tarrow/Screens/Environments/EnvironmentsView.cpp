@@ -166,6 +166,4 @@ SelectableLine* EnvironmentsView::line(const QString& id) const {
     return leftovers_->row(id);
 }
 
-QStringList EnvironmentsView::providerTexts() const { return chips_->chipTexts(); }
-
 QString EnvironmentsView::closingText() const { return chips_->closingText(); }

@@ -47,7 +47,6 @@ public:
     // Presentation state, read when the view model is built.
     const std::set<std::string>& collapsed() const { return collapsed_; }
     bool leftoversExpanded() const { return leftoversExpanded_; }
-    const QString& selectedLine() const { return selected_; }
     // Called when the presentation state changed and the page must be built again.
     std::function<void()> onStateChanged;
 
@@ -60,7 +59,6 @@ public:
     // The line of a table by its id ("vm/", "dev/", "ct/", "proc/" or "left/" and the line's
     // own id); none when not shown.
     SelectableLine* line(const QString& id) const;
-    QStringList providerTexts() const;
     QString closingText() const;
     LeftoversBlockView* leftoversBlock() const { return leftovers_; }
 

@@ -46,7 +46,6 @@ class WhoCellView : public QWidget {
 public:
     WhoCellView(std::function<void(const std::string&)> showSession, QWidget* parent = nullptr);
     void apply(const WhoCellModel& model);
-    QPushButton* sessionButton() const { return session_; }
     Pill* pill() const { return pill_; }
     const QString& sessionText() const { return model_.sessionText; }
 

@@ -52,8 +52,6 @@ public:
     bool rescanning() const;
     QPushButton* deleteButton() const { return delete_; }
     QPushButton* selectAllButton() const { return selectAll_; }
-    QCheckBox* notInUseBox() const { return notInUse_; }
-    QComboBox* sortPicker() const { return sort_; }
     VolumeRowView* row(const QString& id) const { return rows_->find(id); }
     QStringList rowNames() const;
 

@@ -30,8 +30,7 @@ void CodexSessionsView::render() {
         showEmpty(CodexSessionsScreen::empty(in));
         return;
     }
-    const std::vector<ToolEvent> events = data_.events ? data_.events(chosen->session.id) : std::vector<ToolEvent>{};
-    const CodexDetailModel model = CodexSessionsScreen::detail(*chosen, events, filter_, in);
+    const CodexDetailModel model = CodexSessionsScreen::detail(*chosen, data_.events, filter_, in);
     folder_ = model.folder;
     detail_->setHeader({model.title,
                         {model.state},
@@ -58,7 +57,7 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
         followModel(model, new CodexSessionsView(parent), &AppModel::setSelectedCodexSession,
                     {&AppModel::activityChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
                      &AppModel::selectedCodexSessionChanged, &AppModel::codexAggChanged, &AppModel::aggChanged,
-                     &AppModel::usageSettingsChanged, &AppModel::demoCodexCommandsChanged},
+                     &AppModel::usageSettingsChanged, &AppModel::codexTimelineChanged},
                     [](const AppModel& model) {
                         CodexSessionsData data;
                         data.activity = model.activity();
@@ -67,7 +66,7 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
                         data.selected = model.selectedCodexSession();
                         data.codexAgg = model.codexAgg();
                         data.claudeAgg = model.agg();
-                        data.events = [&model](const std::string& id) { return model.codexEvents(id); };
+                        data.events = model.codexTimeline();
                         data.recentHours = static_cast<int>(model.usageSettings().recentHours);
                         data.now = model.now();
                         data.machine = model.machine();

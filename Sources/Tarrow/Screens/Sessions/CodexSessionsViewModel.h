@@ -7,7 +7,6 @@
 
 #include "Codex/CodexSession.h"
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -57,8 +56,8 @@ struct CodexSessionsData {
     std::optional<std::string> selected;
     std::optional<Aggregate> codexAgg;
     std::optional<Aggregate> claudeAgg;
-    // The tool calls of one session, oldest first.
-    std::function<std::vector<ToolEvent>(const std::string&)> events;
+    // The tool calls of the selected session, oldest first.
+    std::vector<ToolEvent> events;
     int recentHours = 12;
     Instant now;
     MachineFacts machine;

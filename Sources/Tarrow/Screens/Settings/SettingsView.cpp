@@ -222,7 +222,7 @@ QWidget* SettingsView::makeBody(SettingsViewModel::Body kind) {
                 &AppModel::pluginWritersChanged, &AppModel::desktopAppPresentChanged, &AppModel::connectorChanged,
                 &AppModel::planChanged, &AppModel::snapshotsChanged, &AppModel::codexSessionsChanged,
                 &AppModel::codexRecognisedChanged, &AppModel::codexPlanChanged, &AppModel::codexSnapshotsChanged,
-                &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged},
+                &AppModel::codexEnabledChanged},
                [view, build] { view->apply(build()); });
         return view;
     }

@@ -87,7 +87,6 @@ void CleanupSheet::refresh() {
         page_->deleteLater();
     }
     confirm_ = nullptr;
-    leaveOut_ = nullptr;
     page_ = new QWidget(this);
     page_->setFixedWidth(560);
     column_->addWidget(page_);
@@ -183,13 +182,13 @@ void CleanupSheet::refresh() {
         });
         row->addWidget(tick);
         row->addStretch();
-        leaveOut_ = new QPushButton(vm_.open->leaveOut, page_);
-        leaveOut_->setFont(Typography::caption());
-        leaveOut_->setAutoDefault(false);
-        connect(leaveOut_, &QPushButton::clicked, this, [this] {
+        auto* leaveOut = new QPushButton(vm_.open->leaveOut, page_);
+        leaveOut->setFont(Typography::caption());
+        leaveOut->setAutoDefault(false);
+        connect(leaveOut, &QPushButton::clicked, this, [this] {
             if (plan_ && actions_.replace) actions_.replace(CleanupSheetViewModel::leaveOut(request_, *plan_));
         });
-        row->addWidget(leaveOut_);
+        row->addWidget(leaveOut);
         block->addLayout(row);
     }
 

@@ -36,7 +36,6 @@ public:
     const CleanupSheetViewModel& viewModel() const { return vm_; }
     const CleanupChoices& choices() const { return choices_; }
     QPushButton* confirmButton() const { return confirm_; }
-    QPushButton* leaveOutButton() const { return leaveOut_; }
     // Ticks a checkbox or picks a choice as the user does.
     void setChoices(const CleanupChoices& choices);
 
@@ -49,5 +48,4 @@ private:
     QVBoxLayout* column_;
     QWidget* page_ = nullptr;
     QPushButton* confirm_ = nullptr;
-    QPushButton* leaveOut_ = nullptr;
 };

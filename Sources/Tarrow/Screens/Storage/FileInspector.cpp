@@ -183,8 +183,6 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
     open_->setText(file->kind == ZovazozErar::FileKind::video ? QStringLiteral("Play") : QStringLiteral("Open"));
 }
 
-void FileInspector::settleForTests() { reader_->settle(); }
-
 bool FileInspector::eventFilter(QObject* watched, QEvent* event) {
     if (watched == picture_ && event->type() == QEvent::MouseButtonDblClick && file_ && actions_.view) {
         actions_.view(*file_);

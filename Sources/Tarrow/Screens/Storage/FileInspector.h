@@ -40,8 +40,6 @@ public:
     // For tests.
     QString previewText() const;
     QString openTitle() const;
-    // Blocks until the running read has handed its lines over.
-    void settleForTests();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

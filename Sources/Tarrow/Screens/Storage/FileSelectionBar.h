@@ -24,7 +24,6 @@ public:
     void apply(const FilesViewModel::SelectionBar& vm);
 
     // For tests.
-    QPushButton* trashButton() const { return actionButton(); }
     QPushButton* selectAllButton() const { return selectAll_; }
 
 private:

@@ -61,7 +61,6 @@ public:
     FileGridView* grid() const { return grid_; }
     FileInspector* inspector() const { return inspector_; }
     FileSelectionBar* selectionBar() const { return bar_; }
-    QLineEdit* searchField() const { return search_; }
     QString subtitle() const;
     const std::optional<ZovazozErar::FileEntry>& focus() const { return focus_; }
     const std::optional<std::string>& quickLook() const { return quickLook_; }

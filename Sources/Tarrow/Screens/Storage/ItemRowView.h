@@ -44,7 +44,6 @@ public:
     // For tests: the row's parts and its context menu as it would open now.
     QCheckBox* checkBox() const { return check_; }
     QPushButton* nextButton() const { return next_; }
-    ItemPill* levelPill() const { return itemPill_; }
     QMenu* contextMenu();
 
 protected:

@@ -14,12 +14,7 @@ public:
     using QObject::QObject;
 
     void read(const QString& path);
-    // For tests: blocks until every started read has handed its lines over.
-    void settle();
 
 signals:
     void lines(const QString& path, const QString& text);
-
-private:
-    int reads_ = 0;
 };

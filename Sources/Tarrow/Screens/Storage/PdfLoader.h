@@ -21,13 +21,8 @@ public:
     using QObject::QObject;
 
     void load(const QString& path);
-    // For tests: blocks until every started load has handed its document over.
-    void settle();
 
 signals:
     // `document` is loaded, or failed to (its status says which).
     void loaded(const QString& path, const std::shared_ptr<QPdfDocument>& document);
-
-private:
-    int loads_ = 0;
 };

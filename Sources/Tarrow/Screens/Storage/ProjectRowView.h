@@ -42,8 +42,6 @@ public:
     QString sessionText() const;
     bool isOpen() const { return open_; }
     QPushButton* markButton() const { return mark_; }
-    QCheckBox* neverTouchBox() const { return neverTouch_; }
-    ItemRowView* itemRow(const QString& id) const { return items_->find(id); }
     void clickHeader();
 
 private:

@@ -44,8 +44,6 @@ public:
     Page page() const;
     QString text() const;
     PictureStage* stage() const { return stage_; }
-    OpeningLinesReader* reader() const { return reader_; }
-    PdfLoader* pdfLoader() const { return pdfLoader_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -53,7 +51,6 @@ protected:
 private:
     void showFile();
     void showPdf(const QString& path, const std::shared_ptr<QPdfDocument>& document);
-    void showOpeningLines(const QString& path);
     QPdfView* pdfView();
 
     Shows shows_;

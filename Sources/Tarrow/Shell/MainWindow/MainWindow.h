@@ -52,7 +52,6 @@ public:
     Sidebar* sidebar() const { return sidebar_; }
     DetailToolbar* toolbar() const { return toolbar_; }
     Toast* toast() const { return toast_; }
-    QSplitter* splitter() const { return splitter_; }
 
     // Shows the state: sidebar, cards, toolbar, menus, the routed screen and the toast.
     void apply(const MainWindowState& state);

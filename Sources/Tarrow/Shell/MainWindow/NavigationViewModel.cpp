@@ -79,25 +79,6 @@ Screen route(AppSection section, StorageSection storage, bool hasStorageScan) {
     return Screen::storageOverview;
 }
 
-QString title(Screen screen) {
-    switch (screen) {
-    case Screen::activity: return style(AppSection::activity).title;
-    case Screen::system: return style(AppSection::system).title;
-    case Screen::sessions: return QStringLiteral("Claude sessions");
-    case Screen::environments: return style(AppSection::environments).title;
-    case Screen::claudeUsage: return QStringLiteral("Claude usage");
-    case Screen::codexSessions: return QStringLiteral("Codex sessions");
-    case Screen::codexUsage: return QStringLiteral("Codex usage");
-    case Screen::storageScanning: return QStringLiteral("Storage");
-    case Screen::storageOverview: return style(StorageSection::overview).title;
-    case Screen::storageProjects: return style(StorageSection::projects).title;
-    case Screen::storageFiles: return style(StorageSection::files).title;
-    case Screen::storageLocations: return style(StorageSection::storage).title;
-    case Screen::storageHistory: return style(StorageSection::history).title;
-    }
-    return {};
-}
-
 } // namespace Navigation
 
 namespace {

@@ -67,8 +67,6 @@ enum class Screen {
     storageHistory,
 };
 Screen route(AppSection section, StorageSection storage, bool hasStorageScan);
-// The heading of a screen's page.
-QString title(Screen screen);
 
 } // namespace Navigation
 

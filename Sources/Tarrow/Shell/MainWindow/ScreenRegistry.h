@@ -1,7 +1,7 @@
 #pragma once
 // The screens the detail column can show, by the screen the navigation routes to. The app
-// controller registers each screen family's factory; a screen that has none yet gets a plain
-// page with its title and a note that it is not built yet.
+// controller registers each screen family's factory; every screen the navigation routes to
+// has one.
 
 #include "Shell/MainWindow/NavigationViewModel.h"
 
@@ -16,12 +16,9 @@ public:
 
     void add(Navigation::Screen screen, Factory factory);
     bool has(Navigation::Screen screen) const;
-    // A new widget for the screen, owned by the caller.
+    // A new widget for the screen, owned by the caller. The screen has a factory.
     QWidget* make(Navigation::Screen screen) const;
 
 private:
     std::map<Navigation::Screen, Factory> factories_;
 };
-
-// The page of a screen that is not built yet.
-QWidget* placeholderScreen(const QString& title);

@@ -1,60 +1,16 @@
 #include "Shell/MainWindow/SheetPresenter.h"
 
-#include "Kit/Typography.h"
-#include "Kit/Widgets/Texts.h"
-
-#include <QBoxLayout>
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QPushButton>
-
-namespace {
-
-QDialog* placeholderSheet(const QString& title, QWidget* parent) {
-    auto* dialog = new QDialog(parent);
-    dialog->setWindowTitle(title);
-    auto* column = new QVBoxLayout(dialog);
-    column->setContentsMargins(26, 22, 26, 18);
-    column->setSpacing(8);
-    auto* heading = new QLabel(title, dialog);
-    heading->setTextFormat(Qt::PlainText);
-    heading->setFont(Typography::system(17, QFont::Bold));
-    column->addWidget(heading);
-    column->addWidget(new SecondaryLabel(QStringLiteral("This sheet is not built yet."), Typography::body(), dialog));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    column->addSpacing(8);
-    column->addWidget(buttons);
-    dialog->setMinimumWidth(420);
-    return dialog;
-}
-
-} // namespace
 
 SheetPresenter::SheetPresenter(QWidget* window) : QObject(window), window_(window) {}
 
 void SheetPresenter::add(Sheet sheet, Factory factory) { factories_[sheet] = std::move(factory); }
 
-QString SheetPresenter::title(Sheet sheet) {
-    switch (sheet) {
-    case Sheet::setup: return QStringLiteral("Set up monitoring");
-    case Sheet::codexPrompt: return QStringLiteral("Watch Codex too?");
-    case Sheet::settings: return QStringLiteral("Settings");
-    case Sheet::update: return QStringLiteral("Update");
-    case Sheet::cleanup: return QStringLiteral("Clean up");
-    case Sheet::check: return QStringLiteral("Check");
-    }
-    return {};
-}
+bool SheetPresenter::has(Sheet sheet) const { return factories_.count(sheet) > 0; }
 
 std::optional<Sheet> SheetPresenter::shown() const { return dialog_ ? sheet_ : std::nullopt; }
 
-QDialog* SheetPresenter::make(Sheet sheet, QWidget* parent) {
-    auto found = factories_.find(sheet);
-    if (found != factories_.end() && found->second) return found->second(parent);
-    return placeholderSheet(title(sheet), parent);
-}
+QDialog* SheetPresenter::make(Sheet sheet, QWidget* parent) { return factories_.at(sheet)(parent); }
 
 void SheetPresenter::takeDown(QPointer<QDialog>& slot) {
     if (!slot) return;

@@ -2,8 +2,7 @@
 // Shows the main window's sheets one at a time, as window-modal dialogs. The models raise a
 // sheet by a flag or a request; the controller hands the first raised one here, and when the
 // user closes a sheet the presenter says so, the controller clears the flag and hands on the
-// next. A sheet family adds its dialog with `add`; one that has none yet gets a plain dialog
-// with its title and a note that it is not built yet.
+// next. A sheet family adds its dialog with `add`; every sheet the models can raise has one.
 
 #include "Shell/MainWindow/SheetsViewModel.h"
 
@@ -26,6 +25,7 @@ public:
     explicit SheetPresenter(QWidget* window);
 
     void add(Sheet sheet, Factory factory);
+    bool has(Sheet sheet) const;
     // Shows `sheet` unless it is up already; takes down a sheet the models no longer ask for.
     // `identity` tells two requests of the same sheet apart: a new one is a new dialog.
     void present(std::optional<Sheet> sheet, const QString& identity = {});
@@ -37,8 +37,6 @@ public:
     void stack(std::optional<Sheet> sheet);
     std::optional<Sheet> stacked() const;
     QDialog* stackedDialog() const { return stacked_; }
-
-    static QString title(Sheet sheet);
 
 signals:
     // The user closed the sheet.

@@ -18,7 +18,6 @@ public:
 
     // Watches `handle` (and is owned by it).
     SidePanelDrag(AppModel& model, QWidget* handle);
-    bool dragging() const { return dragging_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -49,8 +49,8 @@ SidePanelView::SidePanelView(AppModel& model)
     for (auto changed : {&AppModel::dockModeChanged, &AppModel::dockEdgeChanged})
         connect(&model_, changed, this, &SidePanelView::rebuild);
     for (auto changed : {&AppModel::activityChanged, &AppModel::planChanged, &AppModel::usageSettingsChanged,
-                         &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
-                         &AppModel::snapshotsChanged, &AppModel::codexPlanChanged})
+                         &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
+                         &AppModel::codexPlanChanged})
         connect(&model_, changed, this, &SidePanelView::scheduleRender);
     rebuild();
 }

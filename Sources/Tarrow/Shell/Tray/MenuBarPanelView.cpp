@@ -155,8 +155,8 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent
 
     for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::dockEnabledChanged,
                          &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,
-                         &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged, &AppModel::aggChanged,
-                         &AppModel::snapshotsChanged, &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
+                         &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
+                         &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
         connect(&model_, changed, this, &MenuBarPanelView::scheduleRender);
     apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
 }

@@ -351,7 +351,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     codexData.sessions = {codex};
     codexData.titles = {{codex.id, "Add retries to the fetch client"}};
     codexData.selected = codex.id;
-    codexData.events = [&](const std::string&) { return codexEvents; };
+    codexData.events = codexEvents;
     codexData.claudeAgg = agg;
 
     const QPalette original = QApplication::palette();

@@ -14,6 +14,7 @@
 #include "Screens/Storage/StorageScreens.h"
 
 #include "Kit/IdListModel.h"
+#include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/Widgets/Painting.h"
 
@@ -186,11 +187,11 @@ TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
     grid.show();
     QApplication::processEvents();
     grid.viewport()->repaint();
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(asked, 2); // the two pictures, once each
     for (int paint = 0; paint < 3; ++paint) {
         grid.viewport()->repaint();
-        cache.settle();
+        OffGuiThread::settle();
     }
     EXPECT_EQ(asked, 2);
 
@@ -198,7 +199,7 @@ TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
     model.setContent({files, FilesViewModel::grouped(*files, {0, 1}), {}});
     QApplication::processEvents(); // the new rows' layout
     grid.viewport()->repaint();
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(asked, 4);
 }
 
@@ -282,7 +283,7 @@ TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
             view.resize(tiles ? 560 : 960, tiles ? 340 : 220);
             view.show();
             QApplication::processEvents();
-            cache.settle();
+            OffGuiThread::settle();
             save(view, tiles ? "files-tiles" : "files-rows");
         }
         for (int width : {260, 900}) {

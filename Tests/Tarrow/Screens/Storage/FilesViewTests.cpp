@@ -10,13 +10,12 @@
 #include "Screens/Storage/FileSelectionBar.h"
 #include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/FilterBar.h"
-#include "Screens/Storage/OpeningLinesReader.h"
-#include "Screens/Storage/PdfLoader.h"
 #include "Screens/Storage/QuickLookWindow.h"
 #include "Screens/Storage/StorageScreens.h"
 #include "Screens/Storage/ViewerSheet.h"
 
 #include "Kit/Theme.h"
+#include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 
 #include <QApplication>
@@ -174,7 +173,7 @@ TEST_F(FilesScreen, QuickLookOpensOnSpaceAndClosesOnSpaceOrEscape) {
     ASSERT_TRUE(look);
     ASSERT_TRUE(QTest::qWaitForWindowActive(look));
     EXPECT_EQ(look->shown().name, "notes.md");
-    look->reader()->settle();
+    OffGuiThread::settle();
     EXPECT_EQ(look->page(), QuickLookWindow::Page::text);
     EXPECT_EQ(look->text(), "line one\nline two\n");
     // Stepping moves the screen's quick-look file along.
@@ -213,7 +212,7 @@ TEST_F(FilesScreen, ThePreviewShowsTheOpeningLinesOfTheFocusedFile) {
     FileGridView* grid = screen->grid();
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "notes.md")));
     grid->flushClick();
-    screen->inspector()->settleForTests();
+    OffGuiThread::settle();
     EXPECT_EQ(screen->inspector()->previewText(), "line one\nline two\n");
     EXPECT_EQ(screen->inspector()->openTitle(), "Open");
 }
@@ -260,18 +259,18 @@ TEST_F(FilesScreen, Pictures) {
             FileGridView* grid = screen->grid();
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "screenshot-1.png")));
             grid->flushClick();
-            cache.settle();
+            OffGuiThread::settle();
             QApplication::processEvents();
             const QString name = mode == FileViewMode::grid ? "files-browser-grid" : "files-browser-list";
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-" + suffix + ".png"));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "notes.md")));
             grid->flushClick();
-            screen->inspector()->settleForTests();
+            OffGuiThread::settle();
             QApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-text-" + suffix + ".png"));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, centreOf(grid, rowNamed(grid, "capture.log")));
             grid->flushClick();
-            screen->inspector()->settleForTests();
+            OffGuiThread::settle();
             QApplication::processEvents();
             EXPECT_TRUE(screen->grab().save(folder + "/" + name + "-binary-" + suffix + ".png"));
         }
@@ -283,21 +282,21 @@ TEST_F(FilesScreen, Pictures) {
         };
         screen->open(named("screenshot-1.png"));
         ASSERT_TRUE(screen->viewer());
-        cache.settle();
+        OffGuiThread::settle();
         QApplication::processEvents();
         EXPECT_TRUE(screen->viewer()->grab().save(folder + "/files-viewer-" + suffix + ".png"));
         screen->viewer()->close();
         screen->lookQuickly(named("notes.md"));
         QuickLookWindow* look = screen->quickLookWindow();
-        look->reader()->settle();
+        OffGuiThread::settle();
         QApplication::processEvents();
         EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-text-" + suffix + ".png"));
         screen->lookQuickly(named("screenshot-2.png"));
-        cache.settle();
+        OffGuiThread::settle();
         QApplication::processEvents();
         EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-picture-" + suffix + ".png"));
         screen->lookQuickly(named("paper.pdf"));
-        look->pdfLoader()->settle();
+        OffGuiThread::settle();
         QTest::qWait(300); // the PDF view renders its pages on a thread of its own
         EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-pdf-" + suffix + ".png"));
         look->close();

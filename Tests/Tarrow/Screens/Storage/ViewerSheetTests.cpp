@@ -6,12 +6,11 @@
 
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/OpeningLinesReader.h"
-#include "Screens/Storage/PdfLoader.h"
 #include "Screens/Storage/PictureStage.h"
 #include "Screens/Storage/QuickLookWindow.h"
 #include "Screens/Storage/ViewerSheet.h"
 
+#include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 
 #include "TestSupport/Fixtures.h"
@@ -124,17 +123,17 @@ TEST_F(Viewer, APictureThatCannotBeDecodedShowsThePlaceholderNotTheSpinner) {
     FileEntry broken = picture("broken.png");
     file("pictures/broken.png", "not a picture at all");
     auto viewer = sheet({picture("fine.png"), broken}, 0);
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(viewer->stage()->state(), PictureStage::State::picture);
     viewer->step(1);
     EXPECT_EQ(viewer->stage()->state(), PictureStage::State::loading);
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(viewer->stage()->state(), PictureStage::State::failed);
     // Paging away and back reads the file again.
     viewer->step(-1);
     viewer->step(1);
     EXPECT_EQ(viewer->stage()->state(), PictureStage::State::loading);
-    cache.settle();
+    OffGuiThread::settle();
     EXPECT_EQ(viewer->stage()->state(), PictureStage::State::failed);
 }
 
@@ -196,23 +195,21 @@ TEST_F(QuickLook, OpensAPdfOnAWorkerAndShowsTheOpeningLinesOfOneItCannotOpen) {
     look.look({pdf(twoPages), pdf(broken)}, 0);
     look.show();
     EXPECT_EQ(look.page(), QuickLookWindow::Page::text); // "Reading…" while the worker loads it
-    look.pdfLoader()->settle();
+    OffGuiThread::settle();
     ASSERT_EQ(look.page(), QuickLookWindow::Page::pdf);
     auto* view = look.findChild<QPdfView*>();
     ASSERT_TRUE(view && view->document());
     EXPECT_EQ(view->document()->pageCount(), 2);
 
     look.step(1);
-    look.pdfLoader()->settle();
-    look.reader()->settle();
+    OffGuiThread::settle();
     EXPECT_EQ(look.page(), QuickLookWindow::Page::text);
     EXPECT_EQ(look.text(), "%PDF-1.4\nnot really\n");
 
     // A document that arrives after quick look moved on is dropped.
     look.step(-1);
     look.step(1);
-    look.pdfLoader()->settle();
-    look.reader()->settle();
+    OffGuiThread::settle();
     EXPECT_EQ(look.page(), QuickLookWindow::Page::text);
     EXPECT_EQ(look.text(), "%PDF-1.4\nnot really\n");
 }
@@ -223,7 +220,7 @@ TEST_F(Viewer, PictureOfThePlaceholder) {
     FileEntry broken = picture("broken.png", Level::review);
     file("pictures/broken.png", "not a picture at all");
     auto viewer = sheet({picture("a.png"), broken}, 1);
-    cache.settle();
+    OffGuiThread::settle();
     QApplication::processEvents();
     EXPECT_TRUE(viewer->grab().save(folder + "/files-viewer-cannot-show.png"));
 }

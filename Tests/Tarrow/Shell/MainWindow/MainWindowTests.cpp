@@ -112,13 +112,18 @@ TEST(MainWindow, RefusesAFrameOnNoScreenOrFarTooSmall) {
     }
 }
 
-TEST(MainWindow, RoutesScreensAndShowsPlaceholdersForMissingOnes) {
+TEST(MainWindow, RoutesScreensAndKeepsTheShownOne) {
     ScreenRegistry screens;
     int made = 0;
     screens.add(Screen::activity, [&] {
         ++made;
         auto* page = new QLabel("activity page");
         page->setObjectName("activityPage");
+        return page;
+    });
+    screens.add(Screen::claudeUsage, [] {
+        auto* page = new QLabel("usage page");
+        page->setObjectName("usagePage");
         return page;
     });
     MainWindow window(screens);
@@ -128,10 +133,7 @@ TEST(MainWindow, RoutesScreensAndShowsPlaceholdersForMissingOnes) {
     EXPECT_EQ(made, 1); // the same route keeps its screen
 
     window.showScreen(Screen::claudeUsage);
-    ASSERT_EQ(window.screenWidget()->objectName(), "placeholderScreen");
-    QStringList texts;
-    for (const QLabel* label : window.screenWidget()->findChildren<QLabel*>()) texts << label->text();
-    EXPECT_EQ(texts, QStringList({"Claude usage", "This screen is not built yet."}));
+    EXPECT_EQ(window.screenWidget()->objectName(), "usagePage");
     // Coming back starts the screen afresh.
     window.showScreen(Screen::activity);
     EXPECT_EQ(made, 2);
@@ -250,10 +252,16 @@ TEST(Toast, ShowsTextAndAsksToBeDismissedWhenItsTimeEnds) {
     EXPECT_TRUE(toast.isHidden());
 }
 
-TEST(SheetPresenter, OneSheetAtATimePlaceholdersForMissingOnes) {
+TEST(SheetPresenter, OneSheetAtATime) {
     QWidget window;
     window.show();
     SheetPresenter presenter(&window);
+    for (Sheet sheet : {Sheet::setup, Sheet::settings, Sheet::cleanup})
+        presenter.add(sheet, [sheet](QWidget* parent) {
+            auto* dialog = new QDialog(parent);
+            dialog->setWindowTitle(sheet == Sheet::setup ? "Set up monitoring" : "other");
+            return dialog;
+        });
     QSignalSpy closed(&presenter, &SheetPresenter::closed);
     presenter.present(Sheet::setup);
     ASSERT_EQ(presenter.shown(), Sheet::setup);

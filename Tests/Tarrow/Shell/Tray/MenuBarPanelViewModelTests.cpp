@@ -35,15 +35,9 @@ TrackedResource resource(const std::string& id, std::optional<int64_t> memory, b
     return r;
 }
 
-// The inputs as the app model gives them for a snapshot.
+// The panel of a snapshot; the session lists are the model's, given by each test as they are.
 MenuBarPanelViewModel build(const ActivitySnapshot& snapshot, MenuBarPanelViewModel::Inputs in = {}) {
     in.snapshot = &snapshot;
-    in.open = snapshot.sessions;
-    if (in.codexEnabled) in.open.insert(in.open.end(), snapshot.codexSessions.begin(), snapshot.codexSessions.end());
-    for (const SessionInfo& s : in.open) {
-        if (s.state == State::working) in.working.push_back(s);
-        if (s.state == State::waiting) in.waiting.push_back(s);
-    }
     return MenuBarPanelViewModel::build(in);
 }
 
@@ -102,18 +96,25 @@ TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
 }
 
 TEST(MenuBarPanelView, NowListShowsFiveWorkingBeforeWaiting) {
-    ActivitySnapshot snapshot;
-    snapshot.sessions.push_back(session("w0", State::waiting));
-    for (int i = 1; i <= 6; ++i) snapshot.sessions.push_back(session("k" + std::to_string(i), State::working));
-    snapshot.sessions.push_back(session("idle", State::idle));
-    const MenuBarPanelViewModel vm = build(snapshot);
+    const ActivitySnapshot snapshot;
+    const SessionInfo w0 = session("w0", State::waiting);
+    std::vector<SessionInfo> working;
+    for (int i = 1; i <= 6; ++i) working.push_back(session("k" + std::to_string(i), State::working));
+    MenuBarPanelViewModel::Inputs in;
+    in.open = {w0};
+    in.open.insert(in.open.end(), working.begin(), working.end());
+    in.open.push_back(session("idle", State::idle));
+    in.working = working;
+    in.waiting = {w0};
+    const MenuBarPanelViewModel vm = build(snapshot, in);
     EXPECT_EQ(vm.counts, QString::fromUtf8("8 sessions · 6 working · 1 waiting for you"));
     ASSERT_EQ(vm.now.size(), 5u);
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(vm.now[i].id, "k" + std::to_string(i + 1));
     EXPECT_EQ(vm.now[0].dot, Theme::Paint(Token::working));
 
-    snapshot.sessions.resize(3); // w0, k1, k2
-    const MenuBarPanelViewModel few = build(snapshot);
+    in.open = {w0, working[0], working[1]};
+    in.working = {working[0], working[1]};
+    const MenuBarPanelViewModel few = build(snapshot, in);
     ASSERT_EQ(few.now.size(), 3u);
     EXPECT_EQ(few.now[2].id, "w0");
     EXPECT_EQ(few.now[2].dot, Theme::Paint(Token::waiting));
@@ -127,9 +128,11 @@ TEST(MenuBarPanelView, StatusLines) {
     mcp.lastEvent = ToolEvent{.tool = "mcp__github__create_issue", .summary = "Fix the tray"};
     SessionInfo bash = session("x", State::working);
     bash.lastEvent = ToolEvent{.tool = "Bash", .summary = "make test"};
-    ActivitySnapshot snapshot;
-    snapshot.sessions = {waiting, bare, mcp, bash};
-    const MenuBarPanelViewModel vm = build(snapshot);
+    MenuBarPanelViewModel::Inputs in;
+    in.open = {waiting, bare, mcp, bash};
+    in.working = {bare, mcp, bash};
+    in.waiting = {waiting};
+    const MenuBarPanelViewModel vm = build(ActivitySnapshot{}, in);
     ASSERT_EQ(vm.now.size(), 4u);
     EXPECT_EQ(vm.now[0].status, "Working");
     EXPECT_EQ(vm.now[1].status, QString::fromUtf8("github · create_issue · Fix the tray"));
@@ -139,11 +142,16 @@ TEST(MenuBarPanelView, StatusLines) {
 }
 
 TEST(MenuBarPanelView, CodexOnAddsItsSessionsTileBadgesAndTitles) {
+    const SessionInfo claude = session("c", State::working);
+    const SessionInfo codex = session("x", State::waiting, Assistant::codex);
     ActivitySnapshot snapshot;
-    snapshot.sessions = {session("c", State::working)};
-    snapshot.codexSessions = {session("x", State::waiting, Assistant::codex)};
+    snapshot.sessions = {claude};
+    snapshot.codexSessions = {codex};
     snapshot.resources = {resource("r", 10)};
     MenuBarPanelViewModel::Inputs in;
+    // The model leaves Codex's sessions out of its lists while Codex is off.
+    in.open = {claude};
+    in.working = {claude};
     in.claudeToday = PlanMath::Today{.pctOfBudget = 50};
     in.codexToday = PlanMath::Today{.pctOfBudget = 20};
     const MenuBarPanelViewModel off = build(snapshot, in);
@@ -155,6 +163,8 @@ TEST(MenuBarPanelView, CodexOnAddsItsSessionsTileBadgesAndTitles) {
 
     in.codexEnabled = true;
     in.codexWeek = 85;
+    in.open = {claude, codex};
+    in.waiting = {codex};
     const MenuBarPanelViewModel on = build(snapshot, in);
     EXPECT_EQ(on.counts, QString::fromUtf8("2 sessions · 1 working · 1 waiting for you"));
     ASSERT_EQ(on.figures.size(), 4u);
