@@ -65,10 +65,10 @@ void fillSidebar(Sidebar& sidebar, const MainWindowState& state) {
 
 void MainWindow::apply(const MainWindowState& state) {
     fillSidebar(*sidebar_, state);
-    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
-                    ToolbarButtonViewModel::pause(state.paused),
+    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds, state.demo),
+                    ToolbarButtonViewModel::pause(state.paused, state.demo),
                     ToolbarButtonViewModel::refresh(state.storageScanning));
-    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown, state.trayMissing}));
+    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown, state.trayMissing, state.demo}));
     showScreen(Navigation::route(state.navigation.section, state.navigation.storageSection, state.hasStorageScan));
     showToast(Sheets::toast(state.appMessage, state.storageMessage));
 }
@@ -89,7 +89,10 @@ void MainWindow::applyMenus(const MenuViewModel& vm) {
         }
     }
     for (const MenuCommand& command : vm.commands)
-        if (QAction* action = this->action(command.id)) action->setText(command.title);
+        if (QAction* action = this->action(command.id)) {
+            action->setText(command.title);
+            action->setEnabled(command.enabled);
+        }
 }
 
 QAction* MainWindow::action(MenuCommand::Id id) const {
