@@ -32,6 +32,9 @@ std::string loadSetup(AppModel& model, Instant now) {
     model.setConnectorVersion(model.connectorBundledVersion());
     const std::string current = model.connectorBundledVersion().value_or(pluginVersionWithoutApp);
     model.setConnectorHistory(connectorHistory(now, current));
+    // The demo shows Codex beside Claude, so the settings say it was found and is on.
+    model.setCodexAvailable(true);
+    model.setCodexBeta(true);
     return current;
 }
 
@@ -99,7 +102,7 @@ void install(ModelServices& services, const DemoFolder& folder) {
     };
 }
 
-MachineFacts machine() { return MachineFacts{static_cast<int>(perCore().size()), home}; }
+MachineFacts machine() { return MachineFacts{static_cast<int>(perCore().size()), home, std::string(home) + "/.codex"}; }
 
 ClaudePaths paths() {
     const std::string folder = home;

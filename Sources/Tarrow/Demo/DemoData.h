@@ -39,7 +39,7 @@ void load(AppModel& model, const Setting& setting);
 // its files in `folder`, which must outlive the model.
 void install(ModelServices& services, const DemoFolder& folder);
 
-// The made-up computer the screens show: sixteen cores and the demo user's home.
+// The made-up computer the screens show: sixteen cores, the demo user's home and Codex folder.
 MachineFacts machine();
 // Its user's folders: what the setup sheet and the settings show, and where a setup action
 // started from the demo would write, never the real user's.

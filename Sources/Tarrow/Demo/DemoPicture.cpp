@@ -404,7 +404,10 @@ Volumes::Scan volumes(Instant now) {
     list[4].link =
         Attribution{"s3", Attribution::How::hook, true, "docker run -v ci-test-target-4f2a:/target …", now - 172800};
     list[5].lastSeenInUse = now - 257400;
-    return Volumes::Scan{std::move(list), std::nullopt, now};
+    // The made-up engine listed its volumes and their containers: the list is complete and
+    // unused volumes may be chosen.
+    return Volumes::Scan{
+        .volumes = std::move(list), .note = std::nullopt, .date = now, .listed = true, .usersKnown = true};
 }
 
 std::vector<ToolEvent> timeline(Instant now) {

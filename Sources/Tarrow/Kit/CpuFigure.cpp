@@ -17,7 +17,10 @@ CpuFigure cell(std::optional<double> perCore, std::optional<int> cores, int acti
 
 CpuFigure cell(const CoresSpec& spec, int activeCores) {
     CpuFigure figure = cell(spec.perCore, spec.cores, activeCores);
-    if (spec.perCore) figure.popover = spec;
+    if (spec.perCore) {
+        figure.popover = spec;
+        figure.popover->machineCores = activeCores;
+    }
     return figure;
 }
 

@@ -15,6 +15,7 @@ struct CoresSpec {
     std::optional<double> perCore; // percent of one core; none: no header and no footnote
     std::optional<int> cores;      // none: this computer's
     std::optional<int32_t> vmPID;  // the virtual machine's process; none: this computer's cores
+    int machineCores = 0;          // this computer's cores, as the model knows them (the demo's are made up)
     bool operator==(const CoresSpec&) const = default;
 };
 

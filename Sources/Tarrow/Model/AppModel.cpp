@@ -242,7 +242,7 @@ void AppModel::setSelectedCodexSession(std::optional<std::string> value) {
 
 // ---- Derived values.
 
-bool AppModel::isDemo() const { return services_.arguments.contains(QStringLiteral("--demo")); }
+bool AppModel::isDemo() const { return services_.demo; }
 
 bool AppModel::codexEnabled() const { return isDemo() || (codexBeta_ == true && codexAvailable_); }
 

@@ -127,7 +127,11 @@ std::optional<double> AppModel::codexWeek() const {
 }
 
 std::string AppModel::planSourceNote() const {
-    if (!plan_) return "No plan reading yet. Add the companion plugin in Settings.";
+    if (!plan_)
+        return connectorInstalled_
+                   ? "No plan reading yet. One arrives with the next reply in a Claude session started since the "
+                     "plugin was installed."
+                   : "No plan reading yet. Add the companion plugin in Settings.";
     switch (plan_->source) {
     case Plan::Source::app: return "From the Claude app · " + ageText(*plan_, services_.now());
     case Plan::Source::session: return "From a session’s last reply · " + ageText(*plan_, services_.now());

@@ -3,7 +3,7 @@
 #include "Usage/LocalCalendar.h"
 #include "Usage/UsageTables.h"
 
-LiveMonitor::LiveMonitor(ClaudePaths paths) : monitor_(std::move(paths), true) {}
+LiveMonitor::LiveMonitor(ClaudePaths paths, bool keep) : monitor_(std::move(paths), keep) {}
 
 ActivitySnapshot LiveMonitor::activity(Instant now) { return monitor_.activity(now); }
 std::vector<SessionRecord> LiveMonitor::records() { return monitor_.records(); }

@@ -8,8 +8,9 @@
 
 class LiveMonitor : public MonitorService {
 public:
-    // Keeps readings in the index store under `paths`.
-    explicit LiveMonitor(ClaudePaths paths);
+    // Keeps readings in the index store under `paths`; with `keep` false opens no store
+    // (the demo's monitor, which must not create one in the user's folders).
+    explicit LiveMonitor(ClaudePaths paths, bool keep = true);
 
     ActivitySnapshot activity(Instant now) override;
     void setEveryProcessShown(bool shown) override { monitor_.setEveryProcessShown(shown); }

@@ -6,7 +6,8 @@
 
 struct MachineFacts {
     int processorCount = 1;
-    std::string home; // the user's home folder, from the account record; empty when unknown
+    std::string home;      // the user's home folder, from the account record; empty when unknown
+    std::string codexHome; // Codex's folder, as the monitor reads it
 
     // This computer's.
     static MachineFacts current();

@@ -12,7 +12,6 @@
 #include "Usage/ConnectorState.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 #include <chrono>
 #include <functional>
@@ -34,7 +33,7 @@ struct ModelServices {
     // What the screens show of this computer, and the per-core popover's readings.
     MachineFacts machine = MachineFacts::current();
     CoreLoadSource coreLoads = &CoreLoads::reader;
-    QStringList arguments; // the process arguments; "--demo" among them starts the demo
+    bool demo = false; // started as the demo (the command line's answer)
     // The copies of tarrow-hook and of the companion plug-in folder the app carries, and
     // its version; none when not found.
     std::optional<std::string> hookSource;
@@ -45,7 +44,7 @@ struct ModelServices {
     std::function<std::vector<std::string>()> userPath = [] { return std::vector<std::string>{}; };
     // Ends the app after a successful uninstall.
     std::function<void()> terminate = [] { QCoreApplication::quit(); };
-    // Fills the model with the demo data set; none: "--demo" starts nothing and says so.
+    // Fills the model with the demo data set; none: the demo starts nothing and says so.
     std::function<void(AppModel&)> loadDemo;
     // Reads the companion plug-in's state file; `history` adds its kept plan readings.
     std::function<std::optional<ConnectorState>(const std::string& file, Instant now, bool history)> readConnector =

@@ -10,7 +10,7 @@
 
 std::string Settings::standardFile(const std::string& home) { return home + "/.config/Tarrow/settings.json"; }
 
-Settings::Settings(std::string file) : file_(std::move(file)) {
+Settings::Settings(std::string file, Saving saving) : file_(std::move(file)), saving_(saving) {
     auto text = Files::read(file_, Files::documentLimit);
     if (!text || JsonNesting::deeperThan(*text)) return;
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -113,6 +113,7 @@ bool Settings::remove(std::string_view key) {
 bool Settings::clear() {
     std::lock_guard guard(lock_);
     values_ = nlohmann::json::object();
+    if (saving_ == Saving::thisRunOnly) return true;
     if (!Files::removeAll(file_)) return false;
     // The folder is Tarrow's own; it goes too once nothing else is in it.
     ::rmdir(Files::parent(file_).c_str());
@@ -120,6 +121,7 @@ bool Settings::clear() {
 }
 
 bool Settings::saveLocked() {
+    if (saving_ == Saving::thisRunOnly) return true;
     if (!Files::makeDirectories(Files::parent(file_))) return false;
     return !Files::writeAtomically(file_, values_.dump(2) + "\n", 0600);
 }

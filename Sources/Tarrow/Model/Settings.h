@@ -18,9 +18,13 @@ public:
     // home + "/.config/Tarrow/settings.json".
     static std::string standardFile(const std::string& home);
 
+    // Whether changes are written to the file, or kept for this run only (the demo shows the
+    // user's choices but must leave their file as it was).
+    enum class Saving { toFile, thisRunOnly };
+
     // Reads the file once. A missing, unreadable, oversized or malformed file, or one that
     // holds anything but an object, reads as no settings; it is replaced at the first change.
-    explicit Settings(std::string file);
+    explicit Settings(std::string file, Saving saving = Saving::toFile);
     Settings(const Settings&) = delete;
     Settings& operator=(const Settings&) = delete;
 
@@ -55,6 +59,7 @@ private:
     bool saveLocked();
 
     std::string file_;
+    Saving saving_;
     // Held while the file is written too: the file must be replaced in the order of the
     // changes, and a settings file is a few hundred bytes.
     mutable std::mutex lock_;

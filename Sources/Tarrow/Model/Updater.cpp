@@ -179,6 +179,7 @@ void Updater::accept(const std::string& body, bool userInitiated) {
     }
     // Before the comparison: an older feed is never accepted afterwards, whatever it offers.
     services_.settings->set(feedSignedAtKey, release.signedAt.seconds);
+    lastCheckFailed_ = false;
     setLastCheck(now());
     if (UpdateFeed::isNewer(release.version, currentVersion())) {
         const UpdateFeed::Release offered = release;
@@ -192,6 +193,7 @@ void Updater::accept(const std::string& body, bool userInitiated) {
 }
 
 void Updater::fail(const std::exception& error, bool userInitiated) {
+    lastCheckFailed_ = true;
     setLastCheck(now());
     setState(userInitiated ? State::failure(describe(error)) : State::of(State::Kind::idle));
     emit checkFinished();

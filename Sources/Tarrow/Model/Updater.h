@@ -115,6 +115,8 @@ public:
     const State& state() const { return state_; }
     void setState(State state);
     std::optional<Instant> lastCheck() const { return lastCheck_; }
+    // Whether the last check of this run failed (an automatic one ends idle all the same).
+    bool lastCheckFailed() const { return lastCheckFailed_; }
     void setLastCheck(std::optional<Instant> when);
     bool autoCheck() const { return autoCheck_; }
     void setAutoCheck(bool on);
@@ -209,6 +211,7 @@ private:
     Services services_;
     State state_;
     std::optional<Instant> lastCheck_;
+    bool lastCheckFailed_ = false;
     bool autoCheck_ = true;
     bool showSheet_ = false;
     std::optional<std::string> installingVersion_;

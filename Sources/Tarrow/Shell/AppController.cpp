@@ -37,7 +37,6 @@
 #include "Shell/Desktop/WindowPlacement.h"
 #include "Storage/StorageModel.h"
 
-#include "Codex/CodexPaths.h"
 #include "Setup/ContainerHook.h"
 
 #include <QApplication>
@@ -182,7 +181,7 @@ void AppController::applyAppearance() { setAppearance(model_.appearance()); }
 SettingsDesktop AppController::settingsDesktop(Updater* updater) const {
     return SettingsDesktop{
         .sidePanelUnavailable = SidePanelController::unavailableReason(QGuiApplication::platformName()),
-        .codexHome = QString::fromStdString(CodexPaths::standard().home),
+        .codexHome = QString::fromStdString(model_.machine().codexHome),
         .openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); },
         .chooseFolder = [](QWidget* owner) -> std::optional<QString> {
             const QString folder = QFileDialog::getExistingDirectory(owner);
@@ -247,6 +246,7 @@ MainWindowState AppController::state() const {
     state.refreshSeconds = model_.refreshSeconds();
     state.sidePanelShown = model_.dockEnabled();
     state.trayMissing = !trayShown_;
+    state.demo = model_.isDemo();
     state.appMessage = text(model_.lastMessage());
     state.storageMessage = text(storage_.lastMessage());
     return state;
@@ -319,7 +319,7 @@ void AppController::showMainWindow() {
     sheets_->add(Sheet::cleanup, [this](QWidget* parent) { return cleanupSheet(storage_, parent); });
     sheets_->add(Sheet::setup, [this](QWidget* parent) { return new SetupSheetView(model_, parent); });
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
-        const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(CodexPaths::standard().home),
+        const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(model_.machine().codexHome),
                                                                     QString::fromStdString(model_.paths().home));
         auto* prompt = new CodexPromptView(vm, parent);
         connect(prompt, &CodexPromptView::chose, this, [this](bool turnOn) {

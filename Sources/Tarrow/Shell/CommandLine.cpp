@@ -61,6 +61,7 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
     if (parser.isSet(demo) && !hasDemoData)
         return {1, {}, program + QStringLiteral(": this build has no demonstration data (--demo).\n")};
     Answer go;
+    go.demo = parser.isSet(demo);
     if (parser.isSet(snapshot)) {
         // The parser takes whatever follows as the value: `--snapshot --demo` would save into a
         // folder named "--demo".

@@ -18,6 +18,9 @@ struct Answer {
     QString err;                   // for standard error
     // The screenshot tour's folder, as given (the first `--snapshot` wins); none: no tour.
     std::optional<QString> snapshotFolder;
+    // Demo mode, however the option was spelt ("--demo", "-demo"): the one answer the app,
+    // its model and the tour follow.
+    bool demo = false;
 };
 
 // `arguments` as the program got them, its own name first.

@@ -13,6 +13,7 @@
 #include "Shell/AppController.h"
 #include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
+#include "Shell/QuitSignals.h"
 #include "Shell/Tour/ScreenshotTour.h"
 #include "Storage/StorageModel.h"
 
@@ -48,19 +49,24 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(QIcon(Painting::picture(QStringLiteral("tarrow"), 256, 1.0)));
 
-    const QStringList arguments = QApplication::arguments();
+    // Signals that end a session (logout, Ctrl+C, kill) quit as the menu's Quit does, so
+    // that everything below is put away.
+    QuitSignals quitSignals;
 
     SingleInstance instance(SingleInstance::standardSocket());
     if (!instance.claim()) return 0;
 
     const ClaudePaths paths = ClaudePaths::standard();
-    auto settings = std::make_shared<Settings>(Settings::standardFile(paths.home));
+    // The demo reads the user's settings but writes nothing of theirs: its changes last for
+    // the run, and its monitor keeps no readings.
+    auto settings = std::make_shared<Settings>(Settings::standardFile(paths.home),
+                                               answer.demo ? Settings::Saving::thisRunOnly : Settings::Saving::toFile);
     const std::string appDir = QApplication::applicationDirPath().toStdString();
     ModelServices services;
     services.paths = paths;
-    services.monitor = std::make_shared<LiveMonitor>(paths);
+    services.monitor = std::make_shared<LiveMonitor>(paths, !answer.demo);
     services.settings = settings;
-    services.arguments = arguments;
+    services.demo = answer.demo;
     services.hookSource = CarriedFiles::hookProgram(appDir);
     services.connectorSource = CarriedFiles::connectorFolder(appDir, TARROW_SOURCE_RESOURCES);
     services.appVersion = TARROW_VERSION;
@@ -82,7 +88,7 @@ int main(int argc, char** argv) {
     services.desktop.open = [](const std::string& path) { return FileManager::open(path); };
     // The demo's files live in a private folder that goes when the app quits.
     std::unique_ptr<DemoFolder> demoFolder;
-    if (arguments.contains(QStringLiteral("--demo"))) {
+    if (answer.demo) {
         demoFolder = std::make_unique<DemoFolder>();
         DemoData::install(services, *demoFolder);
     }
@@ -122,12 +128,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<ScreenshotTour> tour;
     if (answer.snapshotFolder) {
         model.setShowSetup(false);
-        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{.model = model,
-                                                                       .storage = storage,
-                                                                       .shell = shell,
-                                                                       .updater = &updater,
-                                                                       .folder = *answer.snapshotFolder,
-                                                                       .arguments = arguments});
+        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{
+            .model = model, .storage = storage, .shell = shell, .updater = &updater, .folder = *answer.snapshotFolder});
         QTimer::singleShot(0, &app, [&tour] { tour->run(); });
     }
     return QApplication::exec();

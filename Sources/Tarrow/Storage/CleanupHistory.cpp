@@ -22,10 +22,7 @@ bool isWholeSecondUtc(const nlohmann::json& record) {
 
 } // namespace
 
-std::string file(const std::string& supportDir) {
-    Files::makeDirectories(supportDir);
-    return supportDir + "/cleanup-history.json";
-}
+std::string file(const std::string& supportDir) { return supportDir + "/cleanup-history.json"; }
 
 std::vector<ZovazozErar::CleanupRecord> load(const std::string& path) {
     auto text = Files::read(path, fileLimit);
@@ -49,6 +46,8 @@ bool save(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>
         text += records[i].json();
     }
     text += ']';
+    // The folder is made at the first clean-up, not when the history is looked for.
+    if (!Files::makeDirectories(Files::parent(path))) return false;
     return !Files::writeAtomically(path, text);
 }
 

@@ -12,7 +12,7 @@ namespace CleanupHistory {
 // The most records a clean-up leaves in the history.
 inline constexpr size_t maxRecords = 100;
 
-// supportDir + "/cleanup-history.json"; creates the support folder (a failure is ignored).
+// supportDir + "/cleanup-history.json".
 std::string file(const std::string& supportDir);
 
 // Every record of the file. A missing or unreadable file, or one any record of which does not
@@ -20,7 +20,8 @@ std::string file(const std::string& supportDir);
 // No cap is applied.
 std::vector<ZovazozErar::CleanupRecord> load(const std::string& path);
 
-// Replaces the file atomically with the records. False when it could not be written.
+// Replaces the file atomically with the records, making its folder when missing. False when
+// it could not be written.
 bool save(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records);
 
 } // namespace CleanupHistory

@@ -33,10 +33,7 @@ SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTab
         row.children.push_back(std::move(entry));
     }
     double quiet = now - session.statusSince;
-    if (session.isBackground()) row.state = SessionInfo::State::background;
-    else if (session.isWorking()) row.state = SessionInfo::State::working;
-    else if (quiet > ActivitySnapshot::idleAfter) row.state = SessionInfo::State::idle;
-    else row.state = SessionInfo::State::waiting;
+    row.state = sessionState(session, now);
 
     row.project = std::string(Files::baseName(session.cwd));
     if (record && record->desktopId) row.title = record->title;
@@ -91,6 +88,14 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
     if (parent == table.byPID.end() || parent->second.uid != uid) return false;
     const std::string& command = parent->second.command;
     return ProcessEntry::nameFrom(std::nullopt, command) == "systemd" && command.find(" --user") != std::string::npos;
+}
+
+SessionInfo::State sessionState(const LiveSession& session, Instant now) {
+    if (session.isBackground()) return SessionInfo::State::background;
+    if (session.isWorking()) return SessionInfo::State::working;
+    const bool usersMove = session.status == "idle" || session.status == "waiting";
+    if (!usersMove || now - session.statusSince > ActivitySnapshot::idleAfter) return SessionInfo::State::idle;
+    return SessionInfo::State::waiting;
 }
 
 bool isDesktopApp(std::string_view executablePath) {

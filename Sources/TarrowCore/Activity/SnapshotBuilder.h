@@ -40,6 +40,14 @@ bool isOrphan(const ProcessEntry& entry, const ProcessTable& table, int32_t uid)
 // Linux, so only a path through a "Claude.app" folder counts.
 bool isDesktopApp(std::string_view executablePath);
 
+// A live Claude session's state from its file. Claude Code 2.1.346 writes "busy" (a turn,
+// a tool or the user's own `!` command runs), "idle" (the turn is over), "waiting" (a
+// permission prompt or another dialog is open, with "waitingFor") and "shell" (the turn is
+// over while a background shell it started runs). Only "idle" and "waiting" leave the
+// next move to the user, and only for `ActivitySnapshot::idleAfter`; any other value,
+// one a later version adds included, is idle, never waiting.
+SessionInfo::State sessionState(const LiveSession& session, Instant now);
+
 // `commands`: the past tool calls (a shared list, the command index's, is kept rather than
 // copied). `hook` may be null. `cache` keeps the parsed commands from one call to the next (and
 // with them the hook reading they point into); without one every command is parsed afresh.

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -27,7 +28,21 @@ date::local_days localDay(const date::time_zone* zone, Instant instant) {
 
 } // namespace
 
+std::optional<std::string> LocalCalendar::zoneFromTZ(const char* tz) {
+    if (tz == nullptr) return std::nullopt;
+    std::string name = tz;
+    if (name.starts_with(':')) name.erase(0, 1);
+    if (const size_t database = name.rfind("zoneinfo/"); database != std::string::npos)
+        name.erase(0, database + std::string("zoneinfo/").size());
+    if (name.empty() || name == "/etc/localtime") return std::nullopt;
+    return name;
+}
+
 LocalCalendar LocalCalendar::current() {
+    // date::current_zone() reads /etc/localtime only, while the clock of the shown times
+    // follows TZ.
+    if (auto name = zoneFromTZ(std::getenv("TZ")))
+        if (auto named = LocalCalendar::named(*name)) return *named;
     try {
         return LocalCalendar(date::current_zone());
     } catch (const std::exception&) {

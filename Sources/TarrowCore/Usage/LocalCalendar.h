@@ -14,8 +14,13 @@ class time_zone;
 
 class LocalCalendar {
 public:
-    // The zone of this machine (/etc/localtime), or UTC when it cannot be read.
+    // The zone the user set: the one TZ names ("Europe/Berlin", ":Europe/Berlin", or a path
+    // into the zone database), as the toolkit's clock reads it, so that day boundaries and
+    // shown times agree; without TZ, or when it names no known zone, this machine's
+    // (/etc/localtime); UTC when neither can be read.
     static LocalCalendar current();
+    // The zone name TZ gives, or none for "this machine's zone".
+    static std::optional<std::string> zoneFromTZ(const char* tz);
     // A zone by its IANA name ("Europe/Berlin"); none when the name is unknown.
     static std::optional<LocalCalendar> named(const std::string& zone);
     static LocalCalendar utc();

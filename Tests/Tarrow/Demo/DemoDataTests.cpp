@@ -3,6 +3,7 @@
 
 #include "Demo/DemoCodex.h"
 #include "Demo/DemoData.h"
+#include "Demo/DemoFolder.h"
 #include "Demo/DemoPicture.h"
 #include "Demo/DemoReadings.h"
 #include "Demo/DemoUsage.h"
@@ -12,6 +13,10 @@
 #include "Platform/Files.h"
 #include "Platform/ProcessInfo.h"
 #include "Support/Text.h"
+#include "TestSupport/TempDir.h"
+
+#include <QDateTime>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +38,7 @@ struct DemoRig {
     std::unique_ptr<AppModel> model;
 
     DemoRig() {
-        auto services = rig.services({"tarrow", "--demo"});
+        auto services = rig.services(true);
         services.connectorSource = std::nullopt;
         services.appVersion = std::nullopt;
         services.loadDemo = [this](AppModel& m) { DemoData::load(m, setting()); };
@@ -128,6 +133,30 @@ TEST(DemoData, SessionsStatesChildrenAndTheOneThingLeftRunning) {
 
 // No demo pid is one Linux could hand out: nothing in the picture can be a process of this
 // machine, and none is ever looked up.
+// Day and week boundaries are taken in the zone the user set (TZ), the one the screens show
+// times in, whatever this machine's own zone is: the demo's weekly reset, due at 09:00
+// local time, reads 09:00. Of the two zones one is not the machine's.
+TEST(DemoData, TheWeeklyResetIsAtNineInTheZoneTheUserSet) {
+    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        SCOPED_TRACE(zone);
+        ScopedEnvironment tz("TZ", zone);
+        ModelRig rig;
+        DemoFolder folder;
+        ASSERT_TRUE(folder.isValid());
+        auto services = rig.services(true);
+        DemoData::install(services, folder);
+        AppModel model(services);
+        model.start();
+        ASSERT_TRUE(model.plan());
+        const PlanWindow* week = model.plan()->week();
+        ASSERT_TRUE(week && week->resetsAt);
+        const QDateTime shown =
+            QDateTime::fromMSecsSinceEpoch(std::llround(week->resetsAt->seconds * 1000), QTimeZone::systemTimeZone());
+        EXPECT_EQ(QTimeZone::systemTimeZoneId(), QByteArray(zone));
+        EXPECT_EQ(shown.time(), QTime(9, 0));
+    }
+}
+
 TEST(DemoData, NoPidOfThisMachine) {
     DemoRig demo;
     const ActivitySnapshot& snapshot = demo.model->activity();

@@ -12,6 +12,8 @@
 #include "Model/Settings.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Shell/AppController.h"
+#include "Shell/MainWindow/DetailToolbar.h"
+#include "Shell/MainWindow/LiveIndicator.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Storage/StorageModel.h"
 
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +47,7 @@ struct DemoApp {
         services.paths = paths;
         services.monitor = std::make_shared<LiveMonitor>(paths);
         services.settings = settings;
-        services.arguments = {"tarrow", "--demo"};
+        services.demo = true;
         DemoData::install(services, *folder);
         model = std::make_unique<AppModel>(services);
         StorageModel::Services storageServices = StorageModel::Services::standard();
@@ -109,6 +112,29 @@ TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
         EXPECT_FALSE(model.volumesDeleting());
     }
     EXPECT_FALSE(std::filesystem::exists(demoFiles)) << "the demo's files go when the app quits";
+}
+
+// What the screens say of the demo agrees with what they show: its made-up Docker listed
+// its volumes and their containers (so unused ones may be chosen), Codex was found in the
+// demo user's folder and is on, and the toolbar offers no live updates to pause.
+TEST(DemoRun, TheScreensSayWhatTheDemoShows) {
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    DemoApp app(QString::fromStdString(runtime.path()));
+    AppModel& model = *app.model;
+    ASSERT_TRUE(model.volumeScan());
+    EXPECT_TRUE(model.volumeScan()->listed);
+    EXPECT_TRUE(model.volumeScan()->usersKnown);
+    EXPECT_TRUE(model.codexEnabled());
+    EXPECT_TRUE(model.codexAvailable());
+    EXPECT_EQ(model.codexBeta(), true);
+    EXPECT_EQ(model.machine().codexHome, "/home/demo/.codex");
+    EXPECT_EQ(app.shell->settingsDesktop(nullptr).codexHome, "/home/demo/.codex");
+    MainWindow* window = app.shell->window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->toolbar()->liveIndicator()->text().startsWith("Demo"); }));
+    EXPECT_EQ(window->toolbar()->liveIndicator()->text(), QString::fromUtf8("Demo · made-up data"));
+    EXPECT_FALSE(window->toolbar()->pauseButton()->isEnabled());
 }
 
 TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {

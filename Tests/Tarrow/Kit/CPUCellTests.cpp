@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QTest>
 #include <QThread>
 
@@ -96,6 +97,22 @@ TEST(CoresPopover, WaitsThenShowsBarsOrTheFailureByEachReading) {
     }
     // The reading under way when the popover went still reads the script: it must end first.
     OffGuiThread::settle();
+}
+
+// The computer's cores are the ones the screen was told (the demo's sixteen), never counted
+// again on the computer it runs on, and this computer's cores are read for that many.
+TEST(CoresPopover, CountsTheCoresItWasGiven) {
+    int asked = 0;
+    const CoreLoadSource loads = [&asked](std::optional<int32_t>, int cores) {
+        asked = cores;
+        return CoresPopover::Reader([] { return std::optional<std::vector<double>>(std::vector<double>(37, 5.0)); });
+    };
+    CoresPopover popover(CoresSpec{"This computer", std::nullopt, std::nullopt, std::nullopt, 37}, loads);
+    EXPECT_EQ(asked, 37);
+    QStringList texts;
+    for (const QLabel* label : popover.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(QString::fromUtf8("Each of this computer’s 37 cores, for everything running")))
+        << texts.join(" | ").toStdString();
 }
 
 TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {

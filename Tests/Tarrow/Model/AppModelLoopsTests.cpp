@@ -201,7 +201,7 @@ TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
 TEST(AppModelLoops, DemoStartsNothingAndEveryRefreshReturns) {
     ModelRig rig;
     bool loaded = false;
-    auto services = rig.services({"tarrow", "--demo"});
+    auto services = rig.services(true);
     services.loadDemo = [&](AppModel&) { loaded = true; };
     AppModel model(services);
     model.start();

@@ -238,7 +238,7 @@ TEST(AppModelFields, CodexIsOnUnderTheDemoOrWhenOptedInAndPresent) {
 
     ModelRig demoRig;
     demoRig.dir.write(".config/Tarrow/settings.json", R"({"codexBeta": false})");
-    auto demo = demoRig.model({"tarrow", "--demo"});
+    auto demo = demoRig.model(true);
     EXPECT_TRUE(demo->codexEnabled());
 }
 

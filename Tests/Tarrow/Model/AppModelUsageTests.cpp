@@ -242,6 +242,12 @@ TEST(AppModelUsage, PlanSourceNotesTellWhereAndHowLongAgo) {
     UsageRig u;
     u.make();
     EXPECT_EQ(u.model->planSourceNote(), "No plan reading yet. Add the companion plugin in Settings.");
+    // With the plug-in installed the note says what brings the first reading.
+    u.model->setConnectorInstalled(true);
+    EXPECT_EQ(u.model->planSourceNote(),
+              "No plan reading yet. One arrives with the next reply in a Claude session "
+              "started since the plugin was installed.");
+    u.model->setConnectorInstalled(false);
     EXPECT_EQ(u.model->codexPlanNote(), "No reading yet");
 
     struct Case {

@@ -128,7 +128,7 @@ TEST(AppModelVolumes, NoStaleScanAfterADeletionAndNoSecondDeletion) {
 
 TEST(AppModelVolumes, DemoDoesNothing) {
     DockerRig d;
-    auto model = d.rig.model({"--demo"});
+    auto model = d.rig.model(true);
     model->refreshVolumes();
     model->deleteVolumes({volume("cache", 1)});
     EXPECT_FALSE(model->volumesLoading());

@@ -217,21 +217,19 @@ struct ModelRig {
     }
     std::string settingsFile() const { return dir / ".config/Tarrow/settings.json"; }
 
-    ModelServices services(QStringList arguments = {}) {
+    ModelServices services(bool demo = false) {
         if (!settings) settings = std::make_shared<Settings>(settingsFile());
         ModelServices s;
         s.paths = paths();
         s.monitor = monitor;
         s.settings = settings;
         s.now = [this] { return clock; };
-        s.arguments = std::move(arguments);
+        s.demo = demo;
         s.usageRetry = std::chrono::milliseconds(10);
         s.terminate = [this] { ++terminated; };
         return s;
     }
-    std::unique_ptr<AppModel> model(QStringList arguments = {}) {
-        return std::make_unique<AppModel>(services(std::move(arguments)));
-    }
+    std::unique_ptr<AppModel> model(bool demo = false) { return std::make_unique<AppModel>(services(demo)); }
 };
 
 // Lets the model's executor jobs and their hops back run until `done` holds.

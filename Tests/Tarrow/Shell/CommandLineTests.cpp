@@ -76,6 +76,29 @@ TEST(CommandLine, SnapshotFolder) {
     }
 }
 
+// However the option is spelt, the parser's answer is the one the app follows: the model and
+// the tour never look at the raw words again.
+TEST(CommandLine, DemoIsTheParsersAnswer) {
+    struct Case {
+        QStringList arguments;
+        bool demo;
+    };
+    const std::vector<Case> cases = {
+        {{"tarrow"}, false},
+        {{"tarrow", "--demo"}, true},
+        {{"tarrow", "-demo"}, true},
+        {{"tarrow", "--snapshot", "shots", "-demo"}, true},
+        {{"tarrow", "--snapshot", "-demo"}, false}, // refused: no folder
+        {{"tarrow", "--snapshot", "demo"}, false},  // a folder named demo
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Answer answer = CommandLine::read(c.arguments, "1.2.3", true);
+        EXPECT_EQ(answer.demo, c.demo);
+    }
+    EXPECT_EQ(CommandLine::read({"tarrow", "-demo"}, "1.2.3", false).exitStatus, 1);
+}
+
 // The program itself, with no display to open: it answers and ends without trying one.
 TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
     TempDir home;

@@ -2,13 +2,15 @@
 // with "--demo", offscreen on two screens of which the second is sharp (device pixel ratio 2),
 // in a private home with fixed time zone and language, on a private session bus whose
 // notification service is a stand-in. The run checks the files, the pictures' sizes, the
-// report, the notifications and the user's settings put back.
+// report, the notifications, and that the home folder is left as it was, byte for byte. The
+// demo is asked for with one dash ("-demo"), which the app takes as "--demo" everywhere.
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
 #include "Shell/Tour/WindowCapture.h"
 
 #include "Tarrow/Model/NotificationBus.h"
+#include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
@@ -83,17 +85,21 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     // The user's side panel: off, at the left edge, low; the taskbar entry off. The warning
     // about this disk's free space is off, so that how full the test machine is cannot add a
     // notification.
-    dir.write(".config/Tarrow/settings.json",
-              R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
+    const std::string home = dir / "home";
+    const std::string settingsPath = dir.write(
+        "home/.config/Tarrow/settings.json",
+        R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
+    ::chmod(settingsPath.c_str(), 0644);
+    const auto homeBefore = folderState(home);
     const std::string runtime = dir / "runtime";
     QDir().mkpath(QString::fromStdString(runtime));
     QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const std::string input = dir.write("stdin", "");
     const std::vector<std::string> environment = environmentWith({
-        "HOME=" + dir.path(),
+        "HOME=" + home,
         "XDG_RUNTIME_DIR=" + runtime,
-        "XDG_CONFIG_HOME=" + (dir / ".config"),
-        "XDG_DATA_HOME=" + (dir / ".local/share"),
+        "XDG_CONFIG_HOME=" + (home + "/.config"),
+        "XDG_DATA_HOME=" + (home + "/.local/share"),
         "CLAUDE_CONFIG_DIR=",
         "CODEX_HOME=",
         "QT_QPA_PLATFORM=offscreen:configfile=" + screens,
@@ -106,7 +112,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "ASAN_OPTIONS=detect_leaks=0",
     });
     const std::string app = TARROW_APP_PROGRAM;
-    const ProgramRun run = runProgram(app, {app, "--demo", "--snapshot", shots}, input, environment);
+    const ProgramRun run = runProgram(app, {app, "-demo", "--snapshot", shots}, input, environment);
     ASSERT_EQ(run.status, 0) << run.output;
 
     // The app found the notification service on the private bus, and the tour sent it nothing:
@@ -210,8 +216,10 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     EXPECT_TRUE(lines[7].startsWith("dropped right, near the bottom: docked right edge, right saved, height "))
         << lines[7].toStdString();
 
+    // The demo wrote nothing of the user's: no index store, no settings, no mode changed.
+    EXPECT_EQ(folderState(home), homeBefore);
     // The user's side panel and taskbar settings are theirs again.
-    QFile settingsFile(QString::fromStdString(dir / ".config/Tarrow/settings.json"));
+    QFile settingsFile(QString::fromStdString(settingsPath));
     ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
     const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
     EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);

@@ -1,5 +1,6 @@
 #include "Claude/LiveSession.h"
 
+#include "Activity/SnapshotBuilder.h"
 #include "Platform/Files.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
@@ -120,14 +121,26 @@ std::vector<int32_t> pids(const std::vector<LiveSession>& sessions) {
 TEST(LiveSession, ReadsTheRecordedSessionFiles) {
     Sleeper sleeper;
     ASSERT_GT(sleeper.pid(), 0);
+    using State = SessionInfo::State;
+    // Every status the real client wrote, run interactively against a stand-in model server:
+    // a turn and a foreground command (busy), a finished turn (idle), a dialog and a permission
+    // prompt (waiting), a finished turn with a background server still running (shell). What
+    // the session shows just after the change, and once it has been quiet for longer than a
+    // session counts as waiting.
     struct Case {
         const char* file;
         const char* status;
         bool working;
+        State fresh;
+        State later;
     };
-    const Case cases[] = {{"11671.busy.json.example", "busy", true},
-                          {"11671.idle.json.example", "idle", false},
-                          {"11671.waiting.json.example", "waiting", false}};
+    const Case cases[] = {
+        {"11671.busy.json.example", "busy", true, State::working, State::working},
+        {"11671.idle.json.example", "idle", false, State::waiting, State::idle},
+        {"11671.waiting.json.example", "waiting", false, State::waiting, State::idle},
+        {"11671.waiting-permission.json.example", "waiting", false, State::waiting, State::idle},
+        {"11671.shell.json.example", "shell", false, State::idle, State::idle},
+    };
     for (const auto& c : cases) {
         auto recorded = Files::read(recordedClaudeDir() + "/.claude/sessions/" + c.file);
         ASSERT_TRUE(recorded);
@@ -155,7 +168,13 @@ TEST(LiveSession, ReadsTheRecordedSessionFiles) {
         EXPECT_DOUBLE_EQ(session->startedAt.seconds, 1797234736.504);
         EXPECT_DOUBLE_EQ(session->updatedAt.seconds, 1797234753.489);
         EXPECT_DOUBLE_EQ(session->statusSince.seconds, 1797234753.489);
+        EXPECT_EQ(Activity::sessionState(*session, session->statusSince + 5), c.fresh) << c.file;
+        EXPECT_EQ(Activity::sessionState(*session, session->statusSince + ActivitySnapshot::idleAfter + 1), c.later)
+            << c.file;
     }
+    // A value a later version may add is never taken for the user's move.
+    const LiveSession unknown{.status = "compacting", .statusSince = Instant{1000}};
+    EXPECT_EQ(Activity::sessionState(unknown, Instant{1001}), State::idle);
 }
 
 TEST(LiveSession, ReadsKeysWithTheirDefaults) {

@@ -1,5 +1,7 @@
 #include "Usage/UsageSummary.h"
 
+#include "TestSupport/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,6 +164,39 @@ TEST(LocalCalendar, HoursInTheRepeatedHour) {
     EXPECT_EQ(berlin.weekday(at("2026-10-25T12:00:00Z")), 1); // Sunday
     EXPECT_EQ(berlin.addingDays(at("2026-10-24T22:00:00Z"), 1), at("2026-10-25T23:00:00Z"));
     EXPECT_FALSE(LocalCalendar::named("Mars/Olympus"));
+}
+
+// The user's zone is the one TZ names, as for the times the screens show, not this machine's
+// /etc/localtime: with TZ naming a zone other than the machine's, days start at its midnight.
+TEST(LocalCalendar, TheCurrentZoneIsTheOneTZNames) {
+    struct Case {
+        const char* tz;
+        std::optional<std::string> zone;
+    };
+    for (const Case& c : std::vector<Case>{{nullptr, std::nullopt},
+                                           {"", std::nullopt},
+                                           {":/etc/localtime", std::nullopt},
+                                           {"Europe/Berlin", "Europe/Berlin"},
+                                           {":Asia/Tokyo", "Asia/Tokyo"},
+                                           {"/usr/share/zoneinfo/America/New_York", "America/New_York"}}) {
+        SCOPED_TRACE(c.tz ? c.tz : "unset");
+        EXPECT_EQ(LocalCalendar::zoneFromTZ(c.tz), c.zone);
+    }
+    const Instant noon = at("2026-12-15T12:00:00Z");
+    // Two zones whose midnights differ; whichever the machine is in, one of them is not its own.
+    for (const char* zone : {"Pacific/Kiritimati", "Pacific/Pago_Pago"}) {
+        SCOPED_TRACE(zone);
+        ScopedEnvironment tz("TZ", zone);
+        EXPECT_EQ(LocalCalendar::current().startOfDay(noon), LocalCalendar::named(zone)->startOfDay(noon));
+    }
+    // A name the zone database does not know leaves the machine's zone.
+    std::optional<Instant> machineMidnight;
+    {
+        ScopedEnvironment unset("TZ", nullptr);
+        machineMidnight = LocalCalendar::current().startOfDay(noon);
+    }
+    ScopedEnvironment unknown("TZ", "Mars/Olympus");
+    EXPECT_EQ(LocalCalendar::current().startOfDay(noon), machineMidnight);
 }
 
 // The local date of an instant: near midnight it differs from the UTC one.

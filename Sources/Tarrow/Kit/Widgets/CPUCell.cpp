@@ -17,15 +17,19 @@ namespace {
 
 int activeCores() { return QThread::idealThreadCount(); }
 
+// The computer's cores as the screen was told them (the demo's are made up); a figure built
+// without them falls back to this computer's.
+int machineCores(const CoresSpec& spec) { return spec.machineCores > 0 ? spec.machineCores : activeCores(); }
+
 } // namespace
 
 CoresPopover::CoresPopover(CoresSpec spec, const CoreLoadSource& loads, QWidget* parent)
-    : CoresPopover(spec, loads(spec.vmPID, spec.cores.value_or(activeCores())), std::chrono::seconds(1), parent) {}
+    : CoresPopover(spec, loads(spec.vmPID, spec.cores.value_or(machineCores(spec))), std::chrono::seconds(1), parent) {}
 
 CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseconds pause, QWidget* parent)
     : QWidget(parent), reader_(std::make_shared<Reader>(std::move(reader))), pause_(pause) {
     const CpuFigures::CoresText text =
-        CpuFigures::coresText(spec.title, spec.perCore, spec.cores, spec.vmPID.has_value(), activeCores());
+        CpuFigures::coresText(spec.title, spec.perCore, spec.cores, spec.vmPID.has_value(), machineCores(spec));
     setFixedWidth(330);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

@@ -49,9 +49,19 @@ std::optional<ActivityBanner> banner(const ActivitySnapshot& a, bool codexEnable
         ActivityTarget::sessions};
 }
 
-std::optional<Theme::Paint> amberWhenAny(const std::vector<TrackedResource>& items) {
-    if (items.empty()) return std::nullopt;
-    return Theme::Paint(Token::amber);
+// The child processes the sessions' rows list with a Stop button (a server a session started
+// in the background stays its child while the session runs): owned as much as what the
+// session started elsewhere, so the owned tiles count them too.
+size_t stoppableChildren(const std::vector<SessionInfo>& sessions) {
+    size_t count = 0;
+    for (const SessionInfo& session : sessions) count += SessionRows::notableChildren(session.children).size();
+    return count;
+}
+
+CountTile ownedTile(const QString& label, const std::vector<TrackedResource>& items, size_t children,
+                    ActivityTarget target) {
+    return {label, QString::number(items.size() + children), startedSummary(items, children),
+            items.empty() && children == 0 ? std::nullopt : std::optional<Theme::Paint>(Token::amber), target};
 }
 
 std::vector<std::vector<CountTile>> tileRows(const ActivitySnapshot& a, const std::vector<SessionInfo>& listed,
@@ -60,19 +70,19 @@ std::vector<std::vector<CountTile>> tileRows(const ActivitySnapshot& a, const st
     if (!in.codexEnabled)
         return {{{QStringLiteral("Sessions open"), QString::number(listed.size()), stateSummary(listed), Token::accent,
                   ActivityTarget::sessions},
-                 {QStringLiteral("Claude owned"), QString::number(started.size()), startedSummary(started),
-                  amberWhenAny(started), ActivityTarget::claudeEnvironments}}};
+                 ownedTile(QStringLiteral("Claude owned"), started, stoppableChildren(a.sessions),
+                           ActivityTarget::claudeEnvironments)}};
     std::vector<TrackedResource> claude, codex;
     for (const TrackedResource& item : started)
         (in.isCodex(item.link ? item.link->sessionId : std::string()) ? codex : claude).push_back(item);
     return {{{QStringLiteral("Claude sessions open"), QString::number(a.sessions.size()), stateSummary(a.sessions),
               Token::accent, ActivityTarget::sessions},
-             {QStringLiteral("Claude owned"), QString::number(claude.size()), startedSummary(claude),
-              amberWhenAny(claude), ActivityTarget::claudeEnvironments}},
+             ownedTile(QStringLiteral("Claude owned"), claude, stoppableChildren(a.sessions),
+                       ActivityTarget::claudeEnvironments)},
             {{QStringLiteral("Codex sessions open"), QString::number(a.codexSessions.size()),
               stateSummary(a.codexSessions), Token::codex, ActivityTarget::codexSessions},
-             {QStringLiteral("Codex owned"), QString::number(codex.size()), startedSummary(codex), amberWhenAny(codex),
-              ActivityTarget::codexEnvironments}}};
+             ownedTile(QStringLiteral("Codex owned"), codex, stoppableChildren(a.codexSessions),
+                       ActivityTarget::codexEnvironments)}};
 }
 
 // Where the assistants' memory goes. The resource parts count what the memory tile counts
@@ -122,9 +132,9 @@ QString stateSummary(const std::vector<SessionInfo>& sessions) {
         .arg(count(SessionInfo::State::idle));
 }
 
-QString startedSummary(const std::vector<TrackedResource>& items) {
-    if (items.empty()) return QStringLiteral("No VMs, containers or background processes");
-    size_t vms = 0, dev = 0, containers = 0, processes = 0;
+QString startedSummary(const std::vector<TrackedResource>& items, size_t children) {
+    if (items.empty() && children == 0) return QStringLiteral("No VMs, containers or background processes");
+    size_t vms = 0, dev = 0, containers = 0, processes = children;
     for (const TrackedResource& item : items) {
         const Resource& resource = item.resource;
         if (resource.kind == Resource::Kind::vm) ++vms;

@@ -93,7 +93,9 @@ QString leftoverSummary(const std::vector<TrackedResource>& items);
 // "2 working · 0 waiting · 1 idle"; background sessions are not counted.
 QString stateSummary(const std::vector<SessionInfo>& sessions);
 // "1 VM · 2 containers", or that there is nothing.
-QString startedSummary(const std::vector<TrackedResource>& items);
+// `children`: the sessions' own child processes the session rows offer to stop, counted
+// among the processes.
+QString startedSummary(const std::vector<TrackedResource>& items, size_t children = 0);
 // "mostly node" for the busiest session, resource or the desktop app above 1 % of a core, else "quiet".
 QString busiest(const ActivitySnapshot& snapshot);
 

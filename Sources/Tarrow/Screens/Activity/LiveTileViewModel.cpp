@@ -68,7 +68,8 @@ std::vector<LiveTile> assistantTiles(const Inputs& in) {
                            pointsOf(in.history, [](const MetricsSample& s) { return s.machineCpu; })}},
                          10));
     // Resting on the tile shows how busy each core is next to the assistants' own use.
-    tiles.back().popover = CoresSpec{QStringLiteral("Claude"), a.totalCoreCpu(), std::nullopt, std::nullopt};
+    tiles.back().popover =
+        CoresSpec{QStringLiteral("Claude"), a.totalCoreCpu(), std::nullopt, std::nullopt, in.activeCores};
 
     tiles.push_back(tile(
         QStringLiteral("Network"), Fmt::decimalRate(reading.netIn + reading.netOut),

@@ -76,7 +76,8 @@ std::vector<LiveTile> tiles(const std::optional<SystemSample>& now, const std::v
         QStringLiteral("CPU"), current ? Fmt::cpu(current->cpu) : QStringLiteral("–"), cpuNote,
         {{QStringLiteral("CPU"), Token::process, pointsOf(history, [](const SystemSample& s) { return s.cpu; })}}, 10));
     // Resting on the tile shows the load of each core, with no figure of its own.
-    out.back().popover = CoresSpec{QStringLiteral("This computer"), std::nullopt, std::nullopt, std::nullopt};
+    out.back().popover =
+        CoresSpec{QStringLiteral("This computer"), std::nullopt, std::nullopt, std::nullopt, activeCores};
 
     const Pressure level = current ? pressure(current->pressure) : Pressure{QString(), Token::working};
     QString memoryNote;

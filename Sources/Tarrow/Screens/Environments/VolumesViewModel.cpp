@@ -255,9 +255,10 @@ VolumesViewModel build(const Inputs& in, Instant now) {
         // Some notes are also a chip's help and carry no full stop; here another sentence follows.
         QString note = text(*scan.note);
         if (!note.endsWith(u'.')) note += u'.';
+        // The docker command is what lists them, whichever engine answers it.
         vm.note = note + QStringLiteral(
-                             " Volumes are listed here while Docker is running (Docker "
-                             "Desktop, OrbStack, Colima or Rancher Desktop).");
+                             " Volumes are listed here while the docker command reaches a running engine (Docker "
+                             "Engine, Docker Desktop, or Podman through its Docker-compatible socket).");
         return vm;
     }
     vm.display = VolumesViewModel::Display::list;

@@ -45,16 +45,19 @@ SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::st
     case Kind::failed: vm.updateStatus = QString::fromStdString(state.message); break;
     case Kind::idle:
     case Kind::downloading:
-    case Kind::installing: vm.updateStatus = lastChecked(update->lastCheck, update->now); break;
+    case Kind::installing:
+        vm.updateStatus = lastChecked(update->lastCheck, update->now, update->lastCheckFailed);
+        break;
     }
     return vm;
 }
 
-QString SettingsAboutViewModel::lastChecked(std::optional<Instant> lastCheck, Instant now) {
+QString SettingsAboutViewModel::lastChecked(std::optional<Instant> lastCheck, Instant now, bool failed) {
     if (!lastCheck) return {};
     const double elapsed = now - *lastCheck;
-    if (elapsed < 10) return QStringLiteral("Last checked just now");
-    return QStringLiteral("Last checked ") + Fmt::duration(elapsed) + QStringLiteral(" ago");
+    const QString what = failed ? QStringLiteral("Last check failed ") : QStringLiteral("Last checked ");
+    if (elapsed < 10) return what + QStringLiteral("just now");
+    return what + Fmt::duration(elapsed) + QStringLiteral(" ago");
 }
 
 std::optional<QUrl> SettingsAboutViewModel::webLink(const QString& address) {

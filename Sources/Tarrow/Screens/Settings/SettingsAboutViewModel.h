@@ -37,12 +37,13 @@ struct SettingsAboutViewModel {
         Instant now;
         // False in a build without a feed: the rows say so and their controls stay disabled.
         bool checksForUpdates = true;
+        bool lastCheckFailed = false;
     };
 
     static SettingsAboutViewModel build(const std::optional<std::string>& appVersion, const QString& makerAddress,
                                         const std::optional<UpdateInputs>& update = std::nullopt);
-    // "Last checked 5 min ago"; empty before any check.
-    static QString lastChecked(std::optional<Instant> lastCheck, Instant now);
+    // "Last checked 5 min ago", or "Last check failed 5 min ago"; empty before any check.
+    static QString lastChecked(std::optional<Instant> lastCheck, Instant now, bool failed = false);
     // An http or https address with a host; none for anything else.
     static std::optional<QUrl> webLink(const QString& address);
     // The maker's site.

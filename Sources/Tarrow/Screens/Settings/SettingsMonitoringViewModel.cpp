@@ -8,7 +8,7 @@ const QString ellipsis = QStringLiteral("\u2026");
 
 // While the desktop app is there and the plug-in has said something, what it said.
 QString accessText(bool desktopAppPresent, const std::optional<std::string>& access) {
-    if (!desktopAppPresent) return QStringLiteral("Needs the Claude desktop app");
+    if (!desktopAppPresent) return QStringLiteral("Not available on Linux");
     if (!access) return QStringLiteral("\u2013");
     if (*access == "ok") return QStringLiteral("Connected");
     if (*access == "needs-access") return QStringLiteral("Run /tarrow-connect-qby in the Claude app");

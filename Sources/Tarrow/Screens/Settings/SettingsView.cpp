@@ -101,7 +101,8 @@ std::optional<SettingsAboutViewModel::UpdateInputs> SettingsView::updateInputs()
     const Updater* updater = desktop_.updater;
     if (!updater) return std::nullopt;
     return SettingsAboutViewModel::UpdateInputs{updater->state(), updater->lastCheck(), updater->autoCheck(),
-                                                updater->now(), updater->checksForUpdates()};
+                                                updater->now(), updater->checksForUpdates(),
+                                                updater->lastCheckFailed()};
 }
 
 void SettingsView::render() {

@@ -96,8 +96,9 @@ SetupSheetViewModel SetupSheetViewModel::build(const SetupSheetInputs& in) {
         "(with per-model limits and your sidebar’s groups) and writes them to a file this app reads. It adds nothing "
         "to your conversations and uses no tokens.");
     vm.pluginNote = QStringLiteral(
-                        "It’s installed with Claude Code’s own plugin commands, from a folder in %1. For per-model "
-                        "limits, run /tarrow-connect-qby in a Code session in the Claude desktop app and allow it.")
+                        "It’s installed with Claude Code’s own plugin commands, from a folder in %1. In terminal "
+                        "sessions it reads your 5-hour and weekly limits; per-model limits come only through the "
+                        "Claude desktop app, which has no Linux version.")
                         .arg(in.supportFolder);
     if (in.pluginResult) {
         const auto& result = *in.pluginResult;

@@ -79,10 +79,10 @@ std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inp
 std::optional<UsageBannerModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in) {
     if (in.desktopAppPresent || in.hideDesktopOnlyNote || !in.connectorInstalled) return std::nullopt;
     return UsageBannerModel{
-        Theme::Token::accent, QStringLiteral("Per-model limits and sidebar groups need the Claude desktop app"),
+        Theme::Token::accent, QStringLiteral("Per-model limits and sidebar groups aren’t available on Linux"),
         QStringLiteral("Claude Code reports only your 5-hour and weekly limits. Per-model limits and the sidebar’s "
-                       "groups are read through the desktop app, from a Code session open in it. Everything else here "
-                       "works from the terminal alone."),
+                       "groups are read through the Claude desktop app, which has no Linux version. Everything else "
+                       "here works from the terminal alone."),
         true, UsageBannerModel::Action::hide};
 }
 

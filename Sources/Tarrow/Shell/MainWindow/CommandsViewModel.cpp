@@ -7,7 +7,8 @@
 
 using Theme::Token;
 
-LiveIndicatorViewModel LiveIndicatorViewModel::build(bool paused, double refreshSeconds) {
+LiveIndicatorViewModel LiveIndicatorViewModel::build(bool paused, double refreshSeconds, bool demo) {
+    if (demo) return {Token::gray, Theme::Paint(Token::working, 0), QStringLiteral("Demo \u00B7 made-up data")};
     if (paused) return {Token::gray, Theme::Paint(Token::working, 0), QStringLiteral("Paused")};
     // The interval cut to whole seconds; a value no integer holds reads as 0.
     const double whole = std::trunc(refreshSeconds);
@@ -15,7 +16,12 @@ LiveIndicatorViewModel LiveIndicatorViewModel::build(bool paused, double refresh
     return {Token::working, Theme::Paint(Token::working, 0.3), QStringLiteral("Live \u00B7 every %1 s").arg(seconds)};
 }
 
-ToolbarButtonViewModel ToolbarButtonViewModel::pause(bool paused) {
+ToolbarButtonViewModel ToolbarButtonViewModel::pause(bool paused, bool demo) {
+    if (demo)
+        return {.text = QStringLiteral("Pause"),
+                .symbol = QStringLiteral("pause"),
+                .help = QStringLiteral("The demo\u2019s made-up data never updates"),
+                .enabled = false};
     if (paused)
         return {QStringLiteral("Resume"), QStringLiteral("play"), QStringLiteral("Resume live updates (Ctrl+Shift+P)")};
     return {QStringLiteral("Pause"), QStringLiteral("pause"), QStringLiteral("Pause live updates (Ctrl+Shift+P)")};
@@ -35,7 +41,7 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
         {Id::refresh, Menu::file, QStringLiteral("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R), true},
         {Id::pause, Menu::file,
          in.paused ? QStringLiteral("Resume Live Updates") : QStringLiteral("Pause Live Updates"),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P)},
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), false, !in.demo},
         {Id::sidePanel, Menu::file,
          in.sidePanelShown ? QStringLiteral("Hide Side Panel") : QStringLiteral("Show Side Panel"),
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},

@@ -15,7 +15,8 @@ struct LiveIndicatorViewModel {
     Theme::Paint ring = Theme::Token::working; // drawn around the dot
     QString text;
 
-    static LiveIndicatorViewModel build(bool paused, double refreshSeconds);
+    // `demo`: the made-up picture, which nothing updates.
+    static LiveIndicatorViewModel build(bool paused, double refreshSeconds, bool demo = false);
 };
 
 struct ToolbarButtonViewModel {
@@ -23,8 +24,10 @@ struct ToolbarButtonViewModel {
     QString symbol; // icon name in Resources/icons
     QString help;
     bool spinning = false; // a small busy indicator in place of text and symbol
+    bool enabled = true;
 
-    static ToolbarButtonViewModel pause(bool paused);
+    // In the demo there are no live updates to pause.
+    static ToolbarButtonViewModel pause(bool paused, bool demo = false);
     static ToolbarButtonViewModel refresh(bool storageScanning);
 };
 
@@ -48,6 +51,7 @@ struct MenuViewModel {
         bool trayMissing = false; // the tray panel is then reached from the menu
         // False in a build that doesn't check for updates: its update command says so, disabled.
         bool checksForUpdates = true;
+        bool demo = false;        // nothing to pause
     };
 
     std::vector<MenuCommand> commands;

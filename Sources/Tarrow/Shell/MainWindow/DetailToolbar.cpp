@@ -24,6 +24,7 @@ void applyButton(QToolButton* button, const ToolbarButtonViewModel& vm) {
     button->setText(vm.text);
     button->setToolTip(vm.help);
     button->setAccessibleName(vm.text.isEmpty() ? vm.help : vm.text);
+    button->setEnabled(vm.enabled);
     if (vm.symbol.isEmpty()) return;
     // Every refresh applies the toolbar; the symbol is drawn again only when it or its colour changed.
     const QColor color = button->palette().color(QPalette::ButtonText);

@@ -65,10 +65,11 @@ void fillSidebar(Sidebar& sidebar, const MainWindowState& state) {
 
 void MainWindow::apply(const MainWindowState& state) {
     fillSidebar(*sidebar_, state);
-    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds),
-                    ToolbarButtonViewModel::pause(state.paused),
+    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds, state.demo),
+                    ToolbarButtonViewModel::pause(state.paused, state.demo),
                     ToolbarButtonViewModel::refresh(state.storageScanning));
-    applyMenus(MenuViewModel::build({state.paused, state.sidePanelShown, state.trayMissing, state.checksForUpdates}));
+    applyMenus(MenuViewModel::build(
+        {state.paused, state.sidePanelShown, state.trayMissing, state.checksForUpdates, state.demo}));
     showScreen(Navigation::route(state.navigation.section, state.navigation.storageSection, state.hasStorageScan));
     showToast(Sheets::toast(state.appMessage, state.storageMessage));
 }

@@ -33,6 +33,7 @@ struct MainWindowState {
     bool storageScanning = false;
     bool sidePanelShown = false;
     bool trayMissing = false;
+    bool demo = false;
     std::optional<QString> appMessage;
     std::optional<QString> storageMessage;
 };

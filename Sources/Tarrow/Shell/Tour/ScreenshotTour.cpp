@@ -61,7 +61,7 @@ void ScreenshotTour::run() {
     shootScenes();
     shootSettings();
     shootSidePanel();
-    TourChecks::Context context{in_.model, in_.shell, in_.updater, in_.arguments, in_.folder};
+    TourChecks::Context context{in_.model, in_.shell, in_.updater, in_.folder};
     TourChecks::writeReport(TourChecks::run(context), path(QStringLiteral("dock-autoclose.txt")));
     restoreDock();
     shootSidebar();

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <cstdint>
@@ -31,7 +30,6 @@ public:
         AppController& shell;
         Updater* updater = nullptr; // none: no update-window check
         QString folder;             // as given on the command line
-        QStringList arguments;      // the app's command line, for the demo-only check
     };
 
     explicit ScreenshotTour(Inputs inputs);

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QSaveFile>
 #include <QScreen>
+#include <QStringList>
 #include <QWindow>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void checkClickOutside(Context& c, std::vector<QString>& lines) {
 }
 
 void checkClosedSessionStays(Context& c, std::vector<QString>& lines) {
-    if (!c.arguments.contains(QStringLiteral("--demo"))) return;
+    if (!c.model.isDemo()) return;
     std::set<std::string> live;
     for (const auto& session : c.model.activity().sessions) live.insert(session.live.sessionId);
     const auto& records = c.model.sessionRecords();

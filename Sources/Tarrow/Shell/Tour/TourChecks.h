@@ -10,7 +10,6 @@
 
 #include <QRectF>
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -24,7 +23,6 @@ struct Context {
     AppModel& model;
     AppController& shell;
     Updater* updater; // none: no update-window check
-    QStringList arguments;
     QString folder;
 };
 

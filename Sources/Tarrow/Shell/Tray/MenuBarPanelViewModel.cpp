@@ -77,7 +77,8 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
     using Id = PanelCommand::Id;
     std::vector<PanelCommand> list{{Id::open, QStringLiteral("Open Tarrow?"), hint(MenuCommand::Id::open)}};
     if (leftovers > 0) list.push_back({Id::stopLeftovers, QStringLiteral("Stop what’s left running…"), {}});
-    list.push_back({Id::pause, in.isPaused ? QStringLiteral("Resume monitoring") : QStringLiteral("Pause monitoring"),
+    list.push_back({Id::pause,
+                    in.isPaused ? QStringLiteral("Resume live updates") : QStringLiteral("Pause live updates"),
                     hint(MenuCommand::Id::pause)});
     if (!in.inDock)
         list.push_back({Id::sidePanel,

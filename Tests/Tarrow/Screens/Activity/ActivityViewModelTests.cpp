@@ -197,6 +197,35 @@ TEST(ActivityScreen, CountTilesWithCodexOff) {
     EXPECT_EQ(owned.color, Theme::Paint(Token::amber));
 }
 
+// A server a session started in the background stays its child: the unfolded row lists it
+// with Stop, and the owned tile counts the same process. Small helpers (a shell) are neither.
+TEST(ActivityScreen, TheOwnedTileCountsTheChildrenTheRowsOfferToStop) {
+    Screen screen;
+    SessionInfo claude = session("s1", "t");
+    claude.children = {process(9, 0, 60'000'000, "python3 -m http.server"), process(8, 0, 4'000'000, "bash")};
+    SessionInfo codex = session("c1", "codex");
+    codex.children = {process(12, 5, 1'000'000, "cargo build")};
+    screen.a.sessions = {claude};
+    screen.a.codexSessions = {codex};
+    screen.expanded = {"s1"};
+    ActivityViewModel vm = screen.build();
+    size_t stoppable = 0;
+    for (const auto& line : vm.lines) stoppable += std::holds_alternative<ProcessLine>(line.content) ? 1 : 0;
+    const CountTile owned = vm.tileRows[0][1];
+    EXPECT_EQ(owned.value, QString::number(stoppable));
+    EXPECT_EQ(owned.value, "1");
+    EXPECT_EQ(owned.note, "1 process");
+    EXPECT_EQ(owned.color, Theme::Paint(Token::amber));
+
+    screen.codexEnabled = true;
+    screen.a.resources = {resource("r", Kind::vm, "x", "s1")};
+    vm = screen.build();
+    EXPECT_EQ(vm.tileRows[0][1].value, "2");
+    EXPECT_EQ(vm.tileRows[0][1].note, "1 VM · 1 process");
+    EXPECT_EQ(vm.tileRows[1][1].value, "1");
+    EXPECT_EQ(vm.tileRows[1][1].note, "1 process");
+}
+
 TEST(ActivityScreen, CountTilesWithCodexOnSplitWhatEachAssistantOwns) {
     Screen screen;
     screen.codexEnabled = true;

@@ -192,7 +192,8 @@ TEST(CoresHover, OnlyTheCpuTilesOpenThePopover) {
     };
     const auto& live = activity->live()->tiles();
     const auto& machine = system->tiles()->tiles();
-    const int cores = QThread::idealThreadCount();
+    // The popover counts the cores the screen was given, the model's.
+    const int cores = MachineFacts::current().processorCount;
     for (const Case& c : std::vector<Case>{
              {"Activity, Memory", live[0], std::nullopt},
              {"Activity, CPU", live[1], "Claude: "},

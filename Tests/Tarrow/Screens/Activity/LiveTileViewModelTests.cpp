@@ -112,7 +112,7 @@ TEST(LiveTiles, EmptyHistoryStillShowsTheSnapshot) {
     // Only the CPU tile opens the per-core popover, with the assistants' use of one core.
     for (size_t i = 0; i < tiles.size(); ++i)
         EXPECT_EQ(tiles[i].popover.has_value(), i == 1) << tiles[i].label.toStdString();
-    EXPECT_EQ(tiles[1].popover, (CoresSpec{"Claude", 200, std::nullopt, std::nullopt}));
+    EXPECT_EQ(tiles[1].popover, (CoresSpec{"Claude", 200, std::nullopt, std::nullopt, 8}));
     EXPECT_EQ(tiles[2].value, "0 KB/s");
     EXPECT_EQ(tiles[2].note, "↓ 0 KB/s · ↑ 0 KB/s");
     EXPECT_EQ(tiles[3].note, "Read 0 KB/s · write 0 KB/s");

@@ -33,7 +33,7 @@ TEST(SessionRows, MainLineTellsWhatTheSessionIsAndDoes) {
     EXPECT_FALSE(line.since);
     EXPECT_EQ(line.state.text, "Working");
     EXPECT_EQ(line.cpu.share, "0.6%"); // 5 % of one core over 8 cores
-    EXPECT_EQ(line.cpu.popover, (CoresSpec{"This session", 5, std::nullopt, std::nullopt}));
+    EXPECT_EQ(line.cpu.popover, (CoresSpec{"This session", 5, std::nullopt, std::nullopt, 8}));
     EXPECT_EQ(line.toggleName, "Hide what Fix the login started");
     EXPECT_EQ(mainLine(linesOf(info, {}, false)).toggleName, "Show what Fix the login started");
 
@@ -154,7 +154,7 @@ TEST(SessionRows, ResourceLinesByKind) {
         const auto& line = std::get<ResourceLine>(lines.at(1).content);
         EXPECT_EQ(line.badge.label, c.badge);
         ASSERT_TRUE(line.cpu.popover.has_value());
-        EXPECT_EQ(line.cpu.popover, (CoresSpec{c.what, 150, c.cores, c.vmPID})) << c.what;
+        EXPECT_EQ(line.cpu.popover, (CoresSpec{c.what, 150, c.cores, c.vmPID, 8})) << c.what;
         EXPECT_EQ(line.memory.color, c.color);
         EXPECT_EQ(line.button, c.button);
     }
@@ -220,7 +220,7 @@ TEST(SessionRows, ChildProcessLines) {
     EXPECT_EQ(mcp.note, "Child process · pid 4242");
     EXPECT_EQ(mcp.badge.label, "PR");
     EXPECT_EQ(mcp.memory.color, Theme::Paint(Token::process));
-    EXPECT_EQ(mcp.cpu.popover, (CoresSpec{"This process", 3, std::nullopt, std::nullopt}));
+    EXPECT_EQ(mcp.cpu.popover, (CoresSpec{"This process", 3, std::nullopt, std::nullopt, 8}));
     EXPECT_EQ(std::get<ProcessLine>(lines[2].content).name, "python3");
 
     const TrackedResource target = SessionStop::processTarget(info.children[0], "node");

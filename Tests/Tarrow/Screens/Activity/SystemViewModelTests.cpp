@@ -44,7 +44,8 @@ TEST(SystemScreen, TilesFromTheCurrentReading) {
     EXPECT_DOUBLE_EQ(t[0].floorMax, 10);
     // The CPU tile alone opens the per-core popover, with no figure of its own.
     for (size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].popover.has_value(), i == 0) << t[i].label.toStdString();
-    EXPECT_EQ(t[0].popover, (CoresSpec{"This computer", std::nullopt, std::nullopt, std::nullopt}));
+    // With the cores the model counts (the demo's are not this computer's).
+    EXPECT_EQ(t[0].popover, (CoresSpec{"This computer", std::nullopt, std::nullopt, std::nullopt, 12}));
     EXPECT_EQ(t[1].value, "6 GB");
     EXPECT_EQ(t[1].note, "of 16 GB · pressure normal");
     EXPECT_DOUBLE_EQ(t[1].floorMax, 16);
@@ -146,7 +147,7 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     EXPECT_EQ(vm.byCPU.rows[0].mark, Mark::claude); // in both sets: Claude's
     // Each CPU figure opens the per-core popover titled with the process's name.
     EXPECT_EQ(vm.byCPU.rows[0].cpu,
-              (CpuFigure{"31%", "2.5 of 8 cores", CoresSpec{"claude", 250, std::nullopt, std::nullopt}}));
+              (CpuFigure{"31%", "2.5 of 8 cores", CoresSpec{"claude", 250, std::nullopt, std::nullopt, 8}}));
     EXPECT_EQ(vm.byCPU.rows[1].mark, Mark::codex);
     EXPECT_EQ(vm.byCPU.rows[2].mark, Mark::none);
     EXPECT_EQ(vm.byCPU.rows[2].cpu.share, "1.2%");

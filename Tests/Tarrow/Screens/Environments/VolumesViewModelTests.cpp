@@ -217,14 +217,15 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
     const auto absent = VolumesPage::build(inputs(&missing), now);
     EXPECT_EQ(absent.display, VolumesViewModel::Display::note);
     EXPECT_EQ(absent.note,
-              "Docker isn’t installed. Volumes are listed here while Docker is running (Docker Desktop, "
-              "OrbStack, Colima or Rancher Desktop).");
+              "Docker isn’t installed. Volumes are listed here while the docker command reaches a running engine "
+              "(Docker Engine, Docker Desktop, or Podman through its Docker-compatible socket).");
 
     Volumes::Scan refused = scan({});
     refused.note = "Docker is running but this account may not use it: add it to the docker group";
     EXPECT_EQ(VolumesPage::build(inputs(&refused), now).note,
               "Docker is running but this account may not use it: add it to the docker group. Volumes are listed "
-              "here while Docker is running (Docker Desktop, OrbStack, Colima or Rancher Desktop).");
+              "here while the docker command reaches a running engine (Docker Engine, Docker Desktop, or Podman "
+              "through its Docker-compatible socket).");
 
     const Volumes::Scan none = scan({});
     const auto empty = VolumesPage::build(inputs(&none), now);

@@ -273,7 +273,7 @@ TEST(SettingsMonitoringViewModel, ClaudeAppAccessSaysTheFirstThatApplies) {
         QString shown;
     };
     const std::vector<Case> cases = {
-        {false, "ok", "Needs the Claude desktop app"},
+        {false, "ok", "Not available on Linux"},
         {true, std::nullopt, "\u2013"},
         {true, "ok", "Connected"},
         {true, "needs-access", "Run /tarrow-connect-qby in the Claude app"},

@@ -51,8 +51,9 @@ TEST(SetupSheetViewModel, FixedTextsAndTheComparison) {
     EXPECT_EQ(vm.pluginStep.title, "Show your plan limits and daily budget");
     EXPECT_EQ(vm.pluginNote,
               QString::fromUtf8("It\u2019s installed with Claude Code\u2019s own plugin commands, from a folder in "
-                                "~/.local/share/Tarrow. For per-model limits, run /tarrow-connect-qby in a Code "
-                                "session in the Claude desktop app and allow it."));
+                                "~/.local/share/Tarrow. In terminal sessions it reads your 5-hour and weekly limits; "
+                                "per-model limits come only through the Claude desktop app, which has no Linux "
+                                "version."));
     EXPECT_EQ(vm.footer, QString::fromUtf8("You can change either at any time in Settings \u203a Monitoring."));
     EXPECT_EQ(SetupSheetTexts::hookAdded(), "Hook added. New sessions are linked straight away.");
 }

@@ -154,6 +154,14 @@ TEST(UpdateSettingsRows, LastCheckedTable) {
         const std::optional<Instant> last = c.ago ? std::optional(now - *c.ago) : std::nullopt;
         EXPECT_EQ(SettingsAboutViewModel::lastChecked(last, now), QString::fromUtf8(c.text)) << c.ago.value_or(-1);
     }
+    // An automatic check that failed leaves the updater idle; the line says it failed.
+    EXPECT_EQ(SettingsAboutViewModel::lastChecked(now - 360.0, now, true), "Last check failed 6 min ago");
+    EXPECT_EQ(SettingsAboutViewModel::lastChecked(now - 3.0, now, true), "Last check failed just now");
+    const SettingsAboutViewModel about = SettingsAboutViewModel::build(
+        "1.2", SettingsAboutViewModel::makerAddress(),
+        SettingsAboutViewModel::UpdateInputs{Updater::State::of(Updater::State::Kind::idle), now - 360.0, true, now,
+                                             true});
+    EXPECT_EQ(about.updateStatus, "Last check failed 6 min ago");
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST(UsageBanners, TheDesktopOnlyNoteNeedsThePluginAndNoDesktopAppAndGoesForGood
     in.connectorInstalled = true;
     const auto note = UsageBanners::desktopOnlyNote(in);
     ASSERT_TRUE(note);
-    EXPECT_EQ(note->title, QStringLiteral("Per-model limits and sidebar groups need the Claude desktop app"));
+    EXPECT_EQ(note->title, QStringLiteral("Per-model limits and sidebar groups aren’t available on Linux"));
     EXPECT_EQ(note->action, UsageBannerModel::Action::hide);
     EXPECT_TRUE(note->info);
     // Under a reading warning.

@@ -59,7 +59,7 @@ TEST(MenuBarPanelView, EmptySnapshotShowsZeroCountsAndOnlyTheCommands) {
     EXPECT_EQ(vm.figures[2].label, "Week used");
     EXPECT_EQ(vm.figures[2].value, QString::fromUtf8("–"));
     EXPECT_EQ(vm.figures[2].color, std::nullopt);
-    EXPECT_EQ(titles(vm.commands), QStringList({"Open Tarrow?", "Pause monitoring", "Show side panel",
+    EXPECT_EQ(titles(vm.commands), QStringList({"Open Tarrow?", "Pause live updates", "Show side panel",
                                                 QString::fromUtf8("Settings…"), "Quit"}));
 }
 
@@ -71,9 +71,10 @@ TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
     in.dockEnabled = true;
     in.updateVersion = QString();
     const MenuBarPanelViewModel vm = build(snapshot, in);
-    EXPECT_EQ(titles(vm.commands), QStringList({"Open Tarrow?", QString::fromUtf8("Stop what’s left running…"),
-                                                "Resume monitoring", "Hide side panel", QString::fromUtf8("Settings…"),
-                                                QString::fromUtf8("Check for Updates…"), "Quit"}));
+    EXPECT_EQ(titles(vm.commands),
+              QStringList({"Open Tarrow?", QString::fromUtf8("Stop what’s left running…"), "Resume live updates",
+                           "Hide side panel", QString::fromUtf8("Settings…"), QString::fromUtf8("Check for Updates…"),
+                           "Quit"}));
     QStringList hints;
     for (const PanelCommand& command : vm.commands) hints << command.hint;
     // Every hint is a key the menus bind; Ctrl+O opens the main window.

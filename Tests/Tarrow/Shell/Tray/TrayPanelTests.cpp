@@ -156,11 +156,11 @@ TEST(MenuBarPanelView, CommandsReachTheModelAndTheShell) {
     QSignalSpy stops(&panel, &MenuBarPanelView::stopLeftovers);
     QSignalSpy acted(&panel, &MenuBarPanelView::acted);
 
-    ASSERT_NE(row(panel, "Pause monitoring"), nullptr);
-    row(panel, "Pause monitoring")->click();
+    ASSERT_NE(row(panel, "Pause live updates"), nullptr);
+    row(panel, "Pause live updates")->click();
     EXPECT_TRUE(rig.model->isPaused());
     QCoreApplication::processEvents();
-    ASSERT_NE(row(panel, "Resume monitoring"), nullptr);
+    ASSERT_NE(row(panel, "Resume live updates"), nullptr);
 
     // The stop names the leftovers the panel showed; the window opens on the environments.
     row(panel, QString::fromUtf8("Stop what’s left running…"))->click();
@@ -193,9 +193,9 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     QStringList commands;
     for (const PanelCommand& command : tray.panel()->shown().commands) commands << command.title;
     EXPECT_EQ(titles, commands);
-    ASSERT_TRUE(titles.contains("Pause monitoring"));
+    ASSERT_TRUE(titles.contains("Pause live updates"));
     for (QAction* action : tray.menu()->actions())
-        if (action->text() == "Pause monitoring") action->trigger();
+        if (action->text() == "Pause live updates") action->trigger();
     EXPECT_TRUE(rig.model->isPaused());
 
     EXPECT_FALSE(tray.popup()->isVisible());
@@ -350,7 +350,7 @@ TEST(MenuBarPanelView, ARefreshUpdatesTheRowsInPlace) {
     EXPECT_EQ(owned->indexOf(vm), 1);
     EXPECT_EQ(owned->indexOf(panel.resourceRow("docker:mq")), 2);
     EXPECT_EQ(panel.commandRow(PanelCommand::Id::pause), pause.data());
-    EXPECT_EQ(pause->title(), "Resume monitoring");
+    EXPECT_EQ(pause->title(), "Resume live updates");
     pause->click();
     EXPECT_FALSE(rig.model->isPaused());
 }
