@@ -4,6 +4,7 @@
 #include "ZovazozErar/Scanner.h"
 
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/ProjectFolder.h"
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
@@ -133,9 +134,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             for (const auto& id : live_.sessions(*cwd)) openSet.insert(id);
         std::vector<std::string> openSessions(openSet.begin(), openSet.end());
 
-        auto isIgnorable = [](const Entry& e) {
-            return e.name == ".DS_Store" || (e.isFile && e.name.ends_with(".json"));
-        };
+        auto isIgnorable = [](const Entry& e) { return ProjectFolder::isLeftover(e.name, e.isFile); };
         const Entry* memoryFolder = nullptr;
         for (const auto& file : files)
             if (file.isDirectory && file.name == "memory") {
