@@ -132,6 +132,27 @@ private:
     int fd_;
 };
 
+// A file of ours held under an exclusive lock (flock) while the object lives, made (0600)
+// when missing; for data that several copies of the app on one account read and write in
+// turn. Opened for appending, so it can also carry a journal. A link is never followed.
+class LockedFile {
+public:
+    // Waits for the lock; with `wait` false, gives none at once when another holds it. None
+    // too when the file cannot be opened.
+    static std::optional<LockedFile> open(const std::string& path, bool wait = true);
+    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockedFile& operator=(LockedFile&&) = delete;
+    LockedFile(const LockedFile&) = delete;
+    ~LockedFile();
+
+    // Appends `data` whole (as one write where it can); false on a write error.
+    bool append(std::string_view data) const;
+
+private:
+    explicit LockedFile(int fd) : fd_(fd) {}
+    int fd_;
+};
+
 // Creates the folder and its missing parents. True when it exists afterwards.
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 

@@ -3,7 +3,9 @@
 // that was opened one path component at a time with O_NOFOLLOW, so the place checked is the
 // place changed, even if a folder on the way is swapped for a link in between.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Removal {
 
@@ -44,5 +46,18 @@ bool isMissing(const Folder& folder, const std::string& name);
 // and fails with EXDEV. Returns 0 or the errno of the first failure; on failure what could
 // be removed is gone.
 int removeEntry(const Folder& folder, const std::string& name);
+
+struct Entry {
+    std::string name;
+    bool isDirectory = false; // a real folder, links not followed
+    bool isFile = false;      // a regular file, links not followed
+};
+
+// The entries of the held folder (without "." and ".."); none when it cannot be listed.
+std::optional<std::vector<Entry>> entries(const Folder& folder);
+
+// Removes the entry `name` of `folder` only when it is an empty folder (rmdir): 0 or errno
+// (ENOTEMPTY when something is in it, ENOTDIR when it is no folder).
+int removeEmptyFolder(const Folder& folder, const std::string& name);
 
 } // namespace Removal

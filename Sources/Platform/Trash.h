@@ -4,8 +4,10 @@
 
 #include "Platform/Removal.h"
 
+#include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Trash {
 
@@ -31,5 +33,21 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
 // dangling link included), and deletes its info file. Returns 0 or errno (EEXIST when the
 // place is taken, ENOENT when the item is no longer in the Trash).
 int restore(const std::string& inTrash, const Removal::Folder& folder, const std::string& name);
+
+// The original path the Trash's info file of the trashed item `inTrash` (a path in a trash's
+// files/ folder) names, made absolute for a trash on another filesystem; none when the info
+// file is gone or names no path. Once the Trash is emptied a later item may take the same
+// name, so only this tells whether `inTrash` is still the item trashed from a given place.
+std::optional<std::string> originalOf(const std::string& inTrash);
+
+struct Trashed {
+    std::string inTrash;  // the item's path in the trash's files/ folder
+    std::string original; // where it came from, absolute
+    std::time_t deleted;  // when, as its info file says (local time); 0 when unreadable
+};
+
+// Every item of the trash folder `trashFolder` (one holding files/ and info/) whose info file
+// names its original place.
+std::vector<Trashed> contents(const std::string& trashFolder);
 
 } // namespace Trash

@@ -78,6 +78,11 @@ std::string CleanupRecord::json() const {
     for (const auto& entry : moved) entry.write(out);
     out.endArray().field("restored", restored);
     if (codexItems) out.field("codexItems", static_cast<long long>(*codexItems));
+    if (running) {
+        out.field("running", true).key("planned").beginArray();
+        for (const auto& path : planned) out.value(Files::percentEncoded(path));
+        out.endArray();
+    }
     out.endObject();
     return out.take();
 }
@@ -120,6 +125,13 @@ std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& objec
     if (codex && !codex->is_null()) {
         record.codexItems = integer(object, "codexItems");
         if (!record.codexItems) return std::nullopt;
+    }
+    record.running = JsonFields::flag(object, "running").value_or(false);
+    if (auto planned = JsonFields::member(object, "planned"); record.running && planned && planned->is_array()) {
+        for (const auto& path : *planned) {
+            auto decoded = path.is_string() ? Files::percentDecoded(path.get<std::string>()) : std::nullopt;
+            if (decoded) record.planned.push_back(std::move(*decoded));
+        }
     }
     return record;
 }

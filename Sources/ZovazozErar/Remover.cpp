@@ -1,6 +1,7 @@
 #include "ZovazozErar/Remover.h"
 
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/ProjectFolder.h"
 
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
@@ -23,14 +24,32 @@ bool missing(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-// Whether `path` may be touched: not owned by an open session (unless allowed), not
-// protected, and strictly inside one of the roots.
-bool mayTouch(const std::string& path, const std::vector<std::string>& roots, const LiveSessions& live,
-              const std::string& configDir, const std::optional<std::string>& codexHome, bool allowed) {
-    if (live.owns(path) && !allowed) return false;
-    if (RemovalPlan::isProtected(path, configDir, codexHome)) return false;
-    return std::any_of(roots.begin(), roots.end(),
-                       [&](const std::string& root) { return Paths::isUnder(path, root) && path != root; });
+// Why `path` may not be touched, if so: owned by an open session (unless allowed), protected,
+// or not strictly inside one of the roots.
+std::optional<Held> holdFor(const std::string& path, const std::vector<std::string>& roots, const LiveSessions& live,
+                            const std::string& configDir, const std::optional<std::string>& codexHome, bool allowed) {
+    if (live.owns(path) && !allowed) return Held::inUse;
+    if (RemovalPlan::isProtected(path, configDir, codexHome)) return Held::protectedPath;
+    if (!std::any_of(roots.begin(), roots.end(),
+                     [&](const std::string& root) { return Paths::isUnder(path, root) && path != root; }))
+        return Held::changed;
+    return std::nullopt;
+}
+
+// Whether `path` is, or holds, the folder an open session keeps its chats in: the one its
+// working folder names in the projects folder, or one that holds its transcript. A session
+// that started after the scan has no place in the plan's data, only on disk.
+bool keepsChats(const std::string& path, const LiveSessions& live, const std::string& configDir) {
+    const std::string projects = configDir + "/projects";
+    if (Files::parent(path) == projects && std::any_of(live.cwds.begin(), live.cwds.end(), [&](const std::string& cwd) {
+            return ProjectFolder::isFolderOf(Paths::name(path), cwd);
+        }))
+        return true;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return std::any_of(live.ids.begin(), live.ids.end(), [&](const std::string& id) {
+        return !missing(Files::join(path, id + ".jsonl")) || !missing(Files::join(path, id));
+    });
 }
 
 // The usable roots as written and as they resolve, so a real place can be compared with them.
@@ -45,30 +64,69 @@ std::vector<std::string> usableRoots(const std::vector<std::string>& given) {
     return roots;
 }
 
-// The space a path's regular files take on disk (allocated blocks, as a scan counts them),
-// links never followed; what cannot be read counts nothing.
-int64_t allocatedBytes(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    if (S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
-    if (!S_ISDIR(st.st_mode)) return 0;
-    int64_t total = 0;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             path, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            total += static_cast<int64_t>(st.st_blocks) * 512;
+bool isPlainName(const std::string& name) { return name != "/" && name != "." && name != ".."; }
+
+// The path with as much of its start resolved as exists, so a place whose folders are gone
+// can still be compared with one written with its links resolved.
+std::string resolvedAsFarAsExists(const std::string& path) {
+    std::string rest;
+    for (std::string at = path; !at.empty() && at != "/" && at != ".";) {
+        if (auto real = Files::realPath(at)) return rest.empty() ? *real : Files::join(*real, rest);
+        rest = rest.empty() ? Paths::name(at) : Files::join(Paths::name(at), rest);
+        at = Files::parent(at);
     }
-    return total;
+    return path;
 }
 
-bool isPlainName(const std::string& name) { return name != "/" && name != "." && name != ".."; }
+// Removes the empty project folder `name` of `folder` only while it still is one: its leftovers
+// (a ".DS_Store", ".json" files, an empty "memory" folder) go first, each to the Trash or for
+// good, then the folder itself by rmdir, so whatever arrived meanwhile stops it. ENOTEMPTY
+// when it holds more than leftovers.
+int removeIfEmpty(const Removal::Folder& folder, const std::string& name, const std::string& path, RemovalAction action,
+                  const std::function<void(CleanupRecord::Moved)>& trashed) {
+    Removal::Folder project(folder, name, false);
+    if (!project.isOpen()) return project.error();
+    auto entries = Removal::entries(project);
+    if (!entries) return EACCES;
+    std::vector<std::string> leftovers;
+    bool hasMemory = false;
+    for (const auto& entry : *entries) {
+        if (ProjectFolder::isLeftover(entry.name, entry.isFile)) {
+            leftovers.push_back(entry.name);
+        } else if (entry.isDirectory && entry.name == "memory") {
+            Removal::Folder memory(project, entry.name, false);
+            auto inside = memory.isOpen() ? Removal::entries(memory) : std::nullopt;
+            if (!inside || std::any_of(inside->begin(), inside->end(),
+                                       [](const Removal::Entry& each) { return each.name != ".DS_Store"; }))
+                return ENOTEMPTY;
+            hasMemory = true;
+        } else {
+            return ENOTEMPTY;
+        }
+    }
+    if (hasMemory) {
+        Removal::Folder memory(project, "memory", false);
+        Removal::removeEntry(memory, ".DS_Store");
+        if (int error = Removal::removeEmptyFolder(project, "memory"); error != 0 && error != ENOENT) return error;
+    }
+    for (const auto& leftover : leftovers) {
+        if (action == RemovalAction::permanent) {
+            if (int error = Removal::removeEntry(project, leftover); error != 0 && error != ENOENT) return error;
+            continue;
+        }
+        const std::string original = Files::join(path, leftover);
+        Trash::Outcome outcome = Trash::put(project, leftover, original);
+        if (outcome.error != 0 && outcome.error != ENOENT) return outcome.error;
+        if (outcome.inTrash) trashed({original, *outcome.inTrash});
+    }
+    return Removal::removeEmptyFolder(folder, name);
+}
 
 // Puts one trashed entry back: only as the entry of a real folder inside one of the roots,
 // reached from the root without passing a link (missing folders on the way are made), so
 // a folder swapped for a link since the clean-up cannot send the item elsewhere.
 bool restoreOne(const CleanupRecord::Moved& entry, const std::vector<std::string>& roots) {
+    if (!isInTrash(entry)) return false;
     std::string name = Paths::name(entry.original);
     if (!isPlainName(name)) return false;
     const std::string parent = Files::parent(entry.original);
@@ -84,41 +142,89 @@ bool restoreOne(const CleanupRecord::Moved& entry, const std::vector<std::string
 
 } // namespace
 
+int64_t sizeOnDisk(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return 0;
+    if (S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_blocks) * 512;
+    if (!S_ISDIR(st.st_mode)) return 0;
+    int64_t total = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             path, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            total += static_cast<int64_t>(st.st_blocks) * 512;
+    }
+    return total;
+}
+
+bool isInTrash(const CleanupRecord::Moved& entry) {
+    if (missing(entry.inTrash)) return false;
+    auto original = Trash::originalOf(entry.inTrash);
+    if (!original) return false;
+    return *original == entry.original ||
+           *original == Files::join(resolvedAsFarAsExists(Files::parent(entry.original)), Paths::name(entry.original));
+}
+
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
-              const std::optional<std::string>& codexHome, bool allowOpenFiles) {
+              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
+    std::set<std::string> plannedEmpty;
+    for (const auto& item : plan.items)
+        if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
     const std::vector<std::string> roots = usableRoots(plan.roots);
 
     Result result;
+    const auto hold = [&result](const std::string& path, Held why) {
+        result.held.push_back(path);
+        result.heldWhy.push_back(why);
+    };
+    const auto trashed = [&result, &onMoved](CleanupRecord::Moved entry) {
+        result.moved.push_back(std::move(entry));
+        if (onMoved) onMoved(result.moved.back());
+    };
     for (const auto& path : plan.paths) {
         bool isAllowed = allowed.contains(path);
         std::string name = Paths::name(path);
-        if (path.empty() || path.front() != '/' || !isPlainName(name) ||
-            !mayTouch(path, roots, live, configDir, codexHome, isAllowed)) {
-            result.held.push_back(path);
+        if (path.empty() || path.front() != '/' || !isPlainName(name)) {
+            hold(path, Held::changed);
+            continue;
+        }
+        if (auto why = holdFor(path, roots, live, configDir, codexHome, isAllowed)) {
+            hold(path, *why);
             continue;
         }
         // Test the place itself: the parent folder with its links resolved, then the item by
         // name. A parent too long to resolve is taken as written; opening it refuses any link.
         std::string realParent = Paths::real(Files::parent(path));
         std::string realPath = Files::join(realParent, name);
-        if (!mayTouch(realPath, roots, live, configDir, codexHome, isAllowed)) {
-            result.held.push_back(path);
+        if (auto why = holdFor(realPath, roots, live, configDir, codexHome, isAllowed)) {
+            hold(path, *why);
+            continue;
+        }
+        if (!isAllowed && (keepsChats(path, live, configDir) || keepsChats(realPath, live, configDir))) {
+            hold(path, Held::inUse);
             continue;
         }
         Removal::Folder folder(realParent);
-        const int64_t size = allocatedBytes(realPath);
+        const int64_t size = sizeOnDisk(realPath);
         int error = 0;
         if (!folder.isOpen()) {
             error = folder.error();
+        } else if (plannedEmpty.contains(path)) {
+            error = removeIfEmpty(folder, name, path, action, trashed);
+            if (error == ENOTEMPTY) {
+                hold(path, Held::changed);
+                continue;
+            }
         } else if (action == RemovalAction::permanent) {
             error = Removal::removeEntry(folder, name);
         } else {
             Trash::Outcome outcome = Trash::put(folder, name, realPath);
             error = outcome.error;
-            if (outcome.inTrash) result.moved.push_back({path, *outcome.inTrash});
+            if (outcome.inTrash) trashed({path, *outcome.inTrash});
         }
         // Gone only when the removal said so or the held parent no longer lists the name: a
         // parent that could not be held proves nothing, it may have been swapped for a link.
@@ -132,6 +238,14 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     return result;
 }
 
+Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
+                 const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
+                 const MovedObserver& onMoved) {
+    LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
+    live.codexIDs = codexOpen;
+    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved);
+}
+
 int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots) {
     const std::vector<std::string> usable = usableRoots(roots);
     return static_cast<int>(
@@ -140,7 +254,7 @@ int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<st
 
 int stillInTrash(const std::vector<CleanupRecord::Moved>& moved) {
     return static_cast<int>(
-        std::count_if(moved.begin(), moved.end(), [](const auto& entry) { return !missing(entry.inTrash); }));
+        std::count_if(moved.begin(), moved.end(), [](const auto& entry) { return isInTrash(entry); }));
 }
 
 } // namespace ZovazozErar::Remover

@@ -2,38 +2,70 @@
 // Carries out a removal plan: each planned path goes to the Trash or is deleted for good,
 // unless an open session owns it, it is protected, or its real place (the planned path with
 // its parent folder's links resolved) is not strictly inside one of the plan's roots. A link
-// is always removed as a link, never followed. Puts trashed items back on request.
+// is always removed as a link, never followed. A folder an open session keeps its chats in is
+// held too, and a folder planned as an empty project folder goes only while it is still empty.
+// Puts trashed items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
+#include "ZovazozErar/Locations.h"
 #include "ZovazozErar/RemovalPlan.h"
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace ZovazozErar::Remover {
 
+// Why a path was held back.
+enum class Held {
+    inUse,        // an open session owns it, works in it or keeps its chats in it
+    changed,      // it is no longer what was planned: not inside the roots, or no longer empty
+    protectedPath // the cleaner never removes it
+};
+
 struct Result {
     std::vector<std::string> removed;        // gone: removed, trashed, or already missing from its held folder
     std::vector<std::string> failed;         // still there after a failed attempt
     std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
+    std::vector<Held> heldWhy;               // why, one per entry of `held`
     std::vector<CleanupRecord::Moved> moved; // where the Trash put each trashed path
     int64_t bytes = 0;                       // what the removed paths took on disk, measured just before
 };
 
+// Told of each entry the moment the Trash took it, so a record can follow a clean-up as it goes.
+using MovedObserver = std::function<void(const CleanupRecord::Moved&)>;
+
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`
 // has its Codex ids set; `allowOpenFiles` is what the plan was built with.
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
-              const std::optional<std::string>& codexHome, bool allowOpenFiles);
+              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved = {});
+
+// What the app does when the user confirms a clean-up: reads the open sessions again (a scan
+// can be hours old), adds the open Codex sessions, and removes.
+Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
+                 const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
+                 const MovedObserver& onMoved = {});
 
 // Puts trashed entries back where they were, but only into real folders strictly inside one of
 // `roots` (no link on the way from the root; missing folders are made); an entry whose Trash
-// copy is gone, whose original place is taken again or no longer such a folder is left alone.
-// Returns how many were put back.
+// copy is gone, whose original place is taken again or no longer such a folder is left alone,
+// and so is one the Trash no longer holds as the item trashed from that place (emptied, and the
+// name taken by a later item). Returns how many were put back.
 int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots);
 
-// How many entries still have their copy in the Trash.
+// Whether the Trash still holds the very item trashed from `entry.original`: its copy is there
+// and its info file names that place (as planned, or with the planned folder's links
+// resolved). An emptied Trash frees its names for later items, so the copy alone proves nothing.
+bool isInTrash(const CleanupRecord::Moved& entry);
+
+// How many entries the Trash still holds (`isInTrash`).
 int stillInTrash(const std::vector<CleanupRecord::Moved>& moved);
+
+// The space a path's regular files take on disk (allocated blocks, as a scan counts them),
+// links never followed; what cannot be read counts nothing.
+int64_t sizeOnDisk(const std::string& path);
 
 } // namespace ZovazozErar::Remover

@@ -5,6 +5,7 @@
 
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/ProjectFolder.h"
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
@@ -128,9 +129,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             for (const auto& id : live_.sessions(*cwd)) openSet.insert(id);
         std::vector<std::string> openSessions(openSet.begin(), openSet.end());
 
-        auto isIgnorable = [](const Entry& e) {
-            return e.name == ".DS_Store" || (e.isFile && e.name.ends_with(".json"));
-        };
+        auto isIgnorable = [](const Entry& e) { return ProjectFolder::isLeftover(e.name, e.isFile); };
         const Entry* memoryFolder = nullptr;
         for (const auto& file : files)
             if (file.isDirectory && file.name == "memory") {

@@ -1,6 +1,8 @@
 #include "ZovazozErar/Remover.h"
 
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/ProjectFolder.h"
+#include "ZovazozErar/Scanner.h"
 
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
@@ -437,4 +439,130 @@ TEST(Remover, RestoreOnlyIntoRealFoldersInsideTheRoots) {
     EXPECT_EQ(Files::read(a), "a");
     EXPECT_EQ(Files::read(b), "b");
     EXPECT_EQ(Files::read(c), "c");
+}
+
+namespace {
+
+// A project folder of Claude Code's, planned as an empty one; `cwd` is the working folder it
+// belongs to.
+struct ProjectTree : Tree {
+    std::string cwd = root + "/work/my app";
+    std::string folder = config + "/projects/" + Scanner::folderName(cwd);
+
+    ProjectTree() {
+        Files::makeDirectories(cwd);
+        Files::makeDirectories(folder + "/memory"); // Claude Code makes one in every project
+        write(".claude/projects/" + Paths::name(folder) + "/settings.json", "{}");
+    }
+    RemovalPlan planned(Category category) const {
+        RemovalPlan out = plan({folder});
+        out.items = {Item{.id = "p", .category = category, .level = Level::safe, .paths = {folder}}};
+        return out;
+    }
+};
+
+} // namespace
+
+TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
+    struct Case {
+        const char* name;
+        Category category;
+        bool transcript;  // the new session has written its transcript into the folder
+        bool cwdIsListed; // its session file names its working folder
+    };
+    const Case cases[] = {
+        {"empty folder, transcript written", Category::emptyProjects, true, false},
+        {"empty folder, nothing written yet", Category::emptyProjects, false, true},
+        {"gone project's folder, transcript written", Category::goneHistories, true, false},
+        {"gone project's folder, working folder back", Category::goneHistories, false, true},
+    };
+    for (const auto& each : cases) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            ProjectTree t;
+            if (each.category == Category::goneHistories)
+                t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
+            const RemovalPlan plan = t.planned(each.category);
+            // The plan was made; now a session starts in the project.
+            LiveSessions live;
+            live.ids = {"new-session"};
+            if (each.cwdIsListed) live.cwds = {t.cwd};
+            std::string transcript = t.folder + "/new-session.jsonl";
+            if (each.transcript) t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
+
+            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false);
+            EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
+            EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
+            EXPECT_TRUE(result.removed.empty());
+            EXPECT_TRUE(result.moved.empty());
+            EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
+            if (each.transcript) {
+                EXPECT_EQ(Files::read(transcript), "chat");
+            }
+        }
+    }
+}
+
+TEST(Remover, AFolderPlannedAsEmptyGoesOnlyWhileItIsStillEmpty) {
+    for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+        SCOPED_TRACE(action == RemovalAction::trash ? "trash" : "permanent");
+        // Something arrived since the scan (a chat of a session already over): it stays, whole.
+        ProjectTree changed;
+        std::string chat = changed.write(".claude/projects/" + Paths::name(changed.folder) + "/a.jsonl", "chat");
+        auto kept =
+            Remover::remove(changed.planned(Category::emptyProjects), action, {}, changed.config, std::nullopt, false);
+        EXPECT_EQ(kept.held, std::vector<std::string>{changed.folder});
+        EXPECT_EQ(kept.heldWhy, std::vector<Remover::Held>{Remover::Held::changed});
+        EXPECT_EQ(Files::read(chat), "chat");
+        EXPECT_TRUE(Files::isDirectory(changed.folder + "/memory"));
+
+        // Still empty: it goes, its leftovers to the Trash with it, so undo makes it again.
+        ProjectTree empty;
+        auto gone =
+            Remover::remove(empty.planned(Category::emptyProjects), action, {}, empty.config, std::nullopt, false);
+        EXPECT_EQ(gone.removed, std::vector<std::string>{empty.folder});
+        EXPECT_FALSE(Files::linkInfo(empty.folder));
+        if (action == RemovalAction::trash) {
+            ASSERT_EQ(gone.moved.size(), 1u);
+            EXPECT_EQ(gone.moved[0].original, empty.folder + "/settings.json");
+            EXPECT_EQ(Remover::restore(gone.moved, {empty.root}), 1);
+            EXPECT_EQ(Files::read(empty.folder + "/settings.json"), "{}");
+        } else {
+            EXPECT_TRUE(gone.moved.empty());
+        }
+    }
+}
+
+TEST(Remover, UndoAfterTheTrashWasEmptiedLeavesALaterFileOfTheSameNameAlone) {
+    Tree t;
+    std::string first = t.write("uploads/a/image.png", "first picture");
+    std::string second = t.write("uploads/b/image.png", "second picture");
+    auto earlier = t.remove({first}, RemovalAction::trash);
+    ASSERT_EQ(earlier.moved.size(), 1u);
+    EXPECT_EQ(Remover::stillInTrash(earlier.moved), 1);
+
+    // The user empties the Trash; a later clean-up's file of the same name takes the free name.
+    ASSERT_TRUE(Files::removeAll(Trash::homeTrash()));
+    auto later = t.remove({second}, RemovalAction::trash);
+    ASSERT_EQ(later.moved.size(), 1u);
+    ASSERT_EQ(later.moved[0].inTrash, earlier.moved[0].inTrash) << "the case to guard against";
+
+    EXPECT_EQ(Remover::stillInTrash(earlier.moved), 0);
+    EXPECT_FALSE(Remover::isInTrash(earlier.moved[0]));
+    EXPECT_EQ(Remover::restore(earlier.moved, {t.root}), 0);
+    EXPECT_FALSE(Files::linkInfo(first)) << "the other file was not moved into the old one's folder";
+    EXPECT_EQ(Files::read(later.moved[0].inTrash), "second picture");
+
+    EXPECT_EQ(Remover::stillInTrash(later.moved), 1);
+    EXPECT_EQ(Remover::restore(later.moved, {t.root}), 1);
+    EXPECT_EQ(Files::read(second), "second picture");
+}
+
+TEST(Remover, ALongProjectFolderNameIsComparedByItsStart) {
+    EXPECT_TRUE(ProjectFolder::isFolderOf("-home-u-work-my-app", "/home/u/work/my-app"));
+    EXPECT_FALSE(ProjectFolder::isFolderOf("-home-u-work-my-app2", "/home/u/work/my-app"));
+    const std::string deep = "/" + std::string(250, 'a');
+    EXPECT_TRUE(ProjectFolder::isFolderOf(Scanner::folderName(deep).substr(0, 200) + "-1x2y3z", deep))
+        << "Claude Code cuts a long name and adds a suffix";
+    EXPECT_FALSE(ProjectFolder::isFolderOf(Scanner::folderName(deep).substr(0, 199) + "b-1x2y3z", deep));
 }

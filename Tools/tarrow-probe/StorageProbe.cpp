@@ -1,7 +1,9 @@
 // tarrow-probe storage: one storage scan of this account's assistant folders, with the totals
 // per level and group, every item and the warning the app would show. With --plan, also the
 // clean-up of every removable item as the app would plan it; with --clean, that clean-up
-// carried out (to the Trash, or for good with --permanent).
+// carried out (to the Trash, or for good with --permanent). With --after FILE the clean-up
+// waits until FILE exists, then reads the open sessions again as the app does on confirming,
+// so a session started between the plan and the clean-up can be tried.
 
 #include "Probe.h"
 
@@ -12,7 +14,11 @@
 #include "ZovazozErar/Scanner.h"
 #include "ZovazozErar/Warning.h"
 
+#include "Platform/Files.h"
+
 #include <chrono>
+#include <iostream>
+#include <thread>
 
 namespace Probe {
 
@@ -25,26 +31,44 @@ int64_t whole(const Options& options, const std::string& name, int64_t fallback)
     return value ? static_cast<int64_t>(*value) : fallback;
 }
 
-// The clean-up of every removable item of `scan`, and with `carryOut` its result.
+std::string_view heldText(Remover::Held why) {
+    switch (why) {
+    case Remover::Held::inUse: return "inUse";
+    case Remover::Held::changed: return "changed";
+    case Remover::Held::protectedPath: return "protected";
+    }
+    return {};
+}
+
+// The clean-up of every removable item of `scan`, and with `carryOut` its result. With
+// `after`, the clean-up starts once that file exists.
 nlohmann::json cleanup(const Scan& scan, const Locations& locations, const LiveSessions& live, bool carryOut,
-                       RemovalAction action) {
+                       RemovalAction action, const std::optional<std::string>& after) {
     std::set<std::string> ids;
     for (const auto& item : scan.items)
         if (isRemovable(item.level)) ids.insert(item.id);
     const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
     nlohmann::json out{{"items", plan.count()}, {"bytes", plan.bytes}, {"paths", plan.paths}};
     if (!carryOut) return out;
-    const Remover::Result result = Remover::remove(plan, action, live, locations.configDir, locations.codexHome, false);
+    if (after) {
+        std::cerr << "planned; waiting for " << *after << std::endl;
+        while (!Files::linkInfo(*after)) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const Remover::Result result =
+        Remover::removeNow(plan, action, locations, live.isAppRunning, {}, live.codexIDs, false);
     out["removed"] = result.removed;
     out["failed"] = result.failed;
     out["held"] = result.held;
+    nlohmann::json why = nlohmann::json::array();
+    for (auto each : result.heldWhy) why.push_back(heldText(each));
+    out["heldWhy"] = why;
     return out;
 }
 
 } // namespace
 
 nlohmann::json storage(const std::vector<std::string>& arguments) {
-    Options options(arguments, {"--now", "--history-days", "--limit-gb", "--free-gb"},
+    Options options(arguments, {"--now", "--history-days", "--limit-gb", "--free-gb", "--after"},
                     {"--json-items", "--no-codex", "--plan", "--clean", "--permanent"});
     const Instant now = options.instant("--now").value_or(Instant::now());
     const int64_t limitGB = whole(options, "--limit-gb", 20);
@@ -108,7 +132,8 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
                          {"signature", warning.signature}}}};
     if (options.has("--plan") || options.has("--clean"))
         out["cleanup"] = cleanup(scan, locations, live, options.has("--clean"),
-                                 options.has("--permanent") ? RemovalAction::permanent : RemovalAction::trash);
+                                 options.has("--permanent") ? RemovalAction::permanent : RemovalAction::trash,
+                                 options.text("--after"));
     for (const auto& project : scan.projects)
         out["projects"].push_back({{"folder", project.folder},
                                    {"name", project.name},

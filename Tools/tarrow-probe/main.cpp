@@ -20,7 +20,7 @@ constexpr const char* synopsis =
     "usage: tarrow-probe usage [--now ISO] [--budget-mb N | --no-budget] [--store FILE]\n"
     "       tarrow-probe codex [--now ISO]\n"
     "       tarrow-probe storage [--json-items] [--no-codex] [--now ISO] [--history-days N] [--limit-gb N] "
-    "[--free-gb N] [--plan | --clean [--permanent]]\n"
+    "[--free-gb N] [--plan | --clean [--permanent] [--after FILE]]\n"
     "       tarrow-probe system [--interval S]\n"
     "       tarrow-probe activity [--cycles N] [--interval S] [--codex]\n"
     "       tarrow-probe environments\n"

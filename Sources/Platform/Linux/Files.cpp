@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -262,6 +263,34 @@ std::optional<Info> OpenFolder::info(const std::string& relative) const {
     struct stat st {};
     if (::fstatat(fd_, relative.c_str(), &st, 0) != 0) return std::nullopt;
     return fromStat(st);
+}
+
+std::optional<LockedFile> LockedFile::open(const std::string& path, bool wait) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return std::nullopt;
+    int result = 0;
+    do {
+        result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return LockedFile(fd);
+}
+
+LockedFile::~LockedFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LockedFile::append(std::string_view data) const {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
 }
 
 bool makeDirectories(const std::string& path, mode_t mode) {

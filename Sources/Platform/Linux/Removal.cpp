@@ -129,6 +129,34 @@ int removeEntry(const Folder& folder, const std::string& name) {
     return removeAt(folder.fd(), name.c_str(), self.st_dev);
 }
 
+std::optional<std::vector<Entry>> entries(const Folder& folder) {
+    if (!folder.isOpen()) return std::nullopt;
+    int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<Entry> out;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        bool known = ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        out.push_back({std::string(name), known && S_ISDIR(st.st_mode), known && S_ISREG(st.st_mode)});
+    }
+    ::closedir(dir);
+    return out;
+}
+
+int removeEmptyFolder(const Folder& folder, const std::string& name) {
+    if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
+    if (!isPlainName(name)) return EINVAL;
+    if (::unlinkat(folder.fd(), name.c_str(), AT_REMOVEDIR) == 0) return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
 bool isMissing(const Folder& folder, const std::string& name) {
     struct stat st {};
     return folder.isOpen() && ::fstatat(folder.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;

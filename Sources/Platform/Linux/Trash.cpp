@@ -224,4 +224,68 @@ int restore(const std::string& inTrash, const Removal::Folder& folder, const std
     return 0;
 }
 
+namespace {
+
+struct InfoFile {
+    std::optional<std::string> path; // as written: absolute, or relative to the trash's top folder
+    std::time_t deleted = 0;
+};
+
+InfoFile readInfo(const std::string& infoPath) {
+    InfoFile out;
+    auto info = Files::read(infoPath, 64 * 1024);
+    if (!info) return out;
+    size_t start = 0;
+    while (start < info->size()) {
+        size_t end = info->find('\n', start);
+        if (end == std::string::npos) end = info->size();
+        std::string_view line(info->data() + start, end - start);
+        if (line.starts_with("Path=") && !out.path) out.path = Files::percentDecoded(line.substr(5));
+        if (line.starts_with("DeletionDate=")) {
+            std::tm local{};
+            std::string text(line.substr(13));
+            const char* rest = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &local);
+            if (rest != nullptr) {
+                local.tm_isdst = -1;
+                out.deleted = std::mktime(&local);
+            }
+        }
+        start = end + 1;
+    }
+    if (out.path && out.path->empty()) out.path.reset();
+    return out;
+}
+
+// A Path= made absolute: relative ones are below the top folder of a trash at
+// $topdir/.Trash-<uid> or $topdir/.Trash/<uid>.
+std::string absoluteOriginal(const std::string& trashFolder, const std::string& path) {
+    if (path.front() == '/') return path;
+    std::string above = Files::parent(trashFolder);
+    return Files::join(above.ends_with("/.Trash") ? Files::parent(above) : above, path);
+}
+
+} // namespace
+
+std::optional<std::string> originalOf(const std::string& inTrash) {
+    std::string filesFolder = Files::parent(inTrash);
+    if (!filesFolder.ends_with("/files")) return std::nullopt;
+    std::string trashFolder = Files::parent(filesFolder);
+    InfoFile info = readInfo(trashFolder + "/info/" + inTrash.substr(inTrash.rfind('/') + 1) + ".trashinfo");
+    if (!info.path) return std::nullopt;
+    return absoluteOriginal(trashFolder, *info.path);
+}
+
+std::vector<Trashed> contents(const std::string& trashFolder) {
+    std::vector<Trashed> out;
+    constexpr std::string_view suffix = ".trashinfo";
+    for (const auto& name : Files::list(trashFolder + "/info")) {
+        if (!name.ends_with(suffix) || name.size() == suffix.size()) continue;
+        InfoFile info = readInfo(trashFolder + "/info/" + name);
+        if (!info.path) continue;
+        out.push_back({trashFolder + "/files/" + name.substr(0, name.size() - suffix.size()),
+                       absoluteOriginal(trashFolder, *info.path), info.deleted});
+    }
+    return out;
+}
+
 } // namespace Trash

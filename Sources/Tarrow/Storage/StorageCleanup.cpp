@@ -11,9 +11,78 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <utility>
 
 using namespace ZovazozErar;
+
+namespace {
+
+// Why a clean-up left something where it was, as the message says it.
+std::string reasonText(Remover::Held why) {
+    switch (why) {
+    case Remover::Held::inUse: return "in use now";
+    case Remover::Held::changed: return "changed since you looked";
+    case Remover::Held::protectedPath: return "protected";
+    }
+    return {};
+}
+
+// What a clean-up that removed nothing held back, and why: the one entry by name, or the
+// count for each reason, e.g. "web: in use now" or "2 items in use now · 1 item changed since
+// you looked".
+std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> entries; // title, paths
+    for (const auto& item : plan.items) entries.emplace_back(item.title, item.paths);
+    for (const auto& file : plan.files) entries.emplace_back(file.name, std::vector{file.path});
+    std::map<Remover::Held, int64_t> counts;
+    std::string only;
+    Remover::Held onlyWhy = Remover::Held::inUse;
+    for (const auto& [title, paths] : entries) {
+        for (size_t i = 0; i < result.held.size(); ++i) {
+            const std::string& held = result.held[i];
+            if (std::none_of(paths.begin(), paths.end(),
+                             [&](const std::string& path) { return Paths::isUnder(path, held); }))
+                continue;
+            ++counts[result.heldWhy[i]];
+            only = title;
+            onlyWhy = result.heldWhy[i];
+            break;
+        }
+    }
+    if (entries.size() == 1 && !only.empty()) return only + ": " + reasonText(onlyWhy);
+    std::string out;
+    for (const auto& [why, count] : counts) {
+        if (!out.empty()) out += " · ";
+        out += Format::count(count, "item") + " " + reasonText(why);
+    }
+    return out;
+}
+
+// The record of a clean-up about to start: everything the plan names, nothing removed yet.
+CleanupRecord startingRecord(const RemovalPlan& plan, RemovalAction action, Instant now) {
+    CleanupRecord record{.id = CleanupRecord::newId(),
+                         .date = Instant{std::floor(now.seconds)},
+                         .action = action,
+                         .items = plan.count(),
+                         .skipped = plan.skipped,
+                         .running = true,
+                         .planned = plan.paths};
+    int64_t codexItems = 0;
+    for (const auto& item : plan.items) {
+        record.titles.push_back(item.title);
+        if (item.group == Group::codex) ++codexItems;
+    }
+    for (const auto& file : plan.files) {
+        record.titles.push_back(file.name);
+        if (file.isCodex) ++codexItems;
+    }
+    record.codexItems = codexItems;
+    return record;
+}
+
+} // namespace
 
 void StorageModel::requestCleanup(std::set<std::string> items, std::set<std::string> files) {
     setCleanup(CleanupRequest{CleanupRecord::newId(), std::move(items), std::move(files)});
@@ -35,34 +104,41 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
     }
     setIsCleaning(true);
 
+    // The record is kept before anything is removed, so a clean-up cut short still has one.
+    const bool allowOpenFiles = !request.filePaths.empty();
+    const CleanupRecord running = startingRecord(*planned, action, services_.now());
     const bool codex = codexEnabled_;
     const std::set<std::string> setAside = notInUse();
     const std::set<std::string> codexOpen = codexOpen_;
     const Services services = services_;
+    const std::string historyFile = historyFile_;
     cleanups_.run(
         this,
         [=, plan = *planned] {
             Locations locations = services.locations(codex);
             bool appRuns = services.isDesktopAppRunning && services.isDesktopAppRunning();
-            LiveSessions live = LiveSessions::load(locations.configDir, appRuns, setAside);
-            live.codexIDs = codexOpen;
-            return Remover::remove(plan, action, live, locations.configDir, locations.codexHome,
-                                   !request.filePaths.empty());
+            auto journal = std::make_shared<CleanupHistory::Running>(historyFile, running);
+            Remover::Result result =
+                Remover::removeNow(plan, action, locations, appRuns, setAside, codexOpen, allowOpenFiles,
+                                   [&](const CleanupRecord::Moved& entry) { journal->add(entry); });
+            return std::pair(std::move(result), journal);
         },
-        [request, plan = *planned, action](StorageModel& model, Remover::Result result) {
-            model.finishCleanup(request, plan, action, result);
+        [request, plan = *planned, action, id = running.id](
+            StorageModel& model, std::pair<Remover::Result, std::shared_ptr<CleanupHistory::Running>> outcome) {
+            model.finishCleanup(request, plan, action, outcome.first, id);
+            outcome.second->done();
         });
 }
 
 void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPlan& plan, RemovalAction action,
-                                 const Remover::Result& result) {
+                                 const Remover::Result& result, const std::string& id) {
     // The record tells what really went: the entries with a path removed, and the space their
     // removed paths took on disk.
     const auto went = [&result](const std::string& path) {
         return std::any_of(result.removed.begin(), result.removed.end(),
                            [&](const std::string& removed) { return Paths::isUnder(path, removed); });
     };
-    CleanupRecord record{.id = CleanupRecord::newId(),
+    CleanupRecord record{.id = id,
                          .date = Instant{std::floor(services_.now().seconds)},
                          .action = action,
                          .bytes = result.bytes,
@@ -85,9 +161,7 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     record.codexItems = codexItems;
 
     history_.insert(history_.begin(), record);
-    if (history_.size() > CleanupHistory::maxRecords) history_.resize(CleanupHistory::maxRecords);
-    emit historyChanged();
-    saveHistory();
+    saveHistory(CleanupHistory::maxRecords);
 
     std::set<std::string> items = selectedItems_;
     for (const auto& id : request.itemIDs) items.erase(id);
@@ -105,8 +179,15 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     const std::string head = trashed ? "Moved " + count + " to the Trash" : "Permanently deleted " + count;
     std::string message = head + " · " + size;
     if (record.failed > 0) message += " · " + std::to_string(record.failed) + " couldn’t be removed";
-    setLastMessage(message);
-    post(head, trashed ? size + ". Undo from History, or put them back from the Trash." : size);
+    if (result.removed.empty() && result.failed.empty() && !result.held.empty()) {
+        // Everything stayed: say what and why rather than "Moved 0 items".
+        const std::string why = heldBack(plan, result);
+        setLastMessage("Nothing was removed · " + why);
+        post("Nothing was removed", why);
+    } else {
+        setLastMessage(message);
+        post(head, trashed ? size + ". Undo from History, or put them back from the Trash." : size);
+    }
     scanNow();
 }
 
@@ -142,8 +223,7 @@ void StorageModel::finishUndo(const std::string& id, int putBack, int stillInTra
         std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == id; });
     if (found != history_.end() && !found->restored && putBack > 0 && stillInTrash == 0) {
         found->restored = true;
-        emit historyChanged();
-        saveHistory();
+        saveHistory(std::max(CleanupHistory::maxRecords, history_.size()));
     }
     setLastMessage("Put back " + Format::count(putBack, "item"));
     scanNow();
@@ -161,4 +241,8 @@ std::vector<CleanupRecord> StorageModel::shownHistory() const {
     return out;
 }
 
-void StorageModel::saveHistory() { CleanupHistory::save(historyFile_, history_); }
+void StorageModel::saveHistory(size_t cap) {
+    // Merged with the file under its lock: another copy of the app may have saved meanwhile.
+    history_ = CleanupHistory::merge(historyFile_, history_, cap);
+    emit historyChanged();
+}

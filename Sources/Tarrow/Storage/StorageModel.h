@@ -250,9 +250,11 @@ private:
     void notifyIfNeeded();
     void post(const std::string& title, const std::string& body);
     void finishCleanup(const CleanupRequest& request, const ZovazozErar::RemovalPlan& plan,
-                       ZovazozErar::RemovalAction action, const ZovazozErar::Remover::Result& result);
+                       ZovazozErar::RemovalAction action, const ZovazozErar::Remover::Result& result,
+                       const std::string& id);
     void finishUndo(const std::string& id, int putBack, int stillInTrash);
-    void saveHistory();
+    // Writes the history merged with the file as it is on disk, keeping at most `cap` records.
+    void saveHistory(size_t cap);
     void setNotInUseUntil(std::map<std::string, Instant> value);
     void setIsScanning(bool value);
     void setProgress(int64_t value);

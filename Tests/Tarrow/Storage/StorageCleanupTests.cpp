@@ -9,7 +9,11 @@
 
 #include <QSignalSpy>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <thread>
 
 using namespace ZovazozErar;
 
@@ -207,7 +211,7 @@ TEST_F(StorageHistory, TheHistoryKeepsTheNewestHundred) {
     EXPECT_EQ(ids(CleanupHistory::load(historyFile)), ids(model->history()));
 }
 
-TEST_F(StorageHistory, AFileThatDoesNotDecodeIsReadAsEmptyAndReplacedWhole) {
+TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideAndReplacedWhole) {
     struct Case {
         const char* name;
         std::string text;
@@ -219,13 +223,14 @@ TEST_F(StorageHistory, AFileThatDoesNotDecodeIsReadAsEmptyAndReplacedWhole) {
     fractional.replace(fractional.find("Z\""), 2, ".500Z\"");
     for (const auto& bad :
          {Case{"truncated", "[" + good.substr(0, good.size() / 2)}, Case{"missing restored", "[" + noRestored + "]"},
-          Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good},
-          Case{"one bad of two", "[" + good + "," + noRestored + "]"}}) {
+          Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good}}) {
         SCOPED_TRACE(bad.name);
         ASSERT_FALSE(Files::writeAtomically(historyFile, bad.text));
+        ASSERT_TRUE(Files::removeAll(CleanupHistory::asideFile(historyFile)));
         auto model = make();
         EXPECT_TRUE(model->history().empty());
-        EXPECT_EQ(Files::read(historyFile), bad.text) << "left alone until the next save";
+        EXPECT_EQ(Files::read(CleanupHistory::asideFile(historyFile)), bad.text + "\n") << "kept aside, as it was";
+        EXPECT_EQ(Files::read(historyFile), "[]");
     }
 
     file(".claude/file-history/s1/a.txt", "edit");
@@ -305,7 +310,7 @@ TEST_F(StorageCleanup, TheRecordCountsWhatReallyWent) {
     EXPECT_EQ(nothing.items, 0);
     EXPECT_EQ(nothing.bytes, 0);
     EXPECT_TRUE(nothing.titles.empty());
-    EXPECT_EQ(model->lastMessage(), "Moved " + Format::count(0, "item") + " to the Trash · " + Format::bytes(0));
+    EXPECT_EQ(model->lastMessage(), "Nothing was removed · Edit snapshots: in use now");
 }
 
 TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
@@ -365,4 +370,195 @@ TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
     settle(*model);
     EXPECT_EQ(Files::read(a), "first");
     EXPECT_TRUE(model->history().at(1).restored);
+}
+
+TEST_F(StorageCleanup, ASessionStartedAfterThePlanKeepsItsTranscript) {
+    const std::string cwd = home + "/work/app";
+    const std::string folderName = ZovazozErar::Scanner::folderName(cwd);
+    const std::string project = config + "/projects/" + folderName;
+    for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+        SCOPED_TRACE(action == RemovalAction::trash ? "trash" : "permanent");
+        Files::makeDirectories(cwd);
+        Files::makeDirectories(project + "/memory");
+        auto model = make();
+        scanned(*model);
+        const std::string id = "empty:" + folderName;
+        ASSERT_TRUE(item(*model, id));
+        ASSERT_EQ(item(*model, id)->level, Level::safe);
+        const CleanupRequest request{"r1", {id}, {}};
+        const std::string seen = model->plan(request)->fingerprint();
+
+        // The plan is on screen; meanwhile a session starts in the project and writes its chat.
+        const std::string session = config + "/sessions/" + std::to_string(::getpid()) + ".json";
+        file(".claude/sessions/" + std::to_string(::getpid()) + ".json",
+             R"({"sessionId":"late","cwd":")" + cwd + R"("})");
+        const std::string transcript = file(".claude/projects/" + folderName + "/late.jsonl", "the chat");
+        model->perform(request, action, seen);
+        settle(*model);
+
+        EXPECT_EQ(Files::read(transcript), "the chat");
+        const CleanupRecord done = model->history().at(0);
+        EXPECT_EQ(done.items, 0);
+        EXPECT_TRUE(done.moved.empty());
+        EXPECT_EQ(done.skipped, 1);
+        EXPECT_EQ(model->lastMessage(), "Nothing was removed · app: in use now") << "not “Moved 0 items”";
+        ASSERT_FALSE(posts.empty());
+        const std::pair<std::string, std::string> notice("Nothing was removed", "app: in use now");
+        EXPECT_EQ(posts.back(), notice);
+        ASSERT_TRUE(Files::removeAll(session));
+        ASSERT_TRUE(Files::removeAll(project));
+    }
+}
+
+TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
+    file(".claude/file-history/s1/a.txt", "edit");
+    const std::string project = config + "/projects/-somewhere-gone";
+    Files::makeDirectories(project);
+    auto model = make();
+    scanned(*model);
+    const CleanupRequest request{"r1", {"file-history:closed", "empty:-somewhere-gone"}, {}};
+    ASSERT_EQ(model->plan(request)->count(), 2);
+    const std::string seen = model->plan(request)->fingerprint();
+    // Since the plan was made the session is open again, and a chat arrived in the empty folder.
+    file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s1"})");
+    file(".claude/projects/-somewhere-gone/old.jsonl", "a chat");
+    model->perform(request, RemovalAction::trash, seen);
+    settle(*model);
+    EXPECT_EQ(Files::read(project + "/old.jsonl"), "a chat");
+    EXPECT_EQ(model->lastMessage(), "Nothing was removed · " + Format::count(1, "item") + " in use now · " +
+                                        Format::count(1, "item") + " changed since you looked");
+}
+
+TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
+    // The entry being moved when the kill came may have reached the Trash but not the journal.
+    for (bool journalled : {true, false}) {
+        SCOPED_TRACE(journalled ? "killed after the journal took the entry" : "killed before the journal took it");
+        std::vector<std::string> paths;
+        for (int i = 0; i < 10; ++i) {
+            file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
+            paths.push_back(config + "/file-history/s" + std::to_string(i));
+        }
+        RemovalPlan plan;
+        plan.paths = paths;
+        plan.roots = {config};
+        CleanupRecord running{.id = CleanupRecord::newId(),
+                              .date = Instant{std::floor(Instant::now().seconds)},
+                              .items = 1,
+                              .titles = {"Edit snapshots"},
+                              .running = true,
+                              .planned = paths};
+        constexpr int killedAfter = 3;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // As the app's clean-up worker does, until a kill -9 after the third entry.
+            CleanupHistory::Running journal(historyFile, running);
+            int entries = 0;
+            Remover::remove(plan, RemovalAction::trash, {}, config, std::nullopt, false,
+                            [&](const CleanupRecord::Moved& entry) {
+                                const bool last = ++entries == killedAfter;
+                                if (!last || journalled) journal.add(entry);
+                                if (last) ::kill(::getpid(), SIGKILL);
+                            });
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_EQ(CleanupHistory::load(historyFile).at(0).running, true) << "the record was there before the kill";
+
+        auto model = make(); // the next start
+        ASSERT_EQ(model->history().size(), 1u);
+        const CleanupRecord done = model->history()[0];
+        EXPECT_EQ(done.id, running.id);
+        EXPECT_FALSE(done.running);
+        EXPECT_TRUE(done.planned.empty());
+        ASSERT_EQ(done.moved.size(), static_cast<size_t>(killedAfter));
+        for (int i = 0; i < killedAfter; ++i)
+            EXPECT_EQ(done.moved[static_cast<size_t>(i)].original, paths[static_cast<size_t>(i)]);
+        EXPECT_GT(done.bytes, 0);
+        EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
+        EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+
+        undone(*model, done);
+        for (int i = 0; i < killedAfter; ++i)
+            EXPECT_EQ(Files::read(paths[static_cast<size_t>(i)] + "/a.txt"), "edit " + std::to_string(i));
+        EXPECT_TRUE(model->history()[0].restored);
+        settle(*model);
+        model.reset();
+        ASSERT_TRUE(Files::removeAll(historyFile));
+    }
+}
+
+TEST_F(StorageHistory, ARecordStillRunningInAnotherCopyIsLeftToIt) {
+    CleanupRecord running{.id = CleanupRecord::newId(),
+                          .date = Instant{std::floor(Instant::now().seconds)},
+                          .running = true,
+                          .planned = {config + "/plans"}};
+    CleanupHistory::Running journal(historyFile, running);
+    auto model = make();
+    ASSERT_EQ(model->history().size(), 1u);
+    EXPECT_TRUE(model->history()[0].running) << "its clean-up is still being carried out";
+    journal.done();
+}
+
+TEST_F(StorageHistory, TwoCopiesOfTheAppKeepEachOthersRecords) {
+    file(".claude/file-history/s1/a.txt", "edit");
+    file(".claude/plans/plan.md", "plan");
+    auto first = make();
+    auto second = make(); // a second copy, started while the first runs
+    scanned(*first);
+    scanned(*second);
+    confirm(*first, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*first);
+    confirm(*second, {"r2", {"plans"}, {}}, RemovalAction::trash);
+    settle(*second);
+    ASSERT_EQ(second->history().size(), 2u);
+    EXPECT_EQ(second->history()[0].titles, std::vector<std::string>{"Plans"});
+    EXPECT_EQ(second->history()[1].titles, std::vector<std::string>{"Edit snapshots"});
+    EXPECT_EQ(ids(CleanupHistory::load(historyFile)), ids(second->history()));
+
+    // The first copy's undo keeps the second's record too, and the mark reaches the file.
+    const CleanupRecord firsts = first->history().at(0);
+    undone(*first, firsts);
+    settle(*first);
+    const auto saved = CleanupHistory::load(historyFile);
+    ASSERT_EQ(saved.size(), 2u);
+    for (const auto& each : saved) EXPECT_EQ(each.restored, each.id == firsts.id) << each.titles.at(0);
+}
+
+TEST_F(StorageHistory, SavesAtTheSameMomentLoseNoRecord) {
+    constexpr int perCopy = 25;
+    // Each save as from a copy of the app that started with an empty history, saved its one
+    // record and quit: only the file can keep the others' records.
+    auto copy = [this](std::string name) {
+        for (int i = 0; i < perCopy; ++i)
+            CleanupHistory::merge(historyFile, {record(name + std::to_string(i), 1)}, CleanupHistory::maxRecords);
+    };
+    std::thread a(copy, "a"), b(copy, "b");
+    a.join();
+    b.join();
+    EXPECT_EQ(CleanupHistory::load(historyFile).size(), 2u * perCopy);
+}
+
+TEST_F(StorageHistory, OneBadRecordAmongGoodOnesLosesNothing) {
+    const std::string a = record("a", 1).json();
+    const std::string c = record("c", 2).json();
+    std::string bad = record("b", 3).json();
+    bad.replace(bad.find(",\"restored\":false"), 17, "");
+    const std::string text = "[" + a + "," + bad + "," + c + "]";
+    ASSERT_FALSE(Files::writeAtomically(historyFile, text));
+
+    auto model = make();
+    EXPECT_EQ(ids(model->history()), (std::vector<std::string>{"a", "c"}));
+    auto aside = Files::read(CleanupHistory::asideFile(historyFile));
+    ASSERT_TRUE(aside);
+    EXPECT_NE(aside->find(bad), std::string::npos) << "the record that does not read is kept, as it was";
+
+    file(".claude/file-history/s1/a.txt", "edit");
+    scanned(*model);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    EXPECT_EQ(ids(CleanupHistory::load(historyFile)), (std::vector<std::string>{model->history()[0].id, "a", "c"}));
+    EXPECT_EQ(Files::read(CleanupHistory::asideFile(historyFile)), aside) << "kept once";
 }

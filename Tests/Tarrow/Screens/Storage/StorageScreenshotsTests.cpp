@@ -126,3 +126,55 @@ TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
 }
 
 } // namespace
+
+namespace {
+
+// The toast of a clean-up that removed nothing: a session started in the project after the
+// plan was shown, and another in a second project while a chat arrived in a third.
+TEST_F(StorageScreenshots, HeldBackToast) {
+    const QString folder = StorageShots::folder();
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    const std::string cwd = home + "/work/app";
+    const std::string app = ZovazozErar::Scanner::folderName(cwd);
+    Files::makeDirectories(cwd);
+    Files::makeDirectories(config + "/projects/" + app + "/memory");
+    Files::makeDirectories(config + "/projects/-home-dev-gone-experiment");
+    file(".claude/file-history/5c1f0a2e-7d1b-4c4e-9a51-000000000001/edit@v1", "edit");
+    auto model = make();
+    scanned(*model);
+    const auto held = [&](const CleanupRequest& request, auto&& meanwhile) {
+        const std::string seen = model->plan(request)->fingerprint();
+        meanwhile();
+        model->perform(request, ZovazozErar::RemovalAction::trash, seen);
+        settle(*model);
+        return QString::fromStdString(model->lastMessage().value_or(""));
+    };
+    const std::string session = ".claude/sessions/" + std::to_string(::getpid()) + ".json";
+    const QString one = held({"r1", {"empty:" + app}, {}}, [&] {
+        file(session, R"({"sessionId":"late","cwd":")" + cwd + R"("})");
+        file(".claude/projects/" + app + "/late.jsonl", "chat");
+    });
+    scanned(*model);
+    const QString two = held({"r2", {"file-history:closed", "empty:-home-dev-gone-experiment"}, {}}, [&] {
+        file(session, R"({"sessionId":"5c1f0a2e-7d1b-4c4e-9a51-000000000001"})");
+        file(".claude/projects/-home-dev-gone-experiment/old.jsonl", "chat");
+    });
+    ASSERT_TRUE(one.startsWith("Nothing was removed")) << one.toStdString();
+    ASSERT_TRUE(two.startsWith("Nothing was removed")) << two.toStdString();
+
+    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
+        for (const auto& [name, text] :
+             {std::pair("storage-toast-held-one", one), std::pair("storage-toast-held", two)}) {
+            QWidget backdrop;
+            backdrop.setAutoFillBackground(true);
+            backdrop.resize(900, 90);
+            auto* toast = new Toast(&backdrop);
+            backdrop.show();
+            toast->showText(text);
+            toast->move((backdrop.width() - toast->width()) / 2, 24);
+            save(backdrop, name);
+        }
+    });
+}
+
+} // namespace
