@@ -1,14 +1,13 @@
 #include "Model/Settings.h"
 
 #include "Platform/Files.h"
+#include "Setup/AppPreferences.h"
 #include "Support/JsonNesting.h"
 
 #include <cctype>
 #include <cmath>
 
-#include <unistd.h>
-
-std::string Settings::standardFile(const std::string& home) { return home + "/.config/Tarrow/settings.json"; }
+std::string Settings::standardFile(const std::string& home) { return AppPreferences::standardFile(home); }
 
 Settings::Settings(std::string file) : file_(std::move(file)) {
     auto text = Files::read(file_, Files::documentLimit);
@@ -113,13 +112,18 @@ bool Settings::remove(std::string_view key) {
 bool Settings::clear() {
     std::lock_guard guard(lock_);
     values_ = nlohmann::json::object();
-    if (!Files::removeAll(file_)) return false;
-    // The folder is Tarrow's own; it goes too once nothing else is in it.
-    ::rmdir(Files::parent(file_).c_str());
-    return true;
+    return AppPreferences::erase(file_);
+}
+
+bool Settings::clearForGood() {
+    std::lock_guard guard(lock_);
+    saving_ = false;
+    values_ = nlohmann::json::object();
+    return AppPreferences::erase(file_);
 }
 
 bool Settings::saveLocked() {
+    if (!saving_) return true;
     if (!Files::makeDirectories(Files::parent(file_))) return false;
     return !Files::writeAtomically(file_, values_.dump(2) + "\n", 0600);
 }
