@@ -21,8 +21,12 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     if (!HookInstaller::isInstalled(paths)) {
         // A file we cannot parse may well hold the hook: say so rather than "not there".
         if (Files::exists(settingsPath) && !HookInstaller::readSettingsFile(settingsPath)) {
+            const auto item = Files::info(settingsPath);
+            const bool regular = !item || item->isRegular;
             report.lines.push_back(std::string("Couldn’t remove the hook: ") +
-                                   HookInstaller::Failure::unreadable(settingsPath).what());
+                                   (regular ? HookInstaller::Failure::unreadable(settingsPath)
+                                            : HookInstaller::Failure::notAFile(settingsPath))
+                                       .what());
             report.failed = true;
         } else {
             report.lines.push_back("The hook wasn’t in " + shown + ".");
@@ -140,8 +144,8 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);
-    removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
+    removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;
 }
 

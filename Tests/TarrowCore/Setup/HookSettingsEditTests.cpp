@@ -369,4 +369,6 @@ TEST(HookSettingsEdit, AFifoIsSaidNotToBeARegularFile) {
             EXPECT_EQ(std::string(failure.what()), sentence);
         }
     }
+    auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
+    EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
 }
