@@ -64,7 +64,9 @@ std::optional<std::string> unquoted(std::string_view word) {
 }
 
 // An absolute path whose last part is the program's name, as one whole word.
-bool isProgramPath(std::string_view path) { return path.starts_with('/') && path.ends_with("/" + std::string(marker)); }
+bool isProgramPath(std::string_view path) {
+    return path.starts_with('/') && path.ends_with(marker) && path[path.size() - marker.size() - 1] == '/';
+}
 
 bool isOurEvent(std::string_view name) { return std::find(events.begin(), events.end(), name) != events.end(); }
 

@@ -308,7 +308,8 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
         change(way, s);
         EXPECT_EQ(writes, 2) << "the edit was made again on the new file";
         const Ordered after = s.settings();
-        EXPECT_EQ(after["enabledPlugins"]["other@market"], true) << "the other writer's change survived";
+        EXPECT_TRUE(after.contains("enabledPlugins") && after["enabledPlugins"].value("other@market", false))
+            << "the other writer's change survived";
         EXPECT_EQ(after["model"], "opus");
         EXPECT_EQ(HookInstaller::isInstalled(s.paths), way == Way::install) << "and ours too";
     }
