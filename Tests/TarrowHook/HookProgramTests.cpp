@@ -320,6 +320,8 @@ TEST(HookProgramUninstall, EverythingInstalled) {
     HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
     home.dir.write(".claude/plugins/installed_plugins.json",
                    R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
+    // The app's own settings go too, as when the app runs the uninstall.
+    const std::string preferences = home.dir.write(".config/Tarrow/settings.json", R"({"isPaused": true})");
 
     auto run = home.run("", {"--uninstall"});
     EXPECT_EQ(run.status, 0);
@@ -327,9 +329,12 @@ TEST(HookProgramUninstall, EverythingInstalled) {
                               " (a backup was saved beside it).\n"
                               "Uninstalled the companion plugin.\n"
                               "Deleted " +
-                              Folder::shortPath(paths.supportDir) + ".\n" + uninstalled);
+                              Folder::shortPath(paths.supportDir) + ".\n" + "Deleted " +
+                              Folder::shortPath(preferences) + ", Tarrow’s own settings.\n" + uninstalled);
     EXPECT_FALSE(HookInstaller::isInstalled(paths));
     EXPECT_FALSE(Files::exists(paths.supportDir));
+    EXPECT_FALSE(Files::exists(preferences));
+    EXPECT_FALSE(Files::exists(home.dir / ".config/Tarrow"));
     EXPECT_EQ(claude.calls(), (std::vector<std::string>{"plugin uninstall quenby-tarrow-connector@quenby-tarrow",
                                                         "plugin marketplace remove quenby-tarrow"}));
 }

@@ -1,14 +1,13 @@
 #include "Model/Settings.h"
 
 #include "Platform/Files.h"
+#include "Setup/AppPreferences.h"
 #include "Support/JsonNesting.h"
 
 #include <cctype>
 #include <cmath>
 
-#include <unistd.h>
-
-std::string Settings::standardFile(const std::string& home) { return home + "/.config/Tarrow/settings.json"; }
+std::string Settings::standardFile(const std::string& home) { return AppPreferences::standardFile(home); }
 
 Settings::Settings(std::string file, Saving saving) : file_(std::move(file)), saving_(saving) {
     auto text = Files::read(file_, Files::documentLimit);
@@ -114,10 +113,15 @@ bool Settings::clear() {
     std::lock_guard guard(lock_);
     values_ = nlohmann::json::object();
     if (saving_ == Saving::thisRunOnly) return true;
-    if (!Files::removeAll(file_)) return false;
-    // The folder is Tarrow's own; it goes too once nothing else is in it.
-    ::rmdir(Files::parent(file_).c_str());
-    return true;
+    return AppPreferences::erase(file_);
+}
+
+bool Settings::clearForGood() {
+    std::lock_guard guard(lock_);
+    values_ = nlohmann::json::object();
+    if (saving_ == Saving::thisRunOnly) return true;
+    saving_ = Saving::thisRunOnly;
+    return AppPreferences::erase(file_);
 }
 
 bool Settings::saveLocked() {

@@ -54,6 +54,10 @@ public:
     // Forgets every setting and deletes the file (and its folder when that is left empty);
     // a later change writes a new one. False when the file could not be deleted.
     bool clear();
+    // As `clear`, for an app that was uninstalled and is quitting: nothing writes the file
+    // again in this run (a window saving its placement as it closes, say); later changes are
+    // kept in memory only.
+    bool clearForGood();
 
 private:
     bool saveLocked();
@@ -64,4 +68,5 @@ private:
     // changes, and a settings file is a few hundred bytes.
     mutable std::mutex lock_;
     nlohmann::json values_ = nlohmann::json::object();
+    bool saving_ = true;
 };

@@ -136,7 +136,7 @@ void SetupActions::reinstallHook() {
 
 void SetupActions::removeHook() {
     try {
-        HookInstaller::remove(services_.paths);
+        HookInstaller::remove(services_.paths, services_.now());
         model_.setLastMessage("Hook removed. Sessions stop using it when they next start.");
     } catch (const std::exception& failure) {
         model_.setLastMessage(failure.what());
@@ -214,14 +214,17 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
     setupQueue_.run(
         &model_,
         [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
-         userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_)] {
+         userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_),
+         preferences = services_.settings->file()] {
             loops->waitForPosted();
             monitor->close();
-            return Uninstaller::run(paths, now(), userPath(), autostart);
+            return Uninstaller::run(paths, now(), userPath(), autostart, preferences);
         },
         [this, moveToTrash, done = std::move(done)](AppModel&, Uninstaller::Report report) {
-            // Every setting goes, whether or not a step failed.
-            services_.settings->clear();
+            // Every setting goes, whether or not a step failed. After a full uninstall the app
+            // quits, and nothing it saves on the way out may bring the file back.
+            if (report.failed) services_.settings->clear();
+            else services_.settings->clearForGood();
             if (!report.failed) {
                 // A program a package manager put in place is not the app's to delete.
                 if (moveToTrash) report.lines.push_back(programStaysNote());

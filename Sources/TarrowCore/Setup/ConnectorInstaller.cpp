@@ -70,18 +70,21 @@ void dropAddedSettings(const ClaudePaths& paths) {
     const std::string note = absentSettingsPath(paths);
     const json absent = json::parse(Files::read(note, maxRegistryBytes).value_or("[]"), nullptr, false);
     Files::removeAll(note);
-    auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
-    if (!settings || !absent.is_array()) return;
-    bool changed = false;
-    for (const json& name : absent) {
-        if (!name.is_string()) continue;
-        auto found = settings->find(name.get<std::string>());
-        if (found == settings->end() || !found->is_object() || !found->empty()) continue;
-        settings->erase(found);
-        changed = true;
-    }
+    if (!absent.is_array()) return;
+    HookInstaller::SettingsEdit edit;
+    edit.edit = [&](HookInstaller::SettingsJson& settings) {
+        bool changed = false;
+        for (const json& name : absent) {
+            if (!name.is_string()) continue;
+            auto found = settings.find(name.get<std::string>());
+            if (found == settings.end() || !found->is_object() || !found->empty()) continue;
+            settings.erase(found);
+            changed = true;
+        }
+        return changed;
+    };
     try {
-        if (changed) HookInstaller::writeSettingsFile(paths.settingsFile(), *settings, true);
+        HookInstaller::editSettings(paths, edit);
     } catch (const UserError&) {
         // Two empty objects are no reason to call the removal failed.
     }

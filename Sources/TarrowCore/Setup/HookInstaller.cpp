@@ -4,10 +4,15 @@
 #include "Support/JsonNesting.h"
 #include "Support/Text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -31,52 +36,90 @@ Failure Failure::noBinary() { return Failure(Kind::noBinary, "", "The hook progr
 
 namespace {
 
-// A value that mixes objects with anything else counts as absent, like a value of the
-// wrong type.
-bool isArrayOfObjects(const json& value) {
-    return value.is_array() && std::all_of(value.begin(), value.end(), [](const json& v) { return v.is_object(); });
-}
+constexpr std::string_view commandTail = "; [ -x \"$h\" ] && \"$h\"; exit 0";
 
-std::vector<std::string> entryCommands(const json& entry) {
-    std::vector<std::string> commands;
-    auto hooks = entry.find("hooks");
-    if (hooks == entry.end() || !isArrayOfObjects(*hooks)) return commands;
-    for (const json& hook : *hooks) {
-        auto command = hook.find("command");
-        if (command != hook.end() && command->is_string()) commands.push_back(command->get<std::string>());
+// The text of a shell word in single quotes ('\'' standing for a quote), or in double quotes
+// with nothing the shell would expand; none for anything else.
+std::optional<std::string> unquoted(std::string_view word) {
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+        std::string_view inside = word.substr(1, word.size() - 2);
+        if (inside.find_first_of("\"$`\\") != std::string_view::npos) return std::nullopt;
+        return std::string(inside);
     }
-    return commands;
+    if (word.empty() || word.front() != '\'') return std::nullopt;
+    std::string text;
+    size_t at = 0;
+    while (at < word.size()) {
+        if (word[at] != '\'') return std::nullopt;
+        size_t close = word.find('\'', at + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        text.append(word.substr(at + 1, close - at - 1));
+        at = close + 1;
+        if (at == word.size()) break;
+        if (!word.substr(at).starts_with("\\'")) return std::nullopt;
+        text += '\'';
+        at += 2;
+    }
+    return text;
 }
 
-bool mentionsMarker(const std::string& command) { return command.find(marker) != std::string::npos; }
-
-bool isOwn(const json& entry) {
-    auto commands = entryCommands(entry);
-    return std::any_of(commands.begin(), commands.end(), mentionsMarker);
+// An absolute path whose last part is the program's name, as one whole word.
+bool isProgramPath(std::string_view path) {
+    return path.starts_with('/') && path.ends_with(marker) && path[path.size() - marker.size() - 1] == '/';
 }
 
-// Every command of every entry of every event.
-std::vector<std::string> commandsIn(const json& settings) {
-    std::vector<std::string> all;
+bool isOurEvent(std::string_view name) { return std::find(events.begin(), events.end(), name) != events.end(); }
+
+bool isOwnHook(const json& hook) {
+    if (!hook.is_object()) return false;
+    auto command = hook.find("command");
+    return command != hook.end() && command->is_string() && isOwnCommand(command->get_ref<const std::string&>());
+}
+
+// The commands of our hook objects in our events, wherever they sit.
+std::vector<std::string> ownCommandsIn(const json& settings) {
+    std::vector<std::string> own;
     auto hooks = settings.find("hooks");
-    if (hooks == settings.end() || !hooks->is_object()) return all;
-    for (const json& entries : *hooks) {
-        if (!isArrayOfObjects(entries)) continue;
+    if (hooks == settings.end() || !hooks->is_object()) return own;
+    for (const auto& [event, entries] : hooks->items()) {
+        if (!isOurEvent(event) || !entries.is_array()) continue;
         for (const json& entry : entries) {
-            auto commands = entryCommands(entry);
-            all.insert(all.end(), commands.begin(), commands.end());
+            auto inner = entry.is_object() ? entry.find("hooks") : entry.end();
+            if (!entry.is_object() || inner == entry.end() || !inner->is_array()) continue;
+            for (const json& hook : *inner)
+                if (isOwnHook(hook)) own.push_back(hook["command"].get<std::string>());
         }
     }
-    return all;
+    return own;
 }
 
 std::vector<std::string> ownCommands(const ClaudePaths& paths) {
-    std::vector<std::string> own;
-    if (auto settings = readSettingsFile(paths.settingsFile())) {
-        for (auto& command : commandsIn(*settings))
-            if (mentionsMarker(command)) own.push_back(std::move(command));
+    if (auto settings = readSettingsFile(paths.settingsFile())) return ownCommandsIn(*settings);
+    return {};
+}
+
+// Takes our hook objects out of an event's entries. An entry goes only when that leaves its
+// "hooks" empty; every other element, of whatever type, stays where it is. True when
+// anything was taken out.
+bool takeOwnHooksOut(json& entries) {
+    bool changed = false;
+    json kept = json::array();
+    for (json& entry : entries) {
+        auto inner = entry.is_object() ? entry.find("hooks") : entry.end();
+        if (entry.is_object() && inner != entry.end() && inner->is_array()) {
+            json hooks = json::array();
+            for (json& hook : *inner)
+                if (!isOwnHook(hook)) hooks.push_back(std::move(hook));
+            if (hooks.size() != inner->size()) {
+                changed = true;
+                if (hooks.empty()) continue;
+            }
+            *inner = std::move(hooks);
+        }
+        kept.push_back(std::move(entry));
     }
-    return own;
+    entries = std::move(kept);
+    return changed;
 }
 
 std::string shellQuoted(std::string_view text) {
@@ -135,22 +178,172 @@ json ownEntry(std::string_view event, const std::string& hookCommand) {
     return entry;
 }
 
-// How a settings file laid out as `writeSettingsFile` lays it out ends (a line feed or
-// nothing), so that rewriting it changes no byte more than needed; none when the file is
-// missing, unreadable or laid out otherwise.
-std::optional<std::string> endingOfOwnLayout(const std::string& path) {
+// A value on one line with blanks inside braces, keys in the value's own order.
+std::string oneLine(const json& value) {
+    std::string out;
+    if (value.is_object()) {
+        for (const auto& [key, member] : value.items())
+            out += (out.empty() ? "{ " : ", ") + json(key).dump() + ": " + oneLine(member);
+        return out.empty() ? "{}" : out + " }";
+    }
+    if (value.is_array()) {
+        for (const json& element : value) out += (out.empty() ? "[" : ", ") + oneLine(element);
+        return out.empty() ? "[]" : out + "]";
+    }
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// How a file's bytes are laid out, when `writeSettingsFile` can lay them out the same way.
+struct Layout {
+    int indent = 2; // -1: compact
+    char indentChar = ' ';
+    std::string ending; // after the closing brace
+};
+
+std::optional<Layout> layoutOf(std::string_view text) {
+    const size_t end = text.find_last_not_of(" \t\r\n") + 1;
+    const std::string_view body = text.substr(0, end);
+    auto parsed = parseSettings(body);
+    if (!parsed) return std::nullopt;
+    for (Layout layout : {Layout{2, ' ', {}}, Layout{4, ' ', {}}, Layout{1, '\t', {}}, Layout{-1, ' ', {}}}) {
+        if (parsed->dump(layout.indent, layout.indentChar) != body) continue;
+        layout.ending = std::string(text.substr(end));
+        return layout;
+    }
+    return std::nullopt;
+}
+
+// The layout of a file as `writeSettingsFile` would keep it; none when the file is missing,
+// unreadable or laid out otherwise.
+std::optional<Layout> layoutOfFile(const std::string& path) {
     auto file = Files::OwnedFile::open(path); // never a link or a FIFO
     if (!file) return std::nullopt;
     auto text = file->read(0, maxSettingsBytes + 1);
     if (!text || text->size() > maxSettingsBytes) return std::nullopt;
-    const size_t end = text->find_last_not_of(" \t\r\n") + 1;
-    const std::string_view body = std::string_view(*text).substr(0, end);
-    auto parsed = parseSettings(body);
-    if (!parsed || parsed->dump(2) != body) return std::nullopt;
-    return text->substr(end);
+    return layoutOf(*text);
+}
+
+std::string laidOut(const json& settings, const std::optional<Layout>& layout, bool finalLineFeed,
+                    const std::string& path) {
+    try {
+        if (layout) return settings.dump(layout->indent, layout->indentChar) + layout->ending;
+        return settings.dump(2) + (finalLineFeed ? "\n" : "");
+    } catch (const json::exception&) {
+        throw Failure::unwritable(path);
+    }
+}
+
+std::mutex betweenLock;
+std::function<void()> betweenReadAndSave;
+
+void runBetweenReadAndSave() {
+    std::function<void()> between;
+    {
+        std::lock_guard guard(betweenLock);
+        between = betweenReadAndSave;
+    }
+    if (between) between();
+}
+
+// settings.json as read for an edit: which file, and its bytes.
+struct ReadSettings {
+    std::string target; // the file itself, links followed
+    bool exists = false;
+    struct stat status {};
+    std::string bytes;
+};
+
+// Never waits on a FIFO, never reads more than a settings file can hold.
+ReadSettings readForEdit(const std::string& path) {
+    ReadSettings read;
+    read.target = resolveLinks(path);
+    int fd = ::open(read.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return read; // nothing there (yet)
+        throw errno == ELOOP ? Failure::notAFile(path) : Failure::unreadable(path);
+    }
+    read.exists = true;
+    bool regular = ::fstat(fd, &read.status) == 0 && S_ISREG(read.status.st_mode);
+    bool whole = regular && static_cast<uint64_t>(read.status.st_size) <= maxSettingsBytes;
+    while (whole) {
+        char buffer[65536];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || read.bytes.size() + static_cast<size_t>(n) > maxSettingsBytes) whole = false;
+        if (n <= 0) break;
+        read.bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!regular) throw Failure::notAFile(path);
+    if (!whole) throw Failure::unreadable(path);
+    return read;
+}
+
+// Whether the file is still the one `read` saw: the same file with the same bytes (times
+// can be too coarse to tell two saves in a row apart), or still no file.
+bool unchangedSince(const ReadSettings& read, const std::string& path) {
+    if (resolveLinks(path) != read.target) return false;
+    struct stat now {};
+    if (::lstat(read.target.c_str(), &now) != 0) return (errno == ENOENT || errno == ENOTDIR) && !read.exists;
+    if (!read.exists || now.st_dev != read.status.st_dev || now.st_ino != read.status.st_ino ||
+        now.st_size != read.status.st_size)
+        return false;
+    return Files::read(read.target, maxSettingsBytes) == read.bytes;
+}
+
+// Writes the new bytes beside the file and renames them over it while it is still the one
+// read. False, with nothing replaced, when it has changed meanwhile.
+bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::string_view bytes) {
+    if (!Files::makeDirectories(Files::parent(read.target))) throw Failure::unwritable(path);
+    const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        read.target + ".tarrow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    if (Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path);
+    runBetweenReadAndSave();
+    if (!unchangedSince(read, path)) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (::rename(temporary.c_str(), read.target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        throw Failure::unwritable(path);
+    }
+    return true;
 }
 
 } // namespace
+
+Failure Failure::notAFile(const std::string& path) {
+    return Failure(Kind::unreadable, path,
+                   "Couldn’t read " + path +
+                       ": it isn’t a regular file (a named pipe, a folder or a device). "
+                       "Nothing was changed.");
+}
+
+Failure Failure::readOnly(const std::string& path) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": the file is read-only. Nothing was changed; make it writable "
+                       "and try again.");
+}
+
+Failure Failure::keptChanging(const std::string& path) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": another program kept changing it at the same time. Nothing "
+                       "was changed; try again.");
+}
+
+BetweenReadAndSave::BetweenReadAndSave(std::function<void()> between) {
+    std::lock_guard guard(betweenLock);
+    saved_ = std::exchange(betweenReadAndSave, std::move(between));
+}
+
+BetweenReadAndSave::~BetweenReadAndSave() {
+    std::lock_guard guard(betweenLock);
+    betweenReadAndSave = std::move(saved_);
+}
 
 std::string binary(const ClaudePaths& paths) { return paths.hookDir() + "/" + std::string(marker); }
 
@@ -161,24 +354,26 @@ std::string command(const ClaudePaths& paths) {
 }
 
 std::string preview(const ClaudePaths& paths) {
-    // The command as a JSON string, escaped the way the settings file will hold it.
-    const std::string quoted = json(command(paths)).dump(-1, ' ', false, json::error_handler_t::replace);
-    const std::string tool = "[{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": ";
-    const std::string session = "[{ \"hooks\": [{ \"type\": \"command\", \"command\": ";
-    return "\"hooks\": {\n"
-           "  \"PreToolUse\":   " +
-           tool + quoted +
-           " }] }],\n"
-           "  \"PostToolUse\":  " +
-           tool + quoted +
-           " }] }],\n"
-           "  \"SessionStart\": " +
-           session + quoted +
-           " }] }],\n"
-           "  \"SessionEnd\":   " +
-           session + quoted +
-           " }] }]\n"
-           "}";
+    // Built from the entries install writes, so the keys read in the file's order.
+    const std::string hookCommand = command(paths);
+    std::string lines = "\"hooks\": {";
+    size_t widest = 0;
+    for (std::string_view event : events) widest = std::max(widest, event.size());
+    for (std::string_view event : events) {
+        lines += "\n  \"" + std::string(event) + "\":" + std::string(widest - event.size() + 1, ' ');
+        lines += oneLine(json::array({ownEntry(event, hookCommand)}));
+        if (event != events.back()) lines += ',';
+    }
+    return lines + "\n}";
+}
+
+bool isOwnCommand(std::string_view command) {
+    if (command.starts_with("h=") && command.ends_with(commandTail)) {
+        auto path = unquoted(command.substr(2, command.size() - 2 - commandTail.size()));
+        return path && isProgramPath(*path);
+    }
+    if (auto path = unquoted(command)) return isProgramPath(*path);
+    return command.find_first_of(" \t\n;&|'\"") == std::string_view::npos && isProgramPath(command);
 }
 
 SettingsCheck checkSettings(const ClaudePaths& paths) {
@@ -225,12 +420,9 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
     // The settings file is checked before anything changes, so a file we could not
     // edit leaves the working program copy in place.
     const std::string settingsPath = paths.settingsFile();
-    const bool settingsExist = Files::exists(settingsPath);
-    json settings = json::object();
-    if (settingsExist) {
-        auto read = readSettingsFile(settingsPath);
-        if (!read) throw Failure::unreadable(settingsPath);
-        settings = std::move(*read);
+    if (Files::linkInfo(settingsPath)) {
+        const ReadSettings read = readForEdit(settingsPath);
+        if (read.exists && !parseSettings(read.bytes)) throw Failure::unreadable(settingsPath);
     }
 
     Files::makeDirectories(paths.hookDir());
@@ -239,25 +431,26 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
     ::unlink(versionFile(paths).c_str());
     noteVersion(version, paths);
 
-    std::optional<std::string> backupPath;
-    if (backup && settingsExist) backupPath = backupSettings(paths, now);
-
-    json hooks = json::object();
-    if (auto found = settings.find("hooks"); found != settings.end() && found->is_object()) hooks = *found;
     const std::string hookCommand = command(paths);
-    for (std::string_view event : events) {
-        const std::string name(event);
-        json entries = json::array();
-        if (auto found = hooks.find(name); found != hooks.end() && isArrayOfObjects(*found)) {
-            for (const json& entry : *found)
-                if (!isOwn(entry)) entries.push_back(entry);
+    SettingsEdit edit;
+    edit.createMissing = true;
+    if (backup) edit.backupAt = now;
+    edit.edit = [&](json& settings) {
+        const json before = settings;
+        auto found = settings.find("hooks");
+        if (found == settings.end() || !found->is_object()) settings["hooks"] = json::object();
+        json& hooks = settings["hooks"];
+        for (std::string_view event : events) {
+            const std::string name(event);
+            auto entries = hooks.find(name);
+            if (entries == hooks.end() || !entries->is_array()) hooks[name] = json::array();
+            json& list = hooks[name];
+            takeOwnHooksOut(list);
+            list.push_back(ownEntry(event, hookCommand));
         }
-        entries.push_back(ownEntry(event, hookCommand));
-        hooks[name] = std::move(entries);
-    }
-    settings["hooks"] = std::move(hooks);
-    writeSettingsFile(settingsPath, settings, true);
-    return backupPath;
+        return settings != before;
+    };
+    return editSettings(paths, edit).backup;
 }
 
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
@@ -278,35 +471,27 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
     return true;
 }
 
-void remove(const ClaudePaths& paths) {
-    const std::string settingsPath = paths.settingsFile();
-    if (!Files::exists(settingsPath)) return;
-    auto settings = readSettingsFile(settingsPath);
-    if (!settings) throw Failure::unreadable(settingsPath);
-    auto found = settings->find("hooks");
-    if (found == settings->end() || !found->is_object()) return;
-
-    json hooks = json::object();
-    for (auto& [event, entries] : found->items()) {
-        if (!isArrayOfObjects(entries)) {
-            hooks[event] = entries;
-            continue;
+std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
+    SettingsEdit edit;
+    edit.backupAt = now;
+    edit.edit = [](json& settings) {
+        auto hooks = settings.find("hooks");
+        if (hooks == settings.end() || !hooks->is_object()) return false;
+        bool changed = false;
+        for (std::string_view event : events) {
+            auto entries = hooks->find(std::string(event));
+            if (entries == hooks->end() || !entries->is_array() || !takeOwnHooksOut(*entries)) continue;
+            changed = true;
+            // An event the user left empty stays; one we emptied goes.
+            if (entries->empty()) hooks->erase(entries);
         }
-        json kept = json::array();
-        for (const json& entry : entries)
-            if (!isOwn(entry)) kept.push_back(entry);
-        if (!kept.empty()) hooks[event] = std::move(kept);
-    }
-    if (hooks.empty()) settings->erase("hooks");
-    else (*settings)["hooks"] = std::move(hooks);
-    writeSettingsFile(settingsPath, *settings, true);
+        if (changed && hooks->empty()) settings.erase(hooks);
+        return changed;
+    };
+    return editSettings(paths, edit).backup;
 }
 
-std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now) {
-    const std::string settingsPath = paths.settingsFile();
-    auto bytes = Files::read(settingsPath);
-    auto item = Files::info(settingsPath);
-    if (!bytes || !item) return std::nullopt;
+std::optional<std::string> backupSettings(const ClaudePaths& paths, std::string_view bytes, mode_t mode, Instant now) {
     // Settings can hold secrets (environment variables, keys): the backup keeps the
     // original's permissions. A second backup within the same second gets a suffix.
     const std::string stem = paths.configDir + "/settings.backup-" + now.localDateTimeStamp();
@@ -314,11 +499,40 @@ std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now)
         std::string candidate = stem;
         if (attempt > 1) candidate.append("-").append(std::to_string(attempt));
         candidate += ".json";
-        auto error = Files::writeNew(candidate, *bytes, item->mode & 0777);
+        auto error = Files::writeNew(candidate, bytes, mode & 0777);
         if (!error) return candidate;
         if (!Files::linkInfo(candidate)) return std::nullopt; // failed for another reason than the name
     }
     return std::nullopt;
+}
+
+SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit) {
+    const std::string path = paths.settingsFile();
+    SettingsEdited edited;
+    // Claude Code saves its settings whole too; a few rounds are enough unless something
+    // rewrites the file without pause.
+    constexpr int attempts = 5;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const ReadSettings read = readForEdit(path);
+        if (!read.exists && !edit.createMissing) return edited;
+        json settings = json::object();
+        if (read.exists) {
+            auto parsed = parseSettings(read.bytes);
+            if (!parsed) throw Failure::unreadable(path);
+            settings = std::move(*parsed);
+        }
+        if (!edit.edit(settings)) return edited;
+        // A file without write permission says "leave me": renaming over it would not ask.
+        if (read.exists && (read.status.st_mode & 0222) == 0) throw Failure::readOnly(path);
+        const std::string bytes = laidOut(settings, read.exists ? layoutOf(read.bytes) : std::nullopt, true, path);
+        if (edit.backupAt && read.exists && !edited.backup)
+            edited.backup = backupSettings(paths, read.bytes, read.status.st_mode, *edit.backupAt);
+        if (replaceIfUnchanged(read, path, bytes)) {
+            edited.saved = true;
+            return edited;
+        }
+    }
+    throw Failure::keptChanging(path);
 }
 
 std::optional<json> readSettingsFile(const std::string& path) {
@@ -335,16 +549,10 @@ std::optional<json> parseSettings(std::string_view text) {
 }
 
 void writeSettingsFile(const std::string& path, const json& settings, bool finalLineFeed, bool followLinks) {
-    std::string bytes;
-    try {
-        bytes = settings.dump(2);
-    } catch (const json::exception&) {
-        throw Failure::unwritable(path);
-    }
     // A linked settings file (dotfile repositories do this) keeps its link: the target
     // is replaced, with the target's permissions.
     const std::string target = followLinks ? resolveLinks(path) : path;
-    bytes += endingOfOwnLayout(target).value_or(finalLineFeed ? "\n" : "");
+    const std::string bytes = laidOut(settings, layoutOfFile(target), finalLineFeed, path);
     if (!Files::makeDirectories(Files::parent(target))) throw Failure::unwritable(path);
     mode_t mode = 0644;
     if (auto existing = Files::linkInfo(target); existing && existing->isRegular) mode = existing->mode & 07777;

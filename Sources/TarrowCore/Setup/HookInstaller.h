@@ -1,8 +1,8 @@
 #pragma once
 // Connects Claude Code to Tarrow: keeps a private copy of tarrow-hook in the data folder
-// and one hook entry per event in Claude Code's settings.json that runs it. Only the
-// entries whose command mentions the program's name are ours; everything else in the
-// file passes through untouched.
+// and one hook entry per event in Claude Code's settings.json that runs it. Only hook
+// commands of our four events shaped as the installer writes them (or the program's path
+// alone) are ours; everything else in the file passes through untouched.
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
@@ -10,7 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +28,14 @@ public:
 
     // "Couldn’t read <path>. It may not be valid JSON; nothing was changed."
     static Failure unreadable(const std::string& path);
+    // A FIFO, a folder or a device where the file should be (kind unreadable).
+    static Failure notAFile(const std::string& path);
     // "Couldn’t save <path>."
     static Failure unwritable(const std::string& path);
+    // A file without write permission, which is never replaced (kind unwritable).
+    static Failure readOnly(const std::string& path);
+    // Another program changed the file between each read and save (kind unwritable).
+    static Failure keptChanging(const std::string& path);
     // "The hook program is missing from the app."
     static Failure noBinary();
 
@@ -40,7 +49,7 @@ private:
     std::string path_;
 };
 
-// The program's file name, and the text that marks our entries in settings.json.
+// The program's file name: the last part of the path our hook commands run.
 inline constexpr std::string_view marker = "tarrow-hook";
 inline constexpr std::array<std::string_view, 4> events = {"PreToolUse", "PostToolUse", "SessionStart", "SessionEnd"};
 
@@ -50,9 +59,13 @@ std::string versionFile(const ClaudePaths& paths); // supportDir/hook/version
 // One line of /bin/sh: runs the program copy when it is executable, always exits 0.
 // The copy's path is single-quoted, so no character of the home folder is ever run.
 std::string command(const ClaudePaths& paths);
-// The "hooks" fragment shown before installing, with the command escaped exactly as
-// it is written into settings.json.
+// The "hooks" fragment shown before installing: the entries exactly as they are written into
+// settings.json (keys in the file's order, the command escaped the same way), one per line.
 std::string preview(const ClaudePaths& paths);
+// Whether a hook command is one of ours: the command `command` writes for any data folder
+// (single- or double-quoted), or the program's path alone, its last part being `marker`.
+// A command that only mentions the name is someone else's.
+bool isOwnCommand(std::string_view command);
 
 // What Claude Code's settings.json holds for the hook's installer, told before anything is
 // written: a file the installer cannot read or parse is never overwritten.
@@ -80,9 +93,11 @@ bool needsUpgrade(const ClaudePaths& paths);
 // Installed, no upgrade needed, and the program copy has the bytes of `hookSource`.
 bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 
-// Checks the settings file, replaces the program copy in one rename, notes the version,
-// backs settings.json up when asked and rewrites our entries. Returns the backup made,
-// if any. Throws Failure, or a UserError when the program cannot be copied.
+// Checks the settings file, replaces the program copy in one rename, notes the version and
+// puts our entries last in each of our events, taking our hook objects out of the user's
+// entries. settings.json is saved (backed up first when asked) only when that changes it.
+// Returns the backup made, if any. Throws Failure, or a UserError when the program cannot
+// be copied.
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now);
 // `install` with a backup when `needsUpgrade`; otherwise nothing.
@@ -91,13 +106,15 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 // Replaces the program copy of an installed hook when its bytes differ from
 // `hookSource`. True when it was replaced; every failure leaves the old copy.
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version);
-// Takes our entries out of every event. A missing file is nothing to do; a file that
-// cannot be parsed throws Failure::unreadable and is left as it is.
-void remove(const ClaudePaths& paths);
+// Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
+// left it empty. With nothing of ours in the file nothing is written. Otherwise settings.json
+// is backed up first; returns the backup made, if any. A missing file is nothing to do; a file
+// that cannot be parsed throws Failure::unreadable and is left as it is.
+std::optional<std::string> remove(const ClaudePaths& paths, Instant now);
 
-// Copies settings.json to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside it, never
-// over an existing file. The backup's path, or none when no copy was made.
-std::optional<std::string> backupSettings(const ClaudePaths& paths, Instant now);
+// Copies `bytes` (settings.json as read) to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside
+// it with `mode`, never over an existing file. The backup's path, or none when no copy was made.
+std::optional<std::string> backupSettings(const ClaudePaths& paths, std::string_view bytes, mode_t mode, Instant now);
 
 // Settings files as Claude Code keeps them (also a project's settings.local.json).
 // Larger files are unreadable: no real settings file comes near it, and one in a folder a
@@ -112,13 +129,47 @@ using SettingsJson = nlohmann::ordered_json;
 std::optional<SettingsJson> readSettingsFile(const std::string& path);
 // The same for the file's bytes.
 std::optional<SettingsJson> parseSettings(std::string_view text);
-// Laid out as Claude Code writes it (two-space indent, "/" and non-ASCII text as they are),
-// replaced atomically. A file already laid out that way keeps its ending (a final line feed
-// or none); a new file, or one laid out otherwise, ends with a line feed when
-// `finalLineFeed`. A link is followed and its target replaced, keeping the target's mode,
+// Laid out as the file already is when that is a layout the writer reproduces (two or four
+// spaces, a tab, or compact), else as Claude Code writes it (two-space indent); "/" and
+// non-ASCII text as they are; replaced atomically. A file in such a layout keeps its ending
+// (a final line feed or none); a new file, or one laid out otherwise, ends with a line feed
+// when `finalLineFeed`. A link is followed and its target replaced, keeping the target's mode,
 // unless `followLinks` is false (files in folders others can write): the link itself is
 // then replaced. Creates the folder. Throws Failure::unwritable(path).
 void writeSettingsFile(const std::string& path, const SettingsJson& settings, bool finalLineFeed,
                        bool followLinks = true);
+
+// An edit of Claude Code's settings.json that another program (Claude Code itself) may be
+// making at the same time. `edit` changes the object and says whether it changed anything;
+// when not, nothing is written. The new file replaces the old one only while that is still
+// the file that was read (same file, same bytes); otherwise the edit is made again on what is
+// there now, a few times, before Failure::keptChanging. A linked file is edited where it
+// lives. A missing file is edited as {} when `createMissing`, else left missing. A file with
+// no write permission throws Failure::readOnly, one that is not a regular file
+// Failure::notAFile, one that cannot be parsed Failure::unreadable.
+struct SettingsEdit {
+    std::function<bool(SettingsJson&)> edit;
+    bool createMissing = false;
+    // Backed up (once, before the first save) when set.
+    std::optional<Instant> backupAt;
+};
+struct SettingsEdited {
+    bool saved = false;
+    std::optional<std::string> backup;
+};
+SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit);
+
+// For tests: `between` runs in every edit after the file was read and before the new one
+// replaces it, for the life of the object.
+class BetweenReadAndSave {
+public:
+    explicit BetweenReadAndSave(std::function<void()> between);
+    ~BetweenReadAndSave();
+    BetweenReadAndSave(const BetweenReadAndSave&) = delete;
+    BetweenReadAndSave& operator=(const BetweenReadAndSave&) = delete;
+
+private:
+    std::function<void()> saved_;
+};
 
 } // namespace HookInstaller

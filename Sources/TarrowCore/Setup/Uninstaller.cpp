@@ -1,6 +1,7 @@
 #include "Setup/Uninstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/AppPreferences.h"
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
@@ -20,18 +21,21 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     if (!HookInstaller::isInstalled(paths)) {
         // A file we cannot parse may well hold the hook: say so rather than "not there".
         if (Files::exists(settingsPath) && !HookInstaller::readSettingsFile(settingsPath)) {
+            const auto item = Files::info(settingsPath);
+            const bool regular = !item || item->isRegular;
             report.lines.push_back(std::string("Couldn’t remove the hook: ") +
-                                   HookInstaller::Failure::unreadable(settingsPath).what());
+                                   (regular ? HookInstaller::Failure::unreadable(settingsPath)
+                                            : HookInstaller::Failure::notAFile(settingsPath))
+                                       .what());
             report.failed = true;
         } else {
             report.lines.push_back("The hook wasn’t in " + shown + ".");
         }
         return;
     }
-    // A failed copy is no reason to keep the hook, and leaves the line as it is.
-    HookInstaller::backupSettings(paths, now);
+    // A failed backup copy is no reason to keep the hook, and leaves the line as it is.
     try {
-        HookInstaller::remove(paths);
+        HookInstaller::remove(paths, now);
         report.lines.push_back("Removed the hook from " + shown + " (a backup was saved beside it).");
     } catch (const std::exception& error) {
         report.lines.push_back(std::string("Couldn’t remove the hook: ") + error.what());
@@ -120,14 +124,27 @@ void removeAutostart(const std::string& file, Report& report) {
     }
 }
 
+// Tarrow's own settings, which the app also forgets when it runs the uninstall.
+void deletePreferences(const std::string& file, Report& report) {
+    if (!Files::linkInfo(file)) return;
+    const std::string shown = Folder::shortPath(file);
+    if (AppPreferences::erase(file)) {
+        report.lines.push_back("Deleted " + shown + ", Tarrow’s own settings.");
+    } else {
+        report.lines.push_back("Couldn’t delete " + shown + ".");
+        report.failed = true;
+    }
+}
+
 } // namespace
 
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath,
-           const std::optional<std::string>& autostartFile) {
+           const std::optional<std::string>& autostartFile, const std::optional<std::string>& preferencesFile) {
     Report report;
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);
+    deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
     removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Undoes everything setup did, never stopping half-way: the hook leaves Claude Code's
-// settings, the companion plug-in is uninstalled, Tarrow's data folder is deleted and the
-// entry that opens the app at login goes.
+// settings, the companion plug-in is uninstalled, Tarrow's data folder is deleted, the
+// entry that opens the app at login goes and so does Tarrow's own settings file.
 // Each step says what it did in one sentence, so the app and `tarrow-hook --uninstall`
 // show the same report.
 
@@ -21,10 +21,12 @@ struct Report {
 };
 
 // `now` names the settings backup; `userPath` is searched for Claude Code's command-line
-// tool (see UserPath); `autostartFile` is the login entry (none: the standard one for the
-// paths' home). Blocks while Claude Code's plug-in commands run.
+// tool (see UserPath); `autostartFile` is the login entry and `preferencesFile` Tarrow's
+// settings (none: the standard ones for the paths' home). Blocks while Claude Code's
+// plug-in commands run.
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath = {},
-           const std::optional<std::string>& autostartFile = std::nullopt);
+           const std::optional<std::string>& autostartFile = std::nullopt,
+           const std::optional<std::string>& preferencesFile = std::nullopt);
 
 // The hook program's uninstall mode: runs `run` for the current user, prints the report
 // and a closing line to `out`, and returns the exit status (1 when a step failed).

@@ -295,6 +295,9 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         EXPECT_FALSE(Files::exists(data));
         EXPECT_FALSE(Files::exists(rig.settingsFile()));
         EXPECT_EQ(rig.terminated, 1);
+        // Quitting saves nothing again (the main window's placement, say).
+        model.setIsPaused(false);
+        EXPECT_FALSE(Files::exists(rig.settingsFile())) << "the preferences came back after the uninstall";
 
         // Nothing starts again: a forced refresh, the loops, a late retry.
         model.refreshActivity(true);

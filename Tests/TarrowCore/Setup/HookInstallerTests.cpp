@@ -131,36 +131,34 @@ TEST(HookInstaller, CommandQuotesTheProgramPathForTheShell) {
     EXPECT_EQ(HookInstaller::command(paths), R"(h='/home/o'\''neil/x/hook/tarrow-hook'; [ -x "$h" ] && "$h"; exit 0)");
 }
 
-TEST(HookInstaller, PreviewShowsTheCommandAsTheFileHoldsIt) {
+TEST(HookInstaller, PreviewShowsTheEntriesAsTheFileHoldsThem) {
     ClaudePaths paths;
     paths.supportDir = "/s";
     const std::string c = R"("h='/s/hook/tarrow-hook'; [ -x \"$h\" ] && \"$h\"; exit 0")";
     EXPECT_EQ(HookInstaller::preview(paths),
               "\"hooks\": {\n"
-              "  \"PreToolUse\":   [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " +
+              "  \"PreToolUse\":   [{ \"hooks\": [{ \"command\": " +
                   c +
-                  " }] }],\n"
-                  "  \"PostToolUse\":  [{ \"matcher\": \"*\", \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  ", \"type\": \"command\" }], \"matcher\": \"*\" }],\n"
+                  "  \"PostToolUse\":  [{ \"hooks\": [{ \"command\": " +
                   c +
-                  " }] }],\n"
-                  "  \"SessionStart\": [{ \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  ", \"type\": \"command\" }], \"matcher\": \"*\" }],\n"
+                  "  \"SessionStart\": [{ \"hooks\": [{ \"command\": " +
                   c +
-                  " }] }],\n"
-                  "  \"SessionEnd\":   [{ \"hooks\": [{ \"type\": \"command\", \"command\": " +
+                  ", \"type\": \"command\" }] }],\n"
+                  "  \"SessionEnd\":   [{ \"hooks\": [{ \"command\": " +
                   c +
-                  " }] }]\n"
+                  ", \"type\": \"command\" }] }]\n"
                   "}");
 
-    // A quote in the home folder puts a backslash into the command; the preview escapes
-    // it exactly as the written file does.
+    // A quote in the home folder puts a backslash into the command; the preview holds the
+    // very entries the file gets, keys in the same order.
     Sandbox s("it's \"mine\"");
     HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
-    std::string text = s.settingsText();
-    auto start = text.find("\"command\": ");
-    ASSERT_NE(start, std::string::npos);
-    std::string written = text.substr(start + 11, text.find('\n', start) - start - 12);
-    EXPECT_EQ(written, json(HookInstaller::command(s.paths)).dump());
-    EXPECT_NE(HookInstaller::preview(s.paths).find(written + " }] }],"), std::string::npos);
+    const nlohmann::ordered_json shown =
+        nlohmann::ordered_json::parse("{" + HookInstaller::preview(s.paths) + "}")["hooks"];
+    const nlohmann::ordered_json written = nlohmann::ordered_json::parse(s.settingsText())["hooks"];
+    EXPECT_EQ(shown.dump(), written.dump());
 }
 
 TEST(HookInstaller, InstallWithoutSettingsWritesOnlyTheHooks) {
@@ -208,13 +206,22 @@ TEST(HookInstaller, InstallKeepsForeignEntriesAndIsRepeatable) {
     const std::string textAfterFirst = s.settingsText();
     auto second = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
 
-    // Two installs in the same second: two backups, neither overwriting the other.
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(*first, *second);
-    EXPECT_EQ(s.backups().size(), 2u);
+    // The second install has nothing to change: no backup, no write.
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(second);
+    EXPECT_EQ(s.backups().size(), 1u);
     EXPECT_EQ(Files::parent(*first), s.paths.configDir);
-    EXPECT_TRUE(Files::exists(*first) && Files::exists(*second));
-    EXPECT_EQ(Files::read(*second), textAfterFirst);
+    EXPECT_EQ(s.settingsText(), textAfterFirst);
+
+    // Two installs in the same second that both change the file: two backups, neither
+    // overwriting the other.
+    s.writeSettings(json({{"model", "opus"}}).dump());
+    auto third = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+    ASSERT_TRUE(third);
+    EXPECT_NE(*first, *third);
+    EXPECT_EQ(s.backups().size(), 2u);
+    EXPECT_EQ(Files::read(*third), json({{"model", "opus"}}).dump());
+    s.writeSettings(textAfterFirst);
 
     json settings = s.settings();
     EXPECT_EQ(settings, afterFirst);
@@ -247,7 +254,7 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
         EXPECT_TRUE(s.backups().empty());
         EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
         EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
-        EXPECT_THROW(HookInstaller::remove(s.paths), HookInstaller::Failure);
+        EXPECT_THROW(HookInstaller::remove(s.paths, noon), HookInstaller::Failure);
         EXPECT_EQ(s.settingsText(), bad);
     }
 }
@@ -281,7 +288,7 @@ TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
         EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
         EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths));
         EXPECT_THROW(HookInstaller::install(s.paths, s.source, true, std::nullopt, noon), HookInstaller::Failure);
-        EXPECT_THROW(HookInstaller::remove(s.paths), HookInstaller::Failure);
+        EXPECT_THROW(HookInstaller::remove(s.paths, noon), HookInstaller::Failure);
         EXPECT_TRUE(s.backups().empty());
     }
     Sandbox s;
@@ -387,16 +394,16 @@ TEST(HookInstaller, InstallWithoutVersionLeavesNoVersionFile) {
     EXPECT_FALSE(HookInstaller::installedVersion(s.paths));
 }
 
-TEST(HookInstaller, MixedArraysAreReplacedByInstallAndLeftByRemove) {
+TEST(HookInstaller, MixedArraysKeepTheirOtherElements) {
     Sandbox s;
     const json mixed = list({hookEntry("x"), 5});
     s.writeSettings(json({{"hooks", {{"PreToolUse", mixed}, {"Stop", mixed}}}}).dump());
     auto backup = HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
     ASSERT_TRUE(backup);
     EXPECT_EQ(json::parse(*Files::read(*backup))["hooks"]["PreToolUse"], mixed);
-    EXPECT_EQ(s.settings()["hooks"]["PreToolUse"], list({ownEntry(s.paths, true)}));
-    HookInstaller::remove(s.paths);
-    EXPECT_EQ(s.settings(), json({{"hooks", {{"Stop", mixed}}}}));
+    EXPECT_EQ(s.settings()["hooks"]["PreToolUse"], list({hookEntry("x"), 5, ownEntry(s.paths, true)}));
+    HookInstaller::remove(s.paths, noon);
+    EXPECT_EQ(s.settings(), json({{"hooks", {{"PreToolUse", mixed}, {"Stop", mixed}}}}));
 }
 
 TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
@@ -411,25 +418,30 @@ TEST(HookInstaller, RemoveTakesOutOnlyOwnEntries) {
                             {"Weird", "not an array"}}}})
                         .dump());
     EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
-    EXPECT_TRUE(HookInstaller::needsUpgrade(s.paths)); // the wrapper's command differs
-    HookInstaller::remove(s.paths);
-    EXPECT_EQ(s.settings(), json({{"theme", "dark"},
-                                  {"hooks", {{"PreToolUse", list({foreign, noHooks})}, {"Weird", "not an array"}}}}));
+    EXPECT_FALSE(HookInstaller::needsUpgrade(s.paths)); // the wrapper is the user's own
+    auto backup = HookInstaller::remove(s.paths, noon);
+    EXPECT_EQ(
+        s.settings(),
+        json({{"theme", "dark"},
+              {"hooks",
+               {{"PreToolUse", list({foreign, noHooks})}, {"Stop", list({wrapper})}, {"Weird", "not an array"}}}}));
+    ASSERT_TRUE(backup) << "the removal keeps a copy, as install does";
+    EXPECT_TRUE(json::parse(*Files::read(*backup))["hooks"].contains("Stop"));
     EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
 
     // Our entries were the only ones: "hooks" goes.
     HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
     s.writeSettings(json({{"theme", "dark"}, {"hooks", {{"SessionEnd", list({ownEntry(s.paths, false)})}}}}).dump());
-    HookInstaller::remove(s.paths);
-    EXPECT_EQ(s.settingsText(), "{\n  \"theme\": \"dark\"\n}\n");
+    HookInstaller::remove(s.paths, noon);
+    EXPECT_EQ(s.settingsText(), "{\"theme\":\"dark\"}");        // laid out as it was, compact
     EXPECT_TRUE(Files::exists(HookInstaller::binary(s.paths))); // the program copy stays
 
     // Without "hooks" the file is not rewritten; without a file nothing happens.
     s.writeSettings("{\"theme\":\"dark\"}");
-    HookInstaller::remove(s.paths);
+    HookInstaller::remove(s.paths, noon);
     EXPECT_EQ(s.settingsText(), "{\"theme\":\"dark\"}");
     Files::removeAll(s.settingsPath());
-    EXPECT_NO_THROW(HookInstaller::remove(s.paths));
+    EXPECT_NO_THROW(HookInstaller::remove(s.paths, noon));
     EXPECT_FALSE(Files::exists(s.settingsPath()));
 }
 
@@ -463,7 +475,7 @@ TEST(HookInstaller, RemoveGivesBackTheUsersFileByteForByte) {
         s.writeSettings(c.text);
         HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
         ASSERT_TRUE(HookInstaller::isInstalled(s.paths));
-        HookInstaller::remove(s.paths);
+        HookInstaller::remove(s.paths, noon);
         EXPECT_EQ(s.settingsText(), c.text);
     }
 }

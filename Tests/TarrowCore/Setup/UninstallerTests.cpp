@@ -236,3 +236,15 @@ TEST(Uninstaller, LoginEntryGoesWithTheRest) {
     EXPECT_TRUE(Files::exists(other));
     EXPECT_NE(Uninstaller::run(s.paths, noon).lines.back(), report.lines.back()) << "nothing to say the second time";
 }
+
+// `tarrow-hook --uninstall` does the same clean-up as the app: Tarrow's own settings go too.
+TEST(Uninstaller, DeletesTarrowsOwnSettings) {
+    Sandbox s;
+    FakeClaude claude(s.dir);
+    const std::string preferences = s.dir.write("home/.config/Tarrow/settings.json", R"({"isPaused": true})");
+    auto report = Uninstaller::run(s.paths, noon);
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(report.lines.back(), "Deleted " + Folder::shortPath(preferences) + ", Tarrow’s own settings.");
+    EXPECT_FALSE(Files::exists(preferences));
+    EXPECT_FALSE(Files::exists(s.dir / "home/.config/Tarrow")) << "its folder held nothing else";
+}

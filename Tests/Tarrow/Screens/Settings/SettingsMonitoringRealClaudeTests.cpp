@@ -9,6 +9,7 @@
 
 #include "Setup/HookInstaller.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -178,4 +179,62 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
     EXPECT_FALSE(left[0].listed);
     EXPECT_FALSE(left[0].dataFolder);
 #endif
+}
+
+// Claude Code saves its settings.json whole, as the app does: `claude plugin enable/disable`
+// run while the app adds or removes the hook. Each round starts the command and makes the app's
+// change at a moment spread over the command's run; once both are done the file must hold
+// both. Prints how many of each side's changes survived.
+TEST(SettingsMonitoringRealClaude, PluginCommandsRacingTheHooksInstallAndRemovalKeepBothChanges) {
+    const std::string cli = qEnvironmentVariable("TARROW_REAL_CLAUDE").toStdString();
+    if (cli.empty()) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
+    MonitoringTabRig s;
+    const ClaudePaths paths = s.rig().paths();
+    ScopedEnvironment home("HOME", paths.home.c_str());
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
+    Shell::SearchPathOverride onlyThisClaude({Files::parent(cli)});
+    const RealClaude claude{cli, paths};
+    s.setup.writeSettings(usersSettings);
+    addThroughTheSetupSheet(s);
+    ASSERT_TRUE(hookInSettings(paths));
+    ASSERT_TRUE(pluginEnabled(paths));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(paths.home));
+    environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
+    environment.insert("DISABLE_AUTOUPDATER", "1");
+    environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+    QElapsedTimer timer;
+    timer.start();
+    claude.run({"plugin", "list"});
+    const qint64 commandTime = timer.elapsed();
+
+    constexpr int rounds = 20;
+    int claudesKept = 0;
+    int appsKept = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const bool enable = round % 2 == 1; // the plug-in starts enabled, the hook in
+        const bool hookIn = round % 2 == 1;
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.start(QString::fromStdString(cli), {"plugin", enable ? "enable" : "disable",
+                                                    QString::fromStdString(std::string(ConnectorInstaller::key))});
+        ASSERT_TRUE(command.waitForStarted());
+        QTest::qWait(static_cast<int>(commandTime * round / rounds));
+        if (hookIn) EXPECT_FALSE(s.model().installHook(true));
+        else s.model().removeHook();
+        ASSERT_TRUE(command.waitForFinished(120'000));
+        const bool claudes = pluginEnabled(paths) == enable;
+        const bool apps = hookInSettings(paths) == hookIn;
+        claudesKept += claudes;
+        appsKept += apps;
+        std::cout << "round " << round << " at " << commandTime * round / rounds << " ms: Claude Code’s change "
+                  << (claudes ? "kept" : "LOST") << ", the app’s " << (apps ? "kept" : "LOST") << "\n";
+    }
+    std::cout << "Claude Code's changes kept: " << claudesKept << " of " << rounds << "; the app's: " << appsKept
+              << " of " << rounds << " (a plug-in command takes " << commandTime << " ms)\n";
+    EXPECT_EQ(claudesKept, rounds) << "the app never undoes Claude Code's save";
+    const auto settings = HookInstaller::readSettingsFile(paths.settingsFile());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["model"], "opus") << "the user's own settings stay";
 }

@@ -73,11 +73,12 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
     const QString reinstalled = "Hook reinstalled. Sessions use it from their next tool call.";
     EXPECT_EQ(s.model().lastMessage(), reinstalled.toStdString());
     EXPECT_TRUE(shows(&tab, reinstalled)) << "under the hook rows too";
-    EXPECT_EQ(s.setup.backups().size(), 1u) << "a reinstall keeps a backup";
+    EXPECT_TRUE(s.setup.backups().empty()) << "a reinstall with nothing to change in the file leaves it alone";
 
     hook.remove->click();
     s.follow();
     EXPECT_EQ(s.model().lastMessage(), "Hook removed. Sessions stop using it when they next start.");
+    EXPECT_EQ(s.setup.backups().size(), 1u) << "the removal keeps a backup, as an install does";
     EXPECT_EQ(hook.status->text(), "Off");
     EXPECT_FALSE(shows(&tab, reinstalled)) << "the line under the rows is cleared";
     EXPECT_TRUE(Files::exists(HookInstaller::binary(s.rig().paths()))) << "the program copy stays";
