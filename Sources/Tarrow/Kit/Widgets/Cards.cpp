@@ -44,7 +44,7 @@ QString InfoCard::note() const { return note_->text(); }
 void InfoCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
+    painter.fillPath(Painting::rounded(rect(), 14), Painting::figureCardBackground(this));
 }
 
 Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, bool info, QWidget* action,
