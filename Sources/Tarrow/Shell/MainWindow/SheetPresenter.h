@@ -7,6 +7,7 @@
 
 #include "Shell/MainWindow/SheetsViewModel.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <map>
 #include <optional>
 
+class QAction;
 class QWidget;
 
 class SheetPresenter : public QObject {
@@ -26,6 +28,9 @@ public:
     explicit SheetPresenter(QWidget* window);
 
     void add(Sheet sheet, Factory factory);
+    // The window's Quit command, which works in every sheet too: a sheet is a window of its
+    // own, out of reach of the main window's shortcuts.
+    void setQuit(QAction* quit) { quit_ = quit; }
     // Shows `sheet` unless it is up already; takes down a sheet the models no longer ask for.
     // `identity` tells two requests of the same sheet apart: a new one is a new dialog.
     void present(std::optional<Sheet> sheet, const QString& identity = {});
@@ -52,6 +57,7 @@ private:
     void takeDown(QPointer<QDialog>& slot);
 
     QWidget* window_;
+    QPointer<QAction> quit_;
     std::map<Sheet, Factory> factories_;
     QPointer<QDialog> dialog_;
     std::optional<Sheet> sheet_;
