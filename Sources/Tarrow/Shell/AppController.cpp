@@ -345,6 +345,7 @@ void AppController::showMainWindow() {
                                [this](const std::string& frame) { settings_.set(frameKey, frame); }},
         MainWindow::defaultWindowSize);
     window->apply(state());
+    sheets_->setQuit(window->action(MenuCommand::Id::quit));
     placement_->attach(window);
     // Each showing of the window follows the appearance setting again and rescans storage when
     // the last scan is ten minutes old.

@@ -3,8 +3,8 @@
 // refreshes, volume deletion and pausing change none of it. With TARROW_SCREENSHOT_DIR set,
 // every screen of the main window in light and dark, to look at.
 
-#include "Demo/DemoData.h"
-#include "Demo/DemoFolder.h"
+#include "Tarrow/Demo/DemoApp.h"
+
 #include "Demo/DemoPicture.h"
 
 #include "Model/AppModel.h"
@@ -31,39 +31,6 @@
 #include <filesystem>
 
 namespace {
-
-struct DemoApp {
-    TempDir dir;
-    ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
-    std::shared_ptr<Settings> settings = std::make_shared<Settings>(dir / ".config/Tarrow/settings.json");
-    std::unique_ptr<DemoFolder> folder;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<StorageModel> storage;
-    std::unique_ptr<AppController> shell;
-
-    explicit DemoApp(const QString& runtime) {
-        folder = std::make_unique<DemoFolder>(runtime);
-        ModelServices services;
-        services.paths = paths;
-        services.monitor = std::make_shared<LiveMonitor>(paths);
-        services.settings = settings;
-        services.demo = true;
-        DemoData::install(services, *folder);
-        model = std::make_unique<AppModel>(services);
-        StorageModel::Services storageServices = StorageModel::Services::standard();
-        storageServices.supportDir = paths.supportDir;
-        storage = std::make_unique<StorageModel>(*settings, storageServices);
-        model->setStorageFeed(storage.get());
-        shell = std::make_unique<AppController>(*model, *storage, *settings);
-        model->start();
-        shell->showMainWindow();
-    }
-    ~DemoApp() {
-        shell.reset();
-        storage.reset();
-        model.reset();
-    }
-};
 
 TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
     TempDir runtime;

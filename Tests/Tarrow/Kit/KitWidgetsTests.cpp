@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using Theme::Token;
@@ -95,9 +97,41 @@ TEST(KitWidgets, LevelKeyOpensAndClosesItsHelp) {
     EXPECT_FALSE(key.helpShown());
 }
 
+// A figure card stands out from the page it sits on, and a filled button that is off does not
+// look like one to press, in both appearances.
+TEST(KitWidgets, FigureCardsShowOnTheirPageAndOffButtonsLookOff) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const QPalette palette = Theme::palette(appearance);
+        QWidget page;
+        page.setPalette(palette);
+        page.setAutoFillBackground(true);
+        page.setBackgroundRole(QPalette::Base);
+        page.resize(400, 200);
+        auto* card = new InfoCard("Tokens", "1.2M", "this week", std::nullopt, nullptr, &page);
+        card->setGeometry(20, 20, 300, 140);
+        page.show();
+        const QImage image = page.grab().toImage();
+        const QColor fill = image.pixelColor(20 + 300 - 6, 20 + 70);
+        const QColor around = image.pixelColor(8, 8);
+        EXPECT_EQ(around, palette.color(QPalette::Base));
+        EXPECT_GE(std::abs(fill.lightness() - around.lightness()), 8) << fill.name().toStdString();
+
+        ProminentButton button("Clean up Zero KB of safe items…");
+        button.setPalette(palette);
+        button.setEnabled(false);
+        const QPalette colours = button.palette();
+        EXPECT_EQ(colours.color(QPalette::Active, QPalette::Button), Theme::color(Token::accent, appearance));
+        const QColor off = colours.color(QPalette::Disabled, QPalette::Button);
+        EXPECT_LT(off.hsvSaturation(), 60) << off.name().toStdString(); // no tint of the accent left
+        EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::ButtonText),
+                  palette.color(QPalette::Disabled, QPalette::ButtonText));
+    }
+}
+
 TEST(KitWidgets, SymbolsAreDrawnInTheirColour) {
-    for (const char* name :
-         {"info-circle-fill", "info-circle", "exclamationmark-triangle-fill", "circle-fill", "circle", "lock-fill"}) {
+    for (const char* name : {"info-circle-fill", "info-circle", "exclamationmark-triangle-fill", "circle-fill",
+                             "circle", "lock-fill", "filter-circle"}) {
         const QImage image = Painting::symbol(name, QColor(200, 10, 10), 16, nullptr).toImage();
         int painted = 0;
         for (int y = 0; y < image.height(); ++y)

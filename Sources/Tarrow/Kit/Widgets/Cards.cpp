@@ -44,7 +44,7 @@ QString InfoCard::note() const { return note_->text(); }
 void InfoCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
+    painter.fillPath(Painting::rounded(rect(), 14), Painting::figureCardBackground(this));
 }
 
 Banner::Banner(Theme::Paint color, const QString& title, const QString& detail, bool info, QWidget* action,
@@ -145,7 +145,10 @@ SubHeader::SubHeader(const QString& title, const std::optional<QString>& note, Q
     row->addStretch();
     note_ = new SecondaryLabel(note.value_or(QString()), Typography::caption(), this);
     note_->setVisible(note.has_value());
-    row->addWidget(note_, 0, Qt::AlignBaseline);
+    // A long note wraps rather than widening the page past its pane.
+    note_->setWordWrap(true);
+    note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    row->addWidget(note_, 1, Qt::AlignBaseline);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

@@ -24,6 +24,10 @@ QColor cardBackground(const QWidget* widget) {
     return appearanceOf(widget) == Appearance::dark ? QColor(0x2A, 0x2D, 0x31) : QColor(Qt::white);
 }
 
+QColor figureCardBackground(const QWidget* widget) {
+    return appearanceOf(widget) == Appearance::dark ? cardBackground(widget) : QColor(0xF0, 0xF1, 0xF4);
+}
+
 QColor secondaryFill(const QWidget* widget) {
     return appearanceOf(widget) == Appearance::dark ? QColor(255, 255, 255, 18) : QColor(0, 0, 0, 12);
 }

@@ -20,6 +20,9 @@ QColor resolve(const Theme::Paint& paint, const QWidget* widget);
 
 // The fill of cards: one level above the window background.
 QColor cardBackground(const QWidget* widget);
+// The fill of the figure cards on a page: set off from the page in both appearances (the light
+// page is white, on which a white card does not show).
+QColor figureCardBackground(const QWidget* widget);
 // The secondary level of the window's background: a faint box set off from what is around it.
 QColor secondaryFill(const QWidget* widget);
 

@@ -35,12 +35,10 @@ void ProminentButton::recolour() {
     const QColor text = lightFill ? QColor(12, 28, 40) : QColor(Qt::white);
     colors.setColor(QPalette::Button, accent);
     colors.setColor(QPalette::ButtonText, text);
-    QColor faded = accent;
-    faded.setAlphaF(0.45f);
-    colors.setColor(QPalette::Disabled, QPalette::Button, faded);
-    QColor fadedText = text;
-    fadedText.setAlphaF(0.6f);
-    colors.setColor(QPalette::Disabled, QPalette::ButtonText, fadedText);
+    // Disabled, it is a plain button that is off: a faded tint still read as one to press.
+    const QPalette neutral = Theme::palette(appearance);
+    colors.setColor(QPalette::Disabled, QPalette::Button, neutral.color(QPalette::Button));
+    colors.setColor(QPalette::Disabled, QPalette::ButtonText, neutral.color(QPalette::Disabled, QPalette::ButtonText));
     setPalette(colors);
     recolouring_ = false;
 }

@@ -6,7 +6,7 @@
 QVBoxLayout* scrollingPage(QScrollArea* area, int spacing) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* page = new QWidget(area);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(28, 28, 28, 28);

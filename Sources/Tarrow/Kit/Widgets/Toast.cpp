@@ -5,9 +5,14 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
 
 Toast::Toast(QWidget* parent, std::unique_ptr<HoverTimer> timer) : QWidget(parent), timer_(std::move(timer)) {
     setObjectName(QStringLiteral("toast"));
@@ -27,6 +32,16 @@ Toast::Toast(QWidget* parent, std::unique_ptr<HoverTimer> timer) : QWidget(paren
     row->addWidget(close_);
     connect(close_, &QToolButton::clicked, this, &Toast::dismissed);
     paintSymbols();
+    fade_ = new QGraphicsOpacityEffect(this);
+    fade_->setOpacity(1);
+    setGraphicsEffect(fade_);
+    motion_ = new QPropertyAnimation(this, "arrival", this);
+    connect(motion_, &QPropertyAnimation::finished, this, [this] {
+        if (leaving_) {
+            leaving_ = false;
+            hide();
+        }
+    });
     hide();
 }
 
@@ -45,17 +60,60 @@ void Toast::changeEvent(QEvent* event) {
 void Toast::showText(const QString& text) {
     if (text.isEmpty()) {
         timer_->cancel();
-        hide();
+        if (isHidden() || leaving_) return;
+        if (!resting_) {
+            hide();
+            return;
+        }
+        leaving_ = true;
+        move(0);
         return;
     }
-    if (text != label_->text() || isHidden()) timer_->start(displayTime, [this] { expire(); });
+    const bool arriving = isHidden() || leaving_;
+    if (text != label_->text() || arriving) timer_->start(displayTime, [this] { expire(); });
     label_->setText(text);
     adjustSize();
+    leaving_ = false;
+    // The host places it right after (setResting); the motion follows from there.
+    if (arriving) {
+        if (isHidden()) setArrival(0);
+        move(1);
+    }
     show();
     raise();
 }
 
-QString Toast::text() const { return isHidden() ? QString() : label_->text(); }
+QString Toast::text() const { return isHidden() || leaving_ ? QString() : label_->text(); }
+
+void Toast::setResting(const QRect& resting, int travel) {
+    resting_ = resting;
+    travel_ = travel;
+    resize(resting.size());
+    setArrival(arrival_);
+}
+
+void Toast::setArrival(double arrival) {
+    arrival_ = arrival;
+    fade_->setOpacity(std::clamp(arrival, 0.0, 1.0));
+    if (resting_) QWidget::move(resting_->x(), resting_->y() + static_cast<int>(std::lround((1 - arrival) * travel_)));
+}
+
+void Toast::move(double to) {
+    motion_->stop();
+    // Coming in overshoots a little and settles, as a spring does; going out speeds away.
+    const bool in = to > arrival_;
+    QEasingCurve curve(in ? QEasingCurve::OutBack : QEasingCurve::InCubic);
+    if (in) curve.setOvershoot(0.8);
+    motion_->setEasingCurve(curve);
+    motion_->setDuration(static_cast<int>((in ? comingIn : goingOut).count()));
+    motion_->setStartValue(arrival_);
+    motion_->setEndValue(to);
+    motion_->start();
+}
+
+QPropertyAnimation* Toast::motion() const {
+    return motion_->state() == QAbstractAnimation::Running ? motion_ : nullptr;
+}
 
 void Toast::expire() {
     timer_->cancel();

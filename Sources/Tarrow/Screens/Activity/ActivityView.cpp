@@ -48,7 +48,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const Appearance appearance = Painting::appearanceOf(this);
-        QColor background = Painting::cardBackground(this);
+        QColor background = Painting::figureCardBackground(this);
         if (isDown()) background = background.darker(108);
         painter.fillPath(Painting::rounded(rect(), 12), background);
 

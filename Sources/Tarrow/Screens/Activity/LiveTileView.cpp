@@ -79,7 +79,9 @@ LiveTileView::LiveTileView(QWidget* parent, const HoverTimers& timers) : QWidget
     column->setSpacing(2);
     label_ = new FittedText({}, Typography::body(), Theme::Token::secondary, 1, this);
     value_ = new FittedText({}, Typography::system(22, QFont::Bold), std::nullopt, 0.6, this);
-    note_ = new FittedText({}, Typography::caption(), Theme::Token::secondary, 0.8, this);
+    note_ = new ClampedText({}, Typography::caption(), Theme::Token::secondary, 2, this);
+    note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setNoteLines(1);
     chart_ = new LiveChart(this);
     column->addWidget(label_);
     column->addWidget(value_);
@@ -101,6 +103,15 @@ void LiveTileView::setTile(const LiveTile& tile) {
     chart_->setTile(tile);
 }
 
+int LiveTileView::noteLinesNeeded() const {
+    const QMargins margins = layout()->contentsMargins();
+    return std::max(1, static_cast<int>(note_->lines(width() - margins.left() - margins.right()).size()));
+}
+
+void LiveTileView::setNoteLines(int lines) {
+    note_->setFixedHeight(lines * QFontMetrics(Typography::caption()).lineSpacing());
+}
+
 QSize LiveTileView::sizeHint() const { return {10, layout()->sizeHint().height()}; }
 
 QSize LiveTileView::minimumSizeHint() const { return {10, layout()->minimumSize().height()}; }
@@ -108,7 +119,7 @@ QSize LiveTileView::minimumSizeHint() const { return {10, layout()->minimumSize(
 void LiveTileView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(Painting::rounded(rect(), 14), Painting::cardBackground(this));
+    painter.fillPath(Painting::rounded(rect(), 14), Painting::figureCardBackground(this));
 }
 
 LiveTileRow::LiveTileRow(int count, QWidget* parent, const HoverTimers& timers) : QWidget(parent) {
@@ -124,6 +135,18 @@ LiveTileRow::LiveTileRow(int count, QWidget* parent, const HoverTimers& timers) 
 
 void LiveTileRow::setTiles(const std::vector<LiveTile>& tiles) {
     for (size_t i = 0; i < tiles_.size() && i < tiles.size(); ++i) tiles_[i]->setTile(tiles[i]);
+    fitNotes();
+}
+
+void LiveTileRow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitNotes();
+}
+
+void LiveTileRow::fitNotes() {
+    int lines = 1;
+    for (const LiveTileView* tile : tiles_) lines = std::max(lines, tile->noteLinesNeeded());
+    for (LiveTileView* tile : tiles_) tile->setNoteLines(lines);
 }
 
 void LiveTileRow::setCoreLoads(const CoreLoadSource& loads) {

@@ -13,6 +13,7 @@
 
 #include <vector>
 
+class ClampedText;
 class FittedText;
 class HoverPopover;
 
@@ -41,6 +42,10 @@ public:
     // Tiles share a row in equal parts whatever their texts.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The lines the note needs at the tile's width (at most two), and the lines it is given.
+    int noteLinesNeeded() const;
+    void setNoteLines(int lines);
+    const ClampedText* note() const { return note_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -50,12 +55,13 @@ private:
     CoreLoadSource coreLoads_;
     FittedText* label_;
     FittedText* value_;
-    FittedText* note_;
+    ClampedText* note_;
     LiveChart* chart_;
     HoverPopover* hover_;
 };
 
-// A row of tiles in equal columns, 10 points apart.
+// A row of tiles in equal columns, 10 points apart. A note too long for its narrow tile
+// takes a second line, and every tile of the row gives its note as many.
 class LiveTileRow : public QWidget {
 public:
     LiveTileRow(int count, QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
@@ -64,7 +70,12 @@ public:
     void setCoreLoads(const CoreLoadSource& loads);
     const std::vector<LiveTileView*>& tiles() const { return tiles_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void fitNotes();
+
     std::vector<LiveTileView*> tiles_;
 };
 

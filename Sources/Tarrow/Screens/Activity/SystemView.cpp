@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int rowRole = Qt::UserRole + 1;
-constexpr int rowHeight = 40;
+constexpr int rowHeight = 46; // the name over its pid and command line
 
 ProcessListRow rowOf(const QModelIndex& index) { return index.data(rowRole).value<ProcessListRow>(); }
 
@@ -90,15 +90,25 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const int nameRoom = std::max(0, figure.left() - 8 - rect.left() - (markSize.isValid() ? markSize.width() + 8 : 0));
     const QFontMetrics metrics(body);
     const QString name = metrics.elidedText(row.name, Qt::ElideMiddle, nameRoom);
+    const QFont caption = Typography::caption();
+    const QFontMetrics captionMetrics(caption);
+    const int nameTop = rect.top() + (rect.height() - metrics.height() - captionMetrics.height()) / 2;
+    const QRect nameLine(rect.left(), nameTop, nameRoom, metrics.height());
     painter->setFont(body);
     painter->setPen(primary);
-    painter->drawText(QRect(rect.left(), rect.top(), nameRoom, rect.height()), Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(nameLine, Qt::AlignLeft | Qt::AlignVCenter, name);
     if (markSize.isValid()) {
         const int x = rect.left() + metrics.horizontalAdvance(name) + 8;
-        PillPainting::assistantBadge(*painter,
-                                     QRectF(QPointF(x, rect.center().y() - markSize.height() / 2.0 + 0.5), markSize),
-                                     mark, appearance);
+        PillPainting::assistantBadge(
+            *painter, QRectF(QPointF(x, nameLine.center().y() - markSize.height() / 2.0 + 0.5), markSize), mark,
+            appearance);
     }
+    const int detailRoom = std::max(0, figure.left() - 8 - rect.left());
+    painter->setFont(caption);
+    painter->setPen(secondary);
+    painter->drawText(QRect(rect.left(), nameLine.bottom() + 1, detailRoom, captionMetrics.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      captionMetrics.elidedText(row.detail, Qt::ElideMiddle, detailRoom));
     painter->restore();
 }
 
@@ -109,7 +119,8 @@ bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         QToolTip::hideText();
         return true;
     }
-    QToolTip::showText(event->globalPos(), rowOf(index).command, view);
+    const ProcessListRow row = rowOf(index);
+    QToolTip::showText(event->globalPos(), row.command.isEmpty() ? row.detail : row.command, view);
     return true;
 }
 

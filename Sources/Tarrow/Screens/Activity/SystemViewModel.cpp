@@ -39,6 +39,8 @@ ProcessListModel processList(QString title, bool byCPU, const std::vector<Proces
         row.pid = process.pid;
         row.name = QString::fromStdString(in.processName(process));
         row.command = QString::fromStdString(process.command);
+        row.detail = QStringLiteral("pid ") + QString::number(process.pid);
+        if (!row.command.isEmpty()) row.detail += QStringLiteral(" · ") + row.command;
         if (a.claudePIDs.contains(process.pid)) row.mark = ProcessListRow::Mark::claude;
         else if (a.codexPIDs.contains(process.pid)) row.mark = ProcessListRow::Mark::codex;
         if (byCPU) row.cpu = CpuFigures::cell({row.name, process.cpu, std::nullopt, std::nullopt}, in.activeCores);

@@ -22,6 +22,7 @@ struct ProcessListRow {
     int32_t pid = 0;
     QString name;
     QString command; // the hover help
+    QString detail;  // "pid 4101 · cc1plus -quiet …": tells processes of one name apart
     Mark mark = Mark::none;
     CpuFigure cpu;  // by CPU
     QString memory; // by memory

@@ -4,6 +4,7 @@
 #include "Screens/Environments/VolumesView.h"
 
 #include "Kit/ModelFollower.h"
+#include "Kit/Widgets/MessageWidth.h"
 
 #include "Model/AppModel.h"
 
@@ -26,6 +27,7 @@ SessionLookup lookup(const AppModel& model) {
 bool confirmDeletion(QWidget* parent, const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box.setInformativeText(message);
+    MessageWidth::fitToMessage(box);
     QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box.setDefaultButton(cancel);

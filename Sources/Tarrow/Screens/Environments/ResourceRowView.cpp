@@ -29,11 +29,6 @@ QLabel* figure(QWidget* parent) {
     return label;
 }
 
-QWidget* fixed(QWidget* widget, int width) {
-    widget->setFixedWidth(width);
-    return widget;
-}
-
 QPushButton* linkButton(QWidget* parent) {
     auto* button = new QPushButton(parent);
     button->setFlat(true);
@@ -56,7 +51,7 @@ QPushButton* smallButton(QWidget* parent) {
 QHBoxLayout* gridRow(QWidget* line, int vertical) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, vertical, 0, vertical);
-    row->setSpacing(Columns::spacing);
+    row->setSpacing(Columns::grid.spacing);
     return row;
 }
 
@@ -71,27 +66,31 @@ QFrame* divider(QWidget* parent, double opacity) {
 
 } // namespace
 
-ResourceHeaderView::ResourceHeaderView(const QString& kindTitle, QWidget* parent) : QWidget(parent) {
+ResourceHeaderView::ResourceHeaderView(const QString& kindTitle, QWidget* parent)
+    : GridLine(Columns::grid, Columns::nameLeast, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* line = new QWidget(this);
     auto* row = gridRow(line, 6);
-    auto heading = [&](const QString& text, int width, Qt::Alignment alignment) {
+    std::vector<QWidget*> cells;
+    auto heading = [&](const QString& text, Qt::Alignment alignment, bool name = false) {
         auto* label = new SecondaryLabel(text, Typography::caption(), line);
         label->setAlignment(alignment | Qt::AlignVCenter);
-        if (width > 0) label->setFixedWidth(width);
-        row->addWidget(label, width > 0 ? 0 : 1);
+        if (name) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else cells.push_back(label);
+        row->addWidget(label, name ? 1 : 0);
     };
-    heading(QStringLiteral("Name"), 0, Qt::AlignLeft);
-    heading(kindTitle, Columns::kind, Qt::AlignLeft);
-    heading(QStringLiteral("Memory"), Columns::memory, Qt::AlignRight);
-    heading(QStringLiteral("CPU"), Columns::cpu, Qt::AlignRight);
-    heading(QStringLiteral("Running"), Columns::running, Qt::AlignRight);
-    heading(QStringLiteral("Started by"), Columns::who, Qt::AlignLeft);
-    heading(QString(), Columns::button, Qt::AlignHCenter);
+    heading(QStringLiteral("Name"), Qt::AlignLeft, true);
+    heading(kindTitle, Qt::AlignLeft);
+    heading(QStringLiteral("Memory"), Qt::AlignRight);
+    heading(QStringLiteral("CPU"), Qt::AlignRight);
+    heading(QStringLiteral("Running"), Qt::AlignRight);
+    heading(QStringLiteral("Started by"), Qt::AlignLeft);
+    heading(QString(), Qt::AlignHCenter);
     column->addWidget(line);
     column->addWidget(divider(this, 1));
+    setCells(std::move(cells));
 }
 
 WhoCellView::WhoCellView(std::function<void(const std::string&)> showSession, QWidget* parent)
@@ -160,21 +159,25 @@ QString CpuFigureView::share() const { return share_->text(); }
 FigureCells FigureCells::add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions) {
     FigureCells cells;
     cells.memory = figure(line);
-    row->addWidget(fixed(cells.memory, Columns::memory));
+    row->addWidget(cells.memory);
     cells.cpu = new CpuFigureView(actions.coreLoads, line);
-    row->addWidget(fixed(cells.cpu, Columns::cpu));
+    row->addWidget(cells.cpu);
     cells.running = figure(line);
-    row->addWidget(fixed(cells.running, Columns::running));
+    row->addWidget(cells.running);
     cells.who = new WhoCellView(actions.showSession, line);
-    row->addWidget(fixed(cells.who, Columns::who));
-    auto* buttonCell = new QWidget(line);
-    auto* buttonRow = new QHBoxLayout(buttonCell);
+    row->addWidget(cells.who);
+    cells.buttonCell = new QWidget(line);
+    auto* buttonRow = new QHBoxLayout(cells.buttonCell);
     buttonRow->setContentsMargins(0, 0, 0, 0);
     buttonRow->addStretch(1);
-    cells.button = smallButton(buttonCell);
+    cells.button = smallButton(cells.buttonCell);
     buttonRow->addWidget(cells.button);
-    row->addWidget(fixed(buttonCell, Columns::button));
+    row->addWidget(cells.buttonCell);
     return cells;
+}
+
+std::vector<QWidget*> FigureCells::columns(QWidget* kind) const {
+    return {kind, memory, cpu, running, who, buttonCell};
 }
 
 void FigureCells::apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
@@ -186,7 +189,7 @@ void FigureCells::apply(const QString& memoryText, const CpuFigure& cpuFigure, c
 }
 
 SelectableLine::SelectableLine(QString id, const ResourceActions& actions, QWidget* parent)
-    : QWidget(parent), actions_(actions), id_(std::move(id)) {
+    : GridLine(Columns::grid, Columns::nameLeast, parent), actions_(actions), id_(std::move(id)) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
@@ -204,7 +207,7 @@ void SelectableLine::setSelected(bool selected) {
 
 void SelectableLine::mousePressEvent(QMouseEvent* event) {
     if (actions_.select) actions_.select(id_);
-    QWidget::mousePressEvent(event);
+    GridLine::mousePressEvent(event);
 }
 
 void SelectableLine::paintEvent(QPaintEvent*) {
@@ -253,8 +256,9 @@ ResourceRowView::ResourceRowView(QString id, const ResourceActions& actions, QWi
     kindRow->addWidget(tag_);
     detail_ = new MiddleElidedLabel(Typography::callout(), kind);
     kindRow->addWidget(detail_, 1);
-    row->addWidget(fixed(kind, Columns::kind));
+    row->addWidget(kind);
     cells_ = FigureCells::add(row, line_, actions_);
+    setCells(cells_.columns(kind));
 
     connect(cells_.button, &QPushButton::clicked, this, [this] {
         if (actions_.stop) actions_.stop({model_.item}, std::nullopt);
@@ -335,8 +339,9 @@ ContainerGroupView::ContainerGroupView(QString id, const ResourceActions& action
     toggle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(toggle_, 1);
     count_ = new SecondaryLabel(QString(), Typography::callout(), line_);
-    row->addWidget(fixed(count_, Columns::kind));
+    row->addWidget(count_);
     cells_ = FigureCells::add(row, line_, actions_);
+    setCells(cells_.columns(count_));
     cells_.button->setText(QStringLiteral("Stop all"));
 
     connect(toggle_, &QPushButton::clicked, this, [this] {

@@ -7,6 +7,7 @@
 #include "Screens/Environments/EnvironmentsViewModel.h"
 #include "Screens/Environments/ResourceRowViewModel.h"
 
+#include "Kit/Widgets/GridLine.h"
 #include "Model/CoreLoads.h"
 
 #include <QWidget>
@@ -36,7 +37,7 @@ struct ResourceActions {
     CoreLoadSource coreLoads;
 };
 
-class ResourceHeaderView : public QWidget {
+class ResourceHeaderView : public GridLine {
 public:
     explicit ResourceHeaderView(const QString& kindTitle, QWidget* parent = nullptr);
 };
@@ -84,6 +85,8 @@ private:
 struct FigureCells {
     // Adds the cells to `row`, in `line`.
     static FigureCells add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions);
+    // The cells of the grid's columns, the kind's first.
+    std::vector<QWidget*> columns(QWidget* kind) const;
     void apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
                const WhoCellModel& whoModel);
 
@@ -92,10 +95,11 @@ struct FigureCells {
     QLabel* running = nullptr;
     WhoCellView* who = nullptr;
     QPushButton* button = nullptr;
+    QWidget* buttonCell = nullptr;
 };
 
 // A line of the tables that can be selected: painted with the selection colour while it is.
-class SelectableLine : public QWidget {
+class SelectableLine : public GridLine {
 public:
     SelectableLine(QString id, const ResourceActions& actions, QWidget* parent);
     void setSelected(bool selected);

@@ -4,6 +4,7 @@
 // stop or suspend button and its context menu; and the "Started by" cell that the volume rows
 // share. Pure: every text and enabled state is chosen here.
 
+#include "Kit/ColumnFit.h"
 #include "Kit/CpuFigure.h"
 #include "Kit/PillStyles.h"
 
@@ -17,15 +18,12 @@
 #include <string>
 #include <vector>
 
-// The column grid shared by the header, the resource rows and the container group rows.
+// The column grid shared by the header, the resource rows and the container group rows. After
+// the name: the kind, memory, CPU, running time, "Started by" and the button. When the name gets
+// too little room, "Started by" gives way first, then the kind, then the button's margin.
 namespace ResourceColumns {
-constexpr int spacing = 12;
-constexpr int kind = 190;
-constexpr int memory = 76;
-constexpr int cpu = 82;
-constexpr int running = 76;
-constexpr int who = 220;
-constexpr int button = 96;
+inline const ColumnFit::Grid grid{12, 160, {{190, 110, 1}, {76, 76}, {82, 82}, {76, 76}, {220, 130, 0}, {96, 72, 2}}};
+constexpr int nameLeast = 80;
 } // namespace ResourceColumns
 
 // What the rows ask of the model about sessions.

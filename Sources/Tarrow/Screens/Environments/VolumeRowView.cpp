@@ -16,12 +16,6 @@ namespace {
 
 namespace Columns = VolumeColumns;
 
-template <class Widget>
-Widget* fixed(Widget* widget, int width) {
-    widget->setFixedWidth(width);
-    return widget;
-}
-
 QFrame* divider(QWidget* parent, bool faint) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -35,41 +29,45 @@ QHBoxLayout* lineOf(QWidget* owner, QVBoxLayout* column, int vertical) {
     auto* line = new QWidget(owner);
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, vertical, 0, vertical);
-    row->setSpacing(Columns::spacing);
+    row->setSpacing(Columns::grid.spacing);
     column->addWidget(line);
     return row;
 }
 
 } // namespace
 
-VolumeHeaderView::VolumeHeaderView(QWidget* parent) : QWidget(parent) {
+VolumeHeaderView::VolumeHeaderView(QWidget* parent) : GridLine(Columns::grid, Columns::nameLeast, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout* row = lineOf(this, column, 6);
-    auto heading = [&](const QString& text, int width, Qt::Alignment alignment) {
+    std::vector<QWidget*> cells;
+    auto heading = [&](const QString& text, Qt::Alignment alignment, bool name = false) {
         auto* label = new SecondaryLabel(text, Typography::caption(), this);
         label->setAlignment(alignment | Qt::AlignVCenter);
-        if (width > 0) label->setFixedWidth(width);
-        row->addWidget(label, width > 0 ? 0 : 1);
+        if (name) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        else cells.push_back(label);
+        row->addWidget(label, name ? 1 : 0);
     };
-    heading(QString(), Columns::check, Qt::AlignHCenter);
-    heading(QStringLiteral("Name"), 0, Qt::AlignLeft);
-    heading(QStringLiteral("Created"), Columns::created, Qt::AlignLeft);
-    heading(QStringLiteral("Size"), Columns::size, Qt::AlignRight);
-    heading(QStringLiteral("Last used"), Columns::lastUsed, Qt::AlignLeft);
-    heading(QStringLiteral("Status"), Columns::status, Qt::AlignLeft);
-    heading(QStringLiteral("Created by"), Columns::who, Qt::AlignLeft);
-    heading(QString(), Columns::remove, Qt::AlignHCenter);
+    heading(QString(), Qt::AlignHCenter);
+    heading(QStringLiteral("Name"), Qt::AlignLeft, true);
+    heading(QStringLiteral("Created"), Qt::AlignLeft);
+    heading(QStringLiteral("Size"), Qt::AlignRight);
+    heading(QStringLiteral("Last used"), Qt::AlignLeft);
+    heading(QStringLiteral("Status"), Qt::AlignLeft);
+    heading(QStringLiteral("Created by"), Qt::AlignLeft);
+    heading(QString(), Qt::AlignHCenter);
     column->addWidget(divider(this, false));
+    setCells(std::move(cells));
 }
 
-VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent) : QWidget(parent), actions_(actions) {
+VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent)
+    : GridLine(Columns::grid, Columns::nameLeast, parent), actions_(actions) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout* row = lineOf(this, column, 7);
-    check_ = fixed(new QCheckBox(this), Columns::check);
+    check_ = new QCheckBox(this);
     row->addWidget(check_);
     auto* names = new QVBoxLayout;
     names->setSpacing(1);
@@ -83,21 +81,21 @@ VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent) : QWidget(
     subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     names->addWidget(subtitle_);
     row->addLayout(names, 1);
-    created_ = fixed(new SecondaryLabel(QString(), Typography::body(), this), Columns::created);
+    created_ = new SecondaryLabel(QString(), Typography::body(), this);
     row->addWidget(created_);
-    size_ = fixed(new QLabel(this), Columns::size);
+    size_ = new QLabel(this);
     size_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(size_);
-    lastUsed_ = fixed(new SecondaryLabel(QString(), Typography::body(), this), Columns::lastUsed);
+    lastUsed_ = new SecondaryLabel(QString(), Typography::body(), this);
     row->addWidget(lastUsed_);
-    auto* statusCell = fixed(new QWidget(this), Columns::status);
+    auto* statusCell = new QWidget(this);
     auto* statusRow = new QHBoxLayout(statusCell);
     statusRow->setContentsMargins(0, 0, 0, 0);
     status_ = new Pill({}, statusCell);
     statusRow->addWidget(status_);
     statusRow->addStretch(1);
     row->addWidget(statusCell);
-    who_ = fixed(new WhoCellView(actions_.showSession, this), Columns::who);
+    who_ = new WhoCellView(actions_.showSession, this);
     row->addWidget(who_);
     delete_ = new QPushButton(QStringLiteral("Delete"), this);
     delete_->setFont(Typography::callout());
@@ -107,7 +105,7 @@ VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent) : QWidget(
     destructive.setColor(QPalette::Active, QPalette::ButtonText, red);
     destructive.setColor(QPalette::Inactive, QPalette::ButtonText, red);
     delete_->setPalette(destructive);
-    auto* deleteCell = fixed(new QWidget(this), Columns::remove);
+    auto* deleteCell = new QWidget(this);
     auto* deleteRow = new QHBoxLayout(deleteCell);
     deleteRow->setContentsMargins(0, 0, 0, 0);
     deleteRow->addStretch(1);
@@ -115,6 +113,7 @@ VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent) : QWidget(
     row->addWidget(deleteCell);
     column->addWidget(divider(this, true));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCells({check_, created_, size_, lastUsed_, statusCell, who_, deleteCell});
 
     connect(check_, &QCheckBox::clicked, this, [this](bool ticked) {
         if (actions_.tick) actions_.tick(model_.id, ticked);

@@ -5,6 +5,8 @@
 
 #include "Screens/Environments/VolumesViewModel.h"
 
+#include "Kit/Widgets/GridLine.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -17,23 +19,21 @@ class QLabel;
 class QPushButton;
 class WhoCellView;
 
+// After the name: the checkbox's column comes first, then the creation date, size, last use,
+// status, "Created by" and the button. When the name gets too little room, "Created by" gives
+// way first, then the last use, then the status; the creation date goes last of all.
 namespace VolumeColumns {
-constexpr int spacing = 12;
-constexpr int check = 22;
-constexpr int created = 158;
-constexpr int size = 80;
-constexpr int lastUsed = 158;
-constexpr int status = 150;
-constexpr int who = 200;
-constexpr int remove = 60;
+inline const ColumnFit::Grid grid{
+    12, 220, {{22, 22}, {158, 124, 3, true}, {80, 80}, {158, 118, 1}, {150, 140, 2}, {200, 120, 0}, {60, 60}}};
+constexpr int nameLeast = 100;
 } // namespace VolumeColumns
 
-class VolumeHeaderView : public QWidget {
+class VolumeHeaderView : public GridLine {
 public:
     explicit VolumeHeaderView(QWidget* parent = nullptr);
 };
 
-class VolumeRowView : public QWidget {
+class VolumeRowView : public GridLine {
 public:
     struct Actions {
         std::function<void(const QString& id, bool ticked)> tick;

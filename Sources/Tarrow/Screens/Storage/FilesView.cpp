@@ -7,6 +7,7 @@
 #include "Screens/Storage/ViewerSheet.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 #include "Kit/Widgets/Texts.h"
@@ -15,7 +16,6 @@
 
 #include <QBoxLayout>
 #include <QFrame>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -94,9 +94,7 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     };
     grid_ = new FileGridView(&model_, cache, std::move(grid), main);
     column->addWidget(grid_, 1);
-    empty_ = new QLabel(QStringLiteral("<b>No files match</b><br>Change the filters to see more."), main);
-    empty_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    empty_->setContentsMargins(0, 40, 0, 0);
+    empty_ = new EmptyState(main);
     column->addWidget(empty_, 1);
 
     FileSelectionBar::Actions barActions;
@@ -159,6 +157,14 @@ void FilesView::refresh() {
     model_.setMarks(storage_.selectedFiles(), focus_ ? std::optional(focus_->path) : std::nullopt, now);
     grid_->setVisible(!shown_.empty());
     empty_->setVisible(shown_.empty());
+    // With no files at all there is nothing for the filters to match: say what would be here.
+    if (files_->empty())
+        empty_->setTexts(QStringLiteral("photo"), QStringLiteral("No files yet"),
+                         QStringLiteral("Files lists the images, videos and documents that the assistants made or "
+                                        "saved. None have turned up yet."));
+    else
+        empty_->setTexts(QStringLiteral("filter-circle"), QStringLiteral("No files match"),
+                         QStringLiteral("Change the filters to see more."));
     bar_->apply(FilesViewModel::selectionBar(*files_, shown_, storage_.selectedFiles()));
     inspector_->show(focus_);
 }

@@ -18,10 +18,10 @@
 #include <set>
 #include <string>
 
+class EmptyState;
 class FileGridView;
 class FileInspector;
 class FileSelectionBar;
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QToolButton;
@@ -61,6 +61,8 @@ public:
     FileGridView* grid() const { return grid_; }
     FileInspector* inspector() const { return inspector_; }
     FileSelectionBar* selectionBar() const { return bar_; }
+    QLineEdit* searchField() const { return search_; }
+    const EmptyState* emptyState() const { return empty_; }
     QString subtitle() const;
     const std::optional<ZovazozErar::FileEntry>& focus() const { return focus_; }
     const std::optional<std::string>& quickLook() const { return quickLook_; }
@@ -81,7 +83,7 @@ private:
     SegmentedPicker* mode_;
     QToolButton* preview_;
     FileGridView* grid_;
-    QLabel* empty_;
+    EmptyState* empty_;
     FileSelectionBar* bar_;
     FileInspector* inspector_;
     QMenu* menu_ = nullptr;

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow/Confirmations.h"
 
+#include "Kit/Widgets/MessageWidth.h"
 #include "Kit/Widgets/Painting.h"
 
 #include <QPushButton>
@@ -13,6 +14,7 @@ Confirmation::Confirmation(const ConfirmationViewModel& vm, QWidget* parent) : Q
     // The message is shown as written, line breaks and indents included.
     setInformativeText(QStringLiteral("<div style=\"white-space: pre-wrap\">") + vm.message.toHtmlEscaped() +
                        QStringLiteral("</div>"));
+    MessageWidth::fitToMessage(*this);
     auto* confirm = addButton(vm.confirm, vm.destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     if (vm.destructive)
         confirm->setStyleSheet(

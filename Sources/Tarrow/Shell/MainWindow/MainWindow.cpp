@@ -125,8 +125,10 @@ void MainWindow::placeToast() {
     if (toast_->isHidden()) return;
     const QWidget* area = centralWidget();
     const int width = std::min(toast_->sizeHint().width(), area->width() - 2 * toastInset);
-    toast_->resize(width, toast_->sizeHint().height());
-    toast_->move((area->width() - width) / 2, area->height() - toastInset - toast_->height());
+    const int height = toast_->sizeHint().height();
+    // It comes in from the window's bottom edge.
+    toast_->setResting(QRect((area->width() - width) / 2, area->height() - toastInset - height, width, height),
+                       toastInset + height);
     toast_->raise();
 }
 

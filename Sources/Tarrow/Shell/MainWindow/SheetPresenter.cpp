@@ -24,6 +24,7 @@ void SheetPresenter::takeDown(QPointer<QDialog>& slot) {
 void SheetPresenter::open(QDialog* dialog, Sheet sheet, QPointer<QDialog>& slot) {
     slot = dialog;
     dialog->setWindowModality(Qt::WindowModal);
+    if (quit_) dialog->addAction(quit_);
     connect(dialog, &QDialog::finished, this, [this, dialog, sheet, &slot] {
         if (slot != dialog) return;
         slot = nullptr;
@@ -31,6 +32,8 @@ void SheetPresenter::open(QDialog* dialog, Sheet sheet, QPointer<QDialog>& slot)
         emit closed(sheet);
     });
     dialog->open();
+    // Keys go to the sheet, not to the window it blocks.
+    dialog->activateWindow();
 }
 
 void SheetPresenter::present(std::optional<Sheet> sheet, const QString& identity) {

@@ -6,6 +6,7 @@
 
 #include "Shell/MainWindow/SheetsViewModel.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
@@ -14,6 +15,7 @@
 #include <map>
 #include <optional>
 
+class QAction;
 class QWidget;
 
 class SheetPresenter : public QObject {
@@ -25,6 +27,9 @@ public:
     explicit SheetPresenter(QWidget* window);
 
     void add(Sheet sheet, Factory factory);
+    // The window's Quit command, which works in every sheet too: a sheet is a window of its
+    // own, out of reach of the main window's shortcuts.
+    void setQuit(QAction* quit) { quit_ = quit; }
     bool has(Sheet sheet) const;
     // Shows `sheet` unless it is up already; takes down a sheet the models no longer ask for.
     // `identity` tells two requests of the same sheet apart: a new one is a new dialog.
@@ -50,6 +55,7 @@ private:
     void takeDown(QPointer<QDialog>& slot);
 
     QWidget* window_;
+    QPointer<QAction> quit_;
     std::map<Sheet, Factory> factories_;
     QPointer<QDialog> dialog_;
     std::optional<Sheet> sheet_;

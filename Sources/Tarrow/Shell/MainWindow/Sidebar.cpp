@@ -18,6 +18,7 @@ enum Role { keyRole = Qt::UserRole, symbolRole, badgeRole, headerRole };
 
 constexpr int rowHeight = 28;
 constexpr int headerHeight = 30;
+constexpr int footerSpacing = 8;
 
 // Rows: symbol, title and count; headers: a small caption, with the assistant's dot and the
 // beta tag where the section has them.
@@ -150,7 +151,7 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
 
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
-    footer->setSpacing(8);
+    footer->setSpacing(footerSpacing);
     update_ = new UpdateCard(this);
     connect(update_, &QAbstractButton::clicked, this, &Sidebar::updateClicked);
     footer->addWidget(update_);
@@ -172,6 +173,19 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
     recolour();
 }
 
+void Sidebar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitCards();
+}
+
+void Sidebar::fitCards() {
+    int rows = 0;
+    for (int i = 0; i < list_->count(); ++i) rows += list_->sizeHintForRow(i);
+    const int cardRoom = memory_->sizeHint().height() + footerSpacing;
+    const int listWithCard = list_->height() - (memory_->isHidden() ? cardRoom : 0);
+    memory_->setVisible(listWithCard >= rows);
+}
+
 void Sidebar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) recolour();
@@ -188,7 +202,10 @@ void Sidebar::apply(const NavigationViewModel& vm) {
     bool sameRows = static_cast<int>(lines.size()) == list_->count();
     for (size_t i = 0; sameRows && i < lines.size(); ++i)
         sameRows = list_->item(static_cast<int>(i))->data(keyRole).toString() == lines[i].key;
-    if (!sameRows) rebuild(vm);
+    if (!sameRows) {
+        rebuild(vm);
+        fitCards();
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         QListWidgetItem* item = list_->item(static_cast<int>(i));
         if (item->data(badgeRole).toInt() != lines[i].badge) item->setData(badgeRole, lines[i].badge);

@@ -42,9 +42,13 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void recolour();
+    // The list shows every section; the memory card, which the System screen repeats, gives
+    // way when a short window leaves too little room for both.
+    void fitCards();
     void rebuild(const NavigationViewModel& navigation);
     QListWidgetItem* itemOf(const QString& key) const;
     void userPicked(QListWidgetItem* item);

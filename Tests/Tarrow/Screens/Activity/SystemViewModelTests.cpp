@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace ActivityFixtures;
@@ -165,6 +167,28 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     EXPECT_EQ(vm.coresEmptyNote, "Reading…");
     EXPECT_EQ(vm.byCPU.emptyNote, "Reading…");
     EXPECT_EQ(vm.byMemory.emptyNote, "Reading…");
+}
+
+TEST(SystemScreen, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
+    ActivitySnapshot a;
+    for (int32_t i = 0; i < 8; ++i)
+        a.topCPU.push_back(
+            process(4101 + i, 99 - i, 200'000'000,
+                    "/usr/libexec/gcc/x86_64-linux-gnu/12/cc1plus -quiet src/part" + std::to_string(i) + ".cpp -O2"));
+    a.topMemory = {process(7, 0, 1'000, "")};
+    const std::vector<SystemSample> chart;
+    const SystemViewModel vm = SystemViewModel::build({a, chart, 300, std::nullopt, false, 8, commandName()}, now);
+    ASSERT_EQ(vm.byCPU.rows.size(), 8u);
+    std::set<QString> details;
+    for (const ProcessListRow& row : vm.byCPU.rows) {
+        EXPECT_EQ(row.name, "cc1plus");
+        details.insert(row.detail);
+    }
+    EXPECT_EQ(details.size(), 8u);
+    EXPECT_EQ(vm.byCPU.rows[0].detail,
+              "pid 4101 · /usr/libexec/gcc/x86_64-linux-gnu/12/cc1plus -quiet src/part0.cpp -O2");
+    // With no command line read, the pid alone.
+    EXPECT_EQ(vm.byMemory.rows[0].detail, "pid 7");
 }
 
 TEST(SystemScreen, CoreLoadColours) {

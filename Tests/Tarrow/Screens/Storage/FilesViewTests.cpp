@@ -15,12 +15,14 @@
 #include "Screens/Storage/ViewerSheet.h"
 
 #include "Kit/Theme.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
@@ -29,6 +31,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -229,6 +233,28 @@ TEST_F(FilesScreen, TheContextMenuOffersTrashOnlyForFilesThatCanGo) {
     ASSERT_TRUE(model->cleanup());
     EXPECT_EQ(model->cleanup()->filePaths, std::set<std::string>{files.front().path});
     EXPECT_TRUE(model->selectedFiles().empty());
+}
+
+TEST_F(FilesScreen, TheEmptyStateSaysWhetherNothingMatchesOrThereIsNothingYet) {
+    auto screen = view();
+    EXPECT_FALSE(screen->emptyState()->isVisibleTo(screen.get()));
+    screen->searchField()->setText("no-such-file");
+    ASSERT_TRUE(screen->emptyState()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->emptyState()->title(), "No files match");
+    EXPECT_EQ(screen->emptyState()->description(), "Change the filters to see more.");
+    EXPECT_EQ(screen->emptyState()->symbol(), "filter-circle");
+
+    // With no files at all, there is nothing to match: it says what the screen lists.
+    screen->searchField()->clear();
+    std::filesystem::remove_all(home + "/.claude/uploads");
+    std::filesystem::remove_all(home + "/.claude/plans");
+    scanned(*model);
+    ASSERT_TRUE(model->scan()->files.empty());
+    screen->refresh();
+    ASSERT_TRUE(screen->emptyState()->isVisibleTo(screen.get()));
+    EXPECT_EQ(screen->emptyState()->title(), "No files yet");
+    EXPECT_TRUE(screen->emptyState()->description().contains("made or saved"));
+    EXPECT_EQ(screen->emptyState()->symbol(), "photo");
 }
 
 TEST_F(FilesScreen, Pictures) {

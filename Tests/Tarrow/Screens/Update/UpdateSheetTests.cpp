@@ -8,6 +8,7 @@
 
 #include "Screens/Settings/SettingsAboutView.h"
 #include "Screens/Settings/SettingsView.h"
+#include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/ShowUpdate.h"
 #include "Shell/MainWindow/Sidebar.h"
 #include "Shell/MainWindow/SidebarCardsView.h"
@@ -16,6 +17,7 @@
 #include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Shell/ShellRig.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,6 +105,30 @@ TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
     EXPECT_EQ(s.sheet()->shown().title, "Software update");
     EXPECT_FALSE(s.sheet()->installButton()->isVisibleTo(s.sheet()));
     EXPECT_TRUE(s.sheet()->laterButton()->isDefault());
+}
+
+// The sheet is a window of its own: the main window's Quit shortcut reaches it too, and Escape
+// closes it as Later does, wherever the focus is in it.
+TEST(UpdateSheet, EscapeClosesItAndCtrlQQuits) {
+    UpdateShellRig s;
+    s.offer();
+    s.updater->setShowSheet(true);
+    s.follow();
+    UpdateSheetView* sheet = s.sheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    int quits = 0;
+    QObject::connect(s.shell.window(), &MainWindow::command, sheet, [&quits](MenuCommand::Id id) {
+        if (id == MenuCommand::Id::quit) ++quits;
+    });
+    auto focused = [sheet] { return QApplication::focusWidget() ? QApplication::focusWidget() : sheet; };
+    QTest::keyClick(focused(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    s.follow();
+    EXPECT_FALSE(s.updater->showSheet());
+    EXPECT_FALSE(s.sheet());
 }
 
 TEST(UpdateSheet, TrayPanelChecksOrOpensTheOffer) {

@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: its size and placement, the sidebar and the
 // routing, the toast, the sheets one at a time and the confirmations.
 
+#include "Kit/Widgets/MessageWidth.h"
 #include "Kit/Widgets/Toast.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
@@ -20,6 +21,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -250,6 +252,69 @@ TEST(Toast, ShowsTextAndAsksToBeDismissedWhenItsTimeEnds) {
     toast.showText(QString());
     EXPECT_TRUE(toast.text().isEmpty());
     EXPECT_TRUE(toast.isHidden());
+}
+
+TEST(Confirmation, ALongMessageWrapsAtAReadableWidthAShortOneKeepsItsOwn) {
+    QWidget window;
+    window.resize(1280, 820);
+    window.show();
+    const QString message =
+        "This frees 1.2 GB. The data in it is deleted for good: it can’t be undone.\n\nThe stopped container "
+        "still holding it will be removed too: app-postgres-1.";
+    Confirmation remove(ConfirmationViewModel::stop("Delete the volume “pgdata”?", message, "Delete"), &window);
+    remove.open();
+    QApplication::processEvents();
+    auto* text = remove.findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->width(), MessageWidth::measure * 9 / 10);
+    // At that width the message takes a few lines, not one for every few words.
+    EXPECT_LE(text->height(), 7 * text->fontMetrics().lineSpacing());
+
+    Confirmation stop(ConfirmationViewModel::stop("Stop 2 processes?", "Memory contents are lost.", "Stop"), &window);
+    stop.open();
+    QApplication::processEvents();
+    auto* shortText = stop.findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(shortText, nullptr);
+    EXPECT_LT(shortText->minimumWidth(), MessageWidth::measure);
+    EXPECT_LE(shortText->height(), 2 * shortText->fontMetrics().lineSpacing());
+}
+
+TEST(Toast, ComesInFromBelowWithASpringAndLeavesTheSameWay) {
+    QWidget host;
+    host.resize(600, 400);
+    host.show();
+    Toast toast(&host);
+    const QRect resting(100, 340, 400, 44);
+    toast.showText("Moved 4 items to the Trash.");
+    toast.setResting(resting, 60);
+    ASSERT_NE(toast.motion(), nullptr);
+    EXPECT_GT(toast.y(), resting.y() + 50) << "it starts at the bottom edge";
+    double highest = 0;
+    QObject::connect(toast.motion(), &QVariantAnimation::valueChanged, &toast,
+                     [&](const QVariant& value) { highest = std::max(highest, value.toDouble()); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.motion(); }, 5000));
+    EXPECT_GT(highest, 1.0) << "a spring overshoots a little before it settles";
+    EXPECT_LT(highest, 1.1);
+    EXPECT_EQ(toast.geometry(), resting);
+    EXPECT_EQ(toast.arrival(), 1.0);
+
+    // A new text on show moves nothing.
+    toast.showText("Stopped 2 processes.");
+    EXPECT_EQ(toast.motion(), nullptr);
+    EXPECT_EQ(toast.text(), "Stopped 2 processes.");
+
+    toast.showText(QString());
+    EXPECT_TRUE(toast.text().isEmpty());
+    ASSERT_NE(toast.motion(), nullptr) << "it leaves, fading, rather than vanishing";
+    EXPECT_FALSE(toast.isHidden());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isHidden(); }, 5000));
+    EXPECT_GT(toast.y(), resting.y() + 50);
+
+    // Shown again, it comes in again (placed by its host, as every time it shows).
+    toast.showText("Put back 3 items.");
+    toast.setResting(resting, 60);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.motion(); }, 5000));
+    EXPECT_EQ(toast.geometry(), resting);
 }
 
 TEST(SheetPresenter, OneSheetAtATime) {
