@@ -68,5 +68,4 @@ private:
     // changes, and a settings file is a few hundred bytes.
     mutable std::mutex lock_;
     nlohmann::json values_ = nlohmann::json::object();
-    bool saving_ = true;
 };

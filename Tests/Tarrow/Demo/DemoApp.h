@@ -29,7 +29,7 @@ struct DemoApp {
         services.paths = paths;
         services.monitor = std::make_shared<LiveMonitor>(paths);
         services.settings = settings;
-        services.arguments = {"tarrow", "--demo"};
+        services.demo = true;
         DemoData::install(services, *folder);
         model = std::make_unique<AppModel>(services);
         StorageModel::Services storageServices = StorageModel::Services::standard();

@@ -160,7 +160,7 @@ TEST(UpdateSettingsRows, LastCheckedTable) {
     const SettingsAboutViewModel about = SettingsAboutViewModel::build(
         "1.2", SettingsAboutViewModel::makerAddress(),
         SettingsAboutViewModel::UpdateInputs{Updater::State::of(Updater::State::Kind::idle), now - 360.0, true, now,
-                                             true});
+                                             true, true});
     EXPECT_EQ(about.updateStatus, "Last check failed 6 min ago");
 }
 
