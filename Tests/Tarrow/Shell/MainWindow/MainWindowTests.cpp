@@ -409,7 +409,10 @@ TEST(MainWindowGallery, SavesTheWindowInLightAndDark) {
         for (bool codex : {false, true}) {
             state.navigation.codexEnabled = codex;
             state.navigation.section = codex ? AppSection::codexSessions : AppSection::activity;
+            // The window's own parts; the screens are pictured by their own tests.
             ScreenRegistry screens;
+            for (Screen screen : {Screen::activity, Screen::codexSessions})
+                screens.add(screen, [] { return new QWidget; });
             MainWindow window(screens);
             window.setPalette(Theme::palette(appearance));
             window.apply(state);

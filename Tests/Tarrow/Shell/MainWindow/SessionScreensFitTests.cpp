@@ -89,7 +89,7 @@ CodexSessionsData codexData() {
     data.activity.resources = started("c1");
     data.selected = "c1";
     data.codexAgg = BusySession::tokens("c1");
-    data.events = [](const std::string& id) { return calls(id); };
+    data.events = calls("c1");
     return data;
 }
 
