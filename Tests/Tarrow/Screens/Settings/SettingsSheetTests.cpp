@@ -413,6 +413,8 @@ TEST(SettingsSheet, TheUpdateSheetStacksOverTheSettingsAndLeavesThemAsTheyWere) 
     s.open("about");
     QDialog* settings = s.sheet();
     SheetPresenter* sheets = s.shell.sheets();
+    // This shell has no updater: a plain dialog stands for its sheet.
+    sheets->add(Sheet::update, [](QWidget* parent) { return new QDialog(parent); });
     QSignalSpy closed(sheets, &SheetPresenter::closed);
     sheets->stack(Sheet::update);
     QDialog* update = sheets->stackedDialog();
