@@ -283,7 +283,7 @@ TEST(AppModelFields, CodexEnabledChangedFiresExactlyWhenTheValueChanges) {
 
     // Under the demo it is on whatever the setters do: nothing to announce.
     ModelRig demoRig;
-    auto demo = demoRig.model({"tarrow", "--demo"});
+    auto demo = demoRig.model(true);
     QSignalSpy demoChanged(demo.get(), &AppModel::codexEnabledChanged);
     demo->setCodexBeta(false);
     demo->setCodexAvailable(true);
