@@ -66,7 +66,7 @@ void Toast::showText(const QString& text) {
             return;
         }
         leaving_ = true;
-        move(0);
+        glideTo(0);
         return;
     }
     const bool arriving = isHidden() || leaving_;
@@ -77,7 +77,7 @@ void Toast::showText(const QString& text) {
     // The host places it right after (setResting); the motion follows from there.
     if (arriving) {
         if (isHidden()) setArrival(0);
-        move(1);
+        glideTo(1);
     }
     show();
     raise();
@@ -95,10 +95,10 @@ void Toast::setResting(const QRect& resting, int travel) {
 void Toast::setArrival(double arrival) {
     arrival_ = arrival;
     fade_->setOpacity(std::clamp(arrival, 0.0, 1.0));
-    if (resting_) QWidget::move(resting_->x(), resting_->y() + static_cast<int>(std::lround((1 - arrival) * travel_)));
+    if (resting_) move(resting_->x(), resting_->y() + static_cast<int>(std::lround((1 - arrival) * travel_)));
 }
 
-void Toast::move(double to) {
+void Toast::glideTo(double to) {
     motion_->stop();
     // Coming in overshoots a little and settles, as a spring does; going out speeds away.
     const bool in = to > arrival_;

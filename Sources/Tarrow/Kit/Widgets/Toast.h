@@ -52,7 +52,7 @@ protected:
 private:
     // The symbols in the colours of the appearance the toast is drawn in.
     void paintSymbols();
-    void move(double to);
+    void glideTo(double to);
 
     QLabel* check_;
     QToolButton* close_;

@@ -16,11 +16,18 @@
 #include "ZovazozErar/Scanner.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QScrollArea>
 
 #include <filesystem>
 
 namespace {
+
+// The toast at rest in the middle of its backdrop's top, once its coming in is over.
+void restInTheMiddle(QWidget& backdrop, Toast& toast) {
+    toast.setResting(QRect((backdrop.width() - toast.width()) / 2, 24, toast.width(), toast.height()), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !toast.motion(); }, 5000));
+}
 
 class StorageScreenshots : public StorageFixture {
 protected:
@@ -120,7 +127,7 @@ TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
         auto* toast = new Toast(&backdrop);
         backdrop.show();
         toast->showText("Moved 4 items to the Trash.");
-        toast->move((backdrop.width() - toast->width()) / 2, 24);
+        restInTheMiddle(backdrop, *toast);
         save(backdrop, "storage-toast");
     });
 }
@@ -171,7 +178,7 @@ TEST_F(StorageScreenshots, HeldBackToast) {
             auto* toast = new Toast(&backdrop);
             backdrop.show();
             toast->showText(text);
-            toast->move((backdrop.width() - toast->width()) / 2, 24);
+            restInTheMiddle(backdrop, *toast);
             save(backdrop, name);
         }
     });

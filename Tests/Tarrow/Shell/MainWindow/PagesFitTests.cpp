@@ -161,8 +161,9 @@ TEST_F(SmallestWindow, EveryPageShowsAllItHoldsInsideThePane) {
         if (!page.scrollsSideways) {
             for (const QScrollArea* area : window->screenWidget()->findChildren<QScrollArea*>())
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisibleTo(area)) << describe(area).toStdString();
-            if (auto* self = qobject_cast<QScrollArea*>(window->screenWidget()))
+            if (auto* self = qobject_cast<QScrollArea*>(window->screenWidget())) {
                 EXPECT_FALSE(self->horizontalScrollBar()->isVisibleTo(self));
+            }
         }
         // The tiles' notes are whole ("Not available on this computer" under GPU).
         for (const QWidget* widget : window->screenWidget()->findChildren<QWidget*>()) {
