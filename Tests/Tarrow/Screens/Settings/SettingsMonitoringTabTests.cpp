@@ -104,7 +104,9 @@ TEST(SettingsMonitoringTab, RemovingTheHookFromAFileItCannotReadSaysSoInTheBanne
 
 TEST(SettingsMonitoringTab, WithoutTheCarriedCopiesReinstallIsOffAndRemoveStaysOn) {
     MonitoringTabRig s(false);
-    s.setup.writeSettings(R"({"hooks": {"PreToolUse": [{"hooks": [{"type": "command", "command": "tarrow-hook"}]}]}})");
+    // The hook as the installer writes it, but no program copy carried by this app.
+    const std::string ours = nlohmann::json(HookInstaller::command(s.rig().paths())).dump();
+    s.setup.writeSettings(R"({"hooks": {"PreToolUse": [{"hooks": [{"type": "command", "command": )" + ours + "}]}]}}");
     s.rig().dir.write(".claude/plugins/installed_plugins.json",
                       R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
     SettingsMonitoringView& tab = s.open();
