@@ -100,9 +100,9 @@ SettingsView::SettingsView(AppModel& model, StorageModel& storage, SettingsDeskt
 std::optional<SettingsAboutViewModel::UpdateInputs> SettingsView::updateInputs() const {
     const Updater* updater = desktop_.updater;
     if (!updater) return std::nullopt;
-    return SettingsAboutViewModel::UpdateInputs{updater->state(), updater->lastCheck(), updater->autoCheck(),
-                                                updater->now(), updater->checksForUpdates(),
-                                                updater->lastCheckFailed()};
+    return SettingsAboutViewModel::UpdateInputs{
+        updater->state(), updater->lastCheck(),        updater->autoCheck(),
+        updater->now(),   updater->checksForUpdates(), updater->lastCheckFailed()};
 }
 
 void SettingsView::render() {

@@ -51,7 +51,7 @@ struct MenuViewModel {
         bool trayMissing = false; // the tray panel is then reached from the menu
         // False in a build that doesn't check for updates: its update command says so, disabled.
         bool checksForUpdates = true;
-        bool demo = false;        // nothing to pause
+        bool demo = false; // nothing to pause
     };
 
     std::vector<MenuCommand> commands;
