@@ -9,7 +9,9 @@
 #include "Screens/Activity/SystemView.h"
 #include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/EnvironmentsView.h"
+#include "Screens/Sessions/CodexSessionsScreen.h"
 #include "Screens/Sessions/CodexSessionsView.h"
+#include "Screens/Sessions/SessionsScreen.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Screens/Settings/SetupSheetView.h"
@@ -48,11 +50,6 @@ namespace {
 
 constexpr std::string_view frameKey = "mainWindowFrame";
 
-std::optional<std::string> plain(const std::optional<QString>& value) {
-    if (!value) return std::nullopt;
-    return value->toStdString();
-}
-
 std::optional<QString> text(const std::optional<std::string>& value) {
     if (!value) return std::nullopt;
     return QString::fromStdString(*value);
@@ -79,27 +76,8 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       dock_(new SidePanelController(model, this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
-    // The session screens' buttons ask the model; a stop only raises its confirmation.
-    screens_.add(Navigation::Screen::sessions, [this] {
-        SessionsView* view = sessionsScreen(model_);
-        connect(view, &SessionsView::openClicked, &model_,
-                [this](const SessionInfo& session) { model_.openInClaude(session); });
-        connect(view, &SessionsView::stopClicked, &model_,
-                [this](const SessionInfo& session) { model_.requestStop(session); });
-        connect(view, &SessionsView::stopResourcesClicked, &model_,
-                [this](const std::vector<TrackedResource>& targets, const std::optional<QString>& title) {
-                    model_.requestStop(targets, plain(title));
-                });
-        return view;
-    });
-    screens_.add(Navigation::Screen::codexSessions, [this] {
-        CodexSessionsView* view = codexSessionsScreen(model_);
-        connect(view, &CodexSessionsView::stopResourcesClicked, &model_,
-                [this](const std::vector<TrackedResource>& targets, const std::optional<QString>& title) {
-                    model_.requestStop(targets, plain(title));
-                });
-        return view;
-    });
+    screens_.add(Navigation::Screen::sessions, [this] { return sessionsScreen(model_); });
+    screens_.add(Navigation::Screen::codexSessions, [this] { return codexSessionsScreen(model_); });
     screens_.add(Navigation::Screen::environments, [this] { return environmentsScreen(model_); });
     screens_.add(Navigation::Screen::claudeUsage, [this] { return usageScreen(model_, Assistant::claude); });
     screens_.add(Navigation::Screen::codexUsage, [this] { return usageScreen(model_, Assistant::codex); });

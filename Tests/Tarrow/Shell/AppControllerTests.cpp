@@ -333,20 +333,21 @@ TEST(AppController, SessionScreensButtonsRaiseStopRequests) {
     info.live.pid = 4242;
     info.live.sessionId = "s-1";
     info.title = "Fix the build";
-    emit view->stopClicked(info);
+    view->actions().stop(info);
     ASSERT_TRUE(shell.model->stopRequest());
     EXPECT_EQ(shell.model->stopRequest()->title, "Stop \u201cFix the build\u201d?");
     EXPECT_EQ(shell.model->stopRequest()->button, "Stop session");
 
     Resource web{.id = "docker:web", .kind = Resource::Kind::container, .name = "web"};
     const std::vector<TrackedResource> started{TrackedResource{web, std::nullopt, false}};
-    emit view->stopResourcesClicked(started, QStringLiteral("Stop everything \u201cFix the build\u201d started?"));
+    view->actions().browser.stopResources(started,
+                                          QStringLiteral("Stop everything \u201cFix the build\u201d started?"));
     EXPECT_EQ(shell.model->stopRequest()->title, "Stop everything \u201cFix the build\u201d started?");
 
     std::unique_ptr<QWidget> codex(shell.shell.screens().make(Navigation::Screen::codexSessions));
     auto* codexView = qobject_cast<CodexSessionsView*>(codex.get());
     ASSERT_NE(codexView, nullptr);
-    emit codexView->stopResourcesClicked(started, std::nullopt);
+    codexView->actions().browser.stopResources(started, std::nullopt);
     EXPECT_EQ(shell.model->stopRequest()->title, "Stop \u201cweb\u201d?");
 }
 

@@ -6,12 +6,11 @@
 #include "Kit/SessionStyles.h"
 #include "Kit/Widgets/DetailCards.h"
 
-#include "Model/AppModel.h"
-
-CodexSessionsView::CodexSessionsView(QWidget* parent) : SessionBrowserView(parent) {
+CodexSessionsView::CodexSessionsView(Actions actions, QWidget* parent)
+    : SessionBrowserView(actions.browser, parent), actions_(std::move(actions)) {
     detail_ = addDetail(
         [this] {
-            if (folder_) emit showFolderClicked(*folder_);
+            if (folder_ && actions_.showFolder) actions_.showFolder(*folder_);
         },
         [] {}, true);
 }
@@ -50,29 +49,4 @@ void CodexSessionsView::render() {
         SessionPanelViews::note(QStringLiteral("Linked from its history"), CodexSessionsScreen::linkedNote));
     detail_->setPanels(panels);
     showDetail(detail_);
-}
-
-CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
-    auto* view =
-        followModel(model, new CodexSessionsView(parent), &AppModel::setSelectedCodexSession,
-                    {&AppModel::activityChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
-                     &AppModel::selectedCodexSessionChanged, &AppModel::codexAggChanged, &AppModel::aggChanged,
-                     &AppModel::usageSettingsChanged, &AppModel::codexTimelineChanged},
-                    [](const AppModel& model) {
-                        CodexSessionsData data;
-                        data.activity = model.activity();
-                        data.sessions = model.codexSessions();
-                        data.titles = model.codexTitles();
-                        data.selected = model.selectedCodexSession();
-                        data.codexAgg = model.codexAgg();
-                        data.claudeAgg = model.agg();
-                        data.events = model.codexTimeline();
-                        data.recentHours = static_cast<int>(model.usageSettings().recentHours);
-                        data.now = model.now();
-                        data.machine = model.machine();
-                        return data;
-                    });
-    QObject::connect(view, &CodexSessionsView::showFolderClicked, &model,
-                     [&model](const std::string& folder) { model.showFolder(folder); });
-    return view;
 }

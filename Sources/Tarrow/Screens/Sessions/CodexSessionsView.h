@@ -5,34 +5,33 @@
 #include "Screens/Sessions/CodexSessionsViewModel.h"
 #include "Screens/Sessions/SessionBrowserView.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
-// What the user asks for comes out as signals, as on the Sessions screen.
+// What the user asks for goes to `Actions`, as on the Sessions screen.
 class CodexSessionsView : public SessionBrowserView {
     Q_OBJECT
 
 public:
-    explicit CodexSessionsView(QWidget* parent = nullptr);
+    struct Actions {
+        SessionBrowserActions browser;
+        // "Show Folder": the session's working folder.
+        std::function<void(const std::string& folder)> showFolder;
+    };
+
+    explicit CodexSessionsView(Actions actions = {}, QWidget* parent = nullptr);
     void apply(CodexSessionsData data);
 
     SessionDetailView* detail() const { return detail_; }
-
-signals:
-    // "Show Folder": the session's working folder.
-    void showFolderClicked(const std::string& folder);
+    // For tests.
+    const Actions& actions() const { return actions_; }
 
 private:
     void render() override;
 
+    Actions actions_;
     CodexSessionsData data_;
     std::optional<std::string> folder_;
     SessionDetailView* detail_;
 };
-
-class AppModel;
-
-// The Codex Sessions screen on the application's model: it follows every value it reads and
-// chooses through the model's Codex selection; "Show Folder" opens the folder in the file
-// manager. Stops stay a signal for the caller to connect.
-CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent = nullptr);

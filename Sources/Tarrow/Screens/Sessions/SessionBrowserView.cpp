@@ -9,11 +9,16 @@
 #include <QBoxLayout>
 #include <QStackedWidget>
 
-SessionBrowserView::SessionBrowserView(QWidget* parent) : QWidget(parent) {
+SessionBrowserView::SessionBrowserView(SessionBrowserActions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    list_ = new SessionListView([this](const std::string& id) { emit chosen(id); }, this);
+    list_ = new SessionListView(
+        [this](const std::string& id) {
+            if (actions_.choose) actions_.choose(id);
+        },
+        this);
     list_->setFixedWidth(250);
     row->addWidget(list_);
     // A hairline in the palette's divider colour, as light as the rows' own dividers.
@@ -55,6 +60,6 @@ void SessionBrowserView::showEmpty(const EmptyDetailModel& model) {
 
 QWidget* SessionBrowserView::startedPanel(const StartedPanelModel& model) {
     return SessionPanelViews::started(model, [this, targets = model.stopTargets, title = model.stopTitle] {
-        emit stopResourcesClicked(targets, title);
+        if (actions_.stopResources) actions_.stopResources(targets, title);
     });
 }

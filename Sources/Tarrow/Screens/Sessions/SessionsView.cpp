@@ -4,17 +4,21 @@
 #include "Screens/Sessions/SessionPanelsView.h"
 
 #include "Kit/Widgets/DetailCards.h"
-#include "Model/AppModel.h"
 
-SessionsView::SessionsView(QWidget* parent) : SessionBrowserView(parent) {
+SessionsView::SessionsView(Actions actions, QWidget* parent)
+    : SessionBrowserView(actions.browser, parent), actions_(std::move(actions)) {
     open_ = addDetail(
         [this] {
-            if (shownSession_) emit openClicked(*shownSession_);
+            if (shownSession_ && actions_.open) actions_.open(*shownSession_);
         },
         [this] {
             if (!shownSession_ || !shownStop_) return;
-            if (shownStop_->process) emit stopResourcesClicked({*shownStop_->process}, shownStop_->title);
-            else emit stopClicked(*shownSession_);
+            if (shownStop_->process) {
+                if (actions_.browser.stopResources)
+                    actions_.browser.stopResources({*shownStop_->process}, shownStop_->title);
+            } else if (actions_.stop) {
+                actions_.stop(*shownSession_);
+            }
         },
         true);
     closed_ = addDetail([] {}, [] {}, false);
@@ -58,24 +62,4 @@ void SessionsView::render() {
     } else {
         showEmpty(SessionsScreen::empty());
     }
-}
-
-SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
-    return followModel(
-        model, new SessionsView(parent), &AppModel::select,
-        {&AppModel::activityChanged, &AppModel::sessionRecordsChanged, &AppModel::selectedSessionChanged,
-         &AppModel::timelineChanged, &AppModel::aggChanged, &AppModel::samplesChanged, &AppModel::usageSettingsChanged},
-        [](const AppModel& model) {
-            SessionsData data;
-            data.activity = model.activity();
-            data.records = model.sessionRecords();
-            data.selected = model.selectedSession();
-            data.timeline = model.timeline();
-            data.agg = model.agg();
-            data.samples = model.samples();
-            data.recentHours = static_cast<int>(model.usageSettings().recentHours);
-            data.now = model.now();
-            data.machine = model.machine();
-            return data;
-        });
 }

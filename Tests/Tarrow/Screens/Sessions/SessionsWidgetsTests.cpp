@@ -54,9 +54,15 @@ std::vector<ToolEvent> calls(int count, Instant last) {
 }
 
 TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
-    std::vector<std::string> asked;
-    SessionsView view;
-    QObject::connect(&view, &SessionsView::chosen, [&](const std::string& id) { asked.push_back(id); });
+    std::vector<std::string> asked, opened, stopped;
+    std::vector<TrackedResource> targets;
+    SessionsView view({
+        .browser = {.choose = [&](const std::string& id) { asked.push_back(id); },
+                    .stopResources = [&](const std::vector<TrackedResource>& items,
+                                         const std::optional<QString>&) { targets = items; }},
+        .open = [&](const SessionInfo& info) { opened.push_back(info.id()); },
+        .stop = [&](const SessionInfo& info) { stopped.push_back(info.id()); },
+    });
     view.resize(1100, 700);
     SessionsData data;
     data.activity.sessions = {session("s1", "One"), session("s2", "Two", State::waiting)};
@@ -75,9 +81,6 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     EXPECT_TRUE(view.openDetail()->stopButton()->isVisibleTo(&view));
     EXPECT_EQ(view.openDetail()->openButton()->text(), "Show Folder");
     // The header's buttons name the session shown.
-    std::vector<std::string> opened, stopped;
-    QObject::connect(&view, &SessionsView::openClicked, [&](const SessionInfo& info) { opened.push_back(info.id()); });
-    QObject::connect(&view, &SessionsView::stopClicked, [&](const SessionInfo& info) { stopped.push_back(info.id()); });
     view.openDetail()->openButton()->click();
     view.openDetail()->stopButton()->click();
     EXPECT_EQ(opened, std::vector<std::string>{"s1"});
@@ -90,10 +93,6 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     }
     view.apply(data);
     EXPECT_EQ(view.openDetail()->stopButton()->text(), "Stop “claude”, Ending 2 Sessions…");
-    std::vector<TrackedResource> targets;
-    QObject::connect(
-        &view, &SessionsView::stopResourcesClicked,
-        [&](const std::vector<TrackedResource>& asked, const std::optional<QString>&) { targets = asked; });
     view.openDetail()->stopButton()->click();
     ASSERT_EQ(targets.size(), 1u);
     EXPECT_EQ(targets[0].resource.pid, data.activity.sessions[0].live.pid);
@@ -257,9 +256,7 @@ TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
 
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     std::vector<std::string> opened;
-    CodexSessionsView view;
-    QObject::connect(&view, &CodexSessionsView::showFolderClicked,
-                     [&](const std::string& folder) { opened.push_back(folder); });
+    CodexSessionsView view({.showFolder = [&](const std::string& folder) { opened.push_back(folder); }});
     CodexSessionsData data;
     CodexSession s;
     s.id = "c1";
