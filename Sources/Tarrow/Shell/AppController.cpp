@@ -13,7 +13,9 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsScreen.h"
 #include "Screens/Sessions/SessionsView.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
+#include "Screens/Settings/SetupSheetScreen.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Screens/Storage/CheckSheet.h"
 #include "Screens/Storage/CleanupSheet.h"
@@ -295,7 +297,7 @@ void AppController::showMainWindow() {
     sheets_ = new SheetPresenter(window);
     sheets_->add(Sheet::check, [this](QWidget* parent) { return checkSheet(storage_, parent); });
     sheets_->add(Sheet::cleanup, [this](QWidget* parent) { return cleanupSheet(storage_, parent); });
-    sheets_->add(Sheet::setup, [this](QWidget* parent) { return new SetupSheetView(model_, parent); });
+    sheets_->add(Sheet::setup, [this](QWidget* parent) { return setupSheet(model_, parent); });
     sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
         const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(model_.machine().codexHome),
                                                                     QString::fromStdString(model_.paths().home));
@@ -308,7 +310,7 @@ void AppController::showMainWindow() {
         return prompt;
     });
     sheets_->add(Sheet::settings, [this](QWidget* parent) {
-        return new SettingsView(model_, storage_, settingsDesktop(updater_), parent);
+        return settingsSheet(model_, storage_, settingsDesktop(updater_), parent);
     });
     if (Updater* updater = updater_)
         sheets_->add(Sheet::update, [updater](QWidget* parent) {

@@ -5,7 +5,7 @@
 // window up again after it was closed. It is also the desktop the model's window policy
 // acts on.
 
-#include "Screens/Settings/SettingsView.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/ScreenRegistry.h"

@@ -10,6 +10,7 @@
 #include "Model/AppModel.h"
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
+#include "Screens/Settings/SetupSheetScreen.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Shell/AppController.h"
 #include "Shell/MainWindow/DetailToolbar.h"
@@ -109,8 +110,8 @@ TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
     ::chmod(runtime.path().c_str(), 0700);
     DemoApp app(QString::fromStdString(runtime.path()));
     EXPECT_EQ(app.model->paths().home, "/home/demo");
-    SetupSheetView sheet(*app.model);
-    const SetupSheetInputs shown = sheet.inputs();
+    const std::unique_ptr<SetupSheetView> sheet(setupSheet(*app.model));
+    const SetupSheetInputs shown = sheet->inputs();
     EXPECT_NE(shown.preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1)
         << shown.preview.toStdString();
     EXPECT_EQ(shown.preview.indexOf(QString::fromStdString(app.dir.path())), -1) << shown.preview.toStdString();

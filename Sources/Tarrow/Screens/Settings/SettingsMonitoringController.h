@@ -21,6 +21,8 @@
 class AppModel;
 
 class SettingsMonitoringController : public QObject {
+    Q_OBJECT
+
 public:
     // `codexHome`: Codex's folder as the monitor reads it. `changed` is called after every
     // change of the kept state; `dialogParent` carries the confirmation.

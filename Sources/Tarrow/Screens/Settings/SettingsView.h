@@ -1,66 +1,55 @@
 #pragma once
 // The settings sheet: a fixed-size window-modal dialog over the main window with the tab
 // strip, a separator and the selected tab's body. The selected tab is the app model's
-// `settingsTab`; every control writes through the app model or the storage model, which save
-// it at once. Done, Return and Escape close the sheet; the presenter then clears
-// `showSettings`. The sheet keeps only what belongs to one showing: whether the app opens at
-// login, read from the autostart entry when the sheet is made, and the Monitoring tab's
-// outcome lines, busy state and uninstall report (SettingsMonitoringController).
+// `settingsTab`; the body of a tab is made by `Actions::makeBody` when the tab is chosen
+// (SettingsScreen puts each on the models). Done, Return and Escape close the sheet; the
+// presenter then clears `showSettings`. The sheet keeps only what belongs to one showing:
+// whether the app opens at login, read from the autostart entry when the sheet is made (the
+// Monitoring tab's state is SettingsMonitoringController's).
 
-#include "Screens/Settings/SettingsAboutViewModel.h"
 #include "Screens/Settings/SettingsViewModel.h"
 
 #include <QDialog>
-#include <QUrl>
 
 #include <functional>
 #include <optional>
+#include <string>
 
-class AppModel;
 class QVBoxLayout;
-class SettingsMonitoringController;
 class SettingsTabBar;
-class StorageModel;
-class Updater;
 
-// What the sheet needs of the desktop, from the shell.
-struct SettingsDesktop {
-    // Why this desktop cannot show the side panel; none where it can.
-    std::optional<QString> sidePanelUnavailable;
-    QString codexHome; // Codex's folder, as the monitor reads it
-    std::function<void(const QUrl&)> openUrl;
-    // The folder chooser: the chosen folder's full path, none when cancelled.
-    std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
-    // The updater the About tab's update rows show and drive; none: the rows say update checks
-    // are unavailable.
-    Updater* updater = nullptr;
+// A tab's body and how it takes the models' values again.
+struct SettingsBody {
+    QWidget* widget = nullptr;
+    std::function<void()> refresh;
 };
 
 class SettingsView : public QDialog {
 public:
-    SettingsView(AppModel& model, StorageModel& storage, SettingsDesktop desktop, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(const std::string& tab)> chooseTab;
+        // The body of a tab, made each time the tab is chosen, in (and for) this sheet.
+        std::function<SettingsBody(SettingsViewModel::Body body, SettingsView& sheet)> makeBody;
+    };
+
+    explicit SettingsView(Actions actions, QWidget* parent = nullptr);
+    // The tab strip; a new body when the tab changed, else the body takes the values again.
+    void apply(const SettingsViewModel& vm);
+    // The body shown takes the models' values again.
+    void refreshBody();
 
     SettingsTabBar* tabBar() const { return tabBar_; }
     // The body shown now.
-    QWidget* body() const { return body_; }
+    QWidget* body() const { return body_.widget; }
+    // Whether the app opens at login, as this showing knows it.
     bool openAtLogin() const { return openAtLogin_; }
-    SettingsMonitoringController* monitoring() const { return monitoring_; }
+    void setOpenAtLogin(bool on) { openAtLogin_ = on; }
 
 private:
-    void render();
-    // The body of a tab, and how it takes the models' values again.
-    QWidget* makeBody(SettingsViewModel::Body kind);
-    void chooseOpenAtLogin(bool on);
-    std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs() const;
-
-    AppModel& model_;
-    StorageModel& storage_;
-    SettingsDesktop desktop_;
-    bool openAtLogin_;
-    SettingsMonitoringController* monitoring_;
+    Actions actions_;
+    bool openAtLogin_ = false;
     SettingsTabBar* tabBar_;
     QVBoxLayout* bodyHolder_;
-    QWidget* body_ = nullptr;
-    std::function<void()> applyBody_;
+    SettingsBody body_;
     std::optional<SettingsViewModel::Body> shown_;
 };

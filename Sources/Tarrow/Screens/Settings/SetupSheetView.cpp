@@ -5,7 +5,6 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
-#include "Model/AppModel.h"
 #include "Screens/Settings/SetupSheetParts.h"
 
 #include <QBoxLayout>
@@ -36,7 +35,7 @@ QVBoxLayout* stepColumn() {
 
 } // namespace
 
-SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(parent), model_(model) {
+SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("setupSheet"));
     shown_ = SetupSheetViewModel::build(inputs());
     setWindowTitle(shown_.windowTitle);
@@ -185,27 +184,11 @@ SetupSheetView::SetupSheetView(AppModel& model, QWidget* parent) : QDialog(paren
     outer->addWidget(footerLine);
     outer->addLayout(footer);
 
-    for (auto changed : {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged})
-        connect(&model_, changed, this, &SetupSheetView::render);
     render();
 }
 
 SetupSheetInputs SetupSheetView::inputs() const {
-    const ClaudePaths& paths = model_.paths();
-    const auto shortPath = [&](const std::string& path) {
-        return QString::fromStdString(Folder::shortPath(path, paths.home));
-    };
-    SetupSheetInputs in;
-    in.hookInstalled = model_.hookInstalled();
-    in.connectorInstalled = model_.connectorInstalled();
-    in.carriesHook = model_.hookSource().has_value();
-    in.carriesPlugin = model_.connectorSource().has_value();
-    in.preview = QString::fromStdString(HookInstaller::preview(paths));
-    in.settingsFile = shortPath(paths.settingsFile());
-    in.claudeFolder = shortPath(paths.configDir);
-    in.supportFolder = shortPath(paths.supportDir);
-    in.settings = HookInstaller::checkSettings(paths);
-    if (in.settings.linkTarget) in.settings.linkTarget = shortPath(*in.settings.linkTarget).toStdString();
+    SetupSheetInputs in = actions_.status ? actions_.status() : SetupSheetInputs{};
     in.showChange = showChange_;
     in.hookError = hookError_;
     in.pluginResult = pluginResult_;
@@ -258,18 +241,15 @@ void SetupSheetView::render() {
 }
 
 void SetupSheetView::addHook() {
-    // Copies a file and rewrites Claude Code's settings: quick, so on this thread.
-    std::optional<std::string> failure = model_.installHook(backupChosen_);
-    hookError_ = failure ? std::optional(QString::fromStdString(*failure)) : std::nullopt;
-    if (!hookError_) model_.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
+    if (actions_.addHook) hookError_ = actions_.addHook(backupChosen_);
     render();
 }
 
 void SetupSheetView::installPlugin() {
     installingPlugin_ = true;
     render();
-    // The installation is the model's: closing the sheet does not stop it.
-    model_.installConnector([sheet = QPointer<SetupSheetView>(this)](AppModel::SetupOutcome outcome) {
+    if (!actions_.installPlugin) return;
+    actions_.installPlugin([sheet = QPointer<SetupSheetView>(this)](AppModel::SetupOutcome outcome) {
         if (!sheet) return;
         sheet->pluginResult_ = std::move(outcome);
         sheet->installingPlugin_ = false;
@@ -278,7 +258,7 @@ void SetupSheetView::installPlugin() {
 }
 
 void SetupSheetView::reject() {
-    if (!takenDown_) model_.setSetupDismissed(true);
+    if (!takenDown_ && actions_.dismiss) actions_.dismiss();
     QDialog::reject();
 }
 

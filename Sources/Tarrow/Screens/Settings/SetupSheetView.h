@@ -1,8 +1,9 @@
 #pragma once
 // The first-run setup sheet, "Set up monitoring": adds the hook and installs the companion
-// plug-in through the app model, on the user's word only. It keeps what belongs to one
-// showing (the backup choice, whether the change is shown, the last results, the plug-in's
-// busy state) and reads everything else from the model each time it is drawn.
+// plug-in through its actions (SetupSheetScreen hands them to the app model), on the user's
+// word only. It keeps what belongs to one showing (the backup choice, whether the change is
+// shown, the last results, the plug-in's busy state) and reads the setup status afresh each
+// time it is drawn.
 //
 // Leaving it, by its footer button, Escape or the window's close button, records that the
 // user has dealt with setup (`setupDismissed`). A sheet the window takes down because the
@@ -12,7 +13,9 @@
 
 #include <QDialog>
 
-class AppModel;
+#include <functional>
+#include <optional>
+
 class DoneLabel;
 class PreviewBox;
 class ProminentButton;
@@ -27,7 +30,23 @@ class SetupSheetView : public QDialog {
     Q_OBJECT
 
 public:
-    explicit SetupSheetView(AppModel& model, QWidget* parent = nullptr);
+    struct Actions {
+        // The setup status and what stands in the way on this computer (the sheet's own
+        // state is not read from it), read each time the sheet is drawn: the settings file
+        // may change while it is up.
+        std::function<SetupSheetInputs()> status;
+        // Adds the hook, backing up the settings file when asked; the installer's sentence
+        // when it refused.
+        std::function<std::optional<QString>(bool backup)> addHook;
+        // Installs the plug-in; `done` gets the outcome. Closing the sheet does not stop it.
+        std::function<void(std::function<void(AppModel::SetupOutcome)> done)> installPlugin;
+        // The user left the sheet: setup has been dealt with.
+        std::function<void()> dismiss;
+    };
+
+    explicit SetupSheetView(Actions actions, QWidget* parent = nullptr);
+    // Draws the sheet again, after the setup status changed.
+    void render();
 
     // What the sheet shows now.
     const SetupSheetViewModel& shown() const { return shown_; }
@@ -46,11 +65,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void render();
     void addHook();
     void installPlugin();
 
-    AppModel& model_;
+    Actions actions_;
     SetupSheetViewModel shown_;
     // One showing's state.
     bool backupChosen_ = true;

@@ -8,6 +8,7 @@
 #include "Kit/Theme.h"
 #include "Model/AppModel.h"
 #include "Model/Updater.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Shell/AppController.h"
 #include "Shell/MainWindow/Sidebar.h"
@@ -136,16 +137,17 @@ void ScreenshotTour::shootSettings() {
         // The kit's colours follow the app's palette, so the variant's appearance is the app's
         // while its window is up.
         QApplication::setPalette(Theme::palette(variant.appearance));
-        SettingsView view(in_.model, in_.storage, in_.shell.settingsDesktop(nullptr));
-        view.setWindowFlags(titledOnly);
-        view.setWindowTitle(QString());
-        view.setFixedSize(600, variant.tab == "general" ? 560 : 900);
-        view.move(0, 0);
-        WindowCapture::placeOnSharpScreen(&view);
-        view.show();
+        const std::unique_ptr<SettingsView> view(
+            settingsSheet(in_.model, in_.storage, in_.shell.settingsDesktop(nullptr)));
+        view->setWindowFlags(titledOnly);
+        view->setWindowTitle(QString());
+        view->setFixedSize(600, variant.tab == "general" ? 560 : 900);
+        view->move(0, 0);
+        WindowCapture::placeOnSharpScreen(view.get());
+        view->show();
         pause(settingsWait);
-        WindowCapture::save(&view, path(QStringLiteral("12-settings-") + variant.label + QStringLiteral(".png")));
-        view.hide();
+        WindowCapture::save(view.get(), path(QStringLiteral("12-settings-") + variant.label + QStringLiteral(".png")));
+        view->hide();
     }
     in_.shell.applyAppearance();
     in_.model.setSettingsTab(tabBefore);

@@ -9,6 +9,7 @@
 #include "Screens/Settings/MonitoringRows.h"
 #include "Screens/Settings/SettingsMonitoringController.h"
 #include "Screens/Settings/SettingsMonitoringView.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
 
 #include "Kit/Widgets/Spinner.h"
@@ -31,14 +32,16 @@ struct MonitoringTabRig {
 
     SettingsMonitoringView& open() {
         model().setSettingsTab("monitoring");
-        sheet = std::make_unique<SettingsView>(
-            model(), storage, SettingsDesktop{.codexHome = QString::fromStdString(rig().dir / ".codex")});
+        sheet.reset(settingsSheet(model(), storage,
+                                  SettingsDesktop{.codexHome = QString::fromStdString(rig().dir / ".codex")}));
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
         follow();
         return tab();
     }
     SettingsMonitoringView& tab() { return *dynamic_cast<SettingsMonitoringView*>(sheet->body()); }
+    // What the sheet keeps for the tab while it is open.
+    SettingsMonitoringController* monitoring() const { return sheet->findChild<SettingsMonitoringController*>(); }
     // The sheet follows the model once per turn of the event loop.
     static void follow() { QCoreApplication::processEvents(); }
 

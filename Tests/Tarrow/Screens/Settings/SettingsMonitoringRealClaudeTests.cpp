@@ -71,7 +71,8 @@ void addThroughTheSetupSheet(MonitoringTabRig& s) {
     SettingsMonitoringView& tab = s.open();
     tab.hookControl().primary->click();
     ASSERT_TRUE(s.model().showSetup());
-    SetupSheetView setup(s.model());
+    const std::unique_ptr<SetupSheetView> made(setupSheet(s.model()));
+    SetupSheetView& setup = *made;
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
     QTest::mouseClick(setup.hookButton(), Qt::LeftButton);
@@ -148,7 +149,7 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
             EXPECT_TRUE(claude.listed());
 
             s.tab().uninstallButton()->click();
-            auto* box = s.sheet->monitoring()->confirmation();
+            auto* box = s.monitoring()->confirmation();
             ASSERT_TRUE(box);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == "Uninstall and Quit") b->click();

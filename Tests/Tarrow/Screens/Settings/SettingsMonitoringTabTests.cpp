@@ -183,7 +183,7 @@ TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
     ASSERT_FALSE(s.model().installHook(false));
     SettingsMonitoringView& tab = s.open();
     tab.uninstallButton()->click();
-    QMessageBox* box = s.sheet->monitoring()->confirmation();
+    QMessageBox* box = s.monitoring()->confirmation();
     ASSERT_TRUE(box);
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->text(), "Uninstall Tarrow?");
@@ -201,15 +201,15 @@ TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
     dialogButton(box, "Cancel")->click();
     s.follow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(s.sheet->monitoring()->confirmation());
+    EXPECT_FALSE(s.monitoring()->confirmation());
     EXPECT_TRUE(HookInstaller::isInstalled(s.rig().paths()));
     EXPECT_EQ(s.rig().terminated, 0);
     tab.uninstallButton()->click();
-    ASSERT_TRUE(s.sheet->monitoring()->confirmation());
-    QTest::keyClick(s.sheet->monitoring()->confirmation(), Qt::Key_Escape);
+    ASSERT_TRUE(s.monitoring()->confirmation());
+    QTest::keyClick(s.monitoring()->confirmation(), Qt::Key_Escape);
     s.follow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(s.sheet->monitoring()->confirmation()) << "dismissed like Cancel";
+    EXPECT_FALSE(s.monitoring()->confirmation()) << "dismissed like Cancel";
     EXPECT_TRUE(HookInstaller::isInstalled(s.rig().paths()));
 }
 
@@ -225,10 +225,10 @@ TEST(SettingsMonitoringTab, RemovingOnlyTheHookAndPluginLeavesTheAppRunning) {
         if (s.model().lastMessage()) banners.push_back(*s.model().lastMessage());
     });
     tab.uninstallButton()->click();
-    dialogButton(s.sheet->monitoring()->confirmation(), "Remove Hook and Plugin Only")->click();
+    dialogButton(s.monitoring()->confirmation(), "Remove Hook and Plugin Only")->click();
     s.follow();
     EXPECT_EQ(tab.hookControl().status->text(), "Off") << "at once, after the re-read";
-    EXPECT_TRUE(s.sheet->monitoring()->pluginBusy());
+    EXPECT_TRUE(s.monitoring()->pluginBusy());
     MonitoringTabRig::waitUntilIdle(tab.pluginControl());
     s.follow();
     EXPECT_EQ(tab.pluginControl().status->text(), "Not installed");
@@ -246,7 +246,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         s.setup.writeSettings("{ not json");
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
-        dialogButton(s.sheet->monitoring()->confirmation(), "Uninstall and Quit")->click();
+        dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
         const auto& lines = tab.shown().report;
         EXPECT_TRUE(lines.front().startsWith("Couldn’t remove the hook: ")) << lines.front().toStdString();
@@ -259,7 +259,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         ASSERT_FALSE(s.model().installHook(false));
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
-        dialogButton(s.sheet->monitoring()->confirmation(), "Uninstall and Quit")->click();
+        dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return s.rig().terminated == 1; }, 10'000));
         EXPECT_FALSE(HookInstaller::isInstalled(s.rig().paths()));
         EXPECT_FALSE(Files::exists(s.rig().paths().supportDir));
@@ -371,7 +371,7 @@ TEST(SettingsMonitoringTab, Screenshots) {
         tab.hookControl().primary->click();
         s.setup.writeSettings("{ not json");
         tab.uninstallButton()->click();
-        dialogButton(s.sheet->monitoring()->confirmation(), "Uninstall and Quit")->click();
+        dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");

@@ -9,6 +9,7 @@
 #include "Screens/Settings/SettingsStorageView.h"
 #include "Screens/Settings/SettingsTabBar.h"
 #include "Screens/Settings/SettingsUsageView.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Tarrow/Shell/ShellRig.h"
 
@@ -55,7 +56,7 @@ struct SheetRig : ShellRig {
                     return folder;
                 },
             };
-            return new SettingsView(*model, storage, std::move(desktop), parent);
+            return settingsSheet(*model, storage, std::move(desktop), parent);
         });
     }
     ~SheetRig() {

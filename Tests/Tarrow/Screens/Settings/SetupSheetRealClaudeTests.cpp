@@ -61,7 +61,8 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
 #endif
     services.connectorSource = carriedConnector();
     AppModel model(services);
-    SetupSheetView sheet(model);
+    const std::unique_ptr<SetupSheetView> made(setupSheet(model));
+    SetupSheetView& sheet = *made;
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
 

@@ -3,6 +3,7 @@
 // carries a small hook program and the real plug-in folder, and Claude Code's tool is a
 // stand-in script (FakeClaude) unless a test gives none.
 
+#include "Screens/Settings/SetupSheetScreen.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Tarrow/Model/FakeMonitor.h"
 

@@ -34,7 +34,8 @@ TEST(SetupSheetView, ShowsTheInstallersPreviewAndAddsTheHookWithOrWithoutABackup
         SetupSheetRig s;
         FakeClaude claude(s.rig.dir);
         s.writeSettings(R"({"model": "opus"})");
-        SetupSheetView sheet(*s.model);
+        const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+        SetupSheetView& sheet = *made;
         show(sheet);
         EXPECT_EQ(sheet.size(), QSize(680, 720));
         EXPECT_EQ(sheet.shown().preview, QString::fromStdString(HookInstaller::preview(s.rig.paths())));
@@ -63,7 +64,8 @@ TEST(SetupSheetView, ARefusedSettingsFileIsLeftAsItWasUntilItIsMended) {
     SetupSheetRig s;
     FakeClaude claude(s.rig.dir);
     s.writeSettings("{ not json");
-    SetupSheetView sheet(*s.model);
+    const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+    SetupSheetView& sheet = *made;
     show(sheet);
     QLabel* note = sheetLabel(sheet, "settingsNote");
     ASSERT_TRUE(note->isVisible());
@@ -92,7 +94,8 @@ TEST(SetupSheetView, ThePluginInstallsInTheBackgroundBusyThenDone) {
     SetupSheetRig s;
     const std::string gate = s.rig.dir / "gate";
     FakeClaude claude(s.rig.dir, installingClaude(s.rig, gate));
-    SetupSheetView sheet(*s.model);
+    const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+    SetupSheetView& sheet = *made;
     show(sheet);
     EXPECT_FALSE(sheet.busyIndicator()->isVisible());
 
@@ -144,7 +147,8 @@ TEST(SetupSheetView, APluginFailureShowsClaudeCodesOwnWordsAndCanBeTriedAgain) {
         std::optional<Shell::SearchPathOverride> nothing;
         if (c.cli) claude.emplace(s.rig.dir, c.cli);
         else nothing.emplace(std::vector<std::string>{s.rig.dir / "empty"});
-        SetupSheetView sheet(*s.model);
+        const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+        SetupSheetView& sheet = *made;
         show(sheet);
         QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
@@ -172,7 +176,8 @@ TEST(SetupSheetView, LeavingRecordsThatSetupWasDealtWithButATakedownDoesNot) {
          }) {
         SCOPED_TRACE(c.name);
         SetupSheetRig s;
-        SetupSheetView sheet(*s.model);
+        const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+        SetupSheetView& sheet = *made;
         show(sheet);
         c.leave(sheet);
         EXPECT_FALSE(sheet.isVisible());
@@ -182,7 +187,8 @@ TEST(SetupSheetView, LeavingRecordsThatSetupWasDealtWithButATakedownDoesNot) {
 
 TEST(SetupSheetView, WithoutTheCarriedCopiesBothButtonsAreOff) {
     SetupSheetRig s(false);
-    SetupSheetView sheet(*s.model);
+    const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+    SetupSheetView& sheet = *made;
     show(sheet);
     EXPECT_FALSE(sheet.hookButton()->isEnabled());
     EXPECT_FALSE(sheet.pluginButton()->isEnabled());
@@ -192,13 +198,15 @@ TEST(SetupSheetView, WithoutTheCarriedCopiesBothButtonsAreOff) {
 TEST(SetupSheetView, CollapsingTheChangeHidesThePreviewForThisShowingOnly) {
     SetupSheetRig s;
     {
-        SetupSheetView sheet(*s.model);
+        const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+        SetupSheetView& sheet = *made;
         show(sheet);
         sheet.changeToggle()->click();
         EXPECT_FALSE(sheet.shown().changeExpanded);
         EXPECT_FALSE(sheet.findChild<QWidget*>("preview")->isVisible());
     }
-    SetupSheetView again(*s.model);
+    const std::unique_ptr<SetupSheetView> madeAgain(setupSheet(*s.model));
+    SetupSheetView& again = *madeAgain;
     show(again);
     EXPECT_TRUE(again.shown().changeExpanded);
     EXPECT_TRUE(again.findChild<QWidget*>("preview")->isVisible());
@@ -255,7 +263,8 @@ TEST(SetupSheetView, Screenshots) {
             SetupSheetRig s;
             FakeClaude claude(s.rig.dir);
             c.make(s);
-            SetupSheetView sheet(*s.model);
+            const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+            SetupSheetView& sheet = *made;
             open(sheet);
             if (c.press) QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
             save(sheet, folder, QString::fromLatin1(c.name), appearance);
@@ -265,7 +274,8 @@ TEST(SetupSheetView, Screenshots) {
             SetupSheetRig s;
             const std::string gate = s.rig.dir / "gate";
             FakeClaude claude(s.rig.dir, installingClaude(s.rig, gate));
-            SetupSheetView sheet(*s.model);
+            const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+            SetupSheetView& sheet = *made;
             open(sheet);
             sheet.changeToggle()->click(); // collapsed, so step 2 is in view
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
@@ -283,7 +293,8 @@ TEST(SetupSheetView, Screenshots) {
             std::optional<Shell::SearchPathOverride> nothing;
             if (cli) claude.emplace(s.rig.dir, cli);
             else nothing.emplace(std::vector<std::string>{s.rig.dir / "empty"});
-            SetupSheetView sheet(*s.model);
+            const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+            SetupSheetView& sheet = *made;
             open(sheet);
             sheet.changeToggle()->click();
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include "Screens/Update/UpdateSheetView.h"
 
 #include "Screens/Settings/SettingsAboutView.h"
+#include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/ShowUpdate.h"
@@ -229,7 +230,7 @@ TEST(UpdateSheet, SettingsRowsToggleCheckAndOpenTheOffer) {
     s.shell.sheets()->add(Sheet::settings, [&s](QWidget* parent) {
         SettingsDesktop desktop{.openUrl = [&s](const QUrl& url) { s.opened.push_back(url); },
                                 .updater = s.updater.get()};
-        return new SettingsView(*s.model, s.storage, std::move(desktop), parent);
+        return settingsSheet(*s.model, s.storage, std::move(desktop), parent);
     });
     s.model->setSettingsTab("about");
     s.model->setShowSettings(true);
@@ -306,7 +307,7 @@ TEST(UpdateSheet, Screenshots) {
             s.shell.window()->sidebar()->grab().save(folder + QStringLiteral("/update-card-%1.png").arg(suffix));
 
             s.shell.sheets()->add(Sheet::settings, [&s](QWidget* parent) {
-                return new SettingsView(*s.model, s.storage, SettingsDesktop{.updater = s.updater.get()}, parent);
+                return settingsSheet(*s.model, s.storage, SettingsDesktop{.updater = s.updater.get()}, parent);
             });
             s.model->setSettingsTab("about");
             s.model->setShowSettings(true);
