@@ -103,7 +103,15 @@ TEST(SetupSheetView, ThePluginInstallsInTheBackgroundBusyThenDone) {
     EXPECT_TRUE(sheet.busyIndicator()->isVisible());
     EXPECT_FALSE(sheet.pluginButton()->isEnabled());
     QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton); // a second press does nothing
-    QTest::qWait(200);
+    // Claude Code's install has begun and waits on the gate: nothing can end the wait now.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<std::string> calls = claude.calls();
+            return std::any_of(calls.begin(), calls.end(),
+                               [](const std::string& call) { return call.starts_with("plugin install"); });
+        },
+        10'000));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(sheet.busyIndicator()->isVisible()) << "still waiting on Claude Code";
     EXPECT_FALSE(sheetLabel(sheet, "pluginResult")->isVisible());
 
