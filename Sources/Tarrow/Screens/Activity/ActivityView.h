@@ -96,9 +96,3 @@ private:
     SessionTable* table_;
     QPushButton* showAllButton_;
 };
-
-class AppModel;
-
-// The Activity screen on the application's model: it follows every value it reads (one
-// render per burst of changes) and sends its requests to the model.
-ActivityView* activityScreen(AppModel& model, QWidget* parent = nullptr);

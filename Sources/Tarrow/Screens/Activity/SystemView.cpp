@@ -3,7 +3,6 @@
 #include "Screens/Activity/LiveTileView.h"
 
 #include "Kit/IdListModel.h"
-#include "Kit/ModelFollower.h"
 #include "Kit/SessionStyles.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
@@ -14,8 +13,6 @@
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
-
-#include "Model/AppModel.h"
 
 #include <QBoxLayout>
 #include <QHelpEvent>
@@ -230,25 +227,4 @@ void SystemView::apply(SystemData data) {
     byMemory_->setList(viewModel_.byMemory);
     byCPU_->setCoreLoads(data.coreLoads);
     byMemory_->setCoreLoads(data.coreLoads);
-}
-
-SystemView* systemScreen(AppModel& model, QWidget* parent) {
-    auto* view = new SystemView([&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); }, parent);
-    follow(model, view,
-           {&AppModel::activityChanged, &AppModel::systemHistoryChanged, &AppModel::keptSystemChanged,
-            &AppModel::metricHistoryChanged, &AppModel::chartRangeChanged, &AppModel::codexEnabledChanged},
-           [&model, view] {
-               SystemData data;
-               data.snapshot = model.activity();
-               data.chart = model.systemChart();
-               data.range = static_cast<int>(model.chartRange());
-               data.span = ChartRanges::span(model.chartRange());
-               if (!model.metricHistory().empty()) data.claudeCPU = model.metricHistory().back().machineCpu;
-               data.codexEnabled = model.codexEnabled();
-               data.now = model.now();
-               data.machine = model.machine();
-               data.coreLoads = model.coreLoads();
-               view->apply(std::move(data));
-           });
-    return view;
 }

@@ -90,8 +90,3 @@ private:
     ProcessListView* byCPU_;
     ProcessListView* byMemory_;
 };
-
-class AppModel;
-
-// The System screen on the application's model, following its snapshot and chart readings.
-SystemView* systemScreen(AppModel& model, QWidget* parent = nullptr);

@@ -1,9 +1,11 @@
 // The two screens on the application's model: they follow a published refresh and send the
 // tiles' and the range picker's choices to the model.
 
+#include "Screens/Activity/ActivityScreen.h"
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/LiveTileView.h"
 #include "Screens/Activity/SessionTableView.h"
+#include "Screens/Activity/SystemScreen.h"
 #include "Screens/Activity/SystemView.h"
 
 #include "Tarrow/Model/FakeMonitor.h"

@@ -6,7 +6,7 @@
 #include "Screens/Usage/TokensTabView.h"
 #include "Screens/Usage/UsageLines.h"
 #include "Screens/Usage/UsageOverviewView.h"
-#include "Screens/Usage/UsageScreens.h"
+#include "Screens/Usage/UsageScreen.h"
 #include "Screens/Usage/UsageView.h"
 
 #include "Tarrow/Model/UsageRig.h"

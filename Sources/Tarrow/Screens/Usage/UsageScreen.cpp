@@ -1,4 +1,4 @@
-#include "Screens/Usage/UsageScreens.h"
+#include "Screens/Usage/UsageScreen.h"
 
 #include "Kit/ModelFollower.h"
 #include "Model/AppModel.h"
