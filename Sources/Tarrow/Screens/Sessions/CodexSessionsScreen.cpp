@@ -26,12 +26,10 @@ CodexSessionsData codexSessionsData(const AppModel& model) {
 } // namespace
 
 CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
-    auto* view = new CodexSessionsView(
-        {
-            .browser = sessionBrowserActions(model, &AppModel::setSelectedCodexSession),
-            .showFolder = [&model](const std::string& folder) { model.showFolder(folder); },
-        },
-        parent);
+    CodexSessionsView::Actions actions;
+    actions.browser = sessionBrowserActions(model, &AppModel::setSelectedCodexSession);
+    actions.showFolder = [&model](const std::string& folder) { model.showFolder(folder); };
+    auto* view = new CodexSessionsView(std::move(actions), parent);
     follow(model, view,
            {&AppModel::activityChanged, &AppModel::codexSessionsChanged, &AppModel::codexTitlesChanged,
             &AppModel::selectedCodexSessionChanged, &AppModel::codexAggChanged, &AppModel::aggChanged,

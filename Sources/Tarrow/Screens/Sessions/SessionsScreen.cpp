@@ -35,12 +35,11 @@ SessionBrowserActions sessionBrowserActions(AppModel& model, void (AppModel::*se
 }
 
 SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
-    auto* view = new SessionsView({
-                                      .browser = sessionBrowserActions(model, &AppModel::select),
-                                      .open = [&model](const SessionInfo& session) { model.openInClaude(session); },
-                                      .stop = [&model](const SessionInfo& session) { model.requestStop(session); },
-                                  },
-                                  parent);
+    SessionsView::Actions actions;
+    actions.browser = sessionBrowserActions(model, &AppModel::select);
+    actions.open = [&model](const SessionInfo& session) { model.openInClaude(session); };
+    actions.stop = [&model](const SessionInfo& session) { model.requestStop(session); };
+    auto* view = new SessionsView(std::move(actions), parent);
     follow(
         model, view,
         {&AppModel::activityChanged, &AppModel::sessionRecordsChanged, &AppModel::selectedSessionChanged,

@@ -170,23 +170,20 @@ SettingsView* settingsSheet(AppModel& model, StorageModel& storage, SettingsDesk
     // once the sheet is, when it first applies its view model.
     auto kept = std::make_shared<const SettingsDesktop>(std::move(desktop));
     auto monitoring = std::make_shared<SettingsMonitoringController*>(nullptr);
-    auto* sheet =
-        new SettingsView({
-                             .chooseTab = [&model](const std::string& id) { model.setSettingsTab(id); },
-                             .makeBody = [&model, &storage, kept, monitoring](SettingsViewModel::Body body,
-                                                                              SettingsView& sheet) -> SettingsBody {
-                                 switch (body) {
-                                 case SettingsViewModel::Body::general: return generalTab(model, *kept, sheet);
-                                 case SettingsViewModel::Body::usage: return usageTab(model, &sheet);
-                                 case SettingsViewModel::Body::storage: return storageTab(storage, *kept, &sheet);
-                                 case SettingsViewModel::Body::about: return aboutTab(model, *kept, &sheet);
-                                 case SettingsViewModel::Body::monitoring:
-                                     return monitoringTab(model, *monitoring, &sheet);
-                                 }
-                                 return {};
-                             },
-                         },
-                         parent);
+    SettingsView::Actions actions;
+    actions.chooseTab = [&model](const std::string& id) { model.setSettingsTab(id); };
+    actions.makeBody = [&model, &storage, kept, monitoring](SettingsViewModel::Body body,
+                                                            SettingsView& sheet) -> SettingsBody {
+        switch (body) {
+        case SettingsViewModel::Body::general: return generalTab(model, *kept, sheet);
+        case SettingsViewModel::Body::usage: return usageTab(model, &sheet);
+        case SettingsViewModel::Body::storage: return storageTab(storage, *kept, &sheet);
+        case SettingsViewModel::Body::about: return aboutTab(model, *kept, &sheet);
+        case SettingsViewModel::Body::monitoring: return monitoringTab(model, *monitoring, &sheet);
+        }
+        return {};
+    };
+    auto* sheet = new SettingsView(std::move(actions), parent);
     sheet->setOpenAtLogin(model.openAtLogin());
     *monitoring = new SettingsMonitoringController(
         model, kept->codexHome, [sheet] { sheet->refreshBody(); }, sheet);

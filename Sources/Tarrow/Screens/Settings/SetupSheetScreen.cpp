@@ -28,21 +28,20 @@ SetupSheetInputs setupStatus(const AppModel& model) {
 } // namespace
 
 SetupSheetView* setupSheet(AppModel& model, QWidget* parent) {
-    auto* sheet = new SetupSheetView(
-        {
-            .status = [&model] { return setupStatus(model); },
-            .addHook = [&model](bool backup) -> std::optional<QString> {
-                // Copies a file and rewrites Claude Code's settings: quick, so on this thread.
-                const std::optional<std::string> failure = model.installHook(backup);
-                if (failure) return QString::fromStdString(*failure);
-                model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
-                return std::nullopt;
-            },
-            .installPlugin =
-                [&model](std::function<void(AppModel::SetupOutcome)> done) { model.installConnector(std::move(done)); },
-            .dismiss = [&model] { model.setSetupDismissed(true); },
-        },
-        parent);
+    SetupSheetView::Actions actions;
+    actions.status = [&model] { return setupStatus(model); };
+    actions.addHook = [&model](bool backup) -> std::optional<QString> {
+        // Copies a file and rewrites Claude Code's settings: quick, so on this thread.
+        const std::optional<std::string> failure = model.installHook(backup);
+        if (failure) return QString::fromStdString(*failure);
+        model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
+        return std::nullopt;
+    };
+    actions.installPlugin = [&model](std::function<void(AppModel::SetupOutcome)> done) {
+        model.installConnector(std::move(done));
+    };
+    actions.dismiss = [&model] { model.setSetupDismissed(true); };
+    auto* sheet = new SetupSheetView(std::move(actions), parent);
     // At once rather than once per burst: the sheet's own buttons change these, and it shows
     // their outcome as soon as they return.
     for (auto changed : {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged})
