@@ -15,6 +15,7 @@
 #include "BenchmarkSupport/ProgramRuns.h"
 #include "BenchmarkSupport/TranscriptCorpus.h"
 #include "Store/IndexStore.h"
+#include "Usage/DayTotals.h"
 #include "Usage/UsageScanner.h"
 #include "Usage/UsageTables.h"
 
@@ -32,7 +33,7 @@
 
 namespace {
 
-using Totals = std::map<std::pair<std::string, std::string>, TokenBucket>;
+using Totals = DayTotals;
 
 constexpr uint64_t noBudget = std::numeric_limits<uint64_t>::max();
 const Instant end = Instant{1797234664}; // 2026-12-14 ~09:51 UTC
@@ -57,13 +58,6 @@ const Corpus& large() {
     return corpus;
 }
 
-Totals byDayAndModel(const UsageScanner::Buckets& buckets) {
-    Totals out;
-    for (const auto& [key, counts] : buckets)
-        out[{Instant{double(key.t)}.iso8601().substr(0, 10), key.model}].add(counts);
-    return out;
-}
-
 // The generator's totals without message counts, which ccusage does not report.
 Totals withoutMessages(Totals totals) {
     for (auto& [key, bucket] : totals) bucket.messages = 0;
@@ -72,13 +66,7 @@ Totals withoutMessages(Totals totals) {
 
 // The per-day, per-model totals of `tarrow-probe usage`'s report.
 Totals probeTotals(const nlohmann::json& report) {
-    Totals days;
-    if (report.is_object() && report.contains("days"))
-        for (const auto& day : report["days"])
-            days[{day.value("day", ""), day.value("model", "")}] = TokenBucket{
-                day.value("input", int64_t{0}), day.value("output", int64_t{0}), day.value("cacheWrite", int64_t{0}),
-                day.value("cacheRead", int64_t{0}), day.value("messages", int64_t{0})};
-    return days;
+    return report.is_object() && report.contains("days") ? DayTotalsJson::read(report["days"]) : Totals{};
 }
 
 // The per-day, per-model totals of ccusage's daily report in UTC days.
@@ -187,7 +175,7 @@ static void coldScan(benchmark::State& state) {
     for (auto _ : state) {
         UsageScanner scanner(nullptr, end);
         scanner.refresh(corpus.paths, end, noBudget);
-        counted = byDayAndModel(scanner.counted().buckets);
+        counted = DayTotalsJson::of(scanner.counted().buckets);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.stats.bytes));
     state.counters["GB"] = static_cast<double>(corpus.stats.bytes) / 1e9;

@@ -1,6 +1,7 @@
 #include "BenchmarkSupport/CodexCorpus.h"
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/CorpusDice.h"
 #include "Support/StoredJson.h"
 
 #include <algorithm>
@@ -32,10 +33,10 @@ constexpr std::array<const char*, 10> commands = {"npm test",
 constexpr const char* model = "gpt-5.6-sol";
 constexpr const char* cwd = "/home/dev/app";
 
-class Rollout {
+class Rollout : private CorpusDice {
 public:
     Rollout(std::string& out, const std::string& sessionId, Instant start, uint64_t seed, Stats* stats)
-        : out_(out), sessionId_(sessionId), time_(start), random_(seed), stats_(stats) {}
+        : CorpusDice(seed, words), out_(out), sessionId_(sessionId), time_(start), stats_(stats) {}
 
     Instant time() const { return time_; }
 
@@ -49,44 +50,14 @@ public:
     }
 
 private:
-    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
-    size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
-    bool chance(double p) { return uniform(0, 1) < p; }
     void step(double low, double high) { time_ = time_ + uniform(low, high); }
 
-    std::string hex(size_t length) {
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string text;
-        for (size_t i = 0; i < length; ++i) text += digits[pick(16)];
-        return text;
-    }
     std::string callId() { return "call_" + hex(24); }
 
-    std::string prose(size_t bytes) {
-        std::string text;
-        text.reserve(bytes + 16);
-        size_t column = 0;
-        while (text.size() < bytes) {
-            const char* word = words[pick(words.size())];
-            text += word;
-            column += std::char_traits<char>::length(word) + 1;
-            text += column > 72 ? '\n' : ' ';
-            if (column > 72) column = 0;
-        }
-        return text;
-    }
     std::string quoted(std::string_view text) {
         std::string out;
         StoredJson::appendString(out, text);
         return out;
-    }
-
-    // Output sizes: mostly short, sometimes tens of kilobytes, now and then far more.
-    size_t outputBytes() {
-        double p = uniform(0, 1);
-        if (p < 0.70) return static_cast<size_t>(uniform(40, 2000));
-        if (p < 0.95) return static_cast<size_t>(uniform(2000, 30000));
-        return static_cast<size_t>(uniform(30000, 200000));
     }
 
     // One line: the time stamp, an ordinal, the line's type and its payload.
@@ -206,7 +177,6 @@ private:
     std::string& out_;
     std::string sessionId_;
     Instant time_;
-    std::mt19937_64 random_;
     Stats* stats_;
     int64_t ordinal_ = 0;
     double percent_ = 10;

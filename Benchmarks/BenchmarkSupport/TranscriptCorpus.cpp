@@ -1,6 +1,7 @@
 #include "BenchmarkSupport/TranscriptCorpus.h"
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/CorpusDice.h"
 
 #include <algorithm>
 #include <array>
@@ -61,16 +62,16 @@ void appendString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-class Session {
+class Session : private CorpusDice {
 public:
     // A sub-agent's transcript has the agent's id (`agentId`); a main session's has none.
     Session(std::string& out, const std::string& sessionId, std::string cwd, Instant start, uint64_t seed,
             std::string agentId, Stats* stats)
-        : out_(out),
+        : CorpusDice(seed, words),
+          out_(out),
           sessionId_(sessionId),
           cwd_(std::move(cwd)),
           time_(start),
-          random_(seed),
           agentId_(std::move(agentId)),
           sidechain_(!agentId_.empty()),
           model_(sidechain_ ? agentModel : mainModel),
@@ -87,44 +88,8 @@ public:
     }
 
 private:
-    double uniform(double low, double high) { return std::uniform_real_distribution<double>(low, high)(random_); }
-    size_t pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random_); }
-    bool chance(double p) { return uniform(0, 1) < p; }
-
-    std::string id(const char* prefix, size_t length) {
-        static constexpr char hex[] = "0123456789abcdef";
-        std::string text = prefix;
-        for (size_t i = 0; i < length; ++i) text += hex[pick(16)];
-        return text;
-    }
+    std::string id(const char* prefix, size_t length) { return prefix + hex(length); }
     std::string uuid() { return id("", 8) + "-" + id("", 4) + "-" + id("", 4) + "-" + id("", 4) + "-" + id("", 12); }
-
-    // Words with line breaks, about `bytes` long.
-    std::string prose(size_t bytes) {
-        std::string text;
-        text.reserve(bytes + 16);
-        size_t column = 0;
-        while (text.size() < bytes) {
-            const char* word = words[pick(words.size())];
-            text += word;
-            column += std::char_traits<char>::length(word) + 1;
-            if (column > 72) {
-                text += '\n';
-                column = 0;
-            } else {
-                text += ' ';
-            }
-        }
-        return text;
-    }
-
-    // Output sizes: mostly short, sometimes tens of kilobytes, now and then far more.
-    size_t outputBytes() {
-        double p = uniform(0, 1);
-        if (p < 0.70) return static_cast<size_t>(uniform(40, 2000));
-        if (p < 0.95) return static_cast<size_t>(uniform(2000, 30000));
-        return static_cast<size_t>(uniform(30000, 200000));
-    }
 
     void step(double low, double high) { time_ = time_ + uniform(low, high); }
 
@@ -395,7 +360,6 @@ private:
     const std::string& sessionId_;
     std::string cwd_;
     Instant time_;
-    std::mt19937_64 random_;
     std::string agentId_;
     bool sidechain_;
     std::string model_;

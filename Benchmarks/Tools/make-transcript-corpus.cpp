@@ -13,6 +13,7 @@
 // `tarrow-probe usage`'s "days", to check a scan against.
 
 #include "BenchmarkSupport/TranscriptCorpus.h"
+#include "Usage/DayTotals.h"
 
 #include <nlohmann/json.hpp>
 
@@ -56,18 +57,8 @@ int main(int argc, char** argv) {
         auto stats = TranscriptCorpus::writeTree(argv[1], options);
         std::printf("%zu files, %.1f MB, %zu lines, %zu tool calls, %zu commands\n", stats.files,
                     static_cast<double>(stats.bytes) / 1e6, stats.lines, stats.toolCalls, stats.commands);
-        if (!totals.empty()) {
-            nlohmann::json days = nlohmann::json::array();
-            for (const auto& [dayModel, bucket] : stats.tokens)
-                days.push_back({{"day", dayModel.first},
-                                {"model", dayModel.second},
-                                {"input", bucket.input},
-                                {"output", bucket.output},
-                                {"cacheWrite", bucket.cacheWrite},
-                                {"cacheRead", bucket.cacheRead},
-                                {"messages", bucket.messages}});
-            std::ofstream(totals) << nlohmann::json{{"days", days}}.dump(2) << "\n";
-        }
+        if (!totals.empty())
+            std::ofstream(totals) << nlohmann::json{{"days", DayTotalsJson::write(stats.tokens)}}.dump(2) << "\n";
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -4,6 +4,7 @@
 
 #include "Store/IndexStore.h"
 #include "Usage/ConnectorState.h"
+#include "Usage/DayTotals.h"
 #include "Usage/UsageScanner.h"
 
 #include <chrono>
@@ -40,16 +41,13 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
     // Counts of an earlier format stay in view until the re-count is done.
     UsageScanner::Counted counted = scanner.counted();
     counted.buckets = UsageSummary::withEarlier(std::move(counted.buckets), counted.earlier);
-    std::map<std::pair<std::string, std::string>, TokenBucket> days;
-    for (const auto& [key, counts] : counted.buckets)
-        days[{Instant{static_cast<double>(key.t)}.iso8601().substr(0, 10), key.model}].add(counts);
 
     nlohmann::json out{{"files", done.files},
                        {"bytesRead", bytesRead},
                        {"seconds", seconds},
                        {"moreToRead", done.moreToRead},
                        {"skippedPieces", counted.skipped},
-                       {"days", nlohmann::json::array()},
+                       {"days", DayTotalsJson::write(DayTotalsJson::of(counted.buckets))},
                        {"plan", nullptr}};
     // The plan the connector state gives now, with no plan shown before.
     if (auto state = ConnectorState::load(paths.connectorFile(), now, false)) {
@@ -68,14 +66,6 @@ nlohmann::json usage(const std::vector<std::string>& arguments) {
                            {"at", plan->at.iso8601()}};
         }
     }
-    for (const auto& [dayModel, bucket] : days)
-        out["days"].push_back({{"day", dayModel.first},
-                               {"model", dayModel.second},
-                               {"input", bucket.input},
-                               {"output", bucket.output},
-                               {"cacheWrite", bucket.cacheWrite},
-                               {"cacheRead", bucket.cacheRead},
-                               {"messages", bucket.messages}});
     return out;
 }
 

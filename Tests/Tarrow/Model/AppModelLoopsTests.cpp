@@ -1,5 +1,6 @@
 #include "FakeMonitor.h"
 #include "FakeWindows.h"
+#include "TestSupport/TimerWitness.h"
 
 #include "Model/StorageFeed.h"
 #include "Setup/HookInstaller.h"
@@ -188,12 +189,9 @@ TEST(AppModelLoops, UsageStepsRepeatWhileTheTokenScanHasBytesLeft) {
     auto model = rig.model();
     model->refreshUsage();
     settle([&] { return rig.monitor->usageCalls == 4; });
-    // A further step would come by the retry timer, which draining does not wait for: a timer
-    // of the same delay started after the last step was published fires after it.
+    // A further step would come by the retry timer, which draining does not wait for.
     drain(*model);
-    bool retryPassed = false;
-    QTimer::singleShot(rig.services().usageRetry, [&] { retryPassed = true; });
-    settle([&] { return retryPassed; });
+    waitForATimerOf(rig.services().usageRetry);
     drain(*model);
     EXPECT_EQ(rig.monitor->usageCalls, 4) << "no more steps once everything is read";
 }

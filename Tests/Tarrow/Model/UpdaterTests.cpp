@@ -4,6 +4,7 @@
 // and the one-time announcement.
 
 #include "UpdateRig.h"
+#include "TestSupport/TimerWitness.h"
 
 #include <QNetworkReply>
 #include <QTest>
@@ -148,7 +149,7 @@ TEST(Updater, ABuildWithoutAFeedMakesNoRequest) {
     EXPECT_FALSE(updater->checksForUpdates());
     updater->start();
     updater->check(true);
-    QTest::qWait(100);
+    waitForATimerOf(rig.services.startDelay);
     EXPECT_EQ(updater->state().kind, Kind::idle);
     EXPECT_EQ(updater->lastCheck(), std::nullopt);
     EXPECT_TRUE(rig.server.requests().isEmpty());
@@ -251,7 +252,7 @@ TEST(Updater, StartChecksAfterItsWaitAndThenOnTheDailyTimer) {
 
     // Turned off: the timer fires and checks nothing.
     updater->setAutoCheck(false);
-    QTest::qWait(700);
+    waitForATimerOf(rig.services.dailyInterval, 2);
     EXPECT_EQ(rig.server.count("/updates.json"), 2);
 }
 

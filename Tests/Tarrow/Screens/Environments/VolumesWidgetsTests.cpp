@@ -3,6 +3,7 @@
 // holders) its confirmation named.
 
 #include "Screens/Environments/VolumesView.h"
+#include "TestSupport/TimerWitness.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,7 +75,7 @@ TEST(VolumesWidgets, RescansOnlyWhileShown) {
     browser.view->hide();
     EXPECT_FALSE(browser.view->rescanning());
     const int stopped = browser.refreshes;
-    QTest::qWait(100);
+    waitForATimerOf(std::chrono::milliseconds(20), 3);
     EXPECT_EQ(browser.refreshes, stopped);
     browser.view->show();
     EXPECT_EQ(browser.refreshes, stopped + 1);

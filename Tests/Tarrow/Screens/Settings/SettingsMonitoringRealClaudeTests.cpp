@@ -29,14 +29,18 @@ struct RealClaude {
     std::string cli;
     ClaudePaths paths;
 
-    std::string run(const QStringList& arguments) const {
-        QProcess process;
+    // The temporary home, and no update checks or other traffic.
+    QProcessEnvironment environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", QString::fromStdString(paths.home));
         environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
         environment.insert("DISABLE_AUTOUPDATER", "1");
         environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
-        process.setProcessEnvironment(environment);
+        return environment;
+    }
+    std::string run(const QStringList& arguments) const {
+        QProcess process;
+        process.setProcessEnvironment(environment());
         process.start(QString::fromStdString(cli), arguments);
         EXPECT_TRUE(process.waitForFinished(120'000));
         return process.readAllStandardOutput().toStdString() + process.readAllStandardError().toStdString();
@@ -45,6 +49,21 @@ struct RealClaude {
         const std::string list = run({"plugin", "list"});
         std::cout << "claude plugin list: " << list << "\n";
         return list.find(ConnectorInstaller::key) != std::string::npos;
+    }
+};
+
+// The Monitoring tab in a temporary home holding the user's own settings, with the real
+// `claude` the only one on the search path.
+struct RealClaudeHome {
+    MonitoringTabRig s;
+    const ClaudePaths paths = s.rig().paths();
+    ScopedEnvironment home{"HOME", paths.home.c_str()};
+    ScopedEnvironment config{"CLAUDE_CONFIG_DIR", paths.configDir.c_str()};
+    Shell::SearchPathOverride onlyThisClaude;
+    const RealClaude claude;
+
+    explicit RealClaudeHome(const std::string& cli) : onlyThisClaude({Files::parent(cli)}), claude{cli, paths} {
+        s.setup.writeSettings(usersSettings);
     }
 };
 
@@ -101,14 +120,10 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
     std::vector<Left> left;
     for (const bool fromTheTab : {true, false}) {
         SCOPED_TRACE(fromTheTab ? "the tab's uninstall" : "tarrow-hook --uninstall");
-        MonitoringTabRig s;
-        const ClaudePaths paths = s.rig().paths();
-        ScopedEnvironment home("HOME", paths.home.c_str());
-        ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
-        Shell::SearchPathOverride onlyThisClaude({Files::parent(cli)});
-        const RealClaude claude{cli, paths};
-        s.setup.writeSettings(usersSettings);
-
+        RealClaudeHome user(cli);
+        MonitoringTabRig& s = user.s;
+        const ClaudePaths& paths = user.paths;
+        const RealClaude& claude = user.claude;
         addThroughTheSetupSheet(s);
         SettingsMonitoringView& tab = s.tab();
         EXPECT_EQ(tab.hookControl().status->text(), "On");
@@ -189,22 +204,14 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
 TEST(SettingsMonitoringRealClaude, PluginCommandsRacingTheHooksInstallAndRemovalKeepBothChanges) {
     const std::string cli = qEnvironmentVariable("TARROW_REAL_CLAUDE").toStdString();
     if (cli.empty()) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
-    MonitoringTabRig s;
-    const ClaudePaths paths = s.rig().paths();
-    ScopedEnvironment home("HOME", paths.home.c_str());
-    ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
-    Shell::SearchPathOverride onlyThisClaude({Files::parent(cli)});
-    const RealClaude claude{cli, paths};
-    s.setup.writeSettings(usersSettings);
+    RealClaudeHome user(cli);
+    MonitoringTabRig& s = user.s;
+    const ClaudePaths& paths = user.paths;
+    const RealClaude& claude = user.claude;
     addThroughTheSetupSheet(s);
     ASSERT_TRUE(hookInSettings(paths));
     ASSERT_TRUE(pluginEnabled(paths));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("HOME", QString::fromStdString(paths.home));
-    environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
-    environment.insert("DISABLE_AUTOUPDATER", "1");
-    environment.insert("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
     QElapsedTimer timer;
     timer.start();
     claude.run({"plugin", "list"});
@@ -217,14 +224,16 @@ TEST(SettingsMonitoringRealClaude, PluginCommandsRacingTheHooksInstallAndRemoval
         const bool enable = round % 2 == 1; // the plug-in starts enabled, the hook in
         const bool hookIn = round % 2 == 1;
         QProcess command;
-        command.setProcessEnvironment(environment);
+        command.setProcessEnvironment(claude.environment());
         command.start(QString::fromStdString(cli), {"plugin", enable ? "enable" : "disable",
                                                     QString::fromStdString(std::string(ConnectorInstaller::key))});
         ASSERT_TRUE(command.waitForStarted());
         QTest::qWait(static_cast<int>(commandTime * round / rounds));
         if (hookIn) EXPECT_FALSE(s.model().installHook(true));
         else s.model().removeHook();
-        ASSERT_TRUE(command.waitForFinished(120'000));
+        // It may have finished during the wait; waitForFinished says false then.
+        ASSERT_TRUE(command.state() == QProcess::NotRunning || command.waitForFinished(120'000));
+        ASSERT_EQ(command.exitStatus(), QProcess::NormalExit);
         const bool claudes = pluginEnabled(paths) == enable;
         const bool apps = hookInSettings(paths) == hookIn;
         claudesKept += claudes;

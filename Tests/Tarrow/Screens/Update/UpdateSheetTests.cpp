@@ -62,14 +62,18 @@ struct UpdateShellRig : ShellRig {
     ~UpdateShellRig() { model->setAppearance(AppAppearance::light); }
     UpdateSheetView* sheet() const { return dynamic_cast<UpdateSheetView*>(shell.sheets()->dialog()); }
     void offer(Kind kind = Kind::available) { updater->setState(Updater::State::offering(kind, release())); }
+    // Offers 1.3.0 and brings the sheet up, as the announcement does.
+    UpdateSheetView* showOffer() {
+        offer();
+        updater->setShowSheet(true);
+        follow();
+        return sheet();
+    }
 };
 
 TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
     UpdateShellRig s;
-    s.offer();
-    s.updater->setShowSheet(true);
-    s.follow();
-    UpdateSheetView* sheet = s.sheet();
+    UpdateSheetView* sheet = s.showOffer();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->shown().title, "Tarrow? 1.3.0 is available");
     EXPECT_TRUE(sheet->installButton()->isVisibleTo(sheet));
@@ -112,10 +116,7 @@ TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
 // closes it as Later does, wherever the focus is in it.
 TEST(UpdateSheet, EscapeClosesItAndCtrlQQuits) {
     UpdateShellRig s;
-    s.offer();
-    s.updater->setShowSheet(true);
-    s.follow();
-    UpdateSheetView* sheet = s.sheet();
+    UpdateSheetView* sheet = s.showOffer();
     ASSERT_TRUE(sheet);
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     int quits = 0;
