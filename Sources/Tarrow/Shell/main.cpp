@@ -21,6 +21,7 @@
 #include "Setup/CarriedFiles.h"
 #include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
+#include "Support/PathNames.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
     updaterServices.post = post;
     // Only a copy run from an install folder (<folder>/bin/tarrow) can replace itself; whether
     // that folder is a signed release is the updater's to check.
-    if (Files::baseName(appDir) == "bin") {
+    if (PathNames::baseName(appDir) == "bin") {
         updaterServices.installFolder = Files::parent(appDir);
         updaterServices.swapProgram = Files::join(updaterServices.installFolder, "libexec/tarrow/tarrow-swap");
     }
