@@ -93,9 +93,11 @@ int main(int argc, char** argv) {
         demoFolder = std::make_unique<DemoFolder>();
         DemoData::install(services, *demoFolder);
     }
-    AppModel model(std::move(services));
+    // One clock for both models: the storage screens show ages by the app model's time.
     auto storageServices = StorageModel::Services::standard();
+    storageServices.now = services.now;
     storageServices.post = post;
+    AppModel model(std::move(services));
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);
     Updater::Services updaterServices;
