@@ -180,8 +180,5 @@ std::string percentEncoded(std::string_view path);
 std::optional<std::string> percentDecoded(std::string_view text);
 // The folder part of a path ("/a/b" → "/a", "b" → ".").
 std::string parent(std::string_view path);
-// The last component of a path, trailing slashes ignored ("/a/b/" → "b", "b" → "b",
-// "/" → ""). A view into `path`.
-std::string_view baseName(std::string_view path);
 
 } // namespace Files

@@ -38,15 +38,6 @@ TEST(Files, PathHelpers) {
     EXPECT_EQ(Files::parent("/a/b/"), "/a");
     EXPECT_EQ(Files::parent("/a"), "/");
     EXPECT_EQ(Files::parent("a"), ".");
-    const std::pair<const char*, const char*> baseNames[] = {
-        {"/home/me/work/app/", "app"},
-        {"/home/me/work/app", "app"},
-        {"app", "app"},
-        {"/", ""},
-        {"", ""},
-        {"/a/b//", "b"},
-    };
-    for (const auto& [path, name] : baseNames) EXPECT_EQ(Files::baseName(path), name) << path;
     EXPECT_FALSE(Files::read("/nonexistent/file"));
     EXPECT_TRUE(Files::list("/nonexistent").empty());
 }

@@ -7,6 +7,7 @@
 
 #include "ScannerSupport.h"
 #include "TestSupport/Fixtures.h"
+#include "Support/PathNames.h"
 
 #include <gtest/gtest.h>
 
@@ -119,17 +120,17 @@ TEST(StorageRecordedFiles, ScanAndCleanUpOfAFolderClaudeCodeWrote) {
     };
     const std::string app = h.appFolder + "/", site = h.siteFolder + "/";
     const std::vector<Expected> expected{
-        {"old:" + std::string(Files::baseName(h.appFolder)),
+        {"old:" + std::string(PathNames::baseName(h.appFolder)),
          Level::review,
          {app + h.toolSession, app + h.toolSession + ".jsonl", app + "baa4c7d4-93e4-42ea-bf46-a07a092cb489.jsonl"}},
-        {"old:" + std::string(Files::baseName(h.siteFolder)),
+        {"old:" + std::string(PathNames::baseName(h.siteFolder)),
          Level::review,
          {site + "2713cba9-17f8-423e-9563-c85db61f9a41.jsonl"}},
         {"setup", Level::keep, {}},
         {"debug:old", Level::safe, {h.config + "/debug/" + h.toolSession + ".txt"}},
         {"file-history:closed", Level::safe, {h.config + "/file-history/58f8ca3c-4b58-437c-9f5a-9ab23f147138"}},
         {"paste-cache:old", Level::safe, {h.config + "/paste-cache/1219dd424f28ef64.txt"}},
-        {"histories:" + std::string(Files::baseName(h.siteFolder)), Level::keep, {}},
+        {"histories:" + std::string(PathNames::baseName(h.siteFolder)), Level::keep, {}},
         {"shell-snapshots:old", Level::safe, {h.config + "/shell-snapshots/snapshot-bash-1797274994415-8ben9y.sh"}},
     };
     ASSERT_EQ(scan.items.size(), expected.size());
@@ -172,7 +173,7 @@ TEST(StorageRecordedFiles, GoneProjectLeavesNoFolderBehind) {
     RecordedHome h;
     Files::removeAll(h.home + "/work/app");
     Scan scan = h.scan();
-    const Item* gone = findItem(scan, "gone:" + std::string(Files::baseName(h.appFolder)));
+    const Item* gone = findItem(scan, "gone:" + std::string(PathNames::baseName(h.appFolder)));
     ASSERT_TRUE(gone);
     EXPECT_EQ(gone->paths, std::vector{h.appFolder});
     RemovalPlan plan = RemovalPlan::make(scan, {gone->id}, {}, false);
@@ -183,9 +184,9 @@ TEST(StorageRecordedFiles, GoneProjectLeavesNoFolderBehind) {
     // A memory folder that holds anything stays, whatever it holds.
     RecordedHome kept;
     Files::removeAll(kept.home + "/work/app");
-    kept.file(".claude/projects/" + std::string(Files::baseName(kept.appFolder)) + "/memory/todo.txt");
+    kept.file(".claude/projects/" + std::string(PathNames::baseName(kept.appFolder)) + "/memory/todo.txt");
     Scan keptScan = kept.scan();
-    const Item* keptGone = findItem(keptScan, "gone:" + std::string(Files::baseName(kept.appFolder)));
+    const Item* keptGone = findItem(keptScan, "gone:" + std::string(PathNames::baseName(kept.appFolder)));
     ASSERT_TRUE(keptGone);
     EXPECT_EQ(std::count(keptGone->paths.begin(), keptGone->paths.end(), kept.appFolder + "/memory"), 0);
     EXPECT_EQ(keptGone->paths.size(), 3u);

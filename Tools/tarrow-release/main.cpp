@@ -10,6 +10,7 @@
 #include "Update/ReleaseArchive.h"
 #include "Update/UpdateFeed.h"
 #include "Update/UpdateKey.h"
+#include "Support/PathNames.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -155,7 +156,7 @@ int check(const Arguments& arguments) {
                         InstallManifest::keyId(key) + ".");
     const auto manifest =
         InstallManifest::read(Files::read(Files::join(folder, InstallManifest::fileName)).value_or(""));
-    std::cout << "Unpacks to " << Files::baseName(folder) << "/, version " << (manifest ? manifest->version : "?")
+    std::cout << "Unpacks to " << PathNames::baseName(folder) << "/, version " << (manifest ? manifest->version : "?")
               << ", " << (manifest ? manifest->entries.size() : 0) << " entries signed by key " << *signer << "\n";
     return 0;
 }

@@ -23,9 +23,9 @@ ThumbnailCache::~ThumbnailCache() {
     workers_.waitForDone();
 }
 
-ThumbnailCache& ThumbnailCache::shared() {
+ThumbnailCache& ThumbnailCache::shared(const ThumbnailMaker::VideoFrames& videoFrames) {
     if (!sharedCache) {
-        sharedCache = new ThumbnailCache;
+        sharedCache = new ThumbnailCache(ThumbnailMaker::maker(videoFrames));
         // Pixmaps must go while the application still stands.
         qAddPostRoutine([] { delete sharedCache.data(); });
     }

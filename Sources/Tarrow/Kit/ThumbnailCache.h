@@ -37,11 +37,13 @@ public:
     // Requests waiting for a worker beyond this many are dropped, oldest first.
     static constexpr int waitingBound = 256;
 
-    explicit ThumbnailCache(Maker maker = &ThumbnailMaker::make, int workers = 2, QObject* parent = nullptr);
+    // Without a maker: pictures only, videos get no thumbnail.
+    explicit ThumbnailCache(Maker maker = ThumbnailMaker::maker({}), int workers = 2, QObject* parent = nullptr);
     ~ThumbnailCache() override;
 
-    // The one cache of the app, made on first use and gone with the application.
-    static ThumbnailCache& shared();
+    // The one cache of the app, made on first use with the video frames given then (the app
+    // has one storage model, which hands them in) and gone with the application.
+    static ThumbnailCache& shared(const ThumbnailMaker::VideoFrames& videoFrames);
 
     static QString key(const QString& path, double width, ThumbnailFit fit = ThumbnailFit::fill);
 

@@ -1,7 +1,5 @@
 #include "Kit/ThumbnailMaker.h"
 
-#include "System/Shell.h"
-
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -10,8 +8,12 @@
 
 namespace ThumbnailMaker {
 
-QImage make(const ThumbnailJob& job) {
-    return job.video ? videoFrame(job.path, job.pixels) : picture(job.path, job.pixels, job.fit);
+QImage make(const ThumbnailJob& job, const VideoFrames& videoFrames) {
+    return job.video ? videoFrame(job.path, job.pixels, videoFrames) : picture(job.path, job.pixels, job.fit);
+}
+
+std::function<QImage(const ThumbnailJob&)> maker(VideoFrames videoFrames) {
+    return [videoFrames = std::move(videoFrames)](const ThumbnailJob& job) { return make(job, videoFrames); };
 }
 
 QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
@@ -40,18 +42,13 @@ QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
     return reader.read();
 }
 
-QImage videoFrame(const QString& path, QSize pixels) {
-    // Only absolute paths go to the tool, so a name can never read as one of its options.
-    if (pixels.isEmpty() || !path.startsWith(QLatin1Char('/'))) return {};
+QImage videoFrame(const QString& path, QSize pixels, const VideoFrames& videoFrames) {
+    if (pixels.isEmpty() || !videoFrames) return {};
     const QTemporaryDir folder;
     if (!folder.isValid()) return {};
     const QString frame = folder.filePath(QStringLiteral("frame.png"));
     const int longest = std::max(pixels.width(), pixels.height());
-    const std::optional<Shell::Result> result =
-        Shell::tool("ffmpegthumbnailer",
-                    {"-i", path.toStdString(), "-o", frame.toStdString(), "-s", std::to_string(longest), "-c", "png"},
-                    videoTimeout);
-    if (!result || !result->ok()) return {};
+    if (!videoFrames(path.toStdString(), frame.toStdString(), longest)) return {};
     return picture(frame, pixels);
 }
 

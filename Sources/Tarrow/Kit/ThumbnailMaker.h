@@ -1,13 +1,16 @@
 #pragma once
 // Makes the small picture of one file, on any thread: a still image decoded at the size it
 // is shown at (the reader scales while it decodes where the format allows, and turns the
-// picture as its orientation tag says), or a frame of a video taken by ffmpegthumbnailer when
-// that is installed. A thumbnail fills the requested size and is cut to it, centred; the
+// picture as its orientation tag says), or a frame of a video, which a service the storage
+// model hands in writes. A thumbnail fills the requested size and is cut to it, centred; the
 // viewer's picture is made whole, to fit inside the size.
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+
+#include <functional>
+#include <string>
 
 // How a picture meets the size asked for.
 enum class ThumbnailFit { fill, whole };
@@ -21,12 +24,16 @@ struct ThumbnailJob {
 
 namespace ThumbnailMaker {
 
-// How long ffmpegthumbnailer may take for one frame.
-inline constexpr double videoTimeout = 10;
+// Writes a frame of the video at `video` as a PNG at `frame`, its longest side `pixels` long;
+// false when none was made.
+using VideoFrames = std::function<bool(const std::string& video, const std::string& frame, int pixels)>;
 
-// The thumbnail, or a null image when none can be made (unreadable, not a picture, no tool).
-QImage make(const ThumbnailJob& job);
+// The thumbnail, or a null image when none can be made (unreadable, not a picture, no video
+// frame).
+QImage make(const ThumbnailJob& job, const VideoFrames& videoFrames);
 QImage picture(const QString& path, QSize pixels, ThumbnailFit fit = ThumbnailFit::fill);
-QImage videoFrame(const QString& path, QSize pixels);
+QImage videoFrame(const QString& path, QSize pixels, const VideoFrames& videoFrames);
+// `make` with these video frames; none: videos get no thumbnail.
+std::function<QImage(const ThumbnailJob&)> maker(VideoFrames videoFrames);
 
 } // namespace ThumbnailMaker

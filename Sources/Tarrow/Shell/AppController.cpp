@@ -86,11 +86,14 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     screens_.add(Navigation::Screen::claudeUsage, [this] { return usageScreen(model_, Assistant::claude); });
     screens_.add(Navigation::Screen::codexUsage, [this] { return usageScreen(model_, Assistant::codex); });
     screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
-    screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(model_, storage_); });
-    screens_.add(Navigation::Screen::storageLocations, [this] { return storageListScreen(model_, storage_); });
-    screens_.add(Navigation::Screen::storageProjects, [this] { return projectsScreen(model_, storage_); });
-    screens_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(model_, storage_); });
-    screens_.add(Navigation::Screen::storageFiles, [this] { return filesScreen(model_, storage_); });
+    const StorageDesktop desktop{[this](const std::string& path) { model_.showFolder(path); },
+                                 [this](const std::string& path) { model_.openFile(path); }};
+    screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(storage_); });
+    screens_.add(Navigation::Screen::storageLocations,
+                 [this, desktop] { return storageListScreen(storage_, desktop); });
+    screens_.add(Navigation::Screen::storageProjects, [this, desktop] { return projectsScreen(storage_, desktop); });
+    screens_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(storage_); });
+    screens_.add(Navigation::Screen::storageFiles, [this, desktop] { return filesScreen(storage_, desktop); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);

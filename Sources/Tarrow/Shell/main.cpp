@@ -21,6 +21,7 @@
 #include "Setup/CarriedFiles.h"
 #include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
+#include "Support/PathNames.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -92,9 +93,11 @@ int main(int argc, char** argv) {
         demoFolder = std::make_unique<DemoFolder>();
         DemoData::install(services, *demoFolder);
     }
-    AppModel model(std::move(services));
+    // One clock for both models: the storage screens show ages by the app model's time.
     auto storageServices = StorageModel::Services::standard();
+    storageServices.now = services.now;
     storageServices.post = post;
+    AppModel model(std::move(services));
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);
     Updater::Services updaterServices;
@@ -103,7 +106,7 @@ int main(int argc, char** argv) {
     updaterServices.post = post;
     // Only a copy run from an install folder (<folder>/bin/tarrow) can replace itself; whether
     // that folder is a signed release is the updater's to check.
-    if (Files::baseName(appDir) == "bin") {
+    if (PathNames::baseName(appDir) == "bin") {
         updaterServices.installFolder = Files::parent(appDir);
         updaterServices.swapProgram = Files::join(updaterServices.installFolder, "libexec/tarrow/tarrow-swap");
     }

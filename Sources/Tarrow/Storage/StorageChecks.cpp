@@ -27,6 +27,13 @@ void StorageModel::check(std::optional<std::vector<std::string>> ids) {
     setChecking(CheckRequest{CleanupRecord::newId(), std::move(list)});
 }
 
+void StorageModel::checkItem(QObject* receiver, const Item& item, std::function<void(CheckReport)> done) {
+    // The scan's files are taken when the check starts: a check that waited through a rescan
+    // sees the new one.
+    const CheckRunner run = checks_.runner([this] { return scan_ ? scan_->files : std::vector<FileEntry>{}; });
+    run(receiver, item, std::move(done));
+}
+
 void StorageModel::markNotInUse(const Project& project) {
     const Instant until{services_.now().seconds + notInUseSeconds};
     std::map<std::string, Instant> marks = notInUseUntil_;

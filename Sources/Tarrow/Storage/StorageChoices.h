@@ -75,6 +75,13 @@ struct CleanupRequest {
     bool operator==(const CleanupRequest&) const = default;
 };
 
+// A memory file that goes with a memories-only project of a clean-up plan.
+struct PlanMemory {
+    std::string project;
+    std::string name;
+    bool operator==(const PlanMemory&) const = default;
+};
+
 // The items the check sheet walks through, in order.
 struct CheckRequest {
     std::string id; // new for every request

@@ -9,6 +9,8 @@
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Paths.h"
 
+#include "Platform/Files.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -91,6 +93,39 @@ void StorageModel::requestCleanup(std::set<std::string> items, std::set<std::str
 std::optional<RemovalPlan> StorageModel::plan(const CleanupRequest& request) const {
     if (!scan_) return std::nullopt;
     return RemovalPlan::make(*scan_, request.itemIDs, request.filePaths, !request.filePaths.empty());
+}
+
+std::vector<PlanMemory> StorageModel::memories(const RemovalPlan& plan) const {
+    return memoriesOf(plan, memoryFolders_);
+}
+
+StorageModel::MemoryFolders StorageModel::readMemoryFolders(const std::vector<Item>& items) {
+    MemoryFolders out;
+    for (const Item& item : items) {
+        if (item.category != Category::memoryOnlyProjects) continue;
+        for (const std::string& path : item.paths) {
+            std::vector<std::string> names = Files::listFolder(path + "/memory").value_or(std::vector<std::string>{});
+            std::erase(names, ".DS_Store");
+            // The index lists the memories; counting it too would say one more than the project row.
+            std::erase(names, memoryIndex);
+            std::sort(names.begin(), names.end());
+            out[path] = std::move(names);
+        }
+    }
+    return out;
+}
+
+std::vector<PlanMemory> StorageModel::memoriesOf(const RemovalPlan& plan, const MemoryFolders& folders) {
+    std::vector<PlanMemory> out;
+    for (const Item& item : plan.items) {
+        if (item.category != Category::memoryOnlyProjects) continue;
+        for (const std::string& path : item.paths) {
+            auto found = folders.find(path);
+            if (found == folders.end()) continue;
+            for (const std::string& name : found->second) out.push_back({item.title, name});
+        }
+    }
+    return out;
 }
 
 void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
@@ -226,7 +261,28 @@ void StorageModel::finishUndo(const std::string& id, int putBack, int stillInTra
         saveHistory(std::max(CleanupHistory::maxRecords, history_.size()));
     }
     setLastMessage("Put back " + Format::count(putBack, "item"));
+    readTrash();
     scanNow();
+}
+
+int StorageModel::inTrash(const std::string& recordID) const {
+    auto found = inTrash_.find(recordID);
+    return found == inTrash_.end() ? 0 : found->second;
+}
+
+void StorageModel::readTrash() {
+    std::vector<std::pair<std::string, std::vector<CleanupRecord::Moved>>> trashed;
+    for (const CleanupRecord& record : history_)
+        if (record.action == RemovalAction::trash) trashed.emplace_back(record.id, record.moved);
+    // One lstat a moved path: up to the whole history's, so never on the GUI thread.
+    cleanups_.run(
+        this,
+        [trashed = std::move(trashed)] {
+            std::map<std::string, int> counts;
+            for (const auto& [id, moved] : trashed) counts[id] = Remover::stillInTrash(moved);
+            return counts;
+        },
+        [](StorageModel& model, std::map<std::string, int> counts) { model.setInTrash(std::move(counts)); });
 }
 
 std::vector<CleanupRecord> StorageModel::shownHistory() const {
@@ -245,4 +301,5 @@ void StorageModel::saveHistory(size_t cap) {
     // Merged with the file under its lock: another copy of the app may have saved meanwhile.
     history_ = CleanupHistory::merge(historyFile_, history_, cap);
     emit historyChanged();
+    readTrash();
 }

@@ -2,6 +2,7 @@
 
 #include "Storage/CleanupHistory.h"
 #include "Storage/DesktopApp.h"
+#include "Storage/VideoFrame.h"
 
 #include "Model/Settings.h"
 #include "Model/SettingsTable.h"
@@ -51,6 +52,7 @@ std::optional<std::map<std::string, std::string>> textMap(const Settings& settin
 StorageModel::Services StorageModel::Services::standard() {
     Services services;
     services.isDesktopAppRunning = &DesktopApp::isRunning;
+    services.videoFrame = &VideoFrame::write;
     services.supportDir = ClaudePaths::standard().supportDir;
     return services;
 }
@@ -61,6 +63,7 @@ StorageModel::StorageModel(Settings& settings, Services services, QObject* paren
     cwdCache_ = textMap(settings_, keyProjectFolders).value_or(std::map<std::string, std::string>{});
     historyFile_ = CleanupHistory::file(services_.supportDir);
     history_ = CleanupHistory::open(historyFile_);
+    readTrash();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &StorageModel::timerTick);
     restartTimer();
@@ -155,6 +158,10 @@ void StorageModel::setIsCleaning(bool value) {
 
 void StorageModel::setLastMessage(std::optional<std::string> value) {
     if (update(lastMessage_, std::move(value))) emit lastMessageChanged();
+}
+
+void StorageModel::setInTrash(std::map<std::string, int> value) {
+    if (update(inTrash_, std::move(value))) emit inTrashChanged();
 }
 
 void StorageModel::setNotInUseUntil(std::map<std::string, Instant> value) {
@@ -258,21 +265,21 @@ void StorageModel::startScan() {
             Scanner scanner(std::move(locations), std::move(live), std::move(options), services.now(), std::move(cache),
                             progress, services.maxEntries, services.maxFiles);
             Scan scan = scanner.run();
-            return ScanResult{std::move(scan), scanner.cwdCache()};
+            MemoryFolders memories = readMemoryFolders(scan.items);
+            return ScanResult{std::move(scan), scanner.cwdCache(), std::move(memories)};
         },
-        [](StorageModel& model, ScanResult result) {
-            model.finish(std::move(result.scan), std::move(result.cwdCache));
-        });
+        [](StorageModel& model, ScanResult result) { model.finish(std::move(result)); });
 }
 
-void StorageModel::finish(Scan scan, std::map<std::string, std::string> cache) {
+void StorageModel::finish(ScanResult result) {
     const bool first = !scan_;
-    scan_ = std::move(scan);
+    scan_ = std::move(result.scan);
+    memoryFolders_ = std::move(result.memories);
     emit scanChanged();
     // With a scan asked for meanwhile, the model stays busy into the next one.
     if (!rescanAfter_) setIsScanning(false);
 
-    cwdCache_ = std::move(cache);
+    cwdCache_ = std::move(result.cwdCache);
     settings_.set(keyProjectFolders, cwdCache_);
 
     // Marks of sessions that are no longer open go.
@@ -295,6 +302,8 @@ void StorageModel::finish(Scan scan, std::map<std::string, std::string> cache) {
         if (selectedFiles_.contains(file.path)) files.insert(file.path);
     setSelectedFiles(std::move(files));
 
+    // The user may have emptied the Trash or put things back by hand meanwhile.
+    readTrash();
     notifyIfNeeded();
     if (rescanAfter_) {
         rescanAfter_ = false;

@@ -12,6 +12,7 @@
 // Qt first: moc reads the standard headers the others bring in only after Qt's own.
 #include <QObject>
 
+#include "Storage/ItemChecks.h"
 #include "Storage/StorageChoices.h"
 
 #include "Model/SerialExecutor.h"
@@ -50,6 +51,10 @@ public:
         std::function<ZovazozErar::Locations(bool codex)> locations = &ZovazozErar::Locations::standard;
         // Whether the Claude desktop app runs; called on a worker thread.
         std::function<bool()> isDesktopAppRunning;
+        // Writes a frame of the video at `video` as a PNG at `frame`, its longest side `pixels`
+        // long; false when none was made. Called on worker threads. None: videos get no thumbnail.
+        using VideoFrames = std::function<bool(const std::string& video, const std::string& frame, int pixels)>;
+        VideoFrames videoFrame;
         // Shows a desktop notification; none when notifications are unavailable.
         std::function<void(const std::string& title, const std::string& body)> post;
         // Tarrow's own data folder, which keeps the clean-up history.
@@ -58,7 +63,8 @@ public:
         int64_t maxEntries = ZovazozErar::Scanner::defaultMaxEntries;
         int64_t maxFiles = ZovazozErar::Scanner::defaultMaxFiles;
 
-        // The real clock, roots, desktop-app check and support folder; no notifications.
+        // The real clock, roots, desktop-app check, video frames and support folder; no
+        // notifications.
         static Services standard();
     };
 
@@ -70,6 +76,12 @@ public:
     // no scan.
     StorageModel(Settings& settings, Services services, QObject* parent = nullptr);
     ~StorageModel() override;
+
+    // ---- Services ----------------------------------------------------------------------
+    // The clock the storage screens show ages and dates by.
+    Instant now() const { return services_.now(); }
+    // The video-frame service, for the screens' thumbnails (a copy: it may outlive the model).
+    Services::VideoFrames videoFrame() const { return services_.videoFrame; }
 
     // ---- Fields ------------------------------------------------------------------------
     // The last finished scan, whole (every assistant's data).
@@ -116,6 +128,10 @@ public:
     bool isCleaning() const { return isCleaning_; }
     // The clean-up history, newest first.
     const std::vector<ZovazozErar::CleanupRecord>& history() const { return history_; }
+    // How many of the history record's moved entries still have their copy in the Trash. Read
+    // off the GUI thread after the history is loaded and after each clean-up, undo and scan;
+    // 0 for a record not read yet.
+    int inTrash(const std::string& recordID) const;
     // The one-line result the toast shows; the toast's dismissal sets none.
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     void setLastMessage(std::optional<std::string> value);
@@ -166,6 +182,13 @@ public:
     void requestCleanup(std::set<std::string> items, std::set<std::string> files);
     // What the request would remove from the current scan; none without a scan.
     std::optional<ZovazozErar::RemovalPlan> plan(const CleanupRequest& request) const;
+    // The memory files that go with the plan's memories-only projects, as the scan found them.
+    std::vector<PlanMemory> memories(const ZovazozErar::RemovalPlan& plan) const;
+    // Memories-only project folder → its memory files, by name; the index is not one. Read
+    // from the disk, off the GUI thread, with each scan.
+    using MemoryFolders = std::map<std::string, std::vector<std::string>>;
+    static MemoryFolders readMemoryFolders(const std::vector<ZovazozErar::Item>& items);
+    static std::vector<PlanMemory> memoriesOf(const ZovazozErar::RemovalPlan& plan, const MemoryFolders& folders);
     // Starts the clean-up unless one runs or there is no scan. `acknowledged` is the fingerprint
     // of the plan the user confirmed: when the plan of the scan of this moment differs (a rescan
     // came in between), nothing is removed and the message says so.
@@ -181,6 +204,10 @@ public:
     // Opens the check sheet for the given items, or for every item to review (largest first);
     // nothing happens when the list is empty.
     void check(std::optional<std::vector<std::string>> ids = std::nullopt);
+    // Checks `item` against the files of the scan of the moment, off the GUI thread, then calls
+    // `done` with the report there unless `receiver` is gone (one at a time, see ItemChecks).
+    void checkItem(QObject* receiver, const ZovazozErar::Item& item,
+                   std::function<void(ZovazozErar::CheckReport)> done);
     // Sets the project's open sessions aside for ten minutes and rescans.
     void markNotInUse(const ZovazozErar::Project& project);
     // Takes the project's marks back and rescans.
@@ -220,6 +247,7 @@ signals:
     void fileViewModeChanged();
     void isCleaningChanged();
     void historyChanged();
+    void inTrashChanged();
     void lastMessageChanged();
     void limitGBChanged();
     void freeGBChanged();
@@ -234,6 +262,7 @@ private:
     struct ScanResult {
         ZovazozErar::Scan scan;
         std::map<std::string, std::string> cwdCache;
+        MemoryFolders memories;
     };
 
     // The stored settings, one row each (StorageSettings.cpp); `storeSetting` is the setter
@@ -244,7 +273,7 @@ private:
 
     // Takes what a scan needs now and starts it on the scan executor.
     void startScan();
-    void finish(ZovazozErar::Scan scan, std::map<std::string, std::string> cache);
+    void finish(ScanResult result);
     void restartTimer();
     void timerTick();
     void notifyIfNeeded();
@@ -253,9 +282,12 @@ private:
                        ZovazozErar::RemovalAction action, const ZovazozErar::Remover::Result& result,
                        const std::string& id);
     void finishUndo(const std::string& id, int putBack, int stillInTrash);
+    // Reads on the clean-up executor which history records still have copies in the Trash.
+    void readTrash();
     // Writes the history merged with the file as it is on disk, keeping at most `cap` records.
     void saveHistory(size_t cap);
     void setNotInUseUntil(std::map<std::string, Instant> value);
+    void setInTrash(std::map<std::string, int> value);
     void setIsScanning(bool value);
     void setProgress(int64_t value);
     void setIsCleaning(bool value);
@@ -284,6 +316,8 @@ private:
     FileViewMode fileViewMode_ = FileViewMode::grid;
     bool isCleaning_ = false;
     std::vector<ZovazozErar::CleanupRecord> history_;
+    std::map<std::string, int> inTrash_;
+    MemoryFolders memoryFolders_;
     std::optional<std::string> lastMessage_;
     int64_t limitGB_ = 20;
     int64_t freeGB_ = 10;
@@ -300,6 +334,8 @@ private:
     QTimer* timer_ = nullptr;
     int64_t ticksPerScan_ = 1;
     int64_t ticks_ = 0;
+
+    ItemChecks checks_{[this] { return services_.now(); }};
 
     // Last, so that they are gone (their running job finished) before anything above.
     SerialExecutor scans_{"storage-scan"};

@@ -1,6 +1,6 @@
 #include "Activity/AssistantSessions.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/ClaudePaths.h"
 
 #include <algorithm>
@@ -43,7 +43,7 @@ CodexRows codexSessions(const CodexActivity& codex, const ProcessTable& table, I
 
         std::optional<std::string> title;
         if (auto found = codex.titles.find(id); found != codex.titles.end()) title = found->second;
-        std::string project = session.cwd ? std::string(Files::baseName(*session.cwd)) : std::string();
+        std::string project = session.cwd ? std::string(PathNames::baseName(*session.cwd)) : std::string();
 
         SessionInfo row;
         row.live = LiveSession{.pid = pid,

@@ -1,6 +1,6 @@
 #include "Activity/CommandAttribution.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Text.h"
 
@@ -267,7 +267,7 @@ Command::Command(std::string_view text) {
                 break;
             }
         }
-        if (first.empty() || inspectingWords().contains(Files::baseName(first))) continue;
+        if (first.empty() || inspectingWords().contains(PathNames::baseName(first))) continue;
         Segment segment{std::string(piece), {}};
         forEachRun(piece, true, [&](std::string_view word) { segment.words.emplace(word); });
         collectTargets(piece, parsed->targets);
@@ -429,7 +429,7 @@ std::optional<Attribution> attribute(const Resource& resource, std::span<const C
             return true;
         const auto& cwd = command.event->cwd;
         return resource.group && cwd && command.targets().empty() && command.words().contains("compose") &&
-               Files::baseName(*cwd) == *resource.group;
+               PathNames::baseName(*cwd) == *resource.group;
     };
 
     if (resource.started && !keys.empty()) {
@@ -511,7 +511,7 @@ std::vector<std::string> processKeywords(const ProcessEntry& entry, const std::s
         auto parts = Text::split(entry.command, ' ');
         for (size_t i = 1; i < parts.size(); ++i) {
             if (parts[i].starts_with('-')) continue;
-            std::string_view script = Files::baseName(parts[i]);
+            std::string_view script = PathNames::baseName(parts[i]);
             if (size_t dot = script.rfind('.'); dot != std::string_view::npos && dot > 0)
                 script = script.substr(0, dot);
             if (Text::characterCount(script) >= 3 && !genericScriptNames().contains(script))

@@ -2,7 +2,7 @@
 
 #include "Activity/AssistantSessions.h"
 #include "Activity/CommandAttribution.h"
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Platform/MachineStats.h"
 #include "Platform/ProcessInfo.h"
 #include "Setup/HookInstaller.h"
@@ -35,7 +35,7 @@ SessionInfo sessionRow(const LiveSession& session, Instant now, const ProcessTab
     double quiet = now - session.statusSince;
     row.state = sessionState(session, now);
 
-    row.project = std::string(Files::baseName(session.cwd));
+    row.project = std::string(PathNames::baseName(session.cwd));
     if (record && record->desktopId) row.title = record->title;
     else if (session.name) row.title = *session.name;
     else if (record) row.title = record->title;

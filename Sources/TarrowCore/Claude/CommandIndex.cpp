@@ -4,6 +4,7 @@
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
+#include "Support/PathNames.h"
 
 #include <simdjson.h>
 
@@ -55,7 +56,7 @@ std::vector<Listed> transcriptFiles(const ClaudePaths& paths) {
 
 // The session hint of a transcript: its file name without ".jsonl".
 std::string_view stem(std::string_view path) {
-    std::string_view name = Files::baseName(path);
+    std::string_view name = PathNames::baseName(path);
     return name.substr(0, name.size() - transcriptSuffix.size());
 }
 

@@ -1,6 +1,6 @@
 #include "Claude/HistorySession.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/StoredJson.h"
 
 #include <simdjson.h>
@@ -33,7 +33,7 @@ std::optional<std::string> textMember(const simdjson::dom::object& object, std::
 std::string HistorySession::title() const {
     if (customTitle) return *customTitle;
     if (aiTitle) return *aiTitle;
-    return cwd ? std::string(Files::baseName(*cwd)) : std::string();
+    return cwd ? std::string(PathNames::baseName(*cwd)) : std::string();
 }
 
 bool HistorySession::isAutomated() const { return entrypoint && entrypoint->starts_with("sdk"); }

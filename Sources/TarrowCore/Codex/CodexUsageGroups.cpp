@@ -1,6 +1,6 @@
 #include "Codex/CodexUsageGroups.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/ClaudePaths.h"
 
 #include <algorithm>
@@ -27,7 +27,7 @@ std::vector<UsageGroup> groupCodexUsage(const Aggregate& usage, const std::vecto
         SessionUsage entry;
         entry.key = row.name;
         entry.title = title != titles.end() ? title->second
-                                            : std::string(Files::baseName(session->second->cwd.value_or(project)));
+                                            : std::string(PathNames::baseName(session->second->cwd.value_or(project)));
         entry.project = project;
         entry.add(row);
         grouped.emplace_back(std::move(entry), session->second->howRun());

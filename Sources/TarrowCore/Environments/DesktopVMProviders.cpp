@@ -3,7 +3,7 @@
 
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/ProviderSupport.h"
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/Text.h"
 
 #include <array>
@@ -15,7 +15,7 @@ using namespace ProviderSupport;
 namespace {
 
 std::string fileNameWithoutExtension(std::string_view path) {
-    std::string_view file = Files::baseName(path);
+    std::string_view file = PathNames::baseName(path);
     auto dot = file.rfind('.');
     return std::string(dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot));
 }

@@ -1,6 +1,6 @@
 #include "Environments/DevContainers.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Text.h"
 
@@ -59,7 +59,7 @@ DevPodWorkspaces parseDevPodWorkspaces(std::string_view out) {
 std::optional<DevContainer> devContainer(const Labels& labels, const std::function<DevPodWorkspaces()>& workspaces) {
     if (labels.empty()) return std::nullopt;
     if (auto folder = labels.find("devcontainer.local_folder"); folder != labels.end()) {
-        return DevContainer("Dev container", std::string(Files::baseName(folder->second)), folder->second);
+        return DevContainer("Dev container", std::string(PathNames::baseName(folder->second)), folder->second);
     }
     if (auto id = labels.find("dev.containers.id"); id != labels.end()) {
         auto known = workspaces();
@@ -108,7 +108,7 @@ std::vector<std::string> publishedPorts(std::string_view text) {
 bool isClaudeCommand(std::string_view line) {
     auto words = Text::split(line, ' ');
     if (words.size() < 2) return false;
-    std::string program(Files::baseName(words[1]));
+    std::string program(PathNames::baseName(words[1]));
     // The native Linux build may run as claude.exe (npm's platform package).
     if (program == "claude" || program == "claude.exe") return true;
     return program == "node" && words.size() >= 3 && words[2].find("claude-code") != std::string_view::npos;

@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/ProcessInfo.h"
+#include "Support/PathNames.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,7 +44,7 @@ namespace {
 bool isClaudeExecutable(pid_t pid) {
     auto executable = ProcessInfo::executablePath(pid);
     if (!executable) return false; // another user's process, or gone: passed over
-    std::string_view name = Files::baseName(*executable);
+    std::string_view name = PathNames::baseName(*executable);
     return name == "claude" || name == "claude.exe";
 }
 

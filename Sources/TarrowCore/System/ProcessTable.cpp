@@ -1,6 +1,6 @@
 #include "System/ProcessTable.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Platform/ProcessInfo.h"
 #include "Support/Text.h"
 
@@ -115,11 +115,11 @@ std::optional<std::string> ProcessEntry::workingDirectory() const {
 std::string ProcessEntry::name() const { return nameFrom(executablePath(), command); }
 
 std::string ProcessEntry::nameFrom(const std::optional<std::string>& path, std::string_view command) {
-    if (path) return std::string(Files::baseName(*path));
+    if (path) return std::string(PathNames::baseName(*path));
     size_t start = command.find_first_not_of(' ');
-    if (start == std::string::npos) return std::string(Files::baseName(command));
+    if (start == std::string::npos) return std::string(PathNames::baseName(command));
     size_t end = command.find(' ', start);
-    return std::string(Files::baseName(command.substr(start, end == std::string::npos ? end : end - start)));
+    return std::string(PathNames::baseName(command.substr(start, end == std::string::npos ? end : end - start)));
 }
 
 ProcessTable::ProcessTable(Instant date, const std::vector<ProcessEntry>& entries) : date(date) {

@@ -1,6 +1,6 @@
 #include "Usage/UsageGroups.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Support/ClaudePaths.h"
 #include "Usage/UsageText.h"
 
@@ -86,7 +86,7 @@ std::vector<UsageGroup> groupSessionUsage(const Aggregate& usage, const std::vec
         SessionUsage session;
         session.key = record.desktopId.value_or(record.id);
         session.title = record.title;
-        session.project = row->second->project.value_or(std::string(Files::baseName(record.cwd)));
+        session.project = row->second->project.value_or(std::string(PathNames::baseName(record.cwd)));
         session.isArchived = record.isArchived;
         session.add(*row->second);
         std::string group;

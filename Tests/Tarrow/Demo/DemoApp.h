@@ -33,6 +33,7 @@ struct DemoApp {
         DemoData::install(services, *folder);
         model = std::make_unique<AppModel>(services);
         StorageModel::Services storageServices = StorageModel::Services::standard();
+        storageServices.now = services.now;
         storageServices.supportDir = paths.supportDir;
         storage = std::make_unique<StorageModel>(*settings, storageServices);
         model->setStorageFeed(storage.get());

@@ -5,6 +5,7 @@
 #include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
+#include "Storage/VideoFrame.h"
 
 #include "System/Shell.h"
 #include "TestSupport/TempDir.h"
@@ -178,9 +179,9 @@ TEST(ThumbnailMaker, AVideoWithoutFfmpegthumbnailerHasNoThumbnail) {
     TempDir dir;
     const std::string video = dir.write("clip.mp4", "not really a video");
     const Shell::SearchPathOverride nothing({dir.path() + "/empty"});
-    EXPECT_TRUE(ThumbnailMaker::videoFrame(QString::fromStdString(video), {160, 108}).isNull());
+    EXPECT_TRUE(ThumbnailMaker::videoFrame(QString::fromStdString(video), {160, 108}, &VideoFrame::write).isNull());
     // A relative path is never handed to the tool.
-    EXPECT_TRUE(ThumbnailMaker::videoFrame("clip.mp4", {160, 108}).isNull());
+    EXPECT_TRUE(ThumbnailMaker::videoFrame("clip.mp4", {160, 108}, &VideoFrame::write).isNull());
 }
 
 } // namespace

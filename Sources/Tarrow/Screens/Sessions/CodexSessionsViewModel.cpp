@@ -1,6 +1,6 @@
 #include "Screens/Sessions/CodexSessionsViewModel.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Kit/Fmt.h"
 #include "Kit/SessionStyles.h"
 
@@ -52,7 +52,7 @@ SessionListRow recentRow(const CodexSession& session, const Inputs& in) {
     row.open = false;
     row.title = title(session, in.titles);
     QStringList pieces;
-    if (session.cwd) pieces << qs(std::string(Files::baseName(*session.cwd)));
+    if (session.cwd) pieces << qs(std::string(PathNames::baseName(*session.cwd)));
     pieces << qs(session.howRun()) << SessionsScreen::age(session.lastActivity, in.now);
     row.subtitle = SessionsScreen::joined(pieces);
     return row;
@@ -62,7 +62,7 @@ SessionListRow recentRow(const CodexSession& session, const Inputs& in) {
 
 QString title(const CodexSession& session, const std::map<std::string, std::string>& titles) {
     if (const auto found = titles.find(session.id); found != titles.end()) return qs(found->second);
-    return qs(std::string(Files::baseName(session.cwd.value_or("Codex"))));
+    return qs(std::string(PathNames::baseName(session.cwd.value_or("Codex"))));
 }
 
 SessionListModel list(const Inputs& in) {

@@ -1,6 +1,6 @@
 #include "Screens/Sessions/SessionPanelsView.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/DetailCards.h"
 #include "Kit/Widgets/Painting.h"
@@ -175,7 +175,7 @@ Panel* files(const FilesPanelModel& model) {
     mono.setPixelSize(11);
     for (const FileRow& row : model.rows) {
         auto* line = new QHBoxLayout;
-        QLabel* name = plain(QString::fromStdString(std::string(Files::baseName(row.path))), mono, content);
+        QLabel* name = plain(QString::fromStdString(std::string(PathNames::baseName(row.path))), mono, content);
         name->setToolTip(QString::fromStdString(row.path));
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         line->addWidget(name, 1);

@@ -1,6 +1,6 @@
 #include "Screens/Sessions/SessionsViewModel.h"
 
-#include "Platform/Files.h"
+#include "Support/PathNames.h"
 #include "Kit/CpuFigure.h"
 #include "Kit/Fmt.h"
 #include "Kit/SessionStyles.h"
@@ -52,7 +52,7 @@ SessionListRow closedRow(const SessionRecord& record, Instant now) {
     row.id = record.id;
     row.open = false;
     row.title = qs(record.title);
-    QStringList pieces{qs(std::string(Files::baseName(record.cwd)))};
+    QStringList pieces{qs(std::string(PathNames::baseName(record.cwd)))};
     if (record.entrypoint && *record.entrypoint != "claude-desktop")
         pieces << qs(PlanMath::prettyEntry(*record.entrypoint));
     pieces << (record.lastActivity ? age(record.lastActivity, now) : QStringLiteral("closed"));

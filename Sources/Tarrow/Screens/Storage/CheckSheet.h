@@ -5,7 +5,7 @@
 // moment after this sheet has closed.
 
 #include "Screens/Storage/CheckSheetViewModel.h"
-#include "Screens/Storage/ItemChecks.h"
+#include "Storage/ItemChecks.h"
 
 #include "Kit/HoverDelay.h"
 

@@ -78,7 +78,7 @@ void CleanupSheet::setChoices(const CleanupChoices& choices) {
 void CleanupSheet::refresh() {
     plan_ = actions_.plan ? actions_.plan(request_) : std::nullopt;
     const auto memories =
-        plan_ ? CleanupSheetViewModel::memoryFiles(*plan_) : std::vector<CleanupSheetViewModel::Memory>{};
+        plan_ && actions_.memories ? actions_.memories(*plan_) : std::vector<CleanupSheetViewModel::Memory>{};
     vm_ = CleanupSheetViewModel::build(plan_, memories, choices_, actions_.agents ? actions_.agents() : "Claude",
                                        actions_.isCleaning && actions_.isCleaning());
     if (page_) {

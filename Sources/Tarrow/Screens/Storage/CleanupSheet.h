@@ -21,6 +21,8 @@ public:
     struct Actions {
         // The plan of the request against the scan of this moment; none without a scan.
         std::function<std::optional<ZovazozErar::RemovalPlan>(const CleanupRequest&)> plan;
+        // The memory files that go with the plan's memories-only projects.
+        std::function<std::vector<PlanMemory>(const ZovazozErar::RemovalPlan&)> memories;
         std::function<void(const CleanupRequest&, ZovazozErar::RemovalAction, const std::string& fingerprint)> perform;
         // Replaces the request (leaving the open files out): a fresh sheet follows.
         std::function<void(const CleanupRequest&)> replace;

@@ -1,6 +1,5 @@
 #include "Screens/Storage/CleanupSheetViewModel.h"
 
-#include "Platform/Files.h"
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/Format.h"
 
@@ -55,22 +54,6 @@ std::vector<CleanupSheetViewModel::Row> CleanupSheetViewModel::summary(const Rem
     }
     std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.bytes > b.bytes; });
     return rows;
-}
-
-std::vector<CleanupSheetViewModel::Memory> CleanupSheetViewModel::memoryFiles(const RemovalPlan& plan) {
-    std::vector<Memory> out;
-    for (const Item& item : plan.items) {
-        if (item.category != Category::memoryOnlyProjects) continue;
-        for (const std::string& path : item.paths) {
-            std::vector<std::string> names = Files::listFolder(path + "/memory").value_or(std::vector<std::string>{});
-            std::erase(names, ".DS_Store");
-            // The index lists the memories; counting it too would say one more than the project row.
-            std::erase(names, memoryIndex);
-            std::sort(names.begin(), names.end());
-            for (const std::string& name : names) out.push_back({item.title, name});
-        }
-    }
-    return out;
 }
 
 QStringList CleanupSheetViewModel::openProjects(const RemovalPlan& plan) {

@@ -39,11 +39,7 @@ struct CleanupSheetViewModel {
         bool operator==(const Row&) const = default;
     };
     // A memory file that goes with its project.
-    struct Memory {
-        std::string project;
-        std::string name;
-        bool operator==(const Memory&) const = default;
-    };
+    using Memory = PlanMemory;
     struct MemoriesBlock {
         QString heading; // "2 memories will go with their projects"
         QString lines;   // "project: name" lines, at most eight, then "and 3 more"
@@ -75,9 +71,6 @@ struct CleanupSheetViewModel {
 
     // Items in plan order, then one row per file group; all by size, largest first, stably.
     static std::vector<Row> summary(const ZovazozErar::RemovalPlan& plan, const std::string& locale = {});
-    // The memory files of the plan's memories-only projects, read from the disk; their index
-    // is not one.
-    static std::vector<Memory> memoryFiles(const ZovazozErar::RemovalPlan& plan);
     // The distinct projects of the plan's open files, in order.
     static QStringList openProjects(const ZovazozErar::RemovalPlan& plan);
     // The request without the plan's open files, under a new id (a fresh sheet).

@@ -144,7 +144,7 @@ QuickLookWindow* FilesView::quickLookWindow() const { return quickLookWindow_; }
 void FilesView::refresh() {
     const std::optional<ZovazozErar::Scan> scan = storage_.shownScan();
     if (!scan) return;
-    const Instant now = actions_.now ? actions_.now() : Instant::now();
+    const Instant now = storage_.now();
     files_ = std::make_shared<const std::vector<FileEntry>>(scan->files);
     shown_ = FilesViewModel::filtered(*files_, filtersOf(storage_), search_->text(), now);
     header_->setSubtitle(FilesViewModel::headerLine(storage_.agents(), *files_, shown_));

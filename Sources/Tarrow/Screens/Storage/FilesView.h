@@ -35,7 +35,6 @@ class ViewerSheet;
 class FilesView : public QWidget {
 public:
     struct Actions {
-        std::function<Instant()> now;
         std::function<void(const std::string& path)> open;   // in its default application
         std::function<void(const std::string& path)> reveal; // in the file manager
         std::function<void(AssistantFilter filter)> pickAssistant;

@@ -3,7 +3,7 @@
 // quick check of the item; `LevelInfoPill` is a pill that explains its level. A second click,
 // or a click anywhere else, closes the popover.
 
-#include "Screens/Storage/ItemChecks.h"
+#include "Storage/ItemChecks.h"
 #include "Screens/Storage/ItemPillViewModel.h"
 
 #include "Kit/Widgets/LevelViews.h"

@@ -3,7 +3,6 @@
 #include "Screens/Storage/CheckSheet.h"
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
-#include "Screens/Storage/ItemChecks.h"
 #include "Screens/Storage/FilesView.h"
 #include "Screens/Storage/FilterBar.h"
 #include "Screens/Storage/OverviewView.h"
@@ -14,10 +13,7 @@
 #include "Kit/ModelFollower.h"
 #include "Kit/ThumbnailCache.h"
 
-#include "Model/AppModel.h"
 #include "Storage/StorageModel.h"
-
-#include "ZovazozErar/Remover.h"
 
 namespace {
 
@@ -31,14 +27,10 @@ void pickAssistant(StorageModel& storage, AssistantFilter filter) { storage.setA
 // The model's one checker: checks run one after another off the GUI thread, on the files of
 // the scan of the moment.
 CheckRunner checks(StorageModel& storage) {
-    const QString name = QStringLiteral("itemChecks");
-    auto* found = dynamic_cast<ItemChecks*>(storage.findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
-    if (!found) {
-        found = new ItemChecks(&storage);
-        found->setObjectName(name);
-    }
-    return found->runner(
-        [&storage] { return storage.scan() ? storage.scan()->files : std::vector<ZovazozErar::FileEntry>{}; });
+    return [&storage](QObject* receiver, const ZovazozErar::Item& item,
+                      std::function<void(ZovazozErar::CheckReport)> done) {
+        storage.checkItem(receiver, item, std::move(done));
+    };
 }
 
 void selectItem(StorageModel& storage, const std::string& id, bool on) {
@@ -49,12 +41,12 @@ void selectItem(StorageModel& storage, const std::string& id, bool on) {
 }
 
 // What an item row's controls do, on any screen.
-ItemRowView::Actions itemRowActions(AppModel& app, StorageModel& storage) {
+ItemRowView::Actions itemRowActions(StorageModel& storage, const StorageDesktop& desktop) {
     ItemRowView::Actions actions;
     actions.tick = [&storage](const std::string& id, bool on) { selectItem(storage, id, on); };
     actions.check = [&storage](const std::string& id) { storage.check(std::vector<std::string>{id}); };
     actions.showFiles = [&storage](const std::vector<std::string>& paths) { storage.showFiles(paths); };
-    actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
+    actions.reveal = desktop.showFolder;
     actions.checkItem = [&storage, run = checks(storage)](QObject* receiver, const std::string& id,
                                                           std::function<void(ZovazozErar::CheckReport)> done) {
         if (!storage.scan()) return;
@@ -130,7 +122,7 @@ FilterBar* fileFilterBar(StorageModel& storage, QWidget* parent) {
     return bar;
 }
 
-OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+OverviewView* overviewScreen(StorageModel& storage, QWidget* parent) {
     OverviewView::Actions actions;
     actions.goThrough = [&storage] { storage.check(); };
     actions.cleanUp = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
@@ -142,18 +134,18 @@ OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* pare
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
             &StorageModel::limitGBChanged, &StorageModel::freeGBChanged},
-           [&app, &storage, view] {
+           [&storage, view] {
                const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
                if (!shown) return;
                const ZovazozErar::Warning warning = storage.warning();
-               view->apply(OverviewViewModel::build({*shown, storage.agentsOwn(), warning, {}}, app.now()));
+               view->apply(OverviewViewModel::build({*shown, storage.agentsOwn(), warning, {}}, storage.now()));
            });
     return view;
 }
 
-StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+StorageListView* storageListScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent) {
     StorageListView::Actions actions;
-    actions.row = itemRowActions(app, storage);
+    actions.row = itemRowActions(storage, desktop);
     actions.bar = selectionBarActions(storage);
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new StorageListView(std::move(actions), parent);
@@ -170,13 +162,13 @@ StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget
     return view;
 }
 
-FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+FilesView* filesScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent) {
     FilesView::Actions actions;
-    actions.now = [&app] { return app.now(); };
-    actions.open = [&app](const std::string& path) { app.openFile(path); };
-    actions.reveal = [&app](const std::string& path) { app.showFolder(path); };
+    actions.open = desktop.openFile;
+    actions.reveal = desktop.showFolder;
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
-    auto* view = new FilesView(storage, ThumbnailCache::shared(), fileFilterBar(storage), std::move(actions), parent);
+    auto* view = new FilesView(storage, ThumbnailCache::shared(storage.videoFrame()), fileFilterBar(storage),
+                               std::move(actions), parent);
     followHeader(storage, view);
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
@@ -194,7 +186,7 @@ ScanningView* scanningScreen(StorageModel& storage, QWidget* parent) {
     return view;
 }
 
-ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent) {
     ProjectsView::Actions actions;
     actions.markNotInUse = [&storage](const ZovazozErar::Project& project) { storage.markNotInUse(project); };
     actions.checkAgain = [&storage](const ZovazozErar::Project& project) { storage.checkAgain(project); };
@@ -207,12 +199,12 @@ ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* pare
         storage.setExcluded(std::move(excluded));
         storage.scanNow();
     };
-    actions.items = itemRowActions(app, storage);
+    actions.items = itemRowActions(storage, desktop);
     actions.remove = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
     actions.bar = selectionBarActions(storage);
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new ProjectsView(
-        std::move(actions), [&app] { return app.now(); }, eventLoopTimer, parent);
+        std::move(actions), [&storage] { return storage.now(); }, eventLoopTimer, parent);
     followHeader(storage, view);
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
@@ -260,7 +252,7 @@ CheckSheet* checkSheet(StorageModel& storage, QWidget* parent) {
     return sheet;
 }
 
-HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent) {
+HistoryView* historyScreen(StorageModel& storage, QWidget* parent) {
     HistoryView::Actions actions;
     actions.undo = [&storage](const QString& id) {
         for (const ZovazozErar::CleanupRecord& record : storage.history())
@@ -269,15 +261,15 @@ HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new HistoryView(std::move(actions), parent);
     followHeader(storage, view);
-    // The Trash counts are read on every draw; an undo's end redraws even when no record changed.
+    // The Trash counts are the model's, read off the GUI thread after a clean-up, an undo and a
+    // scan; the ages are redrawn at each of those too.
     follow(storage, view,
            {&StorageModel::historyChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
-            &StorageModel::isCleaningChanged, &StorageModel::scanChanged},
-           [&app, &storage, view] {
-               view->apply(HistoryViewModel::build(storage.shownHistory(), app.now(),
-                                                   [](const ZovazozErar::CleanupRecord& record) {
-                                                       return ZovazozErar::Remover::stillInTrash(record.moved);
-                                                   }));
+            &StorageModel::isCleaningChanged, &StorageModel::scanChanged, &StorageModel::inTrashChanged},
+           [&storage, view] {
+               view->apply(HistoryViewModel::build(
+                   storage.shownHistory(), storage.now(),
+                   [&storage](const ZovazozErar::CleanupRecord& record) { return storage.inTrash(record.id); }));
            });
     return view;
 }
@@ -285,6 +277,7 @@ HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent
 CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent) {
     CleanupSheet::Actions actions;
     actions.plan = [&storage](const CleanupRequest& request) { return storage.plan(request); };
+    actions.memories = [&storage](const ZovazozErar::RemovalPlan& plan) { return storage.memories(plan); };
     actions.perform = [&storage](const CleanupRequest& request, ZovazozErar::RemovalAction action,
                                  const std::string& fingerprint) { storage.perform(request, action, fingerprint); };
     actions.replace = [&storage](const CleanupRequest& request) { storage.setCleanup(request); };

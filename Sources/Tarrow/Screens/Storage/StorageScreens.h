@@ -1,9 +1,11 @@
 #pragma once
-// The storage screens on the models: each follows the storage model's values it shows and
-// hands what the user does back to it. Time comes from the app model's clock, and the file
-// manager is reached through it.
+// The storage screens on the storage model: each follows the model's values it shows and hands
+// what the user does back to it; time, checks, Trash counts and video frames come from it too.
+// The desktop is reached through `StorageDesktop`.
 
-class AppModel;
+#include <functional>
+#include <string>
+
 class CheckSheet;
 class CleanupSheet;
 class HistoryView;
@@ -16,12 +18,18 @@ class StorageListView;
 class StorageModel;
 class QWidget;
 
-OverviewView* overviewScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
-StorageListView* storageListScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
-FilesView* filesScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+// What the storage screens ask of the desktop.
+struct StorageDesktop {
+    std::function<void(const std::string& path)> showFolder; // in the file manager
+    std::function<void(const std::string& path)> openFile;   // in its default application
+};
+
+OverviewView* overviewScreen(StorageModel& storage, QWidget* parent = nullptr);
+StorageListView* storageListScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
+FilesView* filesScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
-ProjectsView* projectsScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
-HistoryView* historyScreen(AppModel& app, StorageModel& storage, QWidget* parent = nullptr);
+ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
+HistoryView* historyScreen(StorageModel& storage, QWidget* parent = nullptr);
 // The sheets of the storage model's check and clean-up requests.
 CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);
 CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent = nullptr);

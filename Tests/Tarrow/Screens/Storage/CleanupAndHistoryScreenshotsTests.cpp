@@ -7,6 +7,7 @@
 
 #include "Screens/Storage/CleanupSheet.h"
 #include "Screens/Storage/HistoryView.h"
+#include "Storage/StorageModel.h"
 
 #include "TestSupport/TempDir.h"
 
@@ -81,6 +82,10 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
             CleanupSheet::Actions actions;
             const RemovalPlan plan = each.plan;
             actions.plan = [plan](const CleanupRequest&) { return std::optional(plan); };
+            // The memories as a scan of the test's folder finds them.
+            actions.memories = [](const RemovalPlan& shown) {
+                return StorageModel::memoriesOf(shown, StorageModel::readMemoryFolders(shown.items));
+            };
             actions.agents = [] { return std::string("Claude"); };
             const bool cleaning = each.cleaning;
             actions.isCleaning = [cleaning] { return cleaning; };

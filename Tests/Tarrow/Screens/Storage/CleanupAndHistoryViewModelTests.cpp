@@ -6,6 +6,7 @@
 
 #include "Screens/Storage/CleanupSheetViewModel.h"
 #include "Screens/Storage/HistoryViewModel.h"
+#include "Storage/StorageModel.h"
 
 #include "TestSupport/TempDir.h"
 
@@ -144,7 +145,7 @@ TEST(CleanupSheetViewModel, LeaveOutMakesANewRequestWithoutTheOpenFiles) {
     EXPECT_EQ(next.filePaths, std::set<std::string>{closed.path});
 }
 
-TEST(CleanupSheetViewModel, MemoriesAreReadFromTheMemoriesOnlyProjectsFolders) {
+TEST(PlanMemories, MemoriesAreReadFromTheMemoriesOnlyProjectsFolders) {
     TempDir dir;
     dir.write("p1/memory/b.md", "b");
     dir.write("p1/memory/a.md", "a");
@@ -158,7 +159,8 @@ TEST(CleanupSheetViewModel, MemoriesAreReadFromTheMemoriesOnlyProjectsFolders) {
     second.paths = {dir / "p2"};
     Item other = item("h", Category::histories, Level::review, 1);
     other.paths = {dir / "p3"};
-    const auto found = CleanupSheetViewModel::memoryFiles(plan({first, second, other}));
+    const RemovalPlan p = plan({first, second, other});
+    const auto found = StorageModel::memoriesOf(p, StorageModel::readMemoryFolders(p.items));
     EXPECT_EQ(found, (std::vector<CleanupSheetViewModel::Memory>{{"notes", "a.md"}, {"notes", "b.md"}}));
 }
 

@@ -30,6 +30,7 @@ protected:
     static std::unique_ptr<CleanupSheet> sheetFor(StorageModel& model) {
         CleanupSheet::Actions actions;
         actions.plan = [&model](const CleanupRequest& request) { return model.plan(request); };
+        actions.memories = [&model](const RemovalPlan& plan) { return model.memories(plan); };
         actions.perform = [&model](const CleanupRequest& request, RemovalAction action, const std::string& seen) {
             model.perform(request, action, seen);
         };
@@ -42,8 +43,11 @@ protected:
     }
 
     static HistoryViewModel historyOf(StorageModel& model, Instant now) {
+        // The Trash counts the model reads on its executor, once they are back.
+        model.waitForExecutorsForTests();
+        QCoreApplication::processEvents();
         return HistoryViewModel::build(model.shownHistory(), now,
-                                       [](const CleanupRecord& record) { return Remover::stillInTrash(record.moved); });
+                                       [&model](const CleanupRecord& record) { return model.inTrash(record.id); });
     }
 };
 

@@ -57,7 +57,6 @@ protected:
 
     std::unique_ptr<FilesView> view() {
         FilesView::Actions actions;
-        actions.now = [this] { return Instant{clock.load()}; };
         actions.open = [this](const std::string& path) { opened.push_back(path); };
         auto screen = std::make_unique<FilesView>(*model, cache, fileFilterBar(*model), std::move(actions));
         QObject::connect(model.get(), &StorageModel::selectedFilesChanged, screen.get(),

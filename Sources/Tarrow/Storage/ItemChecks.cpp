@@ -1,11 +1,12 @@
-#include "Screens/Storage/ItemChecks.h"
+#include "Storage/ItemChecks.h"
 
 using namespace ZovazozErar;
 
-ItemChecks::ItemChecks(QObject* parent, Check check) : QObject(parent), check_(std::move(check)) {}
+ItemChecks::ItemChecks(std::function<Instant()> now, Check check, QObject* parent)
+    : QObject(parent), now_(std::move(now)), check_(std::move(check)) {}
 
-CheckReport ItemChecks::standardCheck(const Item& item, const std::vector<FileEntry>& files) {
-    return Checker::check(item, files, Instant::now());
+CheckReport ItemChecks::standardCheck(const Item& item, const std::vector<FileEntry>& files, Instant now) {
+    return Checker::check(item, files, now);
 }
 
 CheckRunner ItemChecks::runner(std::function<std::vector<FileEntry>()> files) {
@@ -29,7 +30,10 @@ void ItemChecks::startNext() {
     waiting_.pop_back();
     running_ = true;
     checks_.run(
-        this, [check = check_, item = std::move(next.item), files = next.files()] { return check(item, files); },
+        this,
+        [check = check_, item = std::move(next.item), files = next.files(), now = now_()] {
+            return check(item, files, now);
+        },
         [receiver = next.receiver, done = std::move(next.done)](ItemChecks& self, CheckReport report) {
             self.running_ = false;
             if (receiver) done(std::move(report));

@@ -3,7 +3,7 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/ItemChecks.h"
+#include "Storage/ItemChecks.h"
 
 #include <QTest>
 
@@ -20,9 +20,10 @@ using namespace StorageScans;
 class SlowChecker {
 public:
     ItemChecks::Check check() {
-        return [this](const Item& item, const std::vector<FileEntry>&) {
+        return [this](const Item& item, const std::vector<FileEntry>&, Instant at) {
             std::unique_lock guard(lock_);
             started_.push_back(item.id);
+            times_.push_back(at);
             const size_t mine = started_.size();
             changed_.wait(guard, [&] { return released_ >= mine; });
             return CheckReport{.verdict = CheckReport::Verdict::looksSafe, .headline = item.id};
@@ -37,17 +38,23 @@ public:
         std::lock_guard guard(lock_);
         return started_;
     }
+    // The times the checks were made at.
+    std::vector<Instant> times() {
+        std::lock_guard guard(lock_);
+        return times_;
+    }
 
 private:
     std::mutex lock_;
     std::condition_variable changed_;
     std::vector<std::string> started_;
+    std::vector<Instant> times_;
     size_t released_ = 0;
 };
 
 struct ChecksRig {
     SlowChecker slow;
-    ItemChecks checks{nullptr, slow.check()};
+    ItemChecks checks{[] { return now; }, slow.check()};
     CheckRunner run = checks.runner([] { return std::vector<FileEntry>{}; });
     std::vector<std::string> reported;
 
@@ -83,6 +90,7 @@ TEST(ItemChecks, TheCheckOnScreenGoesFirstAndChecksNobodyWaitsForNeverRun) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 3; }));
     EXPECT_EQ(rig.slow.started(), (std::vector<std::string>{"page 1", "page 3", "pill"}));
     EXPECT_EQ(rig.reported, (std::vector<std::string>{"page 1", "page 3", "pill"}));
+    EXPECT_EQ(rig.slow.times(), std::vector<Instant>(3, now)) << "checked at the clock handed in";
 
     // Idle again: the next check starts at once.
     rig.ask(&pill, "pill again");
