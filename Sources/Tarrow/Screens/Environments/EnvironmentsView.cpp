@@ -5,6 +5,8 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/FlowLayout.h"
+#include "Kit/Widgets/HeaderRow.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -19,22 +21,22 @@ namespace {
 
 // The legend: how sure each kind of link is.
 QWidget* legendRow(std::vector<Pill*>& pills, const std::vector<LegendEntry>& entries, QWidget* parent) {
+    // Its pieces flow onto a second line when the window is narrow, each pill with its words.
     auto* legend = new QWidget(parent);
-    auto* row = new QHBoxLayout(legend);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto* row = new FlowLayout(16, legend);
     auto* title = new SecondaryLabel(QStringLiteral("Who started it"), Typography::caption(QFont::DemiBold), legend);
     row->addWidget(title);
     for (const LegendEntry& entry : entries) {
-        auto* pair = new QHBoxLayout;
+        auto* piece = new QWidget(legend);
+        auto* pair = new QHBoxLayout(piece);
+        pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(6);
-        auto* pill = new Pill(entry.pill, legend);
+        auto* pill = new Pill(entry.pill, piece);
         pills.push_back(pill);
         pair->addWidget(pill);
-        pair->addWidget(new SecondaryLabel(entry.text, Typography::caption(), legend));
-        row->addLayout(pair);
+        pair->addWidget(new SecondaryLabel(entry.text, Typography::caption(), piece));
+        row->addWidget(piece);
     }
-    row->addStretch(1);
     return legend;
 }
 
@@ -46,14 +48,11 @@ EnvironmentsView::EnvironmentsView(Actions actions, QWidget* parent)
     page_ = scrollingPage(this, 20);
     QWidget* page = widget();
 
-    auto* headerRow = new QHBoxLayout;
     header_ = new SectionHeader(QStringLiteral("VMs & containers"), false, QString(), page);
-    headerRow->addWidget(header_, 1, Qt::AlignTop);
     pickerSlot_ = new QWidget(page);
     auto* pickerLayout = new QHBoxLayout(pickerSlot_);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(pickerSlot_, 0, Qt::AlignTop);
-    page_->addLayout(headerRow);
+    page_->addWidget(new HeaderRow(header_, pickerSlot_, page));
 
     content_ = new QWidget(page);
     auto* column = new QVBoxLayout(content_);
