@@ -168,7 +168,14 @@ TEST_F(SmallestWindow, EveryPageShowsAllItHoldsInsideThePane) {
         SCOPED_TRACE(page.name);
         show(page);
         ASSERT_NE(window->screenWidget(), nullptr);
-        if (!shots.isEmpty()) window->grab().save(shots + "/smallest/" + QString(page.name).replace(' ', '-') + ".png");
+        if (!shots.isEmpty()) {
+            const QString name = shots + "/smallest/" + QString(page.name).replace(' ', '-');
+            window->grab().save(name + ".png");
+            // The whole page, what scrolling shows too.
+            auto* area = qobject_cast<QScrollArea*>(window->screenWidget());
+            if (!area) area = window->screenWidget()->findChild<QScrollArea*>();
+            if (area && area->widget()) area->widget()->grab().save(name + "-page.png");
+        }
         const std::vector<QWidget*> widgets = drawn(window->screenWidget());
         EXPECT_FALSE(widgets.empty());
         for (const QWidget* widget : widgets) {
