@@ -5,6 +5,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/FlowLayout.h"
 #include "Kit/Widgets/HeaderRow.h"
 #include "Kit/Widgets/Pills.h"
@@ -69,9 +70,7 @@ EnvironmentsView::EnvironmentsView(Actions actions, QWidget* parent)
         },
         content_);
     column->addWidget(leftovers_);
-    emptyNote_ = new SecondaryLabel(QString(), Typography::body(), content_);
-    emptyNote_->setWordWrap(true);
-    emptyNote_->setContentsMargins(0, 10, 0, 10);
+    emptyNote_ = new EmptyState(content_);
     column->addWidget(emptyNote_);
     vms_ = new ResourceTableView(QStringLiteral("vm/"), rowActions_, content_);
     column->addWidget(vms_);
@@ -123,7 +122,7 @@ void EnvironmentsView::apply(const EnvironmentsViewModel& vm) {
     if (vm.leftovers) leftovers_->apply(*vm.leftovers, selected_);
     else if (leftoversExpanded_) leftoversExpanded_ = false; // a block shown again starts folded
     emptyNote_->setVisible(vm.emptyNote.has_value());
-    emptyNote_->setText(vm.emptyNote.value_or(QString()));
+    emptyNote_->setTexts(QStringLiteral("checkmark-circle"), vm.emptyNote.value_or(QString()), QString());
     auto table = [this](ResourceTableView* view, const std::optional<ResourceTableModel>& model) {
         view->setVisible(model.has_value());
         if (model) view->apply(*model, selected_);
