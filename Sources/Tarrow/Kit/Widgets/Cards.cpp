@@ -26,7 +26,9 @@ InfoCard::InfoCard(const QString& labelText, const QString& value, const QString
     column->addWidget(note_);
     if (extra) {
         column->addSpacing(4);
-        column->addWidget(extra, 0, Qt::AlignLeft);
+        // A wrapping text takes the card's width, so the layout asks it how high it is there.
+        if (extra->hasHeightForWidth()) column->addWidget(extra);
+        else column->addWidget(extra, 0, Qt::AlignLeft);
     }
     column->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -7,6 +7,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Bars.h"
 #include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -217,14 +218,15 @@ void ActivityView::render() {
     live_->setTiles(viewModel_.live);
     showMemory(viewModel_.memory);
 
-    if (emptyNote_ && (!viewModel_.emptyNote || property("emptyText").toString() != *viewModel_.emptyNote)) {
-        delete emptyNote_;
-        emptyNote_ = nullptr;
+    if (emptyState_ && (!viewModel_.emptyNote || property("emptyText").toString() != *viewModel_.emptyNote)) {
+        delete emptyState_;
+        emptyState_ = nullptr;
     }
-    if (viewModel_.emptyNote && !emptyNote_) {
-        emptyNote_ = new EmptyNote(*viewModel_.emptyNote, widget());
+    if (viewModel_.emptyNote && !emptyState_) {
+        emptyState_ = new EmptyState(widget());
+        emptyState_->setTexts(QStringLiteral("waveform"), *viewModel_.emptyNote, QString());
         setProperty("emptyText", *viewModel_.emptyNote);
-        emptySlot_->addWidget(emptyNote_);
+        emptySlot_->addWidget(emptyState_);
     }
     table_->setLines(viewModel_.lines);
     showAllButton_->setVisible(viewModel_.showAllButton.has_value());

@@ -27,7 +27,7 @@ class QVBoxLayout;
 class SectionHeader;
 class SessionTable;
 class StackedBar;
-class EmptyNote;
+class EmptyState;
 
 // What the screen reads of the application's model on a refresh.
 struct ActivityData {
@@ -91,7 +91,7 @@ private:
     LiveTileRow* live_;
     StackedBar* memoryBar_;
     LegendRow* legend_;
-    EmptyNote* emptyNote_ = nullptr;
+    EmptyState* emptyState_ = nullptr;
     QVBoxLayout* emptySlot_;
     SessionTable* table_;
     QPushButton* showAllButton_;

@@ -79,7 +79,9 @@ LiveTileView::LiveTileView(QWidget* parent, const HoverTimers& timers) : QWidget
     column->setSpacing(2);
     label_ = new FittedText({}, Typography::body(), Theme::Token::secondary, 1, this);
     value_ = new FittedText({}, Typography::system(22, QFont::Bold), std::nullopt, 0.6, this);
-    note_ = new ClampedText({}, Typography::caption(), Theme::Token::secondary, 2, this);
+    // The notes say what the figure is made of ("Of 16 cores · mostly API rate limits"): at the
+    // window's smallest width a tile is about 130 points across, and a note needs up to four lines.
+    note_ = new ClampedText({}, Typography::caption(), Theme::Token::secondary, 4, this);
     note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     setNoteLines(1);
     chart_ = new LiveChart(this);

@@ -5,6 +5,9 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/EmptyState.h"
+#include "Kit/Widgets/FlowLayout.h"
+#include "Kit/Widgets/HeaderRow.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -19,22 +22,22 @@ namespace {
 
 // The legend: how sure each kind of link is.
 QWidget* legendRow(std::vector<Pill*>& pills, const std::vector<LegendEntry>& entries, QWidget* parent) {
+    // Its pieces flow onto a second line when the window is narrow, each pill with its words.
     auto* legend = new QWidget(parent);
-    auto* row = new QHBoxLayout(legend);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto* row = new FlowLayout(16, legend);
     auto* title = new SecondaryLabel(QStringLiteral("Who started it"), Typography::caption(QFont::DemiBold), legend);
     row->addWidget(title);
     for (const LegendEntry& entry : entries) {
-        auto* pair = new QHBoxLayout;
+        auto* piece = new QWidget(legend);
+        auto* pair = new QHBoxLayout(piece);
+        pair->setContentsMargins(0, 0, 0, 0);
         pair->setSpacing(6);
-        auto* pill = new Pill(entry.pill, legend);
+        auto* pill = new Pill(entry.pill, piece);
         pills.push_back(pill);
         pair->addWidget(pill);
-        pair->addWidget(new SecondaryLabel(entry.text, Typography::caption(), legend));
-        row->addLayout(pair);
+        pair->addWidget(new SecondaryLabel(entry.text, Typography::caption(), piece));
+        row->addWidget(piece);
     }
-    row->addStretch(1);
     return legend;
 }
 
@@ -46,14 +49,11 @@ EnvironmentsView::EnvironmentsView(Actions actions, QWidget* parent)
     page_ = scrollingPage(this, 20);
     QWidget* page = widget();
 
-    auto* headerRow = new QHBoxLayout;
     header_ = new SectionHeader(QStringLiteral("VMs & containers"), false, QString(), page);
-    headerRow->addWidget(header_, 1, Qt::AlignTop);
     pickerSlot_ = new QWidget(page);
     auto* pickerLayout = new QHBoxLayout(pickerSlot_);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    headerRow->addWidget(pickerSlot_, 0, Qt::AlignTop);
-    page_->addLayout(headerRow);
+    page_->addWidget(new HeaderRow(header_, pickerSlot_, page));
 
     content_ = new QWidget(page);
     auto* column = new QVBoxLayout(content_);
@@ -70,9 +70,7 @@ EnvironmentsView::EnvironmentsView(Actions actions, QWidget* parent)
         },
         content_);
     column->addWidget(leftovers_);
-    emptyNote_ = new SecondaryLabel(QString(), Typography::body(), content_);
-    emptyNote_->setWordWrap(true);
-    emptyNote_->setContentsMargins(0, 10, 0, 10);
+    emptyNote_ = new EmptyState(content_);
     column->addWidget(emptyNote_);
     vms_ = new ResourceTableView(QStringLiteral("vm/"), rowActions_, content_);
     column->addWidget(vms_);
@@ -124,7 +122,7 @@ void EnvironmentsView::apply(const EnvironmentsViewModel& vm) {
     if (vm.leftovers) leftovers_->apply(*vm.leftovers, selected_);
     else if (leftoversExpanded_) leftoversExpanded_ = false; // a block shown again starts folded
     emptyNote_->setVisible(vm.emptyNote.has_value());
-    emptyNote_->setText(vm.emptyNote.value_or(QString()));
+    emptyNote_->setTexts(QStringLiteral("checkmark-circle"), vm.emptyNote.value_or(QString()), QString());
     auto table = [this](ResourceTableView* view, const std::optional<ResourceTableModel>& model) {
         view->setVisible(model.has_value());
         if (model) view->apply(*model, selected_);

@@ -21,6 +21,7 @@ class Banner;
 class LeftoversBlockView;
 class Pill;
 class ProviderChipsView;
+class EmptyState;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -84,7 +85,7 @@ private:
     ProviderChipsView* chips_;
     std::vector<Pill*> legendPills_;
     LeftoversBlockView* leftovers_;
-    QLabel* emptyNote_;
+    EmptyState* emptyNote_;
     ResourceTableView* vms_;
     ResourceTableView* devContainers_;
     ContainerTableView* containers_;

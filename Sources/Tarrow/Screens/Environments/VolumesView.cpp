@@ -1,6 +1,7 @@
 #include "Screens/Environments/VolumesView.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Spinner.h"
@@ -135,8 +136,7 @@ VolumesView::VolumesView(Actions actions, std::chrono::milliseconds every, QWidg
     auto* list = new QVBoxLayout;
     list->setSpacing(0);
     list->addWidget(new VolumeHeaderView(main_));
-    listEmpty_ = new SecondaryLabel(QString(), Typography::body(), main_);
-    listEmpty_->setContentsMargins(0, 10, 0, 10);
+    listEmpty_ = new EmptyState(main_);
     list->addWidget(listEmpty_);
     list_ = new QVBoxLayout;
     list_->setSpacing(0);
@@ -195,7 +195,7 @@ void VolumesView::apply(const VolumesViewModel& vm) {
     scanNote_->setVisible(vm.scanNote.has_value());
     scanNote_->setText(vm.scanNote.value_or(QString()));
     listEmpty_->setVisible(vm.listEmpty.has_value());
-    listEmpty_->setText(vm.listEmpty.value_or(QString()));
+    listEmpty_->setTexts(QStringLiteral("internaldrive"), vm.listEmpty.value_or(QString()), QString());
     rows_->show(
         vm.rows, [](const VolumeRowModel& row) { return row.id; },
         [this] { return new VolumeRowView(rowActions_, main_); },

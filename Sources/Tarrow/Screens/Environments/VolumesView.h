@@ -20,6 +20,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class EmptyState;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
@@ -82,7 +83,7 @@ private:
     QPushButton* selectAll_;
     QPushButton* delete_;
     QLabel* scanNote_;
-    QLabel* listEmpty_;
+    EmptyState* listEmpty_;
     QVBoxLayout* list_;
     std::unique_ptr<KeyedRows<VolumeRowView>> rows_;
 };

@@ -107,6 +107,8 @@ void UsageOverviewView::applyThisComputer(const UsageOverviewViewModel::ThisComp
         cards_.clear();
         for (const TokenCardModel& card : section.cards) {
             auto* extra = new SecondaryLabel(QString(), Typography::caption(), nullptr);
+            // "12.4M in · 380K out · 96M cache" wraps rather than widening four cards past the pane.
+            extra->setWordWrap(true);
             auto* widget = new InfoCard(card.label, card.value, card.note, std::nullopt, extra, cardsRow_);
             cardsRow_->layout()->addWidget(widget);
             cards_.emplace_back(widget, extra);

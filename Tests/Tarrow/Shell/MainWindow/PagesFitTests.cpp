@@ -35,20 +35,16 @@ struct Page {
     std::optional<StorageSection> storage;
     std::optional<EnvFilter> filter;
     std::optional<UsageTab> tab;
-    // Still wider than its pane at the smallest window (header rows with their pickers, the
-    // legend, the volumes' toolbar, the usage overview's rows, tile notes of three lines):
-    // shot, not checked, until they give way too.
-    bool stillWide = false;
 };
 
 const Page pages[] = {
-    {"Activity", AppSection::activity, {}, {}, {}, true},
-    {"System", AppSection::system, {}, {}, {}, true},
+    {"Activity", AppSection::activity, {}, {}, {}},
+    {"System", AppSection::system, {}, {}, {}},
     {"Sessions", AppSection::sessions, {}, {}, {}},
-    {"VMs & containers", AppSection::environments, {}, EnvFilter::everything, {}, true},
-    {"VMs & containers, Left running", AppSection::environments, {}, EnvFilter::leftovers, {}, true},
-    {"VMs & containers, Volumes", AppSection::environments, {}, EnvFilter::volumes, {}, true},
-    {"Usage, Overview", AppSection::usage, {}, {}, UsageTab::overview, true},
+    {"VMs & containers", AppSection::environments, {}, EnvFilter::everything, {}},
+    {"VMs & containers, Left running", AppSection::environments, {}, EnvFilter::leftovers, {}},
+    {"VMs & containers, Volumes", AppSection::environments, {}, EnvFilter::volumes, {}},
+    {"Usage, Overview", AppSection::usage, {}, {}, UsageTab::overview},
     {"Usage, Tokens", AppSection::usage, {}, {}, UsageTab::tokens},
     {"Usage, Projects", AppSection::usage, {}, {}, UsageTab::projects},
     {"Usage, Models", AppSection::usage, {}, {}, UsageTab::models},
@@ -128,7 +124,7 @@ struct SmallestWindow : ::testing::Test {
         ASSERT_NE(window, nullptr);
         window->resize(MainWindow::minimumWindowSize);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning() && app->storage->scan(); }, 20'000));
-        QTest::qWait(50);
+        settle();
         ASSERT_EQ(window->size(), MainWindow::minimumWindowSize);
     }
 
@@ -137,7 +133,29 @@ struct SmallestWindow : ::testing::Test {
         if (page.filter) app->model->setEnvFilter(*page.filter);
         if (page.tab) app->model->setUsageTab(*page.tab);
         app->model->setSection(page.section);
-        QTest::qWait(100); // the window follows once per turn of the event loop
+        settle();
+    }
+
+    // The window follows the model once per turn of the event loop, and a layout that changes a
+    // page's height can show a scroll bar that narrows it again: wait until nothing moves any more.
+    void settle() {
+        auto geometries = [this] {
+            std::vector<std::pair<const QWidget*, QRect>> out;
+            for (const QWidget* widget : window->findChildren<QWidget*>())
+                if (widget->isVisibleTo(window)) out.emplace_back(widget, widget->geometry());
+            return out;
+        };
+        auto before = geometries();
+        int still = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QCoreApplication::sendPostedEvents();
+                auto now = geometries();
+                still = now == before ? still + 1 : 0;
+                before = std::move(now);
+                return still >= 3;
+            },
+            10'000));
     }
 };
 
@@ -150,8 +168,14 @@ TEST_F(SmallestWindow, EveryPageShowsAllItHoldsInsideThePane) {
         SCOPED_TRACE(page.name);
         show(page);
         ASSERT_NE(window->screenWidget(), nullptr);
-        if (!shots.isEmpty()) window->grab().save(shots + "/smallest/" + QString(page.name).replace(' ', '-') + ".png");
-        if (page.stillWide) continue;
+        if (!shots.isEmpty()) {
+            const QString name = shots + "/smallest/" + QString(page.name).replace(' ', '-');
+            window->grab().save(name + ".png");
+            // The whole page, what scrolling shows too.
+            auto* area = qobject_cast<QScrollArea*>(window->screenWidget());
+            if (!area) area = window->screenWidget()->findChild<QScrollArea*>();
+            if (area && area->widget()) area->widget()->grab().save(name + "-page.png");
+        }
         const std::vector<QWidget*> widgets = drawn(window->screenWidget());
         EXPECT_FALSE(widgets.empty());
         for (const QWidget* widget : widgets) {
