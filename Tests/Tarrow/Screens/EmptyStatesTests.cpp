@@ -6,6 +6,7 @@
 #include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/EnvironmentsView.h"
 #include "Screens/Environments/VolumesView.h"
+#include "Screens/Usage/ProjectsTabView.h"
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ScreenData.h"
 
@@ -68,41 +69,56 @@ const std::vector<EmptyPage> emptyPages = {
          view->apply(VolumesPage::build(in, now));
          return view;
      }},
+    {"No usage yet today.",
+     [](Rig&) {
+         auto* view = new ProjectsTabView({});
+         static const UsageSource none = [] {
+             UsageSource source;
+             source.agg = Aggregate{};
+             return source;
+         }();
+         view->apply(ProjectsTabViewModel::build({&none, ProjectsPeriod::Period::today, {}, false, nullptr}, now));
+         return view;
+     }},
 };
+
+void expectEmptyState(const EmptyPage& page, Rig& rig) {
+    std::unique_ptr<QWidget> view(page.make(rig));
+    view->resize(1040, 600); // the pane of a window of 1280 × 800
+    view->show();
+    QApplication::processEvents();
+    if (const QString shots = qEnvironmentVariable("TARROW_SCREENSHOT_DIR"); !shots.isEmpty()) {
+        QDir().mkpath(shots + "/empty");
+        view->grab().save(shots + "/empty/" + page.title.left(20).replace(' ', '-') + ".png");
+    }
+    EmptyState* empty = nullptr;
+    for (QWidget* child : view->findChildren<QWidget*>()) // EmptyState has no meta-object of its own
+        if (auto* candidate = dynamic_cast<EmptyState*>(child); candidate && candidate->isVisibleTo(view.get()))
+            empty = candidate;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->title(), page.title);
+    SymbolView* symbol = nullptr;
+    for (QWidget* child : empty->findChildren<QWidget*>())
+        if (auto* found = dynamic_cast<SymbolView*>(child)) symbol = found;
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_FALSE(empty->symbol().isEmpty());
+    EXPECT_TRUE(symbol->isVisibleTo(view.get()));
+
+    // What the user sees of the page: the scroll area's view.
+    auto* area = qobject_cast<QScrollArea*>(view.get());
+    if (!area) area = view->findChild<QScrollArea*>();
+    const QWidget* seen = area ? area->viewport() : view.get();
+    const QRect shown(seen->mapTo(view.get(), QPoint(0, 0)), seen->size());
+    const QRect drawn(symbol->mapTo(view.get(), QPoint(0, 0)), symbol->size());
+    EXPECT_TRUE(shown.contains(drawn)) << "the symbol is out of view";
+    EXPECT_NEAR(drawn.center().x(), shown.center().x(), 20) << "the symbol is not centred across the page";
+}
 
 TEST(EmptyStates, EachEmptyPageShowsItsSymbolAndWordsCentredInView) {
     Rig rig;
     for (const EmptyPage& page : emptyPages) {
         SCOPED_TRACE(page.title.toStdString());
-        std::unique_ptr<QWidget> view(page.make(rig));
-        view->resize(1040, 600); // the pane of a window of 1280 × 800
-        view->show();
-        QApplication::processEvents();
-        if (const QString shots = qEnvironmentVariable("TARROW_SCREENSHOT_DIR"); !shots.isEmpty()) {
-            QDir().mkpath(shots + "/empty");
-            view->grab().save(shots + "/empty/" + page.title.left(20).replace(' ', '-') + ".png");
-        }
-        EmptyState* empty = nullptr;
-        for (QWidget* child : view->findChildren<QWidget*>()) // EmptyState has no meta-object of its own
-            if (auto* candidate = dynamic_cast<EmptyState*>(child); candidate && candidate->isVisibleTo(view.get()))
-                empty = candidate;
-        ASSERT_NE(empty, nullptr);
-        EXPECT_EQ(empty->title(), page.title);
-        SymbolView* symbol = nullptr;
-        for (QWidget* child : empty->findChildren<QWidget*>())
-            if (auto* found = dynamic_cast<SymbolView*>(child)) symbol = found;
-        ASSERT_NE(symbol, nullptr);
-        EXPECT_FALSE(empty->symbol().isEmpty());
-        EXPECT_TRUE(symbol->isVisibleTo(view.get()));
-
-        // What the user sees of the page: the scroll area's view.
-        auto* area = qobject_cast<QScrollArea*>(view.get());
-        if (!area) area = view->findChild<QScrollArea*>();
-        const QWidget* seen = area ? area->viewport() : view.get();
-        const QRect shown(seen->mapTo(view.get(), QPoint(0, 0)), seen->size());
-        const QRect drawn(symbol->mapTo(view.get(), QPoint(0, 0)), symbol->size());
-        EXPECT_TRUE(shown.contains(drawn)) << "the symbol is out of view";
-        EXPECT_NEAR(drawn.center().x(), shown.center().x(), 20) << "the symbol is not centred across the page";
+        expectEmptyState(page, rig);
     }
 }
 

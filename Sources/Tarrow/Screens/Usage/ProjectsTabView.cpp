@@ -1,5 +1,6 @@
 #include "Screens/Usage/ProjectsTabView.h"
 
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 #include "Kit/Widgets/Texts.h"
@@ -28,8 +29,7 @@ ProjectsTabView::ProjectsTabView(Actions actions, QWidget* parent) : QWidget(par
     setPeriods({QString(), QString(), QString(), QString()});
     dayNote_ = new SecondaryLabel(QString(), Typography::caption(), this);
     column->addWidget(dayNote_);
-    empty_ = new SecondaryLabel(QString(), Typography::body(), this);
-    empty_->setContentsMargins(0, 10, 0, 10);
+    empty_ = new EmptyState(this);
     column->addWidget(empty_);
     lines_ = new UsageLines(this);
     lines_->onToggle = [this](const QString& group) {
@@ -61,7 +61,7 @@ void ProjectsTabView::apply(const ProjectsTabViewModel& vm) {
     note_->setText(vm.note);
     dayNote_->setText(vm.dayNote.value_or(QString()));
     dayNote_->setVisible(vm.dayNote.has_value());
-    empty_->setText(vm.emptyNote.value_or(QString()));
+    empty_->setTexts(QStringLiteral("gauge"), vm.emptyNote.value_or(QString()), QString());
     empty_->setVisible(vm.emptyNote.has_value());
 
     std::vector<UsageLine> lines;

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class EmptyState;
 class EmptyNote;
 class QHBoxLayout;
 class QLabel;
@@ -37,7 +38,7 @@ private:
     QLabel* note_;
     SegmentedPicker* picker_ = nullptr;
     QLabel* dayNote_;
-    QLabel* empty_;
+    EmptyState* empty_;
     UsageLines* lines_;
     ProjectsTabViewModel vm_;
 };
