@@ -1,11 +1,17 @@
 // Pages with nothing to list show the Kit's empty state, with its symbol and the page's own
-// words, centred across the page and in view without scrolling: no page reads as a blank band.
+// words, centred across the page (or the list it lies over) and in view without scrolling: no
+// page reads as a blank band.
 // With TARROW_SCREENSHOT_DIR set, a picture of each.
 
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/EnvironmentsView.h"
 #include "Screens/Environments/VolumesView.h"
+#include "Screens/Sessions/CodexSessionsScreen.h"
+#include "Screens/Sessions/CodexSessionsView.h"
+#include "Screens/Sessions/SessionsScreen.h"
+#include "Screens/Sessions/SessionsView.h"
+#include "Screens/Storage/HistoryView.h"
 #include "Screens/Usage/ProjectsTabView.h"
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ScreenData.h"
@@ -17,7 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScrollArea>
+#include <QAbstractScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -80,6 +86,14 @@ const std::vector<EmptyPage> emptyPages = {
          view->apply(ProjectsTabViewModel::build({&none, ProjectsPeriod::Period::today, {}, false, nullptr}, now));
          return view;
      }},
+    {"No sessions", [](Rig& rig) { return sessionsScreen(*rig.model); }},
+    {"No Codex sessions", [](Rig& rig) { return codexSessionsScreen(*rig.model); }},
+    {"Nothing removed yet.",
+     [](Rig&) {
+         auto* view = new HistoryView({});
+         view->apply(HistoryViewModel::build({}, now, {}));
+         return view;
+     }},
 };
 
 void expectEmptyState(const EmptyPage& page, Rig& rig) {
@@ -104,14 +118,18 @@ void expectEmptyState(const EmptyPage& page, Rig& rig) {
     EXPECT_FALSE(empty->symbol().isEmpty());
     EXPECT_TRUE(symbol->isVisibleTo(view.get()));
 
-    // What the user sees of the page: the scroll area's view.
-    auto* area = qobject_cast<QScrollArea*>(view.get());
-    if (!area) area = view->findChild<QScrollArea*>();
-    const QWidget* seen = area ? area->viewport() : view.get();
+    // What the user sees of the room the empty state is given: the view of the scroll area
+    // (or list) it lies in, or the whole page.
+    const QWidget* seen = view.get();
+    for (QWidget* up = empty->parentWidget(); up && up != view->parentWidget(); up = up->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+            seen = area->viewport();
+            break;
+        }
     const QRect shown(seen->mapTo(view.get(), QPoint(0, 0)), seen->size());
     const QRect drawn(symbol->mapTo(view.get(), QPoint(0, 0)), symbol->size());
     EXPECT_TRUE(shown.contains(drawn)) << "the symbol is out of view";
-    EXPECT_NEAR(drawn.center().x(), shown.center().x(), 20) << "the symbol is not centred across the page";
+    EXPECT_NEAR(drawn.center().x(), shown.center().x(), 20) << "the symbol is not centred across its room";
 }
 
 TEST(EmptyStates, EachEmptyPageShowsItsSymbolAndWordsCentredInView) {

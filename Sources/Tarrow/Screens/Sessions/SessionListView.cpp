@@ -1,12 +1,12 @@
 #include "Screens/Sessions/SessionListView.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/EmptyState.h"
 
 #include <QBoxLayout>
 #include <QFrame>
 #include <QHelpEvent>
 #include <QItemSelectionModel>
-#include <QLabel>
 #include <QPainter>
 #include <QToolTip>
 
@@ -120,12 +120,9 @@ SessionListView::SessionListView(std::function<void(const std::string&)> select,
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     column->addWidget(view_);
-    empty_ = new QLabel(view_);
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setFont(Typography::headline());
-    empty_->setForegroundRole(QPalette::PlaceholderText);
+    empty_ = new EmptyState(view_);
     auto* overlay = new QVBoxLayout(view_);
-    overlay->addWidget(empty_);
+    overlay->addWidget(empty_, 0, Qt::AlignVCenter);
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (applying_) return;
         const QModelIndexList chosen = view_->selectionModel()->selectedIndexes();
@@ -148,6 +145,6 @@ void SessionListView::setList(const SessionListModel& list, const std::optional<
     if (row >= 0) view_->selectionModel()->select(items_->index(row), QItemSelectionModel::ClearAndSelect);
     else view_->selectionModel()->clearSelection();
     applying_ = false;
-    empty_->setText(list.empty.value_or(QString()));
+    empty_->setTexts(QStringLiteral("window"), list.empty.value_or(QString()), QString());
     empty_->setVisible(list.empty.has_value());
 }

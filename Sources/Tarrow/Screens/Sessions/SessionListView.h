@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-class QLabel;
+class EmptyState;
 
 // Group headings are rows too; only session rows can be selected.
 class SessionListItems : public IdListModel {
@@ -45,6 +45,6 @@ private:
     std::function<void(const std::string&)> select_;
     SessionListItems* items_;
     QListView* view_;
-    QLabel* empty_;
+    EmptyState* empty_;
     bool applying_ = false;
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class EmptyState;
 class QLabel;
 class QPushButton;
 class SectionHeader;
@@ -40,6 +41,7 @@ private:
 
     Actions actions_;
     SectionHeader* header_;
+    EmptyState* empty_;
     std::unique_ptr<KeyedRows<Row>> rows_;
     QLabel* note_;
 };
