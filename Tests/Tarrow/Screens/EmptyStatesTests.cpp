@@ -11,7 +11,6 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsScreen.h"
 #include "Screens/Sessions/SessionsView.h"
-#include "Screens/Storage/HistoryView.h"
 #include "Screens/Usage/ProjectsTabView.h"
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ScreenData.h"
@@ -88,12 +87,6 @@ const std::vector<EmptyPage> emptyPages = {
      }},
     {"No sessions", [](Rig& rig) { return sessionsScreen(*rig.model); }},
     {"No Codex sessions", [](Rig& rig) { return codexSessionsScreen(*rig.model); }},
-    {"Nothing removed yet.",
-     [](Rig&) {
-         auto* view = new HistoryView({});
-         view->apply(HistoryViewModel::build({}, now, {}));
-         return view;
-     }},
 };
 
 void expectEmptyState(const EmptyPage& page, Rig& rig) {

@@ -1,7 +1,6 @@
 #include "Screens/Storage/HistoryView.h"
 
 #include "Kit/Typography.h"
-#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -116,8 +115,6 @@ HistoryView::HistoryView(Actions actions, QWidget* parent) : QScrollArea(parent)
         if (actions_.pickAssistant) actions_.pickAssistant(filter);
     };
     page->addWidget(header_);
-    empty_ = new EmptyState(content);
-    page->addWidget(empty_);
     auto* list = new QVBoxLayout;
     list->setSpacing(0);
     rows_ = std::make_unique<KeyedRows<Row>>(list, 0);
@@ -134,9 +131,6 @@ void HistoryView::applyHeader(const StorageHeaderParts& parts) { header_->setSto
 
 void HistoryView::apply(const HistoryViewModel& vm) {
     header_->setSubtitle(vm.subtitle);
-    // With no rows the subtitle says so; the empty state repeats it under the trash symbol.
-    empty_->setVisible(vm.rows.empty());
-    empty_->setTexts(QStringLiteral("trash"), vm.rows.empty() ? vm.subtitle : QString(), QString());
     rows_->show(
         vm.rows, [](const HistoryRowViewModel& row) { return row.id; }, [this] { return new Row(this, widget()); },
         [](Row& view, const HistoryRowViewModel& row) { view.apply(row); });

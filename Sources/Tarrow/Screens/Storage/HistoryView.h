@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 
-class EmptyState;
 class QLabel;
 class QPushButton;
 class SectionHeader;
@@ -41,7 +40,6 @@ private:
 
     Actions actions_;
     SectionHeader* header_;
-    EmptyState* empty_;
     std::unique_ptr<KeyedRows<Row>> rows_;
     QLabel* note_;
 };
