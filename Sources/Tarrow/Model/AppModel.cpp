@@ -14,20 +14,6 @@
 
 #include <algorithm>
 
-template <typename T>
-bool AppModel::assign(T& field, T value, Signal changed) {
-    bool differs = !(field == value);
-    field = std::move(value);
-    if (differs) emit(this->*changed)();
-    return differs;
-}
-
-template <typename T>
-void AppModel::replace(T& field, T value, Signal changed) {
-    field = std::move(value);
-    emit(this->*changed)();
-}
-
 AppModel::AppModel(ModelServices services, QObject* parent)
     : QObject(parent),
       services_(std::move(services)),

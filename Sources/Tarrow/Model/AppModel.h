@@ -499,11 +499,21 @@ private:
 
     using Signal = void (AppModel::*)();
     // Stores the value; emits `changed` when it differs from the old one.
+    // Defined here: the model's files each use them, and an optimised build would otherwise
+    // leave an instantiation only one of them needs undefined.
     template <typename T>
-    bool assign(T& field, T value, Signal changed);
+    bool assign(T& field, T value, Signal changed) {
+        const bool differs = !(field == value);
+        field = std::move(value);
+        if (differs) emit(this->*changed)();
+        return differs;
+    }
     // Stores the value and always emits: for types without equality.
     template <typename T>
-    void replace(T& field, T value, Signal changed);
+    void replace(T& field, T value, Signal changed) {
+        field = std::move(value);
+        emit(this->*changed)();
+    }
 
     // The stored settings, one row each (AppModelSettings.cpp); `storeSetting` is the
     // setter of one.
