@@ -80,7 +80,7 @@ void cpuCell(QPainter& painter, const QRect& column, const CpuFigure& cpu, const
     text(painter, bottom, *cpu.cores, small, ink.secondary, flags);
 }
 
-void memoryCell(QPainter& painter, const QRect& column, const MemoryCellModel& memory, const Ink& ink) {
+void memoryCell(QPainter& painter, const QRect& column, const MemoryCellViewModel& memory, const Ink& ink) {
     constexpr int textWidth = 64, gap = 8;
     const double barWidth = std::max(0, column.width() - textWidth - gap);
     paintSizeBar(painter, QRectF(column.left(), column.center().y() - 2.5, barWidth, 6), memory.fraction, memory.color,

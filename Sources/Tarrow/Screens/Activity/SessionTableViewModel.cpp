@@ -13,7 +13,7 @@ using Theme::Token;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-MemoryCellModel memoryCell(std::optional<int64_t> bytes, Theme::Paint color) {
+MemoryCellViewModel memoryCell(std::optional<int64_t> bytes, Theme::Paint color) {
     return {bytes ? static_cast<double>(*bytes) / largestMemory : 0, Fmt::memory(bytes), color};
 }
 

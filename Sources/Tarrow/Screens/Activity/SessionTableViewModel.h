@@ -22,11 +22,11 @@
 #include <vector>
 
 // A memory figure with a bar of it against the largest amount the table expects.
-struct MemoryCellModel {
+struct MemoryCellViewModel {
     double fraction = 0; // not clamped: the bar clamps what it draws
     QString text;        // "1.2 GB", "–"
     Theme::Paint color = Theme::Token::process;
-    bool operator==(const MemoryCellModel&) const = default;
+    bool operator==(const MemoryCellViewModel&) const = default;
 };
 
 struct SessionLine {
@@ -41,7 +41,7 @@ struct SessionLine {
     QString summary;              // its summary, or "–" with no call
     std::optional<QString> since; // "Running · 12 s", "just now", "3 min ago"
     CpuFigure cpu;
-    MemoryCellModel memory;
+    MemoryCellViewModel memory;
     PillStyle state;
     QString openText; // "Open the Claude App" or "Show Folder in File Manager"
     std::optional<SessionStopOffer> stop;
@@ -56,7 +56,7 @@ struct ResourceLine {
     PillStyle link;
     QString linkNote; // "started it", "used it"
     CpuFigure cpu;    // its popover is titled "This VM", "This dev container", "This container" or "This process"
-    MemoryCellModel memory;
+    MemoryCellViewModel memory;
     QString button; // "Suspend", "Stop"
     bool canStop = false;
     bool operator==(const ResourceLine&) const = default;
@@ -69,7 +69,7 @@ struct ProcessLine {
     QString command; // cut in the middle when drawn
     QString note;    // "Child process · pid 4242"
     CpuFigure cpu;
-    MemoryCellModel memory;
+    MemoryCellViewModel memory;
     bool operator==(const ProcessLine&) const = default;
 };
 

@@ -155,7 +155,7 @@ ProcessListView::ProcessListView(const QString& title, QWidget* parent, const Ho
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void ProcessListView::setList(const ProcessListModel& list) {
+void ProcessListView::setList(const ProcessListViewModel& list) {
     std::vector<IdListModel::Row> rows;
     for (const ProcessListRow& row : list.rows)
         rows.push_back({QString::number(row.pid), {{rowRole, QVariant::fromValue(row)}}});

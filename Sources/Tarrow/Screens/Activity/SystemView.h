@@ -54,7 +54,7 @@ class ProcessListView : public QWidget {
 public:
     explicit ProcessListView(const QString& title, QWidget* parent = nullptr,
                              const HoverTimers& timers = eventLoopTimer);
-    void setList(const ProcessListModel& list);
+    void setList(const ProcessListViewModel& list);
     // Where the per-core popovers read the cores.
     void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     IdListModel* rows() const { return model_; }

@@ -31,9 +31,9 @@ Pressure pressure(int level) {
     return {QStringLiteral("normal"), Token::working};
 }
 
-ProcessListModel processList(QString title, bool byCPU, const std::vector<ProcessEntry>& rows, const Inputs& in) {
+ProcessListViewModel processList(QString title, bool byCPU, const std::vector<ProcessEntry>& rows, const Inputs& in) {
     const ActivitySnapshot& a = in.snapshot;
-    ProcessListModel list{std::move(title), byCPU, {}, std::nullopt};
+    ProcessListViewModel list{std::move(title), byCPU, {}, std::nullopt};
     for (const ProcessEntry& process : rows) {
         ProcessListRow row;
         row.pid = process.pid;

@@ -30,7 +30,7 @@ struct ProcessListRow {
 };
 Q_DECLARE_METATYPE(ProcessListRow)
 
-struct ProcessListModel {
+struct ProcessListViewModel {
     QString title;
     bool byCPU = true;
     std::vector<ProcessListRow> rows;
@@ -47,8 +47,8 @@ struct SystemViewModel {
     std::optional<QString> coresNote; // "12 cores · now"
     std::vector<double> cores;        // busy percent of each core, in core order
     std::optional<QString> coresEmptyNote;
-    ProcessListModel byCPU;
-    ProcessListModel byMemory;
+    ProcessListViewModel byCPU;
+    ProcessListViewModel byMemory;
 
     // The screen from the model's values, as of `now`.
     static SystemViewModel build(const SystemScreen::Inputs& inputs, Instant now);

@@ -73,7 +73,7 @@ ProviderChipsView::ProviderChipsView(QWidget* parent) : QWidget(parent) {
     flow_->addWidget(closingPlain_);
 }
 
-void ProviderChipsView::apply(const ProviderChipsModel& model) {
+void ProviderChipsView::apply(const ProviderChipsViewModel& model) {
     while (chips_.size() > model.chips.size()) {
         delete chips_.back();
         chips_.pop_back();
@@ -88,7 +88,7 @@ void ProviderChipsView::apply(const ProviderChipsModel& model) {
         chips_.push_back(chip);
     }
     for (size_t i = 0; i < chips_.size(); ++i) {
-        const ProviderChipModel& chip = model.chips[i];
+        const ProviderChipViewModel& chip = model.chips[i];
         chips_[i]->setText(chip.text);
         chips_[i]->setDot(chip.running ? Theme::Paint(Theme::Token::working) : Theme::Paint(Theme::Token::gray, 0.5));
         chips_[i]->setToolTip(chip.help);
@@ -158,7 +158,7 @@ LeftoversBlockView::LeftoversBlockView(const ResourceActions& actions, std::func
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void LeftoversBlockView::apply(const LeftoversModel& model, const QString& selected) {
+void LeftoversBlockView::apply(const LeftoversViewModel& model, const QString& selected) {
     model_ = model;
     title_->setText(model.title);
     detail_->setText(model.detail);
@@ -168,12 +168,12 @@ void LeftoversBlockView::apply(const LeftoversModel& model, const QString& selec
     if (model.summaryPill) summaryPill_->setStyle(*model.summaryPill);
     summary_->setText(model.summary);
     summaryLine_->setToolTip(model.summary);
-    auto id = [](const ResourceRowModel& row) {
+    auto id = [](const ResourceRowViewModel& row) {
         return QStringLiteral("left/") + QString::fromStdString(row.item.id());
     };
     rows_->show(
-        model.rows, id, [&](const ResourceRowModel& row) { return new ResourceRowView(id(row), actions_, this); },
-        [&](ResourceRowView& view, const ResourceRowModel& row) {
+        model.rows, id, [&](const ResourceRowViewModel& row) { return new ResourceRowView(id(row), actions_, this); },
+        [&](ResourceRowView& view, const ResourceRowViewModel& row) {
             view.apply(row);
             view.setSelected(view.lineId() == selected);
         });

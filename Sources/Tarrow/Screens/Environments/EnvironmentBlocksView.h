@@ -42,7 +42,7 @@ private:
 class ProviderChipsView : public QWidget {
 public:
     explicit ProviderChipsView(QWidget* parent = nullptr);
-    void apply(const ProviderChipsModel& model);
+    void apply(const ProviderChipsViewModel& model);
     QString closingText() const;
 
 private:
@@ -55,7 +55,7 @@ private:
 class LeftoversBlockView : public QWidget {
 public:
     LeftoversBlockView(const ResourceActions& actions, std::function<void()> toggle, QWidget* parent = nullptr);
-    void apply(const LeftoversModel& model, const QString& selected);
+    void apply(const LeftoversViewModel& model, const QString& selected);
     QPushButton* toggleButton() const { return toggle_; }
     QPushButton* stopButton() const { return stop_; }
     QString title() const;
@@ -68,7 +68,7 @@ protected:
 
 private:
     const ResourceActions& actions_;
-    LeftoversModel model_;
+    LeftoversViewModel model_;
     QLabel* title_;
     QLabel* detail_;
     QPushButton* toggle_;

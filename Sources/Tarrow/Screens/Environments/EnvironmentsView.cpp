@@ -123,7 +123,7 @@ void EnvironmentsView::apply(const EnvironmentsViewModel& vm) {
     else if (leftoversExpanded_) leftoversExpanded_ = false; // a block shown again starts folded
     emptyNote_->setVisible(vm.emptyNote.has_value());
     emptyNote_->setTexts(QStringLiteral("checkmark-circle"), vm.emptyNote.value_or(QString()), QString());
-    auto table = [this](ResourceTableView* view, const std::optional<ResourceTableModel>& model) {
+    auto table = [this](ResourceTableView* view, const std::optional<ResourceTableViewModel>& model) {
         view->setVisible(model.has_value());
         if (model) view->apply(*model, selected_);
     };

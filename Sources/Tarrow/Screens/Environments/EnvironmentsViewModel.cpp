@@ -59,9 +59,9 @@ bool isCodexLink(const TrackedResource& row, const SessionLookup& lookup) {
     return lookup.isCodex && lookup.isCodex(row.link->sessionId);
 }
 
-ContainerGroupModel group(const std::string& key, std::vector<TrackedResource> items, bool folded,
-                          const SessionLookup& lookup, Instant now) {
-    ContainerGroupModel model;
+ContainerGroupViewModel group(const std::string& key, std::vector<TrackedResource> items, bool folded,
+                              const SessionLookup& lookup, Instant now) {
+    ContainerGroupViewModel model;
     model.key = text(key);
     model.folded = folded;
     const int n = static_cast<int>(items.size());
@@ -127,8 +127,8 @@ void sortByMemory(std::vector<TrackedResource>& rows) {
 
 bool plainLess(const std::string& a, const std::string& b) { return plainKey(a) < plainKey(b); }
 
-ProviderChipsModel chips(const std::optional<std::span<const Provider>>& providers) {
-    ProviderChipsModel model;
+ProviderChipsViewModel chips(const std::optional<std::span<const Provider>>& providers) {
+    ProviderChipsViewModel model;
     if (!providers) {
         model.closing = QStringLiteral("Checking…");
         return model;
@@ -171,9 +171,9 @@ std::vector<LegendEntry> legend(bool codexEnabled) {
             {SessionStyles::link(std::nullopt, codexEnabled), QStringLiteral("Started by you or another app")}};
 }
 
-LeftoversModel leftovers(std::span<const TrackedResource> items, bool expanded, const SessionLookup& lookup,
-                         Instant now) {
-    LeftoversModel model;
+LeftoversViewModel leftovers(std::span<const TrackedResource> items, bool expanded, const SessionLookup& lookup,
+                             Instant now) {
+    LeftoversViewModel model;
     const int n = static_cast<int>(items.size());
     std::set<std::string> sessions;
     int64_t memory = 0;
@@ -204,18 +204,19 @@ LeftoversModel leftovers(std::span<const TrackedResource> items, bool expanded, 
     return model;
 }
 
-ResourceTableModel resourceTable(QString title, QString empty, std::vector<TrackedResource> items,
-                                 const SessionLookup& lookup, Instant now) {
-    ResourceTableModel table{std::move(title), std::move(empty), {}};
+ResourceTableViewModel resourceTable(QString title, QString empty, std::vector<TrackedResource> items,
+                                     const SessionLookup& lookup, Instant now) {
+    ResourceTableViewModel table{std::move(title), std::move(empty), {}};
     sortByMemory(items);
     table.rows.reserve(items.size());
     for (const auto& item : items) table.rows.push_back(ResourceRows::row(item, 0, lookup, now));
     return table;
 }
 
-ContainerTableModel containerTable(const std::vector<TrackedResource>& items, const std::set<std::string>& collapsed,
-                                   const SessionLookup& lookup, Instant now) {
-    ContainerTableModel table;
+ContainerTableViewModel containerTable(const std::vector<TrackedResource>& items,
+                                       const std::set<std::string>& collapsed, const SessionLookup& lookup,
+                                       Instant now) {
+    ContainerTableViewModel table;
     if (!items.empty()) table.note = QString::number(items.size()) + QStringLiteral(" running");
     // Keys in plain text order; the empty key, whose containers are plain rows, last.
     // Keyed by the plain order and the key itself, so two keys that compose alike stay apart.

@@ -36,67 +36,67 @@ std::optional<EnvFilter> fromRaw(std::string_view raw);
 
 } // namespace EnvFilters
 
-struct ProviderChipModel {
+struct ProviderChipViewModel {
     QString name;
     QString text; // "Docker · 3 running", "Podman · not running"
     bool running = false;
     QString help; // the provider's note, or empty
-    bool operator==(const ProviderChipModel&) const = default;
+    bool operator==(const ProviderChipViewModel&) const = default;
 };
 
-struct ProviderChipsModel {
-    std::vector<ProviderChipModel> chips;
+struct ProviderChipsViewModel {
+    std::vector<ProviderChipViewModel> chips;
     std::optional<QString> closing; // "Checking…", or "Also checked: …. Not installed"
     bool closingOutlined = false;
     QString closingHelp; // the tools looked for and not found
-    bool operator==(const ProviderChipsModel&) const = default;
+    bool operator==(const ProviderChipsViewModel&) const = default;
 };
 
-struct LeftoversModel {
+struct LeftoversViewModel {
     QString title;  // "Left running: web", "Left running: 3 items"
     QString detail; // "Started by 2 sessions that have since closed. They use 1.5 GB of memory."
     QString toggle; // "Show all" or "Hide"
     QString stopButton;
     QString stopTitle;
     std::vector<TrackedResource> items;
-    std::vector<ResourceRowModel> rows; // while every item is listed
+    std::vector<ResourceRowViewModel> rows; // while every item is listed
     // While folded: the first item's link, when it has one.
     std::optional<PillStyle> summaryPill;
     QString summary;
-    bool operator==(const LeftoversModel&) const = default;
+    bool operator==(const LeftoversViewModel&) const = default;
 };
 
-struct ResourceTableModel {
+struct ResourceTableViewModel {
     QString title;
     QString empty;
-    std::vector<ResourceRowModel> rows;
-    bool operator==(const ResourceTableModel&) const = default;
+    std::vector<ResourceRowViewModel> rows;
+    bool operator==(const ResourceTableViewModel&) const = default;
 };
 
-struct ContainerGroupModel {
+struct ContainerGroupViewModel {
     QString key;
     bool folded = false;
     QString count; // "3 containers"
     QString memory;
     CpuFigure cpu;
     QString running;
-    WhoCellModel who;
+    WhoCellViewModel who;
     QString stopTitle;
     std::vector<TrackedResource> items; // in the order they came
-    bool operator==(const ContainerGroupModel&) const = default;
+    bool operator==(const ContainerGroupViewModel&) const = default;
 };
 
 // A group's header or a container, keyed "g:" + group or "r:" + resource id.
 struct ContainerLine {
     QString id;
-    std::variant<ContainerGroupModel, ResourceRowModel> content;
+    std::variant<ContainerGroupViewModel, ResourceRowViewModel> content;
     bool operator==(const ContainerLine&) const = default;
 };
 
-struct ContainerTableModel {
+struct ContainerTableViewModel {
     std::optional<QString> note; // "3 running"
     std::vector<ContainerLine> lines;
-    bool operator==(const ContainerTableModel&) const = default;
+    bool operator==(const ContainerTableViewModel&) const = default;
 };
 
 struct LegendEntry {
@@ -112,14 +112,14 @@ struct EnvironmentsViewModel {
     int pickerIndex = 0; // -1: the filter held is not offered
     int pickerWidth = 460;
     bool volumes = false; // the volume browser takes the page
-    ProviderChipsModel chips;
+    ProviderChipsViewModel chips;
     std::vector<LegendEntry> legend;
-    std::optional<LeftoversModel> leftovers;
+    std::optional<LeftoversViewModel> leftovers;
     std::optional<QString> emptyNote;
-    std::optional<ResourceTableModel> vms;
-    std::optional<ResourceTableModel> devContainers;
-    std::optional<ContainerTableModel> containers;
-    std::optional<ResourceTableModel> processes;
+    std::optional<ResourceTableViewModel> vms;
+    std::optional<ResourceTableViewModel> devContainers;
+    std::optional<ContainerTableViewModel> containers;
+    std::optional<ResourceTableViewModel> processes;
     bool hookHint = false;
     bool operator==(const EnvironmentsViewModel&) const = default;
 };
@@ -156,14 +156,15 @@ void sortByMemory(std::vector<TrackedResource>& rows);
 // Plain text order: code points after canonical composition, case-sensitive.
 bool plainLess(const std::string& a, const std::string& b);
 
-ProviderChipsModel chips(const std::optional<std::span<const Provider>>& providers);
+ProviderChipsViewModel chips(const std::optional<std::span<const Provider>>& providers);
 std::vector<LegendEntry> legend(bool codexEnabled);
-LeftoversModel leftovers(std::span<const TrackedResource> items, bool expanded, const SessionLookup& lookup,
-                         Instant now);
-ResourceTableModel resourceTable(QString title, QString empty, std::vector<TrackedResource> items,
-                                 const SessionLookup& lookup, Instant now);
-ContainerTableModel containerTable(const std::vector<TrackedResource>& items, const std::set<std::string>& collapsed,
-                                   const SessionLookup& lookup, Instant now);
+LeftoversViewModel leftovers(std::span<const TrackedResource> items, bool expanded, const SessionLookup& lookup,
+                             Instant now);
+ResourceTableViewModel resourceTable(QString title, QString empty, std::vector<TrackedResource> items,
+                                     const SessionLookup& lookup, Instant now);
+ContainerTableViewModel containerTable(const std::vector<TrackedResource>& items,
+                                       const std::set<std::string>& collapsed, const SessionLookup& lookup,
+                                       Instant now);
 
 EnvironmentsViewModel build(const Inputs& in, Instant now);
 

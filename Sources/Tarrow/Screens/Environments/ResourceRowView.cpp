@@ -112,7 +112,7 @@ WhoCellView::WhoCellView(std::function<void(const std::string&)> showSession, QW
     });
 }
 
-void WhoCellView::apply(const WhoCellModel& model) {
+void WhoCellView::apply(const WhoCellViewModel& model) {
     model_ = model;
     badge_->setVisible(model.assistant.has_value());
     if (model.assistant) badge_->setStyle(*model.assistant);
@@ -181,7 +181,7 @@ std::vector<QWidget*> FigureCells::columns(QWidget* kind) const {
 }
 
 void FigureCells::apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
-                        const WhoCellModel& whoModel) {
+                        const WhoCellViewModel& whoModel) {
     memory->setText(memoryText);
     cpu->apply(cpuFigure);
     running->setText(runningText);
@@ -269,7 +269,7 @@ ResourceRowView::ResourceRowView(QString id, const ResourceActions& actions, QWi
     });
 }
 
-void ResourceRowView::apply(const ResourceRowModel& model) {
+void ResourceRowView::apply(const ResourceRowViewModel& model) {
     if (model == model_ && !model_.item.resource.id.empty()) return;
     model_ = model;
     indent_->setFixedWidth(model.indent);
@@ -278,7 +278,7 @@ void ResourceRowView::apply(const ResourceRowModel& model) {
     QFont font = Typography::body();
     if (model.semibold) font.setWeight(QFont::DemiBold);
     name_->setTextFont(font);
-    const bool offer = model.devHook && model.devHook->kind == DevHookLineModel::Kind::offer;
+    const bool offer = model.devHook && model.devHook->kind == DevHookLineViewModel::Kind::offer;
     hookText_->setVisible(model.devHook && !offer);
     hook_->setVisible(offer);
     if (model.devHook) {
@@ -352,7 +352,7 @@ ContainerGroupView::ContainerGroupView(QString id, const ResourceActions& action
     });
 }
 
-void ContainerGroupView::apply(const ContainerGroupModel& model) {
+void ContainerGroupView::apply(const ContainerGroupViewModel& model) {
     const bool foldChanged = model.folded != model_.folded || toggle_->icon().isNull();
     model_ = model;
     if (foldChanged) {

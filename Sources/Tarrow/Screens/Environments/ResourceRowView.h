@@ -46,7 +46,7 @@ public:
 class WhoCellView : public QWidget {
 public:
     WhoCellView(std::function<void(const std::string&)> showSession, QWidget* parent = nullptr);
-    void apply(const WhoCellModel& model);
+    void apply(const WhoCellViewModel& model);
     Pill* pill() const { return pill_; }
     const QString& sessionText() const { return model_.sessionText; }
 
@@ -58,7 +58,7 @@ private:
     void elide();
 
     std::function<void(const std::string&)> showSession_;
-    WhoCellModel model_;
+    WhoCellViewModel model_;
     AssistantBadge* badge_;
     Pill* pill_;
     QPushButton* session_;
@@ -88,7 +88,7 @@ struct FigureCells {
     // The cells of the grid's columns, the kind's first.
     std::vector<QWidget*> columns(QWidget* kind) const;
     void apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
-               const WhoCellModel& whoModel);
+               const WhoCellViewModel& whoModel);
 
     QLabel* memory = nullptr;
     CpuFigureView* cpu = nullptr;
@@ -123,8 +123,8 @@ private:
 class ResourceRowView : public SelectableLine {
 public:
     ResourceRowView(QString id, const ResourceActions& actions, QWidget* parent = nullptr);
-    void apply(const ResourceRowModel& model);
-    const ResourceRowModel& model() const { return model_; }
+    void apply(const ResourceRowViewModel& model);
+    const ResourceRowViewModel& model() const { return model_; }
 
     // For tests: the parts and the context menu as it would open now.
     QPushButton* stopButton() const { return cells_.button; }
@@ -136,7 +136,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    ResourceRowModel model_;
+    ResourceRowViewModel model_;
     QWidget* indent_;
     FittedText* name_;
     QLabel* hookText_;
@@ -153,8 +153,8 @@ class ContainerGroupView : public SelectableLine {
 public:
     ContainerGroupView(QString id, const ResourceActions& actions, std::function<void(const QString&)> toggle,
                        QWidget* parent = nullptr);
-    void apply(const ContainerGroupModel& model);
-    const ContainerGroupModel& model() const { return model_; }
+    void apply(const ContainerGroupViewModel& model);
+    const ContainerGroupViewModel& model() const { return model_; }
     QPushButton* toggleButton() const { return toggle_; }
     QPushButton* stopAllButton() const { return cells_.button; }
 
@@ -163,7 +163,7 @@ protected:
 
 private:
     std::function<void(const QString&)> onToggle_;
-    ContainerGroupModel model_;
+    ContainerGroupViewModel model_;
     QPushButton* toggle_;
     QLabel* count_;
     FigureCells cells_;

@@ -19,8 +19,8 @@ QString sessionName(const std::string& sessionId, const SessionLookup& lookup) {
     return QStringLiteral("Session ") + text(sessionId).left(8);
 }
 
-WhoCellModel who(const std::optional<Attribution>& link, const SessionLookup& lookup) {
-    WhoCellModel cell;
+WhoCellViewModel who(const std::optional<Attribution>& link, const SessionLookup& lookup) {
+    WhoCellViewModel cell;
     cell.pill = SessionStyles::link(link, lookup.codexEnabled);
     if (!link) return cell;
     if (lookup.codexEnabled) {
@@ -49,8 +49,8 @@ QString runtimeTagHelp(const Resource& resource) {
     return help;
 }
 
-DevHookLineModel devHookLine(const DevContainer& dev) {
-    using Kind = DevHookLineModel::Kind;
+DevHookLineViewModel devHookLine(const DevContainer& dev) {
+    using Kind = DevHookLineViewModel::Kind;
     if (!dev.folder)
         return {Kind::cannotReport, QStringLiteral("Can’t report sessions"),
                 QStringLiteral("Its project isn’t in a folder on this computer (cloned into the container), so the "
@@ -77,10 +77,10 @@ QString runningFor(const std::optional<Instant>& started, Instant now) {
     return Fmt::duration(now - *started);
 }
 
-ResourceRowModel row(const TrackedResource& item, int indent, const SessionLookup& lookup, Instant now) {
+ResourceRowViewModel row(const TrackedResource& item, int indent, const SessionLookup& lookup, Instant now) {
     const Resource& resource = item.resource;
     const bool vm = resource.kind == Resource::Kind::vm;
-    ResourceRowModel model;
+    ResourceRowViewModel model;
     model.item = item;
     model.indent = indent;
     model.name = text(resource.name);

@@ -36,31 +36,31 @@ struct SessionLookup {
 };
 
 // The session a resource or volume is tied to, and how sure that is.
-struct WhoCellModel {
+struct WhoCellViewModel {
     std::optional<BadgeStyle> assistant; // while Codex is on, for a linked cell
     PillStyle pill;
     std::optional<std::string> sessionId; // the session button's target; none: no button
     QString sessionText;                  // "Used by Fix the login test", "Session 6f1c1000"
     QString sessionHelp;                  // the command in curly quotes, or empty
-    bool operator==(const WhoCellModel&) const = default;
+    bool operator==(const WhoCellViewModel&) const = default;
 };
 
 // A dev container's second line.
-struct DevHookLineModel {
+struct DevHookLineViewModel {
     enum class Kind { cannotReport, reporting, offer };
     Kind kind = Kind::cannotReport;
     QString text; // "Can’t report sessions", "Reporting sessions", "Report sessions…"
     QString help;
     std::optional<std::string> folder; // where an offered hook goes
-    bool operator==(const DevHookLineModel&) const = default;
+    bool operator==(const DevHookLineViewModel&) const = default;
 };
 
-struct ResourceRowModel {
+struct ResourceRowViewModel {
     TrackedResource item; // what the stop request and the menu act on
     int indent = 0;
     QString name;
     bool semibold = true;
-    std::optional<DevHookLineModel> devHook;
+    std::optional<DevHookLineViewModel> devHook;
     std::optional<QString> ports; // "port 8080, 5432"
     std::optional<QString> tag;   // "Docker", "Apple", "Dev Containers", "DevPod"
     QString tagHelp;
@@ -68,14 +68,14 @@ struct ResourceRowModel {
     QString memory;
     CpuFigure cpu;
     QString running;
-    WhoCellModel who;
+    WhoCellViewModel who;
     QString button; // "Suspend" or "Stop"
     bool canStop = false;
     // The context menu: each entry only when set.
     std::optional<std::string> showSession;
     std::optional<QString> copyCommand;
     std::optional<std::string> stopReportingFolder;
-    bool operator==(const ResourceRowModel&) const = default;
+    bool operator==(const ResourceRowViewModel&) const = default;
 };
 
 namespace ResourceRows {
@@ -86,14 +86,14 @@ inline const QString stopReportingText = QStringLiteral("Stop Reporting Sessions
 
 // "Session " and the first 8 characters of the id, when the model knows no name.
 QString sessionName(const std::string& sessionId, const SessionLookup& lookup);
-WhoCellModel who(const std::optional<Attribution>& link, const SessionLookup& lookup);
+WhoCellViewModel who(const std::optional<Attribution>& link, const SessionLookup& lookup);
 std::optional<QString> runtimeTag(const Resource& resource);
 QString runtimeTagHelp(const Resource& resource);
-DevHookLineModel devHookLine(const DevContainer& dev);
+DevHookLineViewModel devHookLine(const DevContainer& dev);
 // "This VM", "This dev container", "This container", "This process".
 QString cpuTitle(const Resource& resource);
 // The running time from `started` to `now`, or "–".
 QString runningFor(const std::optional<Instant>& started, Instant now);
-ResourceRowModel row(const TrackedResource& item, int indent, const SessionLookup& lookup, Instant now);
+ResourceRowViewModel row(const TrackedResource& item, int indent, const SessionLookup& lookup, Instant now);
 
 } // namespace ResourceRows

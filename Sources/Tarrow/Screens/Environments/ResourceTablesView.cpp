@@ -49,13 +49,13 @@ ResourceTableView::ResourceTableView(QString prefix, const ResourceActions& acti
       actions_(actions),
       lines_(std::make_unique<KeyedRows<ResourceRowView>>(rows_, 0)) {}
 
-void ResourceTableView::apply(const ResourceTableModel& model, const QString& selected) {
+void ResourceTableView::apply(const ResourceTableViewModel& model, const QString& selected) {
     setTitle(model.title, std::nullopt);
     setEmpty(model.rows.empty() ? std::optional(model.empty) : std::nullopt);
-    auto id = [this](const ResourceRowModel& row) { return prefix_ + QString::fromStdString(row.item.id()); };
+    auto id = [this](const ResourceRowViewModel& row) { return prefix_ + QString::fromStdString(row.item.id()); };
     lines_->show(
-        model.rows, id, [&](const ResourceRowModel& row) { return new ResourceRowView(id(row), actions_, this); },
-        [&](ResourceRowView& view, const ResourceRowModel& row) {
+        model.rows, id, [&](const ResourceRowViewModel& row) { return new ResourceRowView(id(row), actions_, this); },
+        [&](ResourceRowView& view, const ResourceRowViewModel& row) {
             view.apply(row);
             view.setSelected(view.lineId() == selected);
         });
@@ -73,20 +73,20 @@ ContainerTableView::ContainerTableView(QString prefix, const ResourceActions& ac
     setTitle(QStringLiteral("Containers"), std::nullopt);
 }
 
-void ContainerTableView::apply(const ContainerTableModel& model, const QString& selected) {
+void ContainerTableView::apply(const ContainerTableViewModel& model, const QString& selected) {
     setTitle(QStringLiteral("Containers"), model.note);
     setEmpty(model.lines.empty() ? std::optional(QStringLiteral("No containers running.")) : std::nullopt);
     lines_->show(
         model.lines, [this](const ContainerLine& line) { return prefix_ + line.id; },
         [this](const ContainerLine& line) -> SelectableLine* {
-            if (std::holds_alternative<ContainerGroupModel>(line.content))
+            if (std::holds_alternative<ContainerGroupViewModel>(line.content))
                 return new ContainerGroupView(prefix_ + line.id, actions_, toggle_, this);
             return new ResourceRowView(prefix_ + line.id, actions_, this);
         },
         [&](SelectableLine& view, const ContainerLine& line) {
-            if (const auto* group = std::get_if<ContainerGroupModel>(&line.content))
+            if (const auto* group = std::get_if<ContainerGroupViewModel>(&line.content))
                 static_cast<ContainerGroupView&>(view).apply(*group);
-            else static_cast<ResourceRowView&>(view).apply(std::get<ResourceRowModel>(line.content));
+            else static_cast<ResourceRowView&>(view).apply(std::get<ResourceRowViewModel>(line.content));
             view.setSelected(view.lineId() == selected);
         });
 }

@@ -37,7 +37,7 @@ class ResourceTableView : public TableFrame {
 public:
     // `prefix` keeps the table's line ids apart from the other tables'.
     ResourceTableView(QString prefix, const ResourceActions& actions, QWidget* parent = nullptr);
-    void apply(const ResourceTableModel& model, const QString& selected);
+    void apply(const ResourceTableViewModel& model, const QString& selected);
     ResourceRowView* row(const QString& lineId) const;
 
 private:
@@ -50,7 +50,7 @@ class ContainerTableView : public TableFrame {
 public:
     ContainerTableView(QString prefix, const ResourceActions& actions, std::function<void(const QString&)> toggle,
                        QWidget* parent = nullptr);
-    void apply(const ContainerTableModel& model, const QString& selected);
+    void apply(const ContainerTableViewModel& model, const QString& selected);
     SelectableLine* line(const QString& lineId) const;
 
 private:

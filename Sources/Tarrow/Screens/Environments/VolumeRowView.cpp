@@ -123,7 +123,7 @@ VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent)
     });
 }
 
-void VolumeRowView::apply(const VolumeRowModel& model) {
+void VolumeRowView::apply(const VolumeRowViewModel& model) {
     model_ = model;
     check_->setChecked(model.selected);
     check_->setEnabled(model.canChoose);

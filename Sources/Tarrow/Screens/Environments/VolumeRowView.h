@@ -42,14 +42,14 @@ public:
     };
 
     explicit VolumeRowView(const Actions& actions, QWidget* parent = nullptr);
-    void apply(const VolumeRowModel& model);
-    const VolumeRowModel& model() const { return model_; }
+    void apply(const VolumeRowViewModel& model);
+    const VolumeRowViewModel& model() const { return model_; }
     QCheckBox* checkBox() const { return check_; }
     QPushButton* deleteButton() const { return delete_; }
 
 private:
     const Actions& actions_;
-    VolumeRowModel model_;
+    VolumeRowViewModel model_;
     QCheckBox* check_;
     FittedText* name_;
     FittedText* subtitle_;

@@ -40,7 +40,7 @@ public:
         column->addWidget(count_);
     }
 
-    void apply(const VolumeTileModel& tile) {
+    void apply(const VolumeTileViewModel& tile) {
         dot_->setColor(tile.color);
         title_->setText(tile.title);
         size_->setText(tile.size);
@@ -197,9 +197,9 @@ void VolumesView::apply(const VolumesViewModel& vm) {
     listEmpty_->setVisible(vm.listEmpty.has_value());
     listEmpty_->setTexts(QStringLiteral("internaldrive"), vm.listEmpty.value_or(QString()), QString());
     rows_->show(
-        vm.rows, [](const VolumeRowModel& row) { return row.id; },
+        vm.rows, [](const VolumeRowViewModel& row) { return row.id; },
         [this] { return new VolumeRowView(rowActions_, main_); },
-        [](VolumeRowView& view, const VolumeRowModel& row) { view.apply(row); });
+        [](VolumeRowView& view, const VolumeRowViewModel& row) { view.apply(row); });
 }
 
 void VolumesView::changed() {

@@ -177,8 +177,8 @@ QString date(const QDateTime& date, const QLocale& locale) {
            Fmt::shortTime(date.time(), locale);
 }
 
-VolumeRowModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now) {
-    VolumeRowModel row;
+VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now) {
+    VolumeRowViewModel row;
     row.volume = volume;
     row.id = text(volume.id());
     row.name = text(volume.displayName());
@@ -217,7 +217,7 @@ VolumeRowModel row(const ContainerVolume& volume, bool selected, bool usersKnown
     return row;
 }
 
-std::vector<VolumeTileModel> tiles(const std::vector<ContainerVolume>& volumes) {
+std::vector<VolumeTileViewModel> tiles(const std::vector<ContainerVolume>& volumes) {
     struct Tile {
         const char* title;
         Use use;
@@ -230,7 +230,7 @@ std::vector<VolumeTileModel> tiles(const std::vector<ContainerVolume>& volumes) 
          Theme::Token::amber},
         {"Not used", Use::unused, "No container uses them", Theme::Token::secondary},
     };
-    std::vector<VolumeTileModel> models;
+    std::vector<VolumeTileViewModel> models;
     for (const Tile& kind : kinds) {
         std::vector<ContainerVolume> counted;
         for (const auto& volume : volumes)

@@ -42,15 +42,15 @@ struct VolumesState {
     bool operator==(const VolumesState&) const = default;
 };
 
-struct VolumeTileModel {
+struct VolumeTileViewModel {
     QString title;
     Theme::Paint color;
     QString size;
     QString count; // "2 volumes · Used by a running container"
-    bool operator==(const VolumeTileModel&) const = default;
+    bool operator==(const VolumeTileViewModel&) const = default;
 };
 
-struct VolumeRowModel {
+struct VolumeRowViewModel {
     ContainerVolume volume;
     QString id;
     QString name;     // the display name
@@ -63,18 +63,18 @@ struct VolumeRowModel {
     QString lastUsedHelp;
     PillStyle status;
     QString statusHelp;
-    WhoCellModel who;
+    WhoCellViewModel who;
     bool selected = false;
     bool canChoose = false; // the checkbox and the "Delete" button
     QString deleteHelp;
-    bool operator==(const VolumeRowModel&) const = default;
+    bool operator==(const VolumeRowViewModel&) const = default;
 };
 
 struct VolumesViewModel {
     enum class Display { measuring, note, list };
     Display display = Display::measuring;
     QString note; // the whole page's text in the first two states
-    std::vector<VolumeTileModel> tiles;
+    std::vector<VolumeTileViewModel> tiles;
     QStringList sortTitles;
     int sortIndex = 0;
     bool notInUseOnly = false;
@@ -83,7 +83,7 @@ struct VolumesViewModel {
     QString deleteButton;
     bool canDelete = false;
     std::optional<QString> scanNote; // why some of the list is unknown
-    std::vector<VolumeRowModel> rows;
+    std::vector<VolumeRowViewModel> rows;
     std::optional<QString> listEmpty;
     bool operator==(const VolumesViewModel&) const = default;
 };
@@ -122,8 +122,8 @@ QString confirmMessage(const std::vector<ContainerVolume>& volumes);
 QString subtitle(const ContainerVolume& volume);
 QString lastUsed(const ContainerVolume& volume, Instant now);
 QString date(const QDateTime& date, const QLocale& locale);
-VolumeRowModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now);
-std::vector<VolumeTileModel> tiles(const std::vector<ContainerVolume>& volumes);
+VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now);
+std::vector<VolumeTileViewModel> tiles(const std::vector<ContainerVolume>& volumes);
 
 VolumesViewModel build(const Inputs& in, Instant now);
 

@@ -29,7 +29,7 @@ void CodexSessionsView::render() {
         showEmpty(CodexSessionsScreen::empty(in));
         return;
     }
-    const CodexDetailModel model = CodexSessionsScreen::detail(*chosen, data_.events, filter_, in);
+    const CodexDetailViewModel model = CodexSessionsScreen::detail(*chosen, data_.events, filter_, in);
     folder_ = model.folder;
     detail_->setHeader({model.title,
                         {model.state},

@@ -28,7 +28,7 @@ std::vector<SessionInfo> inState(const ActivitySnapshot& activity, State state) 
     return sessions;
 }
 
-void addGroup(SessionListModel& list, const QString& title, const std::vector<SessionInfo>& sessions) {
+void addGroup(SessionListViewModel& list, const QString& title, const std::vector<SessionInfo>& sessions) {
     if (sessions.empty()) return;
     SessionListGroup group{title, {}};
     for (const SessionInfo& info : sessions) {
@@ -65,8 +65,8 @@ QString title(const CodexSession& session, const std::map<std::string, std::stri
     return qs(std::string(PathNames::baseName(session.cwd.value_or("Codex"))));
 }
 
-SessionListModel list(const Inputs& in) {
-    SessionListModel list;
+SessionListViewModel list(const Inputs& in) {
+    SessionListViewModel list;
     addGroup(list, QStringLiteral("Working now"), inState(in.activity, State::working));
     addGroup(list, QStringLiteral("Waiting for you"), inState(in.activity, State::waiting));
     addGroup(list, QStringLiteral("Idle"), inState(in.activity, State::idle));
@@ -104,17 +104,17 @@ std::optional<Chosen> choose(const Inputs& in) {
     return chosen;
 }
 
-EmptyDetailModel empty(const Inputs& in) {
+EmptyDetailViewModel empty(const Inputs& in) {
     return {QStringLiteral("No Codex session selected"),
             in.sessions.empty() ? QStringLiteral("Codex sessions from the last two weeks appear here.")
                                 : QStringLiteral("Pick a session on the left.")};
 }
 
-CodexDetailModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
-                        const Inputs& in) {
+CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
+                            const Inputs& in) {
     const CodexSession& session = chosen.session;
     const std::optional<SessionInfo>& live = chosen.live;
-    CodexDetailModel detail;
+    CodexDetailViewModel detail;
     detail.title = title(session, in.titles);
     detail.state = live ? SessionStyles::state(live->state, live->quietFor)
                         : PillStyle{QStringLiteral("Closed"), Token::gray, Theme::Paint(Token::secondary), true};
@@ -141,7 +141,7 @@ CodexDetailModel detail(const Chosen& chosen, const std::vector<ToolEvent>& even
          SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->ownMemory()) : std::nullopt)}};
     // Right after Codex is turned on its history is still being read: no false "none".
     const QString unread = in.codexAgg ? QStringLiteral("–") : QStringLiteral("Reading…");
-    for (MiniStatModel& figure : SessionsScreen::startedAndTokenFigures(
+    for (MiniStatViewModel& figure : SessionsScreen::startedAndTokenFigures(
              detail.resources, live ? live->children : std::vector<ProcessEntry>{}, row, unread))
         detail.figures.push_back(figure);
     detail.figures.push_back(

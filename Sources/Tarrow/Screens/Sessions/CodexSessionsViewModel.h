@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
-struct CodexDetailModel {
+struct CodexDetailViewModel {
     QString title;
     PillStyle state; // the state pill while open, "Closed" otherwise
     QString subtitle;
     std::optional<std::string> folder; // what "Show Folder" opens; none disables it
-    std::vector<MiniStatModel> figures;
+    std::vector<MiniStatViewModel> figures;
     std::vector<TrackedResource> resources;
     std::vector<ToolEvent> events; // filtered, newest 300, newest first
-    TokensPanelModel tokens;
-    std::optional<StartedPanelModel> started; // while open
-    FilesPanelModel files;
+    TokensPanelViewModel tokens;
+    std::optional<StartedPanelViewModel> started; // while open
+    FilesPanelViewModel files;
 };
 
 namespace CodexSessionsScreen {
@@ -71,17 +71,17 @@ struct CodexSessionsData {
 
 namespace CodexSessionsScreen {
 
-SessionListModel list(const Inputs& in);
+SessionListViewModel list(const Inputs& in);
 // The selected session when the Codex index knows it, with its open row when it is open.
 struct Chosen {
     CodexSession session;
     std::optional<SessionInfo> live;
 };
 std::optional<Chosen> choose(const Inputs& in);
-EmptyDetailModel empty(const Inputs& in);
+EmptyDetailViewModel empty(const Inputs& in);
 // `events` are the session's tool calls, oldest first.
-CodexDetailModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
-                        const Inputs& in);
+CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
+                            const Inputs& in);
 QString title(const CodexSession& session, const std::map<std::string, std::string>& titles);
 
 } // namespace CodexSessionsScreen

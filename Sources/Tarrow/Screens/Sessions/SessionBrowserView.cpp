@@ -47,18 +47,18 @@ SessionDetailView* SessionBrowserView::addDetail(std::function<void()> open, std
     return detail;
 }
 
-void SessionBrowserView::showList(const SessionListModel& list, const std::optional<std::string>& selected) {
+void SessionBrowserView::showList(const SessionListViewModel& list, const std::optional<std::string>& selected) {
     list_->setList(list, selected);
 }
 
 void SessionBrowserView::showDetail(SessionDetailView* detail) { stack_->setCurrentWidget(detail); }
 
-void SessionBrowserView::showEmpty(const EmptyDetailModel& model) {
+void SessionBrowserView::showEmpty(const EmptyDetailViewModel& model) {
     empty_->setText(model);
     stack_->setCurrentWidget(empty_);
 }
 
-QWidget* SessionBrowserView::startedPanel(const StartedPanelModel& model) {
+QWidget* SessionBrowserView::startedPanel(const StartedPanelViewModel& model) {
     return SessionPanelViews::started(model, [this, targets = model.stopTargets, title = model.stopTitle] {
         if (actions_.stopResources) actions_.stopResources(targets, title);
     });

@@ -41,11 +41,11 @@ protected:
 
     // A detail page in the detail area; with `filterable`, its "Show" picker sets the filter.
     SessionDetailView* addDetail(std::function<void()> open, std::function<void()> stop, bool filterable);
-    void showList(const SessionListModel& list, const std::optional<std::string>& selected);
+    void showList(const SessionListViewModel& list, const std::optional<std::string>& selected);
     void showDetail(SessionDetailView* detail);
-    void showEmpty(const EmptyDetailModel& model);
+    void showEmpty(const EmptyDetailViewModel& model);
     // The "Started by this session" card, whose button asks for the stop of what it lists.
-    QWidget* startedPanel(const StartedPanelModel& model);
+    QWidget* startedPanel(const StartedPanelViewModel& model);
 
     TimelineFilter filter_ = TimelineFilter::all;
 

@@ -298,11 +298,11 @@ void SessionDetailView::setHeader(const DetailHeader& header) {
     pageChanged();
 }
 
-void SessionDetailView::setFigures(const std::vector<MiniStatModel>& figures) {
+void SessionDetailView::setFigures(const std::vector<MiniStatViewModel>& figures) {
     release(figures_);
     for (QWidget* tile : figureTiles_) delete tile;
     figureTiles_.clear();
-    for (const MiniStatModel& figure : figures)
+    for (const MiniStatViewModel& figure : figures)
         figureTiles_.push_back(new MiniStat(figure.label, figure.value, figure.color, figuresRow_));
     figuresRow_->setVisible(!figures.empty());
     placeFigures();
@@ -340,7 +340,7 @@ EmptyDetailView::EmptyDetailView(QWidget* parent) : QWidget(parent) {
     column->addStretch();
 }
 
-void EmptyDetailView::setText(const EmptyDetailModel& model) {
+void EmptyDetailView::setText(const EmptyDetailViewModel& model) {
     title_->setText(model.title);
     description_->setText(model.description);
 }

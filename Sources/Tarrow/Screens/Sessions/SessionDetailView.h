@@ -45,7 +45,7 @@ public:
     explicit SessionDetailView(Actions actions, QWidget* parent = nullptr);
 
     void setHeader(const DetailHeader& header);
-    void setFigures(const std::vector<MiniStatModel>& figures); // none: no figure row
+    void setFigures(const std::vector<MiniStatViewModel>& figures); // none: no figure row
     void setFilter(TimelineFilter filter);
     void setTimeline(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
                      const Timeline::Clock& clock);
@@ -91,7 +91,7 @@ private:
 class EmptyDetailView : public QWidget {
 public:
     explicit EmptyDetailView(QWidget* parent = nullptr);
-    void setText(const EmptyDetailModel& model);
+    void setText(const EmptyDetailViewModel& model);
 
 private:
     QLabel* title_;

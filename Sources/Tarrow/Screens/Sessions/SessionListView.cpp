@@ -132,7 +132,7 @@ SessionListView::SessionListView(std::function<void(const std::string&)> select,
     });
 }
 
-void SessionListView::setList(const SessionListModel& list, const std::optional<std::string>& selected) {
+void SessionListView::setList(const SessionListViewModel& list, const std::optional<std::string>& selected) {
     std::vector<IdListModel::Row> rows;
     for (const SessionListGroup& group : list.groups) {
         rows.push_back({QStringLiteral("group:") + group.title, {{SessionListItems::headerRole, group.title}}});

@@ -37,7 +37,7 @@ public:
 class SessionListView : public QWidget {
 public:
     SessionListView(std::function<void(const std::string&)> select, QWidget* parent = nullptr);
-    void setList(const SessionListModel& list, const std::optional<std::string>& selected);
+    void setList(const SessionListViewModel& list, const std::optional<std::string>& selected);
     SessionListItems* items() const { return items_; }
     QListView* view() const { return view_; }
 

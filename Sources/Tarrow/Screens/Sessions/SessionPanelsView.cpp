@@ -88,7 +88,7 @@ void TrailChart::paintEvent(QPaintEvent*) {
 
 namespace SessionPanelViews {
 
-Panel* started(const StartedPanelModel& model, const std::function<void()>& stop) {
+Panel* started(const StartedPanelViewModel& model, const std::function<void()>& stop) {
     QVBoxLayout* layout = nullptr;
     QWidget* content = column(layout, 6);
     if (model.nothingRunning)
@@ -117,14 +117,14 @@ Panel* started(const StartedPanelModel& model, const std::function<void()>& stop
     return new Panel(QStringLiteral("Started by this session"), std::nullopt, content);
 }
 
-Panel* tokens(const TokensPanelModel& model) {
+Panel* tokens(const TokensPanelViewModel& model) {
     QVBoxLayout* layout = nullptr;
     QWidget* content = column(layout, 3);
     if (model.placeholder) {
         layout->addWidget(secondary(*model.placeholder, Typography::callout(), content));
         return new Panel(QStringLiteral("Tokens"), QStringLiteral("Last 14 days"), content);
     }
-    for (const TokenLineModel& token : model.lines) {
+    for (const TokenLineViewModel& token : model.lines) {
         auto* line = new QHBoxLayout;
         line->setSpacing(4);
         line->addWidget(plain(token.label, Typography::callout(), content));
@@ -140,7 +140,7 @@ Panel* tokens(const TokensPanelModel& model) {
     layout->addWidget(divider);
     layout->addSpacing(4);
     layout->addWidget(secondary(model.modelsHeader, Typography::caption(QFont::DemiBold), content));
-    for (const ModelTokensModel& entry : model.models) {
+    for (const ModelTokensViewModel& entry : model.models) {
         auto* first = new QHBoxLayout;
         first->setSpacing(6);
         first->addWidget(new Dot(entry.color, 8, content));
@@ -155,7 +155,7 @@ Panel* tokens(const TokensPanelModel& model) {
     return new Panel(QStringLiteral("Tokens"), QStringLiteral("Last 14 days"), content);
 }
 
-Panel* trail(const ResourcesPanelModel& model) {
+Panel* trail(const ResourcesPanelViewModel& model) {
     QVBoxLayout* layout = nullptr;
     QWidget* content = column(layout, 6);
     if (model.collecting) {
@@ -167,7 +167,7 @@ Panel* trail(const ResourcesPanelModel& model) {
     return new Panel(QStringLiteral("Since the app opened"), QStringLiteral("CPU · memory"), content);
 }
 
-Panel* files(const FilesPanelModel& model) {
+Panel* files(const FilesPanelViewModel& model) {
     QVBoxLayout* layout = nullptr;
     QWidget* content = column(layout, 4);
     if (model.empty) layout->addWidget(secondary(*model.empty, Typography::callout(), content));

@@ -27,10 +27,10 @@ private:
 namespace SessionPanelViews {
 
 // `stop` asks for everything the session started to be stopped.
-Panel* started(const StartedPanelModel& model, const std::function<void()>& stop);
-Panel* tokens(const TokensPanelModel& model);
-Panel* trail(const ResourcesPanelModel& model);
-Panel* files(const FilesPanelModel& model);
+Panel* started(const StartedPanelViewModel& model, const std::function<void()>& stop);
+Panel* tokens(const TokensPanelViewModel& model);
+Panel* trail(const ResourcesPanelViewModel& model);
+Panel* files(const FilesPanelViewModel& model);
 // A card holding one wrapped note.
 Panel* note(const QString& title, const QString& text);
 

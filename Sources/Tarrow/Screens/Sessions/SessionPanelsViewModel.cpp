@@ -82,8 +82,8 @@ std::optional<RankedRow> tokenRow(const std::optional<Aggregate>& agg, const std
 
 QString memoryFigure(std::optional<int64_t> bytes) { return Fmt::memory(bytes); }
 
-StartedPanelModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources) {
-    StartedPanelModel panel;
+StartedPanelViewModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources) {
+    StartedPanelViewModel panel;
     panel.nothingRunning = resources.empty() && info.children.empty();
     std::vector<StartedRow> used;
     for (const TrackedResource& item : resources) {
@@ -102,9 +102,9 @@ StartedPanelModel started(const SessionInfo& info, const std::vector<TrackedReso
     return panel;
 }
 
-TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
-                        const std::optional<Aggregate>& claudeAgg, const QString& writer) {
-    TokensPanelModel panel;
+TokensPanelViewModel tokens(const std::optional<RankedRow>& row, bool historyRead,
+                            const std::optional<Aggregate>& claudeAgg, const QString& writer) {
+    TokensPanelViewModel panel;
     if (!row || row->fourteenDays.total() <= 0) {
         panel.placeholder =
             historyRead ? QStringLiteral("None in the last 14 days.") : QStringLiteral("Reading history…");
@@ -131,8 +131,8 @@ TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
     return panel;
 }
 
-ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCores) {
-    ResourcesPanelModel panel;
+ResourcesPanelViewModel resources(const std::vector<Sample>& samples, int activeCores) {
+    ResourcesPanelViewModel panel;
     if (samples.size() <= 2) {
         panel.collecting = QStringLiteral("Collecting…");
         return panel;
@@ -151,7 +151,7 @@ ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCore
     return panel;
 }
 
-FilesPanelModel files(const std::vector<ToolEvent>& events) {
+FilesPanelViewModel files(const std::vector<ToolEvent>& events) {
     std::map<std::string, FileRow> byPath;
     for (const ToolEvent& event : events) {
         if (!event.changesFile() || !event.filePath) continue;
@@ -160,7 +160,7 @@ FilesPanelModel files(const std::vector<ToolEvent>& events) {
         row.path = *event.filePath;
         ++row.count;
     }
-    FilesPanelModel panel;
+    FilesPanelViewModel panel;
     std::vector<FileRow> rows;
     for (auto& [path, row] : byPath) rows.push_back(row);
     std::stable_sort(rows.begin(), rows.end(), [](const FileRow& a, const FileRow& b) { return a.last > b.last; });
@@ -173,6 +173,6 @@ FilesPanelModel files(const std::vector<ToolEvent>& events) {
 
 } // namespace SessionPanels
 
-QString FilesPanelModel::countText(const FileRow& row) const {
+QString FilesPanelViewModel::countText(const FileRow& row) const {
     return QString::number(row.count) + (row.count == 1 ? QStringLiteral(" edit") : QStringLiteral(" edits"));
 }

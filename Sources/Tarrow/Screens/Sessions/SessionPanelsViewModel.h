@@ -26,7 +26,7 @@ struct StartedRow {
     bool operator==(const StartedRow&) const = default;
 };
 
-struct StartedPanelModel {
+struct StartedPanelViewModel {
     bool nothingRunning = false;
     std::vector<StartedRow> rows;
     std::optional<QString> children; // "3 child processes, 1 of them MCP servers"
@@ -35,30 +35,30 @@ struct StartedPanelModel {
     QString stopTitle; // "Stop everything “…” started?"
 };
 
-struct TokenLineModel {
+struct TokenLineViewModel {
     QString label;
     std::optional<QString> note;
     QString value;
-    bool operator==(const TokenLineModel&) const = default;
+    bool operator==(const TokenLineViewModel&) const = default;
 };
 
-struct ModelTokensModel {
+struct ModelTokensViewModel {
     std::string id;
     QColor color;
     QString name;
     QString total;
     QString detail; // "12k in · 3k out · 1.2M cache"
-    bool operator==(const ModelTokensModel&) const = default;
+    bool operator==(const ModelTokensViewModel&) const = default;
 };
 
-struct TokensPanelModel {
-    std::optional<QString> placeholder; // "Reading history…", "None in the last 14 days."
-    std::vector<TokenLineModel> lines;  // input, output, cache reads, cache writes
-    QString modelsHeader;               // "Model" or "By model"
-    std::vector<ModelTokensModel> models;
+struct TokensPanelViewModel {
+    std::optional<QString> placeholder;    // "Reading history…", "None in the last 14 days."
+    std::vector<TokenLineViewModel> lines; // input, output, cache reads, cache writes
+    QString modelsHeader;                  // "Model" or "By model"
+    std::vector<ModelTokensViewModel> models;
 };
 
-struct ResourcesPanelModel {
+struct ResourcesPanelViewModel {
     std::vector<Sample> samples;
     // The CPU bars' full height, in percent of one core like the samples: the highest reading,
     // never below a tenth of the machine, so that a blip is drawn as the blip it is.
@@ -74,7 +74,7 @@ struct FileRow {
     bool operator==(const FileRow&) const = default;
 };
 
-struct FilesPanelModel {
+struct FilesPanelViewModel {
     std::optional<QString> note;             // the number of changed files
     std::optional<QString> empty;            // "None yet."
     std::vector<FileRow> rows;               // the first twelve, newest first
@@ -85,14 +85,14 @@ namespace SessionPanels {
 
 constexpr size_t shownFiles = 12;
 
-StartedPanelModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources);
+StartedPanelViewModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources);
 // `row` is the session's usage row, from a history read already when `historyRead` (until
 // then the panel says it is reading, never that there is none); `claudeAgg` gives the
 // models' colours.
-TokensPanelModel tokens(const std::optional<RankedRow>& row, bool historyRead,
-                        const std::optional<Aggregate>& claudeAgg, const QString& writer);
-ResourcesPanelModel resources(const std::vector<Sample>& samples, int activeCores);
-FilesPanelModel files(const std::vector<ToolEvent>& events);
+TokensPanelViewModel tokens(const std::optional<RankedRow>& row, bool historyRead,
+                            const std::optional<Aggregate>& claudeAgg, const QString& writer);
+ResourcesPanelViewModel resources(const std::vector<Sample>& samples, int activeCores);
+FilesPanelViewModel files(const std::vector<ToolEvent>& events);
 
 // A port text as a number for ordering: an optional sign and ASCII digits, else 0.
 int64_t portNumber(const std::string& port);

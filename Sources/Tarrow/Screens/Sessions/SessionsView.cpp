@@ -40,7 +40,7 @@ void SessionsView::render() {
 
     if (const auto* info = std::get_if<SessionInfo>(&detail)) {
         shownSession_ = *info;
-        const SessionDetailModel model = SessionsScreen::open(*info, filter_, in);
+        const SessionDetailViewModel model = SessionsScreen::open(*info, filter_, in);
         std::vector<PillStyle> pills{model.state};
         if (model.remoteControl) pills.push_back(*model.remoteControl);
         shownStop_ = model.stop;
@@ -53,7 +53,7 @@ void SessionsView::render() {
                           SessionPanelViews::trail(model.trail), SessionPanelViews::files(model.files)});
         showDetail(open_);
     } else if (const auto* record = std::get_if<SessionRecord>(&detail)) {
-        const ClosedDetailModel model = SessionsScreen::closed(*record, in);
+        const ClosedDetailViewModel model = SessionsScreen::closed(*record, in);
         closed_->setHeader({model.title, {model.pill}, std::nullopt, model.subtitle, std::nullopt, true, std::nullopt});
         closed_->setFigures({});
         closed_->setTimeline(model.events, {}, clock);

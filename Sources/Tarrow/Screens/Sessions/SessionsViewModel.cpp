@@ -60,7 +60,7 @@ SessionListRow closedRow(const SessionRecord& record, Instant now) {
     return row;
 }
 
-void addGroup(SessionListModel& list, const QString& title, const std::vector<SessionInfo>& sessions) {
+void addGroup(SessionListViewModel& list, const QString& title, const std::vector<SessionInfo>& sessions) {
     if (sessions.empty()) return;
     SessionListGroup group{title, {}};
     for (const SessionInfo& info : sessions) group.rows.push_back(liveRow(info));
@@ -89,19 +89,19 @@ QString joined(const QStringList& pieces) {
     return kept.join(QStringLiteral(" · "));
 }
 
-MiniStatModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores) {
+MiniStatViewModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores) {
     if (!coreCpu) return {label, QStringLiteral("–")};
     return {label, CpuFigures::cell(coreCpu, std::nullopt, activeCores).share};
 }
 
-std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
-                                                  const std::vector<ProcessEntry>& children,
-                                                  const std::optional<RankedRow>& row, const QString& unread) {
+std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
+                                                      const std::vector<ProcessEntry>& children,
+                                                      const std::optional<RankedRow>& row, const QString& unread) {
     int64_t startedMemory = 0;
     for (const TrackedResource& item : resources)
         if (item.link && item.link->started) startedMemory += item.resource.memory.value_or(0);
     for (const ProcessEntry& child : children) startedMemory += child.memory;
-    std::vector<MiniStatModel> figures{
+    std::vector<MiniStatViewModel> figures{
         {QStringLiteral("Plus what it started"), SessionPanels::memoryFigure(startedMemory), Token::amber}};
     if (row) {
         const TokenBucket& days = row->fourteenDays;
@@ -115,8 +115,8 @@ std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResou
     return figures;
 }
 
-SessionListModel list(const Inputs& in) {
-    SessionListModel list;
+SessionListViewModel list(const Inputs& in) {
+    SessionListViewModel list;
     addGroup(list, QStringLiteral("Working now"), in.activity.working());
     addGroup(list, QStringLiteral("Waiting for you"), in.activity.waiting());
     addGroup(list, QStringLiteral("Idle"), in.activity.idle());
@@ -158,8 +158,8 @@ TimelineFilter carryFilter(const Detail& shown, TimelineFilter current) {
     return std::holds_alternative<SessionInfo>(shown) ? current : TimelineFilter::all;
 }
 
-ClosedDetailModel closed(const SessionRecord& record, const Inputs& in) {
-    ClosedDetailModel detail;
+ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in) {
+    ClosedDetailViewModel detail;
     detail.title = qs(record.title);
     detail.pill = {record.remoteControl ? QStringLiteral("Remote Control") : QStringLiteral("Closed"), Token::gray,
                    Theme::Paint(Token::secondary), true};
@@ -174,8 +174,8 @@ ClosedDetailModel closed(const SessionRecord& record, const Inputs& in) {
     return detail;
 }
 
-SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in) {
-    SessionDetailModel detail;
+SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in) {
+    SessionDetailViewModel detail;
     detail.title = qs(info.title);
     detail.state = SessionStyles::state(info.state, info.quietFor);
     if (info.remoteControl)
@@ -196,7 +196,7 @@ SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const In
     detail.figures = {cpuFigure(QStringLiteral("CPU · ") + Fmt::cores(info.coreCpu(), std::nullopt, in.activeCores),
                                 info.coreCpu(), in.activeCores),
                       {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.ownMemory())}};
-    for (MiniStatModel& figure : startedAndTokenFigures(detail.resources, info.children, row))
+    for (MiniStatViewModel& figure : startedAndTokenFigures(detail.resources, info.children, row))
         detail.figures.push_back(figure);
     detail.figures.push_back({QStringLiteral("Tool calls"), QString::number(in.timeline.size())});
 
@@ -210,7 +210,7 @@ SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const In
     return detail;
 }
 
-EmptyDetailModel empty() {
+EmptyDetailViewModel empty() {
     return {QStringLiteral("No session selected"), QStringLiteral("Pick a session on the left.")};
 }
 

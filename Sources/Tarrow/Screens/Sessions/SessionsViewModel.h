@@ -44,43 +44,43 @@ struct SessionListGroup {
     bool operator==(const SessionListGroup&) const = default;
 };
 
-struct SessionListModel {
+struct SessionListViewModel {
     std::vector<SessionListGroup> groups;
     std::optional<QString> empty; // "No sessions"
 };
 
-struct MiniStatModel {
+struct MiniStatViewModel {
     QString label;
     QString value;
     std::optional<Theme::Paint> color; // none: the primary text colour
-    bool operator==(const MiniStatModel&) const = default;
+    bool operator==(const MiniStatViewModel&) const = default;
 };
 
-struct ClosedDetailModel {
+struct ClosedDetailViewModel {
     QString title;
     PillStyle pill; // "Remote Control" or "Closed"
     QString subtitle;
     std::vector<ToolEvent> events; // newest 300, newest first
-    TokensPanelModel tokens;
+    TokensPanelViewModel tokens;
 };
 
-struct SessionDetailModel {
+struct SessionDetailViewModel {
     QString title;
     PillStyle state;
     std::optional<PillStyle> remoteControl;
     QString description;
     QString openText;                     // "Open Claude" or "Show Folder"
     std::optional<SessionStopOffer> stop; // none: no stop button
-    std::vector<MiniStatModel> figures;
+    std::vector<MiniStatViewModel> figures;
     std::vector<TrackedResource> resources;
     std::vector<ToolEvent> events; // filtered, newest 300, newest first
-    TokensPanelModel tokens;
-    StartedPanelModel started;
-    ResourcesPanelModel trail;
-    FilesPanelModel files;
+    TokensPanelViewModel tokens;
+    StartedPanelViewModel started;
+    ResourcesPanelViewModel trail;
+    FilesPanelViewModel files;
 };
 
-struct EmptyDetailModel {
+struct EmptyDetailViewModel {
     QString title;
     QString description;
 };
@@ -123,7 +123,7 @@ struct SessionsData {
 
 namespace SessionsScreen {
 
-SessionListModel list(const Inputs& in);
+SessionListViewModel list(const Inputs& in);
 
 // What the detail area shows, chosen afresh on every refresh: an open session wins over a
 // record with its id; every record is searched, archived and old ones too.
@@ -133,22 +133,22 @@ Detail choose(const Inputs& in);
 // session to the next, and starts again at "All" after anything else was shown.
 TimelineFilter carryFilter(const Detail& shown, TimelineFilter current);
 
-ClosedDetailModel closed(const SessionRecord& record, const Inputs& in);
-SessionDetailModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in);
-EmptyDetailModel empty();
+ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in);
+SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in);
+EmptyDetailViewModel empty();
 
 // Shared with the Codex screen.
 QString age(std::optional<Instant> when, Instant now); // "just now", "3 h ago"
 QString recentTitle(int recentHours);                  // "Recent · last 12 h"
 QString joined(const QStringList& pieces);             // " · " between the pieces that are not empty
-MiniStatModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores);
+MiniStatViewModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores);
 // Figures 3 to 5 of both detail pages: the memory of what the session started (the resources
 // it started and its child processes, the same things the "Started by this session" card
 // lists), tokens, input and output. Without a token row the token figures read "–", or
 // `unread` while the history has not been read yet.
-std::vector<MiniStatModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
-                                                  const std::vector<ProcessEntry>& children,
-                                                  const std::optional<RankedRow>& row,
-                                                  const QString& unread = QStringLiteral("–"));
+std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
+                                                      const std::vector<ProcessEntry>& children,
+                                                      const std::optional<RankedRow>& row,
+                                                      const QString& unread = QStringLiteral("–"));
 
 } // namespace SessionsScreen

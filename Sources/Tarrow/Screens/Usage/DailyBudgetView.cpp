@@ -45,7 +45,7 @@ Donut::Donut(QWidget* parent) : QWidget(parent) {
     setFixedSize(ringFrame + 2 * ringMargin, ringFrame + 2 * ringMargin);
 }
 
-void Donut::apply(const DonutModel& vm) {
+void Donut::apply(const DonutViewModel& vm) {
     vm_ = vm;
     setAccessibleName(vm.accessibleName);
     update();
@@ -101,7 +101,7 @@ StatLine::StatLine(QWidget* parent) : QWidget(parent) {
     column->addWidget(note_);
 }
 
-void StatLine::apply(const StatLineModel& vm) {
+void StatLine::apply(const StatLineViewModel& vm) {
     vm_ = vm;
     label_->setText(vm.label);
     value_->setText(vm.value);
@@ -157,8 +157,9 @@ protected:
                                                       Qt::AlignRight};
             for (size_t i = 0; i < cells.size(); ++i) {
                 const QRectF cell = cells[i].adjusted(0, 0, 0, -4);
-                painter.drawText(cell, aligns[i] | Qt::AlignVCenter,
-                                 elided(painter, BudgetDaysModel::headers[static_cast<qsizetype>(i)], cell.width()));
+                painter.drawText(
+                    cell, aligns[i] | Qt::AlignVCenter,
+                    elided(painter, BudgetDaysViewModel::headers[static_cast<qsizetype>(i)], cell.width()));
             }
             painter.fillRect(QRectF(0, height() - 1, width(), 1), Theme::color(Theme::Token::gray, appearance));
             return;
@@ -246,7 +247,7 @@ BudgetDays::BudgetDays(QWidget* parent) : QWidget(parent) {
     column->addWidget(totals_);
 }
 
-void BudgetDays::apply(const BudgetDaysModel& vm) {
+void BudgetDays::apply(const BudgetDaysViewModel& vm) {
     for (size_t i = 0; i < rows_.size(); ++i) {
         rows_[i]->setVisible(i < vm.rows.size());
         if (i < vm.rows.size()) rows_[i]->apply(vm.rows[i]);
@@ -306,7 +307,7 @@ DailyBudgetSection::DailyBudgetSection(QWidget* parent) : QWidget(parent) {
     column->addWidget(days_);
 }
 
-void DailyBudgetSection::apply(const DailyBudgetViewModel& vm, const WeekAllowanceChartModel& chart) {
+void DailyBudgetSection::apply(const DailyBudgetViewModel& vm, const WeekAllowanceChartViewModel& chart) {
     const bool textChanged = vm_.emptyNote != vm.emptyNote;
     vm_ = vm;
     header_->setNote(vm.note);

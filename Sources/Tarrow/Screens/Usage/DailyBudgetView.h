@@ -18,20 +18,20 @@ class WeekAllowanceChart;
 class Donut : public QWidget {
 public:
     explicit Donut(QWidget* parent = nullptr);
-    void apply(const DonutModel& vm);
+    void apply(const DonutViewModel& vm);
     QSize sizeHint() const override { return {120, 120}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    DonutModel vm_;
+    DonutViewModel vm_;
 };
 
 class StatLine : public QWidget {
 public:
     explicit StatLine(QWidget* parent = nullptr);
-    void apply(const StatLineModel& vm);
+    void apply(const StatLineViewModel& vm);
     QString value() const;
 
 protected:
@@ -43,13 +43,13 @@ private:
     QLabel* label_;
     QLabel* value_;
     QLabel* note_;
-    StatLineModel vm_;
+    StatLineViewModel vm_;
 };
 
 class BudgetDays : public QWidget {
 public:
     explicit BudgetDays(QWidget* parent = nullptr);
-    void apply(const BudgetDaysModel& vm);
+    void apply(const BudgetDaysViewModel& vm);
 
 private:
     class Row;
@@ -60,7 +60,7 @@ private:
 class DailyBudgetSection : public QWidget {
 public:
     explicit DailyBudgetSection(QWidget* parent = nullptr);
-    void apply(const DailyBudgetViewModel& vm, const WeekAllowanceChartModel& chart);
+    void apply(const DailyBudgetViewModel& vm, const WeekAllowanceChartViewModel& chart);
     const DailyBudgetViewModel& model() const { return vm_; }
     // For tests and screenshots.
     bool showsEmptyNote() const { return empty_ != nullptr; }

@@ -120,7 +120,7 @@ WeekFigures weekFigures(const std::vector<PlanMath::DayUsage>& days, int64_t wor
 
 } // namespace DailyBudget
 
-const QStringList BudgetDaysModel::headers = {
+const QStringList BudgetDaysViewModel::headers = {
     QStringLiteral("Day"), QStringLiteral("Used against its budget (the mark)"), QStringLiteral("Budget used"),
     QStringLiteral("Weekly limit"), QStringLiteral("Tokens")};
 

@@ -39,21 +39,21 @@ WeekFigures weekFigures(const std::vector<PlanMath::DayUsage>& days, int64_t wor
 } // namespace DailyBudget
 
 // A label, a large figure and a note under it. A colour of none is the primary text colour.
-struct StatLineModel {
+struct StatLineViewModel {
     QString label;
     QString value;
     QString note;
     std::optional<Theme::Paint> color;
-    bool operator==(const StatLineModel&) const = default;
+    bool operator==(const StatLineViewModel&) const = default;
 };
 
 // The ring of today's budget; a fraction above 1 adds an outer arc for the excess.
-struct DonutModel {
+struct DonutViewModel {
     double fraction = 0;
     Theme::Paint color = Theme::Token::accent;
     QString label;
     QString accessibleName;
-    bool operator==(const DonutModel&) const = default;
+    bool operator==(const DonutViewModel&) const = default;
 };
 
 // One line of the budget table: a day, or the week's totals.
@@ -72,20 +72,20 @@ struct BudgetDayRow {
     bool operator==(const BudgetDayRow&) const = default;
 };
 
-struct BudgetDaysModel {
+struct BudgetDaysViewModel {
     static const QStringList headers;
     std::vector<BudgetDayRow> rows;
     BudgetDayRow totals;
-    bool operator==(const BudgetDaysModel&) const = default;
+    bool operator==(const BudgetDaysViewModel&) const = default;
 };
 
 struct DailyBudgetViewModel {
     QString note;
     std::optional<QString> emptyNote; // without today's figures, instead of everything below
-    DonutModel donut;
-    StatLineModel usedToday;
-    StatLineModel remaining;
-    BudgetDaysModel table;
+    DonutViewModel donut;
+    StatLineViewModel usedToday;
+    StatLineViewModel remaining;
+    BudgetDaysViewModel table;
 
     struct Inputs {
         Assistant assistant = Assistant::claude;

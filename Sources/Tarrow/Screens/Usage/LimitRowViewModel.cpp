@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-LimitRowModel LimitRowModel::build(QString id, QString title, QString note, std::optional<double> pct,
-                                   const UsageSettings& settings) {
+LimitRowViewModel LimitRowViewModel::build(QString id, QString title, QString note, std::optional<double> pct,
+                                           const UsageSettings& settings) {
     const UsageSettings::Level level = settings.level(pct);
-    LimitRowModel row;
+    LimitRowViewModel row;
     row.id = std::move(id);
     row.title = std::move(title);
     row.note = std::move(note);
@@ -37,15 +37,15 @@ QString resets(const std::optional<Instant>& at, Instant now, const QString& fal
     return QStringLiteral("Resets ") + Fmt::clock(dateTime(*at), dateTime(now), zone, locale);
 }
 
-std::vector<LimitRowModel> modelRows(const std::optional<Plan>& plan, const UsageSettings& settings, Instant now,
-                                     const QTimeZone& zone, const QLocale& locale, const QString& suffix) {
-    std::vector<LimitRowModel> rows;
+std::vector<LimitRowViewModel> modelRows(const std::optional<Plan>& plan, const UsageSettings& settings, Instant now,
+                                         const QTimeZone& zone, const QLocale& locale, const QString& suffix) {
+    std::vector<LimitRowViewModel> rows;
     if (!plan) return rows;
     for (const PlanWindow& window : plan->modelWindows())
-        rows.push_back(LimitRowModel::build(QString::fromStdString(window.kind),
-                                            QString::fromStdString(window.modelName().value_or(window.label)) + suffix,
-                                            resets(window.resetsAt, now, QString(), zone, locale), window.percentUsed,
-                                            settings));
+        rows.push_back(LimitRowViewModel::build(
+            QString::fromStdString(window.kind),
+            QString::fromStdString(window.modelName().value_or(window.label)) + suffix,
+            resets(window.resetsAt, now, QString(), zone, locale), window.percentUsed, settings));
     return rows;
 }
 

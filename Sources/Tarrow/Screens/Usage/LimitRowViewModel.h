@@ -12,7 +12,7 @@
 
 #include <optional>
 
-struct LimitRowModel {
+struct LimitRowViewModel {
     QString id;
     QString title;
     QString note;
@@ -23,9 +23,9 @@ struct LimitRowModel {
     std::optional<Theme::Paint> figureColor; // none: the primary colour; see `secondary`
     bool secondary = false;                  // no reading: the secondary colour
 
-    static LimitRowModel build(QString id, QString title, QString note, std::optional<double> pct,
-                               const UsageSettings& settings);
-    bool operator==(const LimitRowModel&) const = default;
+    static LimitRowViewModel build(QString id, QString title, QString note, std::optional<double> pct,
+                                   const UsageSettings& settings);
+    bool operator==(const LimitRowViewModel&) const = default;
 };
 
 namespace LimitRows {
@@ -34,7 +34,7 @@ namespace LimitRows {
 QString resets(const std::optional<Instant>& at, Instant now, const QString& fallback, const QTimeZone& zone,
                const QLocale& locale);
 // One row per model window of the plan, in its order: "<model> this week".
-std::vector<LimitRowModel> modelRows(const std::optional<Plan>& plan, const UsageSettings& settings, Instant now,
-                                     const QTimeZone& zone, const QLocale& locale, const QString& suffix);
+std::vector<LimitRowViewModel> modelRows(const std::optional<Plan>& plan, const UsageSettings& settings, Instant now,
+                                         const QTimeZone& zone, const QLocale& locale, const QString& suffix);
 
 } // namespace LimitRows

@@ -14,7 +14,7 @@ RankList::RankList(QWidget* parent) : QWidget(parent) {
     column->addWidget(lines_);
 }
 
-void RankList::apply(const RankListModel& vm) {
+void RankList::apply(const RankListViewModel& vm) {
     auto* column = static_cast<QVBoxLayout*>(layout());
     if (!header_ || vm.title != vm_.title || vm.note != vm_.note) {
         delete header_;
@@ -28,7 +28,7 @@ void RankList::apply(const RankListModel& vm) {
     if (empty_) empty_->setVisible(vm.emptyNote.has_value());
     vm_ = vm;
     std::vector<UsageLine> lines;
-    for (const RankListModel::Row& row : vm.rows) {
+    for (const RankListViewModel::Row& row : vm.rows) {
         UsageLine line;
         line.id = row.name;
         line.title = row.name;
@@ -79,7 +79,7 @@ void ModelsTabView::apply(const ModelsTabViewModel& vm) {
     vm_ = vm;
     limits_->setVisible(!vm.modelLimits.empty());
     std::vector<UsageLine> lines;
-    for (const LimitRowModel& row : vm.modelLimits) lines.push_back(limitLine(row));
+    for (const LimitRowViewModel& row : vm.modelLimits) lines.push_back(limitLine(row));
     limitLines_->setLines(std::move(lines));
     models_->setVisible(vm.models.has_value());
     if (vm.models) models_->apply(*vm.models);

@@ -15,13 +15,13 @@ class UsageLines;
 class RankList : public QWidget {
 public:
     explicit RankList(QWidget* parent = nullptr);
-    void apply(const RankListModel& vm);
+    void apply(const RankListViewModel& vm);
 
 private:
     SubHeader* header_ = nullptr;
     EmptyNote* empty_ = nullptr;
     UsageLines* lines_;
-    RankListModel vm_;
+    RankListViewModel vm_;
 };
 
 class ModelsTabView : public QWidget {

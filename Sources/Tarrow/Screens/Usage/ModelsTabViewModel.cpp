@@ -12,9 +12,9 @@ QString fromStd(const std::string& text) { return QString::fromStdString(text); 
 
 } // namespace
 
-RankListModel RankListModel::build(QString title, QString note, const std::vector<Item>& items,
-                                   const std::map<QString, QString>& details) {
-    RankListModel list;
+RankListViewModel RankListViewModel::build(QString title, QString note, const std::vector<Item>& items,
+                                           const std::map<QString, QString>& details) {
+    RankListViewModel list;
     list.title = std::move(title);
     list.note = std::move(note);
     int64_t largest = 0;
@@ -45,7 +45,7 @@ ModelsTabViewModel ModelsTabViewModel::build(const UsageSource& source, const Us
     const Aggregate& agg = *source.agg;
     const QStringList ranked = rankedModels(agg);
 
-    std::vector<RankListModel::Item> models;
+    std::vector<RankListViewModel::Item> models;
     std::map<QString, QString> details;
     for (const RankedRow& row : agg.models) {
         const QString name = fromStd(PlanMath::prettyModel(row.name));
@@ -53,16 +53,16 @@ ModelsTabViewModel ModelsTabViewModel::build(const UsageSource& source, const Us
         details.try_emplace(name, inOut(row.week));
     }
     vm.models =
-        RankListModel::build(QStringLiteral("Models this week"),
-                             QStringLiteral("Tokens since the weekly reset, on this computer"), models, details);
-    vm.mix = StackedBarsModel::daily(agg, true, zone, locale);
+        RankListViewModel::build(QStringLiteral("Models this week"),
+                                 QStringLiteral("Tokens since the weekly reset, on this computer"), models, details);
+    vm.mix = StackedBarsViewModel::daily(agg, true, zone, locale);
 
-    std::vector<RankListModel::Item> entries;
+    std::vector<RankListViewModel::Item> entries;
     for (const RankedRow& row : agg.entrypoints)
         entries.push_back({fromStd(PlanMath::prettyEntry(row.name)), row.week.total(), Theme::Token::container});
     vm.entrypoints =
-        RankListModel::build(source.assistant == Assistant::codex ? QStringLiteral("Where Codex ran")
-                                                                  : QStringLiteral("Where Claude Code ran"),
-                             QStringLiteral("Tokens since the weekly reset"), entries, {});
+        RankListViewModel::build(source.assistant == Assistant::codex ? QStringLiteral("Where Codex ran")
+                                                                      : QStringLiteral("Where Claude Code ran"),
+                                 QStringLiteral("Tokens since the weekly reset"), entries, {});
     return vm;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 // A heading over ranked items with a bar against the largest and a share of the whole.
-struct RankListModel {
+struct RankListViewModel {
     struct Row {
         QString name;
         std::optional<QString> detail;
@@ -30,16 +30,16 @@ struct RankListModel {
         int64_t tokens = 0;
         Theme::Paint color = Theme::Token::container;
     };
-    static RankListModel build(QString title, QString note, const std::vector<Item>& items,
-                               const std::map<QString, QString>& details);
-    bool operator==(const RankListModel&) const = default;
+    static RankListViewModel build(QString title, QString note, const std::vector<Item>& items,
+                                   const std::map<QString, QString>& details);
+    bool operator==(const RankListViewModel&) const = default;
 };
 
 struct ModelsTabViewModel {
-    std::vector<LimitRowModel> modelLimits; // empty: no "Model limits" section
-    std::optional<RankListModel> models;
-    std::optional<StackedBarsModel> mix;
-    std::optional<RankListModel> entrypoints;
+    std::vector<LimitRowViewModel> modelLimits; // empty: no "Model limits" section
+    std::optional<RankListViewModel> models;
+    std::optional<StackedBarsViewModel> mix;
+    std::optional<RankListViewModel> entrypoints;
 
     static ModelsTabViewModel build(const UsageSource& source, const UsageSettings& settings, Instant now,
                                     const QTimeZone& zone = QTimeZone::systemTimeZone(),

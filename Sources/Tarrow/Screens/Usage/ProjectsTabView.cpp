@@ -65,7 +65,7 @@ void ProjectsTabView::apply(const ProjectsTabViewModel& vm) {
     empty_->setVisible(vm.emptyNote.has_value());
 
     std::vector<UsageLine> lines;
-    for (const ProjectGroupModel& group : vm.groups) {
+    for (const ProjectGroupViewModel& group : vm.groups) {
         UsageLine header;
         header.id = group.name;
         header.groupHeader = true;
@@ -73,7 +73,7 @@ void ProjectsTabView::apply(const ProjectsTabViewModel& vm) {
         header.detail = group.total;
         header.toggle = group.toggle;
         lines.push_back(std::move(header));
-        for (const ProjectRowModel& row : group.rows) {
+        for (const UsageProjectRowViewModel& row : group.rows) {
             UsageLine line;
             line.id = row.id;
             line.title = row.title;

@@ -119,7 +119,7 @@ ProjectsTabViewModel ProjectsTabViewModel::build(const Inputs& in, Instant now, 
     }
     const bool longPeriod = period == Period::week || period == Period::fourteenDays;
     for (const PlanMath::UsageGroup& group : groups) {
-        ProjectGroupModel block;
+        ProjectGroupViewModel block;
         block.name = fromStd(group.name);
         block.total = count(ProjectsPeriod::groupTotal(group, period));
         block.folded = in.collapsedGroups.count(group.name) > 0;

@@ -31,23 +31,23 @@ std::vector<PlanMath::UsageGroup> shown(const std::vector<PlanMath::UsageGroup>&
 
 } // namespace ProjectsPeriod
 
-struct ProjectRowModel {
+struct UsageProjectRowViewModel {
     QString id; // the session's key
     QString title;
     QString detail; // "app · archived"
     double fraction = 0;
     QString value;
     QString today; // "today 12k" for the longer periods
-    bool operator==(const ProjectRowModel&) const = default;
+    bool operator==(const UsageProjectRowViewModel&) const = default;
 };
 
-struct ProjectGroupModel {
+struct ProjectGroupViewModel {
     QString name;
     QString total;
     bool folded = false;
-    QString toggle;                    // "Hide", "Show"
-    std::vector<ProjectRowModel> rows; // none while folded
-    bool operator==(const ProjectGroupModel&) const = default;
+    QString toggle;                             // "Hide", "Show"
+    std::vector<UsageProjectRowViewModel> rows; // none while folded
+    bool operator==(const ProjectGroupViewModel&) const = default;
 };
 
 struct ProjectsTabViewModel {
@@ -56,7 +56,7 @@ struct ProjectsTabViewModel {
     int period = 0;
     std::optional<QString> dayNote;
     std::optional<QString> emptyNote;
-    std::vector<ProjectGroupModel> groups;
+    std::vector<ProjectGroupViewModel> groups;
 
     struct Inputs {
         const UsageSource* source = nullptr;

@@ -28,7 +28,7 @@ StackedBars::StackedBars(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void StackedBars::apply(const StackedBarsModel& vm) {
+void StackedBars::apply(const StackedBarsViewModel& vm) {
     vm_ = vm;
     totals_.assign(vm.labels.size(), 0);
     for (const auto& series : vm.series)
@@ -115,7 +115,7 @@ StackedBarChart::StackedBarChart(int chartHeight, QWidget* parent) : QWidget(par
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void StackedBarChart::apply(const StackedBarsModel& vm) {
+void StackedBarChart::apply(const StackedBarsViewModel& vm) {
     if (vm == vm_) return;
     vm_ = vm;
     bars_->apply(vm);
@@ -133,7 +133,7 @@ Heatmap::Heatmap(QWidget* parent) : QWidget(parent) {
     setFixedHeight(190);
 }
 
-void Heatmap::apply(const HeatmapModel& vm) {
+void Heatmap::apply(const HeatmapViewModel& vm) {
     vm_ = vm;
     setAccessibleName(vm.accessibleName);
     update();
@@ -155,7 +155,7 @@ void Heatmap::paintEvent(QPaintEvent*) {
     for (int d = 0; d < 7; ++d) {
         const QRectF first = cellRect(d, 0);
         painter.drawText(QRectF(0, first.top(), dayLabelWidth, first.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         HeatmapModel::days[d]);
+                         HeatmapViewModel::days[d]);
         for (int h = 0; h < 24; ++h)
             painter.fillPath(Painting::rounded(cellRect(d, h), 3),
                              vm_.cells[static_cast<size_t>(d)][static_cast<size_t>(h)].color.resolve(appearance));

@@ -13,7 +13,7 @@ class QLabel;
 class StackedBars : public QWidget {
 public:
     explicit StackedBars(QWidget* parent = nullptr);
-    void apply(const StackedBarsModel& vm);
+    void apply(const StackedBarsViewModel& vm);
     // The axis values the chart marks: 0 and up to four steps of a round size.
     static std::vector<double> ticks(double top);
 
@@ -21,7 +21,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    StackedBarsModel vm_;
+    StackedBarsViewModel vm_;
     std::vector<double> totals_; // each bar's stack
 };
 
@@ -29,20 +29,20 @@ private:
 class StackedBarChart : public QWidget {
 public:
     explicit StackedBarChart(int chartHeight, QWidget* parent = nullptr);
-    void apply(const StackedBarsModel& vm);
-    const StackedBarsModel& model() const { return vm_; }
+    void apply(const StackedBarsViewModel& vm);
+    const StackedBarsViewModel& model() const { return vm_; }
 
 private:
     StackedBars* bars_;
     LegendRow* legend_;
     QLabel* caption_;
-    StackedBarsModel vm_;
+    StackedBarsViewModel vm_;
 };
 
 class Heatmap : public QWidget {
 public:
     explicit Heatmap(QWidget* parent = nullptr);
-    void apply(const HeatmapModel& vm);
+    void apply(const HeatmapViewModel& vm);
     QSize sizeHint() const override { return {600, 190}; }
 
 protected:
@@ -52,5 +52,5 @@ protected:
 private:
     QRectF cellRect(int day, int hour) const;
 
-    HeatmapModel vm_;
+    HeatmapViewModel vm_;
 };

@@ -75,7 +75,7 @@ void TokensTabView::apply(const TokensTabViewModel& vm) {
     }
     hourly_->apply(vm.hourly);
     std::vector<UsageLine> lines;
-    for (const TypeRowModel& row : vm.types) {
+    for (const TypeRowViewModel& row : vm.types) {
         UsageLine line;
         line.id = row.title;
         line.title = row.title;

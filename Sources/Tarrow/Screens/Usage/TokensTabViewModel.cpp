@@ -18,11 +18,11 @@ QDateTime dateTime(Instant instant, const QTimeZone& zone) {
 
 // The bars' series: one per display name, in the colour order of the ranked models, then any
 // model the ranking lacks in order of appearance. Two ids of one name share one series.
-StackedBarsModel stacked(const std::vector<TimeBucket>& buckets, const Aggregate& agg) {
+StackedBarsViewModel stacked(const std::vector<TimeBucket>& buckets, const Aggregate& agg) {
     const QStringList ranked = rankedModels(agg);
-    StackedBarsModel chart;
+    StackedBarsViewModel chart;
     std::map<QString, size_t> seriesOf;
-    auto seriesFor = [&](const QString& model) -> StackedBarsModel::Series& {
+    auto seriesFor = [&](const QString& model) -> StackedBarsViewModel::Series& {
         auto [found, added] = seriesOf.try_emplace(model, chart.series.size());
         if (added)
             chart.series.push_back({model, Theme::model(model, ranked), std::vector<int64_t>(buckets.size(), 0)});
@@ -36,7 +36,7 @@ StackedBarsModel stacked(const std::vector<TimeBucket>& buckets, const Aggregate
             value = addTokens(value, bars[bar].tokens);
         }
     // Models without tokens in these buckets take no place in the legend.
-    std::erase_if(chart.series, [](const StackedBarsModel::Series& series) {
+    std::erase_if(chart.series, [](const StackedBarsViewModel::Series& series) {
         return std::all_of(series.values.begin(), series.values.end(), [](int64_t v) { return v == 0; });
     });
     chart.labels.resize(buckets.size());
@@ -55,9 +55,9 @@ std::vector<ModelBar> modelBars(const std::vector<TimeBucket>& buckets) {
     return bars;
 }
 
-StackedBarsModel StackedBarsModel::hourly(const Aggregate& agg, Instant now, const QTimeZone& zone,
-                                          const QLocale& locale) {
-    StackedBarsModel chart = stacked(agg.hourly, agg);
+StackedBarsViewModel StackedBarsViewModel::hourly(const Aggregate& agg, Instant now, const QTimeZone& zone,
+                                                  const QLocale& locale) {
+    StackedBarsViewModel chart = stacked(agg.hourly, agg);
     chart.accessibleName = QStringLiteral("Tokens per hour for the last 24 hours");
     // The hour alone, with "AM"/"PM" where the locale's times carry them.
     const bool twelveHours = locale.timeFormat(QLocale::ShortFormat).contains(QLatin1String("ap"), Qt::CaseInsensitive);
@@ -77,9 +77,9 @@ StackedBarsModel StackedBarsModel::hourly(const Aggregate& agg, Instant now, con
     return chart;
 }
 
-StackedBarsModel StackedBarsModel::daily(const Aggregate& agg, bool normalised, const QTimeZone& zone,
-                                         const QLocale& locale) {
-    StackedBarsModel chart = stacked(agg.daily, agg);
+StackedBarsViewModel StackedBarsViewModel::daily(const Aggregate& agg, bool normalised, const QTimeZone& zone,
+                                                 const QLocale& locale) {
+    StackedBarsViewModel chart = stacked(agg.daily, agg);
     chart.normalised = normalised;
     chart.accessibleName = QStringLiteral("Tokens per day by model");
     // Every second day, counted back from today so that today has its label.
@@ -89,20 +89,20 @@ StackedBarsModel StackedBarsModel::daily(const Aggregate& agg, bool normalised, 
     return chart;
 }
 
-const QStringList HeatmapModel::days = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
-                                        QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
-                                        QStringLiteral("Sun")};
+const QStringList HeatmapViewModel::days = {QStringLiteral("Mon"), QStringLiteral("Tue"), QStringLiteral("Wed"),
+                                            QStringLiteral("Thu"), QStringLiteral("Fri"), QStringLiteral("Sat"),
+                                            QStringLiteral("Sun")};
 
-HeatmapModel HeatmapModel::build(const std::array<std::array<int64_t, 24>, 7>& grid) {
+HeatmapViewModel HeatmapViewModel::build(const std::array<std::array<int64_t, 24>, 7>& grid) {
     int64_t largest = 1;
     for (const auto& row : grid)
         for (int64_t value : row) largest = std::max(largest, value);
-    HeatmapModel map;
+    HeatmapViewModel map;
     map.accessibleName = QStringLiteral("Tokens by weekday and hour");
     for (size_t d = 0; d < grid.size(); ++d)
         for (size_t h = 0; h < 24; ++h) {
             const int64_t value = grid[d][h];
-            HeatmapModel::Cell& cell = map.cells[d][h];
+            HeatmapViewModel::Cell& cell = map.cells[d][h];
             cell.color = value == 0 ? Theme::Paint(Theme::Token::secondary, 0.08)
                                     : Theme::Paint(Theme::Token::accent, 0.15 + 0.85 * static_cast<double>(value) /
                                                                                     static_cast<double>(largest));
@@ -126,16 +126,16 @@ TokensTabViewModel TokensTabViewModel::build(const UsageSource& source, const Us
         return vm;
     }
     const Aggregate& agg = *source.agg;
-    vm.hourly = StackedBarsModel::hourly(agg, now, zone, locale);
-    vm.daily = StackedBarsModel::daily(agg, false, zone, locale);
-    vm.weeklyLimit = WeeklyLimitChartModel::build(source, settings);
-    vm.heatmap = HeatmapModel::build(agg.heatmap);
+    vm.hourly = StackedBarsViewModel::hourly(agg, now, zone, locale);
+    vm.daily = StackedBarsViewModel::daily(agg, false, zone, locale);
+    vm.weeklyLimit = WeeklyLimitChartViewModel::build(source, settings);
+    vm.heatmap = HeatmapViewModel::build(agg.heatmap);
 
     const TokenBucket& week = agg.week;
     const int64_t total = week.total();
     const auto& series = Theme::series();
     auto typeRow = [&](QString title, QString note, int64_t value, const QColor& color) {
-        return TypeRowModel{
+        return TypeRowViewModel{
             std::move(title),
             std::move(note),
             total > 0 ? static_cast<double>(value) / static_cast<double>(total) : 0,

@@ -30,7 +30,7 @@ struct ModelBar {
 std::vector<ModelBar> modelBars(const std::vector<TimeBucket>& buckets);
 
 // Bars stacked by model, one per hour or day; one series per model in the colour order.
-struct StackedBarsModel {
+struct StackedBarsViewModel {
     struct Series {
         QString model;
         Theme::Paint color = Theme::Token::accent;
@@ -44,23 +44,24 @@ struct StackedBarsModel {
     QString caption; // under the chart; empty for none
 
     // The hourly chart: a label every 3 hours and the peak hour under it.
-    static StackedBarsModel hourly(const Aggregate& agg, Instant now, const QTimeZone& zone, const QLocale& locale);
+    static StackedBarsViewModel hourly(const Aggregate& agg, Instant now, const QTimeZone& zone, const QLocale& locale);
     // The daily chart: a label every 2 days.
-    static StackedBarsModel daily(const Aggregate& agg, bool normalised, const QTimeZone& zone, const QLocale& locale);
-    bool operator==(const StackedBarsModel&) const = default;
+    static StackedBarsViewModel daily(const Aggregate& agg, bool normalised, const QTimeZone& zone,
+                                      const QLocale& locale);
+    bool operator==(const StackedBarsViewModel&) const = default;
 };
 
-struct TypeRowModel {
+struct TypeRowViewModel {
     QString title;
     QString note;
     double fraction = 0;
     Theme::Paint color = Theme::Token::accent;
     QString value;
     QString share;
-    bool operator==(const TypeRowModel&) const = default;
+    bool operator==(const TypeRowViewModel&) const = default;
 };
 
-struct HeatmapModel {
+struct HeatmapViewModel {
     static const QStringList days; // "Mon" … "Sun"
     struct Cell {
         Theme::Paint color = Theme::Token::secondary;
@@ -70,17 +71,17 @@ struct HeatmapModel {
     std::array<std::array<Cell, 24>, 7> cells;
     QString accessibleName;
 
-    static HeatmapModel build(const std::array<std::array<int64_t, 24>, 7>& grid);
-    bool operator==(const HeatmapModel&) const = default;
+    static HeatmapViewModel build(const std::array<std::array<int64_t, 24>, 7>& grid);
+    bool operator==(const HeatmapViewModel&) const = default;
 };
 
 struct TokensTabViewModel {
     std::optional<QString> reading; // while there is no summary, instead of everything below
-    StackedBarsModel hourly;
-    std::vector<TypeRowModel> types;
-    StackedBarsModel daily;
-    WeeklyLimitChartModel weeklyLimit;
-    HeatmapModel heatmap;
+    StackedBarsViewModel hourly;
+    std::vector<TypeRowViewModel> types;
+    StackedBarsViewModel daily;
+    WeeklyLimitChartViewModel weeklyLimit;
+    HeatmapViewModel heatmap;
 
     static TokensTabViewModel build(const UsageSource& source, const UsageSettings& settings, Instant now,
                                     const QTimeZone& zone = QTimeZone::systemTimeZone(),

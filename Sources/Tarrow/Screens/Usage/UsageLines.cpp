@@ -21,7 +21,7 @@ constexpr double dividerOpacity = 0.3;
 
 } // namespace
 
-UsageLine limitLine(const LimitRowModel& row) {
+UsageLine limitLine(const LimitRowViewModel& row) {
     UsageLine line;
     line.id = row.id;
     line.title = row.title;

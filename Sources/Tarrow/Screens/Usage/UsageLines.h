@@ -37,7 +37,7 @@ struct UsageLine {
 };
 
 // A plan limit's line: its figure 110 points wide.
-UsageLine limitLine(const LimitRowModel& row);
+UsageLine limitLine(const LimitRowViewModel& row);
 
 class UsageLines : public QWidget {
 public:

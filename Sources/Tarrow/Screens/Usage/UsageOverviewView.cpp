@@ -12,11 +12,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-QWidget* usageBanner(const UsageBannerModel& banner, const std::function<void()>& act, QWidget* parent) {
+QWidget* usageBanner(const UsageBannerViewModel& banner, const std::function<void()>& act, QWidget* parent) {
     QPushButton* button = nullptr;
-    if (banner.action != UsageBannerModel::Action::none) {
-        button = new QPushButton(banner.action == UsageBannerModel::Action::setUp ? QStringLiteral("Set up…")
-                                                                                  : QStringLiteral("Hide"));
+    if (banner.action != UsageBannerViewModel::Action::none) {
+        button = new QPushButton(banner.action == UsageBannerViewModel::Action::setUp ? QStringLiteral("Set up…")
+                                                                                      : QStringLiteral("Hide"));
         QObject::connect(button, &QPushButton::clicked, button, [act] {
             if (act) act();
         });
@@ -69,11 +69,11 @@ UsageOverviewView::UsageOverviewView(std::function<void()> setUp, QWidget* paren
     column->addWidget(footnote);
 }
 
-void UsageOverviewView::apply(const UsageOverviewViewModel& vm, const StackedBarsModel& hourly) {
+void UsageOverviewView::apply(const UsageOverviewViewModel& vm, const StackedBarsViewModel& hourly) {
     vm_ = vm;
     limitsHeader_->setNote(vm.limitsNote);
     std::vector<UsageLine> lines;
-    for (const LimitRowModel& row : vm.limits) lines.push_back(limitLine(row));
+    for (const LimitRowViewModel& row : vm.limits) lines.push_back(limitLine(row));
     limits_->setLines(std::move(lines));
     otherUse_->setVisible(vm.otherUse.has_value());
     if (vm.otherUse) otherUse_->apply(*vm.otherUse);
@@ -101,11 +101,11 @@ void UsageOverviewView::applyThisComputer(const UsageOverviewViewModel::ThisComp
     explanation_->setText(section.explanation);
 
     QStringList labels;
-    for (const TokenCardModel& card : section.cards) labels << card.label;
+    for (const TokenCardViewModel& card : section.cards) labels << card.label;
     if (labels != cardLabels_) {
         for (auto& [card, extra] : cards_) delete card;
         cards_.clear();
-        for (const TokenCardModel& card : section.cards) {
+        for (const TokenCardViewModel& card : section.cards) {
             auto* extra = new SecondaryLabel(QString(), Typography::caption(), nullptr);
             // "12.4M in · 380K out · 96M cache" wraps rather than widening four cards past the pane.
             extra->setWordWrap(true);
@@ -116,7 +116,7 @@ void UsageOverviewView::applyThisComputer(const UsageOverviewViewModel::ThisComp
         cardLabels_ = labels;
     }
     for (size_t i = 0; i < cards_.size(); ++i) {
-        const TokenCardModel& card = section.cards[i];
+        const TokenCardViewModel& card = section.cards[i];
         cards_[i].first->setTexts(card.value, card.note);
         cards_[i].second->setText(card.split.value_or(QString()));
         cards_[i].second->setVisible(card.split.has_value());

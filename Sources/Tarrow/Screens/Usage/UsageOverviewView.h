@@ -22,7 +22,7 @@ class UsageLines;
 class UsageOverviewView : public QWidget {
 public:
     explicit UsageOverviewView(std::function<void()> setUp, QWidget* parent = nullptr);
-    void apply(const UsageOverviewViewModel& vm, const StackedBarsModel& hourly);
+    void apply(const UsageOverviewViewModel& vm, const StackedBarsViewModel& hourly);
     const UsageOverviewViewModel& model() const { return vm_; }
 
 private:
@@ -38,7 +38,7 @@ private:
     QWidget* cardsRow_;
     QLabel* explanation_;
     QWidget* banner_ = nullptr;
-    std::optional<UsageBannerModel> shownBanner_;
+    std::optional<UsageBannerViewModel> shownBanner_;
     QVBoxLayout* thisComputerColumn_;
     StackedBarChart* hourly_;
     std::vector<std::pair<InfoCard*, QLabel*>> cards_;
@@ -47,4 +47,4 @@ private:
 };
 
 // A banner of the usage screens, with its button when it has one.
-QWidget* usageBanner(const UsageBannerModel& banner, const std::function<void()>& act, QWidget* parent);
+QWidget* usageBanner(const UsageBannerViewModel& banner, const std::function<void()>& act, QWidget* parent);

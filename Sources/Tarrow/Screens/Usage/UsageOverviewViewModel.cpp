@@ -22,17 +22,17 @@ struct Clock {
     QString dayAndMonth(Instant instant) const { return locale.toString(at(instant).date(), QStringLiteral("d MMM")); }
 };
 
-std::vector<LimitRowModel> limitRows(const UsageSource& source, const UsageSettings& settings, const Clock& clock) {
+std::vector<LimitRowViewModel> limitRows(const UsageSource& source, const UsageSettings& settings, const Clock& clock) {
     const bool codex = source.assistant == Assistant::codex;
     const PlanWindow* fiveHour = source.plan ? source.plan->fiveHour() : nullptr;
     const PlanWindow* week = source.plan ? source.plan->week() : nullptr;
-    std::vector<LimitRowModel> rows;
+    std::vector<LimitRowViewModel> rows;
     if (fiveHour || !codex)
         rows.push_back(
-            LimitRowModel::build(QStringLiteral("five_hour"), QStringLiteral("Current session"),
-                                 LimitRows::resets(fiveHour ? fiveHour->resetsAt : std::nullopt, clock.now,
-                                                   QStringLiteral("5-hour window"), clock.zone, clock.locale),
-                                 fiveHour ? std::optional(fiveHour->percentUsed) : std::nullopt, settings));
+            LimitRowViewModel::build(QStringLiteral("five_hour"), QStringLiteral("Current session"),
+                                     LimitRows::resets(fiveHour ? fiveHour->resetsAt : std::nullopt, clock.now,
+                                                       QStringLiteral("5-hour window"), clock.zone, clock.locale),
+                                     fiveHour ? std::optional(fiveHour->percentUsed) : std::nullopt, settings));
 
     QString todayNote = QStringLiteral("Daily budget · needs a weekly reading");
     std::optional<double> todayPct;
@@ -49,13 +49,13 @@ std::vector<LimitRowModel> limitRows(const UsageSource& source, const UsageSetti
         todayPct = source.today->pctOfBudget;
     }
     rows.push_back(
-        LimitRowModel::build(QStringLiteral("today"), QStringLiteral("Today"), todayNote, todayPct, settings));
+        LimitRowViewModel::build(QStringLiteral("today"), QStringLiteral("Today"), todayNote, todayPct, settings));
     rows.push_back(
-        LimitRowModel::build(QStringLiteral("seven_day"), QStringLiteral("This week"),
-                             LimitRows::resets(week ? week->resetsAt : std::nullopt, clock.now,
-                                               QStringLiteral("Weekly · all models"), clock.zone, clock.locale),
-                             week ? std::optional(week->percentUsed) : std::nullopt, settings));
-    for (LimitRowModel& row :
+        LimitRowViewModel::build(QStringLiteral("seven_day"), QStringLiteral("This week"),
+                                 LimitRows::resets(week ? week->resetsAt : std::nullopt, clock.now,
+                                                   QStringLiteral("Weekly · all models"), clock.zone, clock.locale),
+                                 week ? std::optional(week->percentUsed) : std::nullopt, settings));
+    for (LimitRowViewModel& row :
          LimitRows::modelRows(source.plan, settings, clock.now, clock.zone, clock.locale, QStringLiteral(" this week")))
         rows.push_back(std::move(row));
     return rows;
@@ -71,12 +71,12 @@ UsageOverviewViewModel::ThisComputer thisComputerSection(const UsageSource& sour
     if (!week || !week->resetsAt) {
         if (codex)
             section.banner =
-                UsageBannerModel{Theme::Token::accent, QStringLiteral("Totals need a reading of your Codex plan"),
-                                 QStringLiteral("Your days and weeks run from your plan’s weekly reset, which "
-                                                "Codex records with each reply."),
-                                 true, UsageBannerModel::Action::none};
+                UsageBannerViewModel{Theme::Token::accent, QStringLiteral("Totals need a reading of your Codex plan"),
+                                     QStringLiteral("Your days and weeks run from your plan’s weekly reset, which "
+                                                    "Codex records with each reply."),
+                                     true, UsageBannerViewModel::Action::none};
         else
-            section.banner = UsageBannerModel{
+            section.banner = UsageBannerViewModel{
                 Theme::Token::amber, QStringLiteral("Totals need a reading of your plan"),
                 connectorInstalled
                     ? QStringLiteral(
@@ -85,7 +85,7 @@ UsageOverviewViewModel::ThisComputer thisComputerSection(const UsageSource& sour
                     : QStringLiteral(
                           "Your days and weeks run from your plan’s weekly reset, which only a Claude session "
                           "can read. The companion plugin passes it to this app."),
-                false, connectorInstalled ? UsageBannerModel::Action::none : UsageBannerModel::Action::setUp};
+                false, connectorInstalled ? UsageBannerViewModel::Action::none : UsageBannerViewModel::Action::setUp};
         return section;
     }
     const bool fiveHour = source.plan->fiveHour() != nullptr;
@@ -135,7 +135,7 @@ UsageOverviewViewModel UsageOverviewViewModel::build(const Inputs& in, Instant n
     vm.otherUse = OtherUseViewModel::build(source);
     vm.budget =
         DailyBudgetViewModel::build({source.assistant, source.days, source.today, in.settings}, now, zone, locale);
-    vm.allowance = WeekAllowanceChartModel::build(source, source.days, in.settings, now);
+    vm.allowance = WeekAllowanceChartViewModel::build(source, source.days, in.settings, now);
     if (source.agg) vm.thisComputer = thisComputerSection(source, *source.agg, in.connectorInstalled, clock);
     return vm;
 }

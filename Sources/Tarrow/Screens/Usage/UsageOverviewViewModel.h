@@ -11,28 +11,28 @@
 #include <optional>
 #include <vector>
 
-struct TokenCardModel {
+struct TokenCardViewModel {
     QString label;
     QString value;
     QString note;
     std::optional<QString> split; // "12k in · 3.4k out · 1.2M cache"
-    bool operator==(const TokenCardModel&) const = default;
+    bool operator==(const TokenCardViewModel&) const = default;
 };
 
 struct UsageOverviewViewModel {
     static const QString footnote;
 
     QString limitsNote;
-    std::vector<LimitRowModel> limits;
+    std::vector<LimitRowViewModel> limits;
     std::optional<OtherUseViewModel> otherUse;
     DailyBudgetViewModel budget;
-    WeekAllowanceChartModel allowance;
+    WeekAllowanceChartViewModel allowance;
     // This computer: present with a summary.
     struct ThisComputer {
         QString note; // "Claude Code tokens on this computer"
-        std::vector<TokenCardModel> cards;
+        std::vector<TokenCardViewModel> cards;
         QString explanation;
-        std::optional<UsageBannerModel> banner; // instead of the cards without a weekly reset
+        std::optional<UsageBannerViewModel> banner; // instead of the cards without a weekly reset
         bool operator==(const ThisComputer&) const = default;
     };
     std::optional<ThisComputer> thisComputer;

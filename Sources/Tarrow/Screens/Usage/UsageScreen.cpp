@@ -42,7 +42,7 @@ void applyUsageScreen(UsageView& view, const UsageScreenState& state, Instant no
     case UsageTab::overview:
         view.overview()->apply(
             UsageOverviewViewModel::build({&source, state.settings, frame.connectorInstalled}, now, zone, locale),
-            source.agg ? StackedBarsModel::hourly(*source.agg, now, zone, locale) : StackedBarsModel{});
+            source.agg ? StackedBarsViewModel::hourly(*source.agg, now, zone, locale) : StackedBarsViewModel{});
         break;
     case UsageTab::tokens:
         view.tokens()->apply(TokensTabViewModel::build(source, state.settings, now, zone, locale));

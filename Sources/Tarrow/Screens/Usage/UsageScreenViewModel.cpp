@@ -43,18 +43,18 @@ QString subtitleText(const UsageScreenViewModel::Inputs& in) {
 
 namespace UsageBanners {
 
-std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now) {
-    using Action = UsageBannerModel::Action;
+std::optional<UsageBannerViewModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now) {
+    using Action = UsageBannerViewModel::Action;
     const Theme::Paint amber = Theme::Token::amber;
     if (!in.connectorInstalled && !in.plan)
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             amber, QStringLiteral("Plan limits need the companion plugin"),
             QStringLiteral("Only a Claude session can read your plan’s limits. The companion plugin "
                            "passes them to this app; token charts work without it."),
             false, Action::setUp};
     if (!in.plan && in.connector && !in.connector->sessionPlan && !in.connector->appPlan &&
         now - in.connector->at < freshConnector)
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             Theme::Token::accent, QStringLiteral("No plan limits reported yet"),
             QStringLiteral("On a Claude plan they arrive with a session’s next reply. Sessions using an API key, "
                            "Bedrock, Vertex or a gateway without a spend limit don’t report any: token usage here is "
@@ -62,50 +62,51 @@ std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inp
             true, Action::none};
     if (in.desktopAppPresent && in.connector && in.connector->appAccess == "needs-access" &&
         (!in.plan || in.plan->modelWindows().empty()))
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             amber, QStringLiteral("Per-model limits need one more step"),
             QStringLiteral("In a Code session in the Claude desktop app, run /tarrow-connect-qby and "
                            "allow it, so the plugin can read the app’s full usage figures. Terminal "
                            "sessions can’t read them."),
             false, Action::none};
     if (in.plan && now - in.plan->at > staleReading)
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             amber, QStringLiteral("Plan limits last read ") + Fmt::duration(now - in.plan->at) + QStringLiteral(" ago"),
             QStringLiteral("They update while a Claude session with the companion plugin is open."), false,
             Action::none};
     return std::nullopt;
 }
 
-std::optional<UsageBannerModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in) {
+std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in) {
     if (in.desktopAppPresent || in.hideDesktopOnlyNote || !in.connectorInstalled) return std::nullopt;
-    return UsageBannerModel{
+    return UsageBannerViewModel{
         Theme::Token::accent, QStringLiteral("Per-model limits and sidebar groups aren’t available on Linux"),
         QStringLiteral("Claude Code reports only your 5-hour and weekly limits. Per-model limits and the sidebar’s "
                        "groups are read through the Claude desktop app, which has no Linux version. Everything else "
                        "here works from the terminal alone."),
-        true, UsageBannerModel::Action::hide};
+        true, UsageBannerViewModel::Action::hide};
 }
 
-std::optional<UsageBannerModel> codex(const UsageScreenViewModel::Inputs& in, Instant now) {
+std::optional<UsageBannerViewModel> codex(const UsageScreenViewModel::Inputs& in, Instant now) {
     if (!in.codexRecognised)
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             Theme::Token::amber, QStringLiteral("This version of Codex isn’t recognised yet"),
             QStringLiteral("Its recent files hold none of the figures this app reads, so they’re left "
                            "out rather than guessed. An update to Tarrow? will catch up."),
-            false, UsageBannerModel::Action::none};
+            false, UsageBannerViewModel::Action::none};
     if (!in.codexPlan)
-        return UsageBannerModel{Theme::Token::accent, QStringLiteral("No Codex plan limits read yet"),
-                                QStringLiteral("Codex records your plan’s limits with each reply. They’ll appear here "
-                                               "after its next one; token counts are already complete."),
-                                true, UsageBannerModel::Action::none};
+        return UsageBannerViewModel{
+            Theme::Token::accent, QStringLiteral("No Codex plan limits read yet"),
+            QStringLiteral("Codex records your plan’s limits with each reply. They’ll appear here "
+                           "after its next one; token counts are already complete."),
+            true, UsageBannerViewModel::Action::none};
     if (now - in.codexPlan->at > staleReading)
-        return UsageBannerModel{
+        return UsageBannerViewModel{
             Theme::Token::amber,
             QStringLiteral("Codex plan limits last read ") + Fmt::duration(now - in.codexPlan->at) +
                 QStringLiteral(" ago"),
             QStringLiteral("They update with each Codex reply, so they don’t include use since then "
                            "elsewhere."),
-            false, UsageBannerModel::Action::none};
+            false, UsageBannerViewModel::Action::none};
     return std::nullopt;
 }
 

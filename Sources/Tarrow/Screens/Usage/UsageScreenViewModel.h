@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-struct UsageBannerModel {
+struct UsageBannerViewModel {
     enum class Action { none, setUp, hide };
 
     Theme::Paint color = Theme::Token::accent;
@@ -22,7 +22,7 @@ struct UsageBannerModel {
     QString detail;
     bool info = false; // the information symbol, not the warning triangle
     Action action = Action::none;
-    bool operator==(const UsageBannerModel&) const = default;
+    bool operator==(const UsageBannerViewModel&) const = default;
 };
 
 struct UsageScreenViewModel {
@@ -31,7 +31,7 @@ struct UsageScreenViewModel {
     QString title;
     QString subtitle;
     bool beta = false;
-    std::vector<UsageBannerModel> banners; // the reading warning, then the desktop-app note
+    std::vector<UsageBannerViewModel> banners; // the reading warning, then the desktop-app note
     int tab = 0;
 
     struct Inputs {
@@ -56,8 +56,8 @@ struct UsageScreenViewModel {
 
 namespace UsageBanners {
 
-std::optional<UsageBannerModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now);
-std::optional<UsageBannerModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in);
-std::optional<UsageBannerModel> codex(const UsageScreenViewModel::Inputs& in, Instant now);
+std::optional<UsageBannerViewModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now);
+std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in);
+std::optional<UsageBannerViewModel> codex(const UsageScreenViewModel::Inputs& in, Instant now);
 
 } // namespace UsageBanners

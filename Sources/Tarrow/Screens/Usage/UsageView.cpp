@@ -71,9 +71,9 @@ void UsageView::apply(const UsageScreenViewModel& vm) {
             delete item->widget();
             delete item;
         }
-        for (const UsageBannerModel& banner : vm.banners) {
+        for (const UsageBannerViewModel& banner : vm.banners) {
             const auto act =
-                banner.action == UsageBannerModel::Action::hide ? actions_.hideDesktopOnlyNote : actions_.setUp;
+                banner.action == UsageBannerViewModel::Action::hide ? actions_.hideDesktopOnlyNote : actions_.setUp;
             bannerColumn_->addWidget(usageBanner(banner, act, banners_));
         }
         shownBanners_ = vm.banners;

@@ -49,5 +49,5 @@ private:
     ProjectsTabView* projects_;
     ModelsTabView* models_;
     UsageScreenViewModel vm_;
-    std::optional<std::vector<UsageBannerModel>> shownBanners_;
+    std::optional<std::vector<UsageBannerViewModel>> shownBanners_;
 };

@@ -152,7 +152,7 @@ void WeekChartFrame::restyle() {
 
 WeekAllowanceChart::WeekAllowanceChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("weekAllowanceChart"));
-    frame_ = new WeekChartFrame(WeekAllowanceChartModel::accessibleName, 3, this);
+    frame_ = new WeekChartFrame(WeekAllowanceChartViewModel::accessibleName, 3, this);
     allowance_ = frame_->addLine(Theme::Token::working, 2, {4, 3});
     used_ = frame_->addArea(Theme::Token::accent, 0.25)->upperSeries();
     now_ = frame_->addLine(Theme::Paint(Theme::Token::secondary, 0.5), 1, {2, 2});
@@ -175,7 +175,7 @@ WeekAllowanceChart::WeekAllowanceChart(QWidget* parent) : QWidget(parent) {
     legend_->setVisible(false);
 }
 
-void WeekAllowanceChart::apply(const WeekAllowanceChartModel& vm) {
+void WeekAllowanceChart::apply(const WeekAllowanceChartViewModel& vm) {
     vm_ = vm;
     frame_->setVisible(vm.weekStart.has_value());
     legend_->setVisible(vm.weekStart.has_value());
@@ -211,7 +211,7 @@ WeeklyLimitChart::WeeklyLimitChart(QWidget* parent) : QWidget(parent) {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(0, 0, 0, 0);
-    frame_ = new WeekChartFrame(WeeklyLimitChartModel::accessibleName, 5, page);
+    frame_ = new WeekChartFrame(WeeklyLimitChartViewModel::accessibleName, 5, page);
     pace_ = frame_->addLine(Theme::Token::working, 2, {4, 3});
     used_ = frame_->addLine(Theme::Token::accent, 2, {});
     grid->addWidget(frame_, 0, 0);
@@ -221,7 +221,7 @@ WeeklyLimitChart::WeeklyLimitChart(QWidget* parent) : QWidget(parent) {
     stack_->addWidget(page);
 }
 
-void WeeklyLimitChart::apply(const WeeklyLimitChartModel& vm) {
+void WeeklyLimitChart::apply(const WeeklyLimitChartViewModel& vm) {
     vm_ = vm;
     stack_->setCurrentIndex(vm.weekStart ? 1 : 0);
     if (!vm.weekStart) return;

@@ -54,8 +54,8 @@ private:
 class WeekAllowanceChart : public QWidget {
 public:
     explicit WeekAllowanceChart(QWidget* parent = nullptr);
-    void apply(const WeekAllowanceChartModel& vm);
-    const WeekAllowanceChartModel& model() const { return vm_; }
+    void apply(const WeekAllowanceChartViewModel& vm);
+    const WeekAllowanceChartViewModel& model() const { return vm_; }
     WeekChartFrame* frame() const { return frame_; }
 
 protected:
@@ -69,14 +69,14 @@ private:
     QLineSeries* used_;
     QLineSeries* now_;
     QWidget* legend_;
-    WeekAllowanceChartModel vm_;
+    WeekAllowanceChartViewModel vm_;
 };
 
 class WeeklyLimitChart : public QWidget {
 public:
     explicit WeeklyLimitChart(QWidget* parent = nullptr);
-    void apply(const WeeklyLimitChartModel& vm);
-    const WeeklyLimitChartModel& model() const { return vm_; }
+    void apply(const WeeklyLimitChartViewModel& vm);
+    const WeeklyLimitChartViewModel& model() const { return vm_; }
     WeekChartFrame* frame() const { return frame_; }
 
 private:
@@ -86,5 +86,5 @@ private:
     QLineSeries* pace_;
     QLineSeries* used_;
     QLabel* overlay_;
-    WeeklyLimitChartModel vm_;
+    WeeklyLimitChartViewModel vm_;
 };

@@ -27,13 +27,13 @@ WeekCharts::Points readingPoints(const std::vector<PlanReading>& readings) {
 
 } // namespace
 
-const QString WeekAllowanceChartModel::accessibleName =
+const QString WeekAllowanceChartViewModel::accessibleName =
     QStringLiteral("This week: allowance available so far against usage");
 
-WeekAllowanceChartModel WeekAllowanceChartModel::build(const UsageSource& source,
-                                                       const std::vector<PlanMath::DayUsage>& days,
-                                                       const UsageSettings& settings, Instant now) {
-    WeekAllowanceChartModel chart;
+WeekAllowanceChartViewModel WeekAllowanceChartViewModel::build(const UsageSource& source,
+                                                               const std::vector<PlanMath::DayUsage>& days,
+                                                               const UsageSettings& settings, Instant now) {
+    WeekAllowanceChartViewModel chart;
     chart.now = now;
     chart.weekStart = PlanMath::weekStart(source.plan);
     if (!chart.weekStart) return chart;
@@ -44,10 +44,10 @@ WeekAllowanceChartModel WeekAllowanceChartModel::build(const UsageSource& source
     return chart;
 }
 
-const QString WeeklyLimitChartModel::accessibleName = QStringLiteral("Weekly limit used over the current window");
+const QString WeeklyLimitChartViewModel::accessibleName = QStringLiteral("Weekly limit used over the current window");
 
-WeeklyLimitChartModel WeeklyLimitChartModel::build(const UsageSource& source, const UsageSettings& settings) {
-    WeeklyLimitChartModel chart;
+WeeklyLimitChartViewModel WeeklyLimitChartViewModel::build(const UsageSource& source, const UsageSettings& settings) {
+    WeeklyLimitChartViewModel chart;
     chart.weekStart = PlanMath::weekStart(source.plan);
     if (!chart.weekStart) {
         chart.emptyNote = QStringLiteral("Needs a weekly limit reading.");

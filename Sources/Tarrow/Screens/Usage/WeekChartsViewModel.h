@@ -23,19 +23,19 @@ std::vector<PlanReading> keptReadings(const UsageSource& source);
 
 } // namespace WeekCharts
 
-struct WeekAllowanceChartModel {
+struct WeekAllowanceChartViewModel {
     std::optional<Instant> weekStart; // none: the chart draws nothing
     WeekCharts::Points allowance;     // a step line
     WeekCharts::Points used;          // from (week start, 0) to (now, the window's figure)
     Instant now;                      // the "Now" rule
 
     static const QString accessibleName;
-    static WeekAllowanceChartModel build(const UsageSource& source, const std::vector<PlanMath::DayUsage>& days,
-                                         const UsageSettings& settings, Instant now);
-    bool operator==(const WeekAllowanceChartModel&) const = default;
+    static WeekAllowanceChartViewModel build(const UsageSource& source, const std::vector<PlanMath::DayUsage>& days,
+                                             const UsageSettings& settings, Instant now);
+    bool operator==(const WeekAllowanceChartViewModel&) const = default;
 };
 
-struct WeeklyLimitChartModel {
+struct WeeklyLimitChartViewModel {
     std::optional<Instant> weekStart;
     std::optional<QString> emptyNote; // instead of the chart, without a week start
     WeekCharts::Points pace;
@@ -43,6 +43,6 @@ struct WeeklyLimitChartModel {
     std::optional<QString> overlay; // over the chart's centre while no reading is kept
 
     static const QString accessibleName;
-    static WeeklyLimitChartModel build(const UsageSource& source, const UsageSettings& settings);
-    bool operator==(const WeeklyLimitChartModel&) const = default;
+    static WeeklyLimitChartViewModel build(const UsageSource& source, const UsageSettings& settings);
+    bool operator==(const WeeklyLimitChartViewModel&) const = default;
 };

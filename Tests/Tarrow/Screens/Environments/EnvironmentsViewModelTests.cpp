@@ -48,14 +48,14 @@ std::vector<std::string> ids(const std::vector<TrackedResource>& rows) {
     return out;
 }
 
-std::vector<std::string> ids(const std::optional<ResourceTableModel>& table) {
+std::vector<std::string> ids(const std::optional<ResourceTableViewModel>& table) {
     std::vector<std::string> out;
     if (table)
         for (const auto& row : table->rows) out.push_back(row.item.resource.id);
     return out;
 }
 
-std::vector<QString> lineIds(const ContainerTableModel& table) {
+std::vector<QString> lineIds(const ContainerTableViewModel& table) {
     std::vector<QString> out;
     for (const auto& line : table.lines) out.push_back(line.id);
     return out;
@@ -152,7 +152,7 @@ TEST(EnvironmentsPage, EachFilterSplitsIntoItsTables) {
         ASSERT_TRUE(vm.containers);
         std::vector<std::string> containers;
         for (const auto& line : vm.containers->lines)
-            containers.push_back(std::get<ResourceRowModel>(line.content).item.resource.id);
+            containers.push_back(std::get<ResourceRowViewModel>(line.content).item.resource.id);
         EXPECT_EQ(containers, c.containers);
         EXPECT_EQ(ids(vm.processes), c.processes);
         EXPECT_EQ(vm.leftovers.has_value(), c.leftoversBlock);
@@ -234,9 +234,9 @@ TEST(EnvironmentsPage, ContainerGroupsInPlainTextOrderWithTheEmptyKeyLast) {
                                     "g:" + QString::fromStdString(emoji), "r:e1", "r:loose-b", "r:loose-a"}));
     EXPECT_EQ(table.note, "10 running");
     // Grouped rows are indented and regular; plain rows are not.
-    EXPECT_EQ(std::get<ResourceRowModel>(table.lines[1].content).indent, 20);
-    EXPECT_FALSE(std::get<ResourceRowModel>(table.lines[1].content).semibold);
-    EXPECT_EQ(std::get<ResourceRowModel>(table.lines.back().content).indent, 0);
+    EXPECT_EQ(std::get<ResourceRowViewModel>(table.lines[1].content).indent, 20);
+    EXPECT_FALSE(std::get<ResourceRowViewModel>(table.lines[1].content).semibold);
+    EXPECT_EQ(std::get<ResourceRowViewModel>(table.lines.back().content).indent, 0);
 
     // A decomposed key sorts as its composed form.
     EXPECT_FALSE(EnvironmentsPage::plainLess(decomposed, composed));
@@ -250,7 +250,7 @@ TEST(EnvironmentsPage, ContainerGroupsInPlainTextOrderWithTheEmptyKeyLast) {
     EXPECT_EQ(std::count_if(folded.lines.begin(), folded.lines.end(),
                             [](const ContainerLine& line) { return line.id.startsWith("r:w"); }),
               0);
-    const auto& web = std::get<ContainerGroupModel>(folded.lines[4].content);
+    const auto& web = std::get<ContainerGroupViewModel>(folded.lines[4].content);
     EXPECT_EQ(web.key, "web");
     EXPECT_TRUE(web.folded);
     EXPECT_EQ(web.items.size(), 3u);
@@ -275,7 +275,7 @@ TEST(EnvironmentsPage, GroupHeaderSumsLinksAndStopTitle) {
     c.resource.memory = 2 << 20;
     c.link = Attribution{"other", Attribution::How::hook, true, std::nullopt, std::nullopt};
     const auto table = EnvironmentsPage::containerTable({a, b, c}, {}, lookup(), now);
-    const auto& group = std::get<ContainerGroupModel>(table.lines[0].content);
+    const auto& group = std::get<ContainerGroupViewModel>(table.lines[0].content);
     EXPECT_EQ(group.count, "3 containers");
     EXPECT_EQ(group.memory, "3 MB");
     EXPECT_EQ(group.cpu.popover->perCore, 32.0);
@@ -292,7 +292,7 @@ TEST(EnvironmentsPage, GroupHeaderSumsLinksAndStopTitle) {
     bare.resource.memory = std::nullopt;
     bare.resource.cpu = std::nullopt;
     const auto quiet =
-        std::get<ContainerGroupModel>(EnvironmentsPage::containerTable({bare}, {}, lookup(), now).lines[0].content);
+        std::get<ContainerGroupViewModel>(EnvironmentsPage::containerTable({bare}, {}, lookup(), now).lines[0].content);
     EXPECT_EQ(quiet.memory, "–");
     EXPECT_EQ(quiet.running, "–");
     EXPECT_EQ(quiet.cpu.popover->perCore, 0.0);
@@ -461,13 +461,13 @@ TEST(ResourceRows, RuntimeTagsAndDevContainerLines) {
     auto reporting = ResourceRows::row(dev, 0, lookup(), now);
     EXPECT_EQ(reporting.tag, "DevPod");
     EXPECT_EQ(reporting.tagHelp, "A DevPod workspace, running in Podman · /home/dev/app");
-    EXPECT_EQ(reporting.devHook->kind, DevHookLineModel::Kind::reporting);
+    EXPECT_EQ(reporting.devHook->kind, DevHookLineViewModel::Kind::reporting);
     EXPECT_EQ(reporting.devHook->text, "Reporting sessions");
     EXPECT_EQ(reporting.stopReportingFolder, "/home/dev/app");
 
     dev.resource.devContainer->hookInstalled = false;
     auto offer = ResourceRows::row(dev, 0, lookup(), now);
-    EXPECT_EQ(offer.devHook->kind, DevHookLineModel::Kind::offer);
+    EXPECT_EQ(offer.devHook->kind, DevHookLineViewModel::Kind::offer);
     EXPECT_EQ(offer.devHook->text, "Report sessions…");
     EXPECT_EQ(offer.devHook->folder, "/home/dev/app");
     EXPECT_FALSE(offer.stopReportingFolder);

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-inline std::vector<QString> listText(const SessionListModel& list) {
+inline std::vector<QString> listText(const SessionListViewModel& list) {
     std::vector<QString> out;
     for (const SessionListGroup& group : list.groups) {
         out.push_back(group.title);

@@ -101,10 +101,10 @@ TEST(TokensPanel, LinesByKindAndModelsLargestFirst) {
     const auto panel = SessionPanels::tokens(row, true, agg, "Codex");
     EXPECT_FALSE(panel.placeholder);
     ASSERT_EQ(panel.lines.size(), 4u);
-    EXPECT_EQ(panel.lines[0], (TokenLineModel{"Input", "uncached", "100k"}));
-    EXPECT_EQ(panel.lines[1], (TokenLineModel{"Output", "written by Codex", "21k"}));
-    EXPECT_EQ(panel.lines[2], (TokenLineModel{"Cache reads", std::nullopt, "1.0M"}));
-    EXPECT_EQ(panel.lines[3], (TokenLineModel{"Cache writes", std::nullopt, "100"}));
+    EXPECT_EQ(panel.lines[0], (TokenLineViewModel{"Input", "uncached", "100k"}));
+    EXPECT_EQ(panel.lines[1], (TokenLineViewModel{"Output", "written by Codex", "21k"}));
+    EXPECT_EQ(panel.lines[2], (TokenLineViewModel{"Cache reads", std::nullopt, "1.0M"}));
+    EXPECT_EQ(panel.lines[3], (TokenLineViewModel{"Cache writes", std::nullopt, "100"}));
     EXPECT_EQ(panel.modelsHeader, "By model");
     ASSERT_EQ(panel.models.size(), 2u);
     EXPECT_EQ(panel.models[0].id, "claude-opus-4-5-20251001");

@@ -239,7 +239,7 @@ TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
     std::vector<QString> labels, values;
     auto figures = [&] {
         labels.clear(), values.clear();
-        for (const MiniStatModel& f : SessionsScreen::open(info, TimelineFilter::all, inputs(w)).figures)
+        for (const MiniStatViewModel& f : SessionsScreen::open(info, TimelineFilter::all, inputs(w)).figures)
             labels.push_back(f.label), values.push_back(f.value);
     };
     figures();

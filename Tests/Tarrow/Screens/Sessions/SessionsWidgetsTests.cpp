@@ -180,7 +180,7 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
 TEST(SessionsWidgets, TrailChartDrawsABlipAgainstTheScaleFloor) {
     std::vector<Sample> samples;
     for (int i = 0; i < 40; ++i) samples.push_back(Sample{now - 40 + i, i == 20 ? 0.32 : 0.0, 100'000'000 + i});
-    const ResourcesPanelModel model = SessionPanels::resources(samples, 8);
+    const ResourcesPanelViewModel model = SessionPanels::resources(samples, 8);
     TrailChart chart(model.samples, model.cpuTop);
     chart.resize(240, chart.sizeHint().height());
     chart.setAutoFillBackground(true);
@@ -201,7 +201,7 @@ TEST(SessionsWidgets, TrailChartDrawsABlipAgainstTheScaleFloor) {
         // Beside it, a busy trail for comparison.
         std::vector<Sample> busy = samples;
         for (int i = 0; i < 40; ++i) busy[i].cpu = 120 + 80 * std::sin(i / 4.0);
-        const ResourcesPanelModel busyModel = SessionPanels::resources(busy, 8);
+        const ResourcesPanelViewModel busyModel = SessionPanels::resources(busy, 8);
         TrailChart busyChart(busyModel.samples, busyModel.cpuTop);
         busyChart.resize(240, chart.height());
         busyChart.setAutoFillBackground(true);

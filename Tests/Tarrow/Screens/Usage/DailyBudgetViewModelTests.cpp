@@ -152,8 +152,9 @@ TEST(DailyBudget, TodaysRingAndFigures) {
         EXPECT_DOUBLE_EQ(vm.donut.fraction, c.fraction) << c.what;
         EXPECT_EQ(vm.donut.color, c.ring) << c.what;
         EXPECT_EQ(vm.donut.accessibleName, QStringLiteral("Today’s budget: ") + vm.donut.label + " used") << c.what;
-        EXPECT_EQ(vm.usedToday, (StatLineModel{"Used today", c.used, c.usedNote, c.usedColor})) << c.what;
-        EXPECT_EQ(vm.remaining, (StatLineModel{c.remainingLabel, c.remaining, "of the weekly limit", c.remainingColor}))
+        EXPECT_EQ(vm.usedToday, (StatLineViewModel{"Used today", c.used, c.usedNote, c.usedColor})) << c.what;
+        EXPECT_EQ(vm.remaining,
+                  (StatLineViewModel{c.remainingLabel, c.remaining, "of the weekly limit", c.remainingColor}))
             << c.what;
     }
 }

@@ -36,7 +36,7 @@ TEST(ModelsTab, SharesBarsAndColoursOfTheWeeksModels) {
                           ranked("old", 0, 5000)};
     const auto vm = ModelsTabViewModel::build(source, {}, monday, utc, british);
     ASSERT_TRUE(vm.models);
-    const RankListModel& list = *vm.models;
+    const RankListViewModel& list = *vm.models;
     ASSERT_EQ(list.rows.size(), 3u); // "old" has a colour but no line
     EXPECT_EQ(list.rows[0].share, QStringLiteral("60%"));
     EXPECT_EQ(list.rows[1].share, QStringLiteral("30%"));
@@ -90,7 +90,7 @@ TEST(TokensTab, ThePeakHourAndTheModelColoursOfTheCharts) {
     agg.models = {ranked("zeta", 10, 10), ranked("eta", 50, 50)};
     agg.hourly = {bucket(monday - 3600, {{"zeta", 40}}), bucket(monday, {{"eta", 30}, {"zeta", 10}}),
                   bucket(monday + 3600, {})};
-    const auto hourly = StackedBarsModel::hourly(agg, monday + 3600, utc, british);
+    const auto hourly = StackedBarsViewModel::hourly(agg, monday + 3600, utc, british);
     EXPECT_EQ(hourly.caption, QStringLiteral("Peak 40 at 08:00")); // the earlier of two equal hours
     ASSERT_EQ(hourly.series.size(), 2u);
     EXPECT_EQ(hourly.series[0].model, QStringLiteral("eta"));
@@ -99,13 +99,13 @@ TEST(TokensTab, ThePeakHourAndTheModelColoursOfTheCharts) {
     EXPECT_EQ(hourly.accessibleName, QStringLiteral("Tokens per hour for the last 24 hours"));
 
     agg.hourly = {bucket(monday, {}), bucket(monday + 3600, {})};
-    EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption,
+    EXPECT_EQ(StackedBarsViewModel::hourly(agg, monday, utc, british).caption,
               QStringLiteral("No activity in the last 24 hours"));
     agg.hourly.clear();
-    EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption, QString());
+    EXPECT_EQ(StackedBarsViewModel::hourly(agg, monday, utc, british).caption, QString());
     // Yesterday's peak names its day.
     agg.hourly = {bucket(monday - day, {{"eta", 3}})};
-    EXPECT_EQ(StackedBarsModel::hourly(agg, monday, utc, british).caption, QStringLiteral("Peak 3 at Sun 09:00"));
+    EXPECT_EQ(StackedBarsViewModel::hourly(agg, monday, utc, british).caption, QStringLiteral("Peak 3 at Sun 09:00"));
 }
 
 TEST(TokensTab, TypeRowsAndTheReadingState) {
@@ -117,7 +117,7 @@ TEST(TokensTab, TypeRowsAndTheReadingState) {
     auto vm = TokensTabViewModel::build(source, {}, monday, utc, british);
     EXPECT_FALSE(vm.reading);
     ASSERT_EQ(vm.types.size(), 4u);
-    for (const TypeRowModel& row : vm.types) {
+    for (const TypeRowViewModel& row : vm.types) {
         EXPECT_EQ(row.value, QStringLiteral("0"));
         EXPECT_EQ(row.share, QStringLiteral("–"));
         EXPECT_EQ(row.fraction, 0);
@@ -135,11 +135,11 @@ TEST(TokensTab, TypeRowsAndTheReadingState) {
 
 TEST(TokensTab, TheHeatmapScalesToItsLargestCell) {
     std::array<std::array<int64_t, 24>, 7> grid{};
-    auto zeros = HeatmapModel::build(grid);
+    auto zeros = HeatmapViewModel::build(grid);
     EXPECT_EQ(zeros.cells[3][4].color, Theme::Paint(Theme::Token::secondary, 0.08));
     grid[0][9] = 1200;
     grid[6][23] = 300;
-    const auto map = HeatmapModel::build(grid);
+    const auto map = HeatmapViewModel::build(grid);
     EXPECT_EQ(map.cells[0][9].color, Theme::Paint(Theme::Token::accent, 1.0));
     EXPECT_EQ(map.cells[6][23].color, Theme::Paint(Theme::Token::accent, 0.15 + 0.85 * 0.25));
     EXPECT_EQ(map.cells[0][9].help, QStringLiteral("Mon 9:00 · 1.2k tokens"));
@@ -149,7 +149,7 @@ TEST(TokensTab, TheHeatmapScalesToItsLargestCell) {
 TEST(TokensTab, TheNormalisedDailyChartLabelsEveryOtherDayEndingToday) {
     Aggregate agg;
     for (int i = 0; i < 14; ++i) agg.daily.push_back(bucket(monday - (13 - i) * day, {{"eta", i}}));
-    const auto chart = StackedBarsModel::daily(agg, true, utc, british);
+    const auto chart = StackedBarsViewModel::daily(agg, true, utc, british);
     EXPECT_TRUE(chart.normalised);
     EXPECT_EQ(chart.labels.back(), QStringLiteral("14 Dec"));
     EXPECT_EQ(chart.labels[12], QString());

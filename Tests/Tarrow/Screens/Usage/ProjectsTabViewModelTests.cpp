@@ -54,7 +54,7 @@ ProjectsTabViewModel build(const UsageSource& source, Period period, std::set<st
     return ProjectsTabViewModel::build({&source, period, std::move(folded), true, nullptr}, now, zone, british);
 }
 
-QStringList ids(const ProjectGroupModel& group) {
+QStringList ids(const ProjectGroupViewModel& group) {
     QStringList list;
     for (const auto& row : group.rows) list << row.id;
     return list;

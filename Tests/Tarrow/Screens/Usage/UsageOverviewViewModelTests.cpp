@@ -16,9 +16,9 @@ UsageOverviewViewModel build(const UsageSource& source, UsageSettings settings =
     return UsageOverviewViewModel::build({&source, settings, connectorInstalled}, now, utc, british);
 }
 
-QStringList titles(const std::vector<LimitRowModel>& rows) {
+QStringList titles(const std::vector<LimitRowViewModel>& rows) {
     QStringList list;
-    for (const LimitRowModel& row : rows) list << row.title;
+    for (const LimitRowViewModel& row : rows) list << row.title;
     return list;
 }
 
@@ -44,7 +44,7 @@ TEST(LimitRow, LevelsFigureAndColours) {
         {130, "130% used", true, red, false, 1.3, Theme::usage(UsageSettings::Level::red)},
     };
     for (const Case& c : cases) {
-        const auto row = LimitRowModel::build("id", "Title", "note", c.pct, settings);
+        const auto row = LimitRowViewModel::build("id", "Title", "note", c.pct, settings);
         EXPECT_EQ(row.figure, c.figure);
         EXPECT_EQ(row.emphasised, c.emphasised) << c.figure.toStdString();
         EXPECT_EQ(row.figureColor, c.color) << c.figure.toStdString();
@@ -56,7 +56,7 @@ TEST(LimitRow, LevelsFigureAndColours) {
     UsageSettings crossed;
     crossed.amber = 95;
     crossed.red = 85;
-    EXPECT_EQ(LimitRowModel::build("id", "T", "n", 90, crossed).figureColor, red);
+    EXPECT_EQ(LimitRowViewModel::build("id", "T", "n", 90, crossed).figureColor, red);
 }
 
 TEST(UsageOverview, TheLimitRowsOfClaudeAndCodex) {
@@ -120,9 +120,9 @@ TEST(UsageOverview, ThisComputersCardsOrTheBanner) {
     auto section = *build(source, {}, false).thisComputer;
     ASSERT_TRUE(section.banner);
     EXPECT_EQ(section.banner->title, QStringLiteral("Totals need a reading of your plan"));
-    EXPECT_EQ(section.banner->action, UsageBannerModel::Action::setUp);
+    EXPECT_EQ(section.banner->action, UsageBannerViewModel::Action::setUp);
     EXPECT_FALSE(section.banner->info);
-    EXPECT_EQ(build(source, {}, true).thisComputer->banner->action, UsageBannerModel::Action::none);
+    EXPECT_EQ(build(source, {}, true).thisComputer->banner->action, UsageBannerViewModel::Action::none);
     source.assistant = Assistant::codex;
     section = *build(source).thisComputer;
     EXPECT_EQ(section.banner->title, QStringLiteral("Totals need a reading of your Codex plan"));
@@ -140,8 +140,8 @@ TEST(UsageOverview, ThisComputersCardsOrTheBanner) {
     source.assistant = Assistant::claude;
     section = *build(source).thisComputer;
     ASSERT_EQ(section.cards.size(), 4u);
-    EXPECT_EQ(section.cards[0], (TokenCardModel{"Current session", "–", "Needs a 5-hour reading", std::nullopt}));
-    EXPECT_EQ(section.cards[1], (TokenCardModel{"Today", "43k", "Since 09:00", "1.0k in · 2.0k out · 40k cache"}));
+    EXPECT_EQ(section.cards[0], (TokenCardViewModel{"Current session", "–", "Needs a 5-hour reading", std::nullopt}));
+    EXPECT_EQ(section.cards[1], (TokenCardViewModel{"Today", "43k", "Since 09:00", "1.0k in · 2.0k out · 40k cache"}));
     EXPECT_EQ(section.cards[2].value, QStringLiteral("433k"));
     EXPECT_EQ(section.cards[2].note, QStringLiteral("Since Fri 09:00"));
     EXPECT_EQ(section.cards[3].label, QStringLiteral("Last week"));

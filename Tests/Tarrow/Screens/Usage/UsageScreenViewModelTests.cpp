@@ -24,14 +24,14 @@ Plan readAgo(double seconds, bool perModel = false) {
     return p;
 }
 
-QString titleOf(const std::optional<UsageBannerModel>& banner) { return banner ? banner->title : QString(); }
+QString titleOf(const std::optional<UsageBannerViewModel>& banner) { return banner ? banner->title : QString(); }
 
 TEST(UsageBanners, TheConnectorWarningTakesTheFirstRuleThatApplies) {
     struct Case {
         const char* what;
         Inputs in;
         QString title;
-        UsageBannerModel::Action action = UsageBannerModel::Action::none;
+        UsageBannerViewModel::Action action = UsageBannerViewModel::Action::none;
         bool info = false;
     };
     auto with = [](auto change) {
@@ -41,12 +41,12 @@ TEST(UsageBanners, TheConnectorWarningTakesTheFirstRuleThatApplies) {
     };
     const std::vector<Case> cases = {
         {"nothing installed, no reading", with([](Inputs&) {}), "Plan limits need the companion plugin",
-         UsageBannerModel::Action::setUp},
+         UsageBannerViewModel::Action::setUp},
         {"a fresh state file without plans", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.connector = connectorAt(now - 600);
          }),
-         "No plan limits reported yet", UsageBannerModel::Action::none, true},
+         "No plan limits reported yet", UsageBannerViewModel::Action::none, true},
         {"a state file 16 minutes old", with([](Inputs& in) {
              in.connectorInstalled = true;
              in.connector = connectorAt(now - 960);
@@ -91,7 +91,7 @@ TEST(UsageBanners, TheDesktopOnlyNoteNeedsThePluginAndNoDesktopAppAndGoesForGood
     const auto note = UsageBanners::desktopOnlyNote(in);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->title, QStringLiteral("Per-model limits and sidebar groups aren’t available on Linux"));
-    EXPECT_EQ(note->action, UsageBannerModel::Action::hide);
+    EXPECT_EQ(note->action, UsageBannerViewModel::Action::hide);
     EXPECT_TRUE(note->info);
     // Under a reading warning.
     in.connector = connectorAt(now - 60);

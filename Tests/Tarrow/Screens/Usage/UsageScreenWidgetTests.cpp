@@ -125,8 +125,8 @@ TEST(UsageScreenWidget, TheTabIsOneForBothScreensAndTheDesktopNoteStaysHidden) {
 
     recorded.model().setHideDesktopOnlyNote(true);
     settleScreen();
-    for (const UsageBannerModel& banner : claude->model().banners)
-        EXPECT_NE(banner.action, UsageBannerModel::Action::hide);
+    for (const UsageBannerViewModel& banner : claude->model().banners)
+        EXPECT_NE(banner.action, UsageBannerViewModel::Action::hide);
     EXPECT_TRUE(recorded.u.storedSettings().value("hideDesktopOnlyNote", false));
 }
 

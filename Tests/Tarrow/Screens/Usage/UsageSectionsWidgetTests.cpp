@@ -39,7 +39,7 @@ TEST(UsageSections, TheAllowanceChartDrawsItsThreeLayersWithTheirDashes) {
     const UsageSource source = RecordedWeek::claudeSource(home);
     WeekAllowanceChart chart;
     chart.resize(600, 150);
-    chart.apply(WeekAllowanceChartModel::build(source, source.days, UsageSettings{}, RecordedWeek::now));
+    chart.apply(WeekAllowanceChartViewModel::build(source, source.days, UsageSettings{}, RecordedWeek::now));
     ASSERT_TRUE(chart.model().weekStart);
     const QList<QLineSeries*> found = lines(chart.frame());
     ASSERT_EQ(found.size(), 2); // the allowance and the "Now" rule; the used line edges its area
@@ -55,19 +55,19 @@ TEST(UsageSections, TheAllowanceChartDrawsItsThreeLayersWithTheirDashes) {
 
     // A new reading replaces the points; the series stay.
     QLineSeries* allowance = found[0];
-    chart.apply(WeekAllowanceChartModel::build(UsageSource{}, {}, UsageSettings{}, RecordedWeek::now));
+    chart.apply(WeekAllowanceChartViewModel::build(UsageSource{}, {}, UsageSettings{}, RecordedWeek::now));
     EXPECT_TRUE(chart.frame()->isHidden());
-    chart.apply(WeekAllowanceChartModel::build(source, source.days, UsageSettings{}, RecordedWeek::now));
+    chart.apply(WeekAllowanceChartViewModel::build(source, source.days, UsageSettings{}, RecordedWeek::now));
     EXPECT_EQ(lines(chart.frame())[0], allowance);
 }
 
 TEST(UsageSections, TheWeeklyLimitChartSaysWhatIsMissing) {
     WeeklyLimitChart chart;
-    chart.apply(WeeklyLimitChartModel::build(UsageSource{}, UsageSettings{}));
+    chart.apply(WeeklyLimitChartViewModel::build(UsageSource{}, UsageSettings{}));
     EXPECT_FALSE(chart.frame()->isVisibleTo(&chart));
     UsageSource source;
     source.plan = RecordedWeek::weekPlan(20);
-    chart.apply(WeeklyLimitChartModel::build(source, UsageSettings{}));
+    chart.apply(WeeklyLimitChartViewModel::build(source, UsageSettings{}));
     EXPECT_TRUE(chart.frame()->isVisibleTo(&chart));
     EXPECT_EQ(lines(chart.frame())[0]->count(), 15);
     EXPECT_EQ(lines(chart.frame())[1]->count(), 0);
@@ -81,12 +81,12 @@ TEST(UsageSections, TheDailyBudgetShowsTheCardAndTableOnlyWithToday) {
     ASSERT_EQ(source.days.size(), 4u);
     DailyBudgetSection section;
     section.apply(DailyBudgetViewModel::build({Assistant::claude, {}, std::nullopt, {}}, RecordedWeek::now),
-                  WeekAllowanceChartModel{});
+                  WeekAllowanceChartViewModel{});
     EXPECT_TRUE(section.showsEmptyNote());
     EXPECT_TRUE(section.days()->isHidden());
 
     section.apply(DailyBudgetViewModel::build({Assistant::claude, source.days, source.today, {}}, RecordedWeek::now),
-                  WeekAllowanceChartModel::build(source, source.days, {}, RecordedWeek::now));
+                  WeekAllowanceChartViewModel::build(source, source.days, {}, RecordedWeek::now));
     EXPECT_FALSE(section.showsEmptyNote());
     EXPECT_FALSE(section.days()->isHidden());
     EXPECT_TRUE(section.donut()->accessibleName().startsWith(QStringLiteral("Today’s budget: ")));
@@ -119,7 +119,7 @@ TEST(UsageSections, Screenshots) {
             DailyBudgetSection budget;
             budget.apply(
                 DailyBudgetViewModel::build({Assistant::claude, source.days, source.today, {}}, RecordedWeek::now),
-                WeekAllowanceChartModel::build(source, source.days, {}, RecordedWeek::now));
+                WeekAllowanceChartViewModel::build(source, source.days, {}, RecordedWeek::now));
             save(budget, "daily-budget");
             DailyBudgetSection emptyBudget;
             emptyBudget.apply(DailyBudgetViewModel::build({Assistant::codex, {}, std::nullopt, {}}, RecordedWeek::now),
@@ -130,11 +130,11 @@ TEST(UsageSections, Screenshots) {
             save(other, "other-use");
             WeeklyLimitChart limit;
             limit.setFixedHeight(180);
-            limit.apply(WeeklyLimitChartModel::build(source, UsageSettings{}));
+            limit.apply(WeeklyLimitChartViewModel::build(source, UsageSettings{}));
             save(limit, "weekly-limit");
             WeeklyLimitChart waiting;
             waiting.setFixedHeight(180);
-            waiting.apply(WeeklyLimitChartModel::build(noReadings, UsageSettings{}));
+            waiting.apply(WeeklyLimitChartViewModel::build(noReadings, UsageSettings{}));
             save(waiting, "weekly-limit-no-readings");
         }
     }

@@ -55,11 +55,11 @@ TEST(WeekCharts, WithoutAWeeklyResetNothingIsDrawnAndTheLimitChartSaysWhy) {
         {"no plan", std::nullopt}, {"no weekly window", noWeek}, {"no reset time", plan(std::nullopt, 40)}};
     for (const auto& [what, p] : cases) {
         const UsageSource source = sourceWith(p, {reading(monday, 5, reset)});
-        const auto allowance = WeekAllowanceChartModel::build(source, {}, UsageSettings{}, monday + day);
+        const auto allowance = WeekAllowanceChartViewModel::build(source, {}, UsageSettings{}, monday + day);
         EXPECT_FALSE(allowance.weekStart) << what;
         EXPECT_TRUE(allowance.used.empty()) << what;
         EXPECT_TRUE(allowance.allowance.empty()) << what;
-        const auto limit = WeeklyLimitChartModel::build(source, UsageSettings{});
+        const auto limit = WeeklyLimitChartViewModel::build(source, UsageSettings{});
         EXPECT_EQ(limit.emptyNote, QStringLiteral("Needs a weekly limit reading.")) << what;
         EXPECT_TRUE(limit.pace.empty()) << what;
         EXPECT_TRUE(WeekCharts::keptReadings(source).empty()) << what;
@@ -72,25 +72,26 @@ TEST(WeekCharts, TheUsedLineRunsFromTheWeekStartThroughTheReadingsToNow) {
     const UsageSource source =
         sourceWith(plan(reset, 31), {reading(monday - day, 80, reset - 7 * day), reading(monday + 3600, 6, reset),
                                      reading(monday + day + 7200, 20, reset + 10)});
-    const auto chart = WeekAllowanceChartModel::build(source, {}, UsageSettings{}, now);
+    const auto chart = WeekAllowanceChartViewModel::build(source, {}, UsageSettings{}, now);
     ASSERT_EQ(chart.weekStart, monday);
     const WeekCharts::Points expected = {{monday, 0}, {monday + 3600, 6}, {monday + day + 7200, 20}, {now, 31}};
     EXPECT_EQ(chart.used, expected);
     EXPECT_EQ(chart.now, now);
 
     // No reading of this window: straight from the start to now.
-    const auto bare = WeekAllowanceChartModel::build(sourceWith(plan(reset, 12)), {}, UsageSettings{}, now);
+    const auto bare = WeekAllowanceChartViewModel::build(sourceWith(plan(reset, 12)), {}, UsageSettings{}, now);
     EXPECT_EQ(bare.used, (WeekCharts::Points{{monday, 0}, {now, 12}}));
     // An older last reading still ends at now with the window's figure.
-    const auto stale = WeekAllowanceChartModel::build(sourceWith(plan(reset, 50), {reading(monday + 60, 2, reset)}), {},
-                                                      UsageSettings{}, now);
+    const auto stale = WeekAllowanceChartViewModel::build(sourceWith(plan(reset, 50), {reading(monday + 60, 2, reset)}),
+                                                          {}, UsageSettings{}, now);
     EXPECT_EQ(stale.used.back(), std::make_pair(now, 50.0));
 }
 
 TEST(WeekCharts, TheAllowanceIsTheStepLineOfTheBudgetWeek) {
     const std::vector<PlanMath::DayUsage> days = {dayOf(0, monday, 10, 20, true, false),
                                                   dayOf(1, monday, 30, 22.5, true, true)};
-    const auto chart = WeekAllowanceChartModel::build(sourceWith(plan(reset, 40)), days, UsageSettings{}, monday + day);
+    const auto chart =
+        WeekAllowanceChartViewModel::build(sourceWith(plan(reset, 40)), days, UsageSettings{}, monday + day);
     EXPECT_EQ(chart.allowance, PlanMath::allowanceSteps(monday, PlanMath::allowanceLevels(days, 5)));
     ASSERT_EQ(chart.allowance.size(), 15u);
     EXPECT_EQ(chart.allowance.front(), std::make_pair(monday, 0.0));
@@ -100,7 +101,7 @@ TEST(WeekCharts, TheAllowanceIsTheStepLineOfTheBudgetWeek) {
 TEST(WeekCharts, TheLimitChartDrawsThePaceAndOnlyTheKeptReadings) {
     UsageSettings everyDay;
     everyDay.workDays = 7;
-    const auto chart = WeeklyLimitChartModel::build(
+    const auto chart = WeeklyLimitChartViewModel::build(
         sourceWith(plan(reset, 40), {reading(monday + 3600, 6, reset), reading(monday + 7200, 8, reset + 600)}),
         everyDay);
     EXPECT_FALSE(chart.emptyNote);
@@ -113,7 +114,7 @@ TEST(WeekCharts, TheLimitChartDrawsThePaceAndOnlyTheKeptReadings) {
 
     UsageSettings none;
     none.workDays = 0;
-    const auto empty = WeeklyLimitChartModel::build(sourceWith(plan(reset, 40)), none);
+    const auto empty = WeeklyLimitChartViewModel::build(sourceWith(plan(reset, 40)), none);
     EXPECT_TRUE(empty.used.empty());
     EXPECT_EQ(empty.overlay, QStringLiteral("Readings build up while the app runs."));
     EXPECT_DOUBLE_EQ(empty.pace[1].second, 100); // all of it at the start of the first day
