@@ -92,7 +92,7 @@ std::string AppModel::volumeDeletionMessage(const Volumes::Outcome& outcome) {
 
 void AppModel::applyTaskbarPresence() { window_->applyTaskbarPresence(); }
 void AppModel::applyAppearance() { window_->applyAppearance(); }
-void AppModel::dragDock(QPointF point, bool ended) { window_->dragDock(point, ended); }
+void AppModel::dragSidePanel(QPointF point, bool ended) { window_->dragSidePanel(point, ended); }
 void AppModel::openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow) {
     window_->openSettings(tab, openWindow);
 }

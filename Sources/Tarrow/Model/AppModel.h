@@ -83,9 +83,9 @@ public:
     // ---- Plain fields.
     const ClaudePaths& paths() const { return paths_; }
     // Installed by the shell: re-shows and re-places the side panel from its settings.
-    std::function<void()> onDockChange;
+    std::function<void()> onSidePanelChange;
     // Installed by the side panel: moves the panel with the pointer while a drag runs.
-    std::function<void(QPointF point, bool ended)> onDockDrag;
+    std::function<void(QPointF point, bool ended)> onSidePanelDrag;
     // Installed by the shell: opens the main window.
     std::function<void()> openMainWindow;
     // Installed by the shell: the windows and screens the window policy acts on.
@@ -238,22 +238,22 @@ public:
     // None: the user has not been asked yet.
     const std::optional<bool>& codexBeta() const { return codexBeta_; }
     void setCodexBeta(std::optional<bool> value);
-    bool dockEnabled() const { return dockEnabled_; }
-    void setDockEnabled(bool value);
-    DockEdge dockEdge() const { return dockEdge_; }
-    void setDockEdge(DockEdge value);
-    DockMode dockMode() const { return dockMode_; }
-    void setDockMode(DockMode value);
+    bool sidePanelEnabled() const { return sidePanelEnabled_; }
+    void setSidePanelEnabled(bool value);
+    SidePanelEdge sidePanelEdge() const { return sidePanelEdge_; }
+    void setSidePanelEdge(SidePanelEdge value);
+    SidePanelMode sidePanelMode() const { return sidePanelMode_; }
+    void setSidePanelMode(SidePanelMode value);
     // 0 = top of the free height, 1 = bottom; not clamped here.
-    double dockPosition() const { return dockPosition_; }
-    void setDockPosition(double value);
-    bool dockPinned() const { return dockPinned_; }
-    void setDockPinned(bool value);
+    double sidePanelPosition() const { return sidePanelPosition_; }
+    void setSidePanelPosition(double value);
+    bool sidePanelPinned() const { return sidePanelPinned_; }
+    void setSidePanelPinned(bool value);
     // The screen's display number; none: the main screen.
-    const std::optional<int64_t>& dockScreen() const { return dockScreen_; }
-    void setDockScreen(std::optional<int64_t> value);
-    DockMode lastOpenDockMode() const { return lastOpenDockMode_; }
-    void setLastOpenDockMode(DockMode value);
+    const std::optional<int64_t>& sidePanelScreen() const { return sidePanelScreen_; }
+    void setSidePanelScreen(std::optional<int64_t> value);
+    SidePanelMode lastOpenSidePanelMode() const { return lastOpenSidePanelMode_; }
+    void setLastOpenSidePanelMode(SidePanelMode value);
 
     // ---- Derived values.
     // On under "--demo"; otherwise when the user opted in and Codex is present. Announced by
@@ -361,7 +361,7 @@ public:
     void applyAppearance();
     // The side panel's drag: moves it while the pointer moves; at the end stores its screen,
     // edge and position and re-places it once. `point` in global coordinates, y downwards.
-    void dragDock(QPointF point, bool ended);
+    void dragSidePanel(QPointF point, bool ended);
     // Brings up the main window (through `openWindow` when given) and, once it is there or
     // two seconds have passed, the settings sheet on `tab` (none: the last one).
     void openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow = {});
@@ -483,13 +483,13 @@ signals:
     void hideDesktopOnlyNoteChanged();
     void codexBetaChanged();
     void codexEnabledChanged();
-    void dockEnabledChanged();
-    void dockEdgeChanged();
-    void dockModeChanged();
-    void dockPositionChanged();
-    void dockPinnedChanged();
-    void dockScreenChanged();
-    void lastOpenDockModeChanged();
+    void sidePanelEnabledChanged();
+    void sidePanelEdgeChanged();
+    void sidePanelModeChanged();
+    void sidePanelPositionChanged();
+    void sidePanelPinnedChanged();
+    void sidePanelScreenChanged();
+    void lastOpenSidePanelModeChanged();
 
 private:
     // The helpers call the model's own steps (publishing a loop's result, telling the monitor
@@ -525,7 +525,7 @@ private:
     void announceCodexEnabled();
     // Tells the monitor and the storage screens whether Codex is on.
     void shareCodexChoice();
-    void dockChanged();
+    void sidePanelChanged();
     // The GUI-thread steps of the loops (AppModelActivity.cpp, AppModelSelection.cpp,
     // AppModelUsage.cpp).
     void record(const ActivitySnapshot& snapshot);
@@ -633,11 +633,11 @@ private:
     bool hideDesktopOnlyNote_ = false;
     std::optional<bool> codexBeta_;
     bool codexEnabledAnnounced_ = false; // what `codexEnabledChanged` said last
-    bool dockEnabled_ = false;
-    DockEdge dockEdge_ = DockEdge::right;
-    DockMode dockMode_ = DockMode::minimal;
-    double dockPosition_ = 0.3;
-    bool dockPinned_ = false;
-    std::optional<int64_t> dockScreen_;
-    DockMode lastOpenDockMode_ = DockMode::minimal;
+    bool sidePanelEnabled_ = false;
+    SidePanelEdge sidePanelEdge_ = SidePanelEdge::right;
+    SidePanelMode sidePanelMode_ = SidePanelMode::minimal;
+    double sidePanelPosition_ = 0.3;
+    bool sidePanelPinned_ = false;
+    std::optional<int64_t> sidePanelScreen_;
+    SidePanelMode lastOpenSidePanelMode_ = SidePanelMode::minimal;
 };

@@ -26,7 +26,7 @@ struct SettingForm::Typed<UsageSettings> {
 const SettingsTable<AppModel>& AppModel::storedSettings() {
     using namespace SettingForm;
     auto restartTimers = [](AppModel& model) { model.loops_->restartTimers(); };
-    auto dockChanged = [](AppModel& model) { model.dockChanged(); };
+    auto sidePanelChanged = [](AppModel& model) { model.sidePanelChanged(); };
     static const SettingsTable<AppModel> table = [&] {
         SettingsTable<AppModel> rows;
         rows.add<Flag>("isPaused", &AppModel::isPaused_, false, &AppModel::isPausedChanged)
@@ -46,19 +46,23 @@ const SettingsTable<AppModel>& AppModel::storedSettings() {
                        &AppModel::hideDesktopOnlyNoteChanged)
             .add("codexBeta", &AppModel::codexBeta_, std::optional<bool>{}, &AppModel::codexBetaChanged,
                  [](AppModel& model) { model.codexChoiceChanged(); })
-            .add("dockEnabled", &AppModel::dockEnabled_, false, &AppModel::dockEnabledChanged, dockChanged)
-            .add("dockEdge", &AppModel::dockEdge_, DockEdge::right, &AppModel::dockEdgeChanged, dockChanged)
-            .add("dockMode", &AppModel::dockMode_, DockMode::minimal, &AppModel::dockModeChanged,
+            .add("dockEnabled", &AppModel::sidePanelEnabled_, false, &AppModel::sidePanelEnabledChanged,
+                 sidePanelChanged)
+            .add("dockEdge", &AppModel::sidePanelEdge_, SidePanelEdge::right, &AppModel::sidePanelEdgeChanged,
+                 sidePanelChanged)
+            .add("dockMode", &AppModel::sidePanelMode_, SidePanelMode::minimal, &AppModel::sidePanelModeChanged,
                  [](AppModel& model) {
-                     if (model.dockMode_ != DockMode::hidden) model.setLastOpenDockMode(model.dockMode_);
-                     model.dockChanged();
+                     if (model.sidePanelMode_ != SidePanelMode::hidden)
+                         model.setLastOpenSidePanelMode(model.sidePanelMode_);
+                     model.sidePanelChanged();
                  })
-            .add("dockPosition", &AppModel::dockPosition_, 0.3, &AppModel::dockPositionChanged, dockChanged)
-            .add<Flag>("dockPinned", &AppModel::dockPinned_, false, &AppModel::dockPinnedChanged)
-            .add<ZeroIsNone>("dockScreen", &AppModel::dockScreen_, std::optional<int64_t>{},
-                             &AppModel::dockScreenChanged, dockChanged)
-            .add("lastOpenDockMode", &AppModel::lastOpenDockMode_, DockMode::minimal,
-                 &AppModel::lastOpenDockModeChanged)
+            .add("dockPosition", &AppModel::sidePanelPosition_, 0.3, &AppModel::sidePanelPositionChanged,
+                 sidePanelChanged)
+            .add<Flag>("dockPinned", &AppModel::sidePanelPinned_, false, &AppModel::sidePanelPinnedChanged)
+            .add<ZeroIsNone>("dockScreen", &AppModel::sidePanelScreen_, std::optional<int64_t>{},
+                             &AppModel::sidePanelScreenChanged, sidePanelChanged)
+            .add("lastOpenDockMode", &AppModel::lastOpenSidePanelMode_, SidePanelMode::minimal,
+                 &AppModel::lastOpenSidePanelModeChanged)
             .add<TextSet>("collapsedGroups", &AppModel::collapsedGroups_, std::set<std::string>{},
                           &AppModel::collapsedGroupsChanged);
         return rows;
@@ -83,13 +87,13 @@ void AppModel::setAppearance(AppAppearance value) { storeSetting(&AppModel::appe
 void AppModel::setSetupDismissed(bool value) { storeSetting(&AppModel::setupDismissed_, value); }
 void AppModel::setHideDesktopOnlyNote(bool value) { storeSetting(&AppModel::hideDesktopOnlyNote_, value); }
 void AppModel::setCodexBeta(std::optional<bool> value) { storeSetting(&AppModel::codexBeta_, value); }
-void AppModel::setDockEnabled(bool value) { storeSetting(&AppModel::dockEnabled_, value); }
-void AppModel::setDockEdge(DockEdge value) { storeSetting(&AppModel::dockEdge_, value); }
-void AppModel::setDockMode(DockMode value) { storeSetting(&AppModel::dockMode_, value); }
-void AppModel::setDockPosition(double value) { storeSetting(&AppModel::dockPosition_, value); }
-void AppModel::setDockPinned(bool value) { storeSetting(&AppModel::dockPinned_, value); }
-void AppModel::setDockScreen(std::optional<int64_t> value) { storeSetting(&AppModel::dockScreen_, value); }
-void AppModel::setLastOpenDockMode(DockMode value) { storeSetting(&AppModel::lastOpenDockMode_, value); }
+void AppModel::setSidePanelEnabled(bool value) { storeSetting(&AppModel::sidePanelEnabled_, value); }
+void AppModel::setSidePanelEdge(SidePanelEdge value) { storeSetting(&AppModel::sidePanelEdge_, value); }
+void AppModel::setSidePanelMode(SidePanelMode value) { storeSetting(&AppModel::sidePanelMode_, value); }
+void AppModel::setSidePanelPosition(double value) { storeSetting(&AppModel::sidePanelPosition_, value); }
+void AppModel::setSidePanelPinned(bool value) { storeSetting(&AppModel::sidePanelPinned_, value); }
+void AppModel::setSidePanelScreen(std::optional<int64_t> value) { storeSetting(&AppModel::sidePanelScreen_, value); }
+void AppModel::setLastOpenSidePanelMode(SidePanelMode value) { storeSetting(&AppModel::lastOpenSidePanelMode_, value); }
 void AppModel::setCollapsedGroups(std::set<std::string> value) {
     storeSetting(&AppModel::collapsedGroups_, std::move(value));
 }
@@ -108,6 +112,6 @@ void AppModel::shareCodexChoice() {
     if (storage_) storage_->setCodexEnabled(enabled);
 }
 
-void AppModel::dockChanged() {
-    if (onDockChange) onDockChange();
+void AppModel::sidePanelChanged() {
+    if (onSidePanelChange) onSidePanelChange();
 }

@@ -24,8 +24,8 @@ enum class ChartRange { live, hour, day, week };
 enum class UsageTab { overview, tokens, projects, models };
 enum class AppAppearance { automatic, light, dark };
 // `hidden` is the tab-only mode of the side panel.
-enum class DockMode { hidden, minimal, expanded };
-enum class DockEdge { left, right };
+enum class SidePanelMode { hidden, minimal, expanded };
+enum class SidePanelEdge { left, right };
 enum class EnvFilter { everything, claude, codex, leftovers, volumes };
 
 // Each choice's stored name: the case's own name, which is also how a setting stores it.
@@ -69,18 +69,18 @@ struct StoredJson::EnumNames<AppAppearance> {
     }};
 };
 template <>
-struct StoredJson::EnumNames<DockMode> {
-    static constexpr std::array<std::pair<DockMode, std::string_view>, 3> names{{
-        {DockMode::hidden, "hidden"},
-        {DockMode::minimal, "minimal"},
-        {DockMode::expanded, "expanded"},
+struct StoredJson::EnumNames<SidePanelMode> {
+    static constexpr std::array<std::pair<SidePanelMode, std::string_view>, 3> names{{
+        {SidePanelMode::hidden, "hidden"},
+        {SidePanelMode::minimal, "minimal"},
+        {SidePanelMode::expanded, "expanded"},
     }};
 };
 template <>
-struct StoredJson::EnumNames<DockEdge> {
-    static constexpr std::array<std::pair<DockEdge, std::string_view>, 2> names{{
-        {DockEdge::left, "left"},
-        {DockEdge::right, "right"},
+struct StoredJson::EnumNames<SidePanelEdge> {
+    static constexpr std::array<std::pair<SidePanelEdge, std::string_view>, 2> names{{
+        {SidePanelEdge::left, "left"},
+        {SidePanelEdge::right, "right"},
     }};
 };
 template <>

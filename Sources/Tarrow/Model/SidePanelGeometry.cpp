@@ -5,25 +5,25 @@
 
 namespace SidePanelGeometry {
 
-double panelWidth(DockMode mode) {
+double panelWidth(SidePanelMode mode) {
     switch (mode) {
-    case DockMode::hidden: return 22;
-    case DockMode::minimal: return 84;
-    case DockMode::expanded: return 340;
+    case SidePanelMode::hidden: return 22;
+    case SidePanelMode::minimal: return 84;
+    case SidePanelMode::expanded: return 340;
     }
     return 22;
 }
 
-double panelHeight(DockMode mode, double visibleHeight) {
+double panelHeight(SidePanelMode mode, double visibleHeight) {
     switch (mode) {
-    case DockMode::hidden: return 132;
-    case DockMode::minimal: return std::max(std::min(470.0, visibleHeight - 40), minOpenHeight);
-    case DockMode::expanded: return std::max(std::min(640.0, visibleHeight - 40), minOpenHeight);
+    case SidePanelMode::hidden: return 132;
+    case SidePanelMode::minimal: return std::max(std::min(470.0, visibleHeight - 40), minOpenHeight);
+    case SidePanelMode::expanded: return std::max(std::min(640.0, visibleHeight - 40), minOpenHeight);
     }
     return 132;
 }
 
-double freeHeight(DockMode mode, double visibleHeight) {
+double freeHeight(SidePanelMode mode, double visibleHeight) {
     return std::max(visibleHeight - panelHeight(mode, visibleHeight), 1.0);
 }
 
@@ -37,12 +37,12 @@ bool holds(const QRectF& frame, QPointF point) {
 
 } // namespace
 
-QRectF frame(DockMode mode, DockEdge edge, double position, const QRectF& visible) {
+QRectF frame(SidePanelMode mode, SidePanelEdge edge, double position, const QRectF& visible) {
     const double width = panelWidth(mode);
     const double height = panelHeight(mode, visible.height());
     const double free = std::max(visible.height() - height, 0.0);
     const double p = std::isnan(position) ? 0 : std::clamp(position, 0.0, 1.0);
-    const double x = edge == DockEdge::right ? visible.left() + visible.width() - width : visible.left();
+    const double x = edge == SidePanelEdge::right ? visible.left() + visible.width() - width : visible.left();
     return QRectF(x, visible.top() + p * free, width, height);
 }
 
@@ -56,7 +56,7 @@ std::optional<ScreenArea> screen(std::optional<int64_t> number, const std::vecto
     return std::nullopt;
 }
 
-std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenArea>& screens,
+std::optional<Drop> drop(QPointF point, SidePanelMode mode, const std::vector<ScreenArea>& screens,
                          const std::optional<ScreenArea>& mainScreen) {
     auto under = std::find_if(screens.begin(), screens.end(),
                               [&](const ScreenArea& screen) { return holds(screen.frame, point); });
@@ -67,7 +67,8 @@ std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenA
     const double free = freeHeight(mode, visible.height());
     double position = (point.y() - visible.top() - height / 2) / free;
     position = std::isnan(position) ? 0 : std::clamp(position, 0.0, 1.0);
-    return Drop{screen->number, point.x() >= visible.center().x() ? DockEdge::right : DockEdge::left, position};
+    return Drop{screen->number, point.x() >= visible.center().x() ? SidePanelEdge::right : SidePanelEdge::left,
+                position};
 }
 
 } // namespace SidePanelGeometry

@@ -16,18 +16,18 @@
 namespace SidePanelGeometry {
 
 // The panel's width in each mode: the tab, the narrow column, the full panel.
-double panelWidth(DockMode mode);
+double panelWidth(SidePanelMode mode);
 // 132 for the tab alone; the smaller of 470 (minimal) or 640 (expanded) and the visible
 // height less 40, but never below `minOpenHeight`, so that on a screen with almost no free
 // height an open panel still shows the controls that close or move it.
-double panelHeight(DockMode mode, double visibleHeight);
+double panelHeight(SidePanelMode mode, double visibleHeight);
 constexpr double minOpenHeight = 44;
 // What is left of the visible height beside the panel, at least 1.
-double freeHeight(DockMode mode, double visibleHeight);
+double freeHeight(SidePanelMode mode, double visibleHeight);
 
 struct Drop {
     std::optional<int64_t> screen;
-    DockEdge edge = DockEdge::right;
+    SidePanelEdge edge = SidePanelEdge::right;
     double position = 0; // 0: the top of the free height, 1: its bottom
 
     bool operator==(const Drop&) const = default;
@@ -36,7 +36,7 @@ struct Drop {
 // The panel's frame on a screen whose visible part is `visible`: against the left or right
 // side, `position` (held to 0…1, not-a-number as 0) of the height left beside it down from
 // the top.
-QRectF frame(DockMode mode, DockEdge edge, double position, const QRectF& visible);
+QRectF frame(SidePanelMode mode, SidePanelEdge edge, double position, const QRectF& visible);
 
 // The screen that holds the panel: the one numbered `number`, else the main one, else the
 // first; none without screens.
@@ -45,7 +45,7 @@ std::optional<ScreenArea> screen(std::optional<int64_t> number, const std::vecto
 
 // The pointer marks the panel's vertical middle. The screen is the first whose frame holds
 // the point, else the main one; none when there is no screen at all.
-std::optional<Drop> drop(QPointF point, DockMode mode, const std::vector<ScreenArea>& screens,
+std::optional<Drop> drop(QPointF point, SidePanelMode mode, const std::vector<ScreenArea>& screens,
                          const std::optional<ScreenArea>& mainScreen);
 
 } // namespace SidePanelGeometry

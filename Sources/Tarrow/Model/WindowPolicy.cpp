@@ -44,20 +44,20 @@ void WindowPolicy::applyAppearance() {
     if (model_.windows) model_.windows->setAppearance(model_.appearance());
 }
 
-void WindowPolicy::dragDock(QPointF point, bool ended) {
-    if (model_.onDockDrag) model_.onDockDrag(point, ended);
+void WindowPolicy::dragSidePanel(QPointF point, bool ended) {
+    if (model_.onSidePanelDrag) model_.onSidePanelDrag(point, ended);
     WindowSystem* windows = model_.windows;
     if (!ended || !windows) return;
-    auto drop = SidePanelGeometry::drop(point, model_.dockMode(), windows->screens(), windows->mainScreen());
+    auto drop = SidePanelGeometry::drop(point, model_.sidePanelMode(), windows->screens(), windows->mainScreen());
     if (!drop) return;
     // One re-placement for the three settings, not one each.
-    std::function<void()> replace = std::move(model_.onDockChange);
-    model_.onDockChange = nullptr;
-    model_.setDockScreen(drop->screen);
-    model_.setDockEdge(drop->edge);
-    model_.setDockPosition(drop->position);
-    model_.onDockChange = std::move(replace);
-    if (model_.onDockChange) model_.onDockChange();
+    std::function<void()> replace = std::move(model_.onSidePanelChange);
+    model_.onSidePanelChange = nullptr;
+    model_.setSidePanelScreen(drop->screen);
+    model_.setSidePanelEdge(drop->edge);
+    model_.setSidePanelPosition(drop->position);
+    model_.onSidePanelChange = std::move(replace);
+    if (model_.onSidePanelChange) model_.onSidePanelChange();
 }
 
 void WindowPolicy::openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow) {

@@ -18,7 +18,7 @@ public:
 
     void applyTaskbarPresence();
     void applyAppearance();
-    void dragDock(QPointF point, bool ended);
+    void dragSidePanel(QPointF point, bool ended);
     void openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow);
     void showMainWindow();
     void setOpenAtLogin(bool on);

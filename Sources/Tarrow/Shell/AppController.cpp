@@ -77,7 +77,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       settings_(settings),
       appearance_(new AppearanceController(this)),
       tray_(new TrayIcon(model, this)),
-      dock_(new SidePanelController(model, this)) {
+      sidePanel_(new SidePanelController(model, this)) {
     screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
     screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
     screens_.add(Navigation::Screen::sessions, [this] { return sessionsScreen(model_); });
@@ -101,14 +101,14 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(tray_, &TrayIcon::showUpdate, this, &AppController::showUpdateOrCheck);
     connect(tray_, &TrayIcon::stopLeftovers, this, &AppController::stopLeftovers);
     connect(tray_, &TrayIcon::shownChanged, this, &AppController::setTrayShown);
-    connect(dock_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
-    connect(dock_, &SidePanelController::openSettings, this, [this] { openSettings(std::nullopt); });
-    connect(dock_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
-    connect(dock_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
+    connect(sidePanel_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
+    connect(sidePanel_, &SidePanelController::openSettings, this, [this] { openSettings(std::nullopt); });
+    connect(sidePanel_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(sidePanel_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
     for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexEnabledChanged,
                          &AppModel::hookInstalledChanged, &AppModel::isPausedChanged, &AppModel::refreshSecondsChanged,
-                         &AppModel::dockEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
+                         &AppModel::sidePanelEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
                          &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged,
                          &AppModel::stopRequestChanged, &AppModel::containerHookRequestChanged})
         connect(&model_, changed, this, &AppController::scheduleRender);
@@ -120,14 +120,14 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
 
 AppController::~AppController() {
     model_.openMainWindow = nullptr;
-    model_.onDockChange = nullptr;
+    model_.onSidePanelChange = nullptr;
     if (model_.windows == this) model_.windows = nullptr;
     delete window_;
 }
 
 void AppController::attachSidePanel() {
-    model_.onDockChange = [this] { dock_->update(); };
-    dock_->attach();
+    model_.onSidePanelChange = [this] { sidePanel_->update(); };
+    sidePanel_->attach();
 }
 
 void AppController::stopLeftovers(const QStringList& ids) {
@@ -229,7 +229,7 @@ MainWindowState AppController::state() const {
     state.memory.totalMemory = activity.totalMemory();
     state.paused = model_.isPaused();
     state.refreshSeconds = model_.refreshSeconds();
-    state.sidePanelShown = model_.dockEnabled();
+    state.sidePanelShown = model_.sidePanelEnabled();
     state.trayMissing = !trayShown_;
     state.demo = model_.isDemo();
     state.appMessage = text(model_.lastMessage());
@@ -354,7 +354,7 @@ void AppController::command(MenuCommand::Id id) {
     case MenuCommand::Id::panel: tray_->togglePanel(); break;
     case MenuCommand::Id::refresh: refreshNow(); break;
     case MenuCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
-    case MenuCommand::Id::sidePanel: model_.setDockEnabled(!model_.dockEnabled()); break;
+    case MenuCommand::Id::sidePanel: model_.setSidePanelEnabled(!model_.sidePanelEnabled()); break;
     case MenuCommand::Id::settings: openSettings(std::nullopt); break;
     case MenuCommand::Id::uninstall: openSettings("monitoring"); break;
     case MenuCommand::Id::about: openSettings("about"); break;

@@ -50,7 +50,7 @@ public:
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
     TrayIcon* tray() const { return tray_; }
-    SidePanelController* sidePanel() const { return dock_; }
+    SidePanelController* sidePanel() const { return sidePanel_; }
     // Puts the side panel in the model's hands (its changes re-place it) and shows it when it
     // is enabled. Once, after the model has started.
     void attachSidePanel();
@@ -111,7 +111,7 @@ private:
     std::unique_ptr<WindowPlacement> placement_;
     AppearanceController* appearance_;
     TrayIcon* tray_;
-    SidePanelController* dock_;
+    SidePanelController* sidePanel_;
     bool renderPending_ = false;
     bool trayShown_ = false;
     bool sidePanelShown_ = false;

@@ -26,13 +26,13 @@ TEST(AppModelSettings, FreshUserGetsEveryDefault) {
     EXPECT_EQ(model->appearance(), AppAppearance::automatic);
     EXPECT_FALSE(model->setupDismissed());
     EXPECT_EQ(model->codexBeta(), std::nullopt);
-    EXPECT_FALSE(model->dockEnabled());
-    EXPECT_EQ(model->dockEdge(), DockEdge::right);
-    EXPECT_EQ(model->dockMode(), DockMode::minimal);
-    EXPECT_EQ(model->dockPosition(), 0.3);
-    EXPECT_FALSE(model->dockPinned());
-    EXPECT_EQ(model->dockScreen(), std::nullopt);
-    EXPECT_EQ(model->lastOpenDockMode(), DockMode::minimal);
+    EXPECT_FALSE(model->sidePanelEnabled());
+    EXPECT_EQ(model->sidePanelEdge(), SidePanelEdge::right);
+    EXPECT_EQ(model->sidePanelMode(), SidePanelMode::minimal);
+    EXPECT_EQ(model->sidePanelPosition(), 0.3);
+    EXPECT_FALSE(model->sidePanelPinned());
+    EXPECT_EQ(model->sidePanelScreen(), std::nullopt);
+    EXPECT_EQ(model->lastOpenSidePanelMode(), SidePanelMode::minimal);
     EXPECT_TRUE(model->collapsedGroups().empty());
     EXPECT_EQ(model->section(), AppSection::activity);
     EXPECT_EQ(model->settingsTab(), "general");
@@ -63,13 +63,13 @@ TEST(AppModelSettings, StoredValuesOfTheRightTypeAreRead) {
     EXPECT_EQ(model->appearance(), AppAppearance::dark);
     EXPECT_TRUE(model->setupDismissed());
     EXPECT_EQ(model->codexBeta(), false);
-    EXPECT_TRUE(model->dockEnabled());
-    EXPECT_EQ(model->dockEdge(), DockEdge::left);
-    EXPECT_EQ(model->dockMode(), DockMode::expanded);
-    EXPECT_EQ(model->dockPosition(), 0.8);
-    EXPECT_TRUE(model->dockPinned());
-    EXPECT_EQ(model->dockScreen(), 2);
-    EXPECT_EQ(model->lastOpenDockMode(), DockMode::expanded);
+    EXPECT_TRUE(model->sidePanelEnabled());
+    EXPECT_EQ(model->sidePanelEdge(), SidePanelEdge::left);
+    EXPECT_EQ(model->sidePanelMode(), SidePanelMode::expanded);
+    EXPECT_EQ(model->sidePanelPosition(), 0.8);
+    EXPECT_TRUE(model->sidePanelPinned());
+    EXPECT_EQ(model->sidePanelScreen(), 2);
+    EXPECT_EQ(model->lastOpenSidePanelMode(), SidePanelMode::expanded);
     EXPECT_EQ(model->collapsedGroups(), (std::set<std::string>{"a", "b"}));
 }
 
@@ -87,16 +87,16 @@ TEST(AppModelSettings, ValuesOfAnotherTypeOrUnknownTextReadAsTheDefault) {
         {R"({"showInDock": "no"})", [](const AppModel& m) { return m.showInDock(); }},
         {R"({"appearance": "Dark"})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
         {R"({"appearance": 1})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
-        {R"({"dockEdge": "Left"})", [](const AppModel& m) { return m.dockEdge() == DockEdge::right; }},
-        {R"({"dockMode": ""})", [](const AppModel& m) { return m.dockMode() == DockMode::minimal; }},
-        {R"({"dockMode": "Hidden"})", [](const AppModel& m) { return m.dockMode() == DockMode::minimal; }},
-        {R"({"dockMode": "hidden"})", [](const AppModel& m) { return m.dockMode() == DockMode::hidden; }},
-        {R"({"dockScreen": 0})", [](const AppModel& m) { return !m.dockScreen(); }},
-        {R"({"dockScreen": 1.5})", [](const AppModel& m) { return !m.dockScreen(); }},
-        {R"({"dockScreen": "3"})", [](const AppModel& m) { return !m.dockScreen(); }},
-        {R"({"dockScreen": 3.0})", [](const AppModel& m) { return m.dockScreen() == 3; }},
+        {R"({"dockEdge": "Left"})", [](const AppModel& m) { return m.sidePanelEdge() == SidePanelEdge::right; }},
+        {R"({"dockMode": ""})", [](const AppModel& m) { return m.sidePanelMode() == SidePanelMode::minimal; }},
+        {R"({"dockMode": "Hidden"})", [](const AppModel& m) { return m.sidePanelMode() == SidePanelMode::minimal; }},
+        {R"({"dockMode": "hidden"})", [](const AppModel& m) { return m.sidePanelMode() == SidePanelMode::hidden; }},
+        {R"({"dockScreen": 0})", [](const AppModel& m) { return !m.sidePanelScreen(); }},
+        {R"({"dockScreen": 1.5})", [](const AppModel& m) { return !m.sidePanelScreen(); }},
+        {R"({"dockScreen": "3"})", [](const AppModel& m) { return !m.sidePanelScreen(); }},
+        {R"({"dockScreen": 3.0})", [](const AppModel& m) { return m.sidePanelScreen() == 3; }},
         {R"({"codexBeta": 1})", [](const AppModel& m) { return !m.codexBeta(); }},
-        {R"({"dockPosition": "0.9"})", [](const AppModel& m) { return m.dockPosition() == 0.3; }},
+        {R"({"dockPosition": "0.9"})", [](const AppModel& m) { return m.sidePanelPosition() == 0.3; }},
         {R"({"usageSettings": {"workDays": 6}})",
          [](const AppModel& m) { return m.usageSettings() == UsageSettings{}; }},
         {R"({"usageSettings": "x"})", [](const AppModel& m) { return m.usageSettings() == UsageSettings{}; }},
@@ -105,7 +105,7 @@ TEST(AppModelSettings, ValuesOfAnotherTypeOrUnknownTextReadAsTheDefault) {
         {R"({"isPaused": 1})", [](const AppModel& m) { return m.isPaused(); }},
         {R"({"isPaused": "YES"})", [](const AppModel& m) { return m.isPaused(); }},
         {R"({"setupDismissed": "no"})", [](const AppModel& m) { return !m.setupDismissed(); }},
-        {R"({"dockPinned": 0})", [](const AppModel& m) { return !m.dockPinned(); }},
+        {R"({"dockPinned": 0})", [](const AppModel& m) { return !m.sidePanelPinned(); }},
     };
     for (const auto& c : cases) {
         ModelRig rig;
@@ -126,17 +126,17 @@ TEST(AppModelSettings, AssignmentsWriteEveryTimeAndSignalOnlyOnChange) {
     model->setIsPaused(true);
     EXPECT_EQ(paused.count(), 1);
 
-    model->setDockMode(DockMode::expanded);
+    model->setSidePanelMode(SidePanelMode::expanded);
     EXPECT_EQ(storedFile(rig)["dockMode"], "expanded");
     EXPECT_EQ(storedFile(rig)["lastOpenDockMode"], "expanded");
-    model->setDockMode(DockMode::hidden);
+    model->setSidePanelMode(SidePanelMode::hidden);
     EXPECT_EQ(storedFile(rig)["dockMode"], "hidden");
     EXPECT_EQ(storedFile(rig)["lastOpenDockMode"], "expanded");
-    EXPECT_EQ(model->lastOpenDockMode(), DockMode::expanded);
+    EXPECT_EQ(model->lastOpenSidePanelMode(), SidePanelMode::expanded);
 
-    model->setDockScreen(std::nullopt);
+    model->setSidePanelScreen(std::nullopt);
     EXPECT_EQ(storedFile(rig)["dockScreen"], 0);
-    model->setDockScreen(4);
+    model->setSidePanelScreen(4);
     EXPECT_EQ(storedFile(rig)["dockScreen"], 4);
 
     model->setAppearance(AppAppearance::light);
@@ -154,24 +154,24 @@ TEST(AppModelSettings, AssignmentsWriteEveryTimeAndSignalOnlyOnChange) {
     next.settings = std::make_shared<Settings>(rig.settingsFile());
     auto again = next.model();
     EXPECT_TRUE(again->isPaused());
-    EXPECT_EQ(again->dockMode(), DockMode::hidden);
-    EXPECT_EQ(again->lastOpenDockMode(), DockMode::expanded);
-    EXPECT_EQ(again->dockScreen(), 4);
+    EXPECT_EQ(again->sidePanelMode(), SidePanelMode::hidden);
+    EXPECT_EQ(again->lastOpenSidePanelMode(), SidePanelMode::expanded);
+    EXPECT_EQ(again->sidePanelScreen(), 4);
     EXPECT_EQ(again->usageSettings(), (UsageSettings{4, 60.0, 70.0, 6}));
 }
 
 TEST(AppModelSettings, SidePanelSettingsCallTheShellOnEveryAssignment) {
     ModelRig rig;
     auto model = rig.model();
-    int dockCalls = 0;
-    model->onDockChange = [&] { ++dockCalls; };
-    model->setDockEnabled(false);
-    model->setDockEdge(DockEdge::right);
-    model->setDockMode(DockMode::minimal);
-    model->setDockPosition(0.3);
-    model->setDockScreen(std::nullopt);
-    model->setDockPinned(true); // not a placement setting
-    EXPECT_EQ(dockCalls, 5);
+    int sidePanelCalls = 0;
+    model->onSidePanelChange = [&] { ++sidePanelCalls; };
+    model->setSidePanelEnabled(false);
+    model->setSidePanelEdge(SidePanelEdge::right);
+    model->setSidePanelMode(SidePanelMode::minimal);
+    model->setSidePanelPosition(0.3);
+    model->setSidePanelScreen(std::nullopt);
+    model->setSidePanelPinned(true); // not a placement setting
+    EXPECT_EQ(sidePanelCalls, 5);
 }
 
 TEST(AppModelFields, SignalOnlyOnARealChangeExceptForTypesWithoutEquality) {
@@ -215,7 +215,7 @@ TEST(AppModelFields, EnumerationsRoundTripTheirStoredNames) {
         return StoredJson::enumNamed(StoredJson::nameOf(value), read) && read == value;
     };
     for (auto [section, name] : StoredJson::EnumNames<AppSection>::names) EXPECT_TRUE(roundTrips(section)) << name;
-    for (auto [mode, name] : StoredJson::EnumNames<DockMode>::names) EXPECT_TRUE(roundTrips(mode)) << name;
+    for (auto [mode, name] : StoredJson::EnumNames<SidePanelMode>::names) EXPECT_TRUE(roundTrips(mode)) << name;
     EXPECT_EQ(StoredJson::EnumNames<AppSection>::names.back().first, AppSection::codexUsage);
     EXPECT_EQ(StoredJson::nameOf(AppSection::codexSessions), "codexSessions");
     auto range = ChartRange::live;

@@ -56,30 +56,30 @@ TEST(AppModelWindow, DragMovesLiveAndStoresOnceAtTheEnd) {
     model->windows = &windows;
     std::vector<std::pair<QPointF, bool>> moves;
     int placements = 0;
-    model->onDockDrag = [&](QPointF point, bool ended) { moves.emplace_back(point, ended); };
-    model->onDockChange = [&] { ++placements; };
+    model->onSidePanelDrag = [&](QPointF point, bool ended) { moves.emplace_back(point, ended); };
+    model->onSidePanelChange = [&] { ++placements; };
 
-    model->dragDock({100, 100}, false);
+    model->dragSidePanel({100, 100}, false);
     EXPECT_EQ(placements, 0);
-    EXPECT_EQ(model->dockPosition(), 0.3) << "nothing stored while the pointer moves";
-    model->dragDock({2000, 30 + 235 + 65}, true);
+    EXPECT_EQ(model->sidePanelPosition(), 0.3) << "nothing stored while the pointer moves";
+    model->dragSidePanel({2000, 30 + 235 + 65}, true);
     EXPECT_EQ(moves.size(), 2u);
     EXPECT_TRUE(moves.back().second);
     EXPECT_EQ(placements, 1);
-    EXPECT_EQ(model->dockScreen(), 9);
-    EXPECT_EQ(model->dockEdge(), DockEdge::left);
+    EXPECT_EQ(model->sidePanelScreen(), 9);
+    EXPECT_EQ(model->sidePanelEdge(), SidePanelEdge::left);
     // The second screen's visible height 770 leaves 300 beside the minimal panel of 470.
-    EXPECT_DOUBLE_EQ(model->dockPosition(), 65.0 / 300);
+    EXPECT_DOUBLE_EQ(model->sidePanelPosition(), 65.0 / 300);
     EXPECT_EQ(rig.settings->integer("dockScreen"), 9);
     EXPECT_EQ(rig.settings->text("dockEdge"), "left");
-    EXPECT_TRUE(model->onDockChange) << "put back";
+    EXPECT_TRUE(model->onSidePanelChange) << "put back";
 
     // No screen at all: the live move happened, nothing is stored.
     windows.all.clear();
     windows.main.reset();
-    model->dragDock({10, 10}, true);
+    model->dragSidePanel({10, 10}, true);
     EXPECT_EQ(placements, 1);
-    EXPECT_EQ(model->dockScreen(), 9);
+    EXPECT_EQ(model->sidePanelScreen(), 9);
     model->windows = nullptr;
 }
 

@@ -488,7 +488,7 @@ TEST(AppController, ClosingTheLastWindowQuitsUnlessTheTrayOrTheSidePanelStays) {
         shell.shell.setTrayShown(stays == Stays::tray);
         // The side panel reports itself shown once the model enables it.
         shell.shell.attachSidePanel();
-        shell.model->setDockEnabled(stays == Stays::sidePanel);
+        shell.model->setSidePanelEnabled(stays == Stays::sidePanel);
         QPointer<MainWindow> window = &shell.window();
         QuitCounter counter;
         qApp->installEventFilter(&counter);
@@ -502,7 +502,7 @@ TEST(AppController, ClosingTheLastWindowQuitsUnlessTheTrayOrTheSidePanelStays) {
         qApp->removeEventFilter(&counter);
         EXPECT_EQ(counter.quits, stays == Stays::nothing ? 1 : 0) << static_cast<int>(stays);
         shell.shell.setTrayShown(false);
-        shell.model->setDockEnabled(false);
+        shell.model->setSidePanelEnabled(false);
     }
 }
 

@@ -31,9 +31,9 @@
 namespace {
 
 TEST(TourChecks, Wording) {
-    EXPECT_EQ(TourChecks::clickLine(false, DockMode::hidden),
+    EXPECT_EQ(TourChecks::clickLine(false, SidePanelMode::hidden),
               "pinned=false: after a click outside the panel it is hidden (expected hidden)");
-    EXPECT_EQ(TourChecks::clickLine(true, DockMode::minimal),
+    EXPECT_EQ(TourChecks::clickLine(true, SidePanelMode::minimal),
               "pinned=true: after a click outside the panel it is minimal (expected expanded)");
     struct Edge {
         QRectF panel;
@@ -49,9 +49,9 @@ TEST(TourChecks, Wording) {
         SCOPED_TRACE(c.panel.x());
         EXPECT_EQ(TourChecks::dockedEdge(c.panel, area), c.edge);
     }
-    EXPECT_EQ(TourChecks::dropLine("left, near the top", "left", DockEdge::left, 0.0, 2),
+    EXPECT_EQ(TourChecks::dropLine("left, near the top", "left", SidePanelEdge::left, 0.0, 2),
               "dropped left, near the top: docked left edge, left saved, height 0.00, screens: 2");
-    EXPECT_EQ(TourChecks::dropLine("right, near the bottom", "neither", DockEdge::right, 1.0, 1),
+    EXPECT_EQ(TourChecks::dropLine("right, near the bottom", "neither", SidePanelEdge::right, 1.0, 1),
               "dropped right, near the bottom: docked neither edge, right saved, height 1.00, screens: 1");
 }
 

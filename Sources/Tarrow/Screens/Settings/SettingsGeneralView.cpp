@@ -61,14 +61,14 @@ SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Set
     beta->setFooter(vm.betaFooter);
 
     sidePanelSection_ = addSection(vm.sidePanelHeader);
-    sidePanel_ = new ToggleRow(a.dockEnabled, this);
+    sidePanel_ = new ToggleRow(a.sidePanelEnabled, this);
     sidePanelSection_->addWide(sidePanel_);
-    dockEdge_ = new PickerBox<DockEdge>(a.dockEdge, this);
-    sidePanelSection_->addRow(vm.dockEdge.label, dockEdge_);
-    dockMode_ = new PickerBox<DockMode>(a.dockMode, this);
-    sidePanelSection_->addRow(vm.dockMode.label, dockMode_);
-    dockPinned_ = new ToggleRow(a.dockPinned, this);
-    sidePanelSection_->addWide(dockPinned_);
+    sidePanelEdge_ = new PickerBox<SidePanelEdge>(a.sidePanelEdge, this);
+    sidePanelSection_->addRow(vm.sidePanelEdge.label, sidePanelEdge_);
+    sidePanelMode_ = new PickerBox<SidePanelMode>(a.sidePanelMode, this);
+    sidePanelSection_->addRow(vm.sidePanelMode.label, sidePanelMode_);
+    sidePanelPinned_ = new ToggleRow(a.sidePanelPinned, this);
+    sidePanelSection_->addWide(sidePanelPinned_);
     heightRow_ = new QWidget(this);
     auto* heightLine = new QHBoxLayout(heightRow_);
     heightLine->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +80,7 @@ SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Set
     height_->setAccessibleName(QStringLiteral("Height"));
     heightLine->addWidget(height_);
     heightLine->addWidget(new SecondaryLabel(vm.heightBottom, Typography::caption(), heightRow_));
-    connect(height_, &QSlider::valueChanged, this, [position = a.dockPosition](int value) {
+    connect(height_, &QSlider::valueChanged, this, [position = a.sidePanelPosition](int value) {
         // The ends store exactly 0 and 1.
         position(static_cast<double>(value) / sliderSteps);
     });
@@ -108,9 +108,9 @@ void SettingsGeneralView::apply(const SettingsGeneralViewModel& vm) {
     codexDetail_->setText(vm.codexDetail);
     sidePanelSection_->setFooter(vm.sidePanelFooter);
     sidePanel_->apply(vm.sidePanel);
-    dockEdge_->apply(vm.dockEdge);
-    dockMode_->apply(vm.dockMode);
-    dockPinned_->apply(vm.dockPinned);
+    sidePanelEdge_->apply(vm.sidePanelEdge);
+    sidePanelMode_->apply(vm.sidePanelMode);
+    sidePanelPinned_->apply(vm.sidePanelPinned);
     if (!height_->isSliderDown()) {
         const QSignalBlocker quiet(height_);
         height_->setValue(static_cast<int>(std::lround(std::clamp(vm.height, 0.0, 1.0) * sliderSteps)));

@@ -16,11 +16,11 @@ struct SettingsGeneralActions {
     std::function<void(bool)> showInMenuBar;
     std::function<void(bool)> showInDock;
     std::function<void(bool)> codexBeta;
-    std::function<void(bool)> dockEnabled;
-    std::function<void(DockEdge)> dockEdge;
-    std::function<void(DockMode)> dockMode;
-    std::function<void(bool)> dockPinned;
-    std::function<void(double)> dockPosition; // while the slider is dragged too
+    std::function<void(bool)> sidePanelEnabled;
+    std::function<void(SidePanelEdge)> sidePanelEdge;
+    std::function<void(SidePanelMode)> sidePanelMode;
+    std::function<void(bool)> sidePanelPinned;
+    std::function<void(double)> sidePanelPosition; // while the slider is dragged too
     std::function<void(double)> refreshSeconds;
     std::function<void(bool)> notifyLeftovers;
 };
@@ -44,9 +44,9 @@ private:
     QLabel* codexDetail_;
     SettingsSection* sidePanelSection_;
     ToggleRow* sidePanel_;
-    PickerBox<DockEdge>* dockEdge_;
-    PickerBox<DockMode>* dockMode_;
-    ToggleRow* dockPinned_;
+    PickerBox<SidePanelEdge>* sidePanelEdge_;
+    PickerBox<SidePanelMode>* sidePanelMode_;
+    ToggleRow* sidePanelPinned_;
     QWidget* heightRow_;
     QSlider* height_;
     PickerBox<double>* refresh_;

@@ -4,7 +4,7 @@
 
 SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralInputs& in) {
     const bool panelUsable = !in.sidePanelUnavailable;
-    const bool panelRows = panelUsable && in.dockEnabled;
+    const bool panelRows = panelUsable && in.sidePanelEnabled;
     const QString panelFooter = QStringLiteral(
         "A panel docked to the side of the screen that floats above other windows. Click its tab to slide it out; "
         "clicking anywhere else slides it back unless it\u2019s pinned. Drag the tab, the strip\u2019s logo or the "
@@ -32,20 +32,21 @@ SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralIn
         .sidePanelHeader = QStringLiteral("Side panel"),
         .sidePanelFooter =
             in.sidePanelUnavailable ? *in.sidePanelUnavailable + QStringLiteral("\n\n") + panelFooter : panelFooter,
-        .sidePanel = {QStringLiteral("Show the side panel"), in.dockEnabled, panelUsable},
-        .dockEdge = {QStringLiteral("Dock to the"),
-                     {{DockEdge::left, QStringLiteral("Left edge")}, {DockEdge::right, QStringLiteral("Right edge")}},
-                     in.dockEdge,
-                     panelRows},
-        .dockMode = {QStringLiteral("Show"),
-                     {{DockMode::hidden, QStringLiteral("Tab only")},
-                      {DockMode::minimal, QStringLiteral("Minimal")},
-                      {DockMode::expanded, QStringLiteral("Expanded")}},
-                     in.dockMode,
-                     panelRows},
-        .dockPinned = {QStringLiteral("Keep it open (pinned)"), in.dockPinned, panelRows},
+        .sidePanel = {QStringLiteral("Show the side panel"), in.sidePanelEnabled, panelUsable},
+        .sidePanelEdge = {QStringLiteral("Dock to the"),
+                          {{SidePanelEdge::left, QStringLiteral("Left edge")},
+                           {SidePanelEdge::right, QStringLiteral("Right edge")}},
+                          in.sidePanelEdge,
+                          panelRows},
+        .sidePanelMode = {QStringLiteral("Show"),
+                          {{SidePanelMode::hidden, QStringLiteral("Tab only")},
+                           {SidePanelMode::minimal, QStringLiteral("Minimal")},
+                           {SidePanelMode::expanded, QStringLiteral("Expanded")}},
+                          in.sidePanelMode,
+                          panelRows},
+        .sidePanelPinned = {QStringLiteral("Keep it open (pinned)"), in.sidePanelPinned, panelRows},
         .heightLabel = QStringLiteral("Height on screen"),
-        .height = in.dockPosition,
+        .height = in.sidePanelPosition,
         .heightEnabled = panelRows,
         .heightTop = QStringLiteral("Top"),
         .heightBottom = QStringLiteral("Bottom"),

@@ -22,11 +22,11 @@ struct SettingsGeneralInputs {
     bool codexAvailable = false;
     QString codexHome; // Codex's folder
     QString home;      // written as "~" in Codex's folder
-    bool dockEnabled = false;
-    DockEdge dockEdge = DockEdge::right;
-    DockMode dockMode = DockMode::minimal;
-    bool dockPinned = false;
-    double dockPosition = 0.3;
+    bool sidePanelEnabled = false;
+    SidePanelEdge sidePanelEdge = SidePanelEdge::right;
+    SidePanelMode sidePanelMode = SidePanelMode::minimal;
+    bool sidePanelPinned = false;
+    double sidePanelPosition = 0.3;
     // Why this desktop cannot show the side panel; none where it can.
     std::optional<QString> sidePanelUnavailable;
     double refreshSeconds = 2.0;
@@ -47,9 +47,9 @@ struct SettingsGeneralViewModel {
     QString sidePanelHeader;
     QString sidePanelFooter; // with the reason first where the panel cannot be shown
     Toggle sidePanel;
-    Picker<DockEdge> dockEdge;
-    Picker<DockMode> dockMode;
-    Toggle dockPinned;
+    Picker<SidePanelEdge> sidePanelEdge;
+    Picker<SidePanelMode> sidePanelMode;
+    Toggle sidePanelPinned;
     QString heightLabel;
     double height = 0.3;
     bool heightEnabled = false;

@@ -16,7 +16,7 @@
 SidePanelController::SidePanelController(AppModel& model, QObject* parent) : QObject(parent), model_(model) {}
 
 SidePanelController::~SidePanelController() {
-    if (attached_) model_.onDockDrag = nullptr;
+    if (attached_) model_.onSidePanelDrag = nullptr;
     delete panel_;
 }
 
@@ -29,7 +29,7 @@ std::optional<QString> SidePanelController::unavailableReason(const QString& pla
 
 void SidePanelController::attach() {
     attached_ = true;
-    model_.onDockDrag = [this](QPointF point, bool ended) { follow(point, ended); };
+    model_.onSidePanelDrag = [this](QPointF point, bool ended) { follow(point, ended); };
     qApp->installEventFilter(this);
     X11Desktop::watchClicks(this, [this] { clicked(nullptr); });
     for (QScreen* screen : QGuiApplication::screens()) watch(screen);
@@ -53,12 +53,12 @@ void SidePanelController::screensChanged() {
 }
 
 void SidePanelController::update() {
-    if (auto reason = unavailableReason(QGuiApplication::platformName()); reason && model_.dockEnabled()) {
-        model_.setDockEnabled(false);
+    if (auto reason = unavailableReason(QGuiApplication::platformName()); reason && model_.sidePanelEnabled()) {
+        model_.setSidePanelEnabled(false);
         model_.setLastMessage(reason->toStdString());
         return;
     }
-    if (model_.dockEnabled()) {
+    if (model_.sidePanelEnabled()) {
         if (!panel_) makePanel();
         // Shown now: slide to the new place; coming up: appear there at once.
         const bool visible = panel_->isVisible();
@@ -89,10 +89,11 @@ void SidePanelController::makePanel() {
 void SidePanelController::place(bool animated) {
     if (!panel_) return;
     const std::optional<ScreenArea> screen =
-        SidePanelGeometry::screen(model_.dockScreen(), ScreenAreas::all(), ScreenAreas::primary());
+        SidePanelGeometry::screen(model_.sidePanelScreen(), ScreenAreas::all(), ScreenAreas::primary());
     if (!screen) return;
-    const QRect target =
-        SidePanelGeometry::frame(model_.dockMode(), model_.dockEdge(), model_.dockPosition(), screen->visible).toRect();
+    const QRect target = SidePanelGeometry::frame(model_.sidePanelMode(), model_.sidePanelEdge(),
+                                                  model_.sidePanelPosition(), screen->visible)
+                             .toRect();
     if (slide_) slide_->stop();
     if (!animated) {
         panel_->setGeometry(target);
@@ -138,9 +139,10 @@ bool SidePanelController::eventFilter(QObject* watched, QEvent* event) {
 
 void SidePanelController::clicked(QWindow* window) {
     if (!panel_ || !panel_->isVisible()) return;
-    if (!model_.dockEnabled() || model_.dockPinned() || model_.dockMode() == DockMode::hidden) return;
+    if (!model_.sidePanelEnabled() || model_.sidePanelPinned() || model_.sidePanelMode() == SidePanelMode::hidden)
+        return;
     // The panel and what it opens (a tooltip, a menu) are the panel.
     for (QWindow* w = window; w; w = w->transientParent())
         if (w == panel_->windowHandle()) return;
-    model_.setDockMode(DockMode::hidden);
+    model_.setSidePanelMode(SidePanelMode::hidden);
 }

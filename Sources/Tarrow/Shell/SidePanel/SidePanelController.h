@@ -1,6 +1,6 @@
 #pragma once
 // Owns the side panel's one window for the whole run: shows and hides it as the model's
-// `dockEnabled` changes, sizes and places it for the mode, edge, height and screen the model
+// `sidePanelEnabled` changes, sizes and places it for the mode, edge, height and screen the model
 // holds (sliding over 0.22 s while it is shown), moves it under the pointer while it is
 // dragged, slides an open panel back to its tab when the user clicks anywhere else unless it
 // is pinned, and places it again when screens come, go or change. All its settings live in
@@ -32,9 +32,9 @@ public:
     static std::optional<QString> unavailableReason(const QString& platformName);
 
     // Installs the drag handler, the click watch and the screen watch, then shows the panel
-    // when it is enabled. Called once; the model's `onDockChange` is expected to call `update`.
+    // when it is enabled. Called once; the model's `onSidePanelChange` is expected to call `update`.
     void attach();
-    // Brings the window in line with `dockEnabled`.
+    // Brings the window in line with `sidePanelEnabled`.
     void update();
     // Sizes and places the window; `animated` slides it there.
     void place(bool animated);

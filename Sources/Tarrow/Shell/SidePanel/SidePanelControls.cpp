@@ -28,22 +28,22 @@ void SymbolButton::paintEvent(QPaintEvent*) {
 PinButton::PinButton(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
     setFixedSize(24, 22);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { model_.setDockPinned(!model_.dockPinned()); });
-    connect(&model_, &AppModel::dockPinnedChanged, this, &PinButton::render);
+    connect(this, &QAbstractButton::clicked, this, [this] { model_.setSidePanelPinned(!model_.sidePanelPinned()); });
+    connect(&model_, &AppModel::sidePanelPinnedChanged, this, &PinButton::render);
     render();
 }
 
 QSize PinButton::sizeHint() const { return {24, 22}; }
 
 void PinButton::render() {
-    const PinViewModel vm = PinViewModel::build(model_.dockPinned());
+    const PinViewModel vm = PinViewModel::build(model_.sidePanelPinned());
     setToolTip(vm.tooltip);
     setAccessibleName(vm.accessibleName);
     update();
 }
 
 void PinButton::paintEvent(QPaintEvent*) {
-    const PinViewModel vm = PinViewModel::build(model_.dockPinned());
+    const PinViewModel vm = PinViewModel::build(model_.sidePanelPinned());
     constexpr int size = 13;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

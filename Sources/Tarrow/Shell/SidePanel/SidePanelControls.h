@@ -22,7 +22,7 @@ private:
     QSize frame_;
 };
 
-// Toggles `dockPinned`; upright and in the accent colour while pinned, turned and grey while not.
+// Toggles `sidePanelPinned`; upright and in the accent colour while pinned, turned and grey while not.
 class PinButton : public QAbstractButton {
 public:
     explicit PinButton(AppModel& model, QWidget* parent = nullptr);

@@ -24,7 +24,7 @@ bool SidePanelDrag::eventFilter(QObject* watched, QEvent* event) {
         const QPoint pointer = QCursor::pos();
         if (!dragging_ && QLineF(*pressedAt_, pointer).length() < threshold) return false;
         dragging_ = true;
-        model_.dragDock(QPointF(pointer), false);
+        model_.dragSidePanel(QPointF(pointer), false);
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -35,7 +35,7 @@ bool SidePanelDrag::eventFilter(QObject* watched, QEvent* event) {
         if (!dropped) return false;
         // A button that served as the handle does not take the drag's release as a click.
         if (auto* button = qobject_cast<QAbstractButton*>(handle_)) button->setDown(false);
-        model_.dragDock(QPointF(QCursor::pos()), true);
+        model_.dragSidePanel(QPointF(QCursor::pos()), true);
         return true;
     }
     default: return false;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr int chevronSize = 12;
 
-SymbolButton* chevronButton(DockEdge edge, bool opening, int side, const QString& tooltip, QWidget* parent) {
+SymbolButton* chevronButton(SidePanelEdge edge, bool opening, int side, const QString& tooltip, QWidget* parent) {
     return new SymbolButton(SidePanelRules::chevron(edge, opening), chevronSize, QSize(side, side), tooltip, parent);
 }
 
@@ -43,7 +43,7 @@ SidePanelTab::SidePanelTab(AppModel& model, QWidget* parent) : QAbstractButton(p
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Click to show Tarrow?; drag to move it"));
     setAccessibleName(QStringLiteral("Show Tarrow? panel"));
-    connect(this, &QAbstractButton::clicked, this, [this] { model_.setDockMode(model_.lastOpenDockMode()); });
+    connect(this, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(model_.lastOpenSidePanelMode()); });
     new SidePanelDrag(model_, this);
 }
 
@@ -61,7 +61,7 @@ void SidePanelTab::paintEvent(QPaintEvent*) {
     const QColor secondary = Painting::resolve(Theme::Token::secondary, this);
     painter.drawPixmap(
         QPointF((width() - chevronSize) / 2.0, y),
-        Painting::symbol(SidePanelRules::chevron(model_.dockEdge(), true), secondary, chevronSize, this));
+        Painting::symbol(SidePanelRules::chevron(model_.sidePanelEdge(), true), secondary, chevronSize, this));
     y += chevronSize + gap;
     painter.setPen(Qt::NoPen);
     for (const Theme::Paint& color : vm_.dots) {
@@ -80,11 +80,11 @@ SidePanelMinimal::SidePanelMinimal(AppModel& model, QWidget* parent) : QWidget(p
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
     buttons->setAlignment(Qt::AlignHCenter);
-    const DockEdge edge = model_.dockEdge();
+    const SidePanelEdge edge = model_.sidePanelEdge();
     auto* hide = chevronButton(edge, false, 22, QStringLiteral("Hide to a tab"), this);
     auto* more = chevronButton(edge, true, 22, QStringLiteral("Show more"), this);
-    connect(hide, &QAbstractButton::clicked, this, [this] { model_.setDockMode(DockMode::hidden); });
-    connect(more, &QAbstractButton::clicked, this, [this] { model_.setDockMode(DockMode::expanded); });
+    connect(hide, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(SidePanelMode::hidden); });
+    connect(more, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(SidePanelMode::expanded); });
     buttons->addWidget(hide);
     buttons->addWidget(more);
     column->addLayout(buttons);
@@ -167,7 +167,7 @@ void SidePanelMinimal::build(const SidePanelMinimalViewModel& vm) {
 }
 
 void SidePanelMinimal::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) model_.setDockMode(DockMode::expanded);
+    if (event->button() == Qt::LeftButton) model_.setSidePanelMode(SidePanelMode::expanded);
 }
 
 SidePanelExpanded::SidePanelExpanded(AppModel& model, QWidget* parent) : QWidget(parent), header_(new QWidget(this)) {
@@ -177,13 +177,13 @@ SidePanelExpanded::SidePanelExpanded(AppModel& model, QWidget* parent) : QWidget
 
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(8, 6, 8, 0);
-    auto* less = chevronButton(model.dockEdge(), false, 24, QStringLiteral("Show less"), header_);
-    connect(less, &QAbstractButton::clicked, this, [&model] { model.setDockMode(DockMode::minimal); });
+    auto* less = chevronButton(model.sidePanelEdge(), false, 24, QStringLiteral("Show less"), header_);
+    connect(less, &QAbstractButton::clicked, this, [&model] { model.setSidePanelMode(SidePanelMode::minimal); });
     row->addWidget(less);
     row->addStretch(1);
     row->addWidget(new PinButton(model, header_));
     auto* hide = new SymbolButton(QStringLiteral("xmark"), 10, QSize(24, 24), QStringLiteral("Hide to a tab"), header_);
-    connect(hide, &QAbstractButton::clicked, this, [&model] { model.setDockMode(DockMode::hidden); });
+    connect(hide, &QAbstractButton::clicked, this, [&model] { model.setSidePanelMode(SidePanelMode::hidden); });
     row->addWidget(hide);
     new SidePanelDrag(model, header_);
     column->addWidget(header_);

@@ -46,7 +46,7 @@ SidePanelView::SidePanelView(AppModel& model)
     // Only the controller sizes the window; the content never holds it to its own size.
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
     // A new mode's content is in place before the controller sizes the window for it.
-    for (auto changed : {&AppModel::dockModeChanged, &AppModel::dockEdgeChanged})
+    for (auto changed : {&AppModel::sidePanelModeChanged, &AppModel::sidePanelEdgeChanged})
         connect(&model_, changed, this, &SidePanelView::rebuild);
     for (auto changed : {&AppModel::activityChanged, &AppModel::planChanged, &AppModel::usageSettingsChanged,
                          &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
@@ -65,16 +65,16 @@ void SidePanelView::scheduleRender() {
 }
 
 void SidePanelView::render() {
-    if (model_.dockMode() != mode_ || model_.dockEdge() != edge_) {
+    if (model_.sidePanelMode() != mode_ || model_.sidePanelEdge() != edge_) {
         rebuild();
         return;
     }
-    if (mode_ == DockMode::hidden) {
+    if (mode_ == SidePanelMode::hidden) {
         const ActivitySnapshot& activity = model_.activity();
         static_cast<SidePanelTab*>(content_.data())
             ->apply(SidePanelTabViewModel::build(model_.workingSessions().size(), model_.waitingSessions().size(),
                                                  activity.leftovers().size()));
-    } else if (mode_ == DockMode::minimal) {
+    } else if (mode_ == SidePanelMode::minimal) {
         static_cast<SidePanelMinimal*>(content_.data())
             ->apply(SidePanelMinimalViewModel::build(SidePanelMinimal::inputs(model_)));
     }
@@ -82,8 +82,8 @@ void SidePanelView::render() {
 }
 
 void SidePanelView::rebuild() {
-    mode_ = model_.dockMode();
-    edge_ = model_.dockEdge();
+    mode_ = model_.sidePanelMode();
+    edge_ = model_.sidePanelEdge();
     if (content_) {
         // The change may come from a click inside it, still being delivered.
         layout_->removeWidget(content_);
@@ -91,14 +91,14 @@ void SidePanelView::rebuild() {
         content_->deleteLater();
     }
     switch (mode_) {
-    case DockMode::hidden: {
+    case SidePanelMode::hidden: {
         auto* tab = new SidePanelTab(model_, this);
         content_ = tab;
         render();
         break;
     }
-    case DockMode::minimal: content_ = new SidePanelMinimal(model_, this); break;
-    case DockMode::expanded: {
+    case SidePanelMode::minimal: content_ = new SidePanelMinimal(model_, this); break;
+    case SidePanelMode::expanded: {
         auto* expanded = new SidePanelExpanded(model_, this);
         MenuBarPanelView* menu = expanded->menuPanel();
         connect(menu, &MenuBarPanelView::openMainWindow, this, &SidePanelView::openMainWindow);

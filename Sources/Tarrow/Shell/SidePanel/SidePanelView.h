@@ -23,7 +23,7 @@ public:
     explicit SidePanelView(AppModel& model);
     // The content shown now: a SidePanelTab, SidePanelMinimal or SidePanelExpanded.
     QWidget* content() const { return content_; }
-    DockMode mode() const { return mode_; }
+    SidePanelMode mode() const { return mode_; }
 
 signals:
     // From the menu-bar panel of the expanded mode.
@@ -45,7 +45,7 @@ private:
     AppModel& model_;
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
-    DockMode mode_ = DockMode::hidden;
-    DockEdge edge_ = DockEdge::right;
+    SidePanelMode mode_ = SidePanelMode::hidden;
+    SidePanelEdge edge_ = SidePanelEdge::right;
     bool renderPending_ = false;
 };

@@ -9,13 +9,13 @@ using Theme::Token;
 
 namespace SidePanelRules {
 
-Corners corners(DockMode mode, DockEdge edge) {
-    const double r = mode == DockMode::hidden ? 9 : 14;
-    return edge == DockEdge::right ? Corners{r, 0, 0, r} : Corners{0, r, r, 0};
+Corners corners(SidePanelMode mode, SidePanelEdge edge) {
+    const double r = mode == SidePanelMode::hidden ? 9 : 14;
+    return edge == SidePanelEdge::right ? Corners{r, 0, 0, r} : Corners{0, r, r, 0};
 }
 
-QString chevron(DockEdge edge, bool opening) {
-    const bool left = (edge == DockEdge::right) == opening;
+QString chevron(SidePanelEdge edge, bool opening) {
+    const bool left = (edge == SidePanelEdge::right) == opening;
     return left ? QStringLiteral("chevron-left") : QStringLiteral("chevron-right");
 }
 

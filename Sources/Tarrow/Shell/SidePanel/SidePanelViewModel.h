@@ -25,10 +25,10 @@ struct Corners {
     double topLeft = 0, topRight = 0, bottomRight = 0, bottomLeft = 0;
     bool operator==(const Corners&) const = default;
 };
-Corners corners(DockMode mode, DockEdge edge);
+Corners corners(SidePanelMode mode, SidePanelEdge edge);
 
 // The chevron's symbol: pointing into the screen when `opening`, towards the edge otherwise.
-QString chevron(DockEdge edge, bool opening);
+QString chevron(SidePanelEdge edge, bool opening);
 
 } // namespace SidePanelRules
 

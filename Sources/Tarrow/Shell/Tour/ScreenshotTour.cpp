@@ -36,7 +36,7 @@ constexpr double sceneWait = 2.5;
 constexpr int narrowestShot = 400; // a window this wide or narrower is no screen of the app
 constexpr double afterScenesWait = 1;
 constexpr double settingsWait = 1.2;
-constexpr double dockModeWait = 1.5;
+constexpr double sidePanelModeWait = 1.5;
 constexpr double sidebarWait = 1.5;
 constexpr QSize sidebarSize{260, 820};
 
@@ -64,7 +64,7 @@ void ScreenshotTour::run() {
     shootSidePanel();
     TourChecks::Context context{in_.model, in_.shell, in_.updater, in_.folder};
     TourChecks::writeReport(TourChecks::run(context), path(QStringLiteral("dock-autoclose.txt")));
-    restoreDock();
+    restoreSidePanel();
     shootSidebar();
     restoreMainWindowFrame();
     // No child process to stop: the network is read over netlink, with no helper program.
@@ -156,13 +156,13 @@ void ScreenshotTour::shootSettings() {
 
 void ScreenshotTour::shootSidePanel() {
     AppModel& model = in_.model;
-    dock_ =
-        DockSettings{model.dockEnabled(), model.dockMode(), model.dockEdge(), model.dockPosition(), model.dockScreen()};
-    model.setDockEnabled(true);
-    if (auto number = WindowCapture::screenNumber(WindowCapture::sharpScreen())) model.setDockScreen(*number);
-    for (DockMode mode : {DockMode::hidden, DockMode::minimal, DockMode::expanded}) {
-        model.setDockMode(mode);
-        pause(dockModeWait);
+    sidePanel_ = SidePanelSettings{model.sidePanelEnabled(), model.sidePanelMode(), model.sidePanelEdge(),
+                                   model.sidePanelPosition(), model.sidePanelScreen()};
+    model.setSidePanelEnabled(true);
+    if (auto number = WindowCapture::screenNumber(WindowCapture::sharpScreen())) model.setSidePanelScreen(*number);
+    for (SidePanelMode mode : {SidePanelMode::hidden, SidePanelMode::minimal, SidePanelMode::expanded}) {
+        model.setSidePanelMode(mode);
+        pause(sidePanelModeWait);
         if (QWidget* panel = TourWindows::sidePanel())
             WindowCapture::save(panel, path(QStringLiteral("11-dock-") +
                                             QString::fromUtf8(StoredJson::nameOf(mode).data(),
@@ -171,14 +171,14 @@ void ScreenshotTour::shootSidePanel() {
     }
 }
 
-void ScreenshotTour::restoreDock() {
-    if (!dock_) return;
+void ScreenshotTour::restoreSidePanel() {
+    if (!sidePanel_) return;
     AppModel& model = in_.model;
-    model.setDockMode(dock_->mode);
-    model.setDockEdge(dock_->edge);
-    model.setDockPosition(dock_->position);
-    model.setDockScreen(dock_->screen);
-    model.setDockEnabled(dock_->enabled);
+    model.setSidePanelMode(sidePanel_->mode);
+    model.setSidePanelEdge(sidePanel_->edge);
+    model.setSidePanelPosition(sidePanel_->position);
+    model.setSidePanelScreen(sidePanel_->screen);
+    model.setSidePanelEnabled(sidePanel_->enabled);
 }
 
 void ScreenshotTour::shootSidebar() {

@@ -39,10 +39,10 @@ public:
     void run();
 
     // The side-panel settings the tour changes and puts back at its end.
-    struct DockSettings {
+    struct SidePanelSettings {
         bool enabled;
-        DockMode mode;
-        DockEdge edge;
+        SidePanelMode mode;
+        SidePanelEdge edge;
         double position;
         std::optional<int64_t> screen;
     };
@@ -54,14 +54,14 @@ private:
     void shootScenes();
     void shootSettings();
     void shootSidePanel();
-    void restoreDock();
+    void restoreSidePanel();
     void shootSidebar();
     void restoreMainWindowFrame();
     QString path(const QString& fileName) const;
 
     Inputs in_;
-    QPointer<QWidget> mainWindow_;           // the one found when the tour began
-    std::optional<QRect> mainFrame_;         // its place before the tour moved it
-    std::optional<DockSettings> dock_;       // the user's, before the side-panel shots
-    std::unique_ptr<QWidget> sidebarWindow_; // left open until the app ends
+    QPointer<QWidget> mainWindow_;               // the one found when the tour began
+    std::optional<QRect> mainFrame_;             // its place before the tour moved it
+    std::optional<SidePanelSettings> sidePanel_; // the user's, before the side-panel shots
+    std::unique_ptr<QWidget> sidebarWindow_;     // left open until the app ends
 };

@@ -30,7 +30,7 @@ using TourWindows::pause;
 constexpr int narrowestTarget = 400;
 constexpr double edgeTolerance = 2;
 
-QString rawName(DockMode mode) {
+QString rawName(SidePanelMode mode) {
     const std::string_view name = StoredJson::nameOf(mode);
     return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
@@ -54,16 +54,16 @@ void clickOutsidePanel() {
 }
 
 void checkClickOutside(Context& c, std::vector<QString>& lines) {
-    const bool pinnedBefore = c.model.dockPinned();
+    const bool pinnedBefore = c.model.sidePanelPinned();
     for (bool pinned : {false, true}) {
-        c.model.setDockPinned(pinned);
-        c.model.setDockMode(DockMode::expanded);
+        c.model.setSidePanelPinned(pinned);
+        c.model.setSidePanelMode(SidePanelMode::expanded);
         pause(0.8);
         clickOutsidePanel();
         pause(1);
-        lines.push_back(clickLine(pinned, c.model.dockMode()));
+        lines.push_back(clickLine(pinned, c.model.sidePanelMode()));
     }
-    c.model.setDockPinned(pinnedBefore);
+    c.model.setSidePanelPinned(pinnedBefore);
 }
 
 void checkClosedSessionStays(Context& c, std::vector<QString>& lines) {
@@ -154,11 +154,11 @@ void checkDrops(Context& c, std::vector<QString>& lines) {
         {QStringLiteral("right, near the bottom"), {area.right() - 80, area.bottom() - 150}},
     };
     for (const auto& [name, point] : drops) {
-        c.model.dragDock(point, false);
-        c.model.dragDock(point, true);
+        c.model.dragSidePanel(point, false);
+        c.model.dragSidePanel(point, true);
         pause(0.8);
         const QString docked = panel ? dockedEdge(panel->frameGeometry(), area) : QStringLiteral("neither");
-        lines.push_back(dropLine(name, docked, c.model.dockEdge(), c.model.dockPosition(),
+        lines.push_back(dropLine(name, docked, c.model.sidePanelEdge(), c.model.sidePanelPosition(),
                                  static_cast<int>(QGuiApplication::screens().size())));
     }
 }
@@ -172,7 +172,7 @@ std::vector<QString> run(Context& context) {
     checkTaskbarPresence(context, lines);
     checkSettingsWithoutWindow(context, lines);
     checkUpdateOverSettings(context, lines);
-    context.model.setDockMode(DockMode::hidden);
+    context.model.setSidePanelMode(SidePanelMode::hidden);
     pause(0.6);
     checkDrops(context, lines);
     return lines;
@@ -186,7 +186,7 @@ void writeReport(const std::vector<QString>& lines, const QString& path) {
     file.commit();
 }
 
-QString clickLine(bool pinned, DockMode mode) {
+QString clickLine(bool pinned, SidePanelMode mode) {
     return QStringLiteral("pinned=%1: after a click outside the panel it is %2 (expected %3)")
         .arg(pinned ? QStringLiteral("true") : QStringLiteral("false"), rawName(mode),
              pinned ? QStringLiteral("expanded") : QStringLiteral("hidden"));
@@ -199,9 +199,9 @@ QString dockedEdge(const QRectF& panel, const QRectF& area) {
     return QStringLiteral("neither");
 }
 
-QString dropLine(const QString& name, const QString& docked, DockEdge saved, double position, int screens) {
+QString dropLine(const QString& name, const QString& docked, SidePanelEdge saved, double position, int screens) {
     return QStringLiteral("dropped %1: docked %2 edge, %3 saved, height %4, screens: %5")
-        .arg(name, docked, saved == DockEdge::right ? QStringLiteral("right") : QStringLiteral("left"),
+        .arg(name, docked, saved == SidePanelEdge::right ? QStringLiteral("right") : QStringLiteral("left"),
              QString::asprintf("%.2f", position), QString::number(screens));
 }
 

@@ -32,10 +32,10 @@ std::vector<QString> run(Context& context);
 void writeReport(const std::vector<QString>& lines, const QString& path);
 
 // ---- The lines' wording.
-QString clickLine(bool pinned, DockMode mode);
+QString clickLine(bool pinned, SidePanelMode mode);
 // "left" or "right" when the panel's side lies within 2 points of the area's, else "neither".
 QString dockedEdge(const QRectF& panel, const QRectF& area);
-QString dropLine(const QString& name, const QString& docked, DockEdge saved, double position, int screens);
+QString dropLine(const QString& name, const QString& docked, SidePanelEdge saved, double position, int screens);
 // The word for a sheet that is up.
 inline const QString sheetPresent = QStringLiteral("attached");
 

@@ -153,7 +153,7 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent
     // In the side panel the column is taller than its rows: the room left stays below them.
     if (inDock_) items->addStretch(1);
 
-    for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::dockEnabledChanged,
+    for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::sidePanelEnabledChanged,
                          &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,
                          &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
                          &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
@@ -177,7 +177,7 @@ MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bo
     in.waiting = model.waitingSessions();
     in.codexEnabled = model.codexEnabled();
     in.isPaused = model.isPaused();
-    in.dockEnabled = model.dockEnabled();
+    in.sidePanelEnabled = model.sidePanelEnabled();
     in.inDock = inDock;
     in.usageSettings = model.usageSettings();
     in.plan = model.plan();
@@ -293,7 +293,7 @@ void MenuBarPanelView::run(PanelCommand::Id id) {
         emit stopLeftovers(vm_.leftoverIds);
         break;
     case PanelCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
-    case PanelCommand::Id::sidePanel: model_.setDockEnabled(!model_.dockEnabled()); break;
+    case PanelCommand::Id::sidePanel: model_.setSidePanelEnabled(!model_.sidePanelEnabled()); break;
     case PanelCommand::Id::settings: emit openSettings(); break;
     case PanelCommand::Id::update: emit showUpdate(); break;
     case PanelCommand::Id::quit: QApplication::quit(); break;

@@ -68,7 +68,7 @@ std::vector<PanelResourceRow> ownedRows(std::vector<TrackedResource> started) {
 }
 
 std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, size_t leftovers) {
-    const MenuViewModel menu = MenuViewModel::build({in.isPaused, in.dockEnabled});
+    const MenuViewModel menu = MenuViewModel::build({in.isPaused, in.sidePanelEnabled});
     const auto hint = [&](MenuCommand::Id id) {
         for (const MenuCommand& command : menu.commands)
             if (command.id == id) return command.shortcut.toString(QKeySequence::NativeText);
@@ -82,7 +82,7 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
                     hint(MenuCommand::Id::pause)});
     if (!in.inDock)
         list.push_back({Id::sidePanel,
-                        in.dockEnabled ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"),
+                        in.sidePanelEnabled ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"),
                         hint(MenuCommand::Id::sidePanel)});
     list.push_back({Id::settings, QStringLiteral("Settings…"), hint(MenuCommand::Id::settings)});
     if (in.updateVersion && !in.checksForUpdates)

@@ -70,7 +70,7 @@ struct MenuBarPanelViewModel {
         std::vector<SessionInfo> open, working, waiting;
         bool codexEnabled = false;
         bool isPaused = false;
-        bool dockEnabled = false;
+        bool sidePanelEnabled = false;
         bool inDock = false;
         UsageSettings usageSettings;
         std::optional<Plan> plan;

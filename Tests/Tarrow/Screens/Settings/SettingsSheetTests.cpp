@@ -233,12 +233,12 @@ TEST(SettingsSheet, EveryFieldSurvivesARestart) {
     EXPECT_FALSE(model.showInMenuBar());
     EXPECT_FALSE(model.showInDock());
     EXPECT_EQ(model.codexBeta(), true);
-    EXPECT_TRUE(model.dockEnabled());
-    EXPECT_EQ(model.dockEdge(), DockEdge::left);
-    EXPECT_EQ(model.dockMode(), DockMode::expanded);
-    EXPECT_EQ(model.lastOpenDockMode(), DockMode::expanded);
-    EXPECT_TRUE(model.dockPinned());
-    EXPECT_EQ(model.dockPosition(), 1.0);
+    EXPECT_TRUE(model.sidePanelEnabled());
+    EXPECT_EQ(model.sidePanelEdge(), SidePanelEdge::left);
+    EXPECT_EQ(model.sidePanelMode(), SidePanelMode::expanded);
+    EXPECT_EQ(model.lastOpenSidePanelMode(), SidePanelMode::expanded);
+    EXPECT_TRUE(model.sidePanelPinned());
+    EXPECT_EQ(model.sidePanelPosition(), 1.0);
     EXPECT_EQ(model.refreshSeconds(), 5.0);
     EXPECT_FALSE(model.notifyLeftovers());
     EXPECT_EQ(model.usageSettings(), (UsageSettings{3, 60.0, 95.0, 72}));
@@ -254,20 +254,20 @@ TEST(SettingsSheet, EveryFieldSurvivesARestart) {
 
 TEST(SettingsSheet, SliderEndsStoreExactlyTopAndBottomAndAFolderRowRemovesEveryCopy) {
     SheetRig s;
-    s.model->setDockEnabled(true);
+    s.model->setSidePanelEnabled(true);
     s.open("general");
     QSlider* slider = static_cast<SettingsGeneralView*>(s.body())->heightSlider();
     EXPECT_TRUE(slider->isEnabled());
     slider->setValue(0);
-    EXPECT_EQ(s.model->dockPosition(), 0.0);
+    EXPECT_EQ(s.model->sidePanelPosition(), 0.0);
     slider->setValue(SettingsGeneralView::sliderSteps);
-    EXPECT_EQ(s.model->dockPosition(), 1.0);
+    EXPECT_EQ(s.model->sidePanelPosition(), 1.0);
     click(s.body(), "Show the side panel");
     s.follow();
-    EXPECT_FALSE(s.model->dockEnabled());
+    EXPECT_FALSE(s.model->sidePanelEnabled());
     EXPECT_FALSE(slider->isEnabled());
     EXPECT_FALSE(picker(s.body(), "Dock to the")->isEnabled());
-    EXPECT_EQ(s.model->dockPosition(), 1.0) << "disabled rows keep their values";
+    EXPECT_EQ(s.model->sidePanelPosition(), 1.0) << "disabled rows keep their values";
 
     s.storage.setExtraWorkspaces({"/w/a", "/w/b", "/w/a"});
     s.clickTab(3);
@@ -293,7 +293,7 @@ TEST(SettingsSheet, AFileWithWrongTypesKeepsTheDefaultsOfThoseKeysOnly) {
     EXPECT_EQ(model->appearance(), AppAppearance::automatic);
     EXPECT_TRUE(model->notifyLimits());
     EXPECT_EQ(model->usageRefreshSeconds(), 300.0);
-    EXPECT_EQ(model->dockPosition(), 0.3);
+    EXPECT_EQ(model->sidePanelPosition(), 0.3);
     EXPECT_FALSE(model->notifyLeftovers());
     EXPECT_EQ(storage.limitGB(), 20);
     EXPECT_EQ(storage.freeGB(), 50);

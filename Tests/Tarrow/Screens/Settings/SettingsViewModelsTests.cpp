@@ -112,11 +112,11 @@ TEST(SettingsGeneralViewModel, FreshSettingsReadAsTheDefaults) {
     EXPECT_FALSE(vm.codex.on);
     EXPECT_FALSE(vm.sidePanel.on);
     EXPECT_TRUE(vm.sidePanel.enabled);
-    EXPECT_EQ(labels(vm.dockEdge), (std::vector<QString>{"Left edge", "Right edge"}));
-    EXPECT_EQ(chosen(vm.dockEdge), DockEdge::right);
-    EXPECT_EQ(labels(vm.dockMode), (std::vector<QString>{"Tab only", "Minimal", "Expanded"}));
-    EXPECT_EQ(chosen(vm.dockMode), DockMode::minimal);
-    EXPECT_FALSE(vm.dockPinned.on);
+    EXPECT_EQ(labels(vm.sidePanelEdge), (std::vector<QString>{"Left edge", "Right edge"}));
+    EXPECT_EQ(chosen(vm.sidePanelEdge), SidePanelEdge::right);
+    EXPECT_EQ(labels(vm.sidePanelMode), (std::vector<QString>{"Tab only", "Minimal", "Expanded"}));
+    EXPECT_EQ(chosen(vm.sidePanelMode), SidePanelMode::minimal);
+    EXPECT_FALSE(vm.sidePanelPinned.on);
     EXPECT_EQ(vm.height, 0.3);
     EXPECT_EQ(labels(vm.refresh),
               (std::vector<QString>{"Every second", "Every 2 seconds", "Every 5 seconds", "Every 15 seconds"}));
@@ -128,7 +128,7 @@ TEST(SettingsGeneralViewModel, FreshSettingsReadAsTheDefaults) {
 TEST(SettingsGeneralViewModel, EnabledStates) {
     struct Case {
         const char* name;
-        bool dockEnabled;
+        bool sidePanelEnabled;
         std::optional<QString> unavailable;
         bool toggleEnabled;
         bool rowsEnabled;
@@ -142,21 +142,22 @@ TEST(SettingsGeneralViewModel, EnabledStates) {
     };
     for (const Case& c : cases) {
         SettingsGeneralInputs in;
-        in.dockEnabled = c.dockEnabled;
-        in.dockEdge = DockEdge::left;
-        in.dockMode = DockMode::expanded;
-        in.dockPinned = true;
-        in.dockPosition = 0.8;
+        in.sidePanelEnabled = c.sidePanelEnabled;
+        in.sidePanelEdge = SidePanelEdge::left;
+        in.sidePanelMode = SidePanelMode::expanded;
+        in.sidePanelPinned = true;
+        in.sidePanelPosition = 0.8;
         in.sidePanelUnavailable = c.unavailable;
         const auto vm = SettingsGeneralViewModel::build(in);
-        EXPECT_EQ(vm.sidePanel.on, c.dockEnabled) << c.name;
+        EXPECT_EQ(vm.sidePanel.on, c.sidePanelEnabled) << c.name;
         EXPECT_EQ(vm.sidePanel.enabled, c.toggleEnabled) << c.name;
-        for (bool enabled : {vm.dockEdge.enabled, vm.dockMode.enabled, vm.dockPinned.enabled, vm.heightEnabled})
+        for (bool enabled :
+             {vm.sidePanelEdge.enabled, vm.sidePanelMode.enabled, vm.sidePanelPinned.enabled, vm.heightEnabled})
             EXPECT_EQ(enabled, c.rowsEnabled) << c.name;
         // Disabled rows keep showing their values.
-        EXPECT_EQ(chosen(vm.dockEdge), DockEdge::left) << c.name;
-        EXPECT_EQ(chosen(vm.dockMode), DockMode::expanded) << c.name;
-        EXPECT_TRUE(vm.dockPinned.on) << c.name;
+        EXPECT_EQ(chosen(vm.sidePanelEdge), SidePanelEdge::left) << c.name;
+        EXPECT_EQ(chosen(vm.sidePanelMode), SidePanelMode::expanded) << c.name;
+        EXPECT_TRUE(vm.sidePanelPinned.on) << c.name;
         EXPECT_EQ(vm.height, 0.8) << c.name;
         EXPECT_EQ(vm.sidePanelFooter.startsWith(wayland), c.unavailable.has_value()) << c.name;
         EXPECT_TRUE(vm.sidePanelFooter.endsWith("Ctrl+Shift+D shows or hides it.")) << c.name;

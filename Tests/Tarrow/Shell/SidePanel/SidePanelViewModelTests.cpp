@@ -27,15 +27,15 @@ std::vector<QString> labels(const SidePanelMinimalViewModel& vm) {
 
 TEST(SidePanelRules, ShapeAndChevronsFollowTheEdge) {
     using C = SidePanelRules::Corners;
-    EXPECT_EQ(SidePanelRules::corners(DockMode::hidden, DockEdge::right), (C{9, 0, 0, 9}));
-    EXPECT_EQ(SidePanelRules::corners(DockMode::hidden, DockEdge::left), (C{0, 9, 9, 0}));
-    EXPECT_EQ(SidePanelRules::corners(DockMode::minimal, DockEdge::right), (C{14, 0, 0, 14}));
-    EXPECT_EQ(SidePanelRules::corners(DockMode::expanded, DockEdge::left), (C{0, 14, 14, 0}));
+    EXPECT_EQ(SidePanelRules::corners(SidePanelMode::hidden, SidePanelEdge::right), (C{9, 0, 0, 9}));
+    EXPECT_EQ(SidePanelRules::corners(SidePanelMode::hidden, SidePanelEdge::left), (C{0, 9, 9, 0}));
+    EXPECT_EQ(SidePanelRules::corners(SidePanelMode::minimal, SidePanelEdge::right), (C{14, 0, 0, 14}));
+    EXPECT_EQ(SidePanelRules::corners(SidePanelMode::expanded, SidePanelEdge::left), (C{0, 14, 14, 0}));
 
-    EXPECT_EQ(SidePanelRules::chevron(DockEdge::right, true), "chevron-left");
-    EXPECT_EQ(SidePanelRules::chevron(DockEdge::right, false), "chevron-right");
-    EXPECT_EQ(SidePanelRules::chevron(DockEdge::left, true), "chevron-right");
-    EXPECT_EQ(SidePanelRules::chevron(DockEdge::left, false), "chevron-left");
+    EXPECT_EQ(SidePanelRules::chevron(SidePanelEdge::right, true), "chevron-left");
+    EXPECT_EQ(SidePanelRules::chevron(SidePanelEdge::right, false), "chevron-right");
+    EXPECT_EQ(SidePanelRules::chevron(SidePanelEdge::left, true), "chevron-right");
+    EXPECT_EQ(SidePanelRules::chevron(SidePanelEdge::left, false), "chevron-left");
 }
 
 TEST(SidePanelRules, PinSaysWhatAClickWillDo) {

@@ -96,7 +96,7 @@ struct SidePanelRig {
 
     SidePanelRig() { shell.shell.attachSidePanel(); }
     // The app's quit policy is process-wide: leave it as a shell without a panel has it.
-    ~SidePanelRig() { model->setDockEnabled(false); }
+    ~SidePanelRig() { model->setSidePanelEnabled(false); }
 
     // The panel's frame once any slide has run to its end.
     QRect frame() {
@@ -145,7 +145,7 @@ QWidget* content(SidePanelRig& r) { return r.dock.panel()->content(); }
 TEST(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     SidePanelRig r;
     EXPECT_FALSE(r.dock.panel()) << "no window until the panel is enabled";
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelEnabled(true);
     SidePanelView* panel = r.dock.panel();
     ASSERT_TRUE(panel);
     EXPECT_TRUE(panel->isVisible());
@@ -155,19 +155,19 @@ TEST(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
         EXPECT_TRUE(flags.testFlag(flag)) << flag;
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(QGuiApplication::focusWindow() == panel->windowHandle(), false);
-    r.model->setDockEnabled(false);
+    r.model->setSidePanelEnabled(false);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(r.dock.panel(), panel) << "kept for the next showing";
 }
 
 TEST(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
     SidePanelRig r;
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelEnabled(true);
     struct Case {
         const char* what;
         std::optional<int64_t> screen; // 1: the second screen
-        DockMode mode;
-        DockEdge edge;
+        SidePanelMode mode;
+        SidePanelEdge edge;
         double position;
         QRect frame;
     };
@@ -175,44 +175,58 @@ TEST(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
     const std::vector<Case> cases = {
         {"minimal, right, the default height",
          std::nullopt,
-         DockMode::minimal,
-         DockEdge::right,
+         SidePanelMode::minimal,
+         SidePanelEdge::right,
          0.3,
          {1836, 183, 84, 470}},
-        {"expanded, left, top", std::nullopt, DockMode::expanded, DockEdge::left, 0, {0, 0, 340, 640}},
-        {"the tab, right, bottom", std::nullopt, DockMode::hidden, DockEdge::right, 1, {1898, 948, 22, 132}},
-        {"beyond the bottom", std::nullopt, DockMode::minimal, DockEdge::left, 4, {0, 610, 84, 470}},
-        {"second screen, expanded, right, middle", 1, DockMode::expanded, DockEdge::right, 0.5, {2860, 80, 340, 640}},
-        {"second screen, minimal, left, top", 1, DockMode::minimal, DockEdge::left, 0, {1920, 0, 84, 470}},
-        {"a screen that is not there: the main one", 77, DockMode::minimal, DockEdge::right, 0, {1836, 0, 84, 470}},
+        {"expanded, left, top", std::nullopt, SidePanelMode::expanded, SidePanelEdge::left, 0, {0, 0, 340, 640}},
+        {"the tab, right, bottom", std::nullopt, SidePanelMode::hidden, SidePanelEdge::right, 1, {1898, 948, 22, 132}},
+        {"beyond the bottom", std::nullopt, SidePanelMode::minimal, SidePanelEdge::left, 4, {0, 610, 84, 470}},
+        {"second screen, expanded, right, middle",
+         1,
+         SidePanelMode::expanded,
+         SidePanelEdge::right,
+         0.5,
+         {2860, 80, 340, 640}},
+        {"second screen, minimal, left, top", 1, SidePanelMode::minimal, SidePanelEdge::left, 0, {1920, 0, 84, 470}},
+        {"a screen that is not there: the main one",
+         77,
+         SidePanelMode::minimal,
+         SidePanelEdge::right,
+         0,
+         {1836, 0, 84, 470}},
     };
     for (const Case& c : cases) {
-        r.model->setDockScreen(c.screen == 1 ? std::optional(r.second()) : c.screen);
-        r.model->setDockMode(c.mode);
-        r.model->setDockEdge(c.edge);
-        r.model->setDockPosition(c.position);
+        r.model->setSidePanelScreen(c.screen == 1 ? std::optional(r.second()) : c.screen);
+        r.model->setSidePanelMode(c.mode);
+        r.model->setSidePanelEdge(c.edge);
+        r.model->setSidePanelPosition(c.position);
         EXPECT_EQ(r.frame(), c.frame) << c.what;
     }
 }
 
 TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     SidePanelRig r;
-    r.model->setDockMode(DockMode::hidden);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::hidden);
+    r.model->setSidePanelEnabled(true);
     struct Case {
         const char* what;
         QPoint release;
         bool second;
-        DockEdge edge;
+        SidePanelEdge edge;
         QRect frame;
     };
     // The tab: 132 tall, so 948 of free height on the first screen and 668 on the second.
     const std::vector<Case> cases = {
-        {"left half, middle height", {300, 540}, false, DockEdge::left, {0, 474, 22, 132}},
-        {"right half, near the top", {1500, 100}, false, DockEdge::right, {1898, 34, 22, 132}},
-        {"exactly the middle is right", {960, 66}, false, DockEdge::right, {1898, 0, 22, 132}},
-        {"second screen, left half", {2000, 400}, true, DockEdge::left, {1920, 334, 22, 132}},
-        {"second screen, right half, below the free height", {3000, 790}, true, DockEdge::right, {3178, 668, 22, 132}},
+        {"left half, middle height", {300, 540}, false, SidePanelEdge::left, {0, 474, 22, 132}},
+        {"right half, near the top", {1500, 100}, false, SidePanelEdge::right, {1898, 34, 22, 132}},
+        {"exactly the middle is right", {960, 66}, false, SidePanelEdge::right, {1898, 0, 22, 132}},
+        {"second screen, left half", {2000, 400}, true, SidePanelEdge::left, {1920, 334, 22, 132}},
+        {"second screen, right half, below the free height",
+         {3000, 790},
+         true,
+         SidePanelEdge::right,
+         {3178, 668, 22, 132}},
     };
     for (const Case& c : cases) {
         QWidget* tab = content(r);
@@ -225,9 +239,10 @@ TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
         EXPECT_EQ(r.dock.panel()->geometry().center(), halfway - QPoint(1, 1)) << c.what;
         mouse(tab, QEvent::MouseMove, c.release);
         mouse(tab, QEvent::MouseButtonRelease, c.release);
-        EXPECT_EQ(r.model->dockMode(), DockMode::hidden) << c.what << ": a drag is not a click";
-        EXPECT_EQ(r.model->dockEdge(), c.edge) << c.what;
-        EXPECT_EQ(r.model->dockScreen(), c.second ? r.second() : ScreenAreas::number(*QGuiApplication::primaryScreen()))
+        EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::hidden) << c.what << ": a drag is not a click";
+        EXPECT_EQ(r.model->sidePanelEdge(), c.edge) << c.what;
+        EXPECT_EQ(r.model->sidePanelScreen(),
+                  c.second ? r.second() : ScreenAreas::number(*QGuiApplication::primaryScreen()))
             << c.what;
         EXPECT_EQ(r.frame(), c.frame) << c.what;
     }
@@ -235,46 +250,46 @@ TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
 
 TEST(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     SidePanelRig r;
-    r.model->setDockMode(DockMode::expanded);
-    r.model->setDockEnabled(true);
-    const double position = r.model->dockPosition();
+    r.model->setSidePanelMode(SidePanelMode::expanded);
+    r.model->setSidePanelEnabled(true);
+    const double position = r.model->sidePanelPosition();
 
     // Expanded, hidden by its cross, a click on the tab: expanded again.
     ASSERT_TRUE(button<SymbolButton>(content(r), "Hide to a tab"));
     button<SymbolButton>(content(r), "Hide to a tab")->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.model->dockMode(), DockMode::hidden);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::hidden);
     QWidget* tab = content(r);
     const QPoint from = tab->mapToGlobal(tab->rect().center());
     drag(tab, from, {from + QPoint(2, 2)}); // under 4 pt: a click
     static_cast<SidePanelTab*>(tab)->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
-    EXPECT_EQ(r.model->dockPosition(), position) << "nothing was dropped";
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
+    EXPECT_EQ(r.model->sidePanelPosition(), position) << "nothing was dropped";
 
     // Show less, hide from the narrow column, the tab: the narrow column again.
     button<SymbolButton>(content(r), "Show less")->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.model->dockMode(), DockMode::minimal);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::minimal);
     button<SymbolButton>(content(r), "Hide to a tab")->click();
     QCoreApplication::processEvents();
     static_cast<SidePanelTab*>(content(r))->click();
     QCoreApplication::processEvents();
-    EXPECT_EQ(r.model->dockMode(), DockMode::minimal);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::minimal);
 
     // "Show more" and a double click on the column open the full panel.
     button<SymbolButton>(content(r), "Show more")->click();
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
-    r.model->setDockMode(DockMode::minimal);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
+    r.model->setSidePanelMode(SidePanelMode::minimal);
     QCoreApplication::processEvents();
     QTest::mouseDClick(content(r), Qt::LeftButton, {}, QPoint(40, content(r)->height() - 30));
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
 TEST(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     SidePanelRig r;
-    r.model->setDockMode(DockMode::expanded);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::expanded);
+    r.model->setSidePanelEnabled(true);
     QWidget other;
     other.setObjectName("mainWindow");
     other.setGeometry(600, 200, 300, 300);
@@ -286,51 +301,51 @@ TEST(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
 
     // Inside the panel: it stays.
     clickOn(r.dock.panel(), Qt::LeftButton, {150, 300});
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 
     // Pinned: a click elsewhere leaves it open, and pinning moved nothing.
     const QRect before = r.frame();
     button<PinButton>(content(r), "Pin open")->click();
-    EXPECT_TRUE(r.model->dockPinned());
+    EXPECT_TRUE(r.model->sidePanelPinned());
     EXPECT_FALSE(r.dock.slide());
     EXPECT_EQ(r.frame(), before);
     ASSERT_TRUE(button<PinButton>(content(r), "Pinned open: click to let it slide closed when you click elsewhere"));
     clickOn(&other, Qt::LeftButton, {10, 10});
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 
     // Unpinned: a click elsewhere closes it to the tab; so does a right-click.
-    r.model->setDockPinned(false);
+    r.model->setSidePanelPinned(false);
     clickOn(&other, Qt::LeftButton, {10, 10});
-    EXPECT_EQ(r.model->dockMode(), DockMode::hidden);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::hidden);
     EXPECT_EQ(r.frame().size(), QSize(22, 132));
-    r.model->setDockMode(DockMode::minimal);
+    r.model->setSidePanelMode(SidePanelMode::minimal);
     clickOn(&other, Qt::RightButton, {10, 10});
-    EXPECT_EQ(r.model->dockMode(), DockMode::hidden);
-    EXPECT_EQ(r.model->lastOpenDockMode(), DockMode::minimal);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::hidden);
+    EXPECT_EQ(r.model->lastOpenSidePanelMode(), SidePanelMode::minimal);
 
     // A tab stays a tab; a disabled panel is not touched.
     clickOn(&other, Qt::LeftButton, {10, 10});
-    EXPECT_EQ(r.model->dockMode(), DockMode::hidden);
-    r.model->setDockMode(DockMode::expanded);
-    r.model->setDockEnabled(false);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::hidden);
+    r.model->setSidePanelMode(SidePanelMode::expanded);
+    r.model->setSidePanelEnabled(false);
     clickOn(&other, Qt::LeftButton, {10, 10});
-    EXPECT_EQ(r.model->dockMode(), DockMode::expanded);
+    EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
 TEST(SidePanelView, FollowsItsScreenAwayAndBack) {
     SidePanelRig r;
-    r.model->setDockScreen(r.second());
-    r.model->setDockMode(DockMode::minimal);
-    r.model->setDockEdge(DockEdge::right);
-    r.model->setDockPosition(0);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelScreen(r.second());
+    r.model->setSidePanelMode(SidePanelMode::minimal);
+    r.model->setSidePanelEdge(SidePanelEdge::right);
+    r.model->setSidePanelPosition(0);
+    r.model->setSidePanelEnabled(true);
     const int64_t second = r.second();
     EXPECT_EQ(r.frame(), QRect(3116, 0, 84, 470));
 
     r.screens.unplugSecond();
     QCoreApplication::processEvents();
     EXPECT_EQ(r.frame(), QRect(1836, 0, 84, 470)) << "on the main screen meanwhile";
-    EXPECT_EQ(r.model->dockScreen(), second) << "the saved screen is kept";
+    EXPECT_EQ(r.model->sidePanelScreen(), second) << "the saved screen is kept";
 
     r.screens.plugSecond();
     QCoreApplication::processEvents();
@@ -339,12 +354,12 @@ TEST(SidePanelView, FollowsItsScreenAwayAndBack) {
 
 TEST(SidePanelView, SlidesOnlyWhileShown) {
     SidePanelRig r;
-    r.model->setDockMode(DockMode::minimal);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::minimal);
+    r.model->setSidePanelEnabled(true);
     EXPECT_FALSE(r.dock.slide()) << "the first showing jumps into place";
     EXPECT_EQ(r.dock.panel()->geometry(), QRect(1836, 183, 84, 470));
 
-    r.model->setDockMode(DockMode::expanded);
+    r.model->setSidePanelMode(SidePanelMode::expanded);
     QPropertyAnimation* slide = r.dock.slide();
     ASSERT_TRUE(slide);
     EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
@@ -352,9 +367,9 @@ TEST(SidePanelView, SlidesOnlyWhileShown) {
     EXPECT_EQ(slide->endValue().toRect(), QRect(1580, 132, 340, 640));
     EXPECT_EQ(r.frame(), QRect(1580, 132, 340, 640));
 
-    r.model->setDockEnabled(false);
-    r.model->setDockMode(DockMode::hidden);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelEnabled(false);
+    r.model->setSidePanelMode(SidePanelMode::hidden);
+    r.model->setSidePanelEnabled(true);
     EXPECT_FALSE(r.dock.slide()) << "shown again: no slide";
     EXPECT_EQ(r.dock.panel()->geometry(), QRect(1898, 284, 22, 132));
 }
@@ -362,8 +377,8 @@ TEST(SidePanelView, SlidesOnlyWhileShown) {
 TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
-    r.model->setDockMode(DockMode::hidden);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::hidden);
+    r.model->setSidePanelEnabled(true);
     QCoreApplication::processEvents();
     auto* tab = dynamic_cast<SidePanelTab*>(content(r));
     ASSERT_TRUE(tab);
@@ -371,7 +386,7 @@ TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
     EXPECT_EQ(tab->toolTip(), "Click to show Tarrow?; drag to move it");
     EXPECT_EQ(tab->accessibleName(), "Show Tarrow? panel");
 
-    r.model->setDockMode(DockMode::minimal);
+    r.model->setSidePanelMode(SidePanelMode::minimal);
     QCoreApplication::processEvents();
     std::vector<QString> chips;
     for (CountChip* chip : all<CountChip>(content(r))) chips.push_back(chip->toolTip());
@@ -387,8 +402,8 @@ TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
 TEST(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
-    r.model->setDockMode(DockMode::minimal);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::minimal);
+    r.model->setSidePanelEnabled(true);
     QCoreApplication::processEvents();
     const std::vector<CountChip*> chips = all<CountChip>(content(r));
     ASSERT_EQ(chips.size(), 3u);
@@ -413,8 +428,8 @@ TEST(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
 // rest of its height empty, rather than stretching the figure tiles down the screen.
 TEST(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
     SidePanelRig r;
-    r.model->setDockMode(DockMode::expanded);
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelMode(SidePanelMode::expanded);
+    r.model->setSidePanelEnabled(true);
     r.frame();
     QCoreApplication::processEvents();
     const std::vector<MenuStat*> tiles = all<MenuStat>(content(r));
@@ -441,22 +456,23 @@ TEST(SidePanelView, Screenshots) {
     snapshot.appMemory = 700'000'000;
     r.model->setActivity(snapshot);
     r.model->setPlan(Plan{.windows = {PlanWindow{.kind = "seven_day", .percentUsed = 84}}});
-    r.model->setDockEnabled(true);
+    r.model->setSidePanelEnabled(true);
     const auto name = [](auto value) { return QString::fromStdString(std::string(StoredJson::nameOf(value))); };
     // Each picture: a strip of the desktop 420 wide at the panel's edge, the panel against it;
     // the left edge in the dark appearance.
-    for (DockEdge edge : {DockEdge::left, DockEdge::right})
-        for (DockMode mode : {DockMode::hidden, DockMode::minimal, DockMode::expanded}) {
-            r.dock.panel()->setPalette(Theme::palette(edge == DockEdge::left ? Appearance::dark : Appearance::light));
-            r.model->setDockEdge(edge);
-            r.model->setDockMode(mode);
-            r.model->setDockPosition(0.5);
+    for (SidePanelEdge edge : {SidePanelEdge::left, SidePanelEdge::right})
+        for (SidePanelMode mode : {SidePanelMode::hidden, SidePanelMode::minimal, SidePanelMode::expanded}) {
+            r.dock.panel()->setPalette(
+                Theme::palette(edge == SidePanelEdge::left ? Appearance::dark : Appearance::light));
+            r.model->setSidePanelEdge(edge);
+            r.model->setSidePanelMode(mode);
+            r.model->setSidePanelPosition(0.5);
             const QRect frame = r.frame();
             QCoreApplication::processEvents();
             QImage desktop(420, 760, QImage::Format_ARGB32);
             desktop.fill(QColor(0x5B, 0x6E, 0x86));
             QPainter painter(&desktop);
-            const int x = edge == DockEdge::left ? 0 : desktop.width() - frame.width();
+            const int x = edge == SidePanelEdge::left ? 0 : desktop.width() - frame.width();
             painter.drawPixmap(x, (desktop.height() - frame.height()) / 2, r.dock.panel()->grab());
             painter.end();
             desktop.save(folder + QStringLiteral("/side-panel-%1-%2.png").arg(name(mode), name(edge)));

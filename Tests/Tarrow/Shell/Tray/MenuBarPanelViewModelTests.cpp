@@ -68,7 +68,7 @@ TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
     snapshot.resources = {resource("a", 1), resource("b", 2, true)};
     MenuBarPanelViewModel::Inputs in;
     in.isPaused = true;
-    in.dockEnabled = true;
+    in.sidePanelEnabled = true;
     in.updateVersion = QString();
     const MenuBarPanelViewModel vm = build(snapshot, in);
     EXPECT_EQ(titles(vm.commands),
