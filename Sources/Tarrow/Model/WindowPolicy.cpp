@@ -48,7 +48,7 @@ void WindowPolicy::dragSidePanel(QPointF point, bool ended) {
     if (model_.onSidePanelDrag) model_.onSidePanelDrag(point, ended);
     WindowSystem* windows = model_.windows;
     if (!ended || !windows) return;
-    auto drop = SidePanelGeometry::drop(point, model_.sidePanelMode(), windows->screens(), windows->mainScreen());
+    auto drop = SidePanelGeometry::drop(point, model_.sidePanelMode(), windows->monitorAreas(), windows->mainScreen());
     if (!drop) return;
     // One re-placement for the three settings, not one each.
     std::function<void()> replace = std::move(model_.onSidePanelChange);

@@ -35,6 +35,6 @@ public:
     virtual void raiseMainWindow() = 0;
     virtual void setAppearance(AppAppearance appearance) = 0;
     // Every screen, in the system's order; and the main one, when there is one.
-    virtual std::vector<ScreenArea> screens() const = 0;
+    virtual std::vector<ScreenArea> monitorAreas() const = 0;
     virtual std::optional<ScreenArea> mainScreen() const = 0;
 };

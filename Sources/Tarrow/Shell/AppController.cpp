@@ -78,22 +78,21 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
       appearance_(new AppearanceController(this)),
       tray_(new TrayIcon(model, this)),
       sidePanel_(new SidePanelController(model, this)) {
-    screens_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
-    screens_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
-    screens_.add(Navigation::Screen::sessions, [this] { return sessionsScreen(model_); });
-    screens_.add(Navigation::Screen::codexSessions, [this] { return codexSessionsScreen(model_); });
-    screens_.add(Navigation::Screen::environments, [this] { return environmentsScreen(model_); });
-    screens_.add(Navigation::Screen::claudeUsage, [this] { return usageScreen(model_, Assistant::claude); });
-    screens_.add(Navigation::Screen::codexUsage, [this] { return usageScreen(model_, Assistant::codex); });
-    screens_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
+    pages_.add(Navigation::Screen::activity, [this] { return activityScreen(model_); });
+    pages_.add(Navigation::Screen::system, [this] { return systemScreen(model_); });
+    pages_.add(Navigation::Screen::sessions, [this] { return sessionsScreen(model_); });
+    pages_.add(Navigation::Screen::codexSessions, [this] { return codexSessionsScreen(model_); });
+    pages_.add(Navigation::Screen::environments, [this] { return environmentsScreen(model_); });
+    pages_.add(Navigation::Screen::claudeUsage, [this] { return usageScreen(model_, Assistant::claude); });
+    pages_.add(Navigation::Screen::codexUsage, [this] { return usageScreen(model_, Assistant::codex); });
+    pages_.add(Navigation::Screen::storageScanning, [this] { return scanningScreen(storage_); });
     const StorageDesktop desktop{[this](const std::string& path) { model_.showFolder(path); },
                                  [this](const std::string& path) { model_.openFile(path); }};
-    screens_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(storage_); });
-    screens_.add(Navigation::Screen::storageLocations,
-                 [this, desktop] { return storageListScreen(storage_, desktop); });
-    screens_.add(Navigation::Screen::storageProjects, [this, desktop] { return projectsScreen(storage_, desktop); });
-    screens_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(storage_); });
-    screens_.add(Navigation::Screen::storageFiles, [this, desktop] { return filesScreen(storage_, desktop); });
+    pages_.add(Navigation::Screen::storageOverview, [this] { return overviewScreen(storage_); });
+    pages_.add(Navigation::Screen::storageLocations, [this, desktop] { return storageListScreen(storage_, desktop); });
+    pages_.add(Navigation::Screen::storageProjects, [this, desktop] { return projectsScreen(storage_, desktop); });
+    pages_.add(Navigation::Screen::storageHistory, [this] { return historyScreen(storage_); });
+    pages_.add(Navigation::Screen::storageFiles, [this, desktop] { return filesScreen(storage_, desktop); });
     applyQuitPolicy();
     model_.openMainWindow = [this] { showMainWindow(); };
     connect(tray_, &TrayIcon::openMainWindow, this, &AppController::showMainWindow);
@@ -198,7 +197,7 @@ void AppController::raiseMainWindow() {
         }
 }
 
-std::vector<ScreenArea> AppController::screens() const { return ScreenAreas::all(); }
+std::vector<ScreenArea> AppController::monitorAreas() const { return ScreenAreas::all(); }
 
 std::optional<ScreenArea> AppController::mainScreen() const { return ScreenAreas::primary(); }
 
@@ -274,7 +273,7 @@ void AppController::showMainWindow() {
         window_->activateWindow();
         return;
     }
-    auto* window = new MainWindow(screens_);
+    auto* window = new MainWindow(pages_);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window_ = window;
     connect(window->sidebar(), &Sidebar::chosen, this, &AppController::choose);

@@ -40,7 +40,7 @@ public:
     AppController(AppModel& model, StorageModel& storage, Settings& settings, QObject* parent = nullptr);
     ~AppController() override;
 
-    ScreenRegistry& screens() { return screens_; }
+    ScreenRegistry& pages() { return pages_; }
     // The light, dark or automatic appearance the settings ask for.
     void applyAppearance();
     // What the settings view needs of this desktop, with the updater its About tab drives.
@@ -77,7 +77,7 @@ public:
     void activate() override;
     void raiseMainWindow() override;
     void setAppearance(AppAppearance appearance) override;
-    std::vector<ScreenArea> screens() const override;
+    std::vector<ScreenArea> monitorAreas() const override;
     std::optional<ScreenArea> mainScreen() const override;
 
     // What keeps the app running without a window, as their owners report them: the tray
@@ -105,7 +105,7 @@ private:
     StorageModel& storage_;
     Settings& settings_;
     QPointer<Updater> updater_;
-    ScreenRegistry screens_;
+    ScreenRegistry pages_;
     QPointer<MainWindow> window_;
     QPointer<SheetPresenter> sheets_;
     std::unique_ptr<WindowPlacement> placement_;

@@ -25,6 +25,6 @@ struct FakeWindows : WindowSystem {
     void activate() override { ++activations; }
     void raiseMainWindow() override { ++raises; }
     void setAppearance(AppAppearance appearance) override { appearances.push_back(appearance); }
-    std::vector<ScreenArea> screens() const override { return all; }
+    std::vector<ScreenArea> monitorAreas() const override { return all; }
     std::optional<ScreenArea> mainScreen() const override { return main; }
 };

@@ -229,7 +229,7 @@ TEST(AppController, EveryRoutedScreenAndEverySheetHasItsFactory) {
     for (const auto& [section, sectionName] : StoredJson::EnumNames<AppSection>::names)
         for (const auto& [storage, storageName] : StoredJson::EnumNames<StorageSection>::names)
             for (bool scanned : {false, true})
-                EXPECT_TRUE(shell.shell.screens().has(Navigation::route(section, storage, scanned)))
+                EXPECT_TRUE(shell.shell.pages().has(Navigation::route(section, storage, scanned)))
                     << sectionName << " " << storageName << " " << scanned;
     for (int raised = 0; raised < 64; ++raised) {
         const SheetInputs inputs{(raised & 1) != 0, (raised & 2) != 0,  (raised & 4) != 0,
@@ -326,7 +326,7 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
 
 TEST(AppController, SessionScreensButtonsRaiseStopRequests) {
     ShellRig shell;
-    std::unique_ptr<QWidget> sessions(shell.shell.screens().make(Navigation::Screen::sessions));
+    std::unique_ptr<QWidget> sessions(shell.shell.pages().make(Navigation::Screen::sessions));
     auto* view = qobject_cast<SessionsView*>(sessions.get());
     ASSERT_NE(view, nullptr);
     SessionInfo info;
@@ -344,7 +344,7 @@ TEST(AppController, SessionScreensButtonsRaiseStopRequests) {
                                           QStringLiteral("Stop everything \u201cFix the build\u201d started?"));
     EXPECT_EQ(shell.model->stopRequest()->title, "Stop everything \u201cFix the build\u201d started?");
 
-    std::unique_ptr<QWidget> codex(shell.shell.screens().make(Navigation::Screen::codexSessions));
+    std::unique_ptr<QWidget> codex(shell.shell.pages().make(Navigation::Screen::codexSessions));
     auto* codexView = qobject_cast<CodexSessionsView*>(codex.get());
     ASSERT_NE(codexView, nullptr);
     codexView->actions().browser.stopResources(started, std::nullopt);
