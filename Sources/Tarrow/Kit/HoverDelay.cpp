@@ -1,30 +1,6 @@
 #include "Kit/HoverDelay.h"
 
-#include <QTimer>
-
-namespace {
-
-class EventLoopTimer : public HoverTimer {
-public:
-    EventLoopTimer() { timer_.setSingleShot(true); }
-
-    void start(std::chrono::milliseconds delay, std::function<void()> fire) override {
-        timer_.disconnect();
-        QObject::connect(&timer_, &QTimer::timeout, std::move(fire));
-        timer_.start(delay);
-    }
-
-    void cancel() override { timer_.stop(); }
-
-private:
-    QTimer timer_;
-};
-
-} // namespace
-
-std::unique_ptr<HoverTimer> eventLoopTimer() { return std::make_unique<EventLoopTimer>(); }
-
-HoverDelay::HoverDelay(std::unique_ptr<HoverTimer> timer, std::function<void(bool shown)> changed)
+HoverDelay::HoverDelay(std::unique_ptr<OneShotTimer> timer, std::function<void(bool shown)> changed)
     : timer_(std::move(timer)), changed_(std::move(changed)) {}
 
 void HoverDelay::hover(bool inside) {

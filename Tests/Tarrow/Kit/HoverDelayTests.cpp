@@ -1,7 +1,7 @@
 // When a hover popover opens and closes, on a clock the test moves by hand.
 
 #include "Kit/HoverDelay.h"
-#include "Tarrow/Kit/FakeHoverTimers.h"
+#include "Tarrow/Kit/FakeOneShotTimers.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +59,7 @@ TEST(HoverDelay, ACancelledWaitThatFiresLateDoesNotOpen) {
     // A timer that cannot take back a call already queued still must not open the popover.
     FakeClock clock;
     std::function<void()> queued;
-    struct LateTimer : HoverTimer {
+    struct LateTimer : OneShotTimer {
         std::function<void()>* queued;
         void start(std::chrono::milliseconds, std::function<void()> fire) override { *queued = std::move(fire); }
         void cancel() override {}

@@ -121,7 +121,7 @@ std::optional<QString> CPUCell::coresLine() const {
 }
 
 HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
-                           const HoverTimers& timers) {
+                           const OneShotTimers& timers) {
     return new HoverPopover(
         view, [spec, loads] { return new CoresPopover(spec, loads); }, timers());
 }

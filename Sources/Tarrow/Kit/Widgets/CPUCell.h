@@ -62,7 +62,7 @@ private:
 
 // Opens the per-core popover over `view` while the pointer rests on it.
 HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
-                           const HoverTimers& timers = eventLoopTimer);
+                           const OneShotTimers& timers = eventLoopTimer);
 // A place of a painted table or tile that opens the per-core popover of `spec`; none without one.
 std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect, const std::optional<CoresSpec>& spec,
                                             const CoreLoadSource& loads);

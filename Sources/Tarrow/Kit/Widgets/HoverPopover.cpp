@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-HoverPopover::HoverPopover(QWidget* view, Content content, std::unique_ptr<HoverTimer> timer)
+HoverPopover::HoverPopover(QWidget* view, Content content, std::unique_ptr<OneShotTimer> timer)
     : HoverPopover(
           view,
           [view, content](QPoint) {
@@ -19,7 +19,7 @@ HoverPopover::HoverPopover(QWidget* view, Content content, std::unique_ptr<Hover
           },
           std::move(timer)) {}
 
-HoverPopover::HoverPopover(QWidget* view, Spots spots, std::unique_ptr<HoverTimer> timer)
+HoverPopover::HoverPopover(QWidget* view, Spots spots, std::unique_ptr<OneShotTimer> timer)
     : QObject(view),
       view_(view),
       spots_(std::move(spots)),

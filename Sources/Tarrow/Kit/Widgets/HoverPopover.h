@@ -32,9 +32,9 @@ public:
     using Spots = std::function<std::optional<Spot>(QPoint)>;
 
     // Watches the whole of `view`, which owns the popover.
-    HoverPopover(QWidget* view, Content content, std::unique_ptr<HoverTimer> timer = eventLoopTimer());
+    HoverPopover(QWidget* view, Content content, std::unique_ptr<OneShotTimer> timer = eventLoopTimer());
     // Watches the places of `view`; it needs mouse tracking to see the pointer move.
-    HoverPopover(QWidget* view, Spots spots, std::unique_ptr<HoverTimer> timer = eventLoopTimer());
+    HoverPopover(QWidget* view, Spots spots, std::unique_ptr<OneShotTimer> timer = eventLoopTimer());
     ~HoverPopover() override;
 
     bool shown() const { return delay_.shown(); }

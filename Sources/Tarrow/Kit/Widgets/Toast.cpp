@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
-Toast::Toast(QWidget* parent, std::unique_ptr<HoverTimer> timer) : QWidget(parent), timer_(std::move(timer)) {
+Toast::Toast(QWidget* parent, std::unique_ptr<OneShotTimer> timer) : QWidget(parent), timer_(std::move(timer)) {
     setObjectName(QStringLiteral("toast"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);

@@ -5,7 +5,7 @@
 // Once its host has said where it rests, it comes in from below that place while fading in,
 // settling with a slight spring, and leaves the same way.
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include <QWidget>
 
@@ -28,7 +28,7 @@ public:
     static constexpr std::chrono::milliseconds goingOut{250};
 
     // `timer` counts the display time (tests hand in their own).
-    explicit Toast(QWidget* parent = nullptr, std::unique_ptr<HoverTimer> timer = eventLoopTimer());
+    explicit Toast(QWidget* parent = nullptr, std::unique_ptr<OneShotTimer> timer = eventLoopTimer());
     // Shows a text and starts its display time again when it is new; an empty text hides the toast.
     void showText(const QString& text);
     // The text on show; none while the toast is hidden or leaving.
@@ -57,7 +57,7 @@ private:
     QLabel* check_;
     QToolButton* close_;
     QLabel* label_;
-    std::unique_ptr<HoverTimer> timer_;
+    std::unique_ptr<OneShotTimer> timer_;
     QGraphicsOpacityEffect* fade_;
     QPropertyAnimation* motion_;
     std::optional<QRect> resting_;

@@ -97,7 +97,7 @@ QWidget* row(QWidget* parent, QBoxLayout*& layout, int spacing) {
 
 } // namespace
 
-ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const HoverTimers& timers)
+ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const OneShotTimers& timers)
     : QScrollArea(parent), actions_(std::move(actions)) {
     data_.snapshot = ActivitySnapshot::empty();
     QVBoxLayout* column = scrollingPage(this, 18);

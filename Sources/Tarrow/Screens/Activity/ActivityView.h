@@ -5,7 +5,7 @@
 
 #include "Screens/Activity/ActivityViewModel.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include "Model/CoreLoads.h"
 #include "Model/MachineFacts.h"
@@ -57,7 +57,7 @@ struct ActivityActions {
 class ActivityView : public QScrollArea {
 public:
     explicit ActivityView(ActivityActions actions, QWidget* parent = nullptr,
-                          const HoverTimers& timers = eventLoopTimer);
+                          const OneShotTimers& timers = eventLoopTimer);
     void apply(ActivityData data);
 
     // Presentation state: which sessions are unfolded and whether every session is listed.

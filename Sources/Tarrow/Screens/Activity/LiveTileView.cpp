@@ -73,7 +73,7 @@ void LiveChart::paintEvent(QPaintEvent*) {
     }
 }
 
-LiveTileView::LiveTileView(QWidget* parent, const HoverTimers& timers) : QWidget(parent) {
+LiveTileView::LiveTileView(QWidget* parent, const OneShotTimers& timers) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(2);
@@ -124,7 +124,7 @@ void LiveTileView::paintEvent(QPaintEvent*) {
     painter.fillPath(Painting::rounded(rect(), 14), Painting::figureCardBackground(this));
 }
 
-LiveTileRow::LiveTileRow(int count, QWidget* parent, const HoverTimers& timers) : QWidget(parent) {
+LiveTileRow::LiveTileRow(int count, QWidget* parent, const OneShotTimers& timers) : QWidget(parent) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(10);

@@ -4,7 +4,7 @@
 
 #include "Screens/Activity/LiveTileViewModel.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 
 #include "Model/CoreLoads.h"
@@ -34,7 +34,7 @@ private:
 // A tile whose model names a popover opens it while the pointer rests on the tile.
 class LiveTileView : public QWidget {
 public:
-    explicit LiveTileView(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
+    explicit LiveTileView(QWidget* parent = nullptr, const OneShotTimers& timers = eventLoopTimer);
     void setTile(const LiveTile& tile);
     void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
     const LiveTile& tile() const { return tile_; }
@@ -64,7 +64,7 @@ private:
 // takes a second line, and every tile of the row gives its note as many.
 class LiveTileRow : public QWidget {
 public:
-    LiveTileRow(int count, QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
+    LiveTileRow(int count, QWidget* parent = nullptr, const OneShotTimers& timers = eventLoopTimer);
     void setTiles(const std::vector<LiveTile>& tiles);
     // Where the tiles' per-core popovers read the cores.
     void setCoreLoads(const CoreLoadSource& loads);

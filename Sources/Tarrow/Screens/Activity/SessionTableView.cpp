@@ -353,7 +353,7 @@ bool SessionLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, 
     return true;
 }
 
-SessionTable::SessionTable(QWidget* parent, const HoverTimers& timers)
+SessionTable::SessionTable(QWidget* parent, const OneShotTimers& timers)
     : QListView(parent), model_(new IdListModel(this)), delegate_(new SessionLineDelegate(this)) {
     setModel(model_);
     setItemDelegate(delegate_);

@@ -6,7 +6,7 @@
 
 #include "Screens/Activity/SessionTableViewModel.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include "Model/CoreLoads.h"
 
@@ -70,7 +70,7 @@ class SessionTable : public QListView {
     Q_OBJECT
 
 public:
-    explicit SessionTable(QWidget* parent = nullptr, const HoverTimers& timers = eventLoopTimer);
+    explicit SessionTable(QWidget* parent = nullptr, const OneShotTimers& timers = eventLoopTimer);
     void setLines(const std::vector<TableLine>& lines);
     // Where the per-core popovers read the cores.
     void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }

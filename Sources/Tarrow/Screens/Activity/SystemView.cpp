@@ -121,7 +121,7 @@ bool ProcessRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
     return true;
 }
 
-ProcessListView::ProcessListView(const QString& title, QWidget* parent, const HoverTimers& timers)
+ProcessListView::ProcessListView(const QString& title, QWidget* parent, const OneShotTimers& timers)
     : QWidget(parent), model_(new IdListModel(this)), view_(new QListView(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -165,7 +165,7 @@ void ProcessListView::setList(const ProcessListViewModel& list) {
     empty_->setVisible(list.emptyNote.has_value());
 }
 
-SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, const HoverTimers& timers)
+SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, const OneShotTimers& timers)
     : QScrollArea(parent), chooseRange_(std::move(chooseRange)) {
     QVBoxLayout* column = scrollingPage(this, 20);
     QWidget* page = widget();

@@ -4,7 +4,7 @@
 
 #include "Screens/Activity/SystemViewModel.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include "Model/CoreLoads.h"
 #include "Model/MachineFacts.h"
@@ -53,7 +53,7 @@ public:
 class ProcessListView : public QWidget {
 public:
     explicit ProcessListView(const QString& title, QWidget* parent = nullptr,
-                             const HoverTimers& timers = eventLoopTimer);
+                             const OneShotTimers& timers = eventLoopTimer);
     void setList(const ProcessListViewModel& list);
     // Where the per-core popovers read the cores.
     void setCoreLoads(CoreLoadSource loads) { coreLoads_ = std::move(loads); }
@@ -72,7 +72,7 @@ private:
 class SystemView : public QScrollArea {
 public:
     explicit SystemView(std::function<void(int)> chooseRange, QWidget* parent = nullptr,
-                        const HoverTimers& timers = eventLoopTimer);
+                        const OneShotTimers& timers = eventLoopTimer);
     void apply(SystemData data);
     const SystemViewModel& viewModel() const { return viewModel_; }
     LiveTileRow* tiles() const { return tiles_; }

@@ -46,7 +46,7 @@ QVBoxLayout* scrollingColumn(QVBoxLayout* into, int spacing, QWidget* parent) {
 
 } // namespace
 
-CheckSheet::CheckSheet(Actions actions, QObject* handOffOwner, HoverTimers timers, QWidget* parent)
+CheckSheet::CheckSheet(Actions actions, QObject* handOffOwner, OneShotTimers timers, QWidget* parent)
     : QDialog(parent), actions_(std::move(actions)), handOffOwner_(handOffOwner), timers_(std::move(timers)) {
     setWindowTitle(QStringLiteral("Check"));
     setFixedSize(640, 560);

@@ -7,7 +7,7 @@
 #include "Screens/Storage/CheckSheetViewModel.h"
 #include "Storage/ItemChecks.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include <QDialog>
 
@@ -36,7 +36,8 @@ public:
     static constexpr std::chrono::milliseconds handOffWait{350};
 
     // `handOffOwner` outlives the sheet and keeps the pending hand-off.
-    CheckSheet(Actions actions, QObject* handOffOwner, HoverTimers timers = eventLoopTimer, QWidget* parent = nullptr);
+    CheckSheet(Actions actions, QObject* handOffOwner, OneShotTimers timers = eventLoopTimer,
+               QWidget* parent = nullptr);
     // The walk's items as the last scan has them; a new scan changes them.
     void setItems(std::vector<ZovazozErar::Item> items);
 
@@ -54,7 +55,7 @@ private:
 
     Actions actions_;
     QObject* handOffOwner_;
-    HoverTimers timers_;
+    OneShotTimers timers_;
     std::vector<ZovazozErar::Item> items_;
     CheckWalk walk_;
     std::optional<ZovazozErar::CheckReport> report_;

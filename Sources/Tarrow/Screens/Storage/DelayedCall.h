@@ -2,7 +2,7 @@
 // A call made once a wait has passed, by an object that outlives the view that asked for it
 // (a sheet that closes at once and opens the next one a moment later). It goes with its owner.
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include <QObject>
 
@@ -10,5 +10,5 @@
 #include <functional>
 #include <memory>
 
-void callAfter(QObject* owner, std::unique_ptr<HoverTimer> timer, std::chrono::milliseconds wait,
+void callAfter(QObject* owner, std::unique_ptr<OneShotTimer> timer, std::chrono::milliseconds wait,
                std::function<void()> call);

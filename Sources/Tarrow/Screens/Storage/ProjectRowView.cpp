@@ -52,7 +52,7 @@ private:
     std::function<void()> click_;
 };
 
-ProjectRowView::ProjectRowView(Actions actions, std::function<Instant()> now, HoverTimers timers, QWidget* parent)
+ProjectRowView::ProjectRowView(Actions actions, std::function<Instant()> now, OneShotTimers timers, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), now_(std::move(now)), timer_(timers()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -6,7 +6,7 @@
 #include "Screens/Storage/ItemRowView.h"
 #include "Screens/Storage/ProjectRowViewModel.h"
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 #include "Kit/Widgets/KeyedRows.h"
 
 #include <QWidget>
@@ -33,7 +33,7 @@ public:
         ItemRowView::Actions items;
     };
 
-    ProjectRowView(Actions actions, std::function<Instant()> now, HoverTimers timers = eventLoopTimer,
+    ProjectRowView(Actions actions, std::function<Instant()> now, OneShotTimers timers = eventLoopTimer,
                    QWidget* parent = nullptr);
     ~ProjectRowView() override;
     void apply(const ProjectRowViewModel& vm, const std::vector<ItemRowViewModel>& items, int64_t largest, bool isOpen);
@@ -50,7 +50,7 @@ private:
 
     Actions actions_;
     std::function<Instant()> now_;
-    std::unique_ptr<HoverTimer> timer_;
+    std::unique_ptr<OneShotTimer> timer_;
     ProjectRowViewModel vm_;
     bool open_ = false;
     Header* header_;

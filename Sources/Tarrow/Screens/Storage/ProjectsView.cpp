@@ -112,7 +112,7 @@ private:
     std::unique_ptr<KeyedRows<Line>> rows_;
 };
 
-ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, HoverTimers timers, QWidget* parent)
+ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, OneShotTimers timers, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), now_(std::move(now)), timers_(std::move(timers)) {
     const SelectionPage frame(this, QStringLiteral("Projects"), 20, actions_.pickAssistant);
     scroll_ = frame.scroll;

@@ -38,7 +38,7 @@ public:
     using RowBuilder = std::function<std::pair<ProjectRowViewModel, std::vector<ItemRowViewModel>>(
         const ProjectsViewModel::Entry& entry, bool isOpen)>;
 
-    ProjectsView(Actions actions, std::function<Instant()> now, HoverTimers timers = eventLoopTimer,
+    ProjectsView(Actions actions, std::function<Instant()> now, OneShotTimers timers = eventLoopTimer,
                  QWidget* parent = nullptr);
     ~ProjectsView() override;
     void apply(const ProjectsViewModel& vm, const SelectionBarViewModel& bar, RowBuilder rows);
@@ -60,7 +60,7 @@ private:
 
     Actions actions_;
     std::function<Instant()> now_;
-    HoverTimers timers_;
+    OneShotTimers timers_;
     std::set<std::string> open_;
     ProjectsViewModel vm_;
     RowBuilder rows_;

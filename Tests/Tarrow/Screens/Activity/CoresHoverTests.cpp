@@ -7,7 +7,7 @@
 #include "Screens/Activity/LiveTileView.h"
 #include "Screens/Activity/SessionTableView.h"
 #include "Screens/Activity/SystemView.h"
-#include "Tarrow/Kit/FakeHoverTimers.h"
+#include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Activity/ScreenData.h"
 
 #include "Kit/IdListModel.h"

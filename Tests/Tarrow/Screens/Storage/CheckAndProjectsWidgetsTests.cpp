@@ -1,7 +1,7 @@
 // The check sheet, the item pill and the project row on the offscreen platform, with checks
 // whose reports the test hands back, and timers on a clock it moves by hand.
 
-#include "Tarrow/Kit/FakeHoverTimers.h"
+#include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
 #include "Screens/Storage/CheckSheet.h"

@@ -2,7 +2,7 @@
 // toast's display time, the section header's storage parts, the menu rows' hover, and the
 // Storage and Overview screens keeping their rows, ticks and scroll position across a rescan.
 
-#include "Tarrow/Kit/FakeHoverTimers.h"
+#include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
 #include "Screens/Storage/OverviewView.h"

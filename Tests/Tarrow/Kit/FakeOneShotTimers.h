@@ -1,8 +1,8 @@
 #pragma once
-// Hover timers on a clock the test moves by hand: each timer has its own pending call, fired
+// One-shot timers on a clock the test moves by hand: each timer has its own pending call, fired
 // when the clock passes its deadline. The clock must outlive the timers it hands out.
 
-#include "Kit/HoverDelay.h"
+#include "Kit/OneShotTimer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,7 +13,7 @@
 
 class FakeClock {
 public:
-    class Timer : public HoverTimer {
+    class Timer : public OneShotTimer {
     public:
         explicit Timer(FakeClock& clock) : clock_(clock) { clock_.timers_.push_back(this); }
         ~Timer() override { std::erase(clock_.timers_, this); }
@@ -30,8 +30,8 @@ public:
         std::function<void()> fire_;
     };
 
-    std::unique_ptr<HoverTimer> timer() { return std::make_unique<Timer>(*this); }
-    HoverTimers timers() {
+    std::unique_ptr<OneShotTimer> timer() { return std::make_unique<Timer>(*this); }
+    OneShotTimers timers() {
         return [this] { return timer(); };
     }
 
