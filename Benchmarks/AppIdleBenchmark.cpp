@@ -14,7 +14,7 @@
 #include "BenchmarkSupport/RunningApp.h"
 #include "Platform/Files.h"
 #include "Shell/MainWindow/MainWindow.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -298,7 +298,7 @@ int main(int argc, char** argv) {
     std::string root = makeBenchmarkFolder("app-idle");
     std::string tools = root + "/tools";
     // The stand-ins first, where the app looks for the products' tools.
-    Shell::SearchPathOverride searchPath({tools, "/usr/local/bin", "/usr/bin", "/bin"});
+    CommandRunner::SearchPathOverride searchPath({tools, "/usr/local/bin", "/usr/bin", "/bin"});
     {
         Home home(root + "/no-engine", tools, sessionPids);
         runApp(home, "no engine listening", seconds, 12, true); // the first refreshes and reads are done

@@ -21,7 +21,7 @@
 #include "BenchmarkSupport/TranscriptCorpus.h"
 #include "Activity/Monitor.h"
 #include "Platform/Files.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -111,7 +111,7 @@ Start start(const std::string& home, const std::optional<std::string>& data = st
             std::vector<double>* held = nullptr, int minutes = 0, double* heldCpu = nullptr) {
     std::vector<std::string> arguments = {"--start", home, std::to_string(minutes)};
     if (data) arguments.push_back(*data);
-    auto result = Shell::run(Files::realPath("/proc/self/exe").value_or(""), arguments, 600 + 60.0 * minutes);
+    auto result = CommandRunner::run(Files::realPath("/proc/self/exe").value_or(""), arguments, 600 + 60.0 * minutes);
     Start figures;
     std::istringstream lines(result.out);
     lines >> figures.firstWindowSeconds >> figures.residentMb;

@@ -8,7 +8,7 @@
 
 #include "Platform/ProcessInfo.h"
 #include "System/ProcessSampler.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +110,7 @@ BENCHMARK(readEverythingFromProc)->Unit(benchmark::kMillisecond);
 void runPsAndParse(benchmark::State& state) {
     size_t count = 0;
     for (auto _ : state) {
-        auto result = Shell::run("/bin/ps", {"-axww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args="}, 5);
+        auto result = CommandRunner::run("/bin/ps", {"-axww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args="}, 5);
         count = ProcessTable(Instant::now(), ProcessTable::parse(result.out)).byPID.size();
     }
     state.counters["processes"] = static_cast<double>(count);

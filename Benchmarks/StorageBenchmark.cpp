@@ -7,7 +7,7 @@
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "ZovazozErar/Scanner.h"
 
 #include <benchmark/benchmark.h>
@@ -59,7 +59,7 @@ static void permanentRemovalOf100kFiles(benchmark::State& state) {
         Removal::Folder folder(base);
         ours = seconds([&] { benchmark::DoNotOptimize(Removal::removeEntry(folder, "ours")); });
         state.PauseTiming();
-        rm = seconds([&] { Shell::run("/bin/rm", {"-rf", base + "/theirs"}, 600); });
+        rm = seconds([&] { CommandRunner::run("/bin/rm", {"-rf", base + "/theirs"}, 600); });
         state.ResumeTiming();
     }
     state.counters["oursSeconds"] = ours;
@@ -101,7 +101,7 @@ static void walkOfAMillionFiles(benchmark::State& state) {
         Scanner scanner({}, {}, {}, Instant{}, {});
         ours = seconds([&] { files = scanner.walk(base + "/home").files; });
         state.PauseTiming();
-        du = seconds([&] { Shell::run("/usr/bin/du", {"-s", base + "/home"}, 600); });
+        du = seconds([&] { CommandRunner::run("/usr/bin/du", {"-s", base + "/home"}, 600); });
         state.ResumeTiming();
     }
     struct rusage usage {};

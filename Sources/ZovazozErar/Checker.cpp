@@ -5,7 +5,7 @@
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <nlohmann/json.hpp>
 
@@ -271,7 +271,7 @@ std::optional<std::string> title(const std::string& transcript) {
 std::optional<std::string> git(const std::vector<std::string>& arguments) {
     std::vector<std::string> full{"--no-optional-locks", "-c", "core.fsmonitor=false"};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    auto result = Shell::tool("git", full, gitTimeout);
+    auto result = CommandRunner::tool("git", full, gitTimeout);
     if (!result || !result->ok()) return std::nullopt;
     return result->out;
 }

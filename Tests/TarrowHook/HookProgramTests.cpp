@@ -8,7 +8,7 @@
 #include "TestSupport/TempDir.h"
 #include "Setup/HookInstaller.h"
 #include "Support/Instant.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <nlohmann/json.hpp>
 
@@ -311,7 +311,7 @@ TEST(HookProgramUninstall, NothingInstalled) {
 }
 
 TEST(HookProgramUninstall, EverythingInstalled) {
-    if (Shell::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
+    if (CommandRunner::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
     Home home;
     const ClaudePaths paths = pathsOf(home);
     FakeClaude claude(home.dir);
@@ -357,7 +357,7 @@ TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
 }
 
 TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
-    if (Shell::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
+    if (CommandRunner::find("claude")) GTEST_SKIP() << "a real claude is on the search path";
     Home home;
     const ClaudePaths paths = pathsOf(home);
     FakeClaude claude(home.dir);

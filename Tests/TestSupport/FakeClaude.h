@@ -5,7 +5,7 @@
 
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <sys/stat.h>
 
@@ -42,5 +42,5 @@ public:
 private:
     std::string folder_;
     std::string log_;
-    Shell::SearchPathOverride searchPath_;
+    CommandRunner::SearchPathOverride searchPath_;
 };

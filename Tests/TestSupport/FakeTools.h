@@ -1,6 +1,6 @@
 #pragma once
 // Stand-ins for outside command-line tools (docker, devpod, limactl …): shell scripts in one
-// folder that is the whole search path of the object's tool runner, and of `Shell::find` while
+// folder that is the whole search path of the object's tool runner, and of `CommandRunner::find` while
 // the object lives. Each call of a tool appends its arguments ("$*") as one line to that
 // tool's log before its body runs.
 
@@ -48,6 +48,6 @@ private:
     std::string logPath(const std::string& name) const { return folder_ + "/" + name + ".calls"; }
 
     std::string folder_;
-    Shell::SearchPathOverride searchPath_;
+    CommandRunner::SearchPathOverride searchPath_;
     ToolRunner runner_;
 };

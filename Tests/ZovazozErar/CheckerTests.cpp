@@ -1,7 +1,7 @@
 #include "ZovazozErar/Checker.h"
 
 #include "Platform/Files.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "TestSupport/FakeTools.h"
 #include "TestSupport/TempDir.h"
 
@@ -18,7 +18,7 @@ namespace {
 void run(const std::string& folder, std::vector<std::string> arguments) {
     std::vector<std::string> full{"-C", folder, "-c", "user.name=T", "-c", "user.email=t@example.com"};
     full.insert(full.end(), arguments.begin(), arguments.end());
-    auto result = Shell::tool("git", full, 30);
+    auto result = CommandRunner::tool("git", full, 30);
     ASSERT_TRUE(result && result->ok()) << (result ? result->err : "no git");
 }
 

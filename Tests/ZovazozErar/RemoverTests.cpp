@@ -8,7 +8,7 @@
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
 #include "Support/Text.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -264,13 +264,13 @@ TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
 }
 
 TEST(Remover, DesktopTrashListsWhatWasTrashed) {
-    auto probe = Shell::tool("gio", {"trash", "--list"}, 10);
+    auto probe = CommandRunner::tool("gio", {"trash", "--list"}, 10);
     if (!probe || !probe->ok()) GTEST_SKIP() << "gio cannot list the Trash here";
     Tree t;
     std::string file = t.write("listed.txt");
     auto result = t.remove({file}, RemovalAction::trash);
     ASSERT_EQ(result.moved.size(), 1u);
-    auto listed = Shell::tool("gio", {"trash", "--list"}, 10);
+    auto listed = CommandRunner::tool("gio", {"trash", "--list"}, 10);
     ASSERT_TRUE(listed && listed->ok());
     EXPECT_NE(listed->out.find(file), std::string::npos) << listed->out;
     EXPECT_EQ(Remover::restore(result.moved, {t.root}), 1);

@@ -1,6 +1,6 @@
 #include "Model/DesktopServices.h"
 
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QStandardPaths>
 
@@ -20,7 +20,7 @@ std::optional<std::string> find() {
 void launch(const std::string& entry) {
     // gtk-launch starts the entry's program and returns; it is not waited for here.
     std::string id = entry.ends_with(".desktop") ? entry.substr(0, entry.size() - 8) : entry;
-    std::thread([id] { Shell::tool("gtk-launch", {id}, 30); }).detach();
+    std::thread([id] { CommandRunner::tool("gtk-launch", {id}, 30); }).detach();
 }
 
 } // namespace ClaudeDesktopApp

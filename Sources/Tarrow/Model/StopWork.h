@@ -8,7 +8,7 @@
 
 #include "Platform/Processes.h"
 #include "Support/Instant.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,9 +24,9 @@ inline constexpr double commandTimeout = 60;
 struct Tools {
     // Runs a stop command: the tool's name, its arguments, the time-out. None when the tool
     // is not on the search path.
-    std::function<std::optional<Shell::Result>(const std::string&, const std::vector<std::string>&, double)> run =
-        [](const std::string& tool, const std::vector<std::string>& arguments, double timeout) {
-            return Shell::tool(tool, arguments, timeout);
+    std::function<std::optional<CommandRunner::Result>(const std::string&, const std::vector<std::string>&, double)>
+        run = [](const std::string& tool, const std::vector<std::string>& arguments, double timeout) {
+            return CommandRunner::tool(tool, arguments, timeout);
         };
     // Sends SIGTERM to the pid while it is the process that started at that moment.
     std::function<Processes::Signalled(int32_t pid, Instant started)> terminate;

@@ -84,7 +84,7 @@ public:
         MetricsSampler::Sources metrics;
         SystemSampler::Sources system;
         std::function<int()> processors = MachineStats::processorCount;
-        std::vector<std::string> toolFolders = Shell::searchPaths();
+        std::vector<std::string> toolFolders = CommandRunner::searchPaths();
         Volumes::Timeouts volumeTimeouts;
     };
 

@@ -51,7 +51,7 @@ nlohmann::json parse(std::string_view text) {
 }
 
 // Why a listing that was asked of a found engine failed.
-std::string failureNote(const Shell::Result& result) {
+std::string failureNote(const CommandRunner::Result& result) {
     if (result.timedOut) return slowNote;
     if (Environments::dockerDeniedPermission(result)) return Environments::dockerPermissionNote;
     return runningNote;
@@ -223,7 +223,7 @@ std::map<std::string, std::vector<ContainerVolume::User>> parseContainerMounts(s
 
 bool isInspection(std::string_view text) { return parse(text).is_array(); }
 
-std::string firstLine(const Shell::Result& result) {
+std::string firstLine(const CommandRunner::Result& result) {
     if (result.timedOut) return "it took too long";
     std::string_view text = Text::trimmed(result.err.empty() ? result.out : result.err);
     auto lines = Text::split(text, '\n');
@@ -237,11 +237,11 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
         scan.date = clock();
         return std::move(scan);
     };
-    if (!Shell::find("docker")) {
+    if (!CommandRunner::find("docker")) {
         scan.note = installedNote;
         return finish();
     }
-    auto listing = Shell::tool("docker", {"volume", "ls", "--format", "{{json .}}"}, timeouts.listVolumes);
+    auto listing = CommandRunner::tool("docker", {"volume", "ls", "--format", "{{json .}}"}, timeouts.listVolumes);
     if (!listing || !listing->ok()) {
         scan.note = listing ? failureNote(*listing) : runningNote;
         return finish();
@@ -263,7 +263,8 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
     // line cannot tell a comma inside a value from one between labels.
     std::vector<std::string> names;
     for (const auto& volume : scan.volumes) names.push_back(volume.name);
-    if (auto inspection = Shell::tool("docker", withArguments({"volume", "inspect"}, names), timeouts.inspectVolumes);
+    if (auto inspection =
+            CommandRunner::tool("docker", withArguments({"volume", "inspect"}, names), timeouts.inspectVolumes);
         inspection && !inspection->timedOut) {
         auto inspected = parseVolumeInspect(inspection->out);
         for (auto& volume : scan.volumes) {
@@ -275,7 +276,7 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
         }
     }
 
-    auto usage = Shell::tool("docker", {"system", "df", "-v", "--format", "{{json .}}"}, timeouts.diskUsage);
+    auto usage = CommandRunner::tool("docker", {"system", "df", "-v", "--format", "{{json .}}"}, timeouts.diskUsage);
     auto sized = usage && usage->ok() ? parseDiskUsage(usage->out) : std::nullopt;
     if (sized) {
         std::map<std::string, std::optional<int64_t>> sizes;
@@ -286,11 +287,11 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
         scan.note = sizesNote;
     }
 
-    auto unknownUsers = [&](const Shell::Result& result) {
+    auto unknownUsers = [&](const CommandRunner::Result& result) {
         scan.note = usersNote + (result.ok() ? unreadableContainersNote : failureNote(result));
         return finish();
     };
-    auto containers = Shell::tool("docker", {"ps", "-aq", "--no-trunc"}, timeouts.listContainers);
+    auto containers = CommandRunner::tool("docker", {"ps", "-aq", "--no-trunc"}, timeouts.listContainers);
     if (!containers) return finish();
     if (!containers->ok()) return unknownUsers(*containers);
     std::vector<std::string> ids;
@@ -302,7 +303,7 @@ Scan docker(const Timeouts& timeouts, const Clock& clock) {
 
     // Containers that ended since the listing (`--rm` ones, compose one-offs) fail the command
     // for themselves alone.
-    auto inspection = Shell::tool("docker", withArguments({"inspect"}, ids), timeouts.inspectContainers);
+    auto inspection = CommandRunner::tool("docker", withArguments({"inspect"}, ids), timeouts.inspectContainers);
     if (!inspection) return finish();
     if (inspection->timedOut || !isInspection(inspection->out)) return unknownUsers(*inspection);
     auto users = parseContainerMounts(inspection->out);
@@ -338,11 +339,11 @@ Outcome remove(const std::vector<ContainerVolume>& volumes, const Timeouts& time
     if (kept.empty()) return outcome;
     if (!containers.empty()) {
         std::vector<std::string> ids(containers.begin(), containers.end());
-        auto removal = Shell::tool("docker", withArguments({"rm"}, ids), timeouts.remove);
+        auto removal = CommandRunner::tool("docker", withArguments({"rm"}, ids), timeouts.remove);
         if (removal && !removal->ok()) outcome.failures.push_back(firstLine(*removal));
     }
     for (const auto* volume : kept) {
-        auto removal = Shell::tool("docker", {"volume", "rm", volume->name}, timeouts.remove);
+        auto removal = CommandRunner::tool("docker", {"volume", "rm", volume->name}, timeouts.remove);
         if (!removal) {
             outcome.failures.push_back(installedNote);
             break;

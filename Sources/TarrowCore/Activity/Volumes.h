@@ -6,7 +6,7 @@
 #include "Activity/ActivityModel.h"
 #include "Environments/DevContainers.h"
 #include "Support/Instant.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <cstdint>
 #include <functional>
@@ -125,6 +125,6 @@ std::map<std::string, std::vector<ContainerVolume::User>> parseContainerMounts(s
 bool isInspection(std::string_view text);
 
 // The one-line message shown for a failed command.
-std::string firstLine(const Shell::Result& result);
+std::string firstLine(const CommandRunner::Result& result);
 
 } // namespace Volumes

@@ -79,7 +79,7 @@ Resource containerResource(const nlohmann::json& line, const std::string& id, co
 
 } // namespace
 
-bool dockerDeniedPermission(const Shell::Result& result) {
+bool dockerDeniedPermission(const CommandRunner::Result& result) {
     return !result.timedOut && ProviderSupport::contains(Text::asciiLower(result.err), "permission denied");
 }
 

@@ -9,7 +9,7 @@
 #include "Environments/EngineReach.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/Environments.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "System/ToolRunner.h"
 
 #include <functional>
@@ -32,7 +32,7 @@ inline constexpr const char* dockerDesktopFolder = "/opt/docker-desktop";
 inline constexpr const char* dockerPermissionNote =
     "Docker is running but this account may not use it: add it to the docker group";
 // Whether a failed `docker` command was refused by the engine's socket.
-bool dockerDeniedPermission(const Shell::Result& result);
+bool dockerDeniedPermission(const CommandRunner::Result& result);
 
 // Live figures by container ID: CPU in percent and memory in bytes.
 using DockerStatistics = std::map<std::string, std::pair<double, int64_t>>;

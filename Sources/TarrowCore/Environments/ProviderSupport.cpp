@@ -7,7 +7,7 @@ ProviderResult provide(ToolRunner& tools, const ListingCommand& command,
     auto path = tools.find(command.tool);
     if (!path) return {};
     if (!engineAnswers) return ProviderSupport::failed(command.product);
-    Shell::Result result = tools.run(*path, command.arguments, command.timeout);
+    CommandRunner::Result result = tools.run(*path, command.arguments, command.timeout);
     if (!result.ok()) return ProviderSupport::failed(command.product);
     return parse(result.out);
 }

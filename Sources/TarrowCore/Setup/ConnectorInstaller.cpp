@@ -36,13 +36,13 @@ std::string cachePath(const ClaudePaths& paths) {
 // Version texts compare with runs of digits taken by value, so 1.10 is above 1.9.
 bool isLower(std::string_view a, std::string_view b) { return Text::numericCompare(a, b) < 0; }
 
-Shell::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout) {
+CommandRunner::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout) {
     double cap = timeoutCap.load();
     if (cap > 0) timeout = std::min(timeout, cap);
-    return Shell::run(cli, arguments, timeout);
+    return CommandRunner::run(cli, arguments, timeout);
 }
 
-Shell::Result unregisterMarketplace(const std::string& cli) {
+CommandRunner::Result unregisterMarketplace(const std::string& cli) {
     return runCli(cli, {"plugin", "marketplace", "remove", std::string(marketplace)}, 30);
 }
 
@@ -110,13 +110,13 @@ TimeoutCap::~TimeoutCap() { timeoutCap.store(saved_); }
 std::string marketplaceDir(const ClaudePaths& paths) { return paths.supportDir + "/marketplace"; }
 
 std::optional<std::string> claudeCLI(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
-    if (auto found = Shell::find("claude")) return found;
+    if (auto found = CommandRunner::find("claude")) return found;
     std::vector<std::string> candidates;
     for (const auto& folder : userPath) candidates.push_back(Files::join(folder, "claude"));
     candidates.push_back(paths.home + "/.local/bin/claude");
     candidates.push_back(paths.home + "/.claude/local/claude");
     for (const std::string& candidate : candidates)
-        if (Shell::isExecutableFile(candidate)) return candidate;
+        if (CommandRunner::isExecutableFile(candidate)) return candidate;
     return std::nullopt;
 }
 
@@ -270,7 +270,7 @@ void restoreStatusLineIfRemoved(const ClaudePaths& paths) {
     if (!isInstalled(paths)) restoreStatusLine(paths);
 }
 
-std::string firstLine(const Shell::Result& result) {
+std::string firstLine(const CommandRunner::Result& result) {
     if (result.timedOut) return "it took too long";
     std::string_view text = Text::trimmed(result.err).empty() ? result.out : result.err;
     size_t start = 0;

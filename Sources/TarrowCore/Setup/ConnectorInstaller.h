@@ -9,7 +9,7 @@
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <optional>
 #include <string>
@@ -88,7 +88,7 @@ void restoreStatusLineIfRemoved(const ClaudePaths& paths);
 
 // The summary of a failed run: the first line of its error output, else of its output;
 // "it took too long" after a time-out; "exit <status>" when it said nothing.
-std::string firstLine(const Shell::Result& result);
+std::string firstLine(const CommandRunner::Result& result);
 
 // For tests: caps every command's time-out for the life of the object.
 class TimeoutCap {

@@ -1,7 +1,7 @@
 #include "Setup/UserPath.h"
 
 #include "Platform/UserAccount.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <algorithm>
 
@@ -27,7 +27,7 @@ std::vector<std::string> fromLoginShell(const std::string& shell, double timeout
     // start-up files may print anything, so the value is fenced by a mark on both sides.
     constexpr std::string_view mark = "<tarrow-path>";
     const std::string print = "printf '%s%s%s' '" + std::string(mark) + "' \"$PATH\" '" + std::string(mark) + "'";
-    Shell::Result result = Shell::run(shell, {"-l", "-i", "-c", print}, timeout);
+    CommandRunner::Result result = CommandRunner::run(shell, {"-l", "-i", "-c", print}, timeout);
     if (!result.ok()) return {};
     size_t end = result.out.rfind(mark);
     if (end == std::string::npos || end == 0) return {};

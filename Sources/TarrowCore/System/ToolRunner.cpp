@@ -2,25 +2,26 @@
 
 ToolRunner::ToolRunner(std::vector<std::string> folders) : folders_(std::move(folders)) {}
 
-std::optional<std::string> ToolRunner::find(const std::string& name, const Shell::ExecutableTest& isExecutable) {
+std::optional<std::string> ToolRunner::find(const std::string& name,
+                                            const CommandRunner::ExecutableTest& isExecutable) {
     {
         std::lock_guard guard(lock_);
         if (auto cached = found_.find(name); cached != found_.end()) return cached->second;
     }
     // The search runs outside the lock; two threads missing at once both search and agree.
-    auto path = Shell::search(name, folders_, isExecutable);
+    auto path = CommandRunner::search(name, folders_, isExecutable);
     std::lock_guard guard(lock_);
     found_[name] = path;
     return path;
 }
 
-Shell::Result ToolRunner::run(const std::string& path, const std::vector<std::string>& arguments,
-                              double timeout) const {
-    return Shell::run(path, arguments, timeout, folders_);
+CommandRunner::Result ToolRunner::run(const std::string& path, const std::vector<std::string>& arguments,
+                                      double timeout) const {
+    return CommandRunner::run(path, arguments, timeout, folders_);
 }
 
-std::optional<Shell::Result> ToolRunner::tool(const std::string& name, const std::vector<std::string>& arguments,
-                                              double timeout) {
+std::optional<CommandRunner::Result> ToolRunner::tool(const std::string& name,
+                                                      const std::vector<std::string>& arguments, double timeout) {
     auto path = find(name);
     if (!path) return std::nullopt;
     return run(*path, arguments, timeout);

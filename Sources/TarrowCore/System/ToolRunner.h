@@ -1,10 +1,10 @@
 #pragma once
-// Finds outside tools on a fixed search path and runs them through `Shell`. Every answer of
+// Finds outside tools on a fixed search path and runs them through `CommandRunner`. Every answer of
 // `find`, found or not, is kept for the life of the runner, so a scan every few seconds costs
 // no file look-ups; a tool installed meanwhile is seen by the next runner. The activity
 // monitor holds one runner for the whole run. Safe to use from several threads at once.
 
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <map>
 #include <mutex>
@@ -14,22 +14,22 @@
 
 class ToolRunner {
 public:
-    explicit ToolRunner(std::vector<std::string> folders = Shell::searchPaths());
+    explicit ToolRunner(std::vector<std::string> folders = CommandRunner::searchPaths());
     ToolRunner(const ToolRunner&) = delete;
     ToolRunner& operator=(const ToolRunner&) = delete;
 
     const std::vector<std::string>& searchPaths() const { return folders_; }
 
     // The first `folder/name` of the search path that passes `isExecutable`, or none.
-    std::optional<std::string> find(const std::string& name,
-                                    const Shell::ExecutableTest& isExecutable = Shell::isExecutableFile);
+    std::optional<std::string> find(
+        const std::string& name, const CommandRunner::ExecutableTest& isExecutable = CommandRunner::isExecutableFile);
 
-    // `Shell::run` with this runner's search path as the child's PATH.
-    Shell::Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout) const;
+    // `CommandRunner::run` with this runner's search path as the child's PATH.
+    CommandRunner::Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout) const;
 
     // `find` then `run`; none when the tool is not on the search path (nothing is started).
-    std::optional<Shell::Result> tool(const std::string& name, const std::vector<std::string>& arguments,
-                                      double timeout);
+    std::optional<CommandRunner::Result> tool(const std::string& name, const std::vector<std::string>& arguments,
+                                              double timeout);
 
 private:
     const std::vector<std::string> folders_;

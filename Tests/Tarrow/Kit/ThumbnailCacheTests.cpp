@@ -7,7 +7,7 @@
 #include "Kit/ThumbnailSlot.h"
 #include "Storage/VideoFrame.h"
 
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "TestSupport/TempDir.h"
 
 #include <QImageWriter>
@@ -178,7 +178,7 @@ TEST(ThumbnailMaker, GivesNothingForWhatIsNotAPicture) {
 TEST(ThumbnailMaker, AVideoWithoutFfmpegthumbnailerHasNoThumbnail) {
     TempDir dir;
     const std::string video = dir.write("clip.mp4", "not really a video");
-    const Shell::SearchPathOverride nothing({dir.path() + "/empty"});
+    const CommandRunner::SearchPathOverride nothing({dir.path() + "/empty"});
     EXPECT_TRUE(ThumbnailMaker::videoFrame(QString::fromStdString(video), {160, 108}, &VideoFrame::write).isNull());
     // A relative path is never handed to the tool.
     EXPECT_TRUE(ThumbnailMaker::videoFrame("clip.mp4", {160, 108}, &VideoFrame::write).isNull());

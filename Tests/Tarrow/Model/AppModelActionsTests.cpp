@@ -26,13 +26,13 @@ struct FakeStops {
     StopWork::Tools tools() {
         StopWork::Tools tools;
         tools.run = [this](const std::string& tool, const std::vector<std::string>& arguments,
-                           double) -> std::optional<Shell::Result> {
+                           double) -> std::optional<CommandRunner::Result> {
             std::lock_guard guard(lock);
             if (!installed.count(tool)) return std::nullopt;
             std::string line = tool;
             for (const auto& argument : arguments) line += " " + argument;
             ran.push_back(line);
-            Shell::Result result;
+            CommandRunner::Result result;
             result.status = status;
             return result;
         };

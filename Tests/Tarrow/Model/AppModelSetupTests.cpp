@@ -118,7 +118,7 @@ TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
         SCOPED_TRACE(c.name);
         ModelRig rig;
         std::optional<FakeClaude> claude;
-        std::optional<Shell::SearchPathOverride> nothing;
+        std::optional<CommandRunner::SearchPathOverride> nothing;
         if (c.cli) claude.emplace(rig.dir, c.cli);
         else nothing.emplace(std::vector<std::string>{rig.dir / "empty"});
         auto services = rig.services();
@@ -159,7 +159,7 @@ TEST(AppModelSetup, PluginActionsSearchTheUsersOwnPath) {
     FakeClaude claude(rig.dir);
     const std::string npm = rig.dir / "npm-global/bin";
     claude.install(npm + "/claude", "exit 0");
-    Shell::SearchPathOverride nothing({rig.dir / "empty"});
+    CommandRunner::SearchPathOverride nothing({rig.dir / "empty"});
     auto services = rig.services();
     services.connectorSource = connectorResource();
     services.userPath = [npm] { return std::vector<std::string>{npm}; };

@@ -18,7 +18,7 @@
 #include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/SymbolView.h"
 #include "Model/AppModel.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,7 +37,7 @@ using namespace ActivityFixtures;
 struct Rig {
     ModelRig rig;
     // The volume browser asks for a scan when it shows; no `docker` is found here.
-    const Shell::SearchPathOverride noTools{{rig.dir / "no-tools"}};
+    const CommandRunner::SearchPathOverride noTools{{rig.dir / "no-tools"}};
     std::unique_ptr<AppModel> model = rig.model();
 };
 

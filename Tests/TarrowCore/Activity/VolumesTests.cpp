@@ -384,7 +384,7 @@ TEST(ContainerVolume, UseAndLastUse) {
 
 TEST(VolumesFirstLine, MessageOfAFailedCommand) {
     struct Case {
-        Shell::Result result;
+        CommandRunner::Result result;
         std::string message;
     };
     const std::vector<Case> cases = {

@@ -296,7 +296,8 @@ TEST(DockerProvider, FailingListingGivesTheFailureRowAndRunsNothingElse) {
 }
 
 TEST(DockerProvider, RealClientWithoutAnEngine) {
-    if (!Shell::isExecutableFile("/usr/local/bin/docker") && !Shell::isExecutableFile("/usr/bin/docker"))
+    if (!CommandRunner::isExecutableFile("/usr/local/bin/docker") &&
+        !CommandRunner::isExecutableFile("/usr/bin/docker"))
         GTEST_SKIP() << "no docker client here";
     ToolRunner tools({"/usr/local/bin", "/usr/bin"});
     ScopedEnvironment host("DOCKER_HOST", "unix:///nonexistent/docker.sock");

@@ -72,8 +72,8 @@ Said said(Call call) {
     }
 }
 
-Shell::Result result(int status, std::string out, std::string err, bool timedOut = false) {
-    Shell::Result r;
+CommandRunner::Result result(int status, std::string out, std::string err, bool timedOut = false) {
+    CommandRunner::Result r;
     r.status = status;
     r.out = std::move(out);
     r.err = std::move(err);
@@ -122,7 +122,7 @@ TEST(ConnectorInstaller, NamesAndPaths) {
 
 TEST(ConnectorInstaller, FirstLineSummarisesAFailedRun) {
     struct Case {
-        Shell::Result run;
+        CommandRunner::Result run;
         std::string summary;
     };
     for (const auto& c : std::vector<Case>{
@@ -212,7 +212,7 @@ TEST(ConnectorInstaller, FindsClaudeOnTheSearchPathThenInTheHomeFolder) {
         FakeClaude claude(s.dir);
         EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths), claude.path());
     }
-    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    CommandRunner::SearchPathOverride nothing({s.dir / "empty"});
     EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
     s.dir.write("home/.claude/local/claude", "#!/bin/sh\n");
     EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths)); // not executable
@@ -229,7 +229,7 @@ TEST(ConnectorInstaller, FindsClaudeOnTheUsersPath) {
     FakeClaude claude(s.dir);
     const std::string npm = s.dir / "npm-global/bin";
     claude.install(npm + "/claude", "exit 0");
-    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    CommandRunner::SearchPathOverride nothing({s.dir / "empty"});
     EXPECT_FALSE(ConnectorInstaller::claudeCLI(s.paths));
     const std::vector<std::string> userPath = {s.dir / "elsewhere", npm};
     EXPECT_EQ(ConnectorInstaller::claudeCLI(s.paths, userPath), npm + "/claude");
@@ -282,7 +282,7 @@ TEST(ConnectorInstaller, InstallFailuresSayWhichStepFailed) {
 TEST(ConnectorInstaller, InstallWithoutClaudeOrSource) {
     Sandbox s;
     {
-        Shell::SearchPathOverride nothing({s.dir / "empty"});
+        CommandRunner::SearchPathOverride nothing({s.dir / "empty"});
         EXPECT_EQ(said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); }),
                   (Said{false, "Couldn’t find Claude Code’s command-line tool."}));
         EXPECT_TRUE(
@@ -321,7 +321,7 @@ TEST(ConnectorInstaller, RemoveUninstallsThenUnregisters) {
                   (std::vector<std::string>{"plugin uninstall " + key, "plugin marketplace remove quenby-tarrow"}));
     }
     Sandbox s;
-    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    CommandRunner::SearchPathOverride nothing({s.dir / "empty"});
     EXPECT_EQ(said([&] { ConnectorInstaller::remove(s.paths); }),
               (Said{false, "Couldn’t find Claude Code’s command-line tool."}));
 }
@@ -421,8 +421,8 @@ struct StatusLineSandbox : Sandbox {
     void startSession() const {
         const std::string input =
             dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
-        auto run =
-            Shell::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        auto run = CommandRunner::run("/bin/sh",
+                                      {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     bool wrapped() const {
@@ -459,7 +459,7 @@ TEST(ConnectorInstaller, PlanLimitsConsentOnOffOnAndUninstall) {
     s.writeRegistryVersion("0.2.0");
     FakeClaude claude(s.dir);
     // The plug-in's script needs the system's tools beside the stand-in.
-    Shell::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+    CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
     auto report = Uninstaller::run(s.paths, Instant{1'800'000'000});
     EXPECT_FALSE(report.failed) << ::testing::PrintToString(report.lines);
     EXPECT_EQ(s.settings(), s.own);
@@ -500,17 +500,17 @@ TEST(ConnectorInstaller, RealClaudeCodeInstallsThePlugin) {
     if (!cli || !*cli) GTEST_SKIP() << "TARROW_CLAUDE_CLI names no claude to run";
     Sandbox s;
     ScopedEnvironment home("HOME", s.paths.home.c_str()), config("CLAUDE_CONFIG_DIR", s.paths.configDir.c_str());
-    Shell::SearchPathOverride searchPath({Files::parent(cli)});
+    CommandRunner::SearchPathOverride searchPath({Files::parent(cli)});
 
     auto validated =
-        Shell::run(cli, {"plugin", "validate", connectorResource() + "/plugins/quenby-tarrow-connector"}, 120);
+        CommandRunner::run(cli, {"plugin", "validate", connectorResource() + "/plugins/quenby-tarrow-connector"}, 120);
     EXPECT_TRUE(validated.ok()) << validated.out << validated.err;
     auto installed = said([&] { return ConnectorInstaller::install(s.paths, connectorResource()); });
     ASSERT_TRUE(installed.ok) << installed.message;
     EXPECT_TRUE(ConnectorInstaller::isInstalled(s.paths));
     EXPECT_EQ(ConnectorInstaller::installedVersion(s.paths),
               ConnectorInstaller::versionInMarketplace(connectorResource()));
-    auto listed = Shell::run(cli, {"plugin", "list"}, 120);
+    auto listed = CommandRunner::run(cli, {"plugin", "list"}, 120);
     EXPECT_NE(listed.out.find("quenby-tarrow-connector"), std::string::npos) << listed.out << listed.err;
 
     auto removed = said([&] { ConnectorInstaller::remove(s.paths); });

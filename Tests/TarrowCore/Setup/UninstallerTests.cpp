@@ -136,7 +136,7 @@ TEST(Uninstaller, LaterStepsRunAfterAFailure) {
         EXPECT_EQ(report.lines[2], "Deleted " + s.supportShown + ".");
         EXPECT_TRUE(report.failed);
     }
-    Shell::SearchPathOverride nothing({s.dir / "empty"});
+    CommandRunner::SearchPathOverride nothing({s.dir / "empty"});
     auto report = Uninstaller::run(s.paths, noon);
     EXPECT_EQ(report.lines,
               (std::vector<std::string>{
@@ -179,7 +179,7 @@ TEST(Uninstaller, KeepsTheMarketplaceWhileThePluginIsStillRegistered) {
     Sandbox s;
     s.installEverything();
     s.dir.write("home/.local/share/Tarrow/marketplace/.claude-plugin/marketplace.json", "{}");
-    Shell::SearchPathOverride nothing({s.dir / "empty"}); // no CLI: the plug-in stays registered
+    CommandRunner::SearchPathOverride nothing({s.dir / "empty"}); // no CLI: the plug-in stays registered
     auto report = Uninstaller::run(s.paths, noon);
     ASSERT_EQ(report.lines.size(), 3u);
     EXPECT_EQ(report.lines[1],

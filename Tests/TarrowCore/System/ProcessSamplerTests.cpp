@@ -1,7 +1,7 @@
 #include "System/ProcessSampler.h"
 
 #include "Platform/Files.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "TestSupport/CpuShareBounds.h"
 #include "TestSupport/TempDir.h"
 
@@ -59,8 +59,8 @@ int64_t statmBytes(const std::string& pid) {
 
 // The process as ps shows it, read with the ps-output parser.
 std::optional<ProcessEntry> fromPs(pid_t pid) {
-    auto result =
-        Shell::run("/bin/ps", {"-ww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=", "-p", std::to_string(pid)}, 10);
+    auto result = CommandRunner::run(
+        "/bin/ps", {"-ww", "-o", "pid=,ppid=,uid=,pcpu=,rss=,lstart=,args=", "-p", std::to_string(pid)}, 10);
     auto entries = ProcessTable::parse(result.out);
     if (entries.size() != 1) return std::nullopt;
     return entries[0];

@@ -3,7 +3,7 @@
 #include "Usage/ConnectorState.h"
 
 #include "Platform/Files.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
 
@@ -37,13 +37,13 @@ struct PluginHome {
     PluginHome() { Files::makeDirectories(home); }
 
     // Runs a script of the plug-in with `input` on standard input.
-    Shell::Result run(const std::string& script, std::string_view input,
-                      std::vector<std::string> arguments = {}) const {
+    CommandRunner::Result run(const std::string& script, std::string_view input,
+                              std::vector<std::string> arguments = {}) const {
         const std::string inputFile = dir.write("input-" + std::to_string(runs++), input);
         std::vector<std::string> args = {"-c", "f=$1; shift; exec sh \"$@\" < \"$f\"", "sh", inputFile,
                                          pluginRoot + "/scripts/" + script};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        return Shell::run("/bin/sh", args, 20);
+        return CommandRunner::run("/bin/sh", args, 20);
     }
     void markInstalled() const {
         dir.write("home/.claude/plugins/installed_plugins.json",
@@ -169,7 +169,7 @@ TEST(ConnectorPlugin, WrapperShowsTheUsersStatusLine) {
         "home/.local/share/Tarrow/connector/statusline.json",
         R"({"file": true, "previous": {"type": "command", "command": )" + json(own).dump() + R"(, "padding": 1}})");
     const std::string input = statusInput("/w", true);
-    auto alone = Shell::run("/bin/sh", {"-c", "printf '%s' \"$1\" | sh -c \"$2\"", "sh", input, own}, 20);
+    auto alone = CommandRunner::run("/bin/sh", {"-c", "printf '%s' \"$1\" | sh -c \"$2\"", "sh", input, own}, 20);
     auto wrapped = h.run("statusline.sh", input);
     EXPECT_EQ(wrapped.status, 0);
     EXPECT_EQ(wrapped.out, alone.out);

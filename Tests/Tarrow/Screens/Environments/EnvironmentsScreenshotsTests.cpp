@@ -19,7 +19,7 @@
 #include "Environments/DockerProvider.h"
 #include "Environments/EnvironmentProviders.h"
 #include "Environments/EnvironmentScanner.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QApplication>
 #include <QDir>
@@ -114,7 +114,7 @@ TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
     rig.clock = *Environments::rfc3339("2026-12-15T04:20:00Z"); // shortly after the recording
     // The browser asks for a scan when it shows: no `docker` is found, and the recorded volumes
     // are put back once that scan is in.
-    const Shell::SearchPathOverride noTools({rig.dir / "no-tools"});
+    const CommandRunner::SearchPathOverride noTools({rig.dir / "no-tools"});
     auto model = rig.model();
     const EnvironmentScan scan = recordedScan(rig.clock);
     ASSERT_FALSE(scan.resources.empty());

@@ -13,7 +13,7 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,7 +53,7 @@ ActivitySnapshot machine(Instant at, int containers) {
 struct Page {
     ModelRig rig;
     // The volume browser asks for a scan when it shows; no `docker` is found here.
-    const Shell::SearchPathOverride noTools{{rig.dir / "no-tools"}};
+    const CommandRunner::SearchPathOverride noTools{{rig.dir / "no-tools"}};
     std::unique_ptr<AppModel> model = rig.model();
     std::unique_ptr<EnvironmentsView> view{environmentsScreen(*model)};
 

@@ -12,7 +12,7 @@
 #include "Activity/Volumes.h"
 #include "Environments/EnvironmentScanner.h"
 #include "System/ProcessSampler.h"
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "System/ToolRunner.h"
 
 #include <QApplication>
@@ -30,8 +30,8 @@ namespace {
 
 const Instant now = Instant::now();
 
-Shell::Result docker(const std::vector<std::string>& arguments) {
-    return Shell::tool("docker", arguments, 60).value_or(Shell::Result{});
+CommandRunner::Result docker(const std::vector<std::string>& arguments) {
+    return CommandRunner::tool("docker", arguments, 60).value_or(CommandRunner::Result{});
 }
 
 std::set<std::string> lines(const std::string& text) {

@@ -59,7 +59,7 @@ struct RealClaudeHome {
     const ClaudePaths paths = s.rig().paths();
     ScopedEnvironment home{"HOME", paths.home.c_str()};
     ScopedEnvironment config{"CLAUDE_CONFIG_DIR", paths.configDir.c_str()};
-    Shell::SearchPathOverride onlyThisClaude;
+    CommandRunner::SearchPathOverride onlyThisClaude;
     const RealClaude claude;
 
     explicit RealClaudeHome(const std::string& cli) : onlyThisClaude({Files::parent(cli)}), claude{cli, paths} {

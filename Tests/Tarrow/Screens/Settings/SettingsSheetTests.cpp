@@ -358,8 +358,8 @@ TEST(SettingsSheet, PlanLimitsConsentEditsClaudeCodesSettingsAsThePluginDoes) {
     auto startSession = [&] {
         const std::string input =
             s.rig.dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
-        auto run =
-            Shell::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        auto run = CommandRunner::run("/bin/sh",
+                                      {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
         ASSERT_EQ(run.status, 0) << run.err;
     };
 

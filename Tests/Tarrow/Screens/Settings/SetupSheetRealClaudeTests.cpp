@@ -52,7 +52,7 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     // Claude Code, run by the installers and by the session below, lives in the test's home.
     ScopedEnvironment home("HOME", paths.home.c_str());
     ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
-    Shell::SearchPathOverride onlyThisClaude({Files::parent(cli)});
+    CommandRunner::SearchPathOverride onlyThisClaude({Files::parent(cli)});
     ModelServices services = rig.services();
 #ifdef TARROW_HOOK_PROGRAM
     services.hookSource = TARROW_HOOK_PROGRAM;

@@ -152,7 +152,7 @@ TEST(SetupSheetView, APluginFailureShowsClaudeCodesOwnWordsAndCanBeTriedAgain) {
         SCOPED_TRACE(c.name);
         SetupSheetRig s;
         std::optional<FakeClaude> claude;
-        std::optional<Shell::SearchPathOverride> nothing;
+        std::optional<CommandRunner::SearchPathOverride> nothing;
         if (c.cli) claude.emplace(s.rig.dir, c.cli);
         else nothing.emplace(std::vector<std::string>{s.rig.dir / "empty"});
         const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
@@ -298,7 +298,7 @@ TEST(SetupSheetView, Screenshots) {
               std::pair{"11-no-claude-code", static_cast<const char*>(nullptr)}}) {
             SetupSheetRig s;
             std::optional<FakeClaude> claude;
-            std::optional<Shell::SearchPathOverride> nothing;
+            std::optional<CommandRunner::SearchPathOverride> nothing;
             if (cli) claude.emplace(s.rig.dir, cli);
             else nothing.emplace(std::vector<std::string>{s.rig.dir / "empty"});
             const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));

@@ -1,4 +1,4 @@
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 #include "System/ToolRunner.h"
 
 #include "Platform/Files.h"
@@ -22,8 +22,8 @@
 
 namespace {
 
-Shell::Result sh(const std::string& script, double timeout = 10) {
-    return Shell::run("/bin/sh", {"-c", script}, timeout);
+CommandRunner::Result sh(const std::string& script, double timeout = 10) {
+    return CommandRunner::run("/bin/sh", {"-c", script}, timeout);
 }
 
 size_t entriesIn(const std::string& folder) { return Files::list(folder).size(); }
@@ -48,7 +48,7 @@ std::string writeTool(const TempDir& dir, const std::string& relative, const std
 
 } // namespace
 
-TEST(Shell, ExitStatusAndBothStreams) {
+TEST(CommandRunner, ExitStatusAndBothStreams) {
     auto result = sh("printf a; printf b >&2; exit 3");
     EXPECT_EQ(result.status, 3);
     EXPECT_EQ(result.out, "a");
@@ -58,7 +58,7 @@ TEST(Shell, ExitStatusAndBothStreams) {
     EXPECT_TRUE(sh("true").ok());
 }
 
-TEST(Shell, DrainsMoreThanAPipeHoldsOnBothStreams) {
+TEST(CommandRunner, DrainsMoreThanAPipeHoldsOnBothStreams) {
     // Each stream gets 1 MiB, the error stream last: the child blocks for good unless both
     // pipes are read while it runs.
     auto result = sh("head -c 1048576 /dev/zero | tr '\\0' o; head -c 1048576 /dev/zero | tr '\\0' e >&2");
@@ -67,14 +67,14 @@ TEST(Shell, DrainsMoreThanAPipeHoldsOnBothStreams) {
     EXPECT_EQ(result.err, std::string(1048576, 'e'));
 }
 
-TEST(Shell, TimeOutTerminatesTheChild) {
+TEST(CommandRunner, TimeOutTerminatesTheChild) {
     // A SIGTERM blocked in the caller must not stay blocked in the child.
     sigset_t term;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &term, &previous);
-    auto result = Shell::run("/bin/sleep", {"30"}, 0.3);
+    auto result = CommandRunner::run("/bin/sleep", {"30"}, 0.3);
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 
     EXPECT_TRUE(result.timedOut);
@@ -82,14 +82,14 @@ TEST(Shell, TimeOutTerminatesTheChild) {
     EXPECT_EQ(result.status, SIGTERM);
 }
 
-TEST(Shell, ChildIgnoringSigtermIsKilled) {
+TEST(CommandRunner, ChildIgnoringSigtermIsKilled) {
     auto result = sh("trap '' TERM; printf started; exec sleep 30", 0.3);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, SIGKILL);
     EXPECT_EQ(result.out, "started");
 }
 
-TEST(Shell, TimeOutEndsEverythingTheToolStarted) {
+TEST(CommandRunner, TimeOutEndsEverythingTheToolStarted) {
     // A tool that runs a helper which runs a worker (colima running limactl, say), all hanging:
     // the time-out ends the whole tree, also a worker that ignores SIGTERM.
     TempDir dir;
@@ -112,7 +112,7 @@ TEST(Shell, TimeOutEndsEverythingTheToolStarted) {
     }
 }
 
-TEST(Shell, EndlessTimeOutsWaitForTheTool) {
+TEST(CommandRunner, EndlessTimeOutsWaitForTheTool) {
     const double endless[] = {std::numeric_limits<double>::infinity(), 9.3e9, 1e300};
     for (double timeout : endless) {
         auto result = sh("sleep 0.2; printf done", timeout);
@@ -123,7 +123,7 @@ TEST(Shell, EndlessTimeOutsWaitForTheTool) {
     for (double timeout : {std::nan(""), -5.0}) EXPECT_TRUE(sh("sleep 5", timeout).timedOut) << timeout;
 }
 
-TEST(Shell, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
+TEST(CommandRunner, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
     size_t descriptors = entriesIn("/proc/self/fd");
     size_t threads = entriesIn("/proc/self/task");
     // The background sleep inherits standard output only; the error stream ends normally.
@@ -136,22 +136,22 @@ TEST(Shell, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
     EXPECT_EQ(entriesIn("/proc/self/task"), threads);
 }
 
-TEST(Shell, InvalidUtf8BecomesReplacementCharacters) {
+TEST(CommandRunner, InvalidUtf8BecomesReplacementCharacters) {
     auto result = sh("printf 'a\\377b'");
     EXPECT_EQ(result.out,
               "a\xEF\xBF\xBD"
               "b");
 }
 
-TEST(Shell, LaunchFailure) {
-    auto result = Shell::run("/nonexistent/tool", {}, 5);
+TEST(CommandRunner, LaunchFailure) {
+    auto result = CommandRunner::run("/nonexistent/tool", {}, 5);
     EXPECT_EQ(result.status, -1);
     EXPECT_FALSE(result.err.empty());
     EXPECT_EQ(result.out, "");
     EXPECT_FALSE(result.timedOut);
 }
 
-TEST(Shell, ChildEnvironmentAndDescriptors) {
+TEST(CommandRunner, ChildEnvironmentAndDescriptors) {
     ScopedEnvironment marker("TARROW_SHELL_MARKER", "kept as is");
     ScopedEnvironment path("PATH", "/nowhere");
     int stray = ::open("/dev/null", O_RDONLY); // no close-on-exec
@@ -165,12 +165,12 @@ TEST(Shell, ChildEnvironmentAndDescriptors) {
     ::close(stray);
 
     std::string expectedPath;
-    for (const auto& folder : Shell::searchPaths()) expectedPath += (expectedPath.empty() ? "" : ":") + folder;
+    for (const auto& folder : CommandRunner::searchPaths()) expectedPath += (expectedPath.empty() ? "" : ":") + folder;
     EXPECT_EQ(result.out, expectedPath + "\nkept as is\n/dev/null\n");
 }
 
-TEST(Shell, SearchPathStartsWithTheSystemFolders) {
-    auto folders = Shell::searchPaths();
+TEST(CommandRunner, SearchPathStartsWithTheSystemFolders) {
+    auto folders = CommandRunner::searchPaths();
     ASSERT_GE(folders.size(), 5u);
     EXPECT_EQ(folders[0], "/usr/local/bin");
     EXPECT_EQ(folders[1], "/usr/bin");
@@ -216,17 +216,17 @@ TEST(ToolRunner, FindUsesTheGivenExecutableTest) {
     EXPECT_EQ(asked.size(), 2u);
 }
 
-TEST(Shell, FindLooksAgainEachTime) {
+TEST(CommandRunner, FindLooksAgainEachTime) {
     TempDir dir;
-    Shell::SearchPathOverride paths({dir / "bin"});
-    EXPECT_FALSE(Shell::find("tool"));
+    CommandRunner::SearchPathOverride paths({dir / "bin"});
+    EXPECT_FALSE(CommandRunner::find("tool"));
     std::string path = writeTool(dir, "bin/tool", "true");
-    EXPECT_EQ(Shell::find("tool"), path);
+    EXPECT_EQ(CommandRunner::find("tool"), path);
 }
 
 TEST(ShellThreads, RunsFromSeveralThreadsAtOnce) {
     std::vector<std::thread> threads;
-    std::vector<Shell::Result> results(6);
+    std::vector<CommandRunner::Result> results(6);
     for (size_t i = 0; i < results.size(); ++i) {
         threads.emplace_back([&, i] { results[i] = sh("printf " + std::to_string(i) + "; printf x >&2"); });
     }

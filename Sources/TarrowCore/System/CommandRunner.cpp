@@ -1,4 +1,4 @@
-#include "System/Shell.h"
+#include "System/CommandRunner.h"
 
 #include "Platform/Spawn.h"
 #include "Platform/UserAccount.h"
@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace Shell {
+namespace CommandRunner {
 namespace {
 
 // A search path that tests put in place of the standard one.
@@ -109,4 +109,4 @@ SearchPathOverride::~SearchPathOverride() {
     o.folders = std::move(saved_);
 }
 
-} // namespace Shell
+} // namespace CommandRunner

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace Shell {
+namespace CommandRunner {
 
 struct Result {
     int status = -1;       // exit code; the signal number when a signal ended the child; -1 when not started
@@ -59,4 +59,4 @@ private:
     std::optional<std::vector<std::string>> saved_;
 };
 
-} // namespace Shell
+} // namespace CommandRunner
