@@ -40,7 +40,7 @@
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
 #include "Usage/PluginWriters.h"
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 #include "Usage/UsageSummary.h"
 
 #include <functional>

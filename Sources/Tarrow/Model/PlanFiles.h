@@ -9,7 +9,7 @@
 #include "Support/Instant.h"
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 
 #include <memory>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "Support/Instant.h"
 #include "Usage/Plan.h"
 #include "Usage/PlanReading.h"
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Support/Text.h"
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 // run, and the rows of sessions without a record summed per project in a catch-all group.
 
 #include "Claude/DesktopSessions.h"
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 #include "Usage/TokenBucket.h"
 #include "Usage/UsageSummary.h"
 

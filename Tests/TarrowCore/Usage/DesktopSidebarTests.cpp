@@ -1,4 +1,4 @@
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Usage/Sidebar.h"
+#include "Usage/DesktopSidebar.h"
 
 #include "Support/StoredJson.h"
 #include "Usage/PlanReadings.h"
