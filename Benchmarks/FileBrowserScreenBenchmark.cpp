@@ -7,8 +7,8 @@
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/OffscreenWidgetsMain.h"
 
-#include "Screens/Storage/FileBrowserModel.h"
-#include "Screens/Storage/FileGridView.h"
+#include "Screens/Storage/Files/FileBrowserModel.h"
+#include "Screens/Storage/Files/FileGridView.h"
 
 #include "Kit/ThumbnailCache.h"
 

@@ -3,8 +3,8 @@
 // refresh builds both from the shown scan; the baseline is the copy of that scan every refresh
 // makes anyway (the model hands out the filtered scan by value), timed in the same run.
 
-#include "Screens/Storage/OverviewViewModel.h"
-#include "Screens/Storage/StorageListViewModel.h"
+#include "Screens/Storage/Overview/OverviewViewModel.h"
+#include "Screens/Storage/Overview/StorageListViewModel.h"
 
 #include <benchmark/benchmark.h>
 

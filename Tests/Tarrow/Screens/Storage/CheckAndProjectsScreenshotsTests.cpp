@@ -5,9 +5,9 @@
 #include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Screens/Storage/StorageShots.h"
 
-#include "Screens/Storage/CheckSheet.h"
-#include "Screens/Storage/ItemPill.h"
-#include "Screens/Storage/ProjectsView.h"
+#include "Screens/Storage/Checks/CheckSheet.h"
+#include "Screens/Storage/Common/ItemPill.h"
+#include "Screens/Storage/Projects/ProjectsView.h"
 
 #include "Kit/Widgets/SectionHeader.h"
 

@@ -4,9 +4,9 @@
 #include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/CheckSheet.h"
-#include "Screens/Storage/ItemPill.h"
-#include "Screens/Storage/ProjectRowView.h"
+#include "Screens/Storage/Checks/CheckSheet.h"
+#include "Screens/Storage/Common/ItemPill.h"
+#include "Screens/Storage/Projects/ProjectRowView.h"
 
 #include <QApplication>
 #include <QCheckBox>

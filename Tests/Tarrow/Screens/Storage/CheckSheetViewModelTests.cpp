@@ -4,8 +4,8 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/CheckSheetViewModel.h"
-#include "Screens/Storage/ItemPillViewModel.h"
+#include "Screens/Storage/Checks/CheckSheetViewModel.h"
+#include "Screens/Storage/Common/ItemPillViewModel.h"
 
 #include <gtest/gtest.h>
 

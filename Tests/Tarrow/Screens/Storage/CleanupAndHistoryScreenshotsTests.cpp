@@ -5,8 +5,8 @@
 #include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Screens/Storage/StorageShots.h"
 
-#include "Screens/Storage/CleanupSheet.h"
-#include "Screens/Storage/HistoryView.h"
+#include "Screens/Storage/Cleanup/CleanupSheet.h"
+#include "Screens/Storage/Cleanup/HistoryView.h"
 #include "Storage/StorageModel.h"
 
 #include "TestSupport/TempDir.h"

@@ -4,8 +4,8 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/CleanupSheetViewModel.h"
-#include "Screens/Storage/HistoryViewModel.h"
+#include "Screens/Storage/Cleanup/CleanupSheetViewModel.h"
+#include "Screens/Storage/Cleanup/HistoryViewModel.h"
 #include "Storage/StorageModel.h"
 
 #include "TestSupport/TempDir.h"

@@ -4,9 +4,9 @@
 
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/CleanupSheet.h"
-#include "Screens/Storage/HistoryView.h"
-#include "Screens/Storage/ProjectRowViewModel.h"
+#include "Screens/Storage/Cleanup/CleanupSheet.h"
+#include "Screens/Storage/Cleanup/HistoryView.h"
+#include "Screens/Storage/Projects/ProjectRowViewModel.h"
 
 #include "Platform/Trash.h"
 #include "ZovazozErar/Remover.h"

@@ -3,7 +3,7 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/FileCellViewModel.h"
+#include "Screens/Storage/Files/FileCellViewModel.h"
 
 #include <gtest/gtest.h>
 

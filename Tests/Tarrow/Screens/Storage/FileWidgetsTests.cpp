@@ -6,11 +6,11 @@
 #include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/FileBrowserModel.h"
-#include "Screens/Storage/FileCellDelegate.h"
-#include "Screens/Storage/FileGridView.h"
-#include "Screens/Storage/FilePainting.h"
-#include "Screens/Storage/FilterBar.h"
+#include "Screens/Storage/Files/FileBrowserModel.h"
+#include "Screens/Storage/Files/FileCellDelegate.h"
+#include "Screens/Storage/Files/FileGridView.h"
+#include "Screens/Storage/Files/FilePainting.h"
+#include "Screens/Storage/Files/FilterBar.h"
 #include "Screens/Storage/StorageScreens.h"
 
 #include "Kit/IdListModel.h"

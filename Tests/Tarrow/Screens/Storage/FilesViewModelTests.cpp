@@ -4,8 +4,8 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/FilesViewModel.h"
-#include "Screens/Storage/OpeningLines.h"
+#include "Screens/Storage/Files/FilesViewModel.h"
+#include "Screens/Storage/Files/OpeningLines.h"
 
 #include "TestSupport/TempDir.h"
 

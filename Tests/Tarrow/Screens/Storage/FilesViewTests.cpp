@@ -5,14 +5,14 @@
 
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/FileGridView.h"
-#include "Screens/Storage/FileInspector.h"
-#include "Screens/Storage/FileSelectionBar.h"
-#include "Screens/Storage/FilesView.h"
-#include "Screens/Storage/FilterBar.h"
-#include "Screens/Storage/QuickLookWindow.h"
+#include "Screens/Storage/Files/FileGridView.h"
+#include "Screens/Storage/Files/FileInspector.h"
+#include "Screens/Storage/Files/FileSelectionBar.h"
+#include "Screens/Storage/Files/FilesView.h"
+#include "Screens/Storage/Files/FilterBar.h"
+#include "Screens/Storage/Files/QuickLookWindow.h"
 #include "Screens/Storage/StorageScreens.h"
-#include "Screens/Storage/ViewerSheet.h"
+#include "Screens/Storage/Files/ViewerSheet.h"
 
 #include "Kit/Theme.h"
 #include "Kit/Widgets/EmptyState.h"

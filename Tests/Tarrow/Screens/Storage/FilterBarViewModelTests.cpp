@@ -1,7 +1,7 @@
 // The Files screen's filter pickers: their options in order, the chosen one, "Reset", and the
 // filters an option stands for.
 
-#include "Screens/Storage/FilterBarViewModel.h"
+#include "Screens/Storage/Files/FilterBarViewModel.h"
 
 #include <gtest/gtest.h>
 

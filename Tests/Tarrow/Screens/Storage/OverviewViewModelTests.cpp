@@ -4,7 +4,7 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/OverviewViewModel.h"
+#include "Screens/Storage/Overview/OverviewViewModel.h"
 
 #include <gtest/gtest.h>
 

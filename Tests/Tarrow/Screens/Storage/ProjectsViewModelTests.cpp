@@ -4,8 +4,8 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/ProjectRowViewModel.h"
-#include "Screens/Storage/ProjectsViewModel.h"
+#include "Screens/Storage/Projects/ProjectRowViewModel.h"
+#include "Screens/Storage/Projects/ProjectsViewModel.h"
 
 #include <gtest/gtest.h>
 

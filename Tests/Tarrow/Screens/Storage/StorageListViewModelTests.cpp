@@ -3,9 +3,9 @@
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/ItemRowViewModel.h"
-#include "Screens/Storage/ScanningViewModel.h"
-#include "Screens/Storage/StorageListViewModel.h"
+#include "Screens/Storage/Common/ItemRowViewModel.h"
+#include "Screens/Storage/Overview/ScanningViewModel.h"
+#include "Screens/Storage/Overview/StorageListViewModel.h"
 
 #include "Kit/StorageHeader.h"
 

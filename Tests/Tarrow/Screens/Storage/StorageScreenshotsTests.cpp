@@ -6,9 +6,9 @@
 #include "Tarrow/Screens/Storage/StorageShots.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/OverviewView.h"
-#include "Screens/Storage/ScanningView.h"
-#include "Screens/Storage/StorageListView.h"
+#include "Screens/Storage/Overview/OverviewView.h"
+#include "Screens/Storage/Overview/ScanningView.h"
+#include "Screens/Storage/Overview/StorageListView.h"
 
 #include "Kit/Widgets/Toast.h"
 

@@ -5,8 +5,8 @@
 #include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
-#include "Screens/Storage/OverviewView.h"
-#include "Screens/Storage/StorageListView.h"
+#include "Screens/Storage/Overview/OverviewView.h"
+#include "Screens/Storage/Overview/StorageListView.h"
 
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/MenuRow.h"

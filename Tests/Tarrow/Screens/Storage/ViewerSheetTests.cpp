@@ -6,9 +6,9 @@
 
 #include "Tarrow/Storage/StorageFixture.h"
 
-#include "Screens/Storage/PictureStage.h"
-#include "Screens/Storage/QuickLookWindow.h"
-#include "Screens/Storage/ViewerSheet.h"
+#include "Screens/Storage/Files/PictureStage.h"
+#include "Screens/Storage/Files/QuickLookWindow.h"
+#include "Screens/Storage/Files/ViewerSheet.h"
 
 #include "Kit/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"

@@ -1,0 +1,11 @@
+#include "Screens/Storage/Files/OpeningLinesReader.h"
+
+#include "Screens/Storage/Files/OpeningLines.h"
+
+#include "Kit/OffGuiThread.h"
+
+void OpeningLinesReader::read(const QString& path) {
+    OffGuiThread::run(
+        this, [path] { return OpeningLines::read(path); },
+        [path](OpeningLinesReader& reader, const QString& text) { emit reader.lines(path, text); });
+}

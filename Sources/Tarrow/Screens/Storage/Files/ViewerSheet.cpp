@@ -1,0 +1,140 @@
+#include "Screens/Storage/Files/ViewerSheet.h"
+
+#include "Screens/Storage/Files/FilesViewModel.h"
+
+#include "Kit/Typography.h"
+#include "Kit/Widgets/LevelViews.h"
+#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/ProminentButton.h"
+#include "Kit/Widgets/Texts.h"
+
+#include "Storage/StorageModel.h"
+
+#include "ZovazozErar/Format.h"
+
+#include <QBoxLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+
+using ZovazozErar::FileEntry;
+
+ViewerSheet::ViewerSheet(StorageModel& storage, ThumbnailCache& cache, ViewerItem item,
+                         std::function<void(const std::string&)> reveal, QWidget* parent)
+    : QDialog(parent), storage_(storage), item_(std::move(item)), reveal_(std::move(reveal)) {
+    setWindowTitle(QStringLiteral("Viewer"));
+    setMinimumSize(900, 620);
+    resize(1100, 760);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(14, 14, 14, 14);
+    header->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    name_ = new QLabel(this);
+    name_->setFont(Typography::headline());
+    caption_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    titles->addWidget(name_);
+    titles->addWidget(caption_);
+    header->addLayout(titles, 1);
+    pill_ = new LevelPill(shown().level, this);
+    header->addWidget(pill_);
+
+    const auto chevron = [this](const QString& name, const QString& symbol) {
+        auto* button = new QToolButton(this);
+        button->setAccessibleName(name);
+        button->setToolTip(name);
+        button->setIcon(Painting::symbol(symbol, palette().color(QPalette::ButtonText), 16, this));
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    previous_ = chevron(QStringLiteral("Previous"), QStringLiteral("chevron-left"));
+    next_ = chevron(QStringLiteral("Next"), QStringLiteral("chevron-right"));
+    connect(previous_, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(next_, &QToolButton::clicked, this, [this] { step(+1); });
+    header->addWidget(previous_);
+    header->addWidget(next_);
+    // The arrow keys page whatever has the focus inside the sheet.
+    connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this, [this] { step(-1); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { step(+1); });
+
+    auto* show = new QPushButton(QStringLiteral("Show in File Manager"), this);
+    show->setFocusPolicy(Qt::NoFocus);
+    connect(show, &QPushButton::clicked, this, [this] {
+        if (reveal_) reveal_(shown().path);
+    });
+    header->addWidget(show);
+    select_ = new QPushButton(this);
+    select_->setFocusPolicy(Qt::NoFocus);
+    connect(select_, &QPushButton::clicked, this, &ViewerSheet::toggleSelection);
+    header->addWidget(select_);
+    auto* done = new ProminentButton(QStringLiteral("Done"), this);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept); // Escape closes the dialog too
+    header->addWidget(done);
+    column->addLayout(header);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    column->addWidget(divider);
+    stage_ = new PictureStage(cache, this);
+    column->addWidget(stage_, 1);
+
+    connect(&storage_, &StorageModel::selectedFilesChanged, this, &ViewerSheet::showHeader);
+    showFile();
+}
+
+QString ViewerSheet::caption() const {
+    const FileEntry& file = shown();
+    return QStringLiteral("%1 of %2 \u00b7 %3 \u00b7 %4")
+        .arg(item_.index + 1)
+        .arg(item_.files.size())
+        .arg(QString::fromStdString(ZovazozErar::Format::bytes(file.bytes)), QString::fromStdString(file.groupKey()));
+}
+
+QAbstractButton* ViewerSheet::previousButton() const { return previous_; }
+QAbstractButton* ViewerSheet::nextButton() const { return next_; }
+
+void ViewerSheet::step(int amount) {
+    stage_->pause();
+    const int last = static_cast<int>(item_.files.size()) - 1;
+    const int to = std::clamp(item_.index + amount, 0, last);
+    if (to == item_.index) return;
+    item_.index = to;
+    showFile();
+}
+
+void ViewerSheet::done(int result) {
+    stage_->pause();
+    QDialog::done(result);
+}
+
+void ViewerSheet::showFile() {
+    showHeader();
+    stage_->showFile(QString::fromStdString(shown().path), shown().kind == ZovazozErar::FileKind::video);
+}
+
+void ViewerSheet::showHeader() {
+    const FileEntry& file = shown();
+    const QString name = QString::fromStdString(file.name);
+    name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideMiddle, 520));
+    name_->setToolTip(name);
+    caption_->setText(caption());
+    pill_->setLevel(file.level);
+    previous_->setEnabled(item_.index > 0);
+    next_->setEnabled(item_.index < static_cast<int>(item_.files.size()) - 1);
+    select_->setVisible(FilesViewModel::isSelectable(file));
+    select_->setText(storage_.selectedFiles().contains(file.path) ? QStringLiteral("\u2713 Selected")
+                                                                  : QStringLiteral("Select"));
+}
+
+void ViewerSheet::toggleSelection() {
+    std::set<std::string> selected = storage_.selectedFiles();
+    if (!selected.erase(shown().path)) selected.insert(shown().path);
+    storage_.setSelectedFiles(std::move(selected)); // the model's change retitles the button
+}
