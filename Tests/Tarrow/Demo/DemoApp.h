@@ -9,6 +9,7 @@
 #include "Model/Settings.h"
 #include "Shell/AppController.h"
 #include "Storage/StorageModel.h"
+#include "Tarrow/Shell/WholeApp.h"
 
 #include "TestSupport/TempDir.h"
 
@@ -19,9 +20,10 @@ struct DemoApp {
     ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
     std::shared_ptr<Settings> settings = std::make_shared<Settings>(dir / ".config/Tarrow/settings.json");
     std::unique_ptr<DemoFolder> folder;
-    std::unique_ptr<AppModel> model;
-    std::unique_ptr<StorageModel> storage;
-    std::unique_ptr<AppController> shell;
+    std::unique_ptr<WholeApp> app;
+    AppModel* model = nullptr;
+    StorageModel* storage = nullptr;
+    AppController* shell = nullptr;
 
     explicit DemoApp(const QString& runtime) {
         folder = std::make_unique<DemoFolder>(runtime);
@@ -31,19 +33,10 @@ struct DemoApp {
         services.settings = settings;
         services.demo = true;
         DemoData::install(services, *folder);
-        model = std::make_unique<AppModel>(services);
-        StorageModel::Services storageServices = StorageModel::Services::standard();
-        storageServices.now = services.now;
-        storageServices.supportDir = paths.supportDir;
-        storage = std::make_unique<StorageModel>(*settings, storageServices);
-        model->setStorageFeed(storage.get());
-        shell = std::make_unique<AppController>(*model, *storage, *settings);
-        model->start();
-        shell->showMainWindow();
-    }
-    ~DemoApp() {
-        shell.reset();
-        storage.reset();
-        model.reset();
+        app = std::make_unique<WholeApp>(services, *settings);
+        model = app->model.get();
+        storage = app->storage.get();
+        shell = app->shell.get();
+        app->start();
     }
 };

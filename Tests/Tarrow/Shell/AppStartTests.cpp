@@ -7,6 +7,7 @@
 #include "Model/LiveMonitor.h"
 #include "Model/Settings.h"
 #include "Storage/StorageModel.h"
+#include "Tarrow/Shell/WholeApp.h"
 
 #include "Store/IndexStore.h"
 #include "TestSupport/TempDir.h"
@@ -62,12 +63,8 @@ TEST(AppStart, TheWindowShowsWhileTheStoredTokenCountLoadsAndTheCountFillsInAfte
     services.paths = paths;
     services.monitor = monitor;
     services.settings = settings;
-    AppModel model(services);
-    StorageModel::Services storageServices = StorageModel::Services::standard();
-    storageServices.supportDir = paths.supportDir;
-    StorageModel storage(*settings, storageServices);
-    model.setStorageFeed(&storage);
-    AppController shell(model, storage, *settings);
+    WholeApp app(services, *settings);
+    AppModel& model = *app.model;
     // Opened before the model goes, whose loops wait for the usage refresh.
     struct OpenAtEnd {
         GatedUsageMonitor& monitor;
@@ -75,10 +72,9 @@ TEST(AppStart, TheWindowShowsWhileTheStoredTokenCountLoadsAndTheCountFillsInAfte
     } openAtEnd{*monitor};
 
     QSignalSpy polls(&model, &AppModel::activityChanged);
-    model.start();
-    shell.showMainWindow();
-    ASSERT_NE(shell.window(), nullptr);
-    EXPECT_TRUE(shell.window()->isVisible());
+    app.start();
+    ASSERT_NE(app.shell->window(), nullptr);
+    EXPECT_TRUE(app.shell->window()->isVisible());
     // The other loops go on meanwhile; the usage screens show their loading state.
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 1; }, 20'000));
     EXPECT_FALSE(model.agg());

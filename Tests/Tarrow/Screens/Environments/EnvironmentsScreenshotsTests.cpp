@@ -4,6 +4,7 @@
 // with sessions that started some of it, a few links from the hook and from chat histories,
 // and two things left running. Runs only with TARROW_SCREENSHOT_DIR set, to look at.
 
+#include "Tarrow/Screenshots.h"
 #include "Screens/Environments/EnvironmentBlocksView.h"
 #include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/EnvironmentsView.h"
@@ -107,9 +108,8 @@ Volumes::Scan recordedVolumes(Instant now) {
 }
 
 TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
-    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     ModelRig rig;
     rig.clock = *Environments::rfc3339("2026-12-15T04:20:00Z"); // shortly after the recording
     // The browser asks for a scan when it shows: no `docker` is found, and the recorded volumes
@@ -123,17 +123,7 @@ TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
     poll.snapshot = snapshotOf(scan, rig.clock);
     model->publishActivity(poll);
 
-    const QPalette original = QApplication::palette();
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(Theme::palette(appearance));
-        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        const auto save = [&](QWidget& widget, const QString& name) {
-            QApplication::processEvents();
-            QApplication::processEvents();
-            const QImage image = widget.grab().toImage();
-            ASSERT_FALSE(image.isNull());
-            EXPECT_TRUE(image.save(folder + "/" + name + "-" + suffix + ".png"));
-        };
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         model->setEnvFilter(EnvFilter::everything);
         std::unique_ptr<EnvironmentsView> page(environmentsScreen(*model));
         page->resize(1280, 900);
@@ -161,8 +151,7 @@ TEST(EnvironmentsWidgets, ScreenshotsOfRecordedEngines) {
         QApplication::processEvents();
         page->widget()->resize(1280, page->widget()->sizeHint().height());
         save(*page->widget(), "environments-volumes");
-    }
-    QApplication::setPalette(original);
+    });
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // only with TARROW_SCREENSHOT_DIR set, to look at.
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
-#include "Tarrow/Screens/Storage/StorageShots.h"
+#include "Tarrow/Screenshots.h"
 
 #include "Screens/Storage/Checks/CheckSheet.h"
 #include "Screens/Storage/Common/ItemPill.h"
@@ -61,7 +61,7 @@ Project project(std::string name, bool gone, int64_t memories, std::vector<std::
 }
 
 TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
-    const QString folder = StorageShots::folder();
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
 
     Scan s = scan(
@@ -77,7 +77,7 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
     s.projects = {project("app", false, 3), project("site", false, 0, {"s1"}), project("experiment", true, 0),
                   project("notes", false, 2), project("scratch", false, 0)};
 
-    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         // The check sheet: checking, then each verdict, then the summary.
         for (int v = -1; v <= static_cast<int>(Verdict::protected_); ++v) {
             QObject owner;

@@ -3,7 +3,7 @@
 // set, to look at.
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
-#include "Tarrow/Screens/Storage/StorageShots.h"
+#include "Tarrow/Screenshots.h"
 
 #include "Screens/Storage/Cleanup/CleanupSheet.h"
 #include "Screens/Storage/Cleanup/HistoryView.h"
@@ -18,7 +18,7 @@ namespace {
 using namespace StorageScans;
 
 TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
-    const QString folder = StorageShots::folder();
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     TempDir home;
     for (const char* name : {"MEMORY.md", "build-notes.md", "style.md", "testing.md"})
@@ -77,7 +77,7 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
     };
     const std::map<std::string, int> inTrash = {{"a", 3}, {"b", 2}, {"d", 2}, {"e", 0}};
 
-    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         for (const Shot& each : shots) {
             CleanupSheet::Actions actions;
             const RemovalPlan plan = each.plan;

@@ -3,6 +3,7 @@
 // (selection over focus, the open-session badge, the lock). With TARROW_SCREENSHOT_DIR set it
 // saves pictures of tiles, rows and the filter bar in light and dark.
 
+#include "Tarrow/Screenshots.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
@@ -247,9 +248,8 @@ protected:
 };
 
 TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
-    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
-    QDir().mkpath(folder);
     const std::vector<FileEntry> entries = files();
     const std::set<std::string> selected{entries[0].path, entries[4].path};
     const std::string focused = entries[1].path;
@@ -263,14 +263,7 @@ TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
     model.setRows(rows);
     ThumbnailCache cache;
 
-    const QPalette original = QApplication::palette();
-    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        QApplication::setPalette(Theme::palette(appearance));
-        const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        const auto save = [&](QWidget& widget, const QString& name) {
-            QApplication::processEvents();
-            EXPECT_TRUE(widget.grab().save(folder + "/" + name + "-" + suffix + ".png"));
-        };
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         for (auto form : {FileCellDelegate::Form::tile, FileCellDelegate::Form::row}) {
             QListView view;
             view.setModel(&model);
@@ -299,8 +292,7 @@ TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
             window.resize(width, window.heightForWidth(width));
             save(window, QStringLiteral("files-filter-bar-%1").arg(width));
         }
-    }
-    QApplication::setPalette(original);
+    });
 }
 
 } // namespace

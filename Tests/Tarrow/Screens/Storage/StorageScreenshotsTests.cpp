@@ -3,7 +3,7 @@
 // (installed versions, caches, edit snapshots, debug logs, long chats, Codex's sessions and
 // cache). Runs only with TARROW_SCREENSHOT_DIR set, to look at.
 
-#include "Tarrow/Screens/Storage/StorageShots.h"
+#include "Tarrow/Screenshots.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
 #include "Screens/Storage/Overview/OverviewView.h"
@@ -78,7 +78,7 @@ protected:
 };
 
 TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
-    const QString folder = StorageShots::folder();
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     copyRecorded();
     generateLargeHome();
@@ -97,7 +97,7 @@ TEST_F(StorageScreenshots, OverviewListScanningViewAndToast) {
     const auto header = [&](bool rescanning) {
         return StorageHeaderParts::build({rescanning, true, 12345, model->codexEnabled(), model->assistantFilter()});
     };
-    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         OverviewView overview({});
         overview.resize(1060, 900);
         overview.show();
@@ -139,7 +139,7 @@ namespace {
 // The toast of a clean-up that removed nothing: a session started in the project after the
 // plan was shown, and another in a second project while a chat arrived in a third.
 TEST_F(StorageScreenshots, HeldBackToast) {
-    const QString folder = StorageShots::folder();
+    const QString folder = Screenshots::folder();
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     const std::string cwd = home + "/work/app";
     const std::string app = ZovazozErar::Scanner::folderName(cwd);
@@ -169,7 +169,7 @@ TEST_F(StorageScreenshots, HeldBackToast) {
     ASSERT_TRUE(one.startsWith("Nothing was removed")) << one.toStdString();
     ASSERT_TRUE(two.startsWith("Nothing was removed")) << two.toStdString();
 
-    StorageShots::inEachAppearance(folder, [&](const StorageShots::Save& save) {
+    Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         for (const auto& [name, text] :
              {std::pair("storage-toast-held-one", one), std::pair("storage-toast-held", two)}) {
             QWidget backdrop;

@@ -12,6 +12,7 @@
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Storage/StorageModel.h"
+#include "Tarrow/Shell/WholeApp.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/Fixtures.h"
@@ -70,15 +71,10 @@ TEST(MainWindow, ScreenshotsOfTheSessionScreensOnRecordedFiles) {
     services.paths = paths;
     services.monitor = std::make_shared<LiveMonitor>(paths);
     services.settings = settings;
-    AppModel model(services);
-    StorageModel::Services storageServices = StorageModel::Services::standard();
-    storageServices.supportDir = paths.supportDir;
-    StorageModel storage(*settings, storageServices);
-    model.setStorageFeed(&storage);
-    AppController shell(model, storage, *settings);
-    model.start();
-    shell.showMainWindow();
-    MainWindow* window = shell.window();
+    WholeApp app(services, *settings);
+    AppModel& model = *app.model;
+    app.start();
+    MainWindow* window = app.shell->window();
     ASSERT_NE(window, nullptr);
     // The offscreen screen is smaller than a desktop's: show the window at its size on one.
     window->resize(MainWindow::defaultWindowSize);

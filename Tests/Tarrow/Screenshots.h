@@ -1,5 +1,5 @@
 #pragma once
-// Screenshots of the storage screens, to look at: taken only where TARROW_SCREENSHOT_DIR names a
+// Screenshots of screens, to look at: taken only where TARROW_SCREENSHOT_DIR names a
 // folder, each in the light and the dark palette, saved there as <name>-light.png and
 // <name>-dark.png.
 
@@ -15,7 +15,7 @@
 
 #include <functional>
 
-namespace StorageShots {
+namespace Screenshots {
 
 // The folder to save in, made; empty where no screenshots are asked for.
 inline QString folder() {
@@ -35,6 +35,8 @@ inline void inEachAppearance(const QString& folder, const std::function<void(con
         QApplication::setPalette(Theme::palette(appearance));
         const QString suffix = appearance == Appearance::dark ? "dark" : "light";
         take([&](QWidget& widget, const QString& name) {
+            // Twice: a layout done in the first pass may post another.
+            QApplication::processEvents();
             QApplication::processEvents();
             const QImage image = widget.grab().toImage();
             ASSERT_FALSE(image.isNull());
@@ -44,4 +46,4 @@ inline void inEachAppearance(const QString& folder, const std::function<void(con
     QApplication::setPalette(original);
 }
 
-} // namespace StorageShots
+} // namespace Screenshots
