@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -288,6 +289,12 @@ void runApp(const Home& home, const char* label, double seconds, double settle, 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // htop is the baseline every ratio is of: without it each ratio would read 0.
+    if (QStandardPaths::findExecutable("htop").isEmpty()) {
+        std::fprintf(stderr,
+                     "htop is not installed; it is this benchmark's baseline (Scripts/dev bench installs it)\n");
+        return 1;
+    }
     const double seconds = periodSeconds();
     SleepingProcesses sleepers(processCount);
     std::vector<pid_t> sessionPids(sleepers.pids().begin(),
