@@ -30,7 +30,9 @@
 #include "Screens/Storage/StorageScreens.h"
 #include "Screens/Usage/UsageScreen.h"
 #include "Screens/Usage/UsageView.h"
+#include "Screens/Update/UpdateSheetScreen.h"
 #include "Screens/Update/UpdateSheetView.h"
+#include "Shell/MainWindow/CodexPromptScreen.h"
 #include "Shell/MainWindow/CodexPromptView.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/SidePanel/SidePanelController.h"
@@ -302,25 +304,14 @@ void AppController::showMainWindow() {
     sheets_->add(Sheet::check, [this](QWidget* parent) { return checkSheet(storage_, parent); });
     sheets_->add(Sheet::cleanup, [this](QWidget* parent) { return cleanupSheet(storage_, parent); });
     sheets_->add(Sheet::setup, [this](QWidget* parent) { return setupSheet(model_, parent); });
-    sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) {
-        const CodexPromptViewModel vm = CodexPromptViewModel::build(QString::fromStdString(model_.machine().codexHome),
-                                                                    QString::fromStdString(model_.paths().home));
-        auto* prompt = new CodexPromptView(vm, parent);
-        connect(prompt, &CodexPromptView::chose, this, [this](bool turnOn) {
-            model_.setCodexBeta(turnOn);
-            model_.setShowCodexPrompt(false);
-            if (turnOn) model_.refreshUsage();
-        });
-        return prompt;
-    });
+    sheets_->add(Sheet::codexPrompt, [this](QWidget* parent) { return codexPrompt(model_, parent); });
     sheets_->add(Sheet::settings, [this](QWidget* parent) {
         return settingsSheet(model_, storage_, settingsDesktop(updater_), parent);
     });
     if (Updater* updater = updater_)
         sheets_->add(Sheet::update, [updater](QWidget* parent) {
-            return new UpdateSheetView(
-                *updater, [updater](const UpdateFeed::Release& release) { updater->install(release); },
-                [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent);
+            return updateSheet(
+                *updater, [](const QUrl& url) { QDesktopServices::openUrl(url); }, parent);
         });
     connect(sheets_, &SheetPresenter::closed, this, &AppController::sheetClosed);
 

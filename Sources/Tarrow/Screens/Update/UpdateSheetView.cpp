@@ -6,7 +6,6 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
-#include "Model/Updater.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -53,9 +52,7 @@ protected:
 
 } // namespace
 
-UpdateSheetView::UpdateSheetView(Updater& updater, Install install, std::function<void(const QUrl&)> openUrl,
-                                 QWidget* parent)
-    : QDialog(parent), updater_(updater), installAction_(std::move(install)) {
+UpdateSheetView::UpdateSheetView(Actions actions, QWidget* parent) : QDialog(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("updateSheet"));
     setWindowTitle(QStringLiteral("Software Update"));
     auto* column = new QVBoxLayout(this);
@@ -85,8 +82,8 @@ UpdateSheetView::UpdateSheetView(Updater& updater, Install install, std::functio
     notes_->setContentsMargins(10, 10, 10, 10);
     notes_->setFont(Typography::body());
     notes_->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    connect(notes_, &QLabel::linkActivated, this, [openUrl](const QString& link) {
-        if (openUrl) openUrl(QUrl(link));
+    connect(notes_, &QLabel::linkActivated, this, [this](const QString& link) {
+        if (actions_.openUrl) actions_.openUrl(QUrl(link));
     });
     notesBox_->setWidget(notes_);
     // The scroll area fills its widget's background; the box's own colour shows through instead.
@@ -117,8 +114,8 @@ UpdateSheetView::UpdateSheetView(Updater& updater, Install install, std::functio
     page_->setTextFormat(Qt::RichText);
     page_->setFont(Typography::callout());
     page_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(page_, &QLabel::linkActivated, this, [this, openUrl](const QString&) {
-        if (vm_.releasePage && openUrl) openUrl(*vm_.releasePage);
+    connect(page_, &QLabel::linkActivated, this, [this](const QString&) {
+        if (vm_.releasePage && actions_.openUrl) actions_.openUrl(*vm_.releasePage);
     });
     buttons->addWidget(page_);
     buttons->addStretch(1);
@@ -130,19 +127,14 @@ UpdateSheetView::UpdateSheetView(Updater& updater, Install install, std::functio
     install_->setDefault(true);
     connect(install_, &QPushButton::clicked, this, [this] {
         // The release on offer when the button was drawn.
-        if (auto release = updater_.available(); release && installAction_) installAction_(*release);
+        if (vm_.release && actions_.install) actions_.install(*vm_.release);
     });
     buttons->addWidget(install_);
     column->addWidget(buttonRow);
-
-    for (auto changed : {&Updater::stateChanged, &Updater::installingVersionChanged})
-        connect(&updater_, changed, this, &UpdateSheetView::render);
-    render();
 }
 
-void UpdateSheetView::render() {
-    vm_ = UpdateSheetViewModel::build(
-        {updater_.state(), updater_.installingVersion(), updater_.currentVersion(), updater_.canInstall()});
+void UpdateSheetView::apply(const UpdateSheetViewModel& vm) {
+    vm_ = vm;
     title_->setText(vm_.title);
     youHave_->setText(vm_.youHave);
     notesBox_->setVisible(vm_.notesHtml.has_value());

@@ -1,7 +1,7 @@
 #pragma once
-// The update sheet: a window-modal dialog that follows the updater live (a check or an
-// installation started elsewhere shows here as it runs). "Later" (Escape) only closes it;
-// "Install and Relaunch" (Return) hands the release on offer to `install`.
+// The update sheet: a window-modal dialog showing the updater's state, applied again at each
+// change (a check or an installation started elsewhere shows here as it runs). "Later" (Escape)
+// only closes it; "Install and Relaunch" (Return) hands the release on offer to `install`.
 
 #include "Screens/Update/UpdateSheetViewModel.h"
 
@@ -14,15 +14,18 @@ class QPushButton;
 class QScrollArea;
 class SecondaryLabel;
 class Spinner;
-class Updater;
 
 class UpdateSheetView : public QDialog {
 public:
-    using Install = std::function<void(const UpdateFeed::Release& release)>;
-    // `openUrl` opens the release page and the notes' links with the desktop's handler.
-    UpdateSheetView(Updater& updater, Install install, std::function<void(const QUrl&)> openUrl,
-                    QWidget* parent = nullptr);
+    // Each called only when set.
+    struct Actions {
+        std::function<void(const UpdateFeed::Release& release)> install;
+        // Opens the release page and the notes' links with the desktop's handler.
+        std::function<void(const QUrl& url)> openUrl;
+    };
+    explicit UpdateSheetView(Actions actions, QWidget* parent = nullptr);
 
+    void apply(const UpdateSheetViewModel& vm);
     const UpdateSheetViewModel& shown() const { return vm_; }
     QPushButton* installButton() const { return install_; }
     QPushButton* laterButton() const { return later_; }
@@ -32,11 +35,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void render();
     void recolour();
 
-    Updater& updater_;
-    Install installAction_;
+    Actions actions_;
     UpdateSheetViewModel vm_;
     QLabel* title_;
     SecondaryLabel* youHave_;

@@ -41,6 +41,7 @@ UpdateSheetViewModel UpdateSheetViewModel::build(const Inputs& in) {
     }
 
     if (!release) return vm;
+    vm.release = release;
     vm.notesHtml = InlineMarkdown::toHtml(QString::fromStdString(release->notes));
     if (release->page) {
         const QUrl page(QString::fromStdString(*release->page), QUrl::StrictMode);

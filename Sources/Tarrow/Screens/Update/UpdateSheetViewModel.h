@@ -24,6 +24,8 @@ struct UpdateSheetViewModel {
     QString title;
     QString youHave;                  // "You have 0.1.0."
     std::optional<QString> notesHtml; // while an offer stands; may be empty
+    // The release on offer, which "Install and Relaunch" hands on.
+    std::optional<UpdateFeed::Release> release;
     StatusStyle statusStyle = StatusStyle::none;
     QString status;
     std::optional<QUrl> releasePage;

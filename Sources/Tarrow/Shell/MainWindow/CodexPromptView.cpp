@@ -46,7 +46,8 @@ protected:
 
 } // namespace
 
-CodexPromptView::CodexPromptView(const CodexPromptViewModel& vm, QWidget* parent) : QDialog(parent) {
+CodexPromptView::CodexPromptView(const CodexPromptViewModel& vm, Actions actions, QWidget* parent)
+    : QDialog(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("codexBetaPrompt"));
     setWindowTitle(vm.title);
     setFixedWidth(560);
@@ -81,6 +82,6 @@ CodexPromptView::CodexPromptView(const CodexPromptViewModel& vm, QWidget* parent
 }
 
 void CodexPromptView::done(int result) {
-    emit chose(result == QDialog::Accepted);
+    if (actions_.choose) actions_.choose(result == QDialog::Accepted);
     QDialog::done(result);
 }

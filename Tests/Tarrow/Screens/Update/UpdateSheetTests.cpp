@@ -172,8 +172,9 @@ TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
     ASSERT_TRUE(updater->canInstall());
     updater->setState(Updater::State::offering(Kind::available, release()));
     std::vector<std::string> installed;
-    UpdateSheetView sheet(
-        *updater, [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }, nullptr);
+    UpdateSheetView sheet({.install = [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }});
+    sheet.apply(UpdateSheetViewModel::build(
+        {updater->state(), updater->installingVersion(), updater->currentVersion(), updater->canInstall()}));
     sheet.installButton()->click();
     EXPECT_EQ(installed, std::vector<std::string>{"1.3.0"});
 }

@@ -55,6 +55,7 @@ TEST(UpdateSheetViewModel, StateTable) {
         EXPECT_EQ(vm.title, QString::fromUtf8(r.title)) << k;
         EXPECT_EQ(vm.youHave, "You have 1.2.") << k;
         EXPECT_EQ(vm.notesHtml.has_value(), r.notes) << k;
+        EXPECT_EQ(vm.release.has_value(), r.notes) << k;
         EXPECT_EQ(vm.statusStyle, r.style) << k;
         EXPECT_EQ(vm.status, QString::fromUtf8(r.status)) << k;
         EXPECT_EQ(vm.releasePage.has_value(), r.page) << k;

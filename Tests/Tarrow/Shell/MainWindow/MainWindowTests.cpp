@@ -357,13 +357,13 @@ TEST(SheetPresenter, OneSheetAtATime) {
 TEST(CodexPromptView, ReturnTurnsOnEscapeDeclines) {
     const CodexPromptViewModel vm = CodexPromptViewModel::build("/home/ann/.codex", "/home/ann");
     for (const auto& [key, expected] : {std::pair{Qt::Key_Return, true}, std::pair{Qt::Key_Escape, false}}) {
-        CodexPromptView prompt(vm);
+        std::vector<bool> chose;
+        CodexPromptView prompt(vm, {.choose = [&chose](bool turnOn) { chose.push_back(turnOn); }});
         prompt.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&prompt));
-        QSignalSpy chose(&prompt, &CodexPromptView::chose);
         QTest::keyClick(&prompt, key);
         ASSERT_EQ(chose.size(), 1);
-        EXPECT_EQ(chose[0][0].toBool(), expected);
+        EXPECT_EQ(chose[0], expected);
         EXPECT_EQ(prompt.width(), 560);
     }
 }
