@@ -5,7 +5,7 @@
 // Target: every redraw at most 16 ms of CPU; idle at most 1 % of one core.
 
 #include "BenchmarkSupport/OffscreenWidgetsMain.h"
-#include "Screens/Usage/UsageScreens.h"
+#include "Screens/Usage/UsageScreen.h"
 #include "Screens/Usage/UsageView.h"
 
 #include "Usage/PlanBudget.h"
