@@ -7,7 +7,7 @@
 ProcessTable ProcessSampler::sample(Instant now) {
     std::lock_guard turn(sampling_);
     std::vector<pid_t> pids = processIds();
-    double sinceBoot = ProcessInfo::secondsSinceBoot();
+    double sinceBoot = system_.secondsSinceBoot();
     std::lock_guard guard(lock_);
     ++pass_;
     const bool everything = everyProcessShown_ || !everyProcessRead_ || !(now - *everyProcessRead_ < everyProcessEvery);
@@ -31,7 +31,7 @@ ProcessTable ProcessSampler::sample(Instant now) {
             continue;
         }
         std::optional<ProcessInfo::Moment> moment = system_.moment(pid);
-        const double readAt = ProcessInfo::secondsSinceBoot();
+        const double readAt = system_.secondsSinceBoot();
         if (!moment) { // ended meanwhile
             if (!isNew) known_.erase(found);
             continue;

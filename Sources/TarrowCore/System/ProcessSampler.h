@@ -41,6 +41,8 @@ public:
         std::function<std::optional<int64_t>(pid_t)> residentBytes = ProcessInfo::residentBytes;
         std::function<std::optional<std::string>(pid_t)> executablePath = ProcessInfo::executablePath;
         std::function<std::optional<std::string>(pid_t)> workingDirectory = ProcessInfo::workingDirectory;
+        // The clock CPU intervals are measured on: seconds since boot.
+        std::function<double()> secondsSinceBoot = ProcessInfo::secondsSinceBoot;
     };
 
     ProcessSampler() = default;

@@ -260,10 +260,12 @@ struct CountingSystem {
     std::map<std::pair<pid_t, std::string>, int> reads; // (pid, what) -> times read
     std::optional<ProcessInfo::TaskCounter> counter;    // none: the list is read every time
     int listings = 0;
+    double bootClock = 1000; // seconds since boot, moved on by the test
 
     ProcessSampler::System system() {
         ProcessSampler::System system;
         system.taskCounter = [this] { return counter; };
+        system.secondsSinceBoot = [this] { return bootClock; };
         system.processIds = [this] {
             ++listings;
             std::vector<pid_t> pids;
@@ -400,7 +402,7 @@ TEST(ProcessSampler, BetweenReadingsOfEveryProcessReadsOnlyNewShownAndOrphanedOn
 
     // A child of the session starts; the shell ends and its child is handed to init; the
     // stranger uses much more CPU meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // past the shortest interval of a CPU figure
+    fake.bootClock += 2;
     fake.moments = {moment(10, 500, "node"), moment(12, 700, "sleep", 100, 1), moment(13, 800, "make"),
                     moment(20, 900, "git", 100, 10), moment(21, 950, "npm", 100, 10)};
     fake.moments[2].cpuSeconds = 1000;
@@ -420,8 +422,10 @@ TEST(ProcessSampler, BetweenReadingsOfEveryProcessReadsOnlyNewShownAndOrphanedOn
     EXPECT_EQ(fake.count(2, "stat"), 1); // a kernel thread is known by its pid
 
     // Every process is read again once the interval has passed since the last such reading.
+    fake.bootClock += ProcessSampler::everyProcessEvery - 3;
     sampler.sample(start + ProcessSampler::everyProcessEvery - 1);
     EXPECT_EQ(fake.count(13, "stat"), 1);
+    fake.bootClock += 1;
     table = sampler.sample(start + ProcessSampler::everyProcessEvery);
     EXPECT_EQ(fake.count(13, "stat"), 2);
     EXPECT_EQ(fake.count(2, "stat"), 2);
