@@ -10,7 +10,7 @@
 // for many thumbnails wakes a worker only when one is idle: waking threads costs the GUI
 // thread more than queueing.
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailMaker.h"
 
 #include <QCache>

@@ -1,4 +1,4 @@
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 
 #include <QAbstractEventDispatcher>
 #include <QThread>

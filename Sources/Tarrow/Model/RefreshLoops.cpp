@@ -6,6 +6,7 @@
 
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
+#include "Model/OffGuiThread.h"
 #include "Model/WindowSystem.h"
 
 #include "Activity/Readings.h"
@@ -130,14 +131,7 @@ void RefreshLoops::refreshEnvironments(bool force) {
     // While the model lives, so do its loops.
     envQueue_.post([self, loops = this, monitor = services_.monitor, now = services_.now, force] {
         auto scan = monitor->scanEnvironments(statsEvery, now(), force);
-        auto hop = [self](auto step) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, step = std::move(step)]() mutable {
-                    if (self) step(*self);
-                },
-                Qt::QueuedConnection);
-        };
+        auto hop = [self](auto step) { OffGuiThread::handBack(self, std::move(step)); };
         hop([scan = std::move(scan)](AppModel& model) mutable { model.setEnvironments(std::move(scan)); });
         // The published scan may show before the command index has caught up; the flag
         // stays set until both are done.

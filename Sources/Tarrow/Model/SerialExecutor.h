@@ -4,12 +4,11 @@
 // model has its own, so a slow loop never holds up another and a loop never overlaps itself.
 //
 // `run` is the pattern of every loop: slow work here, then its result handed to an object
-// on the GUI thread with a queued call, and dropped when that object is gone by then.
+// on the GUI thread (`OffGuiThread::handBack`), and dropped when that object is gone by then.
 
+#include "Model/OffGuiThread.h"
 #include "System/SerialWorker.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 
@@ -36,20 +35,12 @@ public:
     // if `receiver` still exists. Call from the GUI thread.
     template <typename Receiver, typename Work, typename Publish>
     void run(Receiver* receiver, Work work, Publish publish) {
-        QPointer<Receiver> target(receiver);
-        post([target, work = std::move(work), publish = std::move(publish)]() mutable {
-            auto result = work();
-            // The hop goes through the application object, which outlives every model, and
-            // the target is looked at only there, on the GUI thread that deletes it.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [target, publish = std::move(publish), result = std::move(result)]() mutable {
-                    if (target) publish(*target, std::move(result));
-                },
-                Qt::QueuedConnection);
+        post([target = QPointer<Receiver>(receiver), work = std::move(work), publish = std::move(publish)]() mutable {
+            OffGuiThread::handBack(target, [publish = std::move(publish), result = work()](Receiver& to) mutable {
+                publish(to, std::move(result));
+            });
         });
     }
-
     // Blocks until every job posted before the call has run. Call from another thread, while
     // this executor lives.
     void waitForPosted();

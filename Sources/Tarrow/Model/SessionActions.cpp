@@ -2,13 +2,13 @@
 
 #include "Model/AppModel.h"
 #include "Model/MonitorService.h"
+#include "Model/OffGuiThread.h"
 #include "Model/RefreshLoops.h"
 #include "Model/StopWork.h"
 #include "Setup/ContainerHook.h"
 #include "Support/ClaudePaths.h"
 #include "ZovazozErar/Format.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -150,17 +150,13 @@ void SessionActions::perform(const StopRequest& confirmed) {
     QPointer<AppModel> self(&model_);
     std::thread([self, request = std::move(request), tools = services_.desktop.stop] {
         StopWork::Outcome outcome = StopWork::run(request, tools);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, outcome] {
-                if (!self) return;
-                self->setIsBusy(false);
-                self->setLastMessage(StopWork::message(outcome));
-                // Shown at once, also while live updates are paused.
-                self->refreshActivity(true);
-                self->refreshEnvironments(true);
-            },
-            Qt::QueuedConnection);
+        OffGuiThread::handBack(self, [outcome](AppModel& model) {
+            model.setIsBusy(false);
+            model.setLastMessage(StopWork::message(outcome));
+            // Shown at once, also while live updates are paused.
+            model.refreshActivity(true);
+            model.refreshEnvironments(true);
+        });
     }).detach();
 }
 

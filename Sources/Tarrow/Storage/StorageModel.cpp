@@ -4,13 +4,12 @@
 #include "Storage/DesktopApp.h"
 #include "Storage/VideoFrame.h"
 
+#include "Model/OffGuiThread.h"
 #include "Model/Settings.h"
 #include "Model/SettingsTable.h"
 #include "Support/ClaudePaths.h"
 #include "ZovazozErar/LiveSessions.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 
@@ -247,12 +246,7 @@ void StorageModel::startScan() {
     // Progress hops to the GUI thread on its own; the walk never waits for it.
     QPointer<StorageModel> self(this);
     Scanner::Progress progress = [self](int64_t seen) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, seen] {
-                if (self) self->setProgress(seen);
-            },
-            Qt::QueuedConnection);
+        OffGuiThread::handBack(self, [seen](StorageModel& model) { model.setProgress(seen); });
     };
 
     scans_.run(

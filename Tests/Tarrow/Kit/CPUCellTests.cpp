@@ -5,7 +5,7 @@
 #include "Kit/CpuFigure.h"
 #include "Kit/Widgets/CPUCell.h"
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

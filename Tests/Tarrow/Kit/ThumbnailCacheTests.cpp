@@ -2,7 +2,7 @@
 // count limit, failures never kept, late pictures for a file no longer shown, and the
 // thumbnails made from real pictures.
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 #include "Storage/VideoFrame.h"

@@ -73,9 +73,9 @@ TEST(SerialExecutor, PublishesOnTheGuiThreadAndDropsResultsForAReceiverThatIsGon
         [&](QObject&, int) { reachedGone = true; });
     delete doomed;
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return workDone.load(); }));
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
+    executor.waitForPosted();
+    OffGuiThread::settle(); // the result's hop has been made, and dropped
+    EXPECT_TRUE(workDone);
     EXPECT_FALSE(reachedGone);
 }
 

@@ -1,7 +1,7 @@
 #include "Kit/Widgets/CPUCell.h"
 
 #include "Kit/CpuFigure.h"
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Texts.h"

@@ -15,7 +15,7 @@
 #include "Screens/Storage/StorageScreens.h"
 
 #include "Kit/IdListModel.h"
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 #include "Kit/Widgets/Painting.h"
 

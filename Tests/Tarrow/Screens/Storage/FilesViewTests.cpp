@@ -16,7 +16,7 @@
 
 #include "Kit/Theme.h"
 #include "Kit/Widgets/EmptyState.h"
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 
 #include <QApplication>

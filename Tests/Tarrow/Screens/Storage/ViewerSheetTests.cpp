@@ -10,7 +10,7 @@
 #include "Screens/Storage/Files/QuickLookWindow.h"
 #include "Screens/Storage/Files/ViewerSheet.h"
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
 
 #include "TestSupport/Fixtures.h"

@@ -2,7 +2,7 @@
 
 #include "Screens/Storage/Files/OpeningLines.h"
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 
 void OpeningLinesReader::read(const QString& path) {
     OffGuiThread::run(

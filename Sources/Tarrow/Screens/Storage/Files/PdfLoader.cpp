@@ -1,6 +1,6 @@
 #include "Screens/Storage/Files/PdfLoader.h"
 
-#include "Kit/OffGuiThread.h"
+#include "Model/OffGuiThread.h"
 
 #include <QPdfDocument>
 #include <QThread>
