@@ -226,8 +226,8 @@ public:
     void setNotifyLeftovers(bool value);
     bool showInMenuBar() const { return showInMenuBar_; }
     void setShowInMenuBar(bool value);
-    bool showInDock() const { return showInDock_; }
-    void setShowInDock(bool value);
+    bool showInTaskbar() const { return showInTaskbar_; }
+    void setShowInTaskbar(bool value);
     AppAppearance appearance() const { return appearance_; }
     void setAppearance(AppAppearance value);
     bool setupDismissed() const { return setupDismissed_; }
@@ -356,7 +356,7 @@ public:
     std::optional<int32_t> dockerVMPID() const;
 
     // ---- Window policy.
-    // Taskbar presence: while `showInDock` is off and no main window is up, none.
+    // Taskbar presence: while `showInTaskbar` is off and no main window is up, none.
     void applyTaskbarPresence();
     void applyAppearance();
     // The side panel's drag: moves it while the pointer moves; at the end stores its screen,
@@ -477,7 +477,7 @@ signals:
     void notifyLimitsChanged();
     void notifyLeftoversChanged();
     void showInMenuBarChanged();
-    void showInDockChanged();
+    void showInTaskbarChanged();
     void appearanceChanged();
     void setupDismissedChanged();
     void hideDesktopOnlyNoteChanged();
@@ -627,7 +627,7 @@ private:
     bool notifyLimits_ = true;
     bool notifyLeftovers_ = true;
     bool showInMenuBar_ = true;
-    bool showInDock_ = true;
+    bool showInTaskbar_ = true;
     AppAppearance appearance_ = AppAppearance::automatic;
     bool setupDismissed_ = false;
     bool hideDesktopOnlyNote_ = false;

@@ -37,7 +37,7 @@ const SettingsTable<AppModel>& AppModel::storedSettings() {
             .add("notifyLimits", &AppModel::notifyLimits_, true, &AppModel::notifyLimitsChanged)
             .add("notifyLeftovers", &AppModel::notifyLeftovers_, true, &AppModel::notifyLeftoversChanged)
             .add("showInMenuBar", &AppModel::showInMenuBar_, true, &AppModel::showInMenuBarChanged)
-            .add("showInDock", &AppModel::showInDock_, true, &AppModel::showInDockChanged,
+            .add("showInDock", &AppModel::showInTaskbar_, true, &AppModel::showInTaskbarChanged,
                  [](AppModel& model) { model.applyTaskbarPresence(); })
             .add("appearance", &AppModel::appearance_, AppAppearance::automatic, &AppModel::appearanceChanged,
                  [](AppModel& model) { model.applyAppearance(); })
@@ -82,7 +82,7 @@ void AppModel::setUsageRefreshSeconds(double value) { storeSetting(&AppModel::us
 void AppModel::setNotifyLimits(bool value) { storeSetting(&AppModel::notifyLimits_, value); }
 void AppModel::setNotifyLeftovers(bool value) { storeSetting(&AppModel::notifyLeftovers_, value); }
 void AppModel::setShowInMenuBar(bool value) { storeSetting(&AppModel::showInMenuBar_, value); }
-void AppModel::setShowInDock(bool value) { storeSetting(&AppModel::showInDock_, value); }
+void AppModel::setShowInTaskbar(bool value) { storeSetting(&AppModel::showInTaskbar_, value); }
 void AppModel::setAppearance(AppAppearance value) { storeSetting(&AppModel::appearance_, value); }
 void AppModel::setSetupDismissed(bool value) { storeSetting(&AppModel::setupDismissed_, value); }
 void AppModel::setHideDesktopOnlyNote(bool value) { storeSetting(&AppModel::hideDesktopOnlyNote_, value); }

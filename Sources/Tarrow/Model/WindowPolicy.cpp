@@ -34,7 +34,7 @@ void WindowPolicy::applyTaskbarPresence() {
     if (!windows) return;
     bool visible = windows->mainWindowVisible();
     using Presence = WindowSystem::TaskbarPresence;
-    auto wanted = !model_.showInDock() && !visible ? Presence::accessory : Presence::regular;
+    auto wanted = !model_.showInTaskbar() && !visible ? Presence::accessory : Presence::regular;
     if (windows->taskbarPresence() == wanted) return;
     windows->setTaskbarPresence(wanted);
     if (visible) windows->activate();

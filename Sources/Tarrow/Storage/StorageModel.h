@@ -92,7 +92,6 @@ public:
     bool codexEnabled() const { return codexEnabled_; }
     void setCodexEnabled(bool value) override;
     // Pushed by the app model: the ids of the Codex sessions open now.
-    const std::set<std::string>& codexOpen() const { return codexOpen_; }
     void setCodexOpen(const std::set<std::string>& value) override;
     // Pushed by the app model: each Codex session's log file → its working folder.
     const std::map<std::string, std::string>& codexProjects() const { return codexProjects_; }

@@ -22,7 +22,7 @@ TEST(AppModelSettings, FreshUserGetsEveryDefault) {
     EXPECT_TRUE(model->notifyLimits());
     EXPECT_TRUE(model->notifyLeftovers());
     EXPECT_TRUE(model->showInMenuBar());
-    EXPECT_TRUE(model->showInDock());
+    EXPECT_TRUE(model->showInTaskbar());
     EXPECT_EQ(model->appearance(), AppAppearance::automatic);
     EXPECT_FALSE(model->setupDismissed());
     EXPECT_EQ(model->codexBeta(), std::nullopt);
@@ -47,7 +47,7 @@ TEST(AppModelSettings, StoredValuesOfTheRightTypeAreRead) {
     rig.dir.write(".config/Tarrow/settings.json", R"({
         "isPaused": true, "refreshSeconds": 0.5, "usageRefreshSeconds": 120,
         "usageSettings": {"workDays": 6, "amber": 70.0, "red": 85.0, "recentHours": 24},
-        "notifyLimits": false, "notifyLeftovers": false, "showInMenuBar": false, "showInDock": false,
+        "notifyLimits": false, "notifyLeftovers": false, "showInMenuBar": false, "showInTaskbar": false,
         "appearance": "dark", "setupDismissed": true, "codexBeta": false, "dockEnabled": true,
         "dockEdge": "left", "dockMode": "expanded", "dockPosition": 0.8, "dockPinned": true,
         "dockScreen": 2, "lastOpenDockMode": "expanded", "collapsedGroups": ["a", "b", "a"]})");
@@ -59,7 +59,7 @@ TEST(AppModelSettings, StoredValuesOfTheRightTypeAreRead) {
     EXPECT_FALSE(model->notifyLimits());
     EXPECT_FALSE(model->notifyLeftovers());
     EXPECT_FALSE(model->showInMenuBar());
-    EXPECT_FALSE(model->showInDock());
+    EXPECT_FALSE(model->showInTaskbar());
     EXPECT_EQ(model->appearance(), AppAppearance::dark);
     EXPECT_TRUE(model->setupDismissed());
     EXPECT_EQ(model->codexBeta(), false);
@@ -84,7 +84,7 @@ TEST(AppModelSettings, ValuesOfAnotherTypeOrUnknownTextReadAsTheDefault) {
         {R"({"refreshSeconds": true})", [](const AppModel& m) { return m.refreshSeconds() == 2.0; }},
         {R"({"usageRefreshSeconds": null})", [](const AppModel& m) { return m.usageRefreshSeconds() == 60.0; }},
         {R"({"notifyLimits": 0})", [](const AppModel& m) { return m.notifyLimits(); }},
-        {R"({"showInDock": "no"})", [](const AppModel& m) { return m.showInDock(); }},
+        {R"({"showInTaskbar": "no"})", [](const AppModel& m) { return m.showInTaskbar(); }},
         {R"({"appearance": "Dark"})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
         {R"({"appearance": 1})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
         {R"({"dockEdge": "Left"})", [](const AppModel& m) { return m.sidePanelEdge() == SidePanelEdge::right; }},

@@ -26,7 +26,7 @@ TEST(AppModelWindow, TaskbarPresenceFollowsTheSettingAndTheMainWindow) {
     model->windows = &windows;
 
     windows.visible = true;
-    model->setShowInDock(false);
+    model->setShowInTaskbar(false);
     EXPECT_EQ(windows.current, WindowSystem::TaskbarPresence::regular) << "kept while the main window is up";
     EXPECT_EQ(windows.activations, 0);
 

@@ -19,10 +19,12 @@ public:
     // Puts `button` after the gap, before "Clear".
     void addBeforeClear(QPushButton* button);
 
+    // The main action's button, for the bar that says what it does.
+    QPushButton* actionButton() const { return action_; }
+
     // For tests.
     QString countText() const;
     QPushButton* clearButton() const { return clear_; }
-    QPushButton* actionButton() const { return action_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

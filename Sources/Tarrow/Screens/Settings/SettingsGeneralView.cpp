@@ -26,7 +26,7 @@ SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Set
     SettingsSection* app = addSection(QStringLiteral("App"));
     openAtLogin_ = new ToggleRow(a.openAtLogin, this);
     showInTray_ = new ToggleRow(a.showInMenuBar, this);
-    showInTaskbar_ = new ToggleRow(a.showInDock, this);
+    showInTaskbar_ = new ToggleRow(a.showInTaskbar, this);
     for (ToggleRow* toggle : {openAtLogin_, showInTray_, showInTaskbar_}) app->addWide(toggle);
 
     SettingsSection* beta = addSection();

@@ -14,7 +14,7 @@ struct SettingsGeneralActions {
     std::function<void(AppAppearance)> appearance;
     std::function<void(bool)> openAtLogin;
     std::function<void(bool)> showInMenuBar;
-    std::function<void(bool)> showInDock;
+    std::function<void(bool)> showInTaskbar;
     std::function<void(bool)> codexBeta;
     std::function<void(bool)> sidePanelEnabled;
     std::function<void(SidePanelEdge)> sidePanelEdge;

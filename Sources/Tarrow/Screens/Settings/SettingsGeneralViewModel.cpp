@@ -17,7 +17,7 @@ SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralIn
                        in.appearance},
         .openAtLogin = {QStringLiteral("Open at login"), in.openAtLogin},
         .showInTray = {QStringLiteral("Show in the system tray"), in.showInMenuBar},
-        .showInTaskbar = {QStringLiteral("Show in the taskbar"), in.showInDock},
+        .showInTaskbar = {QStringLiteral("Show in the taskbar"), in.showInTaskbar},
         .codex = {QStringLiteral("Codex"), in.codexBeta.value_or(false), in.codexAvailable},
         .codexDetail =
             in.codexAvailable

@@ -17,7 +17,7 @@ struct SettingsGeneralInputs {
     AppAppearance appearance = AppAppearance::automatic;
     bool openAtLogin = false;
     bool showInMenuBar = true;
-    bool showInDock = true;
+    bool showInTaskbar = true;
     std::optional<bool> codexBeta;
     bool codexAvailable = false;
     QString codexHome; // Codex's folder

@@ -22,7 +22,7 @@ SettingsGeneralInputs generalInputs(const AppModel& model, const SettingsDesktop
         .appearance = model.appearance(),
         .openAtLogin = openAtLogin,
         .showInMenuBar = model.showInMenuBar(),
-        .showInDock = model.showInDock(),
+        .showInTaskbar = model.showInTaskbar(),
         .codexBeta = model.codexBeta(),
         .codexAvailable = model.codexAvailable(),
         .codexHome = desktop.codexHome,
@@ -70,7 +70,7 @@ SettingsBody generalTab(AppModel& m, const SettingsDesktop& desktop, SettingsVie
                     sheet.refreshBody();
                 },
             .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
-            .showInDock = [&m](bool on) { m.setShowInDock(on); },
+            .showInTaskbar = [&m](bool on) { m.setShowInTaskbar(on); },
             .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
             .sidePanelEnabled = [&m](bool on) { m.setSidePanelEnabled(on); },
             .sidePanelEdge = [&m](SidePanelEdge value) { m.setSidePanelEdge(value); },
@@ -191,7 +191,7 @@ SettingsView* settingsSheet(AppModel& model, StorageModel& storage, SettingsDesk
     auto render = [&model, sheet] { sheet->apply(SettingsViewModel::build(model.settingsTab())); };
     follow(model, sheet,
            {&AppModel::settingsTabChanged, &AppModel::appearanceChanged, &AppModel::showInMenuBarChanged,
-            &AppModel::showInDockChanged, &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged,
+            &AppModel::showInTaskbarChanged, &AppModel::codexBetaChanged, &AppModel::codexAvailableChanged,
             &AppModel::sidePanelEnabledChanged, &AppModel::sidePanelEdgeChanged, &AppModel::sidePanelModeChanged,
             &AppModel::sidePanelPinnedChanged, &AppModel::sidePanelPositionChanged, &AppModel::refreshSecondsChanged,
             &AppModel::notifyLeftoversChanged, &AppModel::usageSettingsChanged, &AppModel::notifyLimitsChanged,

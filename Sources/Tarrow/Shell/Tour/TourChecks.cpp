@@ -88,7 +88,7 @@ void checkClosedSessionStays(Context& c, std::vector<QString>& lines) {
 
 void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     QWidget* window = TourWindows::firstVisibleMain();
-    if (c.model.showInDock() || !window) return;
+    if (c.model.showInTaskbar() || !window) return;
     const bool inWhileOpen = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::regular;
     window->close();
     pause(1);

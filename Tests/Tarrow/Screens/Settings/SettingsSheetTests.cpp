@@ -231,7 +231,7 @@ TEST(SettingsSheet, EveryFieldSurvivesARestart) {
     StorageModel store(*services.settings, storageServices(s.rig));
     EXPECT_EQ(model.appearance(), AppAppearance::dark);
     EXPECT_FALSE(model.showInMenuBar());
-    EXPECT_FALSE(model.showInDock());
+    EXPECT_FALSE(model.showInTaskbar());
     EXPECT_EQ(model.codexBeta(), true);
     EXPECT_TRUE(model.sidePanelEnabled());
     EXPECT_EQ(model.sidePanelEdge(), SidePanelEdge::left);
@@ -282,14 +282,14 @@ TEST(SettingsSheet, SliderEndsStoreExactlyTopAndBottomAndAFolderRowRemovesEveryC
 TEST(SettingsSheet, AFileWithWrongTypesKeepsTheDefaultsOfThoseKeysOnly) {
     ModelRig rig;
     rig.dir.write(".config/Tarrow/settings.json", R"({
-        "refreshSeconds": "fast", "showInDock": false, "appearance": 2, "notifyLimits": "no",
+        "refreshSeconds": "fast", "showInTaskbar": false, "appearance": 2, "notifyLimits": "no",
         "usageRefreshSeconds": 300, "dockPosition": [1], "notifyLeftovers": false,
         "limitGB": 2.5, "freeGB": 50, "scanHours": "1", "historyDays": 14, "defaultAction": true,
         "extraWorkspaces": ["/w/a", 3]})");
     auto model = rig.model();
     StorageModel storage(*rig.settings, storageServices(rig));
     EXPECT_EQ(model->refreshSeconds(), 2.0);
-    EXPECT_FALSE(model->showInDock());
+    EXPECT_FALSE(model->showInTaskbar());
     EXPECT_EQ(model->appearance(), AppAppearance::automatic);
     EXPECT_TRUE(model->notifyLimits());
     EXPECT_EQ(model->usageRefreshSeconds(), 300.0);

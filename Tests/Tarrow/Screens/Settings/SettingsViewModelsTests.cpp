@@ -201,7 +201,7 @@ TEST(SettingsGeneralViewModel, EachFieldReadsItsSetting) {
     in.appearance = AppAppearance::dark;
     in.openAtLogin = true;
     in.showInMenuBar = false;
-    in.showInDock = false;
+    in.showInTaskbar = false;
     in.refreshSeconds = 15;
     in.notifyLeftovers = false;
     auto vm = SettingsGeneralViewModel::build(in);
