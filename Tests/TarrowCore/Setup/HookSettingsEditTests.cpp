@@ -407,7 +407,7 @@ struct StatusLineSandbox : Sandbox {
         return settings.is_object() && settings.contains("statusLine") && settings["statusLine"].is_object() &&
                settings["statusLine"].value("command", "").find(pluginScripts) != std::string::npos;
     }
-    // Temporary files of the script's left in the settings or the connector folder.
+    // Temporary files the script left in the settings or the connector folder.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> found;
         for (const std::string& folder : {paths.configDir, connector})
@@ -424,7 +424,7 @@ Ordered withoutStatusLine(Ordered settings) {
 }
 
 // Where a stand-in for awk runs the real one and then, on its `call`-th run only, runs
-// `after`. The script's first awk reads what it read and its second checks the file before
+// `after`. The script's first awk parses what it read and its second checks the file before
 // the save, so `after` lands between its read and its check (1) or its check and its save (2).
 std::vector<std::string> awkThen(const TempDir& dir, const std::string& after, int call = 1) {
     const std::string awk = CommandRunner::search("awk", systemTools).value_or("awk");
