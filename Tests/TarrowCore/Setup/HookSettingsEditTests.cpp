@@ -531,7 +531,7 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
 TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
     enum class Kind { readOnly, fifo, othersFile };
     for (Kind kind : {Kind::readOnly, Kind::fifo, Kind::othersFile}) {
-        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
+        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
             SCOPED_TRACE(std::string(kind == Kind::readOnly ? "read-only"
                                      : kind == Kind::fifo   ? "FIFO"
                                                             : "another's") +
