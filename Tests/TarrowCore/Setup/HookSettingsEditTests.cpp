@@ -11,6 +11,7 @@
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -525,6 +526,22 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
             if (call == 1 || edit != StatusLineEdit::offRemoving) expectEdited(s, edit);
             EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
         }
+    }
+}
+
+// A file dated later than now (synced from a machine whose clock is ahead, `touch -d`) is
+// not taken for a save made since the read.
+TEST(HookSettingsEdit, StatusLineScriptEditsAFileDatedLaterThanNow) {
+    for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
+        SCOPED_TRACE(nameOf(edit));
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const timespec tomorrow[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86'400, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), tomorrow, 0), 0);
+        auto run = s.run(mode);
+        EXPECT_TRUE(run.ok()) << run.err;
+        expectEdited(s, edit);
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
     }
 }
 

@@ -118,9 +118,13 @@ while [ "$attempt" -lt 5 ]; do
         touch -r "$read" "$new" && unchanged || continue
         # `mv -u` renames only over a file older than the read, so a save landing after the
         # check stays too, and the new file is left where it is. Without -u (BusyBox), the
-        # check alone guards, up to the start of `mv`.
+        # check alone guards, up to the start of `mv`; so it does for a file dated later
+        # than the read that still holds the bytes read (a clock ahead, `touch -d`).
         mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
-        [ -e "$new" ] && continue
+        if [ -e "$new" ]; then
+            unchanged || continue
+            mv -f "$new" "$settings" || exit 1
+        fi
     else
         # A link never replaces a file created meanwhile; where no link can be made, a rename
         # has to do.
