@@ -5,15 +5,25 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/ConnectorInstaller.h"
 #include "Setup/Uninstaller.h"
+#include "System/CommandRunner.h"
+#include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <thread>
 
 using Ordered = nlohmann::ordered_json;
 
@@ -372,4 +382,331 @@ TEST(HookSettingsEdit, AFifoIsSaidNotToBeARegularFile) {
     }
     auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
     EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
+}
+
+// The companion plug-in's status-line script edits the same file from every session start
+// (and from the app, to put the user's own status line back): run as Claude Code runs it.
+
+namespace {
+
+const std::string pluginScripts =
+    Files::realPath(fixturePath("../../Resources/connector/plugins/quenby-tarrow-connector/scripts")).value_or("");
+// The tools the script may use, as a session's environment has them.
+const std::vector<std::string> systemTools = {"/usr/bin", "/bin"};
+
+struct StatusLineSandbox : Sandbox {
+    std::string connector = paths.supportDir + "/connector";
+
+    CommandRunner::Result run(std::string_view mode, const std::vector<std::string>& tools = systemTools) const {
+        return CommandRunner::run(
+            "/bin/sh", {pluginScripts + "/statusline-setting.sh", std::string(mode), settingsPath(), connector}, 20,
+            tools);
+    }
+    bool exists() const { return Files::linkInfo(settingsPath()).has_value(); }
+    bool wrapped() const {
+        const Ordered settings = Ordered::parse(text(), nullptr, false);
+        return settings.is_object() && settings.contains("statusLine") && settings["statusLine"].is_object() &&
+               settings["statusLine"].value("command", "").find(pluginScripts) != std::string::npos;
+    }
+    // Temporary files the script left in the settings or the connector folder.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        for (const std::string& folder : {paths.configDir, connector})
+            for (const std::string& name : Files::list(folder))
+                if (name.find(".tmp") != std::string::npos) found.push_back(name);
+        return found;
+    }
+};
+
+// `settings` without its "statusLine".
+Ordered withoutStatusLine(Ordered settings) {
+    settings.erase("statusLine");
+    return settings;
+}
+
+// Where a stand-in for awk runs the real one and then, on its `call`-th run only, runs
+// `after`. The script's first awk parses what it read and its second checks the file before
+// the save, so `after` lands between its read and its check (1) or its check and its save (2).
+std::vector<std::string> awkThen(const TempDir& dir, const std::string& after, int call = 1) {
+    const std::string awk = CommandRunner::search("awk", systemTools).value_or("awk");
+    const std::string bin = dir / "awk-then";
+    const std::string count = bin + "/calls";
+    const std::string shim = dir.write(
+        "awk-then/awk", "#!/bin/sh\n'" + awk + "' \"$@\"\nstatus=$?\necho >> '" + count + "'\nif [ $(wc -l < '" +
+                            count + "') = " + std::to_string(call) + " ]; then\n" + after + "\nfi\nexit $status\n");
+    ::chmod(shim.c_str(), 0755);
+    std::vector<std::string> tools = {bin};
+    tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    return tools;
+}
+
+// Another program saving `text` whole, through a renamed temporary file, as Claude Code does.
+std::string savedByAnother(const StatusLineSandbox& s, const std::string& text) {
+    const std::string theirs = s.dir.write("theirs.json", text);
+    return "cp '" + theirs + "' '" + s.settingsPath() + ".theirs' && mv -f '" + s.settingsPath() + ".theirs' '" +
+           s.settingsPath() + "'";
+}
+
+// The three edits the script makes: the wrapper in, the user's own line back, and the file
+// removed again when it held nothing else and did not exist before.
+enum class StatusLineEdit { on, offRestoring, offRemoving };
+const char* nameOf(StatusLineEdit edit) {
+    switch (edit) {
+    case StatusLineEdit::on: return "on";
+    case StatusLineEdit::offRestoring: return "off, putting the user's line back";
+    case StatusLineEdit::offRemoving: return "off, removing the file it made";
+    }
+    return "";
+}
+const std::string usersLine =
+    "{\n  \"model\": \"opus\",\n  \"statusLine\": {\"type\": \"command\", \"command\": \"~/bin/line\"}\n}\n";
+
+// Brings the sandbox to where `edit` starts; returns the mode to run.
+std::string prepare(const StatusLineSandbox& s, StatusLineEdit edit) {
+    if (edit != StatusLineEdit::offRemoving) s.writeSettings(usersLine);
+    if (edit == StatusLineEdit::on) return "on";
+    EXPECT_TRUE(s.run("on").ok());
+    EXPECT_TRUE(s.wrapped()) << s.text();
+    return "off";
+}
+
+// What the edit must have left, besides what another program saved.
+void expectEdited(const StatusLineSandbox& s, StatusLineEdit edit) {
+    const Ordered after = Ordered::parse(s.text(), nullptr, false);
+    ASSERT_TRUE(after.is_object()) << s.text();
+    if (edit == StatusLineEdit::on) {
+        EXPECT_TRUE(s.wrapped()) << s.text();
+    } else if (edit == StatusLineEdit::offRestoring) {
+        EXPECT_EQ(after["statusLine"]["command"], "~/bin/line");
+    } else {
+        EXPECT_FALSE(after.contains("statusLine")) << s.text();
+    }
+    if (edit != StatusLineEdit::offRemoving) {
+        EXPECT_EQ(after["model"], "opus");
+    }
+}
+
+} // namespace
+
+TEST(HookSettingsEdit, StatusLineScriptKeepsEveryShapeAndGivesItBack) {
+    std::vector<std::optional<std::string>> starts = {std::nullopt}; // no settings file
+    for (const Case& c : cases) starts.push_back(c.start);
+    for (const auto& shape : starts) {
+        SCOPED_TRACE(shape.value_or("no settings file"));
+        StatusLineSandbox s;
+        const std::optional<std::string> start = shape ? std::optional(withOurs(*shape, s.paths)) : std::nullopt;
+        if (start) s.writeSettings(*start);
+        auto on = s.run("on");
+        ASSERT_TRUE(on.ok()) << on.err;
+        EXPECT_TRUE(s.wrapped()) << s.text();
+        EXPECT_EQ(withoutStatusLine(s.settings()).dump(),
+                  withoutStatusLine(Ordered::parse(start.value_or("{}"))).dump());
+        auto off = s.run("off");
+        ASSERT_TRUE(off.ok()) << off.err;
+        EXPECT_EQ(Files::read(s.settingsPath()), start) << "byte for byte as before";
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
+}
+
+TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
+    for (int call : {1, 2}) {
+        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+            SCOPED_TRACE(std::string(nameOf(edit)) +
+                         (call == 1 ? ", saved after the read" : ", saved after the check"));
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            // Claude Code enabling a plug-in, from the file as it was before the script ran.
+            Ordered theirs = s.settings();
+            theirs["enabledPlugins"] = {{"other@market", true}};
+            auto run = s.run(mode, awkThen(s.dir, savedByAnother(s, theirs.dump(2) + "\n"), call));
+            EXPECT_TRUE(run.ok()) << run.err;
+            ASSERT_TRUE(s.exists()) << "never removes a file another program saved";
+            EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save survived: " << s.text();
+            // A removal is done once the file is taken away; a save after that is the other's.
+            if (call == 1 || edit != StatusLineEdit::offRemoving) expectEdited(s, edit);
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
+    }
+}
+
+// A file dated later than now (synced from a machine whose clock is ahead, `touch -d`) is
+// not taken for a save made since the read.
+TEST(HookSettingsEdit, StatusLineScriptEditsAFileDatedLaterThanNow) {
+    for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
+        SCOPED_TRACE(nameOf(edit));
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const timespec tomorrow[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86'400, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), tomorrow, 0), 0);
+        auto run = s.run(mode);
+        EXPECT_TRUE(run.ok()) << run.err;
+        expectEdited(s, edit);
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
+}
+
+TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
+    enum class Kind { readOnly, fifo, othersFile };
+    for (Kind kind : {Kind::readOnly, Kind::fifo, Kind::othersFile}) {
+        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+            SCOPED_TRACE(std::string(kind == Kind::readOnly ? "read-only"
+                                     : kind == Kind::fifo   ? "FIFO"
+                                                            : "another's") +
+                         " / " + nameOf(edit));
+            if (kind == Kind::othersFile && ::geteuid() != 0) {
+                std::cout << "Only root can give a file to another user: row skipped\n";
+                continue;
+            }
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            const std::string path = s.settingsPath();
+            std::string sentence;
+            if (kind == Kind::readOnly) {
+                ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+                sentence = path + " is read-only. Nothing was changed; make it writable and try again.";
+            } else if (kind == Kind::fifo) {
+                ASSERT_EQ(::unlink(path.c_str()), 0);
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                sentence = path + " isn’t a regular file (a named pipe, a folder or a device). Nothing was changed.";
+            } else {
+                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+                sentence = path + " belongs to another user. Nothing was changed.";
+            }
+            const std::string before = kind == Kind::fifo ? "" : s.text();
+            const Stamp stamp = stampOf(path);
+            auto run = s.run(mode);
+            EXPECT_FALSE(run.timedOut) << "never waits on what it cannot read";
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, sentence + "\n");
+            EXPECT_TRUE(stampOf(path) == stamp) << "left as it was";
+            if (kind != Kind::fifo) {
+                EXPECT_EQ(s.text(), before);
+            }
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
+    }
+}
+
+// Claude Code ends a hook that outlives its time-out; the user may interrupt the app.
+TEST(HookSettingsEdit, StatusLineScriptStoppedHalfwayLeavesNoTemporaries) {
+    for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRemoving}) {
+        SCOPED_TRACE(nameOf(edit));
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const std::string before = s.text();
+        const std::string ready = s.dir / "ready", go = s.dir / "go";
+        // Holds the script right after it read the file, until it has been told to stop.
+        const auto tools = awkThen(s.dir, "echo $PPID > '" + ready + ".tmp'; mv '" + ready + ".tmp' '" + ready +
+                                              "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done");
+        CommandRunner::Result run;
+        std::thread script([&] { run = s.run(mode, tools); });
+        for (int i = 0; i < 2000 && !Files::exists(ready); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const int pid = std::atoi(Files::read(ready).value_or("0").c_str());
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        s.dir.write("go", "");
+        script.join();
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(s.text(), before) << "nothing changed";
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
+}
+
+// Another program saving the whole file at moments spread over the script's run. Prints what
+// was lost.
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSaves) {
+    const std::vector<StatusLineEdit> edits = {StatusLineEdit::on, StatusLineEdit::offRestoring,
+                                               StatusLineEdit::offRemoving};
+    std::map<StatusLineEdit, double> took;
+    for (StatusLineEdit edit : edits) {
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const auto started = std::chrono::steady_clock::now();
+        s.run(mode);
+        took[edit] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+    constexpr int rounds = 40;
+    for (StatusLineEdit edit : edits) {
+        int lost = 0, removed = 0;
+        for (int round = 0; round < rounds; ++round) {
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            const auto at = std::chrono::duration<double>(took[edit] * 1.2 * round / rounds);
+            std::thread other([&] {
+                std::this_thread::sleep_for(at);
+                Ordered theirs = Ordered::parse(Files::read(s.settingsPath()).value_or("{}"), nullptr, false);
+                if (!theirs.is_object()) theirs = Ordered::object();
+                theirs["enabledPlugins"] = {{"other@market", round}};
+                EXPECT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2) + "\n"));
+            });
+            auto run = s.run(mode);
+            other.join();
+            const bool exists = s.exists();
+            const Ordered after = Ordered::parse(s.text(), nullptr, false);
+            removed += !exists;
+            lost += !(after.is_object() && after.contains("enabledPlugins"));
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
+        std::cout << nameOf(edit) << ": the other program's saves lost in " << lost << " of " << rounds
+                  << " rounds, the file removed in " << removed << " (the script takes " << took[edit] * 1000
+                  << " ms)\n";
+        EXPECT_EQ(lost, 0) << nameOf(edit);
+        EXPECT_EQ(removed, 0) << nameOf(edit);
+    }
+}
+
+// Against the real client, offline in a temporary home (TARROW_REAL_CLAUDE names a `claude`,
+// npm @anthropic-ai/claude-code): `claude plugin enable/disable` saving settings.json while
+// the script stands the wrapper in or takes it out, at moments spread over the second half of
+// the command's run, where it reads and saves the file.
+// Prints how many of Claude Code's saves survived.
+TEST(HookSettingsEdit, StatusLineScriptRacingTheRealClaudeCodeKeepsItsSaves) {
+    const char* cli = std::getenv("TARROW_REAL_CLAUDE");
+    if (!cli || !*cli) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
+    StatusLineSandbox s;
+    ScopedEnvironment home("HOME", s.paths.home.c_str()), config("CLAUDE_CONFIG_DIR", s.paths.configDir.c_str()),
+        updates("DISABLE_AUTOUPDATER", "1"), traffic("CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1");
+    std::vector<std::string> tools = {Files::parent(cli)};
+    tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    CommandRunner::SearchPathOverride searchPath(tools);
+    s.writeSettings(usersLine);
+    ASSERT_NO_THROW(ConnectorInstaller::install(s.paths, fixturePath("../../Resources/connector")));
+    const std::string key(ConnectorInstaller::key);
+    auto enabled = [&] {
+        const Ordered settings = Ordered::parse(s.text(), nullptr, false);
+        return settings.is_object() && settings.contains("enabledPlugins") &&
+               settings["enabledPlugins"].value(key, false);
+    };
+    ASSERT_TRUE(enabled()) << s.text();
+
+    // How long a plug-in command takes, from a disable and an enable.
+    const auto started = std::chrono::steady_clock::now();
+    for (const char* command : {"disable", "enable"})
+        ASSERT_TRUE(CommandRunner::run(cli, {"plugin", command, key}, 120, tools).ok());
+    const double commandTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 2;
+
+    constexpr int rounds = 30;
+    int kept = 0, removed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const bool enable = !enabled(); // what the command changes, also after a save that was lost
+        CommandRunner::Result command;
+        std::thread claude([&] {
+            command = CommandRunner::run(cli, {"plugin", enable ? "enable" : "disable", key}, 120, tools);
+        });
+        std::this_thread::sleep_for(std::chrono::duration<double>(commandTime * (0.5 + 0.6 * round / rounds)));
+        auto script = s.run(round % 2 == 0 ? "on" : "off");
+        claude.join();
+        EXPECT_TRUE(command.ok()) << command.out << command.err;
+        const bool claudes = s.exists() && enabled() == enable;
+        kept += claudes;
+        removed += !s.exists();
+        std::cout << "round " << round << ": Claude Code’s save " << (claudes ? "kept" : "LOST") << ", the script "
+                  << (script.ok() ? "done" : "failed: " + script.err) << "\n";
+    }
+    std::cout << "Claude Code's saves kept: " << kept << " of " << rounds << ", the file removed " << removed
+              << " times (a plug-in command takes " << commandTime * 1000 << " ms)\n";
+    EXPECT_EQ(kept, rounds) << "the script never undoes Claude Code's save";
+    EXPECT_EQ(removed, 0);
+    EXPECT_EQ(s.settings()["model"], "opus");
 }

@@ -4,6 +4,9 @@
 #   statusline-setting.sh on|off|auto [settings-file [connector-folder]]
 # "auto" follows the connector's options.json ({"planLimits": true} means on). The user's
 # own setting is kept in the connector folder's statusline.json while the wrapper stands in.
+# Claude Code saves settings.json whole at any moment (`claude plugin enable`, /config), so
+# the file is replaced or removed only while it still holds the bytes read; otherwise the
+# change is made again on what it holds now.
 mode=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
@@ -14,28 +17,121 @@ if [ -L "$settings" ]; then
     settings=$(readlink -f "$settings") || exit 1
 fi
 folder=$(dirname "$settings")
-exists=0
-[ -e "$settings" ] && exists=1
 [ -d "$dir" ] || mkdir -p "$dir" || exit 1
 [ -d "$folder" ] || mkdir -p "$folder" || exit 1
 
-newSettings=$folder/.settings.tarrow.$$.tmp
+# The file as read, the new one (beside it, so that the rename stays on one file system), the
+# new saved setting, and the file taken away to be removed.
+read=$dir/.settings.$$.tmp
+new=$settings.tarrow-$$.tmp
 newSaved=$dir/.statusline.$$.tmp
-# The new settings file takes the old one's permissions.
-if [ "$exists" = 1 ]; then cp -p "$settings" "$newSettings" || exit 1; fi
+taken=$settings.tarrow-$$-taken.tmp
+
+fail() {
+    printf '%s\n' "$1" >&2
+    exit 1
+}
+
+same() {
+    TARROW_A=$1 TARROW_B=$2 LC_ALL=C awk -f "$root/scripts/json.awk" -f "$root/scripts/same.awk"
+}
+
+# Whether the settings file still holds what was read: the same bytes, or still no file.
+unchanged() {
+    if [ "$exists" = 1 ]; then
+        [ -f "$settings" ] && same "$read" "$settings"
+    else
+        [ ! -e "$settings" ] && [ ! -L "$settings" ]
+    fi
+}
+
+# Puts a file taken away to be removed back unless it held what was read (a save by another
+# program since). A file saved at the path meanwhile is never replaced: then the taken one
+# stays, and says where.
+giveBack() {
+    if [ -f "$taken" ] && same "$read" "$taken"; then
+        rm -f "$taken"
+        return 0
+    fi
+    if ln "$taken" "$settings" 2>/dev/null; then
+        rm -f "$taken"
+        return 1
+    fi
+    kept=$settings.tarrow-$$.kept.json
+    mv -f "$taken" "$kept"
+    fail "another program saved $settings while it was being removed; that save is kept in $kept."
+}
+
+tidy() {
+    rm -f "$read" "$new" "$newSaved"
+    if [ -e "$taken" ]; then giveBack; fi
+}
+trap tidy EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
 quoted=$(printf '%s' "$root" | sed "s/'/'\\\\''/g")
-action=$(TARROW_MODE=$mode TARROW_SETTINGS=$settings TARROW_EXISTS=$exists TARROW_SAVED=$dir/statusline.json \
-    TARROW_OPTIONS=$dir/options.json TARROW_COMMAND="sh '$quoted/scripts/statusline.sh'" \
-    TARROW_NEW_SETTINGS=$newSettings TARROW_NEW_SAVED=$newSaved LC_ALL=C \
-    awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
-status=0
-case $action in
-    write) mv -f "$newSaved" "$dir/statusline.json" && mv -f "$newSettings" "$settings" || status=1 ;;
-    restore) mv -f "$newSettings" "$settings" && rm -f "$dir/statusline.json" || status=1 ;;
-    delete) rm -f "$settings" "$dir/statusline.json" || status=1 ;;
-    forget) rm -f "$dir/statusline.json" || status=1 ;;
-    none) ;;
-    *) status=1 ;;
-esac
-rm -f "$newSettings" "$newSaved"
-exit $status
+attempt=0
+while [ "$attempt" -lt 5 ]; do
+    attempt=$((attempt + 1))
+    rm -f "$read" "$new" "$newSaved"
+    exists=0
+    if [ -e "$settings" ] || [ -L "$settings" ]; then
+        # A named pipe would hold the read for ever.
+        [ -f "$settings" ] || fail "$settings isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
+        # The new file takes the old one's permissions, and the time it was first made, just
+        # before the read (it is made beside the file, on the clock that dates the file).
+        : >"$new" && cp -p "$settings" "$read" && touch -r "$new" "$read" && cp -p "$read" "$new" || exit 1
+        exists=1
+    fi
+    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$dir/statusline.json \
+        TARROW_OPTIONS=$dir/options.json TARROW_COMMAND="sh '$quoted/scripts/statusline.sh'" \
+        TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
+        awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
+    case $action in
+        none) exit 0 ;;
+        forget) rm -f "$dir/statusline.json" && exit 0 || exit 1 ;;
+        write | restore | delete) ;;
+        *) exit 1 ;;
+    esac
+    if [ "$exists" = 1 ]; then
+        # Renaming over a file would make it ours, and would not ask whether it may be written.
+        [ -O "$settings" ] || fail "$settings belongs to another user. Nothing was changed."
+        permissions=$(ls -ld -- "$settings") || exit 1
+        case ${permissions%% *} in
+            *w*) ;;
+            *) fail "$settings is read-only. Nothing was changed; make it writable and try again." ;;
+        esac
+    fi
+    # The user's own setting is kept before the wrapper stands in for it.
+    if [ "$action" = write ]; then mv -f "$newSaved" "$dir/statusline.json" || exit 1; fi
+    if [ "$action" = delete ]; then
+        # Taken away in one step and removed only when it held what was read: what another
+        # program saved since goes back.
+        mv -f "$settings" "$taken" 2>/dev/null || continue
+        giveBack || continue
+        rm -f "$dir/statusline.json"
+        exit 0
+    fi
+    if [ "$exists" = 1 ]; then
+        touch -r "$read" "$new" && unchanged || continue
+        # `mv -u` renames only over a file older than the read, so a save landing after the
+        # check stays too, and the new file is left where it is. Without -u (BusyBox), the
+        # check alone guards, up to the start of `mv`; so it does for a file dated later
+        # than the read that still holds the bytes read (a clock ahead, `touch -d`).
+        mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
+        if [ -e "$new" ]; then
+            unchanged || continue
+            mv -f "$new" "$settings" || exit 1
+        fi
+    else
+        # A link never replaces a file created meanwhile; where no link can be made, a rename
+        # has to do.
+        unchanged || continue
+        ln "$new" "$settings" 2>/dev/null || { unchanged && mv -f "$new" "$settings"; } || continue
+    fi
+    if [ "$action" = restore ]; then rm -f "$dir/statusline.json"; fi
+    exit 0
+done
+fail "another program kept changing $settings at the same time. Nothing was changed; try again."
