@@ -414,19 +414,25 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
     file(".claude/file-history/s1/a.txt", "edit");
     const std::string project = config + "/projects/-somewhere-gone";
     Files::makeDirectories(project);
+    file(".claude/projects/-somewhere-notes/memory/a.md", "a note");
+    clock = Instant::now().seconds; // the scan starts after everything above was written
     auto model = make();
     scanned(*model);
-    const CleanupRequest request{"r1", {"file-history:closed", "empty:-somewhere-gone"}, {}};
-    ASSERT_EQ(model->plan(request)->count(), 2);
+    const CleanupRequest request{
+        "r1", {"file-history:closed", "empty:-somewhere-gone", "memonly:-somewhere-notes"}, {}};
+    ASSERT_EQ(model->plan(request)->count(), 3);
     const std::string seen = model->plan(request)->fingerprint();
-    // Since the plan was made the session is open again, and a chat arrived in the empty folder.
+    // Since the plan was made the session is open again, a chat arrived in the empty folder,
+    // and a memory was written beside the one the sheet listed.
     file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s1"})");
     file(".claude/projects/-somewhere-gone/old.jsonl", "a chat");
+    const std::string memory = file(".claude/projects/-somewhere-notes/memory/b.md", "a new note");
     model->perform(request, RemovalAction::trash, seen);
     settle(*model);
     EXPECT_EQ(Files::read(project + "/old.jsonl"), "a chat");
+    EXPECT_EQ(Files::read(memory), "a new note");
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · " + Format::count(1, "item") + " in use now · " +
-                                        Format::count(1, "item") + " changed since you looked");
+                                        Format::count(2, "item") + " changed since you looked");
 }
 
 TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
