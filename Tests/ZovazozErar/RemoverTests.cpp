@@ -385,8 +385,11 @@ TEST(Remover, NamesTooLongForAnInfoFileAreShortenedInTheTrashAndPutBack) {
     writeAt(proj, shared + "67890", "second");
     writeAt(proj, accents, "accents");
     writeAt(Removal::Folder(proj, std::string(250, 'd'), false), "inner.txt", "inner");
+    const std::string picture = std::string(250, 'p') + ".png";
+    writeAt(proj, picture, "picture");
     const std::vector<std::string> paths{t.root + "/proj/" + shared + "12345", t.root + "/proj/" + shared + "67890",
-                                         t.root + "/proj/" + accents, t.root + "/proj/" + std::string(250, 'd')};
+                                         t.root + "/proj/" + accents, t.root + "/proj/" + std::string(250, 'd'),
+                                         t.root + "/proj/" + picture};
     auto result = t.remove(paths, RemovalAction::trash);
     EXPECT_EQ(result.removed, paths);
     EXPECT_TRUE(result.failed.empty());
@@ -402,12 +405,14 @@ TEST(Remover, NamesTooLongForAnInfoFileAreShortenedInTheTrashAndPutBack) {
         EXPECT_NE(info->find("\nPath=" + Files::percentEncoded(moved.original) + "\n"), std::string::npos) << *info;
     }
     EXPECT_EQ(names.size(), paths.size()) << "each its own name";
+    EXPECT_TRUE(Paths::name(result.moved[4].inTrash).ends_with(".png")) << "cut short, its type kept";
 
     EXPECT_EQ(Remover::restore(result.moved, {t.root}), static_cast<int>(paths.size()));
     EXPECT_EQ(Files::read(paths[0]), "first");
     EXPECT_EQ(Files::read(paths[1]), "second");
     EXPECT_EQ(Files::read(paths[2]), "accents");
     EXPECT_EQ(Files::read(paths[3] + "/inner.txt"), "inner");
+    EXPECT_EQ(Files::read(paths[4]), "picture");
     for (const auto& moved : result.moved) EXPECT_FALSE(Files::linkInfo(trashInfoOf(moved.inTrash)));
 }
 
@@ -653,6 +658,11 @@ TEST(Remover, UndoAfterTheTrashWasEmptiedLeavesALaterFileOfTheSameNameAlone) {
     auto later = t.remove({second}, RemovalAction::trash);
     ASSERT_EQ(later.moved.size(), 1u);
     ASSERT_EQ(later.moved[0].inTrash, earlier.moved[0].inTrash) << "the case to guard against";
+    // One more of that name while the Trash holds one: a name of its own that keeps its type.
+    std::string third = t.write("uploads/c/image.png", "third picture");
+    auto another = t.remove({third}, RemovalAction::trash);
+    ASSERT_EQ(another.moved.size(), 1u);
+    EXPECT_EQ(Paths::name(another.moved[0].inTrash), "image.2.png");
 
     EXPECT_EQ(Remover::stillInTrash(earlier.moved), 0);
     EXPECT_FALSE(Remover::isInTrash(earlier.moved[0]));

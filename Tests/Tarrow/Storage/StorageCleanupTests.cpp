@@ -7,6 +7,8 @@
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/Remover.h"
 
+#include "Platform/Trash.h"
+
 #include <QSignalSpy>
 
 #include <signal.h>
@@ -21,6 +23,16 @@ namespace {
 
 using StorageCleanup = StorageFixture;
 using StorageHistory = StorageFixture;
+
+// A DeletionDate as the Trash writes it: local time, whole seconds.
+std::string localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
 
 CleanupRecord record(std::string id, int64_t items, std::optional<int64_t> codexItems = std::nullopt) {
     return {.id = std::move(id),
@@ -436,9 +448,21 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
 }
 
 TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
-    // The entry being moved when the kill came may have reached the Trash but not the journal.
-    for (bool journalled : {true, false}) {
-        SCOPED_TRACE(journalled ? "killed after the journal took the entry" : "killed before the journal took it");
+    // The entry being moved when the kill came may have reached the Trash but not the journal,
+    // or have its info file written and not have reached the Trash at all.
+    struct Case {
+        const char* name;
+        bool journalled;
+        bool infoWithoutItem;
+    };
+    const Case cases[] = {
+        {"killed after the journal took the entry", true, false},
+        {"killed before the journal took it", false, false},
+        {"killed between the next entry's info file and its move", true, true},
+    };
+    for (const auto& each : cases) {
+        const bool journalled = each.journalled;
+        SCOPED_TRACE(each.name);
         std::vector<std::string> paths;
         for (int i = 0; i < 10; ++i) {
             file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
@@ -472,6 +496,18 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         ASSERT_EQ(CleanupHistory::load(historyFile).at(0).running, true) << "the record was there before the kill";
+        // The info file the Trash writes before it moves an item; one of another program's too.
+        const std::string info = Trash::homeTrash() + "/info/";
+        const auto infoFile = [&](const std::string& name, const std::string& original) {
+            Files::makeDirectories(info);
+            const std::string path = info + name + ".trashinfo";
+            EXPECT_FALSE(Files::writeNew(
+                path, "[Trash Info]\nPath=" + Files::percentEncoded(original) + "\nDeletionDate=" + localNow() + "\n"));
+            return path;
+        };
+        const std::string ours =
+            each.infoWithoutItem ? infoFile("s" + std::to_string(killedAfter), paths[killedAfter]) : std::string();
+        const std::string theirs = each.infoWithoutItem ? infoFile("elsewhere", home + "/elsewhere") : std::string();
 
         auto model = make(); // the next start
         ASSERT_EQ(model->history().size(), 1u);
@@ -485,6 +521,11 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         EXPECT_GT(done.bytes, 0);
         EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
         EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+        if (each.infoWithoutItem) {
+            EXPECT_FALSE(Files::linkInfo(ours)) << "ours, naming a planned path: tidied";
+            EXPECT_TRUE(Files::linkInfo(theirs)) << "not ours: left alone";
+            ASSERT_TRUE(Files::removeAll(theirs));
+        }
 
         undone(*model, done);
         for (int i = 0; i < killedAfter; ++i)
