@@ -157,7 +157,8 @@ private:
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 
 // Replaces `path` atomically: a temporary file in the same folder, written, fsynced and
-// renamed over. Returns an error text (strerror form) or none on success.
+// renamed over, then its folder fsynced so the rename holds. Returns an error text (strerror
+// form) or none on success.
 std::optional<std::string> writeAtomically(const std::string& path, std::string_view data, mode_t mode = 0644);
 // Creates `path` with `data`, never replacing anything already there (a link included).
 // Returns an error text (strerror form; "File exists" when taken) or none on success; a

@@ -5,6 +5,7 @@
 #include "Platform/Removal.h"
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ int restore(const std::string& inTrash, const Removal::Folder& folder, const std
 // file is gone or names no path. Once the Trash is emptied a later item may take the same
 // name, so only this tells whether `inTrash` is still the item trashed from a given place.
 std::optional<std::string> originalOf(const std::string& inTrash);
+
+// Deletes the info files of the trash folder `trashFolder` whose item never arrived in its
+// files/ folder (a kill between the two steps of `put`), for items trashed since `since` from a
+// place `ours` claims; every other info file is left alone. Returns how many went.
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
+                        std::time_t since);
 
 struct Trashed {
     std::string inTrash;  // the item's path in the trash's files/ folder

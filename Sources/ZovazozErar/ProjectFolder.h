@@ -1,8 +1,11 @@
 #pragma once
 // Claude Code's folder of one project's chats, <configDir>/projects/<encoded working folder>:
-// how a working folder names it, and what it may hold while it still counts as empty.
+// how a working folder names it, what it may hold while it still counts as empty, and which of
+// its files are memories.
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ZovazozErar::ProjectFolder {
 
@@ -14,5 +17,11 @@ bool isFolderOf(std::string_view name, std::string_view cwd);
 // An entry that an empty project folder may still hold: a ".DS_Store", or a file whose name
 // ends in ".json". (A "memory" folder holding nothing else counts too.)
 bool isLeftover(std::string_view name, bool isFile);
+
+// The memories of the project folder `folder`, the one rule every count and list of memories
+// follows: each regular file in its "memory" folder or a folder inside it, by its path below
+// "memory", sorted; links are not followed, and neither a ".DS_Store" nor the index Claude
+// Code keeps at the top (`memoryIndex`) is a memory.
+std::vector<std::string> memories(const std::string& folder);
 
 } // namespace ZovazozErar::ProjectFolder

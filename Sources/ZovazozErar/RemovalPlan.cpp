@@ -43,6 +43,16 @@ RemovalPlan RemovalPlan::make(const Scan& scan, const std::set<std::string>& ite
     for (const auto& file : plan.files) plan.bytes += file.bytes;
     for (const auto& file : plan.files)
         if (file.level == Level::inUse) plan.openFiles.push_back(file);
+    plan.scanned = scan.date;
+    for (const auto& item : plan.items) {
+        if (item.category != Category::goneHistories && item.category != Category::memoryOnlyProjects) continue;
+        // The item's id ends in its project's folder name: "gone:", "gonemem:" or "memonly:" before it.
+        const std::string folder = item.id.substr(item.id.find(':') + 1);
+        auto project = std::find_if(scan.projects.begin(), scan.projects.end(),
+                                    [&](const Project& each) { return each.folder == folder; });
+        if (project == scan.projects.end() || !project->isGone || !project->cwd) continue;
+        for (const auto& path : item.paths) plan.goneCwds[path] = *project->cwd;
+    }
     return plan;
 }
 
@@ -67,6 +77,10 @@ std::string RemovalPlan::fingerprint() const {
         number('b', file.bytes);
     }
     for (const auto& file : openFiles) put('o', file.path);
+    for (const auto& [folder, names] : memories) {
+        put('m', folder);
+        for (const auto& name : names) put('n', name);
+    }
     number('t', bytes);
     number('s', skipped);
     return out;

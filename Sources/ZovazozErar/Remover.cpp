@@ -24,11 +24,10 @@ bool missing(const std::string& path) {
     return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-// Why `path` may not be touched, if so: owned by an open session (unless allowed), protected,
-// or not strictly inside one of the roots.
-std::optional<Held> holdFor(const std::string& path, const std::vector<std::string>& roots, const LiveSessions& live,
-                            const std::string& configDir, const std::optional<std::string>& codexHome, bool allowed) {
-    if (live.owns(path) && !allowed) return Held::inUse;
+// Why `path` may not be touched whoever uses it, if so: protected, or not strictly inside one
+// of the roots.
+std::optional<Held> holdFor(const std::string& path, const std::vector<std::string>& roots,
+                            const std::string& configDir, const std::optional<std::string>& codexHome) {
     if (RemovalPlan::isProtected(path, configDir, codexHome)) return Held::protectedPath;
     if (!std::any_of(roots.begin(), roots.end(),
                      [&](const std::string& root) { return Paths::isUnder(path, root) && path != root; }))
@@ -50,6 +49,50 @@ bool keepsChats(const std::string& path, const LiveSessions& live, const std::st
     return std::any_of(live.ids.begin(), live.ids.end(), [&](const std::string& id) {
         return !missing(Files::join(path, id + ".jsonl")) || !missing(Files::join(path, id));
     });
+}
+
+// The open sessions as they are now: those `given`, and every one whose session file appeared
+// since, read again from the disk (a session can start while a long clean-up runs).
+LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
+    LiveSessions now = LiveSessions::load(configDir, given.isAppRunning, given.setAside);
+    now.ids.insert(given.ids.begin(), given.ids.end());
+    now.cwds.insert(now.cwds.end(), given.cwds.begin(), given.cwds.end());
+    now.open.insert(now.open.end(), given.open.begin(), given.open.end());
+    now.setAside.insert(given.setAside.begin(), given.setAside.end());
+    now.codexIDs = given.codexIDs;
+    return now;
+}
+
+// Whether anything at or below `path` (links not followed) was written, or had its entry
+// changed, after `since`; what cannot be read cannot show it was not.
+bool changedSince(const std::string& path, Instant since) {
+    const auto later = [since](const struct stat& st) {
+        const auto seconds = [](const timespec& at) { return static_cast<double>(at.tv_sec) + at.tv_nsec / 1e9; };
+        return seconds(st.st_mtim) > since.seconds || seconds(st.st_ctim) > since.seconds;
+    };
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return !missing(path);
+    if (later(st)) return true;
+    if (!S_ISDIR(st.st_mode)) return false;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (::lstat(it->path().c_str(), &st) != 0 || later(st)) return true;
+    }
+    return static_cast<bool>(error);
+}
+
+// Whether a project's chats or memories planned at `path` are no longer what the user saw: a
+// gone project's working folder is back, something in it is newer than the scan, or a memory
+// the sheet did not list is there.
+bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const std::string& realPath) {
+    if (auto cwd = plan.goneCwds.find(path); cwd != plan.goneCwds.end() && !missing(cwd->second)) return true;
+    if (changedSince(realPath, plan.scanned)) return true;
+    std::set<std::string> listed;
+    if (auto shown = plan.memories.find(path); shown != plan.memories.end())
+        listed.insert(shown->second.begin(), shown->second.end());
+    const std::vector<std::string> now = ProjectFolder::memories(realPath);
+    return std::any_of(now.begin(), now.end(), [&](const std::string& memory) { return !listed.contains(memory); });
 }
 
 // The usable roots as written and as they resolve, so a real place can be compared with them.
@@ -171,9 +214,13 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
-    std::set<std::string> plannedEmpty;
-    for (const auto& item : plan.items)
+    std::set<std::string> plannedEmpty, plannedAsSeen;
+    for (const auto& item : plan.items) {
         if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
+        if (item.category == Category::goneHistories || item.category == Category::memoryOnlyProjects)
+            plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+    }
+    const std::string projects = configDir + "/projects";
     const std::vector<std::string> roots = usableRoots(plan.roots);
 
     Result result;
@@ -192,24 +239,31 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             hold(path, Held::changed);
             continue;
         }
-        if (auto why = holdFor(path, roots, live, configDir, codexHome, isAllowed)) {
-            hold(path, *why);
-            continue;
-        }
-        // Test the place itself: the parent folder with its links resolved, then the item by
-        // name. A parent too long to resolve is taken as written; opening it refuses any link.
+        // Test the place itself too: the parent folder with its links resolved, then the item
+        // by name. A parent too long to resolve is taken as written; opening it refuses any link.
         std::string realParent = Paths::real(Files::parent(path));
         std::string realPath = Files::join(realParent, name);
-        if (auto why = holdFor(realPath, roots, live, configDir, codexHome, isAllowed)) {
-            hold(path, *why);
-            continue;
+        std::optional<Held> why = holdFor(path, roots, configDir, codexHome);
+        if (!why) why = holdFor(realPath, roots, configDir, codexHome);
+        const bool changed = !why && plannedAsSeen.contains(path) && changedSinceSeen(plan, path, realPath);
+        const int64_t size = why ? 0 : sizeOnDisk(realPath);
+        if (!why && !isAllowed) {
+            // Read the open sessions again right before a place that can hold chats goes, as
+            // late as possible: a session may have started since the clean-up began.
+            struct stat st {};
+            const bool mayHoldChats = Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects) ||
+                                      (::lstat(realPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+            const LiveSessions open = mayHoldChats ? openNow(live, configDir) : live;
+            if (open.owns(path) || open.owns(realPath) || keepsChats(path, open, configDir) ||
+                keepsChats(realPath, open, configDir))
+                why = Held::inUse;
         }
-        if (!isAllowed && (keepsChats(path, live, configDir) || keepsChats(realPath, live, configDir))) {
-            hold(path, Held::inUse);
+        if (!why && changed) why = Held::changed;
+        if (why) {
+            hold(path, *why);
             continue;
         }
         Removal::Folder folder(realParent);
-        const int64_t size = sizeOnDisk(realPath);
         int error = 0;
         if (!folder.isOpen()) {
             error = folder.error();

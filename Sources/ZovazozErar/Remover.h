@@ -3,8 +3,10 @@
 // unless an open session owns it, it is protected, or its real place (the planned path with
 // its parent folder's links resolved) is not strictly inside one of the plan's roots. A link
 // is always removed as a link, never followed. A folder an open session keeps its chats in is
-// held too, and a folder planned as an empty project folder goes only while it is still empty.
-// Puts trashed items back on request.
+// held too; the open sessions are read again before each place that can hold chats, so a
+// session that starts while a long clean-up runs keeps its folders. A folder planned as an
+// empty project folder goes only while it is still empty, and a project's chats or memories
+// only while they are as the user saw them. Puts trashed items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -22,7 +24,7 @@ namespace ZovazozErar::Remover {
 // Why a path was held back.
 enum class Held {
     inUse,        // an open session owns it, works in it or keeps its chats in it
-    changed,      // it is no longer what was planned: not inside the roots, or no longer empty
+    changed,      // no longer what was planned: outside the roots, no longer empty, or newer than the scan
     protectedPath // the cleaner never removes it
 };
 

@@ -136,14 +136,12 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 memoryFolder = &file;
                 break;
             }
-        std::vector<Entry> memoryFiles;
         bool memoryHoldsAnything = false; // Claude Code makes an empty memory folder in every project
         if (memoryFolder)
-            for (const auto& entry : list(memoryFolder->path)) {
-                if (entry.name == ".DS_Store") continue;
-                memoryHoldsAnything = true;
-                if (entry.isFile) memoryFiles.push_back(entry);
-            }
+            for (const auto& entry : list(memoryFolder->path))
+                if (entry.name != ".DS_Store") memoryHoldsAnything = true;
+        // The item, the project row and the clean-up sheet all count by this one rule.
+        const auto memories = static_cast<int64_t>(memoryFolder ? ProjectFolder::memories(folder.path).size() : 0);
         bool isEmpty =
             transcripts.empty() && std::all_of(files.begin(), files.end(), [&](const Entry& e) {
                 if (isIgnorable(e)) return true;
@@ -151,7 +149,8 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 auto inside = list(e.path);
                 return std::all_of(inside.begin(), inside.end(), [](const Entry& m) { return m.name == ".DS_Store"; });
             });
-        bool memoryOnly = !isEmpty && transcripts.empty() && !memoryFiles.empty() &&
+        // Only the index left is no memory to offer: it stays with its folder.
+        bool memoryOnly = !isEmpty && transcripts.empty() && memories > 0 &&
                           std::all_of(files.begin(), files.end(), [&](const Entry& e) {
                               return isIgnorable(e) || (e.isDirectory && e.name == "memory");
                           });
@@ -178,28 +177,24 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
         } else if (memoryOnly && !isGone && !excluded) {
             Walk found = walk(folder.path);
             bool inUse = !openSessions.empty();
-            auto count = static_cast<int64_t>(memoryFiles.size());
             record({.id = "memonly:" + folder.name,
                     .category = Category::memoryOnlyProjects,
                     .level = inUse ? Level::inUse : Level::review,
                     .title = name,
                     .why = inUse ? "Only memories left, but a session is open in it"
-                                 : "Only " + Format::count(count, "memory file") + " left: no chats",
+                                 : "Only " + Format::count(memories, "memory file") + " left: no chats",
                     .paths = {folder.path},
                     .bytes = found.bytes,
                     .files = found.files,
                     .modified = found.newest});
-            project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(),
-                                             [](const Entry& e) { return e.name != memoryIndex; });
+            project.memories = memories;
         } else {
             bool keep = !isGone || excluded;
             std::vector<std::string> allPaths, oldPaths;
             int64_t oldBytes = 0, oldFiles = 0;
             bool anyOpen = false;
             Instant newest = distantPast;
-            project.memories = std::count_if(memoryFiles.begin(), memoryFiles.end(), [](const Entry& note) {
-                return note.name.ends_with(".md") && note.name != memoryIndex;
-            });
+            project.memories = memories;
             for (const auto& entry : files) {
                 if (entry.isDirectory && entry.name == "memory") {
                     setup(walk(entry.path));
@@ -244,7 +239,6 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                           found);
                 }
             }
-            int64_t memories = project.memories;
             if (keep) {
                 if (!oldPaths.empty())
                     record({.id = "old:" + folder.name,

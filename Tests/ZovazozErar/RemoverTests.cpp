@@ -100,6 +100,21 @@ void writeAt(const Removal::Folder& folder, const std::string& name, const std::
     ::close(fd);
 }
 
+// The time of a scan made now; returns once files written from then on carry a later time
+// (the filesystem's clock is coarser than Instant::now).
+Instant scannedNow(const TempDir& dir) {
+    const Instant at = Instant::now();
+    const std::string witness = dir.path() + "/clock";
+    for (;;) {
+        Files::writeAtomically(witness, "tick");
+        struct stat st {};
+        if (::lstat(witness.c_str(), &st) == 0 &&
+            static_cast<double>(st.st_ctim.tv_sec) + static_cast<double>(st.st_ctim.tv_nsec) / 1e9 > at.seconds)
+            return at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 std::string trashInfoOf(const std::string& inTrash) {
     std::string trash = Files::parent(Files::parent(inTrash));
     return trash + "/info/" + Paths::name(inTrash) + ".trashinfo";
@@ -370,8 +385,11 @@ TEST(Remover, NamesTooLongForAnInfoFileAreShortenedInTheTrashAndPutBack) {
     writeAt(proj, shared + "67890", "second");
     writeAt(proj, accents, "accents");
     writeAt(Removal::Folder(proj, std::string(250, 'd'), false), "inner.txt", "inner");
+    const std::string picture = std::string(250, 'p') + ".png";
+    writeAt(proj, picture, "picture");
     const std::vector<std::string> paths{t.root + "/proj/" + shared + "12345", t.root + "/proj/" + shared + "67890",
-                                         t.root + "/proj/" + accents, t.root + "/proj/" + std::string(250, 'd')};
+                                         t.root + "/proj/" + accents, t.root + "/proj/" + std::string(250, 'd'),
+                                         t.root + "/proj/" + picture};
     auto result = t.remove(paths, RemovalAction::trash);
     EXPECT_EQ(result.removed, paths);
     EXPECT_TRUE(result.failed.empty());
@@ -387,12 +405,14 @@ TEST(Remover, NamesTooLongForAnInfoFileAreShortenedInTheTrashAndPutBack) {
         EXPECT_NE(info->find("\nPath=" + Files::percentEncoded(moved.original) + "\n"), std::string::npos) << *info;
     }
     EXPECT_EQ(names.size(), paths.size()) << "each its own name";
+    EXPECT_TRUE(Paths::name(result.moved[4].inTrash).ends_with(".png")) << "cut short, its type kept";
 
     EXPECT_EQ(Remover::restore(result.moved, {t.root}), static_cast<int>(paths.size()));
     EXPECT_EQ(Files::read(paths[0]), "first");
     EXPECT_EQ(Files::read(paths[1]), "second");
     EXPECT_EQ(Files::read(paths[2]), "accents");
     EXPECT_EQ(Files::read(paths[3] + "/inner.txt"), "inner");
+    EXPECT_EQ(Files::read(paths[4]), "picture");
     for (const auto& moved : result.moved) EXPECT_FALSE(Files::linkInfo(trashInfoOf(moved.inTrash)));
 }
 
@@ -469,32 +489,52 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         Category category;
         bool transcript;  // the new session has written its transcript into the folder
         bool cwdIsListed; // its session file names its working folder
+        bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
     };
     const Case cases[] = {
-        {"empty folder, transcript written", Category::emptyProjects, true, false},
-        {"empty folder, nothing written yet", Category::emptyProjects, false, true},
-        {"gone project's folder, transcript written", Category::goneHistories, true, false},
-        {"gone project's folder, working folder back", Category::goneHistories, false, true},
+        {"empty folder, transcript written", Category::emptyProjects, true, false, false},
+        {"empty folder, nothing written yet", Category::emptyProjects, false, true, false},
+        {"gone project's folder, transcript written", Category::goneHistories, true, false, false},
+        {"gone project's folder, working folder back", Category::goneHistories, false, true, false},
+        {"gone project's folder, started during the clean-up", Category::goneHistories, true, true, true},
+        {"memories-only folder, started during the clean-up", Category::memoryOnlyProjects, true, true, true},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            // Only a trashed entry is told of, so only then can the test start a session midway.
+            if (each.midRun && action == RemovalAction::permanent) continue;
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             ProjectTree t;
             if (each.category == Category::goneHistories)
                 t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
-            const RemovalPlan plan = t.planned(each.category);
-            // The plan was made; now a session starts in the project.
+            RemovalPlan plan = t.planned(each.category);
+            const std::string first = t.write("plans/first.md");
+            if (each.midRun) plan.paths.insert(plan.paths.begin(), first);
+            // The plan was made; now a session starts in the project: as Claude Code does it
+            // (its session file, then its chat), or as the remover was handed it.
+            const std::string transcript = t.folder + "/new-session.jsonl";
+            const auto start = [&] {
+                const nlohmann::json session{
+                    {"pid", ::getpid()},     {"sessionId", "new-session"}, {"cwd", t.cwd},    {"version", "2.1.346"},
+                    {"kind", "interactive"}, {"entrypoint", "cli"},        {"status", "busy"}};
+                if (each.midRun) t.write(".claude/sessions/" + std::to_string(::getpid()) + ".json", session.dump());
+                if (each.transcript)
+                    t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
+            };
             LiveSessions live;
-            live.ids = {"new-session"};
-            if (each.cwdIsListed) live.cwds = {t.cwd};
-            std::string transcript = t.folder + "/new-session.jsonl";
-            if (each.transcript) t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
-
-            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false);
+            if (!each.midRun) {
+                live.ids = {"new-session"};
+                if (each.cwdIsListed) live.cwds = {t.cwd};
+                start();
+            }
+            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false,
+                                          [&](const CleanupRecord::Moved& entry) {
+                                              if (each.midRun && entry.original == first) start();
+                                          });
             EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
             EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
-            EXPECT_TRUE(result.removed.empty());
-            EXPECT_TRUE(result.moved.empty());
+            EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
+            EXPECT_EQ(result.moved.size(), each.midRun ? 1u : 0u);
             EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
             if (each.transcript) {
                 EXPECT_EQ(Files::read(transcript), "chat");
@@ -503,19 +543,91 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
     }
 }
 
+TEST(Remover, AProjectFolderGoesOnlyWhileItIsAsPlanned) {
+    struct Case {
+        const char* name;
+        Category category;
+        bool gone;                       // its working folder was gone at the scan
+        std::vector<std::string> before; // in the project folder at the scan
+        std::vector<std::string> shown;  // the memories the sheet listed
+        std::vector<std::string> since;  // written between the plan and the confirm ("cwd": the working folder)
+        bool goes;
+    };
+    const Case cases[] = {
+        {"empty folder, a chat arrived", Category::emptyProjects, false, {}, {}, {"a.jsonl"}, false},
+        {"memories only, as listed", Category::memoryOnlyProjects, false, {"memory/a.md"}, {"a.md"}, {}, true},
+        {"memories only, a memory written",
+         Category::memoryOnlyProjects,
+         false,
+         {"memory/a.md"},
+         {"a.md"},
+         {"memory/b.md"},
+         false},
+        {"memories only, a memory the sheet did not list",
+         Category::memoryOnlyProjects,
+         false,
+         {"memory/a.md", "memory/topics/b.md"},
+         {"a.md"},
+         {},
+         false},
+        {"gone project, as seen", Category::goneHistories, true, {"old.jsonl"}, {}, {}, true},
+        {"gone project, its working folder made again",
+         Category::goneHistories,
+         true,
+         {"old.jsonl"},
+         {},
+         {"cwd"},
+         false},
+        {"gone project, a session ran and ended in its folder made again",
+         Category::goneHistories,
+         true,
+         {"old.jsonl"},
+         {},
+         {"cwd", "new.jsonl"},
+         false},
+        {"gone with memories, a chat written since",
+         Category::memoryOnlyProjects,
+         true,
+         {"old.jsonl", "memory/a.md"},
+         {"a.md"},
+         {"old.jsonl"},
+         false},
+    };
+    for (const auto& each : cases) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            ProjectTree t;
+            const std::string inProjects = ".claude/projects/" + Paths::name(t.folder) + "/";
+            if (each.gone) {
+                ASSERT_TRUE(Files::removeAll(t.cwd));
+            }
+            for (const auto& name : each.before) t.write(inProjects + name, "seen");
+            RemovalPlan plan = t.planned(each.category);
+            plan.scanned = scannedNow(t.dir);
+            if (each.category == Category::memoryOnlyProjects) plan.memories[t.folder] = each.shown;
+            if (each.gone) plan.goneCwds[t.folder] = t.cwd;
+            for (const auto& name : each.since) {
+                if (name == "cwd") Files::makeDirectories(t.cwd);
+                else t.write(inProjects + name, "since");
+            }
+            const auto before = listing(t.folder);
+
+            auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false);
+            if (each.goes) {
+                EXPECT_EQ(result.removed, std::vector<std::string>{t.folder});
+                EXPECT_FALSE(Files::linkInfo(t.folder));
+            } else {
+                EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
+                EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::changed});
+                EXPECT_EQ(listing(t.folder), before) << "it stays, whole";
+            }
+        }
+    }
+}
+
 TEST(Remover, AFolderPlannedAsEmptyGoesOnlyWhileItIsStillEmpty) {
     for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
         SCOPED_TRACE(action == RemovalAction::trash ? "trash" : "permanent");
-        // Something arrived since the scan (a chat of a session already over): it stays, whole.
-        ProjectTree changed;
-        std::string chat = changed.write(".claude/projects/" + Paths::name(changed.folder) + "/a.jsonl", "chat");
-        auto kept =
-            Remover::remove(changed.planned(Category::emptyProjects), action, {}, changed.config, std::nullopt, false);
-        EXPECT_EQ(kept.held, std::vector<std::string>{changed.folder});
-        EXPECT_EQ(kept.heldWhy, std::vector<Remover::Held>{Remover::Held::changed});
-        EXPECT_EQ(Files::read(chat), "chat");
-        EXPECT_TRUE(Files::isDirectory(changed.folder + "/memory"));
-
         // Still empty: it goes, its leftovers to the Trash with it, so undo makes it again.
         ProjectTree empty;
         auto gone =
@@ -546,6 +658,11 @@ TEST(Remover, UndoAfterTheTrashWasEmptiedLeavesALaterFileOfTheSameNameAlone) {
     auto later = t.remove({second}, RemovalAction::trash);
     ASSERT_EQ(later.moved.size(), 1u);
     ASSERT_EQ(later.moved[0].inTrash, earlier.moved[0].inTrash) << "the case to guard against";
+    // One more of that name while the Trash holds one: a name of its own that keeps its type.
+    std::string third = t.write("uploads/c/image.png", "third picture");
+    auto another = t.remove({third}, RemovalAction::trash);
+    ASSERT_EQ(another.moved.size(), 1u);
+    EXPECT_EQ(Paths::name(another.moved[0].inTrash), "image.2.png");
 
     EXPECT_EQ(Remover::stillInTrash(earlier.moved), 0);
     EXPECT_FALSE(Remover::isInTrash(earlier.moved[0]));

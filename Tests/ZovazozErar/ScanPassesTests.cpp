@@ -233,12 +233,12 @@ TEST(ScanProjectsPass, OldGoneEmptyAndMemoryOnlyFolders) {
     std::string oldChat = h.file(projects + liveFolder + "/old.jsonl", 31 * day, R"({"cwd":")" + live + "\"}\n");
     h.file(projects + liveFolder + "/new.jsonl", 29 * day, R"({"cwd":")" + live + "\"}\n");
     h.file(projects + liveFolder + "/old/tool-results/out.txt", 0);
-    // A gone project whose memory folder holds only the reserved file and non-.md notes.
+    // A gone project whose memory folder holds only the index and an empty folder.
     std::string gone = h.home + "/work/gone";
     std::string goneFolder = Scanner::folderName(gone);
     h.file(projects + goneFolder + "/s.jsonl", 0, R"({"cwd":")" + gone + "\"}\n");
     h.file(projects + goneFolder + "/memory/MEMORY.md");
-    h.file(projects + goneFolder + "/memory/notes.txt");
+    h.folder(projects + goneFolder + "/memory/topics");
     // An empty folder and one with only memories.
     h.file(projects + "-nothing/settings.json");
     h.folder(projects + "-nothing/memory");
@@ -263,7 +263,7 @@ TEST(ScanProjectsPass, OldGoneEmptyAndMemoryOnlyFolders) {
     EXPECT_EQ(findItem(scan, "empty:-nothing")->level, Level::safe);
     const Item* mems = findItem(scan, "memonly:-mems");
     ASSERT_TRUE(mems);
-    EXPECT_EQ(mems->why, "Only 2 memory files left: no chats");
+    EXPECT_EQ(mems->why, "Only 1 memory file left: no chats") << "the index is no memory";
     auto project =
         std::find_if(scan.projects.begin(), scan.projects.end(), [](const auto& p) { return p.folder == "-mems"; });
     EXPECT_EQ(project->memories, 1);

@@ -9,6 +9,7 @@
 
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Locations.h"
+#include "ZovazozErar/ProjectFolder.h"
 #include "ZovazozErar/RemovalPlan.h"
 #include "ZovazozErar/Remover.h"
 #include "ZovazozErar/Scanner.h"
@@ -47,8 +48,13 @@ nlohmann::json cleanup(const Scan& scan, const Locations& locations, const LiveS
     std::set<std::string> ids;
     for (const auto& item : scan.items)
         if (isRemovable(item.level)) ids.insert(item.id);
-    const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
+    RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
+    // The memories the app's clean-up sheet would list, read as the app reads them after a scan.
+    for (const auto& item : plan.items)
+        if (item.category == Category::memoryOnlyProjects)
+            for (const auto& path : item.paths) plan.memories[path] = ProjectFolder::memories(path);
     nlohmann::json out{{"items", plan.count()}, {"bytes", plan.bytes}, {"paths", plan.paths}};
+    if (!plan.memories.empty()) out["memories"] = plan.memories;
     if (!carryOut) return out;
     if (after) {
         std::cerr << "planned; waiting for " << *after << std::endl;

@@ -318,6 +318,15 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
         ::unlink(temporary.c_str());
         return std::string(std::strerror(error));
     }
+    // The rename lives in the folder: until the folder reaches the disk, a power cut can
+    // bring back the old file (or none). A folder that cannot be opened for reading, or a
+    // filesystem that cannot sync folders (EINVAL), leaves it to the system.
+    int folder = ::open(parent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        if (::fsync(folder) != 0 && errno != EINVAL) error = errno;
+        ::close(folder);
+    }
+    if (error != 0) return std::string(std::strerror(error));
     return std::nullopt;
 }
 

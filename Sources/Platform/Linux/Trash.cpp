@@ -40,15 +40,24 @@ bool ownFolder(const std::string& path) {
 // must still fit NAME_MAX.
 constexpr size_t longestTrashName = NAME_MAX - std::string_view(".trashinfo").size();
 
+// The longest extension kept apart from the rest of a name: a type, not part of the name.
+constexpr size_t longestExtension = 16;
+
 // The name of the `attempt`th try to claim a place in the Trash: the item's own name, cut
 // short where it would not fit (not inside a UTF-8 sequence; the info file keeps the
-// original path), with "." and the attempt added from the second try on so it is unique.
+// original path), with "." and the attempt added before its extension from the second try on
+// so it is unique and keeps its type (image.2.png). A leading dot starts no extension.
 std::string trashName(const std::string& name, int attempt) {
+    size_t dot = name.rfind('.');
+    std::string extension =
+        dot != std::string::npos && dot > 0 && name.size() - dot <= longestExtension ? name.substr(dot) : std::string();
+    std::string stem = name.substr(0, name.size() - extension.size());
     std::string suffix;
     if (attempt > 1) suffix.append(".").append(std::to_string(attempt));
-    size_t cut = std::min(name.size(), longestTrashName - suffix.size());
-    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    return name.substr(0, cut) + suffix;
+    suffix += extension;
+    size_t cut = std::min(stem.size(), longestTrashName - suffix.size());
+    while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+    return stem.substr(0, cut) + suffix;
 }
 
 // The path with its links resolved, so that folders held open from "/" (never through a
@@ -273,6 +282,23 @@ std::optional<std::string> originalOf(const std::string& inTrash) {
     InfoFile info = readInfo(trashFolder + "/info/" + inTrash.substr(inTrash.rfind('/') + 1) + ".trashinfo");
     if (!info.path) return std::nullopt;
     return absoluteOriginal(trashFolder, *info.path);
+}
+
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
+                        std::time_t since) {
+    constexpr std::string_view suffix = ".trashinfo";
+    int dropped = 0;
+    for (const auto& name : Files::list(trashFolder + "/info")) {
+        if (!name.ends_with(suffix) || name.size() == suffix.size()) continue;
+        struct stat st {};
+        const std::string item = trashFolder + "/files/" + name.substr(0, name.size() - suffix.size());
+        if (::lstat(item.c_str(), &st) == 0 || errno != ENOENT) continue;
+        const std::string infoPath = trashFolder + "/info/" + name;
+        InfoFile info = readInfo(infoPath);
+        if (!info.path || info.deleted < since || !ours(absoluteOriginal(trashFolder, *info.path))) continue;
+        if (::unlink(infoPath.c_str()) == 0) ++dropped;
+    }
+    return dropped;
 }
 
 std::vector<Trashed> contents(const std::string& trashFolder) {

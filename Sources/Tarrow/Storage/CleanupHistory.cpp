@@ -2,6 +2,7 @@
 
 #include "Platform/Trash.h"
 #include "Support/JsonNesting.h"
+#include "ZovazozErar/Paths.h"
 #include "ZovazozErar/Remover.h"
 
 #include <nlohmann/json.hpp>
@@ -74,6 +75,16 @@ CleanupRecord finished(const std::string& path, CleanupRecord record) {
         wanted.erase(entry.original);
         trashes.insert(Files::parent(Files::parent(entry.inTrash)));
     }
+    // An info file written just before the kill names an item that never reached the Trash.
+    const auto planned = [&record](const std::string& original) {
+        return std::any_of(record.planned.begin(), record.planned.end(), [&](const std::string& path) {
+            return ZovazozErar::Paths::isUnder(original, path) ||
+                   ZovazozErar::Paths::isUnder(original, Files::join(ZovazozErar::Paths::real(Files::parent(path)),
+                                                                     ZovazozErar::Paths::name(path)));
+        });
+    };
+    for (const auto& trash : trashes)
+        Trash::dropInfoWithoutItem(trash, planned, static_cast<std::time_t>(record.date.seconds) - 1);
     if (!wanted.empty()) {
         const auto began = static_cast<std::time_t>(record.date.seconds) - 1;
         for (const auto& trash : trashes)

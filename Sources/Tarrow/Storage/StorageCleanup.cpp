@@ -8,8 +8,7 @@
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Paths.h"
-
-#include "Platform/Files.h"
+#include "ZovazozErar/ProjectFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,25 +91,26 @@ void StorageModel::requestCleanup(std::set<std::string> items, std::set<std::str
 
 std::optional<RemovalPlan> StorageModel::plan(const CleanupRequest& request) const {
     if (!scan_) return std::nullopt;
-    return RemovalPlan::make(*scan_, request.itemIDs, request.filePaths, !request.filePaths.empty());
+    RemovalPlan out = RemovalPlan::make(*scan_, request.itemIDs, request.filePaths, !request.filePaths.empty());
+    // The memories the sheet lists go with the plan: a memory not among them stops its folder.
+    for (const Item& item : out.items) {
+        if (item.category != Category::memoryOnlyProjects) continue;
+        for (const std::string& path : item.paths)
+            if (auto found = memoryFolders_.find(path); found != memoryFolders_.end())
+                out.memories[path] = found->second;
+    }
+    return out;
 }
 
 std::vector<PlanMemory> StorageModel::memories(const RemovalPlan& plan) const {
-    return memoriesOf(plan, memoryFolders_);
+    return memoriesOf(plan, plan.memories);
 }
 
 StorageModel::MemoryFolders StorageModel::readMemoryFolders(const std::vector<Item>& items) {
     MemoryFolders out;
     for (const Item& item : items) {
         if (item.category != Category::memoryOnlyProjects) continue;
-        for (const std::string& path : item.paths) {
-            std::vector<std::string> names = Files::listFolder(path + "/memory").value_or(std::vector<std::string>{});
-            std::erase(names, ".DS_Store");
-            // The index lists the memories; counting it too would say one more than the project row.
-            std::erase(names, memoryIndex);
-            std::sort(names.begin(), names.end());
-            out[path] = std::move(names);
-        }
+        for (const std::string& path : item.paths) out[path] = ProjectFolder::memories(path);
     }
     return out;
 }

@@ -181,10 +181,10 @@ public:
     void requestCleanup(std::set<std::string> items, std::set<std::string> files);
     // What the request would remove from the current scan; none without a scan.
     std::optional<ZovazozErar::RemovalPlan> plan(const CleanupRequest& request) const;
-    // The memory files that go with the plan's memories-only projects, as the scan found them.
+    // The memory files that go with the plan's memories-only projects, as the plan carries them.
     std::vector<PlanMemory> memories(const ZovazozErar::RemovalPlan& plan) const;
-    // Memories-only project folder → its memory files, by name; the index is not one. Read
-    // from the disk, off the GUI thread, with each scan.
+    // Memories-only project folder → its memories (`ProjectFolder::memories`). Read from the
+    // disk, off the GUI thread, with each scan; `plan` hands them on to the clean-up.
     using MemoryFolders = std::map<std::string, std::vector<std::string>>;
     static MemoryFolders readMemoryFolders(const std::vector<ZovazozErar::Item>& items);
     static std::vector<PlanMemory> memoriesOf(const ZovazozErar::RemovalPlan& plan, const MemoryFolders& folders);

@@ -7,6 +7,8 @@
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/Remover.h"
 
+#include "Platform/Trash.h"
+
 #include <QSignalSpy>
 
 #include <signal.h>
@@ -21,6 +23,16 @@ namespace {
 
 using StorageCleanup = StorageFixture;
 using StorageHistory = StorageFixture;
+
+// A DeletionDate as the Trash writes it: local time, whole seconds.
+std::string localNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+    return text;
+}
 
 CleanupRecord record(std::string id, int64_t items, std::optional<int64_t> codexItems = std::nullopt) {
     return {.id = std::move(id),
@@ -414,25 +426,43 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
     file(".claude/file-history/s1/a.txt", "edit");
     const std::string project = config + "/projects/-somewhere-gone";
     Files::makeDirectories(project);
+    file(".claude/projects/-somewhere-notes/memory/a.md", "a note");
+    clock = Instant::now().seconds; // the scan starts after everything above was written
     auto model = make();
     scanned(*model);
-    const CleanupRequest request{"r1", {"file-history:closed", "empty:-somewhere-gone"}, {}};
-    ASSERT_EQ(model->plan(request)->count(), 2);
+    const CleanupRequest request{
+        "r1", {"file-history:closed", "empty:-somewhere-gone", "memonly:-somewhere-notes"}, {}};
+    ASSERT_EQ(model->plan(request)->count(), 3);
     const std::string seen = model->plan(request)->fingerprint();
-    // Since the plan was made the session is open again, and a chat arrived in the empty folder.
+    // Since the plan was made the session is open again, a chat arrived in the empty folder,
+    // and a memory was written beside the one the sheet listed.
     file(".claude/sessions/" + std::to_string(::getpid()) + ".json", R"({"sessionId":"s1"})");
     file(".claude/projects/-somewhere-gone/old.jsonl", "a chat");
+    const std::string memory = file(".claude/projects/-somewhere-notes/memory/b.md", "a new note");
     model->perform(request, RemovalAction::trash, seen);
     settle(*model);
     EXPECT_EQ(Files::read(project + "/old.jsonl"), "a chat");
+    EXPECT_EQ(Files::read(memory), "a new note");
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · " + Format::count(1, "item") + " in use now · " +
-                                        Format::count(1, "item") + " changed since you looked");
+                                        Format::count(2, "item") + " changed since you looked");
 }
 
 TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
-    // The entry being moved when the kill came may have reached the Trash but not the journal.
-    for (bool journalled : {true, false}) {
-        SCOPED_TRACE(journalled ? "killed after the journal took the entry" : "killed before the journal took it");
+    // The entry being moved when the kill came may have reached the Trash but not the journal,
+    // or have its info file written and not have reached the Trash at all.
+    struct Case {
+        const char* name;
+        bool journalled;
+        bool infoWithoutItem;
+    };
+    const Case cases[] = {
+        {"killed after the journal took the entry", true, false},
+        {"killed before the journal took it", false, false},
+        {"killed between the next entry's info file and its move", true, true},
+    };
+    for (const auto& each : cases) {
+        const bool journalled = each.journalled;
+        SCOPED_TRACE(each.name);
         std::vector<std::string> paths;
         for (int i = 0; i < 10; ++i) {
             file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
@@ -466,6 +496,18 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
         ASSERT_EQ(CleanupHistory::load(historyFile).at(0).running, true) << "the record was there before the kill";
+        // The info file the Trash writes before it moves an item; one of another program's too.
+        const std::string info = Trash::homeTrash() + "/info/";
+        const auto infoFile = [&](const std::string& name, const std::string& original) {
+            Files::makeDirectories(info);
+            const std::string path = info + name + ".trashinfo";
+            EXPECT_FALSE(Files::writeNew(
+                path, "[Trash Info]\nPath=" + Files::percentEncoded(original) + "\nDeletionDate=" + localNow() + "\n"));
+            return path;
+        };
+        const std::string ours =
+            each.infoWithoutItem ? infoFile("s" + std::to_string(killedAfter), paths[killedAfter]) : std::string();
+        const std::string theirs = each.infoWithoutItem ? infoFile("elsewhere", home + "/elsewhere") : std::string();
 
         auto model = make(); // the next start
         ASSERT_EQ(model->history().size(), 1u);
@@ -479,6 +521,11 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         EXPECT_GT(done.bytes, 0);
         EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
         EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+        if (each.infoWithoutItem) {
+            EXPECT_FALSE(Files::linkInfo(ours)) << "ours, naming a planned path: tidied";
+            EXPECT_TRUE(Files::linkInfo(theirs)) << "not ours: left alone";
+            ASSERT_TRUE(Files::removeAll(theirs));
+        }
 
         undone(*model, done);
         for (int i = 0; i < killedAfter; ++i)

@@ -147,16 +147,18 @@ TEST_F(CleanupScreens, TrashThenPutBackFromTheHistoryRestoresEveryByte) {
     EXPECT_EQ(history.trailing(id), "Put back");
 }
 
-// A project of which only memories are left: its row and the clean-up sheet that removes it
-// count the same memories; the index Claude Code keeps beside them is not one of them.
+// A project of which only memories are left: its item, its row and the clean-up sheet that
+// removes it count the same memories, a note in a folder of its own too; the index Claude Code
+// keeps beside them is not one of them.
 TEST_F(CleanupScreens, TheProjectRowAndTheSheetCountTheSameMemories) {
     const std::string folder = "-home-dev-notes";
-    for (const char* name : {"MEMORY.md", "build.md", "style.md", "testing.md"})
+    for (const char* name : {"MEMORY.md", "build.md", "style.md", "topics/deploy.md"})
         file(".claude/projects/" + folder + "/memory/" + name, "- a note\n");
     auto model = make();
     scanned(*model);
     const Item* memories = item(*model, "memonly:" + folder);
     ASSERT_TRUE(memories);
+    EXPECT_EQ(memories->why, "Only 3 memory files left: no chats");
     const auto& projects = model->scan()->projects;
     const auto project =
         std::find_if(projects.begin(), projects.end(), [&](const Project& each) { return each.folder == folder; });
@@ -169,6 +171,7 @@ TEST_F(CleanupScreens, TheProjectRowAndTheSheetCountTheSameMemories) {
     ASSERT_TRUE(sheet->viewModel().memories);
     EXPECT_EQ(sheet->viewModel().memories->heading, "3 memories will go with their projects");
     EXPECT_FALSE(sheet->viewModel().memories->lines.contains(QStringLiteral("MEMORY.md")));
+    EXPECT_TRUE(sheet->viewModel().memories->lines.contains(QStringLiteral("notes: topics/deploy.md")));
 }
 
 } // namespace
