@@ -89,13 +89,13 @@ void BM_ThumbnailsOf500LargePictures(benchmark::State& state) {
             longest = std::max(longest, threadMilliseconds() - cpu);
             longestWall = std::max(longestWall, millisecondsSince(at));
         };
-        for (const QString& path : paths) turn([&] { cache.image(path, false, tile, scale); });
+        for (const QString& path : paths) turn([&] { cache.image(path.toStdString(), false, tile, scale); });
         int stored = 0;
         while (stored < pictures) {
             turn([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
             stored = 0;
             for (const QString& path : paths)
-                if (cache.image(path, false, tile, scale)) ++stored;
+                if (cache.image(path.toStdString(), false, tile, scale)) ++stored;
         }
         const double all = millisecondsSince(start);
         state.counters["gui_longest_ms"] = longest;

@@ -91,6 +91,10 @@ public:
     // Reads up to `size` bytes from byte `offset` into `into` (fewer at the end of the file)
     // and returns how many; none on a read error.
     std::optional<size_t> read(int64_t offset, char* into, size_t size) const;
+    // A path that names this open file for as long as it stays open ("/proc/self/fd/N"),
+    // whatever the bytes of the path it was opened by: for readers that take a path only as
+    // text, which cannot carry a name that is not UTF-8.
+    std::string openPath() const;
 
 private:
     explicit ReadOnlyFile(int fd) : fd_(fd) {}

@@ -184,6 +184,8 @@ std::optional<size_t> ReadOnlyFile::read(int64_t offset, char* into, size_t size
     return readInto(fd_, offset, into, size);
 }
 
+std::string ReadOnlyFile::openPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
 std::optional<OwnedFile> OwnedFile::open(const std::string& path) {
     struct stat st {};
     int fd = openRegular(path, O_NOFOLLOW, st);

@@ -32,14 +32,15 @@ ThumbnailCache& ThumbnailCache::shared(const ThumbnailMaker::VideoFrames& videoF
     return *sharedCache;
 }
 
-QString ThumbnailCache::key(const QString& path, double width, ThumbnailFit fit) {
-    return path + QLatin1Char('#') + QString::number(static_cast<qint64>(std::trunc(width))) +
-           (fit == ThumbnailFit::whole ? QStringLiteral("-whole") : QString());
+QByteArray ThumbnailCache::key(const std::string& path, double width, ThumbnailFit fit) {
+    return QByteArray(path.data(), static_cast<qsizetype>(path.size())) + '#' +
+           QByteArray::number(static_cast<qint64>(std::trunc(width))) +
+           (fit == ThumbnailFit::whole ? QByteArrayLiteral("-whole") : QByteArray());
 }
 
-std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QSizeF size, qreal scale,
+std::optional<QPixmap> ThumbnailCache::image(const std::string& path, bool video, QSizeF size, qreal scale,
                                              ThumbnailFit fit) {
-    const QString name = key(path, size.width(), fit);
+    const QByteArray name = key(path, size.width(), fit);
     if (const QPixmap* stored = cache_.object(name)) return *stored;
     if (asked_.contains(name)) return std::nullopt;
     asked_.insert(name);
@@ -62,7 +63,7 @@ std::optional<QPixmap> ThumbnailCache::image(const QString& path, bool video, QS
 
 qint64 ThumbnailCache::bytes() const {
     qint64 total = 0;
-    for (const QString& name : cache_.keys()) {
+    for (const QByteArray& name : cache_.keys()) {
         const QPixmap* pixmap = cache_.object(name);
         total += qint64(pixmap->width()) * pixmap->height() * pixmap->depth() / 8;
     }
@@ -88,7 +89,7 @@ void ThumbnailCache::work(const QPointer<ThumbnailCache>& self) {
     }
 }
 
-void ThumbnailCache::finish(const QString& key, const ThumbnailJob& job, const QImage& image) {
+void ThumbnailCache::finish(const QByteArray& key, const ThumbnailJob& job, const QImage& image) {
     asked_.remove(key);
     if (!image.isNull()) {
         cache_.insert(key, new QPixmap(QPixmap::fromImage(image)), job.fit == ThumbnailFit::whole ? wholeCost : 1);

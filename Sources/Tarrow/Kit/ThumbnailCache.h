@@ -1,6 +1,6 @@
 #pragma once
 // The thumbnails of the Files screen, kept in memory for the whole run: at most 2,000, keyed
-// by the file's path and the width asked for ("/a/b.png#160"), so a tile, a row and the
+// by the bytes of the file's path and the width asked for ("/a/b.png#160"), so a tile, a row and the
 // inspector each get their own while the height and the display scale share one. Pictures
 // are made on worker threads (ThumbnailMaker) and turned into pixmaps here, on the GUI thread.
 // A failure is never kept, so the next request tries again. Requests for a key already on its
@@ -13,6 +13,7 @@
 #include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailMaker.h"
 
+#include <QByteArray>
 #include <QCache>
 #include <QObject>
 #include <QPixmap>
@@ -24,6 +25,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 
 class ThumbnailCache : public QObject {
     Q_OBJECT
@@ -45,11 +47,11 @@ public:
     // has one storage model, which hands them in) and gone with the application.
     static ThumbnailCache& shared(const ThumbnailMaker::VideoFrames& videoFrames);
 
-    static QString key(const QString& path, double width, ThumbnailFit fit = ThumbnailFit::fill);
+    static QByteArray key(const std::string& path, double width, ThumbnailFit fit = ThumbnailFit::fill);
 
     // The stored thumbnail of the file at that width, or none; on a miss a load starts. `size`
     // is in points, made at `scale` pixels a point.
-    std::optional<QPixmap> image(const QString& path, bool video, QSizeF size, qreal scale,
+    std::optional<QPixmap> image(const std::string& path, bool video, QSizeF size, qreal scale,
                                  ThumbnailFit fit = ThumbnailFit::fill);
 
     int count() const { return static_cast<int>(cache_.count()); }
@@ -58,24 +60,24 @@ public:
 
 signals:
     // A thumbnail of the file at `path` was stored.
-    void loaded(const QString& path);
+    void loaded(const std::string& path);
     // No thumbnail could be made for the file at `path`; nothing was stored.
-    void failed(const QString& path);
+    void failed(const std::string& path);
 
 private:
     struct Waiting {
-        QString key;
+        QByteArray key;
         ThumbnailJob job;
         OffGuiThread::Pending pending; // from the request until its picture is back or dropped
     };
 
     void work(const QPointer<ThumbnailCache>& self); // on a worker: makes waiting requests until none is left
-    void finish(const QString& key, const ThumbnailJob& job, const QImage& image);
+    void finish(const QByteArray& key, const ThumbnailJob& job, const QImage& image);
 
     const Maker maker_;
     QThreadPool workers_;
-    QCache<QString, QPixmap> cache_{capacity};
-    QSet<QString> asked_; // keys waiting, being made or on their way back
+    QCache<QByteArray, QPixmap> cache_{capacity};
+    QSet<QByteArray> asked_; // keys waiting, being made or on their way back
     std::mutex waitingLock_;
     std::deque<Waiting> waiting_; // newest at the back; under waitingLock_
     int busyWorkers_ = 0;         // under waitingLock_

@@ -1,5 +1,7 @@
 #include "Kit/ThumbnailMaker.h"
 
+#include "Kit/HeldFile.h"
+
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -16,9 +18,12 @@ std::function<QImage(const ThumbnailJob&)> maker(VideoFrames videoFrames) {
     return [videoFrames = std::move(videoFrames)](const ThumbnailJob& job) { return make(job, videoFrames); };
 }
 
-QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
+QImage picture(const std::string& path, QSize pixels, ThumbnailFit fit) {
     if (pixels.isEmpty()) return {};
-    QImageReader reader(path);
+    const std::optional<HeldFile> file = HeldFile::open(path);
+    if (!file) return {};
+    // Without a name's suffix to go by, the reader tells the format by the content.
+    QImageReader reader(file->path());
     reader.setAutoTransform(true);
     QSize stored = reader.size();
     if (!stored.isValid() || stored.isEmpty()) return {};
@@ -42,14 +47,14 @@ QImage picture(const QString& path, QSize pixels, ThumbnailFit fit) {
     return reader.read();
 }
 
-QImage videoFrame(const QString& path, QSize pixels, const VideoFrames& videoFrames) {
+QImage videoFrame(const std::string& path, QSize pixels, const VideoFrames& videoFrames) {
     if (pixels.isEmpty() || !videoFrames) return {};
     const QTemporaryDir folder;
     if (!folder.isValid()) return {};
     const QString frame = folder.filePath(QStringLiteral("frame.png"));
     const int longest = std::max(pixels.width(), pixels.height());
-    if (!videoFrames(path.toStdString(), frame.toStdString(), longest)) return {};
-    return picture(frame, pixels);
+    if (!videoFrames(path, frame.toStdString(), longest)) return {};
+    return picture(frame.toStdString(), pixels);
 }
 
 } // namespace ThumbnailMaker

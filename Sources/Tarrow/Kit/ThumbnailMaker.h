@@ -3,11 +3,11 @@
 // is shown at (the reader scales while it decodes where the format allows, and turns the
 // picture as its orientation tag says), or a frame of a video, which a service the storage
 // model hands in writes. A thumbnail fills the requested size and is cut to it, centred; the
-// viewer's picture is made whole, to fit inside the size.
+// viewer's picture is made whole, to fit inside the size. Paths are bytes: a file whose name
+// is not UTF-8 is read by its own name.
 
 #include <QImage>
 #include <QSize>
-#include <QString>
 
 #include <functional>
 #include <string>
@@ -16,7 +16,7 @@
 enum class ThumbnailFit { fill, whole };
 
 struct ThumbnailJob {
-    QString path;
+    std::string path;
     bool video = false;
     QSize pixels; // the size to fill, or to fit inside, in device pixels
     ThumbnailFit fit = ThumbnailFit::fill;
@@ -31,8 +31,8 @@ using VideoFrames = std::function<bool(const std::string& video, const std::stri
 // The thumbnail, or a null image when none can be made (unreadable, not a picture, no video
 // frame).
 QImage make(const ThumbnailJob& job, const VideoFrames& videoFrames);
-QImage picture(const QString& path, QSize pixels, ThumbnailFit fit = ThumbnailFit::fill);
-QImage videoFrame(const QString& path, QSize pixels, const VideoFrames& videoFrames);
+QImage picture(const std::string& path, QSize pixels, ThumbnailFit fit = ThumbnailFit::fill);
+QImage videoFrame(const std::string& path, QSize pixels, const VideoFrames& videoFrames);
 // `make` with these video frames; none: videos get no thumbnail.
 std::function<QImage(const ThumbnailJob&)> maker(VideoFrames videoFrames);
 

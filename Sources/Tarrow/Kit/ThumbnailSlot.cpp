@@ -4,17 +4,17 @@
 
 ThumbnailSlot::ThumbnailSlot(ThumbnailCache& cache, QSizeF size, QObject* parent)
     : QObject(parent), cache_(cache), size_(size) {
-    connect(&cache, &ThumbnailCache::loaded, this, [this](const QString& path) {
+    connect(&cache, &ThumbnailCache::loaded, this, [this](const std::string& path) {
         if (path == path_) take();
     });
-    connect(&cache, &ThumbnailCache::failed, this, [this](const QString& path) {
+    connect(&cache, &ThumbnailCache::failed, this, [this](const std::string& path) {
         if (path != path_ || !picture_) return;
         picture_.reset();
         emit pictureChanged();
     });
 }
 
-void ThumbnailSlot::show(const QString& path, bool video, qreal scale) {
+void ThumbnailSlot::show(const std::string& path, bool video, qreal scale) {
     path_ = path;
     video_ = video;
     scale_ = scale;

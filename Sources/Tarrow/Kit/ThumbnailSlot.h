@@ -7,9 +7,9 @@
 #include <QObject>
 #include <QPixmap>
 #include <QSizeF>
-#include <QString>
 
 #include <optional>
+#include <string>
 
 class ThumbnailCache;
 
@@ -20,8 +20,8 @@ public:
     ThumbnailSlot(ThumbnailCache& cache, QSizeF size, QObject* parent = nullptr);
 
     // Shows the file at `path` from now on, at `scale` pixels a point.
-    void show(const QString& path, bool video, qreal scale);
-    const QString& path() const { return path_; }
+    void show(const std::string& path, bool video, qreal scale);
+    const std::string& path() const { return path_; }
     const std::optional<QPixmap>& picture() const { return picture_; }
 
 signals:
@@ -32,7 +32,7 @@ private:
 
     ThumbnailCache& cache_;
     QSizeF size_;
-    QString path_;
+    std::string path_;
     bool video_ = false;
     qreal scale_ = 1;
     std::optional<QPixmap> picture_;

@@ -24,7 +24,7 @@ namespace {
 // Makes a picture of the asked size, or fails for the paths listed; counts what it was asked.
 struct FakeMaker {
     std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::set<QString>> failing = std::make_shared<std::set<QString>>();
+    std::shared_ptr<std::set<std::string>> failing = std::make_shared<std::set<std::string>>();
 
     ThumbnailCache::Maker maker() const {
         return [calls = calls, failing = failing](const ThumbnailJob& job) {
@@ -37,7 +37,7 @@ struct FakeMaker {
     }
 };
 
-std::optional<QPixmap> load(ThumbnailCache& cache, const QString& path, QSizeF size, qreal scale = 1) {
+std::optional<QPixmap> load(ThumbnailCache& cache, const std::string& path, QSizeF size, qreal scale = 1) {
     if (auto hit = cache.image(path, false, size, scale)) return hit;
     OffGuiThread::settle();
     return cache.image(path, false, size, scale);
@@ -70,7 +70,7 @@ TEST(ThumbnailCache, KeepsAtMost2000AndDropsTheLeastRecentlyUsed) {
     // The other 2,000 in batches that fit the waiting list.
     for (int batch = 0; batch < 10; ++batch) {
         for (int i = 1; i <= 200; ++i)
-            cache.image(QStringLiteral("/p/%1.png").arg(batch * 200 + i), false, {36, 24}, 1);
+            cache.image("/p/" + std::to_string(batch * 200 + i) + ".png", false, {36, 24}, 1);
         OffGuiThread::settle();
     }
     EXPECT_EQ(*fake.calls, 2001);
@@ -142,7 +142,7 @@ TEST(ThumbnailSlot, KeepsThePreviousPictureUntilTheNewOneArrivesAndDropsItOnAFai
     EXPECT_FALSE(slot.picture());
 }
 
-QString writePicture(const TempDir& dir, const QString& name, QSize size, const QByteArray& format) {
+std::string writePicture(const TempDir& dir, const QString& name, QSize size, const QByteArray& format) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     // A black band down the middle third, to see what the cut keeps.
@@ -151,12 +151,12 @@ QString writePicture(const TempDir& dir, const QString& name, QSize size, const 
     const QString path = QString::fromStdString(dir.path()) + "/" + name;
     QImageWriter writer(path, format);
     EXPECT_TRUE(writer.write(image));
-    return path;
+    return path.toStdString();
 }
 
 TEST(ThumbnailMaker, DecodesAPictureScaledToFillItsBoxAndCutCentred) {
     TempDir dir;
-    const QString wide = writePicture(dir, "wide.jpg", {4000, 1000}, "jpeg");
+    const std::string wide = writePicture(dir, "wide.jpg", {4000, 1000}, "jpeg");
     const QImage thumbnail = ThumbnailMaker::picture(wide, {320, 216});
     ASSERT_EQ(thumbnail.size(), QSize(320, 216));
     // Cut from the middle: the band fills about half of the width.
@@ -164,22 +164,22 @@ TEST(ThumbnailMaker, DecodesAPictureScaledToFillItsBoxAndCutCentred) {
     EXPECT_GT(thumbnail.pixelColor(2, 108).lightness(), 200);
 
     // A small picture is not blown up: it is cut to the box's proportions at its own size.
-    const QString small = writePicture(dir, "small.png", {90, 30}, "png");
+    const std::string small = writePicture(dir, "small.png", {90, 30}, "png");
     EXPECT_EQ(ThumbnailMaker::picture(small, {320, 216}).size(), QSize(44, 30));
 }
 
 TEST(ThumbnailMaker, GivesNothingForWhatIsNotAPicture) {
     TempDir dir;
     const std::string text = dir.write("notes.txt", "hello");
-    EXPECT_TRUE(ThumbnailMaker::picture(QString::fromStdString(text), {160, 108}).isNull());
-    EXPECT_TRUE(ThumbnailMaker::picture(QString::fromStdString(dir.path()) + "/missing.png", {160, 108}).isNull());
+    EXPECT_TRUE(ThumbnailMaker::picture(text, {160, 108}).isNull());
+    EXPECT_TRUE(ThumbnailMaker::picture(dir / "missing.png", {160, 108}).isNull());
 }
 
 TEST(ThumbnailMaker, AVideoWithoutFfmpegthumbnailerHasNoThumbnail) {
     TempDir dir;
     const std::string video = dir.write("clip.mp4", "not really a video");
     const CommandRunner::SearchPathOverride nothing({dir.path() + "/empty"});
-    EXPECT_TRUE(ThumbnailMaker::videoFrame(QString::fromStdString(video), {160, 108}, &VideoFrame::write).isNull());
+    EXPECT_TRUE(ThumbnailMaker::videoFrame(video, {160, 108}, &VideoFrame::write).isNull());
     // A relative path is never handed to the tool.
     EXPECT_TRUE(ThumbnailMaker::videoFrame("clip.mp4", {160, 108}, &VideoFrame::write).isNull());
 }

@@ -14,10 +14,10 @@ namespace FileManager {
 
 namespace {
 
-void showInFileManager(const QUrl& url) {
+void showInFileManager(const QUrl& url, const Desktop::Unanswered& unanswered) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        QDesktopServices::openUrl(url);
+        unanswered();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -27,8 +27,8 @@ void showInFileManager(const QUrl& url) {
     call << QStringList{url.toString(QUrl::FullyEncoded)} << QString();
     // The file manager may have to start first: the answer is awaited on the event loop.
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 10'000), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, url] {
-        if (watcher->isError()) QDesktopServices::openUrl(url);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [watcher, unanswered] {
+        if (watcher->isError()) unanswered();
         watcher->deleteLater();
     });
 }
@@ -48,7 +48,10 @@ Desktop Desktop::system() {
 bool reveal(const std::string& path, const Desktop& desktop) {
     // The file manager shows nothing, and says nothing, for a path that is gone.
     if (!Files::exists(path)) return false;
-    if (desktop.showItem) desktop.showItem(fileUrl(path));
+    if (desktop.showItem)
+        desktop.showItem(fileUrl(path), [open = desktop.open, folder = fileUrl(Files::parent(path))] {
+            if (open) open(folder);
+        });
     return true;
 }
 

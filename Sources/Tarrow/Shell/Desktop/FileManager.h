@@ -16,12 +16,17 @@ QUrl fileUrl(const std::string& path);
 
 // Where the URLs go. Tests hand in their own, so that nothing opens.
 struct Desktop {
-    std::function<void(const QUrl& url)> open;     // in its default application
-    std::function<void(const QUrl& url)> showItem; // selected in its folder
+    using Unanswered = std::function<void()>;
+    std::function<void(const QUrl& url)> open; // in its default application
+    // Selected in its folder by the file manager service; `unanswered` runs when there is no
+    // service or it fails.
+    std::function<void(const QUrl& url, const Unanswered& unanswered)> showItem;
     static Desktop system();
 };
 
 // Each returns at once, false when there is no such file or folder; the desktop answers later.
+// Without a file manager service, `reveal` opens the folder that holds the item, never the
+// item itself.
 bool reveal(const std::string& path, const Desktop& desktop = Desktop::system());
 bool open(const std::string& path, const Desktop& desktop = Desktop::system());
 

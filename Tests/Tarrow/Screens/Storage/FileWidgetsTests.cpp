@@ -258,7 +258,7 @@ TEST_F(FilePictures, TilesRowsAndTheFilterBar) {
     std::vector<IdListModel::Row> rows;
     for (const FileEntry& entry : entries) {
         const auto cell = FileCellViewModel::build(entry, selected.contains(entry.path), entry.path == focused, now);
-        rows.push_back({cell.path, {{FileBrowserModel::cellRole, QVariant::fromValue(cell)}}});
+        rows.push_back({QString::fromStdString(cell.path), {{FileBrowserModel::cellRole, QVariant::fromValue(cell)}}});
     }
     model.setRows(rows);
     ThumbnailCache cache;

@@ -185,15 +185,14 @@ TEST(OpeningLines, KeepsTwoHundredLinesAndSixtyFourKilobytes) {
     // One long line; "é" (two bytes) cut by the limit becomes one replacement character.
     TempDir dir;
     const std::string cut = dir.write("long.txt", std::string(OpeningLines::byteLimit - 1, 'a') + "\xc3\xa9tail");
-    const QString read = OpeningLines::read(QString::fromStdString(cut));
+    const QString read = OpeningLines::read(cut);
     EXPECT_EQ(read.size(), OpeningLines::byteLimit);
     EXPECT_EQ(read.back(), QChar(0xFFFD));
     EXPECT_EQ(read.count(QChar(0xFFFD)), 1);
 
     // Binary bytes come through as text with replacement characters.
     EXPECT_EQ(OpeningLines::decode(QByteArray("%PDF\xff\xfe", 6)), QStringLiteral("%PDF\uFFFD\uFFFD"));
-    EXPECT_EQ(OpeningLines::read(QString::fromStdString(dir.path() + "/missing.txt")),
-              QStringLiteral("Can\u2019t read this file."));
+    EXPECT_EQ(OpeningLines::read(dir / "missing.txt"), QStringLiteral("Can\u2019t read this file."));
 }
 
 } // namespace

@@ -2,21 +2,28 @@
 // the Select button follows and changes the storage model's selection, a picture that cannot
 // be decoded shows the placeholder instead of spinning on, Escape closes the sheet, and a
 // playing video is paused when the viewer pages on or closes and when quick look closes; quick
-// look opens a PDF off the window's thread and shows the opening lines of one it cannot open.
+// look opens a PDF off the window's thread and shows the opening lines of one it cannot open;
+// every reader of the screen reaches a file by the bytes of its name.
 
 #include "Tarrow/Storage/StorageFixture.h"
 
+#include "Screens/Storage/Files/FileInspector.h"
 #include "Screens/Storage/Files/PictureStage.h"
 #include "Screens/Storage/Files/QuickLookWindow.h"
 #include "Screens/Storage/Files/ViewerSheet.h"
 
 #include "Model/OffGuiThread.h"
 #include "Kit/ThumbnailCache.h"
+#include "Storage/VideoFrame.h"
 
+#include "Platform/Files.h"
+#include "TestSupport/FakeTools.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/NamesByBytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QMediaPlayer>
 #include <QPainter>
@@ -212,6 +219,98 @@ TEST_F(QuickLook, OpensAPdfOnAWorkerAndShowsTheOpeningLinesOfOneItCannotOpen) {
     OffGuiThread::settle();
     EXPECT_EQ(look.page(), QuickLookWindow::Page::text);
     EXPECT_EQ(look.text(), "%PDF-1.4\nnot really\n");
+}
+
+// Each reader reaches the file by the bytes of its name, never the sibling that a lossy reading
+// of them names: the viewer's picture, the video player, a thumbnail, a video frame (through
+// the tool, which copies the "video" as its frame here), quick look's text and PDF and the
+// inspector's opening lines.
+TEST_F(Viewer, EveryReaderReachesAFileByTheBytesOfItsName) {
+    FakeTools tools(dir);
+    tools.add("ffmpegthumbnailer", "cp \"$2\" \"$4\"");
+    const auto written = [](const auto& write) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        write(buffer);
+        return bytes.toStdString();
+    };
+    const std::string png = written([](QBuffer& buffer) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        image.save(&buffer, "PNG");
+    });
+    const std::string pdf = written([](QBuffer& buffer) {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(400, 400, "the file itself");
+    });
+    for (const NameByBytes& c : namesByBytes()) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        for (const std::string& sibling : c.siblings) folder.write(sibling, "not this one\n");
+        const std::string path = folder / c.file;
+        const auto entry = [&](FileKind kind) {
+            return FileEntry{
+                .path = path, .name = c.file, .kind = kind, .bytes = 64, .level = Level::safe, .source = "Uploaded"};
+        };
+
+        folder.write(c.file, png);
+        EXPECT_FALSE(ThumbnailMaker::picture(path, {160, 108}).isNull()) << "thumbnail";
+        EXPECT_FALSE(ThumbnailMaker::videoFrame(path, {160, 108}, &VideoFrame::write).isNull()) << "video frame";
+        std::string toolCalls;
+        for (const std::string& line : tools.calls("ffmpegthumbnailer")) toolCalls += line + "\n";
+        EXPECT_NE(toolCalls.find("-i " + path + " -o "), std::string::npos) << toolCalls;
+        {
+            auto viewer = sheet({entry(FileKind::image)}, 0);
+            OffGuiThread::settle();
+            EXPECT_EQ(viewer->stage()->state(), PictureStage::State::picture) << "viewer";
+            viewer->stage()->showFile(path, true);
+            const QUrl played = viewer->stage()->player()->source();
+            EXPECT_EQ(Files::realPath(played.toLocalFile().toStdString()), path) << "video";
+        }
+
+        folder.write(c.file, "the file itself\n");
+        QuickLookWindow look(cache, {});
+        look.look({entry(FileKind::other)}, 0);
+        FileInspector inspector(cache, {});
+        inspector.show(entry(FileKind::other));
+        OffGuiThread::settle();
+        EXPECT_EQ(look.text(), "the file itself\n") << "quick look";
+        EXPECT_EQ(inspector.previewText(), "the file itself\n") << "inspector";
+
+        folder.write(c.file, pdf);
+        look.look({entry(FileKind::pdf)}, 0);
+        OffGuiThread::settle();
+        EXPECT_EQ(look.page(), QuickLookWindow::Page::pdf) << "PDF";
+    }
+}
+
+TEST_F(Viewer, PictureOfAFileWhoseNameIsNotUtf8) {
+    const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
+    FileEntry shown = picture("a.png");
+    shown.path = file("pictures/\xff\xfe.png", *Files::read(shown.path));
+    shown.name = "\xff\xfe.png";
+    file("pictures/\xef\xbf\xbd\xef\xbf\xbd.png", "not this one");
+    auto viewer = sheet({shown}, 0);
+    OffGuiThread::settle();
+    QApplication::processEvents();
+    EXPECT_TRUE(viewer->grab().save(folder + "/files-viewer-name-not-utf8.png"));
+
+    const std::string notes = file("docs/\xff\xfe notes.txt", "the file itself\n");
+    file("docs/\xef\xbf\xbd\xef\xbf\xbd notes.txt", "not this one\n");
+    FileInspector inspector(cache, {});
+    inspector.resize(FileInspector::width, 640);
+    inspector.show(FileEntry{.path = notes,
+                             .name = "\xff\xfe notes.txt",
+                             .kind = FileKind::document,
+                             .bytes = 16,
+                             .level = Level::safe,
+                             .source = "Uploaded"});
+    OffGuiThread::settle();
+    QApplication::processEvents();
+    EXPECT_TRUE(inspector.grab().save(folder + "/files-inspector-name-not-utf8.png"));
 }
 
 TEST_F(Viewer, PictureOfThePlaceholder) {

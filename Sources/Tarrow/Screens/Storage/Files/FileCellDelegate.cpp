@@ -12,7 +12,7 @@ FileCellDelegate::FileCellDelegate(Form form, ThumbnailCache& cache, QAbstractIt
     : QStyledItemDelegate(view), form_(form), cache_(cache), view_(view) {
     QWidget* viewport = view->viewport();
     connect(&cache, &ThumbnailCache::loaded, viewport, [viewport] { viewport->update(); });
-    connect(&cache, &ThumbnailCache::failed, this, [this](const QString& path) { failed_.insert(path); });
+    connect(&cache, &ThumbnailCache::failed, this, [this](const std::string& path) { failed_.insert(path); });
     connect(view->model(), &QAbstractItemModel::modelReset, this, [this] { failed_.clear(); });
 }
 

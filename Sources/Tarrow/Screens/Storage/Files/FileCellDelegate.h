@@ -9,8 +9,10 @@
 
 #include "Screens/Storage/Files/FileCellViewModel.h"
 
-#include <QSet>
 #include <QStyledItemDelegate>
+
+#include <string>
+#include <unordered_set>
 
 class QAbstractItemView;
 class ThumbnailCache;
@@ -30,5 +32,5 @@ private:
     Form form_;
     ThumbnailCache& cache_;
     QAbstractItemView* view_;
-    QSet<QString> failed_; // paths whose thumbnail could not be made
+    std::unordered_set<std::string> failed_; // paths whose thumbnail could not be made
 };

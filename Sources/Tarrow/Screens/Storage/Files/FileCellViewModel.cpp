@@ -29,7 +29,7 @@ QString thumbnailSymbol(FileKind kind) {
 FileCellViewModel FileCellViewModel::build(const FileEntry& file, bool selected, bool focused, Instant now,
                                            const std::string& locale) {
     FileCellViewModel vm;
-    vm.path = QString::fromStdString(file.path);
+    vm.path = file.path;
     vm.name = QString::fromStdString(file.name);
     vm.size = QString::fromStdString(Format::bytes(file.bytes, locale));
     vm.age = QString::fromStdString(Format::relative(file.modified, now, locale));
@@ -45,7 +45,7 @@ FileCellViewModel FileCellViewModel::build(const FileEntry& file, bool selected,
     if (!vm.thumbnail) {
         // Looked up once per cell rather than on every paint: by the name only, never the contents.
         static const QMimeDatabase types;
-        vm.fileType = types.mimeTypeForFile(vm.path, QMimeDatabase::MatchExtension).name();
+        vm.fileType = types.mimeTypeForFile(QString::fromStdString(file.path), QMimeDatabase::MatchExtension).name();
     }
     vm.placeholderSymbol = thumbnailSymbol(file.kind);
     vm.playBadge = file.kind == FileKind::video;

@@ -18,7 +18,7 @@ struct FileCellViewModel {
     // The tile's border and the row's background.
     enum class Outline { none, focus, selection };
 
-    QString path;
+    std::string path; // bytes: a name that is not UTF-8 keeps them
     QString name;
     QString caption; // the tile's "size · age"
     QString kind;    // "Image", "Video", "Document", "PDF", "File"

@@ -81,9 +81,9 @@ FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* pa
     thumbnail_ = new ThumbnailSlot(cache, QSizeF(pictureSize), this);
     connect(thumbnail_, &ThumbnailSlot::pictureChanged, this, [this] { show(file_); });
     reader_ = new OpeningLinesReader(this);
-    connect(reader_, &OpeningLinesReader::lines, this, [this](const QString& path, const QString& text) {
+    connect(reader_, &OpeningLinesReader::lines, this, [this](const std::string& path, const QString& text) {
         // A read for a file no longer shown is dropped.
-        if (!file_ || QString::fromStdString(file_->path) != path) return;
+        if (!file_ || file_->path != path) return;
         text_ = text;
         show(file_);
     });
@@ -145,10 +145,9 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
     if (moved) {
         if (picture) {
             text_.reset();
-            thumbnail_->show(QString::fromStdString(file->path), file->kind == ZovazozErar::FileKind::video,
-                             devicePixelRatioF());
+            thumbnail_->show(file->path, file->kind == ZovazozErar::FileKind::video, devicePixelRatioF());
         } else {
-            reader_->read(QString::fromStdString(file->path));
+            reader_->read(file->path);
         }
     }
     picture_->setVisible(picture);

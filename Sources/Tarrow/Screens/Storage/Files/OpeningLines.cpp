@@ -1,12 +1,15 @@
 #include "Screens/Storage/Files/OpeningLines.h"
 
+#include "Kit/HeldFile.h"
+
 #include <QFile>
 
 namespace OpeningLines {
 
-QString read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("Can\u2019t read this file.");
+QString read(const std::string& path) {
+    const std::optional<HeldFile> held = HeldFile::open(path);
+    QFile file(held ? held->path() : QString());
+    if (!held || !file.open(QIODevice::ReadOnly)) return QStringLiteral("Can\u2019t read this file.");
     const QByteArray bytes = file.read(byteLimit);
     return decode(bytes);
 }

@@ -4,7 +4,7 @@
 
 #include "Model/OffGuiThread.h"
 
-void OpeningLinesReader::read(const QString& path) {
+void OpeningLinesReader::read(const std::string& path) {
     OffGuiThread::run(
         this, [path] { return OpeningLines::read(path); },
         [path](OpeningLinesReader& reader, const QString& text) { emit reader.lines(path, text); });

@@ -7,14 +7,16 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+
 class OpeningLinesReader : public QObject {
     Q_OBJECT
 
 public:
     using QObject::QObject;
 
-    void read(const QString& path);
+    void read(const std::string& path);
 
 signals:
-    void lines(const QString& path, const QString& text);
+    void lines(const std::string& path, const QString& text);
 };

@@ -22,22 +22,29 @@ const QColor backdrop(0, 0, 0, 217); // black at 0.85
 
 PictureStage::PictureStage(ThumbnailCache& cache, QWidget* parent) : QWidget(parent), cache_(cache) {
     spinner_ = new Spinner(28, this);
-    connect(&cache_, &ThumbnailCache::loaded, this, [this](const QString& path) { pictureArrived(path, true); });
-    connect(&cache_, &ThumbnailCache::failed, this, [this](const QString& path) { pictureArrived(path, false); });
+    connect(&cache_, &ThumbnailCache::loaded, this, [this](const std::string& path) { pictureArrived(path, true); });
+    connect(&cache_, &ThumbnailCache::failed, this, [this](const std::string& path) { pictureArrived(path, false); });
 }
 
-void PictureStage::showFile(const QString& path, bool video) {
+void PictureStage::showFile(const std::string& path, bool video) {
     pause();
     path_ = path;
     picture_ = QPixmap();
+    if (player_) player_->setSource(QUrl());
+    playing_.reset();
     if (video) {
         makePlayer();
-        player_->setSource(QUrl::fromLocalFile(path));
+        std::optional<HeldFile> file = HeldFile::open(path);
+        if (!file) {
+            setState(State::failed);
+            return;
+        }
+        playing_.emplace(std::move(*file));
+        player_->setSource(playing_->url());
         player_->play();
         setState(State::video);
         return;
     }
-    if (player_) player_->setSource(QUrl());
     if (std::optional<QPixmap> found =
             cache_.image(path, false, QSizeF(decodeBox), devicePixelRatioF(), ThumbnailFit::whole)) {
         picture_ = *found;
@@ -51,7 +58,7 @@ void PictureStage::pause() {
     if (player_) player_->pause();
 }
 
-void PictureStage::pictureArrived(const QString& path, bool made) {
+void PictureStage::pictureArrived(const std::string& path, bool made) {
     if (state_ != State::loading || path != path_) return;
     if (!made) {
         setState(State::failed);

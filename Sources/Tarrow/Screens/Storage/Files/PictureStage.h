@@ -3,9 +3,15 @@
 // decoded whole on the thumbnail workers and drawn fitted, with a spinner while it is on its
 // way and a placeholder when it cannot be decoded; a result for a file no longer shown is
 // ignored. A video plays in Qt Multimedia's player (made when the first video is shown) with a
-// play button and a position slider under it.
+// play button and a position slider under it. The player is handed the video held open by the
+// bytes of its path, so a name that is not UTF-8 plays that file and no other.
+
+#include "Kit/HeldFile.h"
 
 #include <QWidget>
+
+#include <optional>
+#include <string>
 
 class QMediaPlayer;
 class QSlider;
@@ -24,7 +30,7 @@ public:
     explicit PictureStage(ThumbnailCache& cache, QWidget* parent = nullptr);
 
     // Shows the file at `path` from now on; a video starts playing at once.
-    void showFile(const QString& path, bool video);
+    void showFile(const std::string& path, bool video);
     // Pauses the video, if one plays.
     void pause();
 
@@ -37,11 +43,12 @@ protected:
 
 private:
     void setState(State state);
-    void pictureArrived(const QString& path, bool made);
+    void pictureArrived(const std::string& path, bool made);
     void makePlayer();
 
     ThumbnailCache& cache_;
-    QString path_;
+    std::string path_;
+    std::optional<HeldFile> playing_; // the video the player reads, open while it is its source
     State state_ = State::loading;
     QPixmap picture_;
     Spinner* spinner_;

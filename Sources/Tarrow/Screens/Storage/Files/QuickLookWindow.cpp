@@ -63,8 +63,8 @@ QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* pa
     connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { step(+1); });
 
     reader_ = new OpeningLinesReader(this);
-    connect(reader_, &OpeningLinesReader::lines, this, [this](const QString& path, const QString& lines) {
-        if (page() == Page::text && QString::fromStdString(shown().path) == path) text_->setPlainText(lines);
+    connect(reader_, &OpeningLinesReader::lines, this, [this](const std::string& path, const QString& lines) {
+        if (page() == Page::text && shown().path == path) text_->setPlainText(lines);
     });
     pdfLoader_ = new PdfLoader(this);
     connect(pdfLoader_, &PdfLoader::loaded, this, &QuickLookWindow::showPdf);
@@ -112,7 +112,7 @@ void QuickLookWindow::closeEvent(QCloseEvent* event) {
 
 void QuickLookWindow::showFile() {
     const FileEntry& file = shown();
-    const QString path = QString::fromStdString(file.path);
+    const std::string& path = file.path;
     if (shows_) shows_(file.path);
     name_->setText(QString::fromStdString(file.name));
     caption_->setText(QStringLiteral("%1 of %2 \u00b7 %3")
@@ -133,8 +133,8 @@ void QuickLookWindow::showFile() {
     else reader_->read(path);
 }
 
-void QuickLookWindow::showPdf(const QString& path, const std::shared_ptr<QPdfDocument>& document) {
-    if (QString::fromStdString(shown().path) != path) return;
+void QuickLookWindow::showPdf(const std::string& path, const std::shared_ptr<QPdfDocument>& document) {
+    if (shown().path != path) return;
     if (document->status() != QPdfDocument::Status::Ready) {
         reader_->read(path); // not a PDF Qt PDF can open: its opening lines, as for any other file
         return;

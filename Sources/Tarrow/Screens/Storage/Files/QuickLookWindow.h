@@ -50,7 +50,7 @@ protected:
 
 private:
     void showFile();
-    void showPdf(const QString& path, const std::shared_ptr<QPdfDocument>& document);
+    void showPdf(const std::string& path, const std::shared_ptr<QPdfDocument>& document);
     QPdfView* pdfView();
 
     Shows shows_;

@@ -116,7 +116,7 @@ void ViewerSheet::done(int result) {
 
 void ViewerSheet::showFile() {
     showHeader();
-    stage_->showFile(QString::fromStdString(shown().path), shown().kind == ZovazozErar::FileKind::video);
+    stage_->showFile(shown().path, shown().kind == ZovazozErar::FileKind::video);
 }
 
 void ViewerSheet::showHeader() {
