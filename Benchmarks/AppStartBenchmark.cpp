@@ -12,6 +12,11 @@
 // there for later runs. Each start runs in a process of its own, so that one's memory does
 // not count in the other's; a memory profiler can run the second form.
 //
+//   AppStartBenchmark --cleanup-history [folder] [runs]
+//                                  only the window on the clean-up history: a full one (100
+//                                  records of 1,500 moved entries) against an empty one, started
+//                                  by turns; the window must show no later with the full one
+//
 // With TARROW_HOLD_MINUTES set, the start over the history stays that long: its resident
 // memory is read every minute (it should stay flat), and its CPU over that time is its cost
 // idle with that history.
@@ -21,7 +26,9 @@
 #include "BenchmarkSupport/TranscriptCorpus.h"
 #include "Activity/Monitor.h"
 #include "Platform/Files.h"
+#include "Storage/CleanupHistory.h"
 #include "System/CommandRunner.h"
+#include "ZovazozErar/CleanupRecord.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +36,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -121,11 +129,90 @@ Start start(const std::string& home, const std::optional<std::string>& data = st
     return figures;
 }
 
+// A home whose clean-up history is full: the most records, each of a large clean-up.
+void makeFullCleanupHistory(const std::string& home) {
+    const std::string file = CleanupHistory::file(home + "/.local/share/Tarrow");
+    if (Files::exists(file)) return;
+    std::vector<ZovazozErar::CleanupRecord> records;
+    const Instant now = Instant::now();
+    for (size_t i = 0; i < CleanupHistory::maxRecords; ++i) {
+        ZovazozErar::CleanupRecord record{.id = ZovazozErar::CleanupRecord::newId(),
+                                          .date = Instant{std::floor(now.seconds) - 3600.0 * static_cast<double>(i)},
+                                          .items = 1500,
+                                          .bytes = int64_t{1} << 30,
+                                          .roots = {home + "/.claude"}};
+        for (int entry = 0; entry < 1500; ++entry) {
+            const std::string name = "s" + std::to_string(i) + "-" + std::to_string(entry);
+            record.titles.push_back(name);
+            record.moved.push_back(
+                {home + "/.claude/file-history/" + name, home + "/.local/share/Trash/files/" + name});
+        }
+        records.push_back(std::move(record));
+    }
+    CleanupHistory::save(file, records);
+    std::printf("clean-up history: %zu records, %.0f MB\n", records.size(),
+                static_cast<double>(Files::read(file).value_or("").size()) / 1e6);
+}
+
+// One start in this process with the window on the clean-up history; prints when the window
+// showed and when the history was listed in it.
+int startOnHistory(const std::string& home) {
+    useHome(home);
+    QElapsedTimer clock;
+    clock.start();
+    RunningApp app;
+    app.model().setSection(AppSection::storage);
+    app.storage().setSection(StorageSection::history);
+    app.start();
+    QApplication::processEvents(); // laid out and painted
+    const double firstWindow = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    while (!app.storage().isHistoryRead()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QApplication::processEvents();
+    std::printf("%f %f\n", firstWindow, static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    return 0;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Starts over an empty and a full clean-up history by turns, each in a process of its own.
+int compareCleanupHistories(const std::string& folder, int runs) {
+    const std::string empty = folder + "/cleanup-empty-home", full = folder + "/cleanup-full-home";
+    Files::removeAll(empty);
+    makeFullCleanupHistory(full);
+    std::vector<double> windows[2], listed[2];
+    for (int run = 0; run < runs; ++run) {
+        for (int which = 0; which < 2; ++which) {
+            auto result = CommandRunner::run(Files::realPath("/proc/self/exe").value_or(""),
+                                             {"--start-history", which ? full : empty}, 600);
+            std::istringstream lines(result.out);
+            double window = 0, shown = 0;
+            lines >> window >> shown;
+            windows[which].push_back(window);
+            listed[which].push_back(shown);
+        }
+        std::printf("run %d: first window %.3f s empty, %.3f s full; history listed %.3f s empty, %.3f s full\n",
+                    run + 1, windows[0].back(), windows[1].back(), listed[0].back(), listed[1].back());
+    }
+    std::printf(
+        "median of %d: first window %.3f s empty, %.3f s full (%.2f×); history listed %.3f s empty, "
+        "%.3f s full (%.2f×)\n",
+        runs, median(windows[0]), median(windows[1]), median(windows[1]) / median(windows[0]), median(listed[0]),
+        median(listed[1]), median(listed[1]) / median(listed[0]));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--start-history") return startOnHistory(argv[2]);
+    if (argc > 1 && std::string(argv[1]) == "--cleanup-history")
+        return compareCleanupHistories(argc > 2 ? argv[2] : makeBenchmarkFolder("app-start"),
+                                       argc > 3 ? std::max(1, std::atoi(argv[3])) : 5);
     if (argc > 3 && std::string(argv[1]) == "--start")
         return startHere(argv[2], std::atoi(argv[3]), argc > 4 ? std::optional<std::string>(argv[4]) : std::nullopt);
     std::string folder = argc > 1 ? argv[1] : makeBenchmarkFolder("app-start");

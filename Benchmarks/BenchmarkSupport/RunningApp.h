@@ -34,6 +34,7 @@ public:
     }
 
     AppModel& model() { return model_; }
+    StorageModel& storage() { return storage_; }
     AppController& shell() { return shell_; }
 
 private:

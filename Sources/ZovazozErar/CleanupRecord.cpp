@@ -39,6 +39,24 @@ std::optional<std::string> readPath(const nlohmann::json& object, const std::str
     return decoded ? *decoded : *shown;
 }
 
+// Paths as percent-encoded texts: any bytes, one JSON string each.
+void writePaths(StoredJson::Writer& out, const std::string& key, const std::vector<std::string>& paths) {
+    out.key(key).beginArray();
+    for (const auto& path : paths) out.value(Files::percentEncoded(path));
+    out.endArray();
+}
+
+std::vector<std::string> readPaths(const nlohmann::json& object, const char* key) {
+    std::vector<std::string> out;
+    auto paths = JsonFields::member(object, key);
+    if (!paths || !paths->is_array()) return out;
+    for (const auto& path : *paths) {
+        auto decoded = path.is_string() ? Files::percentDecoded(path.get<std::string>()) : std::nullopt;
+        if (decoded) out.push_back(std::move(*decoded));
+    }
+    return out;
+}
+
 } // namespace
 
 void CleanupRecord::Moved::write(StoredJson::Writer& out) const {
@@ -78,9 +96,16 @@ std::string CleanupRecord::json() const {
     for (const auto& entry : moved) entry.write(out);
     out.endArray().field("restored", restored);
     if (codexItems) out.field("codexItems", static_cast<long long>(*codexItems));
+    if (!roots.empty()) writePaths(out, "roots", roots);
     if (running) {
-        out.field("running", true).key("planned").beginArray();
-        for (const auto& path : planned) out.value(Files::percentEncoded(path));
+        out.field("running", true);
+        writePaths(out, "planned", planned);
+        out.key("parts").beginArray();
+        for (const auto& part : parts) {
+            out.beginObject().field("title", part.title);
+            writePaths(out, "paths", part.paths);
+            out.field("codex", part.codex).endObject();
+        }
         out.endArray();
     }
     out.endObject();
@@ -126,11 +151,15 @@ std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& objec
         record.codexItems = integer(object, "codexItems");
         if (!record.codexItems) return std::nullopt;
     }
+    record.roots = readPaths(object, "roots");
     record.running = JsonFields::flag(object, "running").value_or(false);
-    if (auto planned = JsonFields::member(object, "planned"); record.running && planned && planned->is_array()) {
-        for (const auto& path : *planned) {
-            auto decoded = path.is_string() ? Files::percentDecoded(path.get<std::string>()) : std::nullopt;
-            if (decoded) record.planned.push_back(std::move(*decoded));
+    if (!record.running) return record;
+    record.planned = readPaths(object, "planned");
+    if (auto parts = JsonFields::member(object, "parts"); parts && parts->is_array()) {
+        for (const auto& part : *parts) {
+            auto title = JsonFields::text(part, "title");
+            if (!title) continue;
+            record.parts.push_back({*title, readPaths(part, "paths"), JsonFields::flag(part, "codex").value_or(false)});
         }
     }
     return record;

@@ -36,17 +36,29 @@ struct CleanupRecord {
     std::vector<Moved> moved;
     bool restored = false;
     std::optional<int64_t> codexItems;
+    // The folders the clean-up was confined to, so undo can put entries back there without
+    // a scan, and after their project is forgotten. Records written before have none.
+    std::vector<std::string> roots;
     // While a clean-up is being carried out its record is already kept, marked running, with
     // the paths it will remove; a record still running once nobody carries it out any more was
     // cut short. Written only while running, so finished records read as they always did.
     bool running = false;
     std::vector<std::string> planned;
+    // Each planned item or file with its paths, so a record cut short can count what went.
+    struct Part {
+        std::string title;
+        std::vector<std::string> paths;
+        bool codex = false;
+        bool operator==(const Part&) const = default;
+    };
+    std::vector<Part> parts;
 
     // A new random (version 4) UUID text for `id`.
     static std::string newId();
 
     // The JSON object, keys in field order, "date" as ISO 8601 text, "codexItems" only when
-    // present, "running" and "planned" (each path percent-encoded) only while running.
+    // present, "roots" only when known, "running", "planned" and "parts" (each path
+    // percent-encoded) only while running.
     std::string json() const;
     // Unknown keys are ignored; every key but "codexItems" is required.
     static std::optional<CleanupRecord> fromJson(const nlohmann::json& object);

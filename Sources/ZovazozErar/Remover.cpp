@@ -210,7 +210,8 @@ bool isInTrash(const CleanupRecord::Moved& entry) {
 }
 
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
-              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved) {
+              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved,
+              const RemovedObserver& onRemoved) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
@@ -285,6 +286,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         if (error == 0 || Removal::isMissing(folder, name)) {
             result.removed.push_back(path);
             result.bytes += size;
+            if (onRemoved) onRemoved(path, size);
         } else {
             result.failed.push_back(path);
         }
@@ -294,10 +296,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
 
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
-                 const MovedObserver& onMoved) {
+                 const MovedObserver& onMoved, const RemovedObserver& onRemoved) {
     LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
     live.codexIDs = codexOpen;
-    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved);
+    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved);
 }
 
 int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots) {

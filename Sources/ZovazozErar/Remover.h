@@ -39,17 +39,21 @@ struct Result {
 
 // Told of each entry the moment the Trash took it, so a record can follow a clean-up as it goes.
 using MovedObserver = std::function<void(const CleanupRecord::Moved&)>;
+// Told of each planned path the moment it is gone, trashed or deleted for good, with the space
+// it took, so a record of a clean-up cut short still counts what went.
+using RemovedObserver = std::function<void(const std::string& path, int64_t bytes)>;
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`
 // has its Codex ids set; `allowOpenFiles` is what the plan was built with.
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
-              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved = {});
+              const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved = {},
+              const RemovedObserver& onRemoved = {});
 
 // What the app does when the user confirms a clean-up: reads the open sessions again (a scan
 // can be hours old), adds the open Codex sessions, and removes.
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
-                 const MovedObserver& onMoved = {});
+                 const MovedObserver& onMoved = {}, const RemovedObserver& onRemoved = {});
 
 // Puts trashed entries back where they were, but only into real folders strictly inside one of
 // `roots` (no link on the way from the root; missing folders are made); an entry whose Trash

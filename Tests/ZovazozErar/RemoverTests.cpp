@@ -421,11 +421,15 @@ TEST(Remover, NamesThatAreNotUtf8AreUndoneByteForByteFromTheRecord) {
     const std::string bad = t.write("proj/bad\xff\xfe name.txt", "bytes");
     auto result = t.remove({bad}, RemovalAction::trash);
     ASSERT_EQ(result.moved.size(), 1u);
-    CleanupRecord record{.id = CleanupRecord::newId(), .date = Instant{1'800'000'000}, .moved = result.moved};
+    CleanupRecord record{.id = CleanupRecord::newId(),
+                         .date = Instant{1'800'000'000},
+                         .moved = result.moved,
+                         .roots = {Files::parent(bad)}};
     auto stored = CleanupRecord::fromJson(nlohmann::json::parse(record.json()));
     ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->roots, record.roots);
     EXPECT_EQ(Remover::stillInTrash(stored->moved), 1);
-    EXPECT_EQ(Remover::restore(stored->moved, {t.root}), 1);
+    EXPECT_EQ(Remover::restore(stored->moved, stored->roots), 1);
     EXPECT_EQ(Files::read(bad), "bytes");
     EXPECT_EQ(Remover::stillInTrash(stored->moved), 0);
 }

@@ -7,12 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
 
 using ZovazozErar::CleanupRecord;
+using ZovazozErar::RemovalAction;
 
 namespace CleanupHistory {
 
@@ -32,15 +39,37 @@ bool isWholeSecondUtc(const nlohmann::json& record) {
 // The lock every copy of the app takes before it reads the file to change it.
 std::string lockFile(const std::string& path) { return Files::parent(path) + "/cleanup-history.lock"; }
 
+constexpr std::string_view journalPrefix = "cleanup-", journalSuffix = ".journal";
+
 std::string journalOf(const std::string& path, const std::string& id) {
-    return Files::parent(path) + "/cleanup-" + id + ".journal";
+    return Files::join(Files::parent(path), std::string(journalPrefix) + id + std::string(journalSuffix));
+}
+
+// The errno text of the last failure.
+std::string lastError() { return std::strerror(errno); }
+
+// Why the file that is there cannot be read; none when it can or is missing.
+std::optional<std::string> unreadable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno == ENOENT ? std::nullopt : std::optional(lastError());
+    if (!S_ISREG(st.st_mode)) return std::string(std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    if (static_cast<uint64_t>(st.st_size) > fileLimit) return std::string("it is over 256 MB");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return lastError();
+    ::close(fd);
+    return std::nullopt;
 }
 
 // The file's readable records, its unreadable text appended to the aside file first; none
-// when that text could not be kept, and then the file is not to be written. `keptAside` tells
-// whether there was any, so the file is to be written without it.
-std::optional<std::vector<CleanupRecord>> readKeepingAside(const std::string& path, bool& keptAside) {
+// when the file could not be read or that text could not be kept, and then the file is not to
+// be written. `keptAside` tells whether there was any, so the file is to be written without it.
+std::optional<std::vector<CleanupRecord>> readKeepingAside(const std::string& path, bool& keptAside,
+                                                           std::optional<std::string>* error = nullptr) {
     Contents contents = read(path);
+    if (contents.error) {
+        if (error) *error = contents.error;
+        return std::nullopt;
+    }
     keptAside = contents.unreadable > 0;
     if (!keptAside) return std::move(contents.records);
     std::string aside = Files::read(asideFile(path), fileLimit).value_or("");
@@ -49,66 +78,180 @@ std::optional<std::vector<CleanupRecord>> readKeepingAside(const std::string& pa
     return std::move(contents.records);
 }
 
-std::vector<CleanupRecord::Moved> journalEntries(const std::string& journal) {
-    std::vector<CleanupRecord::Moved> out;
+// What a journal holds: the record it starts with (none in a journal from before it had one),
+// each entry the Trash took and each planned path that went.
+struct Journal {
+    std::optional<CleanupRecord> record;
+    std::vector<CleanupRecord::Moved> moved;
+    std::map<std::string, int64_t> gone; // path, bytes it took
+};
+
+Journal readJournal(const std::string& journal) {
+    Journal out;
     const std::string text = Files::read(journal, fileLimit).value_or("");
     size_t start = 0;
-    while (start < text.size()) {
+    for (bool first = true; start < text.size(); first = false) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) break; // a line cut short by the kill
         auto line = nlohmann::json::parse(text.begin() + static_cast<std::ptrdiff_t>(start),
                                           text.begin() + static_cast<std::ptrdiff_t>(end), nullptr, false);
-        if (auto entry = CleanupRecord::Moved::fromJson(line)) out.push_back(std::move(*entry));
         start = end + 1;
+        if (first && line.contains("id")) {
+            out.record = CleanupRecord::fromJson(line);
+        } else if (auto gone = line.is_object() ? line.find("gone") : line.end(); gone != line.end()) {
+            auto path = gone->is_string() ? Files::percentDecoded(gone->get<std::string>()) : std::nullopt;
+            auto bytes = line.find("bytes");
+            if (path) out.gone[*path] = bytes != line.end() && bytes->is_number_integer() ? bytes->get<int64_t>() : 0;
+        } else if (auto entry = CleanupRecord::Moved::fromJson(line)) {
+            out.moved.push_back(std::move(*entry));
+        }
     }
     return out;
 }
 
+bool within(const std::string& path, const std::string& planned) {
+    return path == planned || ZovazozErar::Paths::isUnder(path, planned);
+}
+
+// The Trash items, newest first per original place, trashed from one of `planned` (or from
+// inside one, the leftovers of an empty project folder) and claimed by no record yet. A
+// planned path is matched as written and with its folder's links resolved, as the Trash's
+// info names it; the deletion dates, in local time, only order the items of one place.
+std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& planned,
+                                              const std::set<std::string>& trashes,
+                                              const std::set<std::string>& claimed) {
+    std::vector<std::pair<std::string, std::string>> places; // as written, as resolved
+    for (const auto& path : planned)
+        places.emplace_back(path,
+                            Files::join(ZovazozErar::Paths::real(Files::parent(path)), ZovazozErar::Paths::name(path)));
+    std::map<std::string, Trash::Trashed> newest; // by original as planned
+    for (const auto& trash : trashes) {
+        for (auto& item : Trash::contents(trash)) {
+            if (claimed.contains(item.inTrash)) continue;
+            for (const auto& [written, resolved] : places) {
+                std::string original;
+                if (within(item.original, written)) original = item.original;
+                else if (within(item.original, resolved)) original = written + item.original.substr(resolved.size());
+                else continue;
+                auto [at, added] = newest.try_emplace(original, item);
+                if (!added && item.deleted > at->second.deleted) at->second = item;
+                break;
+            }
+        }
+    }
+    std::vector<CleanupRecord::Moved> out;
+    for (const auto& [original, item] : newest) out.push_back({original, item.inTrash});
+    return out;
+}
+
 // A record whose clean-up was cut short, finished from its journal and from what the Trash
-// holds of its planned paths since it began (the entry being moved when it stopped may have
-// reached the Trash without reaching the journal). Only what the Trash still holds stays.
-CleanupRecord finished(const std::string& path, CleanupRecord record) {
-    std::vector<CleanupRecord::Moved> moved = journalEntries(journalOf(path, record.id));
-    std::set<std::string> wanted(record.planned.begin(), record.planned.end());
-    std::set<std::string> trashes{Trash::homeTrash()};
-    for (const auto& entry : moved) {
-        wanted.erase(entry.original);
-        trashes.insert(Files::parent(Files::parent(entry.inTrash)));
-    }
-    // An info file written just before the kill names an item that never reached the Trash.
-    const auto planned = [&record](const std::string& original) {
-        return std::any_of(record.planned.begin(), record.planned.end(), [&](const std::string& path) {
-            return ZovazozErar::Paths::isUnder(original, path) ||
-                   ZovazozErar::Paths::isUnder(original, Files::join(ZovazozErar::Paths::real(Files::parent(path)),
-                                                                     ZovazozErar::Paths::name(path)));
-        });
-    };
-    for (const auto& trash : trashes)
-        Trash::dropInfoWithoutItem(trash, planned, static_cast<std::time_t>(record.date.seconds) - 1);
-    if (!wanted.empty()) {
-        const auto began = static_cast<std::time_t>(record.date.seconds) - 1;
+// holds of its planned paths (the entry being moved when it stopped may have reached the Trash
+// without reaching the journal). Its items, titles and bytes are those of what went; of the
+// moved entries only what the Trash still holds stays, for undo.
+CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::set<std::string>& claimed) {
+    std::vector<std::string> planned = record.planned;
+    for (const auto& part : record.parts) planned.insert(planned.end(), part.paths.begin(), part.paths.end());
+    std::vector<CleanupRecord::Moved> moved = journal.moved;
+    if (record.action == RemovalAction::trash) {
+        std::set<std::string> trashes{Trash::homeTrash()}, journalled;
+        for (const auto& entry : moved) {
+            journalled.insert(entry.inTrash);
+            trashes.insert(Files::parent(Files::parent(entry.inTrash)));
+        }
+        // An info file written just before the kill names an item that never reached the Trash.
+        const auto ours = [&planned](const std::string& original) {
+            return std::any_of(planned.begin(), planned.end(), [&](const std::string& path) {
+                return within(original, path) ||
+                       within(original, Files::join(ZovazozErar::Paths::real(Files::parent(path)),
+                                                    ZovazozErar::Paths::name(path)));
+            });
+        };
         for (const auto& trash : trashes)
-            for (const auto& item : Trash::contents(trash))
-                if (item.deleted >= began && wanted.erase(item.original) > 0)
-                    moved.push_back({item.original, item.inTrash});
+            Trash::dropInfoWithoutItem(trash, ours, static_cast<std::time_t>(record.date.seconds) - 1);
+        std::set<std::string> taken = claimed;
+        taken.insert(journalled.begin(), journalled.end());
+        std::set<std::string> originals;
+        for (const auto& entry : moved) originals.insert(entry.original);
+        for (auto& entry : trashedFrom(planned, trashes, taken))
+            if (!originals.contains(entry.original)) moved.push_back(std::move(entry));
     }
-    record.moved.clear();
+
     record.bytes = 0;
-    for (auto& entry : moved) {
-        if (!ZovazozErar::Remover::isInTrash(entry)) continue;
-        record.bytes += ZovazozErar::Remover::sizeOnDisk(entry.inTrash);
-        record.moved.push_back(std::move(entry));
+    const auto went = [&](const std::string& path) {
+        return journal.gone.contains(path) ||
+               std::any_of(moved.begin(), moved.end(), [&](const auto& entry) { return within(entry.original, path); });
+    };
+    for (const auto& path : planned) {
+        if (auto gone = journal.gone.find(path); gone != journal.gone.end()) {
+            record.bytes += gone->second;
+            continue;
+        }
+        for (const auto& entry : moved)
+            if (within(entry.original, path) && ZovazozErar::Remover::isInTrash(entry))
+                record.bytes += ZovazozErar::Remover::sizeOnDisk(entry.inTrash);
     }
-    if (record.moved.empty()) {
+    if (!record.parts.empty()) {
+        record.items = 0;
+        record.titles.clear();
+        int64_t codexItems = 0;
+        for (const auto& part : record.parts) {
+            if (std::none_of(part.paths.begin(), part.paths.end(), went)) continue;
+            ++record.items;
+            record.titles.push_back(part.title);
+            if (part.codex) ++codexItems;
+        }
+        record.codexItems = codexItems;
+    } else if (moved.empty() && journal.gone.empty()) { // a record from before parts were kept
         record.items = 0;
         record.titles.clear();
     }
+    record.moved.clear();
+    for (auto& entry : moved)
+        if (ZovazozErar::Remover::isInTrash(entry)) record.moved.push_back(std::move(entry));
     record.running = false;
     record.planned.clear();
+    record.parts.clear();
     return record;
 }
 
+// Journals in the history's folder, by record id.
+std::map<std::string, std::string> journals(const std::string& path) {
+    std::map<std::string, std::string> out;
+    for (const auto& name : Files::listFolder(Files::parent(path)).value_or(std::vector<std::string>{})) {
+        if (!name.starts_with(journalPrefix) || !name.ends_with(journalSuffix)) continue;
+        out[name.substr(journalPrefix.size(), name.size() - journalPrefix.size() - journalSuffix.size())] =
+            Files::join(Files::parent(path), name);
+    }
+    return out;
+}
+
+std::string line(const std::string& json) { return json + "\n"; }
+
 } // namespace
+
+CleanupRecord startingRecord(const ZovazozErar::RemovalPlan& plan, RemovalAction action, Instant now) {
+    CleanupRecord record{.id = CleanupRecord::newId(),
+                         .date = Instant{std::floor(now.seconds)},
+                         .action = action,
+                         .items = plan.count(),
+                         .skipped = plan.skipped,
+                         .roots = plan.roots,
+                         .running = true};
+    int64_t codexItems = 0;
+    for (const auto& item : plan.items) {
+        const bool codex = item.group == ZovazozErar::Group::codex;
+        record.titles.push_back(item.title);
+        record.parts.push_back({item.title, item.paths, codex});
+        codexItems += codex;
+    }
+    for (const auto& file : plan.files) {
+        record.titles.push_back(file.name);
+        record.parts.push_back({file.name, {file.path}, file.isCodex});
+        codexItems += file.isCodex;
+    }
+    record.codexItems = codexItems;
+    return record;
+}
 
 std::string file(const std::string& supportDir) { return supportDir + "/cleanup-history.json"; }
 
@@ -116,7 +259,12 @@ std::string asideFile(const std::string& path) { return Files::parent(path) + "/
 
 Contents read(const std::string& path) {
     auto text = Files::read(path, fileLimit);
-    if (!text || text->empty()) return {};
+    if (!text) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+        return {.error = unreadable(path).value_or("it can’t be read")};
+    }
+    if (text->empty()) return {};
     Contents out{.text = *text};
     auto parsed = JsonNesting::deeperThan(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array()) {
@@ -146,31 +294,61 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
     return !Files::writeAtomically(path, text);
 }
 
-std::vector<CleanupRecord> open(const std::string& path) {
+Opened open(const std::string& path) {
+    if (!Files::exists(Files::parent(path))) return {}; // no clean-up yet on this account
     auto lock = Files::LockedFile::open(lockFile(path));
     bool keptAside = false;
-    auto records = readKeepingAside(path, keptAside);
-    if (!records) return load(path);
-    std::vector<std::pair<std::string, Files::LockedFile>> journals;
-    for (auto& record : *records) {
-        if (!record.running) continue;
-        const std::string journal = journalOf(path, record.id);
-        auto held = Files::LockedFile::open(journal, false);
-        if (!held) continue; // another copy is carrying it out now
-        record = finished(path, std::move(record));
-        journals.emplace_back(journal, std::move(*held));
+    std::optional<std::string> error;
+    auto records = readKeepingAside(path, keptAside, &error);
+    if (!records) return {.records = error ? std::vector<CleanupRecord>{} : load(path), .error = error};
+
+    // Clean-ups cut short: records left running in the file by an earlier version, and
+    // journals whose record never reached it.
+    std::map<std::string, std::string> cutShort = journals(path);
+    for (const auto& record : *records)
+        if (record.running) cutShort.try_emplace(record.id, journalOf(path, record.id));
+    std::set<std::string> claimed;
+    for (const auto& record : *records)
+        for (const auto& entry : record.moved) claimed.insert(entry.inTrash);
+    std::vector<std::pair<std::string, Files::LockedFile>> held;
+    bool changed = keptAside;
+    for (const auto& [id, journal] : cutShort) {
+        auto lockHeld = Files::LockedFile::open(journal, false);
+        if (!lockHeld) continue; // another copy is carrying it out now
+        Journal read = readJournal(journal);
+        auto inFile = std::find_if(records->begin(), records->end(), [&](const auto& each) { return each.id == id; });
+        if (inFile != records->end() && !inFile->running) { // finished; only the journal was left
+            held.emplace_back(journal, std::move(*lockHeld));
+            continue;
+        }
+        const std::optional<CleanupRecord> base = inFile != records->end() ? std::optional(*inFile) : read.record;
+        if (!base) continue; // nothing tells what it was; left as it is
+        CleanupRecord done = finished(*base, read, claimed);
+        for (const auto& entry : done.moved) claimed.insert(entry.inTrash);
+        if (inFile != records->end()) {
+            *inFile = std::move(done);
+        } else {
+            auto older = std::find_if(records->begin(), records->end(),
+                                      [&](const auto& each) { return each.date.seconds < done.date.seconds; });
+            records->insert(older, std::move(done));
+        }
+        held.emplace_back(journal, std::move(*lockHeld));
+        changed = true;
     }
-    if ((keptAside || !journals.empty()) && save(path, *records))
-        for (const auto& [journal, held] : journals) ::unlink(journal.c_str());
-    return std::move(*records);
+    if (changed && save(path, *records))
+        for (const auto& [journal, lockHeld] : held) ::unlink(journal.c_str());
+    return {.records = std::move(*records)};
 }
 
-std::vector<CleanupRecord> merge(const std::string& path, const std::vector<CleanupRecord>& records, size_t cap) {
+Merged merge(const std::string& path, const std::vector<CleanupRecord>& records, size_t cap) {
+    Merged out{.records = records};
+    if (!Files::makeDirectories(Files::parent(path))) return out;
     auto lock = Files::LockedFile::open(lockFile(path));
-    std::vector<CleanupRecord> merged = records;
+    if (!lock) return out;
     bool keptAside = false;
     auto onDisk = readKeepingAside(path, keptAside);
-    if (!onDisk) return merged; // unreadable text that could not be kept aside: the file stays as it is
+    if (!onDisk) return out; // the file could not be read, or its unreadable text not kept: it stays as it is
+    std::vector<CleanupRecord>& merged = out.records;
     for (auto& disk : *onDisk) {
         auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& each) { return each.id == disk.id; });
         if (same == merged.end()) {
@@ -184,20 +362,44 @@ std::vector<CleanupRecord> merge(const std::string& path, const std::vector<Clea
         same->restored = restored;
     }
     if (merged.size() > cap) merged.resize(cap);
-    save(path, merged);
-    return merged;
+    out.saved = save(path, merged);
+    return out;
 }
 
-Running::Running(const std::string& path, const CleanupRecord& record)
-    : journal_(journalOf(path, record.id)), lock_(Files::LockedFile::open(journal_)) {
-    merge(path, {record}, maxRecords);
+Running::Running(const std::string& path, const CleanupRecord& record) : journal_(journalOf(path, record.id)) {
+    // The folder first: on an account's first clean-up it is not there yet.
+    if (!Files::makeDirectories(Files::parent(path))) {
+        error_ = "its folder can’t be made: " + lastError();
+        return;
+    }
+    if (auto why = unreadable(path)) {
+        error_ = "the history file can’t be read: " + *why;
+        return;
+    }
+    // Written and locked under another name, then renamed: a copy starting meanwhile sees
+    // the journal only whole and held.
+    const std::string making = Files::parent(path) + "/.cleanup-" + record.id + ".making";
+    if (auto opened = Files::LockedFile::open(making)) lock_.emplace(std::move(*opened));
+    if (!lock_ || !lock_->append(line(record.json())) || ::rename(making.c_str(), journal_.c_str()) != 0) {
+        error_ = "its journal can’t be written: " + lastError();
+        lock_.reset();
+        ::unlink(making.c_str());
+    }
 }
 
 void Running::add(const CleanupRecord::Moved& entry) {
     if (!lock_) return;
     StoredJson::Writer out;
     entry.write(out);
-    lock_->append(out.take() + "\n");
+    lock_->append(line(out.take()));
+}
+
+void Running::removed(const std::string& path, int64_t bytes) {
+    if (!lock_) return;
+    StoredJson::Writer out;
+    out.beginObject().field("gone", Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
+    out.endObject();
+    lock_->append(line(out.take()));
 }
 
 void Running::done() {

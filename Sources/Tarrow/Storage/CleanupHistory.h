@@ -6,6 +6,7 @@
 // (killed, crashed, logged out) still has its record at the next start.
 
 #include "ZovazozErar/CleanupRecord.h"
+#include "ZovazozErar/RemovalPlan.h"
 
 #include "Platform/Files.h"
 
@@ -18,6 +19,11 @@ namespace CleanupHistory {
 // The most records a clean-up leaves in the history.
 inline constexpr size_t maxRecords = 100;
 
+// The record a clean-up starts with: everything the plan names, each item or file with its
+// paths, nothing removed yet.
+ZovazozErar::CleanupRecord startingRecord(const ZovazozErar::RemovalPlan& plan, ZovazozErar::RemovalAction action,
+                                          Instant now);
+
 // supportDir + "/cleanup-history.json".
 std::string file(const std::string& supportDir);
 
@@ -29,6 +35,9 @@ struct Contents {
     std::vector<ZovazozErar::CleanupRecord> records; // those that decode in full, in file order
     int64_t unreadable = 0;                          // records that do not; 1 for a file that is no array
     std::string text;                                // the file as read
+    // Why a file that is there could not be read at all (no permission, an I/O error, over the
+    // size limit, not a file); none when it was read or is missing. Such a file is never written.
+    std::optional<std::string> error;
 };
 
 // What the file holds. A record with a key missing or mistyped, or a date not in whole-second
@@ -42,38 +51,54 @@ std::vector<ZovazozErar::CleanupRecord> load(const std::string& path);
 // it could not be written.
 bool save(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records);
 
+struct Opened {
+    std::vector<ZovazozErar::CleanupRecord> records;
+    std::optional<std::string> error; // the file could not be read (`Contents::error`); it is left as it is
+};
+
 // The history at start, under the lock: unreadable text goes to the aside file and out of the
-// history file; a record left running by a clean-up nobody carries out any more is finished
-// from its journal and from what the Trash holds of its planned paths.
-std::vector<ZovazozErar::CleanupRecord> open(const std::string& path);
+// history file; a clean-up nobody carries out any more is finished from its journal and from
+// the Trash items whose info names one of its planned paths.
+Opened open(const std::string& path);
+
+struct Merged {
+    std::vector<ZovazozErar::CleanupRecord> records;
+    bool saved = false; // false when the file could not be read or written; it is then as it was
+};
 
 // Under the lock: `records` merged with the file as it is on disk now, written back and
 // returned. A record only on disk joins in date order; one on both sides is taken from
 // `records` unless only the disk's copy is finished, and stays restored once either says so.
 // Unreadable text found on disk goes aside first. At most `cap` records are kept.
-std::vector<ZovazozErar::CleanupRecord> merge(const std::string& path,
-                                              const std::vector<ZovazozErar::CleanupRecord>& records, size_t cap);
+Merged merge(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records, size_t cap);
 
-// A clean-up being carried out. Made before anything is removed: it writes the record (marked
-// running, with its planned paths) into the file and holds a journal beside it, locked while
-// it lives, to which each entry the Trash takes is added. A running record whose journal
-// nobody holds was cut short.
+// A clean-up being carried out. Made before anything is removed: it makes the history's
+// folder, and a journal beside the history that starts with the record (marked running, with
+// its planned parts) and is locked while it lives; each entry the Trash takes and each planned
+// path that goes is added to it. The history file itself is written only once it is finished.
+// A journal nobody holds was cut short.
 class Running {
 public:
     Running(const std::string& path, const ZovazozErar::CleanupRecord& record);
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
+    // Why the clean-up must not start: the journal could not be made, or the history file
+    // could not be read and so could not take the record. None when it may.
+    const std::optional<std::string>& error() const { return error_; }
+
     // Safe to call from the clean-up's worker; a failed write is ignored (the Trash still
     // holds the entry, which the finishing at the next start looks for).
     void add(const ZovazozErar::CleanupRecord::Moved& entry);
+    void removed(const std::string& path, int64_t bytes);
     // Once the finished record is saved: the journal goes. Without it (the app went away
-    // first) the journal stays for the finishing at the next start.
+    // first, or the history could not be saved) the journal stays for the next start.
     void done();
 
 private:
     std::string journal_;
     std::optional<Files::LockedFile> lock_;
+    std::optional<std::string> error_;
 };
 
 } // namespace CleanupHistory

@@ -61,21 +61,32 @@ std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
     return out;
 }
 
-// The record of a clean-up about to start: everything the plan names, nothing removed yet.
-CleanupRecord startingRecord(const RemovalPlan& plan, RemovalAction action, Instant now) {
-    CleanupRecord record{.id = CleanupRecord::newId(),
+// The record of a finished clean-up tells what really went: the entries with a path removed,
+// and the space their removed paths took on disk.
+CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
+                             const std::string& id, Instant now) {
+    const auto went = [&result](const std::string& path) {
+        return std::any_of(result.removed.begin(), result.removed.end(),
+                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
+    };
+    CleanupRecord record{.id = id,
                          .date = Instant{std::floor(now.seconds)},
                          .action = action,
-                         .items = plan.count(),
-                         .skipped = plan.skipped,
-                         .running = true,
-                         .planned = plan.paths};
+                         .bytes = result.bytes,
+                         .failed = static_cast<int64_t>(result.failed.size()),
+                         .skipped = plan.skipped + static_cast<int64_t>(result.held.size()),
+                         .moved = result.moved,
+                         .roots = plan.roots};
     int64_t codexItems = 0;
     for (const auto& item : plan.items) {
+        if (!std::any_of(item.paths.begin(), item.paths.end(), went)) continue;
+        ++record.items;
         record.titles.push_back(item.title);
         if (item.group == Group::codex) ++codexItems;
     }
     for (const auto& file : plan.files) {
+        if (!went(file.path)) continue;
+        ++record.items;
         record.titles.push_back(file.name);
         if (file.isCodex) ++codexItems;
     }
@@ -128,6 +139,21 @@ std::vector<PlanMemory> StorageModel::memoriesOf(const RemovalPlan& plan, const 
     return out;
 }
 
+// What a clean-up's worker hands back: why it did not start, or what it removed, its
+// record and the history as saved with it.
+struct StorageModel::CleanupOutcome {
+    std::optional<std::string> refused;
+    Remover::Result result;
+    CleanupRecord record;
+    std::vector<CleanupRecord> history;
+    bool saved = false;
+};
+
+struct StorageModel::UndoOutcome {
+    int putBack = 0;
+    std::optional<std::vector<CleanupRecord>> history; // when the record was marked put back
+};
+
 void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
     auto planned = plan(request);
     if (!planned || isCleaning_) return;
@@ -139,9 +165,8 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
     }
     setIsCleaning(true);
 
-    // The record is kept before anything is removed, so a clean-up cut short still has one.
     const bool allowOpenFiles = !request.filePaths.empty();
-    const CleanupRecord running = startingRecord(*planned, action, services_.now());
+    const CleanupRecord running = CleanupHistory::startingRecord(*planned, action, services_.now());
     const bool codex = codexEnabled_;
     const std::set<std::string> setAside = notInUse();
     const std::set<std::string> codexOpen = codexOpen_;
@@ -149,54 +174,44 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
     const std::string historyFile = historyFile_;
     cleanups_.run(
         this,
-        [=, plan = *planned] {
+        [=, plan = *planned, history = history_] {
+            // The journal is kept before anything is removed, so a clean-up cut short still has
+            // its record; without it nothing is removed.
+            CleanupHistory::Running journal(historyFile, running);
+            if (journal.error()) return CleanupOutcome{.refused = journal.error()};
             Locations locations = services.locations(codex);
             bool appRuns = services.isDesktopAppRunning && services.isDesktopAppRunning();
-            auto journal = std::make_shared<CleanupHistory::Running>(historyFile, running);
-            Remover::Result result =
-                Remover::removeNow(plan, action, locations, appRuns, setAside, codexOpen, allowOpenFiles,
-                                   [&](const CleanupRecord::Moved& entry) { journal->add(entry); });
-            return std::pair(std::move(result), journal);
+            CleanupOutcome out;
+            out.result = Remover::removeNow(
+                plan, action, locations, appRuns, setAside, codexOpen, allowOpenFiles,
+                [&](const CleanupRecord::Moved& entry) { journal.add(entry); },
+                [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); });
+            out.record = finishedRecord(plan, action, out.result, running.id, services.now());
+            std::vector<CleanupRecord> records = history;
+            records.insert(records.begin(), out.record);
+            auto merged = CleanupHistory::merge(historyFile, records, CleanupHistory::maxRecords);
+            out.history = std::move(merged.records);
+            out.saved = merged.saved;
+            // Unsaved, the journal stays: the next start that can read the history finishes it.
+            if (out.saved) journal.done();
+            return out;
         },
-        [request, plan = *planned, action, id = running.id](
-            StorageModel& model, std::pair<Remover::Result, std::shared_ptr<CleanupHistory::Running>> outcome) {
-            model.finishCleanup(request, plan, action, outcome.first, id);
-            outcome.second->done();
+        [request, plan = *planned, action](StorageModel& model, CleanupOutcome outcome) {
+            model.finishCleanup(request, plan, action, outcome);
         });
 }
 
 void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPlan& plan, RemovalAction action,
-                                 const Remover::Result& result, const std::string& id) {
-    // The record tells what really went: the entries with a path removed, and the space their
-    // removed paths took on disk.
-    const auto went = [&result](const std::string& path) {
-        return std::any_of(result.removed.begin(), result.removed.end(),
-                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
-    };
-    CleanupRecord record{.id = id,
-                         .date = Instant{std::floor(services_.now().seconds)},
-                         .action = action,
-                         .bytes = result.bytes,
-                         .failed = static_cast<int64_t>(result.failed.size()),
-                         .skipped = plan.skipped + static_cast<int64_t>(result.held.size()),
-                         .moved = result.moved};
-    int64_t codexItems = 0;
-    for (const auto& item : plan.items) {
-        if (!std::any_of(item.paths.begin(), item.paths.end(), went)) continue;
-        ++record.items;
-        record.titles.push_back(item.title);
-        if (item.group == Group::codex) ++codexItems;
+                                 const CleanupOutcome& outcome) {
+    setIsCleaning(false);
+    setCleanup(std::nullopt);
+    if (outcome.refused) {
+        setLastMessage("Nothing was removed: the clean-up history can’t be kept, " + *outcome.refused + ".");
+        return;
     }
-    for (const auto& file : plan.files) {
-        if (!went(file.path)) continue;
-        ++record.items;
-        record.titles.push_back(file.name);
-        if (file.isCodex) ++codexItems;
-    }
-    record.codexItems = codexItems;
-
-    history_.insert(history_.begin(), record);
-    saveHistory(CleanupHistory::maxRecords);
+    const Remover::Result& result = outcome.result;
+    const CleanupRecord& record = outcome.record;
+    setHistory(outcome.history);
 
     std::set<std::string> items = selectedItems_;
     for (const auto& id : request.itemIDs) items.erase(id);
@@ -204,9 +219,6 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     std::set<std::string> files = selectedFiles_;
     for (const auto& path : request.filePaths) files.erase(path);
     setSelectedFiles(std::move(files));
-
-    setIsCleaning(false);
-    setCleanup(std::nullopt);
 
     const std::string count = Format::count(record.items, "item");
     const std::string size = Format::bytes(record.bytes);
@@ -219,6 +231,12 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
         const std::string why = heldBack(plan, result);
         setLastMessage("Nothing was removed · " + why);
         post("Nothing was removed", why);
+    } else if (!outcome.saved) {
+        // No record to undo from: only the Trash knows where things came from.
+        const std::string unsaved = "the history couldn’t be saved";
+        setLastMessage(message + ", but " + unsaved + (trashed ? ": put them back from the Trash" : ""));
+        post(head,
+             trashed ? size + ". But " + unsaved + ": put them back from the Trash." : size + ". But " + unsaved + ".");
     } else {
         setLastMessage(message);
         post(head, trashed ? size + ". Undo from History, or put them back from the Trash." : size);
@@ -234,35 +252,58 @@ void StorageModel::undo(const CleanupRecord& record) {
     setIsCleaning(true);
     const bool codex = codexEnabled_;
     const Services services = services_;
+    const std::string historyFile = historyFile_;
     const std::vector<std::string> scanRoots = scan_ ? scan_->roots : std::vector<std::string>{};
     cleanups_.run(
         this,
-        [=, moved = record.moved] {
-            // Back only inside the folders a clean-up may touch: the standard ones and, once a
-            // scan has run, its project folders too.
+        [=, history = history_] {
+            // Back only inside the folders a clean-up may touch: the standard ones, those the
+            // clean-up itself was confined to (a project's, kept when the project is forgotten)
+            // and, once a scan has run, its project folders too.
             std::vector<std::string> roots = services.locations(codex).roots();
+            roots.insert(roots.end(), record.roots.begin(), record.roots.end());
             roots.insert(roots.end(), scanRoots.begin(), scanRoots.end());
-            const int putBack = Remover::restore(moved, roots);
-            return std::pair(putBack, Remover::stillInTrash(moved));
+            UndoOutcome out{.putBack = Remover::restore(record.moved, roots)};
+            // Put back only when something came back and nothing is left behind: while copies
+            // remain in the Trash the history keeps offering them.
+            auto found = std::find_if(history.begin(), history.end(),
+                                      [&](const CleanupRecord& kept) { return kept.id == record.id; });
+            if (found == history.end() || found->restored || out.putBack == 0 ||
+                Remover::stillInTrash(record.moved) > 0)
+                return out;
+            std::vector<CleanupRecord> marked = history;
+            marked[static_cast<size_t>(found - history.begin())].restored = true;
+            out.history =
+                CleanupHistory::merge(historyFile, marked, std::max(CleanupHistory::maxRecords, marked.size())).records;
+            return out;
         },
-        [id = record.id](StorageModel& model, std::pair<int, int> outcome) {
-            model.finishUndo(id, outcome.first, outcome.second);
+        [](StorageModel& model, UndoOutcome outcome) { model.finishUndo(outcome); });
+}
+
+void StorageModel::finishUndo(const UndoOutcome& outcome) {
+    setIsCleaning(false);
+    if (outcome.history) setHistory(*outcome.history);
+    else readTrash();
+    setLastMessage("Put back " + Format::count(outcome.putBack, "item"));
+    scanNow();
+}
+
+void StorageModel::readHistory() {
+    cleanups_.run(
+        this, [file = historyFile_] { return CleanupHistory::open(file); },
+        [](StorageModel& model, CleanupHistory::Opened opened) {
+            model.historyRead_ = true;
+            model.setHistory(std::move(opened.records));
+            if (opened.error)
+                model.setLastMessage("The clean-up history couldn’t be read (" + *opened.error +
+                                     "). It is left as it is, and nothing is removed until it can be read.");
         });
 }
 
-void StorageModel::finishUndo(const std::string& id, int putBack, int stillInTrash) {
-    setIsCleaning(false);
-    // Put back only when something came back and nothing is left behind: while copies remain
-    // in the Trash the history keeps offering them.
-    auto found =
-        std::find_if(history_.begin(), history_.end(), [&](const CleanupRecord& kept) { return kept.id == id; });
-    if (found != history_.end() && !found->restored && putBack > 0 && stillInTrash == 0) {
-        found->restored = true;
-        saveHistory(std::max(CleanupHistory::maxRecords, history_.size()));
-    }
-    setLastMessage("Put back " + Format::count(putBack, "item"));
+void StorageModel::setHistory(std::vector<CleanupRecord> records) {
+    history_ = std::move(records);
+    emit historyChanged();
     readTrash();
-    scanNow();
 }
 
 int StorageModel::inTrash(const std::string& recordID) const {
@@ -295,11 +336,4 @@ std::vector<CleanupRecord> StorageModel::shownHistory() const {
         if (shown) out.push_back(record);
     }
     return out;
-}
-
-void StorageModel::saveHistory(size_t cap) {
-    // Merged with the file under its lock: another copy of the app may have saved meanwhile.
-    history_ = CleanupHistory::merge(historyFile_, history_, cap);
-    emit historyChanged();
-    readTrash();
 }

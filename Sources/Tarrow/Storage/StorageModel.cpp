@@ -61,8 +61,7 @@ StorageModel::StorageModel(Settings& settings, Services services, QObject* paren
     storedSettings().read(*this, settings_);
     cwdCache_ = textMap(settings_, keyProjectFolders).value_or(std::map<std::string, std::string>{});
     historyFile_ = CleanupHistory::file(services_.supportDir);
-    history_ = CleanupHistory::open(historyFile_);
-    readTrash();
+    readHistory();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &StorageModel::timerTick);
     restartTimer();

@@ -72,8 +72,8 @@ public:
     static constexpr double notInUseSeconds = 600;
     static constexpr double expiryCheckSeconds = 601;
 
-    // Reads the settings and the clean-up history and starts the background-scan timer. Starts
-    // no scan.
+    // Reads the settings, starts reading the clean-up history off the GUI thread and starts the
+    // background-scan timer. Starts no scan.
     StorageModel(Settings& settings, Services services, QObject* parent = nullptr);
     ~StorageModel() override;
 
@@ -125,8 +125,9 @@ public:
     FileViewMode fileViewMode() const { return fileViewMode_; }
     void setFileViewMode(FileViewMode value);
     bool isCleaning() const { return isCleaning_; }
-    // The clean-up history, newest first.
+    // The clean-up history, newest first; empty until it has been read (`historyChanged`).
     const std::vector<ZovazozErar::CleanupRecord>& history() const { return history_; }
+    bool isHistoryRead() const { return historyRead_; }
     // How many of the history record's moved entries still have their copy in the Trash. Read
     // off the GUI thread after the history is loaded and after each clean-up, undo and scan;
     // 0 for a record not read yet.
@@ -277,14 +278,17 @@ private:
     void timerTick();
     void notifyIfNeeded();
     void post(const std::string& title, const std::string& body);
+    struct CleanupOutcome;
     void finishCleanup(const CleanupRequest& request, const ZovazozErar::RemovalPlan& plan,
-                       ZovazozErar::RemovalAction action, const ZovazozErar::Remover::Result& result,
-                       const std::string& id);
-    void finishUndo(const std::string& id, int putBack, int stillInTrash);
+                       ZovazozErar::RemovalAction action, const CleanupOutcome& outcome);
+    struct UndoOutcome;
+    void finishUndo(const UndoOutcome& outcome);
+    // Reads the history file on the clean-up executor, finishing clean-ups cut short.
+    void readHistory();
     // Reads on the clean-up executor which history records still have copies in the Trash.
     void readTrash();
-    // Writes the history merged with the file as it is on disk, keeping at most `cap` records.
-    void saveHistory(size_t cap);
+    // The history as saved on the clean-up executor.
+    void setHistory(std::vector<ZovazozErar::CleanupRecord> records);
     void setNotInUseUntil(std::map<std::string, Instant> value);
     void setInTrash(std::map<std::string, int> value);
     void setIsScanning(bool value);
@@ -315,6 +319,7 @@ private:
     FileViewMode fileViewMode_ = FileViewMode::grid;
     bool isCleaning_ = false;
     std::vector<ZovazozErar::CleanupRecord> history_;
+    bool historyRead_ = false;
     std::map<std::string, int> inTrash_;
     MemoryFolders memoryFolders_;
     std::optional<std::string> lastMessage_;

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
+#include <functional>
 #include <thread>
 
 using namespace ZovazozErar;
@@ -223,29 +225,54 @@ TEST_F(StorageHistory, TheHistoryKeepsTheNewestHundred) {
     EXPECT_EQ(ids(CleanupHistory::load(historyFile)), ids(model->history()));
 }
 
-TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideAndReplacedWhole) {
+TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideOneThatCannotBeReadIsLeftAlone) {
     struct Case {
         const char* name;
         std::string text;
+        int64_t size = 0; // the file made this long, as a hole after the text
     };
     const std::string good = record("a", 1).json();
     std::string noRestored = good;
     noRestored.replace(noRestored.find(",\"restored\":false"), 17, "");
     std::string fractional = good;
     fractional.replace(fractional.find("Z\""), 2, ".500Z\"");
+    file(".claude/file-history/s1/a.txt", "edit");
     for (const auto& bad :
          {Case{"truncated", "[" + good.substr(0, good.size() / 2)}, Case{"missing restored", "[" + noRestored + "]"},
-          Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good}}) {
+          Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good},
+          Case{"over the size limit", "[" + good + "]", int64_t{300} << 20}}) {
         SCOPED_TRACE(bad.name);
         ASSERT_FALSE(Files::writeAtomically(historyFile, bad.text));
+        if (bad.size) {
+            ASSERT_EQ(::truncate(historyFile.c_str(), bad.size), 0);
+        }
         ASSERT_TRUE(Files::removeAll(CleanupHistory::asideFile(historyFile)));
         auto model = make();
         EXPECT_TRUE(model->history().empty());
-        EXPECT_EQ(Files::read(CleanupHistory::asideFile(historyFile)), bad.text + "\n") << "kept aside, as it was";
-        EXPECT_EQ(Files::read(historyFile), "[]");
+        if (!bad.size) {
+            EXPECT_EQ(Files::read(CleanupHistory::asideFile(historyFile)), bad.text + "\n") << "kept aside, as it was";
+            EXPECT_EQ(Files::read(historyFile), "[]");
+            continue;
+        }
+        // A file that cannot be read may hold every record: it is never written, and a clean-up
+        // that could not be recorded in it does not start.
+        EXPECT_EQ(model->lastMessage().value_or("").rfind("The clean-up history couldn’t be read", 0), 0u)
+            << model->lastMessage().value_or("");
+        scanned(*model);
+        confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+        settle(*model);
+        EXPECT_EQ(model->lastMessage().value_or("").rfind("Nothing was removed: the clean-up history can’t be kept", 0),
+                  0u)
+            << model->lastMessage().value_or("");
+        EXPECT_TRUE(Files::exists(config + "/file-history/s1/a.txt"));
+        EXPECT_FALSE(Files::exists(CleanupHistory::asideFile(historyFile)));
+        struct stat st {};
+        ASSERT_EQ(::stat(historyFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, bad.size);
+        EXPECT_EQ(Files::readRange(historyFile, 0, bad.text.size()), bad.text);
+        ASSERT_TRUE(Files::removeAll(historyFile));
     }
 
-    file(".claude/file-history/s1/a.txt", "edit");
     auto model = make();
     scanned(*model);
     confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
@@ -253,6 +280,67 @@ TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideAndReplacedWhole) {
     auto saved = CleanupHistory::load(historyFile);
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0], model->history()[0]);
+}
+
+TEST_F(StorageHistory, AHistoryThatCannotBeSavedIsToldAndNeverLost) {
+    file(".claude/file-history/s1/a.txt", "edit");
+    const std::string snapshot = config + "/file-history/s1";
+    // Known before the start: nothing is removed.
+    ASSERT_TRUE(Files::makeDirectories(historyFile));
+    auto model = make();
+    scanned(*model);
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    EXPECT_EQ(
+        model->lastMessage(),
+        "Nothing was removed: the clean-up history can’t be kept, the history file can’t be read: Is a directory.");
+    EXPECT_TRUE(Files::exists(snapshot));
+
+    // Known only at the end: the message says so, and the journal keeps the record for the
+    // next start that can save it.
+    ASSERT_TRUE(Files::removeAll(historyFile));
+    hold = true;
+    const int before = started;
+    confirm(*model, {"r2", {"file-history:closed"}, {}}, RemovalAction::trash);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started > before; }, 60'000));
+    ASSERT_TRUE(Files::makeDirectories(historyFile));
+    hold = false;
+    settle(*model);
+    ASSERT_FALSE(Files::exists(snapshot));
+    const std::string message = model->lastMessage().value_or("");
+    EXPECT_EQ(message.rfind("Moved 1 item to the Trash · ", 0), 0u) << message;
+    EXPECT_TRUE(message.ends_with(", but the history couldn’t be saved: put them back from the Trash")) << message;
+    model.reset();
+
+    ASSERT_TRUE(Files::removeAll(historyFile));
+    auto next = make();
+    ASSERT_EQ(next->history().size(), 1u);
+    EXPECT_EQ(next->history()[0].titles, std::vector<std::string>{"Edit snapshots"});
+    EXPECT_EQ(CleanupHistory::load(historyFile), next->history());
+    undone(*next, next->history()[0]);
+    EXPECT_EQ(Files::read(snapshot + "/a.txt"), "edit");
+}
+
+TEST_F(StorageCleanup, UndoOfAProjectsItemNeedsNoScanNorTheProject) {
+    const std::string project = home + "/Code/app";
+    file("Code/app/.claude/worktrees/feature/main.c", "int main;");
+    settings->set("extraWorkspaces", nlohmann::json::array({project}));
+    auto model = make();
+    scanned(*model);
+    const std::string tree = project + "/.claude/worktrees/feature";
+    ASSERT_TRUE(item(*model, "wt:" + tree));
+    confirm(*model, {"r1", {"wt:" + tree}, {}}, RemovalAction::trash);
+    settle(*model);
+    ASSERT_FALSE(Files::exists(tree));
+    model.reset();
+
+    // Started again, the project forgotten meanwhile, and no scan yet.
+    settings->set("extraWorkspaces", nlohmann::json::array());
+    auto next = make();
+    ASSERT_EQ(next->history().size(), 1u);
+    undone(*next, next->history()[0]);
+    EXPECT_EQ(next->lastMessage(), "Put back 1 item");
+    EXPECT_EQ(Files::read(tree + "/main.c"), "int main;");
 }
 
 TEST_F(StorageHistory, RecordsWithoutCodexCountsLoadAndShowUnderClaude) {
@@ -448,54 +536,70 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
 }
 
 TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
-    // The entry being moved when the kill came may have reached the Trash but not the journal,
-    // or have its info file written and not have reached the Trash at all.
+    // The entry being removed when the kill came may have reached the Trash but not the
+    // journal, or have its info file written and not have reached the Trash at all.
     struct Case {
         const char* name;
-        bool journalled;
-        bool infoWithoutItem;
+        RemovalAction action;
+        bool journalled;     // the entry being removed at the kill reached the journal
+        bool firstOnAccount; // no support folder yet, and the next start in another time zone
+        bool infoWithoutItem = false; // the next entry's info file was written, its move not made
     };
-    const Case cases[] = {
-        {"killed after the journal took the entry", true, false},
-        {"killed before the journal took it", false, false},
-        {"killed between the next entry's info file and its move", true, true},
-    };
-    for (const auto& each : cases) {
-        const bool journalled = each.journalled;
-        SCOPED_TRACE(each.name);
+    for (const auto& killed : {
+             Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
+             Case{"trash, killed before the journal took it", RemovalAction::trash, false, false},
+             Case{"permanent, killed after the journal took the path", RemovalAction::permanent, true, false},
+             Case{"the account's first clean-up, finished in another time zone", RemovalAction::trash, false, true},
+             Case{"trash, killed between the next entry's info file and its move", RemovalAction::trash, true, false,
+                  true},
+         }) {
+        SCOPED_TRACE(killed.name);
+        // Five items of two folders each; the kill comes as the third folder goes.
+        RemovalPlan plan;
+        plan.roots = {config};
         std::vector<std::string> paths;
+        int64_t bytesGone = 0;
         for (int i = 0; i < 10; ++i) {
             file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
             paths.push_back(config + "/file-history/s" + std::to_string(i));
+            if (i < 3) bytesGone += Remover::sizeOnDisk(paths.back());
         }
-        RemovalPlan plan;
+        for (int i = 0; i < 5; ++i) {
+            Item item{.id = "item" + std::to_string(i), .title = "Item " + std::to_string(i)};
+            item.paths = {paths[static_cast<size_t>(2 * i)], paths[static_cast<size_t>(2 * i + 1)]};
+            plan.items.push_back(item);
+        }
         plan.paths = paths;
-        plan.roots = {config};
-        CleanupRecord running{.id = CleanupRecord::newId(),
-                              .date = Instant{std::floor(Instant::now().seconds)},
-                              .items = 1,
-                              .titles = {"Edit snapshots"},
-                              .running = true,
-                              .planned = paths};
+        if (killed.firstOnAccount) {
+            ASSERT_TRUE(Files::removeAll(support));
+        }
+        const CleanupRecord running = CleanupHistory::startingRecord(plan, killed.action, Instant::now());
         constexpr int killedAfter = 3;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            // As the app's clean-up worker does, until a kill -9 after the third entry.
+            // As the app's clean-up worker does, until a kill -9 as the third path goes; the
+            // Trash writes its deletion dates in this time zone.
+            if (killed.firstOnAccount) ::setenv("TZ", "XXX9", 1), ::tzset();
             CleanupHistory::Running journal(historyFile, running);
             int entries = 0;
-            Remover::remove(plan, RemovalAction::trash, {}, config, std::nullopt, false,
-                            [&](const CleanupRecord::Moved& entry) {
-                                const bool last = ++entries == killedAfter;
-                                if (!last || journalled) journal.add(entry);
-                                if (last) ::kill(::getpid(), SIGKILL);
-                            });
+            const auto went = [&](const std::function<void()>& journalIt) {
+                const bool last = ++entries == killedAfter;
+                if (!last || killed.journalled) journalIt();
+                if (last) ::kill(::getpid(), SIGKILL);
+            };
+            Remover::remove(
+                plan, killed.action, {}, config, std::nullopt, false,
+                [&](const CleanupRecord::Moved& entry) { went([&] { journal.add(entry); }); },
+                [&](const std::string& path, int64_t bytes) {
+                    if (killed.action == RemovalAction::trash) journal.removed(path, bytes);
+                    else went([&] { journal.removed(path, bytes); });
+                });
             ::_exit(0);
         }
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ASSERT_EQ(CleanupHistory::load(historyFile).at(0).running, true) << "the record was there before the kill";
         // The info file the Trash writes before it moves an item; one of another program's too.
         const std::string info = Trash::homeTrash() + "/info/";
         const auto infoFile = [&](const std::string& name, const std::string& original) {
@@ -506,31 +610,44 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             return path;
         };
         const std::string ours =
-            each.infoWithoutItem ? infoFile("s" + std::to_string(killedAfter), paths[killedAfter]) : std::string();
-        const std::string theirs = each.infoWithoutItem ? infoFile("elsewhere", home + "/elsewhere") : std::string();
+            killed.infoWithoutItem ? infoFile("s" + std::to_string(killedAfter), paths[killedAfter]) : std::string();
+        const std::string theirs = killed.infoWithoutItem ? infoFile("elsewhere", home + "/elsewhere") : std::string();
 
-        auto model = make(); // the next start
+        const char* zone = std::getenv("TZ");
+        const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
+        if (killed.firstOnAccount) ::setenv("TZ", "XXX-9", 1), ::tzset(); // 18 hours east
+        auto model = make();                                              // the next start
+        if (savedZone) ::setenv("TZ", savedZone->c_str(), 1);
+        else ::unsetenv("TZ");
+        ::tzset();
         ASSERT_EQ(model->history().size(), 1u);
         const CleanupRecord done = model->history()[0];
         EXPECT_EQ(done.id, running.id);
         EXPECT_FALSE(done.running);
         EXPECT_TRUE(done.planned.empty());
-        ASSERT_EQ(done.moved.size(), static_cast<size_t>(killedAfter));
-        for (int i = 0; i < killedAfter; ++i)
-            EXPECT_EQ(done.moved[static_cast<size_t>(i)].original, paths[static_cast<size_t>(i)]);
-        EXPECT_GT(done.bytes, 0);
+        EXPECT_TRUE(done.parts.empty());
+        EXPECT_EQ(done.items, 2) << "what went, not what was planned";
+        EXPECT_EQ(done.titles, (std::vector<std::string>{"Item 0", "Item 1"}));
+        EXPECT_EQ(done.bytes, bytesGone);
+        EXPECT_EQ(done.roots, plan.roots);
         EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
         EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
-        if (each.infoWithoutItem) {
+        if (killed.infoWithoutItem) {
             EXPECT_FALSE(Files::linkInfo(ours)) << "ours, naming a planned path: tidied";
             EXPECT_TRUE(Files::linkInfo(theirs)) << "not ours: left alone";
             ASSERT_TRUE(Files::removeAll(theirs));
         }
-
-        undone(*model, done);
-        for (int i = 0; i < killedAfter; ++i)
-            EXPECT_EQ(Files::read(paths[static_cast<size_t>(i)] + "/a.txt"), "edit " + std::to_string(i));
-        EXPECT_TRUE(model->history()[0].restored);
+        if (killed.action == RemovalAction::trash) {
+            ASSERT_EQ(done.moved.size(), static_cast<size_t>(killedAfter));
+            for (int i = 0; i < killedAfter; ++i)
+                EXPECT_EQ(done.moved[static_cast<size_t>(i)].original, paths[static_cast<size_t>(i)]);
+            undone(*model, done);
+            for (int i = 0; i < killedAfter; ++i)
+                EXPECT_EQ(Files::read(paths[static_cast<size_t>(i)] + "/a.txt"), "edit " + std::to_string(i));
+            EXPECT_TRUE(model->history()[0].restored);
+        } else {
+            EXPECT_TRUE(done.moved.empty());
+        }
         settle(*model);
         model.reset();
         ASSERT_TRUE(Files::removeAll(historyFile));
@@ -538,14 +655,20 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
 }
 
 TEST_F(StorageHistory, ARecordStillRunningInAnotherCopyIsLeftToIt) {
+    // The account's first clean-up: its folder is made before the journal, so a copy started
+    // meanwhile sees the journal held.
+    ASSERT_TRUE(Files::removeAll(support));
     CleanupRecord running{.id = CleanupRecord::newId(),
                           .date = Instant{std::floor(Instant::now().seconds)},
                           .running = true,
-                          .planned = {config + "/plans"}};
+                          .parts = {{"Plans", {config + "/plans"}}}};
     CleanupHistory::Running journal(historyFile, running);
+    ASSERT_FALSE(journal.error());
     auto model = make();
-    ASSERT_EQ(model->history().size(), 1u);
-    EXPECT_TRUE(model->history()[0].running) << "its clean-up is still being carried out";
+    EXPECT_TRUE(std::none_of(model->history().begin(), model->history().end(), [&](const CleanupRecord& each) {
+        return each.id == running.id && !each.running;
+    })) << "its clean-up is still being carried out";
+    EXPECT_TRUE(Files::exists(support + "/cleanup-" + running.id + ".journal"));
     journal.done();
 }
 

@@ -63,7 +63,12 @@ protected:
         return out;
     }
 
-    std::unique_ptr<StorageModel> make() { return std::make_unique<StorageModel>(*settings, services()); }
+    // A model whose history has been read (off the GUI thread, as at every start).
+    std::unique_ptr<StorageModel> make() {
+        auto model = std::make_unique<StorageModel>(*settings, services());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->isHistoryRead(); }, 60'000));
+        return model;
+    }
 
     // Waits until no scan or clean-up runs; each result hops through the event loop.
     static void settle(StorageModel& model) {

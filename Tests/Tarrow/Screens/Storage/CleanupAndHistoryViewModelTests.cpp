@@ -193,7 +193,7 @@ TEST(HistoryRowViewModel, TrailingControlAndDetailByRecord) {
          "2 still in the Trash · 1 couldn’t be removed"},
         {"emptied", record(RemovalAction::trash, 3), 0, Trailing::trashEmptied, "Trash emptied",
          "0 still in the Trash"},
-        {"nothing moved", record(RemovalAction::trash, 0, false, 0, 1500), 0, Trailing::trashEmptied, "Trash emptied",
+        {"nothing moved", record(RemovalAction::trash, 0, false, 0, 1500), 0, Trailing::nothingMoved, "Nothing moved",
          "0 still in the Trash · 1500 skipped"},
     };
     for (const Case& c : cases) {

@@ -51,6 +51,10 @@ HistoryRowViewModel HistoryRowViewModel::build(const CleanupRecord& record, int 
     if (vm.permanent) {
         vm.trailing = Trailing::noUndo;
         vm.trailingText = QStringLiteral("No undo");
+    } else if (record.moved.empty()) {
+        // Nothing went to the Trash, so nothing was emptied from it either.
+        vm.trailing = Trailing::nothingMoved;
+        vm.trailingText = QStringLiteral("Nothing moved");
     } else if (record.restored) {
         vm.trailing = Trailing::putBack;
         vm.trailingText = QStringLiteral("Put back");

@@ -13,7 +13,7 @@
 #include <vector>
 
 struct HistoryRowViewModel {
-    enum class Trailing { noUndo, putBack, undo, putBackSome, trashEmptied };
+    enum class Trailing { noUndo, putBack, undo, putBackSome, trashEmptied, nothingMoved };
 
     QString id;
     bool permanent = false; // the icon: trash, or trash crossed out
