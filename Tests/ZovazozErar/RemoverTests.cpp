@@ -505,8 +505,6 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
-            // Only a trashed entry is told of, so only then can the test start a session midway.
-            if (each.midRun && action == RemovalAction::permanent) continue;
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             ProjectTree t;
             if (each.category == Category::goneHistories)
@@ -531,9 +529,10 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
                 if (each.cwdIsListed) live.cwds = {t.cwd};
                 start();
             }
-            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false,
-                                          [&](const CleanupRecord::Moved& entry) {
-                                              if (each.midRun && entry.original == first) start();
+            // Once the plan's first entry went, trashed or deleted for good.
+            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false, {},
+                                          [&](const std::string& path, int64_t) {
+                                              if (each.midRun && path == first) start();
                                           });
             EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
             EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
