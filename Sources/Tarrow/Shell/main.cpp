@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     auto storageServices = StorageModel::Services::standard();
     storageServices.now = services.now;
     storageServices.post = post;
+    if (answer.demo) DemoData::install(storageServices);
     AppModel model(std::move(services));
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);

@@ -129,6 +129,10 @@ std::vector<PlanMemory> StorageModel::memoriesOf(const RemovalPlan& plan, const 
 }
 
 void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
+    if (refusedInDemo("Nothing was removed")) {
+        setCleanup(std::nullopt);
+        return;
+    }
     auto planned = plan(request);
     if (!planned || isCleaning_) return;
     if (planned->fingerprint() != acknowledged) {
@@ -227,6 +231,7 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
 }
 
 void StorageModel::undo(const CleanupRecord& record) {
+    if (refusedInDemo("Nothing was put back")) return;
     if (isCleaning_) {
         setLastMessage("Wait for the clean-up to finish, then undo it.");
         return;

@@ -62,7 +62,8 @@ StorageModel::StorageModel(Settings& settings, Services services, QObject* paren
     storedSettings().read(*this, settings_);
     cwdCache_ = textMap(settings_, keyProjectFolders).value_or(std::map<std::string, std::string>{});
     historyFile_ = CleanupHistory::file(services_.supportDir);
-    history_ = CleanupHistory::open(historyFile_);
+    // Opening takes the file's lock and may finish or rewrite it; the demo only reads it.
+    history_ = services_.changesNothing ? CleanupHistory::load(historyFile_) : CleanupHistory::open(historyFile_);
     readTrash();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &StorageModel::timerTick);
@@ -334,6 +335,12 @@ void StorageModel::notifyIfNeeded() {
     settings_.set(keyWarnedFor, now.signature);
     if (now.level == Warning::Level::ok) return;
     post(now.title, now.detail + " Open Tarrow? to review.");
+}
+
+bool StorageModel::refusedInDemo(const std::string& nothingWas) {
+    if (!services_.changesNothing) return false;
+    setLastMessage(nothingWas + ": the demo changes nothing on this computer.");
+    return true;
 }
 
 void StorageModel::post(const std::string& title, const std::string& body) {
