@@ -102,6 +102,8 @@ void install(ModelServices& services, const DemoFolder& folder) {
     };
 }
 
+void install(StorageModel::Services& services) { services.changesNothing = true; }
+
 MachineFacts machine() { return MachineFacts{static_cast<int>(perCore().size()), home, std::string(home) + "/.codex"}; }
 
 ClaudePaths paths() {

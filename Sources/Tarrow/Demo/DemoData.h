@@ -7,6 +7,7 @@
 #include "Model/CoreLoads.h"
 #include "Model/MachineFacts.h"
 #include "Model/ModelServices.h"
+#include "Storage/StorageModel.h"
 
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
@@ -38,6 +39,9 @@ void load(AppModel& model, const Setting& setting);
 // its core loads, and a load as of the moment it starts, in this computer's time zone, with
 // its files in `folder`, which must outlive the model.
 void install(ModelServices& services, const DemoFolder& folder);
+// Makes a storage model built on `services` the demo's: its screens show this computer's
+// storage, and a clean-up, an undo or a never-touch mark there changes nothing and says so.
+void install(StorageModel::Services& services);
 
 // The made-up computer the screens show: sixteen cores, the demo user's home and Codex folder.
 MachineFacts machine();

@@ -30,7 +30,7 @@ SingleInstance::~SingleInstance() {
     if (server_) server_->close();
 }
 
-bool SingleInstance::claim() {
+bool SingleInstance::claim(bool showOther) {
     if (lock_.tryLock(0)) {
         // A socket left by a run that crashed is in the way; the lock says it is stale.
         QLocalServer::removeServer(socketPath_);
@@ -48,6 +48,7 @@ bool SingleInstance::claim() {
         server_->listen(socketPath_);
         return true;
     }
+    if (!showOther) return false;
     // The first run may still be starting up: give its socket a moment to appear.
     for (int attempt = 0; attempt < connectTries; ++attempt) {
         QLocalSocket socket;

@@ -22,8 +22,9 @@ public:
     ~SingleInstance() override;
 
     // True when this process is the one instance (it then listens for later runs); false
-    // when another instance holds the lock, which has been asked to show its window.
-    bool claim();
+    // when another instance holds the lock, which has been asked to show its window when
+    // `showOther`.
+    bool claim(bool showOther = true);
 
 signals:
     // A later run asked for the main window.

@@ -71,6 +71,9 @@ Answer read(const QStringList& arguments, const QString& version, bool hasDemoDa
                 2, {}, program + QStringLiteral(": --snapshot needs the folder to save the screenshots in.\n") + usage};
         go.snapshotFolder = folder;
     }
+    if (go.demo || go.snapshotFolder)
+        go.whenRunning = program + QStringLiteral(": Tarrow? is already running; quit it to ") +
+                         (go.demo ? QStringLiteral("see the demo.\n") : QStringLiteral("take the screenshots.\n"));
     return go;
 }
 

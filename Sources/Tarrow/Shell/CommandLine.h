@@ -21,6 +21,9 @@ struct Answer {
     // Demo mode, however the option was spelt ("--demo", "-demo"): the one answer the app,
     // its model and the tour follow.
     bool demo = false;
+    // For standard error when another Tarrow runs: empty for a plain start, which brings that
+    // one forward instead; the demo and the tour are runs of their own, which need it closed.
+    QString whenRunning;
 };
 
 // `arguments` as the program got them, its own name first.

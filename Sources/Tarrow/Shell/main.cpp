@@ -54,8 +54,14 @@ int main(int argc, char** argv) {
     // that everything below is put away.
     QuitSignals quitSignals;
 
+    // A second start brings the running app forward; the demo and the screenshot tour, which
+    // that app can't show, say so and start nothing.
     SingleInstance instance(SingleInstance::standardSocket());
-    if (!instance.claim()) return 0;
+    if (!instance.claim(answer.whenRunning.isEmpty())) {
+        if (answer.whenRunning.isEmpty()) return 0;
+        std::fputs(answer.whenRunning.toLocal8Bit().constData(), stderr);
+        return 1;
+    }
 
     const ClaudePaths paths = ClaudePaths::standard();
     // The demo reads the user's settings but writes nothing of theirs: its changes last for
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     auto storageServices = StorageModel::Services::standard();
     storageServices.now = services.now;
     storageServices.post = post;
+    if (answer.demo) DemoData::install(storageServices);
     AppModel model(std::move(services));
     StorageModel storage(*settings, std::move(storageServices));
     model.setStorageFeed(&storage);

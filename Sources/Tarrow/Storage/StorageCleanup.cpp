@@ -155,6 +155,10 @@ struct StorageModel::UndoOutcome {
 };
 
 void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
+    if (refusedInDemo("Nothing was removed")) {
+        setCleanup(std::nullopt);
+        return;
+    }
     auto planned = plan(request);
     if (!planned || isCleaning_) return;
     if (planned->fingerprint() != acknowledged) {
@@ -245,6 +249,7 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
 }
 
 void StorageModel::undo(const CleanupRecord& record) {
+    if (refusedInDemo("Nothing was put back")) return;
     if (isCleaning_) {
         setLastMessage("Wait for the clean-up to finish, then undo it.");
         return;
@@ -289,8 +294,13 @@ void StorageModel::finishUndo(const UndoOutcome& outcome) {
 }
 
 void StorageModel::readHistory() {
+    // Opening takes the file's lock and may finish or rewrite it; the demo only reads it.
     cleanups_.run(
-        this, [file = historyFile_] { return CleanupHistory::open(file); },
+        this,
+        [file = historyFile_, readOnly = services_.changesNothing] {
+            return readOnly ? CleanupHistory::Opened{CleanupHistory::load(file), std::nullopt}
+                            : CleanupHistory::open(file);
+        },
         [](StorageModel& model, CleanupHistory::Opened opened) {
             model.historyRead_ = true;
             model.setHistory(std::move(opened.records));

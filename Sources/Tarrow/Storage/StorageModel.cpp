@@ -329,6 +329,12 @@ void StorageModel::notifyIfNeeded() {
     post(now.title, now.detail + " Open Tarrow? to review.");
 }
 
+bool StorageModel::refusedInDemo(const std::string& nothingWas) {
+    if (!services_.changesNothing) return false;
+    setLastMessage(nothingWas + ": the demo changes nothing on this computer.");
+    return true;
+}
+
 void StorageModel::post(const std::string& title, const std::string& body) {
     if (services_.post) services_.post(title, body);
 }

@@ -62,6 +62,9 @@ public:
         // The scanner's caps on walked entries and listed files.
         int64_t maxEntries = ZovazozErar::Scanner::defaultMaxEntries;
         int64_t maxFiles = ZovazozErar::Scanner::defaultMaxFiles;
+        // Set by the demo: the screens show this computer's storage, but clean-ups, undos and
+        // never-touch marks change nothing of it, the clean-up history included, and say so.
+        bool changesNothing = false;
 
         // The real clock, roots, desktop-app check, video frames and support folder; no
         // notifications.
@@ -199,6 +202,9 @@ public:
     void undo(const ZovazozErar::CleanupRecord& record);
     // The history records of the assistant filter.
     std::vector<ZovazozErar::CleanupRecord> shownHistory() const;
+    // Leaves the project out of every scan and clean-up from now on (`on`), or takes it back in,
+    // and rescans. Projects without a folder are left as they are.
+    void setNeverTouch(const ZovazozErar::Project& project, bool on);
 
     // ---- Checks, not-in-use marks and file focus ------------------------------------------
     // Opens the check sheet for the given items, or for every item to review (largest first);
@@ -285,6 +291,8 @@ private:
     void finishUndo(const UndoOutcome& outcome);
     // Reads the history file on the clean-up executor, finishing clean-ups cut short.
     void readHistory();
+    // True, with the message saying so, when this run may change nothing (the demo).
+    bool refusedInDemo(const std::string& nothingWas);
     // Reads on the clean-up executor which history records still have copies in the Trash.
     void readTrash();
     // The history as saved on the clean-up executor.

@@ -44,3 +44,17 @@ void StorageModel::setExcluded(std::vector<std::string> value) {
     storeSetting(&StorageModel::excluded_, std::move(value));
 }
 void StorageModel::setFileViewMode(FileViewMode value) { storeSetting(&StorageModel::fileViewMode_, value); }
+
+void StorageModel::setNeverTouch(const ZovazozErar::Project& project, bool on) {
+    if (!project.cwd) return;
+    if (refusedInDemo("Nothing was changed")) {
+        // The box the user ticked shows the setting again.
+        emit excludedChanged();
+        return;
+    }
+    std::vector<std::string> excluded = excluded_;
+    std::erase(excluded, *project.cwd);
+    if (on) excluded.push_back(*project.cwd);
+    setExcluded(std::move(excluded));
+    scanNow();
+}

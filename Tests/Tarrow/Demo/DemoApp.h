@@ -1,6 +1,8 @@
 #pragma once
 // The app started as "--demo" is, in the test's folders: the model over the real monitor with
-// the made-up picture installed, the storage model, the shell and its main window (offscreen).
+// the made-up picture installed, settings that last for the run, the storage model over this
+// computer's (the test home's) storage changing none of it, the shell and its main window
+// (offscreen).
 
 #include "Demo/DemoData.h"
 #include "Demo/DemoFolder.h"
@@ -18,7 +20,8 @@
 struct DemoApp {
     TempDir dir;
     ClaudePaths paths{dir.path(), dir / ".claude", dir / ".config/Claude", dir / ".local/share/Tarrow"};
-    std::shared_ptr<Settings> settings = std::make_shared<Settings>(dir / ".config/Tarrow/settings.json");
+    std::shared_ptr<Settings> settings =
+        std::make_shared<Settings>(dir / ".config/Tarrow/settings.json", Settings::Saving::thisRunOnly);
     std::unique_ptr<DemoFolder> folder;
     std::unique_ptr<WholeApp> app;
     AppModel* model = nullptr;
@@ -33,7 +36,10 @@ struct DemoApp {
         services.settings = settings;
         services.demo = true;
         DemoData::install(services, *folder);
-        app = std::make_unique<WholeApp>(services, *settings);
+        StorageModel::Services storageServices = StorageModel::Services::standard();
+        storageServices.now = services.now;
+        DemoData::install(storageServices);
+        app = std::make_unique<WholeApp>(services, *settings, std::move(storageServices));
         model = app->model.get();
         storage = app->storage.get();
         shell = app->shell.get();

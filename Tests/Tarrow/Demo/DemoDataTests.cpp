@@ -288,6 +288,34 @@ TEST(DemoData, UsageGoesThroughTheScanner) {
     }));
 }
 
+// The made-up day is one a Linux user could have: no Claude desktop app (it has no Linux
+// build) behind any session, record or token count, a plan reading as a session's last reply
+// gives it (no per-model weekly limits), and Codex in VS Code and the terminal, not its app.
+TEST(DemoData, ShowsWhatLinuxCanHave) {
+    DemoRig demo;
+    AppModel& model = *demo.model;
+    std::vector<std::string> entries;
+    for (const SessionInfo& session : model.activity().sessions) {
+        entries.push_back(session.live.entrypoint.value_or(""));
+        EXPECT_FALSE(session.live.hostSessionId) << session.id();
+    }
+    for (const SessionRecord& record : model.sessionRecords()) {
+        entries.push_back(record.entrypoint.value_or(""));
+        EXPECT_FALSE(record.desktopId) << record.id;
+    }
+    ASSERT_TRUE(model.agg());
+    for (const RankedRow& row : model.agg()->entrypoints) entries.push_back(row.name);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "claude-desktop"), 0);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "claude-vscode"), 4 + 5 + 1);
+
+    ASSERT_TRUE(model.plan());
+    EXPECT_EQ(model.plan()->source, Plan::Source::session);
+    EXPECT_TRUE(model.plan()->modelWindows().empty());
+    EXPECT_TRUE(model.planSourceNote().starts_with("From a session’s last reply")) << model.planSourceNote();
+
+    for (const CodexSession& session : model.codexSessions()) EXPECT_NE(session.howRun(), "Codex app");
+}
+
 TEST(DemoData, CodexThreadsGoThroughTheReader) {
     DemoRig demo;
     AppModel& model = *demo.model;

@@ -19,8 +19,12 @@
 #include "Storage/StorageModel.h"
 
 #include "Platform/ProcessInfo.h"
+#include "TestSupport/FolderState.h"
 #include "TestSupport/TempDir.h"
+#include "ZovazozErar/Paths.h"
+#include "ZovazozErar/Remover.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTest>
 #include <QToolButton>
@@ -30,6 +34,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -118,6 +123,83 @@ TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
     EXPECT_EQ(shown.settingsFile, "~/.claude/settings.json");
     EXPECT_EQ(shown.claudeFolder, "~/.claude");
     EXPECT_EQ(shown.supportFolder, "~/.local/share/Tarrow");
+}
+
+// The storage screens show this computer's storage, but nothing done there changes it: a
+// clean-up of its safe items, moving one of its files to the Trash, undoing a clean-up made
+// before, and a never-touch mark leave its home (the Trash and the clean-up history in it
+// included) as they were, and each says why.
+TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
+    TempDir real;
+    const std::string home = ZovazozErar::Paths::real(real.path());
+    const ScopedEnvironment variables[] = {{"HOME", home.c_str()},       {"CLAUDE_CONFIG_DIR", nullptr},
+                                           {"CODEX_HOME", nullptr},      {"XDG_DATA_HOME", nullptr},
+                                           {"XDG_CONFIG_HOME", nullptr}, {"XDG_CACHE_HOME", nullptr}};
+    Settings ownSettings(real / ".config/Tarrow/settings.json");
+    // A clean-up the user made earlier, outside the demo: its record and its copy in the Trash.
+    real.write(".claude/file-history/s1/a.txt", "first edit");
+    {
+        StorageModel earlier(ownSettings, StorageModel::Services::standard());
+        earlier.scanNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return earlier.scan() && !earlier.isScanning(); }, 60'000));
+        earlier.requestCleanup({"file-history:closed"}, {});
+        const CleanupRequest request = *earlier.cleanup();
+        earlier.perform(request, ZovazozErar::RemovalAction::trash, earlier.plan(request)->fingerprint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return earlier.history().size() == 1 && !earlier.isScanning(); }, 60'000));
+        earlier.waitForExecutorsForTests();
+        ASSERT_EQ(ZovazozErar::Remover::stillInTrash(earlier.history()[0].moved), 1);
+    }
+    // What a new clean-up would take.
+    real.write(".claude/file-history/s2/b.txt", "second edit");
+    const std::string upload = real.write(".claude/uploads/shot.png", "png");
+
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    DemoApp app(QString::fromStdString(runtime.path()));
+    StorageModel& storage = *app.storage;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storage.scan() && !storage.isScanning(); }, 60'000));
+    storage.waitForExecutorsForTests();
+    ASSERT_TRUE(storage.scan()->items.size() > 0);
+    ASSERT_EQ(storage.history().size(), 1u);
+    const auto before = folderState(home);
+
+    struct Action {
+        const char* name;
+        std::function<void()> run;
+        std::string message;
+    };
+    const auto cleanUp = [&](std::set<std::string> items, std::set<std::string> files) {
+        storage.requestCleanup(std::move(items), std::move(files));
+        ASSERT_TRUE(storage.cleanup());
+        const CleanupRequest request = *storage.cleanup();
+        ASSERT_TRUE(storage.plan(request));
+        ASSERT_FALSE(storage.plan(request)->paths.empty());
+        storage.perform(request, ZovazozErar::RemovalAction::trash, storage.plan(request)->fingerprint());
+        EXPECT_FALSE(storage.cleanup()) << "the sheet closes";
+    };
+    ZovazozErar::Project project;
+    project.name = "app";
+    project.cwd = home + "/Code/app";
+    const std::string says = ": the demo changes nothing on this computer.";
+    const Action actions[] = {
+        {"clean-up", [&] { cleanUp({"file-history:closed"}, {}); }, "Nothing was removed" + says},
+        {"file to the Trash", [&] { cleanUp({}, {upload}); }, "Nothing was removed" + says},
+        {"undo", [&] { storage.undo(storage.history()[0]); }, "Nothing was put back" + says},
+        {"never touch", [&] { storage.setNeverTouch(project, true); }, "Nothing was changed" + says},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        storage.setLastMessage(std::nullopt);
+        action.run();
+        storage.waitForExecutorsForTests();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.isCleaning() && !storage.isScanning(); }, 60'000));
+        storage.waitForExecutorsForTests();
+        EXPECT_EQ(storage.lastMessage(), action.message);
+        EXPECT_EQ(folderState(home), before);
+    }
+    EXPECT_EQ(storage.history().size(), 1u);
+    EXPECT_TRUE(storage.excluded().empty());
 }
 
 TEST(DemoRun, Screenshots) {

@@ -1,12 +1,22 @@
 // The app's command line: help and version print and end, mistakes end with the usage and
-// status 2, and the app itself answers them before it touches a window system.
+// status 2, and the app itself answers them before it touches a window system; with Tarrow
+// already running, only a plain start brings it forward.
 
 #include "Shell/CommandLine.h"
+
+#include "Model/SingleInstance.h"
 
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
+#include <QSignalSpy>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -121,6 +131,47 @@ TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << run.output;
     }
+}
+
+// With Tarrow running, a plain start brings it forward and ends; the demo and the tour, runs
+// of their own, say the running one must be closed and end with status 1 without touching it.
+TEST(CommandLine, WhileTheAppRunsOnlyAPlainStartBringsItForward) {
+    TempDir home;
+    const std::string runtime = home / "runtime";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", runtime.c_str());
+    SingleInstance running(SingleInstance::standardSocket());
+    ASSERT_TRUE(running.claim());
+    QSignalSpy shown(&running, &SingleInstance::showRequested);
+
+    const std::string input = home.write("stdin", "");
+    const std::vector<std::string> environment =
+        environmentWith({"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen",
+                         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-bus"), "ASAN_OPTIONS=detect_leaks=0"});
+    const std::string app = TARROW_APP_PROGRAM;
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+    };
+    // The plain start comes last: its request, the one awaited, follows any the others made.
+    const Case cases[] = {
+        {{"--demo"}, 1, "Tarrow: Tarrow? is already running; quit it to see the demo.\n"},
+        {{"--snapshot", home / "shots"}, 1, "Tarrow: Tarrow? is already running; quit it to take the screenshots.\n"},
+        {{}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? "plain" : c.arguments.front());
+        std::vector<std::string> arguments{app};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ProgramRun run = runProgram(app, arguments, input, environment);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.output, c.output);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 1; }, 5000));
+    EXPECT_EQ(shown.count(), 1) << "only the plain start asked for the window";
+    EXPECT_FALSE(std::filesystem::exists(home / "shots"));
 }
 
 } // namespace

@@ -192,12 +192,7 @@ ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& deskto
     actions.checkAgain = [&storage](const ZovazozErar::Project& project) { storage.checkAgain(project); };
     actions.showAll = [&storage](const ZovazozErar::Project& project) { storage.showFilesOfProject(project.name); };
     actions.neverTouch = [&storage](const ZovazozErar::Project& project, bool on) {
-        if (!project.cwd) return;
-        std::vector<std::string> excluded = storage.excluded();
-        std::erase(excluded, *project.cwd);
-        if (on) excluded.push_back(*project.cwd);
-        storage.setExcluded(std::move(excluded));
-        storage.scanNow();
+        storage.setNeverTouch(project, on);
     };
     actions.items = itemRowActions(storage, desktop);
     actions.remove = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
