@@ -72,7 +72,7 @@ std::string decimal(double value, int maxFractionDigits, const icu::Locale& loca
 } // namespace
 
 std::string bytes(int64_t count, std::string_view localeName) {
-    if (count == 0) return "Zero KB";
+    if (count == 0) return "0\u00a0bytes"; // as the desktop's own size formatters write nothing
     struct Unit {
         const char* name;
         double size;

@@ -13,7 +13,7 @@
 namespace ZovazozErar::Format {
 
 // A byte count in file-size style: decimal units (1 KB = 1,000 bytes), KB to TB only, with a
-// no-break space before the unit; 0 gives "Zero KB" and no size below 1 KB reads as zero.
+// no-break space before the unit; 0 gives "0 bytes" and no size below 1 KB reads as zero.
 std::string bytes(int64_t count, std::string_view locale = {});
 
 // The number with the locale's grouping, a blank, then `unit` when n is exactly 1, else

@@ -13,7 +13,7 @@ TEST(StorageFormat, BytesInDecimalFileStyle) {
         int64_t bytes;
         std::string text;
     };
-    for (const auto& [bytes, text] : std::vector<Case>{{0, "Zero KB"},
+    for (const auto& [bytes, text] : std::vector<Case>{{0, "0" + nbsp + "bytes"},
                                                        {1, "1" + nbsp + "KB"},
                                                        {999, "1" + nbsp + "KB"},
                                                        {1000, "1" + nbsp + "KB"},
@@ -63,7 +63,7 @@ TEST(StorageFormat, AbbreviatedDate) {
 TEST(StorageFormat, SplitAtTheLastBlank) {
     using Pair = std::pair<std::string, std::string>;
     EXPECT_EQ(Format::split("1.5" + nbsp + "MB"), Pair("1.5", "MB"));
-    EXPECT_EQ(Format::split("Zero KB"), Pair("Zero", "KB"));
+    EXPECT_EQ(Format::split("0" + nbsp + "bytes"), Pair("0", "bytes"));
     EXPECT_EQ(Format::split("whole"), Pair("whole", ""));
     EXPECT_EQ(Format::split("  a  b   c "), Pair("a b", "c"));
 }

@@ -38,7 +38,7 @@ TEST(StorageWarning, SizeReachingTheLimitIsAmber) {
     Warning amber = Warning::of(scanOf(20 * gib, std::nullopt), 20, 10, "Your AI agents’", "en_US");
     EXPECT_EQ(amber.level, Warning::Level::amber);
     EXPECT_EQ(amber.title, "Your AI agents’ files passed 20 GB");
-    EXPECT_EQ(amber.detail, "Zero KB is safe to clear.");
+    EXPECT_EQ(amber.detail, "0\u00a0bytes is safe to clear.");
     EXPECT_EQ(amber.signature, "total:20");
     EXPECT_EQ(Warning::of(scanOf(20 * gib - 1, std::nullopt), 20, 10, "Claude").level, Warning::Level::ok);
     EXPECT_EQ(Warning::of(scanOf(100 * gib, 0), 0, 0, "Claude").level, Warning::Level::ok) << "both checks off";

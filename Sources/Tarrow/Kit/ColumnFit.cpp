@@ -24,6 +24,14 @@ std::vector<int> widths(const Grid& grid, int room) {
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return grid.columns[a].shrinkRank < grid.columns[b].shrinkRank; });
+    if (grid.nameComfort > 0) {
+        // In the line's order, each growing column takes what it wants of the surplus.
+        for (size_t i = 0; i < grid.columns.size(); ++i) {
+            const int surplus = nameWidth(grid, out, room) - grid.nameComfort;
+            if (surplus <= 0) break;
+            out[i] += std::clamp(grid.columns[i].most - out[i], 0, surplus);
+        }
+    }
     for (size_t i : order) {
         const int missing = grid.nameNeeds - nameWidth(grid, out, room);
         if (missing <= 0) return out;

@@ -1,7 +1,7 @@
 // The app started as "--demo" is (the model over the real monitor, the shell and its main
 // window, offscreen): the model holds the made-up picture and nothing of this machine, and
 // refreshes, volume deletion and pausing change none of it. With TARROW_SCREENSHOT_DIR set,
-// every screen of the main window in light and dark, to look at.
+// every screen of the main window at three sizes in light and dark, to look at.
 
 #include "Tarrow/Demo/DemoApp.h"
 
@@ -234,15 +234,21 @@ TEST(DemoRun, Screenshots) {
         {"storage-locations", AppSection::storage, StorageSection::storage},
         {"storage-history", AppSection::storage, StorageSection::history},
     };
-    for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
-        const QString suffix = appearance == AppAppearance::dark ? "dark" : "light";
-        app.shell->setAppearance(appearance);
-        for (const Shot& shot : shots) {
-            if (shot.storage) app.storage->setSection(*shot.storage);
-            model.setSection(shot.section);
-            QTest::qWait(150); // the window follows once per turn of the event loop
-            const QString file = folder + "/demo-" + shot.name + "-" + suffix + ".png";
-            EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+    // The smallest window, the default one and a full-HD screen's.
+    for (const QSize size : {MainWindow::minimumWindowSize, MainWindow::defaultWindowSize, QSize(1920, 1080)}) {
+        window->resize(size);
+        const QString folderAtSize = folder + QStringLiteral("/%1x%2").arg(size.width()).arg(size.height());
+        QDir().mkpath(folderAtSize);
+        for (AppAppearance appearance : {AppAppearance::light, AppAppearance::dark}) {
+            const QString suffix = appearance == AppAppearance::dark ? "dark" : "light";
+            app.shell->setAppearance(appearance);
+            for (const Shot& shot : shots) {
+                if (shot.storage) app.storage->setSection(*shot.storage);
+                model.setSection(shot.section);
+                QTest::qWait(150); // the window follows once per turn of the event loop
+                const QString file = folderAtSize + "/demo-" + shot.name + "-" + suffix + ".png";
+                EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+            }
         }
     }
 }

@@ -38,6 +38,28 @@ TEST(ColumnFit, ColumnsGiveWayInTheirOrderThenTheDroppableOneGoes) {
     }
 }
 
+// On a wide line the name keeps what it is comfortable with and the growing columns take the
+// rest, each up to its most, in the line's order.
+TEST(ColumnFit, OnAWideLineTheGrowingColumnsTakeTheSurplus) {
+    ColumnFit::Grid wide = grid;
+    wide.nameComfort = 300;
+    wide.columns[0].most = 250;
+    wide.columns[1].most = 200;
+    struct Case {
+        int room;
+        std::vector<int> widths;
+    };
+    for (const Case& c : std::vector<Case>{
+             {600, {150, 160, 60}},  // the name has less than its comfort: nothing grows
+             {750, {200, 160, 60}},  // the first growing column takes the surplus
+             {1000, {250, 200, 60}}, // both at their most; the name takes the rest
+             {570, {120, 160, 60}},  // giving way is as before
+         }) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(ColumnFit::widths(wide, c.room), c.widths);
+    }
+}
+
 TEST(ColumnFit, TheLeastRoomLeavesOutWhatMayGo) { EXPECT_EQ(ColumnFit::leastRoom(grid, 80), 80 + 100 + 10 + 60 + 10); }
 
 } // namespace

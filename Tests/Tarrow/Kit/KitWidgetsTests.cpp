@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,7 +118,7 @@ TEST(KitWidgets, FigureCardsShowOnTheirPageAndOffButtonsLookOff) {
         EXPECT_EQ(around, palette.color(QPalette::Base));
         EXPECT_GE(std::abs(fill.lightness() - around.lightness()), 8) << fill.name().toStdString();
 
-        ProminentButton button("Clean up Zero KB of safe items…");
+        ProminentButton button("Clean up 0 bytes of safe items…");
         button.setPalette(palette);
         button.setEnabled(false);
         const QPalette colours = button.palette();
@@ -126,6 +127,42 @@ TEST(KitWidgets, FigureCardsShowOnTheirPageAndOffButtonsLookOff) {
         EXPECT_LT(off.hsvSaturation(), 60) << off.name().toStdString(); // no tint of the accent left
         EXPECT_EQ(colours.color(QPalette::Disabled, QPalette::ButtonText),
                   palette.color(QPalette::Disabled, QPalette::ButtonText));
+    }
+}
+
+// Keyboard focus on a filled button shows as a ring that stands out from the fill, in both
+// appearances (the style's own ring is drawn in the fill's colour).
+TEST(KitWidgets, AFocusedProminentButtonShowsItsRing) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        QWidget window;
+        window.setPalette(Theme::palette(appearance));
+        auto* button = new ProminentButton(QStringLiteral("Clean up"), &window);
+        auto* other = new QPushButton(QStringLiteral("Cancel"), &window);
+        other->move(0, 60);
+        button->setDefault(true);
+        button->resize(160, 32);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        const QImage resting = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+        const QImage focused = button->grab().toImage();
+        ASSERT_EQ(resting.size(), focused.size());
+        // Pixels that change clearly, away from the label in the middle.
+        int changed = 0;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                if (x > focused.width() / 4 && x < focused.width() * 3 / 4 && y > 8 && y < focused.height() - 8)
+                    continue;
+                const QColor a = resting.pixelColor(x, y), b = focused.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 150)
+                    ++changed;
+            }
+        EXPECT_GT(changed, focused.width()) << "a ring around the button";
     }
 }
 

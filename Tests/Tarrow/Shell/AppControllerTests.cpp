@@ -161,9 +161,9 @@ TEST(AppController, StorageScreensWaitForTheFirstScanThenShowTheOverviewAndTheLi
     shell.follow();
     auto* overview = dynamic_cast<OverviewView*>(window.screenWidget());
     ASSERT_NE(overview, nullptr);
-    // "Choose in Storage" switches to the list of items outside projects.
+    // "Choose in Locations" switches to the list of items outside projects.
     for (QPushButton* button : overview->findChildren<QPushButton*>())
-        if (button->text() == "Choose in Storage") button->click();
+        if (button->text() == "Choose in Locations") button->click();
     EXPECT_EQ(shell.storage.section(), StorageSection::storage);
     shell.follow();
     EXPECT_EQ(window.screen(), Navigation::Screen::storageLocations);

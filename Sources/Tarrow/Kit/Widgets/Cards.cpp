@@ -156,7 +156,7 @@ SubHeader::SubHeader(const QString& title, const std::optional<QString>& note, Q
 
 void SubHeader::setNote(const QString& note) {
     note_->setText(note);
-    note_->setVisible(true);
+    note_->setVisible(!note.isEmpty());
 }
 
 EmptyNote::EmptyNote(const QString& text, QWidget* parent) : QWidget(parent) {

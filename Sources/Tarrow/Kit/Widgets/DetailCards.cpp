@@ -5,7 +5,11 @@
 #include "Kit/Widgets/Texts.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <algorithm>
+#include <cmath>
 
 MiniStat::MiniStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent)
     : QWidget(parent) {
@@ -17,6 +21,16 @@ MiniStat::MiniStat(const QString& label, const QString& value, std::optional<The
     column->addWidget(new FittedText(value, Typography::system(20, QFont::Bold), color, 0.7, this));
     column->addStretch();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+int MiniStat::wholeWidth() const {
+    int widest = 0;
+    for (const FittedText* text : findChildren<FittedText*>()) {
+        const double smallest = QFontMetricsF(text->fittedFont(0)).horizontalAdvance(text->text());
+        widest = std::max(widest, static_cast<int>(std::ceil(smallest)) + 1);
+    }
+    const QMargins margins = layout()->contentsMargins();
+    return widest + margins.left() + margins.right();
 }
 
 void MiniStat::paintEvent(QPaintEvent*) {

@@ -12,6 +12,8 @@ class MiniStat : public QWidget {
 public:
     // No colour: the value in the palette's text colour.
     MiniStat(const QString& label, const QString& value, std::optional<Theme::Paint> color, QWidget* parent = nullptr);
+    // The narrowest the tile can be with its label and value whole, shrunk as far as they may.
+    int wholeWidth() const;
 
 protected:
     void paintEvent(QPaintEvent*) override;

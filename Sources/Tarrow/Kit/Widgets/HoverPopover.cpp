@@ -35,6 +35,9 @@ std::optional<QString> HoverPopover::spot() const {
 }
 
 bool HoverPopover::eventFilter(QObject* watched, QEvent* event) {
+    // The content grows once its reading arrives (the per-core bars): placed again, it stays
+    // where it is seen whole.
+    if (watched == popup_ && event->type() == QEvent::Resize) place();
     if (watched == view_) {
         switch (event->type()) {
         case QEvent::Enter: {
@@ -73,15 +76,28 @@ void HoverPopover::changed(bool shown) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(at_->content());
     frame->adjustSize();
-    const QRect anchor = at_->rect;
-    QPoint at = view_->mapToGlobal(QPoint(anchor.center().x() - frame->width() / 2, anchor.bottom() + 1 + 4));
-    if (const QScreen* screen = view_->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - frame->width())));
-        if (at.y() + frame->height() > area.bottom() + 1)
-            at.setY(view_->mapToGlobal(anchor.topLeft()).y() - 4 - frame->height());
-    }
-    frame->move(at);
-    frame->show();
     popup_ = frame;
+    place();
+    frame->installEventFilter(this);
+    frame->show();
+}
+
+void HoverPopover::place() {
+    if (!popup_ || !at_) return;
+    const QSize size = popup_->size();
+    // Inside the window the pointer is in, as a popover is; on the screen where the window is
+    // too small to hold it.
+    const QWidget* window = view_->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = view_->screen();
+        screen && (area.width() < size.width() || area.height() < size.height()))
+        area = screen->availableGeometry();
+    const QRect anchor(view_->mapToGlobal(at_->rect.topLeft()), at_->rect.size());
+    const int below = anchor.bottom() + 1 + 4, above = anchor.top() - 4 - size.height();
+    int y = below;
+    if (below + size.height() > area.bottom() + 1)
+        y = above >= area.top() ? above : std::max(area.top(), area.bottom() + 1 - size.height());
+    const int x = std::clamp(anchor.center().x() - size.width() / 2, area.left(),
+                             std::max(area.left(), area.right() + 1 - size.width()));
+    popup_->move(x, y);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A popover that opens while the pointer rests on a view, or on one place inside it (a cell
-// that a delegate paints): after HoverDelay's wait, below that place, and closed the moment
-// the pointer leaves it. Its content is made anew at each opening and deleted at each
-// closing, so whatever the content runs lives only while it is on screen.
+// that a delegate paints): after HoverDelay's wait, below that place (above it where the
+// window has no room below), and closed the moment the pointer leaves it. Its content is made
+// anew at each opening and deleted at each closing, so whatever the content runs lives only
+// while it is on screen.
 
 #include "Kit/HoverDelay.h"
 
@@ -49,6 +50,8 @@ protected:
 private:
     void pointAt(std::optional<Spot> spot);
     void changed(bool shown);
+    // Below the place when the popover fits there, else above it, else as low as it fits.
+    void place();
 
     QWidget* view_;
     Spots spots_;

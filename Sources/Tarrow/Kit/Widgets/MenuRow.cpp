@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +16,20 @@ PressableRow::PressableRow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Reached with Tab and the arrow keys as in a menu; a click runs the row without taking focus.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool PressableRow::focusNeighbour(QWidget* from, bool down) {
+    for (QWidget* at = down ? from->nextInFocusChain() : from->previousInFocusChain(); at && at != from;
+         at = down ? at->nextInFocusChain() : at->previousInFocusChain()) {
+        auto* row = qobject_cast<PressableRow*>(at);
+        if (row && row->window() == from->window() && row->isVisible() && row->isEnabled()) {
+            row->setFocus(down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return false;
 }
 
 void PressableRow::click() { emit clicked(); }
@@ -35,8 +50,31 @@ void PressableRow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) click();
 }
 
+void PressableRow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: focusNeighbour(this, event->key() == Qt::Key_Down); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: click(); return;
+    default: QWidget::keyPressEvent(event);
+    }
+}
+
+void PressableRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    hoverChanged();
+    update();
+}
+
+void PressableRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    hoverChanged();
+    update();
+}
+
 void PressableRow::paintEvent(QPaintEvent*) {
-    if (!hovered_) return;
+    if (!lit()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::rounded(rect(), 6), Painting::secondaryFill(this));
@@ -69,7 +107,7 @@ QString MenuRow::title() const { return title_->text(); }
 QString MenuRow::hint() const { return hint_->text(); }
 
 void MenuRow::paintEvent(QPaintEvent*) {
-    if (!hovered()) return;
+    if (!lit()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::rounded(rect(), 6), Painting::resolve(Theme::Token::accent, this));
@@ -84,8 +122,8 @@ void MenuRow::changeEvent(QEvent* event) {
 
 // White on the accent while hovered (the hint at 80 %); else the primary and secondary text.
 void MenuRow::applyColors() {
-    QColor title = hovered() ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    QColor hint = hovered() ? QColor(255, 255, 255, 204) : Painting::resolve(Theme::Token::secondary, this);
+    QColor title = lit() ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    QColor hint = lit() ? QColor(255, 255, 255, 204) : Painting::resolve(Theme::Token::secondary, this);
     for (auto [label, color] : {std::pair{title_, title}, std::pair{hint_, hint}}) {
         QPalette colors = label->palette();
         colors.setColor(QPalette::WindowText, color);

@@ -16,6 +16,11 @@ public:
     // Runs what a click runs.
     void click();
     bool hovered() const { return hovered_; }
+    // Under the pointer or holding the keyboard focus: drawn as the row a click or Return runs.
+    bool lit() const { return hovered_ || hasFocus(); }
+    // Moves the focus to the next row below `from` in the focus order (above with `down`
+    // false), as the arrow keys do; false where there is none.
+    static bool focusNeighbour(QWidget* from, bool down);
 
 signals:
     void clicked();
@@ -24,8 +29,11 @@ protected:
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent*) override;
-    // Called after the pointer entered or left the row.
+    // Called after the pointer entered or left the row, or the focus came or went.
     virtual void hoverChanged() {}
 
 private:

@@ -4,6 +4,7 @@
 #include "Kit/Typography.h"
 
 #include <QEvent>
+#include <QPainter>
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent, Theme::Token tint)
     : QPushButton(text, parent), tint_(tint) {
@@ -23,6 +24,20 @@ QSize ProminentButton::sizeHint() const {
 void ProminentButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange && !recolouring_) recolour();
     QPushButton::changeEvent(event);
+}
+
+void ProminentButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    // The style rings a focused button in the highlight colour, which is this button's own fill:
+    // a ring in the label's colour inside the edge shows where the keyboard is.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = palette().color(QPalette::ButtonText);
+    ring.setAlphaF(0.85f);
+    painter.setPen(QPen(ring, 1.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 3, 3);
 }
 
 void ProminentButton::recolour() {

@@ -67,9 +67,10 @@ std::vector<LiveTile> assistantTiles(const Inputs& in) {
                          {{QStringLiteral("CPU"), Token::process,
                            pointsOf(in.history, [](const MetricsSample& s) { return s.machineCpu; })}},
                          10));
-    // Resting on the tile shows how busy each core is next to the assistants' own use.
-    tiles.back().popover =
-        CoresSpec{QStringLiteral("Claude"), a.totalCoreCpu(), std::nullopt, std::nullopt, in.activeCores};
+    // Resting on the tile shows how busy each core is next to the assistants' own use: the
+    // tile's own reading, so that its headline repeats the figure it opened from.
+    tiles.back().popover = CoresSpec{QStringLiteral("Claude"), cpu * std::max(in.activeCores, 1), std::nullopt,
+                                     std::nullopt, in.activeCores};
 
     tiles.push_back(tile(
         QStringLiteral("Network"), Fmt::decimalRate(reading.netIn + reading.netOut),

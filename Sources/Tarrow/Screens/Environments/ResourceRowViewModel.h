@@ -20,9 +20,11 @@
 
 // The column grid shared by the header, the resource rows and the container group rows. After
 // the name: the kind, memory, CPU, running time, "Started by" and the button. When the name gets
-// too little room, "Started by" gives way first, then the kind, then the button's margin.
+// too little room, "Started by" gives way first, then the kind, then the button's margin; on a
+// wide window the kind and "Started by" (with the session's name) grow first.
 namespace ResourceColumns {
-inline const ColumnFit::Grid grid{12, 160, {{190, 110, 1}, {76, 76}, {82, 82}, {76, 76}, {220, 130, 0}, {96, 72, 2}}};
+inline const ColumnFit::Grid grid{
+    12, 160, {{190, 110, 1, false, 280}, {76, 76}, {82, 82}, {76, 76}, {220, 130, 0, false, 460}, {96, 72, 2}}, 340};
 constexpr int nameLeast = 80;
 } // namespace ResourceColumns
 

@@ -138,11 +138,10 @@ CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& 
         SessionsScreen::cpuFigure(shared ? QStringLiteral("CPU · Codex app, shared") : QStringLiteral("CPU"),
                                   live ? std::optional<double>(live->coreCpu()) : std::nullopt, in.activeCores),
         {shared ? QStringLiteral("Memory · Codex app, shared") : QStringLiteral("Session memory"),
-         SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->ownMemory()) : std::nullopt)}};
+         SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->memory()) : std::nullopt)}};
     // Right after Codex is turned on its history is still being read: no false "none".
     const QString unread = in.codexAgg ? QStringLiteral("–") : QStringLiteral("Reading…");
-    for (MiniStatViewModel& figure : SessionsScreen::startedAndTokenFigures(
-             detail.resources, live ? live->children : std::vector<ProcessEntry>{}, row, unread))
+    for (MiniStatViewModel& figure : SessionsScreen::startedAndTokenFigures(detail.resources, row, unread))
         detail.figures.push_back(figure);
     detail.figures.push_back(
         {QStringLiteral("Commands"), QString::number(std::count_if(events.begin(), events.end(),

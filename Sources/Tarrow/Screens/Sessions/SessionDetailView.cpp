@@ -259,6 +259,7 @@ void SessionDetailView::arrange() {
         }
         placeFigures();
     }
+    if (figuresPerRow() != figuresPerRow_) placeFigures();
     // Under the timeline, two columns of cards when each card keeps its width in one.
     const int room = width() - 2 * pageMargin - scrollBar;
     const bool twoColumns = stacked_ && cards_->cardCount() > 1 && room >= 2 * cards_->widestCard() + cardGap;
@@ -266,10 +267,22 @@ void SessionDetailView::arrange() {
     pageChanged();
 }
 
+int SessionDetailView::figuresPerRow() const {
+    // Six tiles in one row; in two rows of three when the page is narrow, or when a figure
+    // ("347k · 155k") would be cut in a sixth of the row.
+    const int count = std::max<int>(1, int(figureTiles_.size()));
+    if (stacked_) return std::min(count, 3);
+    const int room = width() - 2 * pageMargin - page_->verticalScrollBar()->sizeHint().width();
+    const int tile = (room - (count - 1) * figures_->horizontalSpacing()) / count;
+    for (const MiniStat* figure : figureTiles_)
+        if (figure->wholeWidth() > tile) return std::min(count, 3);
+    return count;
+}
+
 void SessionDetailView::placeFigures() {
     release(figures_);
-    // Six tiles in one row beside the cards; in two rows of three when the page is narrow.
-    const int perRow = stacked_ ? 3 : std::max<int>(1, int(figureTiles_.size()));
+    const int perRow = figuresPerRow();
+    figuresPerRow_ = perRow;
     for (int i = 0; i < int(figureTiles_.size()); ++i) figures_->addWidget(figureTiles_[i], i / perRow, i % perRow);
     for (int column = 0; column < figures_->columnCount(); ++column)
         figures_->setColumnStretch(column, column < perRow ? 1 : 0);
@@ -300,7 +313,7 @@ void SessionDetailView::setHeader(const DetailHeader& header) {
 
 void SessionDetailView::setFigures(const std::vector<MiniStatViewModel>& figures) {
     release(figures_);
-    for (QWidget* tile : figureTiles_) delete tile;
+    for (MiniStat* tile : figureTiles_) delete tile;
     figureTiles_.clear();
     for (const MiniStatViewModel& figure : figures)
         figureTiles_.push_back(new MiniStat(figure.label, figure.value, figure.color, figuresRow_));

@@ -16,6 +16,7 @@
 class CardColumns;
 class FittedText;
 class MiddleElidedLabel;
+class MiniStat;
 class QBoxLayout;
 class QComboBox;
 class QGridLayout;
@@ -65,6 +66,7 @@ protected:
 private:
     void arrange();
     void placeFigures();
+    int figuresPerRow() const;
     void pageChanged();
 
     Actions actions_;
@@ -76,7 +78,7 @@ private:
     QPushButton* stop_;
     QWidget* figuresRow_;
     QGridLayout* figures_;
-    std::vector<QWidget*> figureTiles_;
+    std::vector<MiniStat*> figureTiles_;
     QComboBox* filter_ = nullptr;
     QBoxLayout* body_;
     QWidget* timelineColumn_;
@@ -85,6 +87,7 @@ private:
     QScrollArea* cardScroll_;
     CardColumns* cards_;
     bool stacked_ = false;
+    int figuresPerRow_ = 0;
 };
 
 // The centred title and description shown when there is nothing to detail.

@@ -95,12 +95,10 @@ MiniStatViewModel cpuFigure(const QString& label, std::optional<double> coreCpu,
 }
 
 std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
-                                                      const std::vector<ProcessEntry>& children,
                                                       const std::optional<RankedRow>& row, const QString& unread) {
     int64_t startedMemory = 0;
     for (const TrackedResource& item : resources)
         if (item.link && item.link->started) startedMemory += item.resource.memory.value_or(0);
-    for (const ProcessEntry& child : children) startedMemory += child.memory;
     std::vector<MiniStatViewModel> figures{
         {QStringLiteral("Plus what it started"), SessionPanels::memoryFigure(startedMemory), Token::amber}};
     if (row) {
@@ -195,9 +193,8 @@ SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, cons
     const std::optional<RankedRow> row = SessionPanels::tokenRow(in.agg, info.id());
     detail.figures = {cpuFigure(QStringLiteral("CPU · ") + Fmt::cores(info.coreCpu(), std::nullopt, in.activeCores),
                                 info.coreCpu(), in.activeCores),
-                      {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.ownMemory())}};
-    for (MiniStatViewModel& figure : startedAndTokenFigures(detail.resources, info.children, row))
-        detail.figures.push_back(figure);
+                      {QStringLiteral("Session memory"), SessionPanels::memoryFigure(info.memory())}};
+    for (MiniStatViewModel& figure : startedAndTokenFigures(detail.resources, row)) detail.figures.push_back(figure);
     detail.figures.push_back({QStringLiteral("Tool calls"), QString::number(in.timeline.size())});
 
     detail.events = Timeline::filtered(in.timeline, Timeline::linkDates(detail.resources), filter);

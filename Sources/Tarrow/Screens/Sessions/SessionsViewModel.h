@@ -142,12 +142,11 @@ QString age(std::optional<Instant> when, Instant now); // "just now", "3 h ago"
 QString recentTitle(int recentHours);                  // "Recent · last 12 h"
 QString joined(const QStringList& pieces);             // " · " between the pieces that are not empty
 MiniStatViewModel cpuFigure(const QString& label, std::optional<double> coreCpu, int activeCores);
-// Figures 3 to 5 of both detail pages: the memory of what the session started (the resources
-// it started and its child processes, the same things the "Started by this session" card
-// lists), tokens, input and output. Without a token row the token figures read "–", or
-// `unread` while the history has not been read yet.
+// Figures 3 to 5 of both detail pages: the memory of the resources the session started (its
+// child processes are in the session's own memory, as on Activity and the list), tokens, input
+// and output. Without a token row the token figures read "–", or `unread` while the history
+// has not been read yet.
 std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedResource>& resources,
-                                                      const std::vector<ProcessEntry>& children,
                                                       const std::optional<RankedRow>& row,
                                                       const QString& unread = QStringLiteral("–"));
 

@@ -58,9 +58,9 @@ SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const SettingsMon
 
     vm.pluginHeader = QStringLiteral("Plan limits");
     vm.pluginFooter = QStringLiteral(
-        "The plugin reads your plan limits inside Claude sessions and passes them to this app, from the terminal or "
-        "the desktop app. Per-model limits and sidebar groups come only through a Code session in the Claude desktop "
-        "app. It adds nothing to your conversations.");
+        "The plugin reads your plan limits inside Claude Code sessions and passes them to this app. Per-model limits "
+        "and sidebar groups come only through the Claude desktop app, which has no Linux version. It adds nothing to "
+        "your conversations.");
     vm.pluginLabel = QStringLiteral("Companion plugin");
     vm.plugin = pluginControl(in);
     if (in.connectorInstalled) {

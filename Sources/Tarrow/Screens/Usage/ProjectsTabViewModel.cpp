@@ -34,8 +34,8 @@ QString groupingNote(const ProjectsTabViewModel::Inputs& in, const UsageSource& 
             "longer listed are summed per project.");
     if (!in.desktopAppPresent)
         return QStringLiteral(
-            "Each session by its own title, grouped by how it was run. Sidebar groups need the Claude "
-            "desktop app.");
+            "Each session by its own title, grouped by how it was run. Sidebar groups come from the Claude "
+            "desktop app, which has no Linux version.");
     if (in.connector && *in.connector && !(*in.connector)->sidebar.empty())
         return QStringLiteral(
             "Desktop app sessions titled and grouped as in its sidebar; terminal and IDE sessions by "

@@ -48,6 +48,10 @@ QPen pen(const QColor& color, double width, const QList<qreal>& dash) {
 }
 
 // The legend's box: the surrounding background, a little see-through, with rounded corners.
+// The allowance's step line beside the accent-filled use: the working blue is all but the
+// dark appearance's accent, so the line is the neutral grey of a guide.
+const Theme::Paint allowanceColor = Theme::Token::gray;
+
 class LegendBox : public QWidget {
 public:
     explicit LegendBox(QWidget* parent) : QWidget(parent) {}
@@ -56,9 +60,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = palette().color(QPalette::Base);
-        fill.setAlphaF(0.8f);
-        painter.fillPath(Painting::rounded(rect(), 6), fill);
+        // Opaque: the grid lines under it would cut through the legend's dots and words.
+        painter.fillPath(Painting::rounded(rect(), 6), palette().color(QPalette::Base));
     }
 };
 
@@ -153,7 +156,7 @@ void WeekChartFrame::restyle() {
 WeekAllowanceChart::WeekAllowanceChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("weekAllowanceChart"));
     frame_ = new WeekChartFrame(WeekAllowanceChartViewModel::accessibleName, 3, this);
-    allowance_ = frame_->addLine(Theme::Token::working, 2, {4, 3});
+    allowance_ = frame_->addLine(allowanceColor, 2, {4, 3});
     used_ = frame_->addArea(Theme::Token::accent, 0.25)->upperSeries();
     now_ = frame_->addLine(Theme::Paint(Theme::Token::secondary, 0.5), 1, {2, 2});
     auto* layout = new QVBoxLayout(this);
@@ -164,7 +167,7 @@ WeekAllowanceChart::WeekAllowanceChart(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(legend_);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(12);
-    row->addWidget(new LegendItem(Theme::Token::working, QStringLiteral("Allowance so far"), legend_));
+    row->addWidget(new LegendItem(allowanceColor, QStringLiteral("Allowance so far"), legend_));
     row->addWidget(new LegendItem(Theme::Token::accent, QStringLiteral("Used"), legend_));
     // The plot area is known once the chart has laid itself out, after the widget's own layout.
     connect(frame_->chart(), &QChart::plotAreaChanged, this, [this] {

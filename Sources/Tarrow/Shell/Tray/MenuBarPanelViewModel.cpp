@@ -106,10 +106,9 @@ BudgetLineViewModel BudgetLineViewModel::build(const QString& title, double pct,
 MenuBarPanelViewModel MenuBarPanelViewModel::build(const Inputs& in) {
     const ActivitySnapshot& snapshot = in.snapshot ? *in.snapshot : ActivitySnapshot::empty();
     MenuBarPanelViewModel vm;
-    vm.counts = QStringLiteral("%1 sessions · %2 working · %3 waiting for you")
-                    .arg(in.open.size())
-                    .arg(in.working.size())
-                    .arg(in.waiting.size());
+    vm.counts =
+        (in.open.size() == 1 ? QStringLiteral("%1 session") : QStringLiteral("%1 sessions")).arg(in.open.size()) +
+        QStringLiteral(" · %1 working · %2 waiting for you").arg(in.working.size()).arg(in.waiting.size());
 
     const PlanWindow* week = in.plan ? in.plan->week() : nullptr;
     const std::optional<double> weekPct = week ? std::optional(week->percentUsed) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "Shell/Tray/TrayIcon.h"
 
+#include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
 #include "Shell/Tray/MenuBarPanelView.h"
@@ -9,6 +10,7 @@
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -157,6 +159,12 @@ bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
     // The panel's rows arrive with the readings and change its height while it is open: it is
     // placed again so that it never runs past the screen's edge.
     if (watched == popup_ && event->type() == QEvent::Resize && popup_->isVisible()) placePopup();
+    // The panel opens with no row chosen, as a menu does: the first arrow key chooses one.
+    if (watched == popup_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && PressableRow::focusNeighbour(popup_, key == Qt::Key_Down))
+            return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -3,6 +3,9 @@
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Screens/Activity/ActivityViewModel.h"
+#include "Screens/Environments/EnvironmentsViewModel.h"
+
+#include "Kit/LeftoverText.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +70,19 @@ TEST(ActivityScreen, LeftoversTakeTheBannerBeforeQuietSessions) {
     ASSERT_TRUE(banner);
     EXPECT_EQ(banner->color, Theme::Paint(Token::red));
     EXPECT_EQ(banner->title, "Left running: 2 node, postgres");
-    EXPECT_EQ(banner->detail, "Started by Claude sessions that have since closed. They still use 400 MB of memory.");
+    EXPECT_EQ(banner->detail, "Started by a session that has since closed. They still use 400 MB of memory.");
     EXPECT_EQ(banner->review, ActivityTarget::environments);
-
-    screen.codexEnabled = true;
-    EXPECT_EQ(screen.build().banner->detail.left(62), "Started by sessions that have since closed. They still use 400");
+    // VMs & containers tells the same leftovers in the same words.
+    const SessionLookup lookup{false, [](const std::string&) { return false; },
+                               [](const std::string&) { return std::optional<std::string>(); }, std::nullopt, 1};
+    const std::vector<TrackedResource> leftovers = screen.a.leftovers();
+    const auto block = EnvironmentsPage::leftovers(leftovers, false, lookup, now);
+    EXPECT_EQ(block.title, banner->title);
+    EXPECT_EQ(block.detail, banner->detail);
 
     // No known memory reads as a dash.
     for (auto& item : screen.a.resources) item.resource.memory.reset();
-    EXPECT_EQ(screen.build().banner->detail, "Started by sessions that have since closed. They still use – of memory.");
+    EXPECT_EQ(screen.build().banner->detail, "Started by a session that has since closed. They still use – of memory.");
 }
 
 TEST(ActivityScreen, SessionsIdleOverTwelveHoursRaiseTheAmberBanner) {
@@ -123,8 +130,8 @@ TEST(ActivityScreen, LeftoverSummaryNamesThreeInCodePointOrder) {
     std::vector<TrackedResource> items;
     for (const char* name : {"zsh", "node", "Redis", "node", "beam", "postgres", "10x"})
         items.push_back(resource(name + std::string("-") + std::to_string(items.size()), Kind::process, name, "s"));
-    EXPECT_EQ(ActivityScreen::leftoverSummary(items), "10x, 2 node, Redis");
-    EXPECT_EQ(ActivityScreen::leftoverSummary({}), "");
+    EXPECT_EQ(LeftoverText::names(items), "10x, 2 node, Redis");
+    EXPECT_EQ(LeftoverText::names({}), "");
 }
 
 TEST(ActivityScreen, StateSummaryLeavesBackgroundSessionsOut) {

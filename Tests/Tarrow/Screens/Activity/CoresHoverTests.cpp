@@ -12,6 +12,7 @@
 
 #include "Kit/IdListModel.h"
 #include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoreGrid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -219,6 +220,45 @@ TEST(CoresHover, OnlyTheCpuTilesOpenThePopover) {
         leave(c.tile);
         EXPECT_EQ(hover->popup(), nullptr) << c.screen;
         EXPECT_TRUE(gone.isNull()) << c.screen;
+    }
+}
+
+// On a sixteen-core computer the CPU tile's popover shows every core's bar, and it stays inside
+// the window at the window's smallest and default sizes, once the bars have arrived too.
+TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
+    for (const QSize size : {QSize(1040, 660), QSize(1280, 820)}) {
+        SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
+        FakeClock clock;
+        auto view = std::make_unique<ActivityView>(ActivityActions{}, nullptr, clock.timers());
+        view->resize(size);
+        view->show();
+        ActivityData data = busyActivity(now, 4);
+        data.machine.processorCount = 16;
+        data.coreLoads = [](std::optional<int32_t>, int cores) {
+            return CoreLoadReader(
+                [cores] { return std::optional(std::vector<double>(static_cast<size_t>(cores), 35)); });
+        };
+        view->apply(data);
+        QApplication::processEvents();
+        LiveTileView* tile = view->live()->tiles()[1];
+        enter(tile);
+        clock.advance(350ms);
+        CoresPopover* popover = popoverOf(tile->hover());
+        ASSERT_NE(popover, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() == "bars"; }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(popover->bars().size(), 16u);
+        const CoreGrid* grid = nullptr;
+        for (const QWidget* child : popover->findChildren<QWidget*>())
+            if (const auto* found = dynamic_cast<const CoreGrid*>(child)) grid = found;
+        ASSERT_NE(grid, nullptr);
+        EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
+        const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
+        EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
+            << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
+            << tile->hover()->popup()->frameGeometry().height() << ", window to " << window.bottom();
+        if (size == QSize(1280, 820)) saveWithPopover(view.get(), tile->hover(), "activity-cores-popover-16.png");
+        leave(tile);
     }
 }
 

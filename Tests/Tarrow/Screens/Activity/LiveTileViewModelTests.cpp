@@ -100,6 +100,11 @@ TEST(LiveTiles, RowFromReadings) {
         EXPECT_EQ(tile.now, history.back().t);
         EXPECT_DOUBLE_EQ(tile.span, 300);
     }
+    // The per-core popover's headline repeats the tile's figure, not another reading of it.
+    ASSERT_TRUE(tiles[1].popover);
+    const CoresSpec& cores = *tiles[1].popover;
+    EXPECT_EQ(CpuFigures::coresText(cores.title, cores.perCore, cores.cores, false, cores.machineCores).headline,
+              "Claude: " + tiles[1].value);
 }
 
 TEST(LiveTiles, EmptyHistoryStillShowsTheSnapshot) {

@@ -349,7 +349,7 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
     const std::vector<TrackedResource> one{web};
     const auto single = EnvironmentsPage::leftovers(one, false, lookup(), now);
     EXPECT_EQ(single.title, "Left running: web");
-    EXPECT_EQ(single.detail, "Started by a session that has since closed. They use 1 GB of memory.");
+    EXPECT_EQ(single.detail, "Started by a session that has since closed. It still uses 1 GB of memory.");
     EXPECT_EQ(single.stopButton, "Stop…");
     EXPECT_EQ(single.stopTitle, "Stop 1 item left running?");
     EXPECT_EQ(single.toggle, "Show all");
@@ -362,8 +362,8 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
                                        item("c", Kind::container, "claude-1", std::nullopt)};
     three[0].link->command = std::nullopt;
     const auto many = EnvironmentsPage::leftovers(three, true, lookup(), now);
-    EXPECT_EQ(many.title, "Left running: 3 items");
-    EXPECT_EQ(many.detail, "Started by 2 sessions that have since closed. They use – of memory.");
+    EXPECT_EQ(many.title, "Left running: a, b, c");
+    EXPECT_EQ(many.detail, "Started by 2 sessions that have since closed. They still use – of memory.");
     EXPECT_EQ(many.stopButton, "Stop all 3…");
     EXPECT_EQ(many.stopTitle, "Stop 3 items left running?");
     EXPECT_EQ(many.toggle, "Hide");
@@ -375,7 +375,7 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
     three[0].link = std::nullopt;
     const auto unlinked = EnvironmentsPage::leftovers(three, false, lookup(), now);
     EXPECT_FALSE(unlinked.summaryPill);
-    EXPECT_EQ(unlinked.detail, "Started by a session that has since closed. They use – of memory.");
+    EXPECT_EQ(unlinked.detail, "Started by a session that has since closed. They still use – of memory.");
 }
 
 TEST(ResourceRows, TextsAndButtonsPerKind) {

@@ -157,7 +157,7 @@ TEST(VolumesPage, ConfirmationTextsAndPlurals) {
     std::vector<User> ten;
     for (char c : std::string("jihgfedcba")) ten.push_back(user(std::string(1, c) + "-box", false));
     EXPECT_EQ(VolumesPage::confirmMessage({volume("many", 0, ten)}),
-              "This frees Zero KB. The data in it is deleted for good: it can’t be undone.\n\n"
+              "This frees 0\u00a0bytes. The data in it is deleted for good: it can’t be undone.\n\n"
               "The stopped containers still holding it will be removed too: a-box, b-box, c-box, d-box, e-box, "
               "f-box, g-box, h-box and 2 more.");
     EXPECT_EQ(VolumesPage::confirmMessage({volume("free", 1000)}),

@@ -206,17 +206,20 @@ TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
     EXPECT_FALSE(SessionsScreen::open(codex, TimelineFilter::all, inputs(w)).stop);
 }
 
-// The child processes the "Started by this session" card counts are in "Plus what it
-// started" too, and only there: the two memory figures add up to the session's whole.
-TEST(SessionDetail, StartedFigureCountsTheChildProcessesTheCardLists) {
+// A session's memory is its process and their children on the card as on Activity and in the
+// list; "Plus what it started" adds only the resources it started, never a child twice.
+TEST(SessionDetail, SessionMemoryIsTheListsFigureAndStartedAddsOnlyResources) {
     SessionsData w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 10);
     info.children = {process(5001, 1, 50'000'000, "node mcp-server.js")};
     w.activity.sessions = {info};
+    w.activity.resources = {resource("docker:db", Resource::Kind::container, "db", "s1", 200'000'000)};
     const auto detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
-    EXPECT_EQ(detail.figures[1].value, Fmt::memory(300'000'000));
+    EXPECT_EQ(detail.figures[1].label, "Session memory");
+    EXPECT_EQ(detail.figures[1].value, Fmt::memory(350'000'000));
+    EXPECT_EQ(detail.figures[1].value, SessionsScreen::list(inputs(w)).groups.front().rows.front().memory);
     EXPECT_EQ(detail.figures[2].label, "Plus what it started");
-    EXPECT_EQ(detail.figures[2].value, Fmt::memory(50'000'000));
+    EXPECT_EQ(detail.figures[2].value, Fmt::memory(200'000'000));
     EXPECT_EQ(detail.started.children, "1 child process, 1 of them MCP servers");
 }
 

@@ -14,6 +14,7 @@
 
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
+#include "Kit/Widgets/DetailCards.h"
 
 #include "Claude/Transcript.h"
 #include "Codex/CodexRolloutReader.h"
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -172,6 +174,35 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         list.grab().save(folder + "/timeline-times.png");
+    }
+}
+
+// Every figure tile is wide enough for its figure, shrunk as far as it may be: a wide one
+// ("347k · 155k") puts the tiles in two rows rather than cutting it, on the detail pane of
+// the window's default size; the widest pane keeps them in one row.
+TEST(SessionsWidgets, FigureTilesShowTheirFiguresWhole) {
+    const std::vector<MiniStatViewModel> figures = {{"CPU", "0.1%"},
+                                                    {"Session memory", "610 MB"},
+                                                    {"Plus what it started", "96 MB"},
+                                                    {"Tokens, with cache", "2.1M"},
+                                                    {"Input · output", "347k · 155k"},
+                                                    {"Commands", "3"}};
+    for (const auto& [width, rows] : std::vector<std::pair<int, int>>{{790, 2}, {1430, 1}}) {
+        SCOPED_TRACE(width);
+        SessionDetailView view({});
+        view.resize(width, 700);
+        view.setFigures(figures);
+        view.show();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        std::set<int> tops;
+        for (const QWidget* child : view.findChildren<QWidget*>()) {
+            const auto* tile = dynamic_cast<const MiniStat*>(child);
+            if (!tile) continue;
+            EXPECT_GE(tile->width(), tile->wholeWidth());
+            tops.insert(tile->y());
+        }
+        EXPECT_EQ(static_cast<int>(tops.size()), rows);
     }
 }
 

@@ -227,7 +227,7 @@ TEST_F(FilesScreen, TheContextMenuOffersTrashOnlyForFilesThatCanGo) {
     QStringList titles;
     for (QAction* action : menu->actions())
         if (!action->isSeparator()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "Show in File Manager", "Move to Trash\u2026"}));
+    EXPECT_EQ(titles, (QStringList{"Open", "Preview", "Show in File Manager", "Move to Trash\u2026"}));
     menu->actions().back()->trigger();
     ASSERT_TRUE(model->cleanup());
     EXPECT_EQ(model->cleanup()->filePaths, std::set<std::string>{files.front().path});

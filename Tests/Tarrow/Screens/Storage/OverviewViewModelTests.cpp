@@ -119,6 +119,7 @@ TEST(OverviewViewModel, OnlyKeptItems) {
     EXPECT_TRUE(vm.safeIds.empty());
     EXPECT_EQ(vm.cleanUpTitle, "Clean up " + size(0) + " of safe items…");
     ASSERT_EQ(vm.lines.size(), 2u);
+    EXPECT_FALSE(vm.emptyNote);
     EXPECT_EQ(vm.lines[0].row.title, "Current Claude Code");
 }
 
@@ -131,6 +132,8 @@ TEST(OverviewViewModel, ItemsOfNoSize) {
     // An in-use item of 0 bytes still speaks in the Kept note; none makes a row or is sent.
     EXPECT_EQ(vm.kept.note, size(0) + " in use right now");
     EXPECT_TRUE(vm.lines.empty());
+    // The list's heading is not left over blank space.
+    EXPECT_EQ(vm.emptyNote, "Nothing yet: the scan found none of Claude’s files taking up space.");
     EXPECT_EQ(vm.largest, 1);
     EXPECT_TRUE(vm.safeIds.empty());
     EXPECT_FALSE(vm.goThroughEnabled);

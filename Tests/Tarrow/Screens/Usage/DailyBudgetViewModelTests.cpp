@@ -53,11 +53,13 @@ TEST(DailyBudget, TheHeaderNoteSharesWhatIsLeftOverTheWorkingDaysLeft) {
          5,
          "Today 23% of the weekly limit: what’s left, shared over 4 working days"},
     };
-    for (const Case& c : cases) EXPECT_EQ(build(c.days, std::nullopt, workDays(c.workDays)).note, c.note) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(build(c.days, PlanMath::Today{}, workDays(c.workDays)).note, c.note) << c.what;
 }
 
 TEST(DailyBudget, WithoutTodayOnlyTheNoteNamesWhereTheReadingComesFrom) {
     const auto claude = build({}, std::nullopt);
+    EXPECT_TRUE(claude.note.isEmpty()) << "a share with no reading: " << claude.note.toStdString();
     EXPECT_EQ(claude.emptyNote,
               QStringLiteral("The daily budget needs a weekly limit reading, which the companion plugin provides."));
     EXPECT_TRUE(claude.table.rows.empty());

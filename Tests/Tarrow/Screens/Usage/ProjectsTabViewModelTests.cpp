@@ -149,6 +149,9 @@ TEST(ProjectsTab, TheNoteTellsHowSessionsAreGrouped) {
             .note;
     };
     EXPECT_TRUE(note(false).startsWith(QStringLiteral("Each session by its own title")));
+    // Without the app the note says why groups are missing, not that the user should get it.
+    EXPECT_TRUE(note(false).endsWith(QStringLiteral("the Claude desktop app, which has no Linux version.")))
+        << note(false).toStdString();
     EXPECT_TRUE(note(true).endsWith(QStringLiteral("once a Code session in the desktop app passes them on.")));
     connector = ConnectorState{};
     connector->sidebar.push_back(SidebarSession{});

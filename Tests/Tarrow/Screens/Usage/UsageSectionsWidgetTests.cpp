@@ -53,6 +53,17 @@ TEST(UsageSections, TheAllowanceChartDrawsItsThreeLayersWithTheirDashes) {
     EXPECT_EQ(chart.frame()->view()->accessibleName(),
               QStringLiteral("This week: allowance available so far against usage"));
 
+    // The allowance line and the use stand apart in either appearance, and so do their dots.
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        chart.setPalette(Theme::palette(appearance));
+        const QColor line = found[0]->pen().color(), use = area->pen().color();
+        EXPECT_GT(std::abs(line.red() - use.red()) + std::abs(line.green() - use.green()) +
+                      std::abs(line.blue() - use.blue()),
+                  120)
+            << (appearance == Appearance::dark ? "dark: " : "light: ") << line.name().toStdString() << " against "
+            << use.name().toStdString();
+    }
+
     // A new reading replaces the points; the series stay.
     QLineSeries* allowance = found[0];
     chart.apply(WeekAllowanceChartViewModel::build(UsageSource{}, {}, UsageSettings{}, RecordedWeek::now));

@@ -156,7 +156,7 @@ TEST(MenuBarPanelView, CodexOnAddsItsSessionsTileBadgesAndTitles) {
     in.claudeToday = PlanMath::Today{.pctOfBudget = 50};
     in.codexToday = PlanMath::Today{.pctOfBudget = 20};
     const MenuBarPanelViewModel off = build(snapshot, in);
-    EXPECT_EQ(off.counts, QString::fromUtf8("1 sessions · 1 working · 0 waiting for you"));
+    EXPECT_EQ(off.counts, QString::fromUtf8("1 session · 1 working · 0 waiting for you"));
     EXPECT_EQ(off.figures.size(), 3u);
     EXPECT_EQ(off.ownedTitle, "Claude owned");
     ASSERT_EQ(off.budgets.size(), 1u);

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QTest>
 
 #include <cstdlib>
 #include <map>
@@ -203,6 +204,33 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     EXPECT_TRUE(tray.popup()->isVisible());
     tray.togglePanel();
     EXPECT_FALSE(tray.popup()->isVisible());
+}
+
+// The panel is a menu for the keyboard too: the first arrow key chooses a row, the arrows walk
+// the rows (the sessions' and the commands'), and Return runs the one chosen.
+TEST(TrayIcon, ArrowKeysWalkThePanelsRowsAndReturnRunsOne) {
+    PanelRig rig;
+    TrayIcon tray(*rig.model);
+    tray.openPanel(QRect(900, 0, 24, 24), {}, QRect(0, 0, 1920, 1080));
+    QCoreApplication::processEvents();
+    const auto chosen = [&] { return qobject_cast<PressableRow*>(tray.popup()->focusWidget()); };
+    ASSERT_EQ(chosen(), nullptr);
+    QTest::keyClick(tray.popup(), Qt::Key_Down);
+    ASSERT_NE(chosen(), nullptr);
+    EXPECT_EQ(chosen(), tray.panel()->sessionRow(tray.panel()->shown().now.front().id)) << "the first row";
+
+    QStringList walked;
+    for (int step = 0; step < 20 && chosen() != row(*tray.panel(), "Pause live updates"); ++step) {
+        PressableRow* before = chosen();
+        QTest::keyClick(before, Qt::Key_Down);
+        ASSERT_NE(chosen(), before) << "stuck after " << walked.join(", ").toStdString();
+        if (auto* command = dynamic_cast<MenuRow*>(chosen())) walked << command->title();
+    }
+    ASSERT_EQ(chosen(), row(*tray.panel(), "Pause live updates")) << walked.join(", ").toStdString();
+    QTest::keyClick(chosen(), Qt::Key_Up);
+    QTest::keyClick(chosen(), Qt::Key_Down);
+    QTest::keyClick(chosen(), Qt::Key_Return);
+    EXPECT_TRUE(rig.model->isPaused());
 }
 
 // The icon follows the stored "show in the menu bar" setting, also where the desktop has a tray.

@@ -117,7 +117,7 @@ FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* pa
         }
     });
     buttons->addWidget(open_);
-    auto* look = new QPushButton(QStringLiteral("Quick Look"), pane);
+    auto* look = new QPushButton(QStringLiteral("Preview"), pane);
     connect(look, &QPushButton::clicked, this, [this] {
         if (file_ && actions_.quickLook) actions_.quickLook(*file_);
     });

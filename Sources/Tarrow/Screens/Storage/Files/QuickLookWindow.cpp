@@ -25,7 +25,7 @@ using ZovazozErar::FileKind;
 
 QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* parent)
     : QWidget(parent, Qt::Window), shows_(std::move(shows)) {
-    setWindowTitle(QStringLiteral("Quick Look"));
+    setWindowTitle(QStringLiteral("Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(820, 620);
     auto* column = new QVBoxLayout(this);

@@ -132,6 +132,10 @@ OverviewView::OverviewView(Actions actions, QWidget* parent) : QScrollArea(paren
     space->addLayout(heading);
     lines_ = std::make_unique<KeyedRows<Line>>(space, space->count());
     page->addLayout(space);
+    nothing_ = new SecondaryLabel(QString(), Typography::body(), content);
+    nothing_->setWordWrap(true);
+    nothing_->setContentsMargins(0, 6, 0, 6);
+    page->addWidget(nothing_);
 
     partial_ = new SecondaryLabel(QString(), Typography::caption(), content);
     partial_->setWordWrap(true);
@@ -150,7 +154,7 @@ OverviewView::OverviewView(Actions actions, QWidget* parent) : QScrollArea(paren
         if (actions_.chooseInProjects) actions_.chooseInProjects();
     });
     buttons->addWidget(projects);
-    auto* storage = largeButton(QStringLiteral("Choose in Storage"), content);
+    auto* storage = largeButton(QStringLiteral("Choose in Locations"), content);
     connect(storage, &QPushButton::clicked, this, [this] {
         if (actions_.chooseInStorage) actions_.chooseInStorage();
     });
@@ -185,6 +189,8 @@ void OverviewView::apply(const OverviewViewModel& vm) {
         vm.lines, [](const OverviewViewModel::Line& line) { return line.row.id; },
         [this] { return new Line(widget()); },
         [largest](Line& view, const OverviewViewModel::Line& line) { view.apply(line, largest); });
+    nothing_->setVisible(vm.emptyNote.has_value());
+    nothing_->setText(vm.emptyNote.value_or(QString()));
     partial_->setVisible(vm.partialNote.has_value());
     partial_->setText(vm.partialNote.value_or(QString()));
     cleanUp_->setText(vm.cleanUpTitle);

@@ -59,6 +59,7 @@ private:
     QPushButton* goThrough_;
     StackedBar* levels_;
     std::unique_ptr<KeyedRows<Line>> lines_;
+    QLabel* nothing_;
     QLabel* partial_;
     QPushButton* cleanUp_;
 };

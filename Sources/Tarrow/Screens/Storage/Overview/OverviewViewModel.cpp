@@ -75,6 +75,9 @@ OverviewViewModel OverviewViewModel::build(const Inputs& in, Instant now) {
         vm.lines.push_back({std::move(row), std::move(size)});
     }
     vm.largest = vm.lines.empty() ? 1 : vm.lines.front().row.bytes;
+    if (vm.lines.empty())
+        vm.emptyNote = QStringLiteral("Nothing yet: the scan found none of ") + text(in.agentsOwn) +
+                       QStringLiteral(" files taking up space.");
     if (scan.isPartial)
         vm.partialNote =
             QStringLiteral("Some very large folders were only partly counted; sizes are at least what’s shown.");

@@ -2,7 +2,7 @@
 // The storage Overview: how much room the assistants' files take, how it splits into what is
 // safe to remove, what to check first and what is kept, which kinds of items take the most,
 // and the three ways on (clean up every safe item, go through the items to check, choose in
-// Projects or Storage). Worked out afresh from the shown scan on every refresh.
+// Projects or Locations). Worked out afresh from the shown scan on every refresh.
 
 #include "Kit/Theme.h"
 
@@ -58,7 +58,8 @@ struct OverviewViewModel {
     bool goThroughEnabled = false;                       // "Go through them…"
     std::vector<std::pair<double, Theme::Paint>> levels; // the level bar: safe, review, in use, keep
     std::vector<Line> lines;
-    int64_t largest = 1; // the full scale of every line's gauge
+    std::optional<QString> emptyNote; // under "What’s taking up space" when nothing takes any
+    int64_t largest = 1;              // the full scale of every line's gauge
     std::optional<QString> partialNote;
     QString cleanUpTitle;          // "Clean up 3 GB of safe items…"
     std::set<std::string> safeIds; // what that button sends; empty: it is disabled

@@ -69,7 +69,7 @@ private:
 };
 
 StorageListView::StorageListView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
-    const SelectionPage frame(this, QStringLiteral("Storage"), 12, actions_.pickAssistant);
+    const SelectionPage frame(this, QStringLiteral("Locations"), 12, actions_.pickAssistant);
     scroll_ = frame.scroll;
     header_ = frame.header;
     QVBoxLayout* page = frame.page;
