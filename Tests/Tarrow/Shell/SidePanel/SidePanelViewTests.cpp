@@ -465,6 +465,10 @@ TEST(SidePanelView, ExpandedOffersToCheckForUpdates) {
     MenuRow* update = expanded->menuPanel()->commandRow(PanelCommand::Id::update);
     ASSERT_NE(update, nullptr) << "the status panel was given no updater";
     EXPECT_EQ(update->title(), QString::fromUtf8("Check for Updates…"));
+    // With an offer known the command only brings up the sheet: no request leaves the test.
+    UpdateFeed::Release offer;
+    offer.version = "9.9";
+    r.updater.setState(Updater::State::offering(Updater::State::Kind::available, offer));
     QSignalSpy shown(&r.dock, &SidePanelController::showUpdate);
     expanded->menuPanel()->run(PanelCommand::Id::update);
     EXPECT_EQ(shown.size(), 1);
