@@ -33,26 +33,38 @@ mkdir -p "$parent"
 parent=$(cd "$parent" && pwd -P)
 dest=$parent/$(basename "$dest")
 
-# An older copy's update killed halfway through its swap left the folder at $dest.old: put it
-# back when nothing took its place, else drop it.
-if [ -f "$dest.old/bin/tarrow" ] && ! [ -L "$dest.old" ]; then
-  if [ -f "$dest/bin/tarrow" ]; then
-    rm -rf "$dest.old"
-  elif ! [ -e "$dest" ] && ! [ -L "$dest" ]; then
-    mv "$dest.old" "$dest"
-  fi
+# One installer at a time: the app updating itself takes the same lock (flock on the folder
+# holding the install folder), and leaves alone the staging of an install that holds it.
+command -v flock >/dev/null || fail "flock (util-linux) is needed to install"
+exec 9<"$parent" || fail "couldn't open $parent"
+if ! flock -n 9; then
+  printf 'install.sh: waiting for another copy of Tarrow to finish updating %s\n' "$dest" >&2
+  flock 9 || fail "couldn't lock $parent"
 fi
+# What an install or update killed halfway left: nothing holds it now.
+for left in "$parent"/.tarrow-install-* "$parent"/.tarrow-update-*; do
+  case $source_dir/ in "$left"/*) continue ;; esac
+  if [ -d "$left" ] && ! [ -L "$left" ]; then rm -rf "$left"; fi
+done
+
 case $parent/ in
   "$source_dir"/*) fail "the install folder can't be inside the folder it's copied from" ;;
 esac
 
 if ! [ "$dest" -ef "$source_dir" ]; then
   # Copied beside the destination first, so the folder is swapped in whole or not at all.
+  # Removed however the script ends: closing its terminal, Ctrl-C and kill included (a
+  # SIGKILL's is removed by the next install or start).
+  stage=
+  trap '[ -z "$stage" ] || rm -rf "$stage"' EXIT
+  trap 'exit 129' HUP
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   stage=$(mktemp -d "$parent/.tarrow-install-XXXXXX")
-  trap 'rm -rf "$stage"' EXIT
   cp -a "$source_dir/." "$stage/tarrow"
   if [ -d "$dest" ]; then
     # Exchanged in one step, so no kill leaves $dest missing; the old folder goes with the stage.
+    # The swap program runs under this script's lock.
     "$stage/tarrow/libexec/tarrow/tarrow-swap" "$dest" "$stage/tarrow" || fail "couldn't swap the new folder into $dest"
   else
     mv "$stage/tarrow" "$dest"

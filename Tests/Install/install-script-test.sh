@@ -68,17 +68,67 @@ rm "$work/newer/tarrow/libexec/tarrow/tarrow-hook"
 "$work/newer/tarrow/install.sh" >/dev/null || fail "upgrade"
 [ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "upgraded folder differs from the release"
 
-# An older copy's update killed between its two moves left the folder at tarrow.old and nothing
-# in its place: the next install puts it back first, then replaces it; one killed after them
-# left tarrow.old beside the new folder: it goes.
-mv "$installed" "$installed.old"
-"$work/unpacked/tarrow/install.sh" >/dev/null || fail "install over a half-done swap"
-[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "folder after repairing a half-done swap"
-[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "left after the repair: $(ls -A "$HOME/.local/opt")"
+# A folder of the user's named tarrow.old beside the install folder (a kept previous version
+# with notes in it) is never touched, whether the install folder is there or not.
 cp -a "$installed" "$installed.old"
-"$work/newer/tarrow/install.sh" >/dev/null || fail "install beside a finished swap's leftover"
-[ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "folder beside a finished swap's leftover"
-[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "leftover kept: $(ls -A "$HOME/.local/opt")"
+printf 'mine\n' >"$installed.old/notes.txt"
+listing "$installed.old" >"$work/kept"
+"$work/unpacked/tarrow/install.sh" >/dev/null || fail "install beside a user's tarrow.old"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "folder beside a user's tarrow.old"
+[ "$(listing "$installed.old")" = "$(cat "$work/kept")" ] || fail "the user's tarrow.old changed"
+rm -rf "$installed"
+"$work/newer/tarrow/install.sh" >/dev/null || fail "install with only a user's tarrow.old there"
+[ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "folder installed beside tarrow.old"
+[ "$(listing "$installed.old")" = "$(cat "$work/kept")" ] || fail "the user's tarrow.old moved or changed"
+rm -rf "$installed.old"
+
+# Killed while copying: by SIGTERM or SIGHUP (its terminal closed) it removes its staging
+# itself; after SIGKILL the next install removes it. A stand-in cp stops it there and tells
+# its process group, the install's own (as a terminal's job), which the signal goes to.
+mkdir -p "$work/slow-bin"
+printf '#!/bin/sh\nread -r _ _ _ _ group _ </proc/$$/stat\necho "$group" >"%s/group"\nmv "%s/group" "%s/copying"\nexec sleep 600\n' \
+  "$work" "$work" "$work" >"$work/slow-bin/cp"
+chmod 755 "$work/slow-bin/cp"
+for signal in TERM HUP KILL; do
+  rm -f "$work/copying"
+  PATH="$work/slow-bin:$PATH" setsid "$work/newer/tarrow/install.sh" >/dev/null 2>&1 &
+  job=$!
+  tries=0
+  until [ -e "$work/copying" ]; do
+    tries=$((tries + 1))
+    [ $tries -lt 500 ] || fail "install.sh never reached its copy"
+    sleep 0.02
+  done
+  kill -"$signal" -"$(cat "$work/copying")"
+  wait "$job" 2>/dev/null || true
+  left=$(ls -A "$HOME/.local/opt" | grep -vx tarrow || true)
+  if [ "$signal" = KILL ]; then
+    [ -n "$left" ] || fail "SIGKILL left no staging: the test no longer shows the next install's tidying"
+  else
+    [ -z "$left" ] || fail "staging left after SIG$signal: $left"
+  fi
+done
+"$work/unpacked/tarrow/install.sh" >/dev/null || fail "install after a killed install"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "killed install's staging kept: $(ls -A "$HOME/.local/opt")"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "folder after a killed install"
+
+# A running install's staging isn't another's to tidy: while one holds the lock, the next waits.
+mkdir "$HOME/.local/opt/.tarrow-install-InUse1"
+exec 8<"$HOME/.local/opt"
+flock 8
+"$work/newer/tarrow/install.sh" >/dev/null 2>"$work/waiting" 8<&- &
+waiter=$!
+tries=0
+until grep -qs "waiting for another copy" "$work/waiting"; do
+  tries=$((tries + 1))
+  [ $tries -lt 500 ] || fail "the second install didn't wait: $(cat "$work/waiting")"
+  sleep 0.02
+done
+[ -d "$HOME/.local/opt/.tarrow-install-InUse1" ] || fail "removed the staging of an install that holds the lock"
+exec 8<&-
+wait "$waiter" || fail "the waiting install failed"
+[ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "folder after waiting for the lock"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "stale staging kept after the wait"
 
 # Unpacked and installed under a umask of 077: the folder is the user's alone, and installs over it.
 private="$work/private"

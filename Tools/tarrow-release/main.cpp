@@ -114,11 +114,23 @@ int sign(const Arguments& arguments) {
     return 0;
 }
 
+// A mode as chmod writes it: 0775.
+std::string octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
+}
+
 int manifest(const Arguments& arguments) {
     const std::string& folder = arguments.files[0];
     UpdateFeed::PrivateKey key = UpdateKey::load(keyPath(arguments));
     const auto entries = InstallManifest::scan(folder);
     if (!entries) throw UserError(folder + " holds something a release can't: a link leaving it, a device or a pipe.");
+    for (const InstallManifest::Entry& entry : *entries)
+        if (entry.type != InstallManifest::Entry::Type::link && !InstallManifest::modeAllowed(entry.mode))
+            throw UserError(Files::join(folder, entry.path) + " has mode " + octal(entry.mode) +
+                            ", which a release can\u2019t carry: nothing beyond 0755 (no write for group or "
+                            "others, no setuid, setgid or sticky bit).");
     const nlohmann::json signedManifest =
         InstallManifest::sign(InstallManifest::describe(arguments.files[1], *entries), key);
     const std::string path = Files::join(folder, InstallManifest::fileName);

@@ -32,6 +32,11 @@ printf 'extra\n' >"$work/tarrow/bin/extra"
 tar -C "$work" -czf "$work/changed.tar.gz" tarrow
 if "$tool" check --public-key "$public" "$work/changed.tar.gz" 2>/dev/null; then echo "checked a folder unlike its manifest"; exit 1; fi
 rm "$work/tarrow/bin/extra"
+# Staged under a umask of 002, a file is writable by its group: refused, naming the file and mode.
+(umask 002 && printf 'notes\n' >"$work/tarrow/bin/notes")
+if "$tool" manifest --key "$key" "$work/tarrow" 0.2.0 2>"$work/refusal"; then echo "signed a group-writable file"; exit 1; fi
+grep -q "$work/tarrow/bin/notes has mode 0664" "$work/refusal" || { echo "refusal: $(cat "$work/refusal")"; exit 1; }
+rm "$work/tarrow/bin/notes"
 ln -s /etc/passwd "$work/tarrow/bin/passwd"
 if "$tool" manifest --key "$key" "$work/tarrow" 0.2.0 2>/dev/null; then echo "signed a link out of the folder"; exit 1; fi
 echo "round trip passed"

@@ -90,8 +90,10 @@ private:
 } // namespace
 
 bool Updater::folderWritable() const {
-    const std::string holder = Files::parent(services_.installFolder);
-    return services_.writable ? services_.writable(holder) : ::access(holder.c_str(), W_OK) == 0;
+    auto writable = [this](const std::string& folder) {
+        return services_.writable ? services_.writable(folder) : ::access(folder.c_str(), W_OK) == 0;
+    };
+    return writable(Files::parent(services_.installFolder)) && writable(services_.installFolder);
 }
 
 bool Updater::canInstall() const {
@@ -99,6 +101,16 @@ bool Updater::canInstall() const {
         installable_ = !services_.installFolder.empty() && teamID(services_.installFolder, services_.publicKey) &&
                        folderWritable();
     return *installable_;
+}
+
+std::string Updater::runningSigner() const {
+    std::string difference;
+    const std::optional<InstallManifest::Manifest> manifest =
+        InstallManifest::verified(services_.installFolder, &difference);
+    if (!difference.empty()) throw Problem(Refusal::changedCopy(difference));
+    if (!manifest || InstallManifest::keyId(manifest->publicKey) != InstallManifest::keyId(services_.publicKey))
+        throw Problem(std::string(Refusal::unsignedCopy));
+    return InstallManifest::keyId(manifest->publicKey);
 }
 
 std::optional<std::string> Updater::teamID(const std::string& folder, const std::optional<std::string>& builtInKey) {
@@ -121,7 +133,12 @@ void Updater::install(const UpdateFeed::Release& release) {
         if (services_.installFolder.empty()) throw Problem(std::string(Refusal::unsignedCopy));
         // One copy at a time from the download to the swap.
         lock_ = FolderSwap::Lock::tryTake(services_.installFolder);
-        if (!lock_) throw Problem(std::string(Refusal::busy));
+        if (!lock_) {
+            const int error = errno;
+            if (error == EWOULDBLOCK) throw Problem(std::string(Refusal::busy));
+            if (error == EACCES || error == EPERM) throw Problem(std::string(Refusal::folder));
+            throw Problem(Refusal::unlockable(std::strerror(error)));
+        }
         staging = makeStaging(services_.installFolder);
     } catch (const std::exception& error) {
         failInstall(error, staging);
@@ -156,11 +173,13 @@ void Updater::install(const UpdateFeed::Release& release) {
             if (writeError) throwWriteError(writeError);
             if (*tooLong) throw Problem(std::string(Refusal::mismatch));
             if (*timedOut) throw NetworkError(QNetworkReply::TimeoutError, std::string(tooSlow));
+            // Not followed from HTTPS to plain HTTP: the answer is the redirect itself.
+            if (reply->error() == QNetworkReply::InsecureRedirectError) throw Problem(std::string(Refusal::insecure));
             if (!status.isValid()) throw NetworkError(reply->error(), reply->errorString().toStdString());
             if (status.toInt() < 200 || status.toInt() > 299)
                 throw UserError("The server answered " + status.toString().toStdString() + ".");
         } catch (const std::exception& error) {
-            failInstall(error, staging);
+            failInstall(error, staging, downloadFailed);
             return;
         }
         installDownloaded(release, staging, archive);
@@ -185,11 +204,13 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
             throwWriteError(failure.error());
         }
         Files::removeAll(archive);
-        const std::optional<std::string> newSigner = teamID(app);
-        if (!newSigner) throw Problem(std::string(Refusal::signature));
-        const std::optional<std::string> running = teamID(services_.installFolder, services_.publicKey);
-        if (!running) throw Problem(std::string(Refusal::unsignedCopy));
-        if (*newSigner != *running) throw Problem(std::string(Refusal::signer));
+        const std::optional<InstallManifest::Manifest> manifest = InstallManifest::verified(app);
+        if (!manifest) throw Problem(std::string(Refusal::signature));
+        if (InstallManifest::keyId(manifest->publicKey) != runningSigner()) throw Problem(std::string(Refusal::signer));
+        // The signed feed names the version; an older signed release under its name is refused,
+        // and nothing ever goes back.
+        if (manifest->version != release.version) throw Problem(std::string(Refusal::mismatch));
+        if (!UpdateFeed::isNewer(manifest->version, currentVersion())) throw Problem(std::string(Refusal::older));
         if (!folderWritable()) throw Problem(std::string(Refusal::folder));
     } catch (const std::exception& error) {
         failInstall(error, staging);
@@ -203,7 +224,7 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
                          services_.processId ? services_.processId() : QCoreApplication::applicationPid(), app,
                          services_.installFolder);
     } catch (const std::exception& error) {
-        setState(State::failure(describe(error)));
+        failInstall(error, staging);
         return;
     }
     relaunch();
@@ -225,9 +246,10 @@ void Updater::relaunch() {
     });
 }
 
-void Updater::failInstall(const std::exception& error, const std::string& staging) {
+void Updater::failInstall(const std::exception& error, const std::string& staging, std::string_view prefix) {
     // Nothing of a refused release is kept beside the install folder.
     if (!staging.empty()) Files::removeAll(staging);
     lock_.reset();
-    setState(State::failure(describe(error)));
+    if (dynamic_cast<const Problem*>(&error)) setState(State::failure(error.what()));
+    else setState(State::failure(std::string(prefix) + error.what()));
 }

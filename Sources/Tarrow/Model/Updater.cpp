@@ -76,6 +76,10 @@ bool Updater::checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, In
 }
 
 void Updater::start() {
+    if (!services_.swapFailure.empty()) {
+        setState(State::failure(Refusal::swapFailed(services_.swapFailure)));
+        setShowSheet(true);
+    }
     if (!services_.installFolder.empty()) FolderSwap::tidy(services_.installFolder);
     if (!checksForUpdates()) return;
     QTimer::singleShot(services_.startDelay, this, [this] {

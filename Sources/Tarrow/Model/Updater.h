@@ -75,6 +75,9 @@ public:
         std::string installFolder;
         // Whether a folder can be written to.
         std::function<bool(const std::string& folder)> writable;
+        // Why the swap of the last installation failed, as the swap program passed it on when
+        // it started this copy again (the old one); empty when it didn't.
+        std::string swapFailure;
         // The program that swaps the folders once the app has gone (tarrow-swap of the
         // running folder).
         std::string swapProgram;
@@ -132,13 +135,14 @@ public:
     // doesn't, and makes no request.
     bool checksForUpdates() const;
     // Whether this copy can replace itself: it runs from an install folder whose tree matches a
-    // manifest signed with the key built in, and the folder holding it can be written to.
-    // Worked out once, on first use.
+    // manifest signed with the key built in, and both that folder and the one holding it can be
+    // written to (the swap renames the install folder itself). Worked out once, on first use.
     bool canInstall() const;
     Instant now() const { return services_.now(); }
 
-    // Tidies what an interrupted update left beside the install folder, then the check 10 s
-    // from now when it is due, and the daily timer. Once per run.
+    // Tells of a swap that failed (the sheet comes up with the reason), tidies what an
+    // interrupted update left beside the install folder, then the check 10 s from now when it
+    // is due, and the daily timer. Once per run.
     void start();
     // Whether the start-up check runs.
     static bool checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now);
@@ -168,7 +172,28 @@ public:
         static constexpr std::string_view diskFull =
             "There isn\u2019t enough disk space for the update, so it wasn\u2019t installed.";
         static constexpr std::string_view busy = "Another copy of the app is already installing an update.";
+        static constexpr std::string_view older =
+            "The update isn\u2019t newer than this version, so it wasn\u2019t installed.";
+        static constexpr std::string_view insecure =
+            "The download was sent on to an address that isn\u2019t secure, so it wasn\u2019t installed.";
+        // The running copy's manifest verifies but its folder no longer matches it.
+        static std::string changedCopy(const std::string& difference) {
+            return "This copy\u2019s folder has changed since it was installed (" + difference +
+                   "), so it can\u2019t update itself. Download the new version from the website.";
+        }
+        // The folder holding the app can't be locked for another reason than a copy holding it.
+        static std::string unlockable(const std::string& reason) {
+            return "The app\u2019s folder couldn\u2019t be locked for the update: " + reason + ".";
+        }
+        // The swap program couldn't put the new folder in place; the old one started again.
+        static std::string swapFailed(const std::string& reason) {
+            return "The update wasn\u2019t installed: the app\u2019s folder couldn\u2019t be replaced (" + reason +
+                   "). This version is still the one installed.";
+        }
     };
+    // What precedes the system's words for an error of an installation.
+    static constexpr std::string_view downloadFailed = "Couldn\u2019t download the update: ";
+    static constexpr std::string_view installFailed = "Couldn\u2019t install the update: ";
     // What the screens say where the update rows and command are in a build that doesn't check.
     static constexpr std::string_view noChecks = "This build doesn\u2019t check for updates";
     // Why a request ended early: nothing arrived for a while, or its deadline passed.
@@ -204,7 +229,10 @@ private:
     void notifyOnce(const UpdateFeed::Release& release);
     // The steps of an installation after its download.
     void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
-    void failInstall(const std::exception& error, const std::string& staging);
+    // Ends an installation in `failed`: a refusal as it is, any other error after `prefix`.
+    void failInstall(const std::exception& error, const std::string& staging, std::string_view prefix = installFailed);
+    // The running copy's signer, or the refusal that says why it has none.
+    std::string runningSigner() const;
     bool folderWritable() const;
     void relaunch();
 

@@ -105,6 +105,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(sidePanel_, &SidePanelController::openMainWindow, this, &AppController::showMainWindow);
     connect(sidePanel_, &SidePanelController::openSettings, this, [this] { openSettings(std::nullopt); });
     connect(sidePanel_, &SidePanelController::stopLeftovers, this, &AppController::stopLeftovers);
+    connect(sidePanel_, &SidePanelController::showUpdate, this, &AppController::showUpdateOrCheck);
     connect(sidePanel_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
     for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexEnabledChanged,
@@ -128,7 +129,7 @@ AppController::~AppController() {
 
 void AppController::attachSidePanel() {
     model_.onSidePanelChange = [this] { sidePanel_->update(); };
-    sidePanel_->attach();
+    sidePanel_->attach(updater_);
 }
 
 void AppController::stopLeftovers(const QStringList& ids) {

@@ -52,7 +52,8 @@ public:
     TrayIcon* tray() const { return tray_; }
     SidePanelController* sidePanel() const { return sidePanel_; }
     // Puts the side panel in the model's hands (its changes re-place it) and shows it when it
-    // is enabled. Once, after the model has started.
+    // is enabled. Once, after the model has started and the updater is attached (its expanded
+    // mode's status panel offers the update command).
     void attachSidePanel();
     // Shows the tray icon when the desktop has a tray; without one the main window's menu
     // reaches the panel.

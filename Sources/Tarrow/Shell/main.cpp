@@ -117,6 +117,11 @@ int main(int argc, char** argv) {
         updaterServices.installFolder = Files::parent(appDir);
         updaterServices.swapProgram = Files::join(updaterServices.installFolder, "libexec/tarrow/tarrow-swap");
     }
+    // Left by the swap program that started this copy again; no program this one starts sees it.
+    if (const char* failure = std::getenv(FolderSwap::failureVariable)) {
+        updaterServices.swapFailure = failure;
+        ::unsetenv(FolderSwap::failureVariable);
+    }
     AppController shell(model, storage, *settings);
     updaterServices.closeSheets = [&shell] {
         if (shell.sheets()) shell.sheets()->present(std::nullopt);

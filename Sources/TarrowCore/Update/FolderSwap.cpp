@@ -1,9 +1,9 @@
 #include "Update/FolderSwap.h"
 
 #include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -17,8 +17,12 @@ namespace FolderSwap {
 
 namespace {
 
-// The folder that holds the install folder: shared by every copy run from it, whatever their
-// runtime folders, and never swapped itself.
+// A zombie has ended: only its parent, the app's launcher, hasn't collected it yet.
+bool running(pid_t pid) {
+    const std::optional<ProcessInfo::StartAndState> state = ProcessInfo::startAndState(pid);
+    return state && !state->isZombie;
+}
+
 void pause(long milliseconds) {
     timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1'000'000};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
@@ -34,7 +38,9 @@ std::optional<Lock> Lock::lock(const std::string& installFolder, int how) {
     if (fd < 0) return std::nullopt;
     while (::flock(fd, how) != 0) {
         if (errno == EINTR) continue;
+        const int error = errno;
         ::close(fd);
+        errno = error;
         return std::nullopt;
     }
     return Lock(fd);
@@ -63,35 +69,33 @@ bool holdsApp(const std::string& folder) {
     return app && app->isRegular && self && self->isDirectory;
 }
 
-bool swap(const std::string& dest, const std::string& replacement, const std::function<void(Step)>& reached) {
+int swap(const std::string& dest, const std::string& replacement, const std::function<void(Step)>& reached) {
     if (reached) reached(Step::started);
-    if (!holdsApp(replacement) || Files::exchange(dest, replacement) != 0) return false;
+    if (!holdsApp(replacement)) return ENOENT;
+    if (const int error = Files::exchange(dest, replacement)) return error;
     if (reached) reached(Step::exchanged);
     Files::removeAll(replacement);
     // The staging folders that held it, now empty (rmdir takes nothing that still holds something).
     const std::string unpacked = Files::parent(replacement);
     if (::rmdir(unpacked.c_str()) == 0) ::rmdir(Files::parent(unpacked).c_str());
     if (reached) reached(Step::removed);
-    return true;
+    return 0;
 }
 
 void tidy(const std::string& installFolder) {
     const std::optional<Lock> lock = Lock::tryTake(installFolder);
-    if (!lock) return; // another copy is updating: its staging is in use
+    if (!lock) return; // another copy or install.sh is updating: its staging is in use
     const std::string holder = Files::parent(installFolder);
     for (const std::string& name : Files::list(holder))
-        if (name.starts_with(stagingPrefix)) Files::removeAll(Files::join(holder, name));
-    // An older copy moved the folder aside to <folder>.old, then the new one in.
-    const std::string old = installFolder + ".old";
-    if (!holdsApp(old)) return;
-    if (holdsApp(installFolder)) Files::removeAll(old);
-    else if (!Files::linkInfo(installFolder)) ::rename(old.c_str(), installFolder.c_str());
+        if (name.starts_with(stagingPrefix) || name.starts_with(installStagingPrefix))
+            Files::removeAll(Files::join(holder, name));
 }
 
 int finishUpdate(int argc, char** argv) {
     if (argc == 3) {
-        const std::optional<Lock> lock = Lock::take(argv[1]);
-        return swap(argv[1], argv[2]) ? 0 : 1;
+        const int error = swap(argv[1], argv[2]);
+        if (error) std::fprintf(stderr, "tarrow-swap: couldn't exchange the folders: %s\n", std::strerror(error));
+        return error ? 1 : 0;
     }
     if (argc != 4) {
         std::fputs("usage: tarrow-swap [PID] FOLDER NEW-FOLDER\n", stderr);
@@ -102,8 +106,9 @@ int finishUpdate(int argc, char** argv) {
     const std::string replacement = argv[3];
     {
         const std::optional<Lock> lock = Lock::take(dest);
-        while (pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM)) pause(200);
-        swap(dest, replacement);
+        while (pid > 0 && running(pid)) pause(200);
+        // The old folder starts again; it tells the user why at once.
+        if (const int error = swap(dest, replacement)) ::setenv(failureVariable, std::strerror(error), 1);
     }
     const std::string app = Files::join(dest, "bin/tarrow");
     ::execl(app.c_str(), app.c_str(), static_cast<char*>(nullptr));

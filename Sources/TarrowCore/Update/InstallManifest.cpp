@@ -224,14 +224,38 @@ std::string keyId(std::string_view publicKeyBase64) {
     return id;
 }
 
-std::optional<std::string> signer(const std::string& folder) {
+namespace {
+
+// The first difference between the tree found and the signed one, both sorted by path.
+std::string firstDifference(const std::vector<Entry>& found, const std::vector<Entry>& signedEntries) {
+    auto a = found.begin();
+    auto b = signedEntries.begin();
+    while (a != found.end() && b != signedEntries.end() && matches(*a, *b)) ++a, ++b;
+    if (a == found.end() && b == signedEntries.end()) return {};
+    if (b == signedEntries.end() || (a != found.end() && a->path < b->path))
+        return a->path + " isn\u2019t part of the release";
+    if (a == found.end() || b->path < a->path) return b->path + " is missing";
+    return a->path + " differs from the release";
+}
+
+} // namespace
+
+std::optional<Manifest> verified(const std::string& folder, std::string* difference) {
     std::optional<std::string> text = Files::read(Files::join(folder, fileName), maximumBytes + 1);
     if (!text || text->size() > maximumBytes) return std::nullopt;
     std::optional<Manifest> manifest = read(*text);
     if (!manifest) return std::nullopt;
     std::optional<std::vector<Entry>> tree = scan(folder);
-    if (!tree || !std::equal(tree->begin(), tree->end(), manifest->entries.begin(), manifest->entries.end(), matches))
-        return std::nullopt;
+    const std::string found = tree ? firstDifference(*tree, manifest->entries)
+                                   : "the folder holds a link leaving it, a device or a pipe, or can\u2019t be read";
+    if (found.empty()) return manifest;
+    if (difference) *difference = found;
+    return std::nullopt;
+}
+
+std::optional<std::string> signer(const std::string& folder) {
+    std::optional<Manifest> manifest = verified(folder);
+    if (!manifest) return std::nullopt;
     return keyId(manifest->publicKey);
 }
 

@@ -69,8 +69,12 @@ std::optional<Manifest> read(std::string_view text);
 // The first 16 hexadecimal digits of the SHA-256 of the raw public key.
 std::string keyId(std::string_view publicKeyBase64);
 
-// The key id of the folder's signer when its manifest verifies and the tree matches it; none
-// otherwise (no manifest, a bad signature, any file added, removed or changed).
+// The folder's manifest when it verifies and the tree matches it; none otherwise (no manifest,
+// a bad signature, any file added, removed or changed). When the manifest verifies but the tree
+// doesn't match, `difference` (when given) names the first path that differs, in a few words.
+std::optional<Manifest> verified(const std::string& folder, std::string* difference = nullptr);
+
+// The key id of the folder's signer when it is verified; none otherwise.
 std::optional<std::string> signer(const std::string& folder);
 
 } // namespace InstallManifest

@@ -41,12 +41,16 @@ std::string checkedPath(std::string_view path) {
 }
 
 // A write that did not fully succeed: libarchive reports a failed or short write to disk as a
-// mere warning, so anything but OK counts.
+// mere warning, so anything but OK counts. Its own guards refusing an entry (no system error,
+// or one the archive's entries cause: one in the way of another, a path through a link) are
+// the archive's fault, not the disk's.
 void checkWrite(archive* writer, int status, const char* what) {
     if (status == ARCHIVE_OK) return;
     const int error = archive_errno(writer);
     const char* text = archive_error_string(writer);
-    throw WriteFailed(error > 0 ? error : EIO, std::string(what) + ": " + (text ? text : "unknown"));
+    const std::string reason = std::string(what) + ": " + (text ? text : "unknown");
+    if (error <= 0 || error == EEXIST || error == ENOTDIR || error == EISDIR || error == ELOOP) throw Refused(reason);
+    throw WriteFailed(error, reason);
 }
 
 } // namespace

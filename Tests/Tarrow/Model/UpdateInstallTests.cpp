@@ -36,6 +36,7 @@ struct InstallRig : UpdateRig {
         root = disk ? *disk / holder : dir / holder;
         installed = root + "/tarrow";
         makeInstallFolder(installed, "1.0", record);
+        services.currentVersion = "1.0";
         services.installFolder = installed;
         services.swapProgram = TARROW_SWAP_PROGRAM;
         services.processId = [this] { return app.processId(); };
@@ -125,7 +126,8 @@ TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
     QTest::qWait(300);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n") << "untouched while the app runs";
     rig.app.kill();
-    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.0\n", 10'000);
+    // Started again, the old app is told why.
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.0 No such file or directory\n", 10'000);
     EXPECT_TRUE(InstallManifest::signer(rig.installed));
     EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
 }
@@ -141,73 +143,105 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
     const Entries twoFolders = {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"other", AE_IFDIR}};
     const Entries none = {};
     const Entries bomb = {{"tarrow", AE_IFDIR}, {"tarrow/zeros", AE_IFREG, zeros}};
+    const Entries throughLink = {
+        {"tarrow", AE_IFDIR}, {"tarrow/here", AE_IFLNK, "", "."}, {"tarrow/here/x", AE_IFREG, "x"}};
+    const Entries twice = {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"tarrow/a", AE_IFREG, "y"}};
     struct Case {
         const char* what;
-        std::string_view sentence;
+        std::string sentence;
         std::function<void(InstallRig&, UpdateFeed::Release&)> arrange;
     };
     const std::vector<Case> cases = {
-        {"a download shorter than signed", Updater::Refusal::mismatch,
+        {"a download shorter than signed", std::string(Updater::Refusal::mismatch),
          [](InstallRig& r, UpdateFeed::Release& release) {
              release = r.serveRelease();
              release.size += 1;
          }},
-        {"a download longer than signed", Updater::Refusal::mismatch,
+        {"a download longer than signed", std::string(Updater::Refusal::mismatch),
          [](InstallRig& r, UpdateFeed::Release& release) {
              release = r.serveRelease();
              release.size -= 10;
          }},
-        {"another digest", Updater::Refusal::mismatch,
+        {"another digest", std::string(Updater::Refusal::mismatch),
          [](InstallRig& r, UpdateFeed::Release& release) {
              release = r.serveRelease();
              release.sha256 = std::string(64, '0');
          }},
-        {"a .. path", Updater::Refusal::unpacking,
+        {"a .. path", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &dotDot); }},
-        {"an absolute path", Updater::Refusal::unpacking,
+        {"an absolute path", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &absolute); }},
-        {"an escaping link", Updater::Refusal::unpacking,
+        {"an escaping link", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &escapingLink); }},
-        {"a device file", Updater::Refusal::unpacking,
+        {"a device file", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &device); }},
-        {"two app folders", Updater::Refusal::unpacking,
+        {"two app folders", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &twoFolders); }},
-        {"no app folder", Updater::Refusal::unpacking,
+        {"no app folder", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &none); }},
-        {"a bomb over the cap", Updater::Refusal::unpacking,
+        {"a bomb over the cap", std::string(Updater::Refusal::unpacking),
          [&](InstallRig& r, auto& release) {
              r.services.maximumUnpackedBytes = 1 << 20;
              release = r.serveRelease({}, &bomb);
          }},
-        {"a tree that differs from its manifest", Updater::Refusal::signature,
+        {"a path through a link of its own", std::string(Updater::Refusal::unpacking),
+         [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &throughLink); }},
+        {"an entry given twice", std::string(Updater::Refusal::unpacking),
+         [&](InstallRig& r, auto& release) { release = r.serveRelease({}, &twice); }},
+        {"an older signed release under the feed's newer version", std::string(Updater::Refusal::mismatch),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease([&r](const std::string& f) { r.signManifest(f, "0.9"); });
+         }},
+        {"a release no newer than the running copy", std::string(Updater::Refusal::older),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease([&r](const std::string& f) { r.signManifest(f, "1.0"); });
+             release.version = "1.0";
+         }},
+        {"a tree that differs from its manifest", std::string(Updater::Refusal::signature),
          [](InstallRig& r, auto& release) {
              release =
                  r.serveRelease([](const std::string& f) { Files::writeAtomically(f + "/bin/tarrow", "evil", 0755); });
          }},
-        {"no manifest in the release", Updater::Refusal::signature,
+        {"no manifest in the release", std::string(Updater::Refusal::signature),
          [](InstallRig& r, auto& release) {
              release = r.serveRelease([](const std::string& f) { fs::remove(f + "/MANIFEST.json"); });
          }},
-        {"a manifest signed by another key", Updater::Refusal::signer,
+        {"a manifest signed by another key", std::string(Updater::Refusal::signer),
          [&](InstallRig& r, auto& release) {
              release = r.serveRelease([&](const std::string& f) { r.signManifest(f, "1.1", &stranger); });
          }},
-        {"a running copy with no manifest", Updater::Refusal::unsignedCopy,
+        {"a running copy with no manifest", std::string(Updater::Refusal::unsignedCopy),
          [](InstallRig& r, auto& release) {
              release = r.serveRelease();
              fs::remove(r.installed + "/MANIFEST.json");
          }},
-        {"a running copy signed by another key", Updater::Refusal::unsignedCopy,
+        {"a running copy signed by another key", std::string(Updater::Refusal::unsignedCopy),
          [&](InstallRig& r, auto& release) {
              release = r.serveRelease([&](const std::string& f) { r.signManifest(f, "1.1", &stranger); });
              r.signManifest(r.installed, "1.0", &stranger);
          }},
-        {"an unwritable folder", Updater::Refusal::folder,
+        {"an unwritable folder", std::string(Updater::Refusal::folder),
          [](InstallRig& r, auto& release) {
              release = r.serveRelease();
              r.services.writable = [](const std::string&) { return false; };
          }},
-        {"a failed download", "Couldn\u2019t check for updates: The server answered 404.",
+        {"a read-only install folder in a writable one", std::string(Updater::Refusal::folder),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease();
+             r.services.writable = [&r](const std::string& folder) { return folder != r.installed; };
+         }},
+        {"a stray file in the running copy's folder",
+         Updater::Refusal::changedCopy("notes.txt isn\u2019t part of the release"),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease();
+             Files::writeAtomically(r.installed + "/notes.txt", "mine");
+         }},
+        {"a folder holding the install folder that's gone", Updater::Refusal::unlockable("No such file or directory"),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease();
+             r.services.installFolder = r.dir / "gone/tarrow";
+         }},
+        {"a failed download", "Couldn\u2019t download the update: The server answered 404.",
          [](InstallRig& r, auto& release) {
              release = r.serveRelease();
              release.url = r.server.url(QStringLiteral("/missing.tar.gz")).toStdString();
@@ -221,8 +255,7 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
         auto updater = rig.make();
         updater->setShowSheet(true);
         rig.installAndWait(*updater, release);
-        EXPECT_EQ(updater->state(), Updater::State::failure(std::string(c.sentence)))
-            << c.what << ": " << updater->state().message;
+        EXPECT_EQ(updater->state(), Updater::State::failure(c.sentence)) << c.what << ": " << updater->state().message;
         EXPECT_EQ(updater->installingVersion(), std::nullopt) << c.what;
         EXPECT_TRUE(updater->showSheet()) << c.what;
         EXPECT_EQ(rig.snapshot(), before) << c.what << ": the installed folder and what sits beside it";
@@ -250,6 +283,9 @@ TEST(UpdateInstall, OnlyACopyInASignedInstallFolderOffersToInstall) {
     InstallRig locked;
     locked.services.writable = [](const std::string&) { return false; };
     EXPECT_FALSE(locked.make()->canInstall()) << "a folder that can't be written to";
+    InstallRig readOnly;
+    readOnly.services.writable = [&readOnly](const std::string& folder) { return folder != readOnly.installed; };
+    EXPECT_FALSE(readOnly.make()->canInstall()) << "an install folder that can't be written to (chmod -R a-w)";
     InstallRig privateModes;
     for (const auto& item : fs::recursive_directory_iterator(privateModes.installed))
         if (!item.is_symlink())
@@ -296,7 +332,7 @@ TEST(UpdateInstall, AStalledOrTricklingDownloadEndsAtItsTimeLimits) {
         auto updater = rig.make();
         rig.installAndWait(*updater, release);
         EXPECT_EQ(updater->state(),
-                  Updater::State::failure("Couldn\u2019t check for updates: " + std::string(Updater::tooSlow)))
+                  Updater::State::failure("Couldn\u2019t download the update: " + std::string(Updater::tooSlow)))
             << updater->state().message;
         EXPECT_EQ(rig.snapshot(), before);
     }
@@ -327,10 +363,24 @@ TEST(UpdateInstall, StartTidiesWhatAnInterruptedUpdateLeft) {
     InstallRig rig;
     Files::makeDirectories(rig.root + "/.tarrow-update-k1ll3d/unpacked/tarrow/bin");
     Files::writeAtomically(rig.root + "/.tarrow-update-k1ll3d/release.tar.gz", "part");
+    Files::makeDirectories(rig.root + "/.tarrow-install-k1ll3d/tarrow/bin");
     rig.services.startDelay = std::chrono::hours(1);
     auto updater = rig.make();
     updater->start();
     EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
+    EXPECT_EQ(updater->state().kind, Kind::idle);
+}
+
+// The swap program starts the old folder again when the swap failed and says why: the copy it
+// starts tells the user at once, and the updater is ready for the next try.
+TEST(UpdateInstall, StartSaysWhenTheLastSwapFailed) {
+    InstallRig rig;
+    rig.services.startDelay = std::chrono::hours(1);
+    rig.services.swapFailure = "Permission denied";
+    auto updater = rig.make();
+    updater->start();
+    EXPECT_EQ(updater->state(), Updater::State::failure(Updater::Refusal::swapFailed("Permission denied")));
+    EXPECT_TRUE(updater->showSheet());
 }
 
 // A release folder as `Scripts/dev package` stages it, packed with the same tar line.

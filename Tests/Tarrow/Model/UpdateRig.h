@@ -66,7 +66,11 @@ struct UpdateRig {
         Files::makeDirectories(folder + "/bin");
         Files::makeDirectories(folder + "/libexec/tarrow");
         Files::makeDirectories(folder + "/share/tarrow/connector");
-        Files::writeAtomically(folder + "/bin/tarrow", "#!/bin/sh\necho " + version + " >> '" + record + "'\n", 0755);
+        // It records its version, and why the swap failed when it was started after one that did.
+        Files::writeAtomically(folder + "/bin/tarrow",
+                               "#!/bin/sh\necho " + version + "${" + FolderSwap::failureVariable + ":+ $" +
+                                   FolderSwap::failureVariable + "} >> '" + record + "'\n",
+                               0755);
         Files::writeAtomically(folder + "/libexec/tarrow/tarrow-hook", "hook " + version + "\n", 0755);
         Files::writeAtomically(folder + "/share/tarrow/connector/plugin.json", "{}\n", 0644);
         Files::writeAtomically(folder + "/share/tarrow/version", version + "\n", 0644);

@@ -1,6 +1,7 @@
 // Swapping install folders: a swap killed before, between or after the exchange leaves a whole
-// folder of one version or the other, and the next start tidies what it left; an older copy's
-// half-done swap is repaired; nothing is tidied while another copy holds the lock.
+// folder of one version or the other, and the next start tidies the staging it left and nothing
+// else; nothing is tidied while another copy holds the lock; the swap program waits for the app
+// to end (a zombie has) and tells the app it starts when the swap failed.
 
 #include "Update/FolderSwap.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,32 +95,50 @@ TEST(FolderSwap, AKillAtAnyStepLeavesAWholeFolderAndTheNextStartTidiesUp) {
 TEST(FolderSwap, AMissingNewFolderChangesNothing) {
     Holder holder;
     Files::removeAll(holder.replacement);
-    EXPECT_FALSE(FolderSwap::swap(holder.dest, holder.replacement));
+    EXPECT_EQ(FolderSwap::swap(holder.dest, holder.replacement), ENOENT);
     EXPECT_EQ(Holder::version(holder.dest), "1.0");
 }
 
-TEST(FolderSwap, AnOlderCopysHalfDoneSwapIsRepaired) {
-    // Killed between its two moves: the folder aside, nothing in its place.
-    Holder between;
-    ::rename(between.dest.c_str(), (between.dest + ".old").c_str());
-    FolderSwap::tidy(between.dest);
-    EXPECT_EQ(Holder::version(between.dest), "1.0");
-    EXPECT_EQ(between.beside(), std::vector<std::string>{"tarrow"});
-
-    // Killed before removing the old folder: the new one is in place.
-    Holder after;
-    ::rename(after.dest.c_str(), (after.dest + ".old").c_str());
-    ::rename(after.replacement.c_str(), after.dest.c_str());
-    FolderSwap::tidy(after.dest);
-    EXPECT_EQ(Holder::version(after.dest), "1.1");
-    EXPECT_EQ(after.beside(), std::vector<std::string>{"tarrow"});
-
-    // A folder of the user's that happens to carry the name is not the app's.
-    Holder mine;
-    Files::removeAll(mine.staging);
-    Files::makeDirectories(mine.dest + ".old/notes");
-    FolderSwap::tidy(mine.dest);
-    EXPECT_TRUE(Files::isDirectory(mine.dest + ".old/notes"));
+// Only the staging a kill left (the app's or install.sh's) goes; whatever else sits beside the
+// folder is the user's, a kept previous version named tarrow.old included.
+TEST(FolderSwap, StartTidiesOnlyTheStagingAKillLeft) {
+    struct Case {
+        const char* what;
+        std::function<void(const Holder&)> leave;
+        std::vector<std::string> beside;
+    };
+    const std::vector<Case> cases = {
+        {"an update killed while unpacking", [](const Holder&) {}, {"tarrow"}},
+        {"install.sh killed while copying",
+         [](const Holder& h) { Holder::makeApp(h.dir / "opt/.tarrow-install-Xy12Zq/tarrow", "1.1"); },
+         {"tarrow"}},
+        {"a user's previous version, with notes",
+         [](const Holder& h) {
+             Holder::makeApp(h.dest + ".old", "0.9");
+             Files::writeAtomically(h.dest + ".old/notes.txt", "mine");
+         },
+         {"tarrow", "tarrow.old"}},
+        {"a user's previous version, as released",
+         [](const Holder& h) { Holder::makeApp(h.dest + ".old", "0.9"); },
+         {"tarrow", "tarrow.old"}},
+        {"a user's notes under that name",
+         [](const Holder& h) {
+             Files::makeDirectories(h.dest + ".old");
+             Files::writeAtomically(h.dest + ".old/notes.txt", "mine");
+         },
+         {"tarrow", "tarrow.old"}},
+    };
+    for (const Case& c : cases) {
+        Holder holder;
+        c.leave(holder);
+        const std::optional<std::string> notes = Files::read(holder.dest + ".old/notes.txt");
+        const std::optional<std::string> kept = Holder::version(holder.dest + ".old");
+        FolderSwap::tidy(holder.dest);
+        EXPECT_EQ(holder.beside(), c.beside) << c.what;
+        EXPECT_EQ(Holder::version(holder.dest), "1.0") << c.what;
+        EXPECT_EQ(Files::read(holder.dest + ".old/notes.txt"), notes) << c.what;
+        EXPECT_EQ(Holder::version(holder.dest + ".old"), kept) << c.what;
+    }
 }
 
 TEST(FolderSwap, NothingIsTidiedWhileAnotherCopyHoldsTheLock) {
@@ -127,11 +147,67 @@ TEST(FolderSwap, NothingIsTidiedWhileAnotherCopyHoldsTheLock) {
         std::optional<FolderSwap::Lock> other = FolderSwap::Lock::tryTake(holder.dest);
         ASSERT_TRUE(other);
         EXPECT_FALSE(FolderSwap::Lock::tryTake(holder.dest)) << "one copy at a time";
+        Holder::makeApp(holder.dir / "opt/.tarrow-install-Xy12Zq/tarrow", "1.1");
         FolderSwap::tidy(holder.dest);
         EXPECT_EQ(Holder::version(holder.replacement), "1.1") << "its staging is in use";
+        EXPECT_EQ(Holder::version(holder.dir / "opt/.tarrow-install-Xy12Zq/tarrow"), "1.1") << "install.sh's too";
     }
     FolderSwap::tidy(holder.dest);
     EXPECT_EQ(holder.beside(), std::vector<std::string>{"tarrow"});
 }
 
 } // namespace
+
+namespace {
+
+// The swap program run in a child process for the app `pid`; what the app it starts records, or
+// none when the program hasn't ended within 20 s (it is then killed).
+std::optional<std::string> finishUpdateFor(Holder& holder, pid_t pid) {
+    // The old and the new app record their version and the swap's failure when there is one.
+    for (const auto& [folder, version] : {std::pair{holder.dest, "1.0"}, std::pair{holder.replacement, "1.1"}})
+        if (Files::isDirectory(folder))
+            Files::writeAtomically(folder + "/bin/tarrow",
+                                   std::string("#!/bin/sh\necho \"") + version + " $" + FolderSwap::failureVariable +
+                                       "\" > '" + (holder.dir / "started") + "'\n",
+                                   0755);
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        std::string pidText = std::to_string(pid);
+        char* argv[] = {const_cast<char*>("tarrow-swap"), pidText.data(), holder.dest.data(), holder.replacement.data(),
+                        nullptr};
+        ::_exit(FolderSwap::finishUpdate(4, argv));
+    }
+    for (int waited = 0; waited < 2'000; ++waited) {
+        int status = 0;
+        if (::waitpid(swapper, &status, WNOHANG) == swapper) return Files::read(holder.dir / "started");
+        ::usleep(10'000);
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(FolderSwap, TheSwapProgramStartsTheAppOnceTheOldOneHasEnded) {
+    struct Case {
+        const char* what;
+        bool zombie; // the app's launcher hasn't collected it
+        bool missingNewFolder;
+        const char* started; // what the app it started recorded
+    };
+    const std::vector<Case> cases = {
+        {"an app collected by its launcher", false, false, "1.1 \n"},
+        {"an app its launcher hasn't collected", true, false, "1.1 \n"},
+        {"a swap that fails starts the old app and tells it why", false, true, "1.0 No such file or directory\n"},
+    };
+    for (const Case& c : cases) {
+        Holder holder;
+        if (c.missingNewFolder) Files::removeAll(holder.replacement);
+        const pid_t app = ::fork();
+        if (app == 0) ::_exit(0);
+        if (!c.zombie) ::waitpid(app, nullptr, 0);
+        EXPECT_EQ(finishUpdateFor(holder, app), c.started) << c.what;
+        if (c.zombie) ::waitpid(app, nullptr, 0);
+    }
+}

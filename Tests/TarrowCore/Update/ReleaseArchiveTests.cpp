@@ -60,6 +60,10 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         {"a file others can write", {{"tarrow", AE_IFDIR}, {"tarrow/w", AE_IFREG, "x", "", "", 0646}}},
         {"a folder others can write", {{"tarrow", AE_IFDIR}, {"tarrow/shared", AE_IFDIR, "", "", "", 0777}}},
         {"a sticky folder", {{"tarrow", AE_IFDIR, "", "", "", 01755}}},
+        // Refused by libarchive's own guards while writing: the archive's doing, not the disk's.
+        {"a path through a link of its own",
+         {{"tarrow", AE_IFDIR}, {"tarrow/here", AE_IFLNK, "", "."}, {"tarrow/here/x", AE_IFREG, "x"}}},
+        {"an entry given twice", {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"tarrow/a", AE_IFREG, "y"}}},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,6 +1,7 @@
 #include "Shell/SidePanel/SidePanelController.h"
 
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 #include "Model/SidePanelGeometry.h"
 #include "Shell/SidePanel/SidePanelView.h"
 #include "Shell/Desktop/ScreenAreas.h"
@@ -27,8 +28,9 @@ std::optional<QString> SidePanelController::unavailableReason(const QString& pla
         "stay above others. Start Tarrow with QT_QPA_PLATFORM=xcb to use it through XWayland.");
 }
 
-void SidePanelController::attach() {
+void SidePanelController::attach(Updater* updater) {
     attached_ = true;
+    updater_ = updater;
     model_.onSidePanelDrag = [this](QPointF point, bool ended) { follow(point, ended); };
     qApp->installEventFilter(this);
     X11Desktop::watchClicks(this, [this] { clicked(nullptr); });
@@ -80,9 +82,10 @@ void SidePanelController::update() {
 }
 
 void SidePanelController::makePanel() {
-    panel_ = new SidePanelView(model_);
+    panel_ = new SidePanelView(model_, updater_);
     connect(panel_, &SidePanelView::openMainWindow, this, &SidePanelController::openMainWindow);
     connect(panel_, &SidePanelView::openSettings, this, &SidePanelController::openSettings);
+    connect(panel_, &SidePanelView::showUpdate, this, &SidePanelController::showUpdate);
     connect(panel_, &SidePanelView::stopLeftovers, this, &SidePanelController::stopLeftovers);
 }
 

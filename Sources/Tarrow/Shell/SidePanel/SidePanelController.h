@@ -17,6 +17,7 @@
 
 class AppModel;
 class QScreen;
+class Updater;
 class QWindow;
 
 class SidePanelController : public QObject {
@@ -31,9 +32,11 @@ public:
     // Why the panel cannot be shown under a Qt platform; none where it can.
     static std::optional<QString> unavailableReason(const QString& platformName);
 
-    // Installs the drag handler, the click watch and the screen watch, then shows the panel
-    // when it is enabled. Called once; the model's `onSidePanelChange` is expected to call `update`.
-    void attach();
+    // Keeps the updater for the panel's views (its status panel's "Check for Updates…"; none:
+    // no update command), installs the drag handler, the click watch and the screen watch,
+    // then shows the panel when it is enabled. Called once; the model's `onSidePanelChange` is
+    // expected to call `update`.
+    void attach(Updater* updater);
     // Brings the window in line with `sidePanelEnabled`.
     void update();
     // Sizes and places the window; `animated` slides it there.
@@ -48,6 +51,7 @@ signals:
     void openMainWindow();
     void openSettings();
     void stopLeftovers(const QStringList& ids);
+    void showUpdate();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,6 +65,7 @@ private:
     void screensChanged();
 
     AppModel& model_;
+    QPointer<Updater> updater_;
     QPointer<SidePanelView> panel_;
     QPointer<QPropertyAnimation> slide_;
     bool shown_ = false;

@@ -2,6 +2,7 @@
 
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 #include "Shell/SidePanel/SidePanelModes.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/SidePanel/X11Desktop.h"
@@ -33,9 +34,10 @@ QPainterPath shape(const QRectF& r, const SidePanelRules::Corners& c) {
 
 } // namespace
 
-SidePanelView::SidePanelView(AppModel& model)
+SidePanelView::SidePanelView(AppModel& model, Updater* updater)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       model_(model),
+      updater_(updater),
       layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("sidePanel"));
     setWindowTitle(QStringLiteral("Tarrow?"));
@@ -104,6 +106,8 @@ void SidePanelView::rebuild() {
         connect(menu, &MenuBarPanelView::openMainWindow, this, &SidePanelView::openMainWindow);
         connect(menu, &MenuBarPanelView::openSettings, this, &SidePanelView::openSettings);
         connect(menu, &MenuBarPanelView::stopLeftovers, this, &SidePanelView::stopLeftovers);
+        connect(menu, &MenuBarPanelView::showUpdate, this, &SidePanelView::showUpdate);
+        if (updater_) menu->setUpdater(updater_);
         content_ = expanded;
         break;
     }

@@ -15,12 +15,14 @@
 
 class AppModel;
 class QVBoxLayout;
+class Updater;
 
 class SidePanelView : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SidePanelView(AppModel& model);
+    // `updater`: for the expanded mode's update command; none leaves the command out.
+    SidePanelView(AppModel& model, Updater* updater);
     // The content shown now: a SidePanelTab, SidePanelMinimal or SidePanelExpanded.
     QWidget* content() const { return content_; }
     SidePanelMode mode() const { return mode_; }
@@ -30,6 +32,7 @@ signals:
     void openMainWindow();
     void openSettings();
     void stopLeftovers(const QStringList& ids);
+    void showUpdate();
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -43,6 +46,7 @@ private:
     void reshape();
 
     AppModel& model_;
+    QPointer<Updater> updater_;
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     SidePanelMode mode_ = SidePanelMode::hidden;

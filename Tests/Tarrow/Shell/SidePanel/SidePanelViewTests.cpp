@@ -7,11 +7,14 @@
 
 #include "Kit/Widgets/MenuFigures.h"
 #include "Kit/Widgets/UprightBars.h"
+#include "Kit/Widgets/MenuRow.h"
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 #include "Model/SidePanelGeometry.h"
 #include "Shell/SidePanel/SidePanelControls.h"
 #include "Shell/SidePanel/SidePanelModes.h"
 #include "Shell/SidePanel/SidePanelView.h"
+#include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/Desktop/ScreenAreas.h"
 #include "Tarrow/Shell/BusySnapshot.h"
 #include "Tarrow/Shell/ShellRig.h"
@@ -25,6 +28,7 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <qpa/qplatformnativeinterface.h>
@@ -87,14 +91,27 @@ private:
     QJsonObject saved_, mainScreen_, second_;
 };
 
-// The side panel as the app attaches it, with the shell as the model's desktop.
+// An updater that checks (it is never asked to here).
+Updater::Services checkingUpdater(const ShellRig& shell) {
+    Updater::Services services;
+    services.settings = shell.rig.settings;
+    services.feedURL = "https://127.0.0.1:9/updates.json";
+    services.publicKey = "key";
+    return services;
+}
+
+// The side panel as the app attaches it, with the shell as the model's desktop and the updater.
 struct SidePanelRig {
     OffscreenScreens screens;
     ShellRig shell;
     AppModel* model = shell.model.get();
     SidePanelController& dock = *shell.shell.sidePanel();
+    Updater updater{checkingUpdater(shell)};
 
-    SidePanelRig() { shell.shell.attachSidePanel(); }
+    SidePanelRig() {
+        shell.shell.attachUpdater(updater);
+        shell.shell.attachSidePanel();
+    }
     // The app's quit policy is process-wide: leave it as a shell without a panel has it.
     ~SidePanelRig() { model->setSidePanelEnabled(false); }
 
@@ -435,6 +452,26 @@ TEST(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
     const std::vector<MenuStat*> tiles = all<MenuStat>(content(r));
     ASSERT_FALSE(tiles.empty());
     for (MenuStat* tile : tiles) EXPECT_LE(tile->height(), tile->sizeHint().height());
+}
+
+// The expanded mode's status panel carries the update command, which brings up the update sheet.
+TEST(SidePanelView, ExpandedOffersToCheckForUpdates) {
+    SidePanelRig r;
+    r.model->setSidePanelMode(SidePanelMode::expanded);
+    r.model->setSidePanelEnabled(true);
+    r.frame();
+    auto* expanded = dynamic_cast<SidePanelExpanded*>(content(r));
+    ASSERT_NE(expanded, nullptr);
+    MenuRow* update = expanded->menuPanel()->commandRow(PanelCommand::Id::update);
+    ASSERT_NE(update, nullptr) << "the status panel was given no updater";
+    EXPECT_EQ(update->title(), QString::fromUtf8("Check for Updates…"));
+    // With an offer known the command only brings up the sheet: no request leaves the test.
+    UpdateFeed::Release offer;
+    offer.version = "9.9";
+    r.updater.setState(Updater::State::offering(Updater::State::Kind::available, offer));
+    QSignalSpy shown(&r.dock, &SidePanelController::showUpdate);
+    expanded->menuPanel()->run(PanelCommand::Id::update);
+    EXPECT_EQ(shown.size(), 1);
 }
 
 TEST(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
