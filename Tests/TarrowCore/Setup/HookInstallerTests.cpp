@@ -261,7 +261,7 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
 
 TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
     auto nested = [](size_t depth) {
-        return "{\"hooks\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+        return "{\"deep\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
     };
     struct Case {
         std::string name;
