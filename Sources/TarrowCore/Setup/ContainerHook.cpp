@@ -18,16 +18,14 @@ using json = HookInstaller::SettingsJson;
 
 // Only the command install writes is ours: a user's command that runs the same script stays
 // the user's.
-const HookInstaller::OwnHooks& ownHooks() {
-    static const HookInstaller::OwnHooks own{events, std::string(command),
-                                             [](std::string_view text) { return text == command; }};
-    return own;
+HookInstaller::OwnHooks ownHooks(const std::string& project) {
+    return {events, std::string(command), [](std::string_view text) { return text == command; },
+            dir(project) + "/kept-empty.json"};
 }
 
 // The settings edit for a file in a folder the container can write.
-HookInstaller::SettingsEdit projectEdit(std::function<bool(json&)> edit) {
+HookInstaller::SettingsEdit projectEdit() {
     HookInstaller::SettingsEdit settingsEdit;
-    settingsEdit.edit = std::move(edit);
     settingsEdit.followLinks = false;
     settingsEdit.emptyIsObject = true;
     settingsEdit.finalLineFeed = false;
@@ -98,18 +96,15 @@ void install(const std::string& project) {
     writeScript(folder + "/record.py", pythonScript());
     writeScript(folder + "/.gitignore", "*\n");
 
-    const std::string path = settingsFile(project);
-    auto edit = projectEdit([&](json& settings) { return HookInstaller::addOwnHooks(settings, ownHooks(), path); });
+    HookInstaller::SettingsEdit edit = projectEdit();
     edit.createMissing = true;
-    HookInstaller::editSettingsFile(path, edit);
+    HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(project), edit);
 }
 
 void remove(const std::string& project) {
     if (Files::linkInfo(settingsFile(project))) {
         refuseLink(project + "/.claude");
-        HookInstaller::editSettingsFile(settingsFile(project), projectEdit([](json& settings) {
-                                            return HookInstaller::takeOwnHooksOut(settings, ownHooks());
-                                        }));
+        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(project), projectEdit());
     }
     auto folder = Files::linkInfo(dir(project));
     if (folder) Files::removeAll(dir(project)); // a link is removed itself, never followed
@@ -117,7 +112,7 @@ void remove(const std::string& project) {
 
 bool isInstalled(const std::string& project) {
     try {
-        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks()).empty();
+        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks(project)).empty();
     } catch (const std::exception&) {
         return false;
     }

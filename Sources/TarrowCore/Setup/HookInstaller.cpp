@@ -101,7 +101,33 @@ bool takeOwnHooksOutOf(json& entries, const OwnHooks& own) {
     return changed;
 }
 
-OwnHooks ownHooks(const ClaudePaths& paths) { return {events, command(paths), isOwnCommand}; }
+OwnHooks ownHooks(const ClaudePaths& paths) {
+    return {events, command(paths), isOwnCommand, paths.hookDir() + "/kept-empty.json"};
+}
+
+// What of the user's is empty where our entries go: "hooks", and our events.
+std::vector<std::string> emptyOnes(const json& settings, const OwnHooks& own) {
+    std::vector<std::string> empty;
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return empty;
+    if (hooks->empty()) empty.emplace_back("hooks");
+    for (std::string_view event : own.events) {
+        auto entries = hooks->find(std::string(event));
+        if (entries != hooks->end() && entries->is_array() && entries->empty()) empty.emplace_back(event);
+    }
+    return empty;
+}
+
+// The names `emptyOnes` noted; none when there is no note or it is not one of ours.
+std::vector<std::string> notedEmpty(const std::string& note) {
+    std::vector<std::string> names;
+    auto text = note.empty() ? std::nullopt : Files::read(note, 4096);
+    json noted = text ? json::parse(*text, nullptr, false) : json();
+    if (!noted.is_array()) return names;
+    for (const json& name : noted)
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    return names;
+}
 
 std::vector<std::string> ownCommands(const ClaudePaths& paths) {
     if (auto settings = readSettingsFile(paths.settingsFile())) return ownCommandsIn(*settings, ownHooks(paths));
@@ -562,7 +588,10 @@ bool addOwnHooks(json& settings, const OwnHooks& own, const std::string& path) {
     return settings != before;
 }
 
-bool takeOwnHooksOut(json& settings, const OwnHooks& own) {
+bool takeOwnHooksOut(json& settings, const OwnHooks& own, std::span<const std::string> keptEmpty) {
+    const auto kept = [&](std::string_view name) {
+        return std::find(keptEmpty.begin(), keptEmpty.end(), name) != keptEmpty.end();
+    };
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) return false;
     bool changed = false;
@@ -571,10 +600,38 @@ bool takeOwnHooksOut(json& settings, const OwnHooks& own) {
         if (entries == hooks->end() || !entries->is_array() || !takeOwnHooksOutOf(*entries, own)) continue;
         changed = true;
         // An event the user left empty stays; one we emptied goes.
-        if (entries->empty()) hooks->erase(entries);
+        if (entries->empty() && !kept(event)) hooks->erase(entries);
     }
-    if (changed && hooks->empty()) settings.erase(hooks);
+    if (changed && hooks->empty() && !kept("hooks")) settings.erase(hooks);
     return changed;
+}
+
+SettingsEdited addOwnHooksToFile(const std::string& path, const OwnHooks& own, SettingsEdit edit) {
+    std::vector<std::string> empty;
+    bool oursBefore = false;
+    edit.edit = [&](json& settings) {
+        empty = emptyOnes(settings, own);
+        oursBefore = !ownCommandsIn(settings, own).empty();
+        return addOwnHooks(settings, own, path);
+    };
+    SettingsEdited edited = editSettingsFile(path, edit);
+    if (edited.saved && !own.emptyNote.empty()) {
+        // Installed over our own entries (an upgrade), what was empty before them still counts.
+        if (oursBefore)
+            for (std::string& name : notedEmpty(own.emptyNote))
+                if (std::find(empty.begin(), empty.end(), name) == empty.end()) empty.push_back(std::move(name));
+        if (empty.empty()) ::unlink(own.emptyNote.c_str());
+        else Files::writeAtomically(own.emptyNote, json(empty).dump());
+    }
+    return edited;
+}
+
+SettingsEdited takeOwnHooksOutOfFile(const std::string& path, const OwnHooks& own, SettingsEdit edit) {
+    const std::vector<std::string> keptEmpty = notedEmpty(own.emptyNote);
+    edit.edit = [&](json& settings) { return takeOwnHooksOut(settings, own, keptEmpty); };
+    SettingsEdited edited = editSettingsFile(path, edit);
+    if (edited.saved && !own.emptyNote.empty()) ::unlink(own.emptyNote.c_str());
+    return edited;
 }
 
 std::vector<std::string> ownCommandsIn(const json& settings, const OwnHooks& own) {
@@ -599,24 +656,20 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
     auto source = Files::info(hookSource);
     if (!source || !source->isRegular) throw Failure::noBinary();
 
-    const std::string settingsPath = paths.settingsFile();
-    const OwnHooks own = ownHooks(paths);
     SettingsEdit edit;
     edit.createMissing = true;
     if (backup) edit.backupAt = now;
-    edit.edit = [&](json& settings) { return addOwnHooks(settings, own, settingsPath); };
-
-    // The edit is tried on the file as it is before anything changes, so settings we could
-    // not edit leave the working program copy and its version in place.
-    editedBytes(readForEdit(settingsPath, edit.followLinks), edit, settingsPath);
-
-    Files::makeDirectories(paths.hookDir());
-    tidyHookFolder(paths);
-    if (auto error = placeProgram(hookSource, binary(paths)))
-        throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
-    ::unlink(versionFile(paths).c_str());
-    noteVersion(version, paths);
-    return editSettings(paths, edit).backup;
+    // The settings are checked before anything changes, so settings we could not edit leave
+    // the working program copy and its version in place.
+    edit.checked = [&] {
+        Files::makeDirectories(paths.hookDir());
+        tidyHookFolder(paths);
+        if (auto error = placeProgram(hookSource, binary(paths)))
+            throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
+        ::unlink(versionFile(paths).c_str());
+        noteVersion(version, paths);
+    };
+    return addOwnHooksToFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
 
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
@@ -639,11 +692,9 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
 }
 
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
-    const OwnHooks own = ownHooks(paths);
     SettingsEdit edit;
     edit.backupAt = now;
-    edit.edit = [&](json& settings) { return takeOwnHooksOut(settings, own); };
-    return editSettings(paths, edit).backup;
+    return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
 
 SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edit) {
@@ -656,6 +707,7 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
             const ReadSettings read = readForEdit(path, edit.followLinks);
             if (!read.exists && !edit.createMissing) return edited;
             const std::optional<std::string> bytes = editedBytes(read, edit, path);
+            if (attempt == 0 && edit.checked) edit.checked();
             if (!bytes) return edited;
             if (edit.backupAt && read.exists && !edited.backup)
                 edited.backup = backupSettings(Files::parent(path), read.bytes, read.status, *edit.backupAt);

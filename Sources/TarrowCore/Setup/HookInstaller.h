@@ -89,14 +89,17 @@ struct OwnHooks {
     std::span<const std::string_view> events;
     std::string command;
     std::function<bool(std::string_view command)> isOwn;
+    // A file of ours naming what of the user's was empty when our entries went in (our events,
+    // "hooks"), so that taking them out again leaves those as the user had them; none when empty.
+    std::string emptyNote;
 };
 // Puts our entry last in each of our events, taking our hook objects out of the user's entries.
 // A "hooks" that is not an object, or one of our events whose value is not an array, throws
 // Failure::notHooks for `path` and changes nothing. True when the settings changed.
 bool addOwnHooks(SettingsJson& settings, const OwnHooks& own, const std::string& path);
 // Takes our hook objects out of our events: an entry, an event or "hooks" goes only when that
-// left it empty. True when anything was taken out.
-bool takeOwnHooksOut(SettingsJson& settings, const OwnHooks& own);
+// left it empty, and not when `keptEmpty` names it. True when anything was taken out.
+bool takeOwnHooksOut(SettingsJson& settings, const OwnHooks& own, std::span<const std::string> keptEmpty = {});
 // The commands of our hook objects in our events.
 std::vector<std::string> ownCommandsIn(const SettingsJson& settings, const OwnHooks& own);
 
@@ -182,6 +185,8 @@ struct SettingsEdit {
     bool emptyIsObject = false;
     // A new file, or one laid out otherwise, ends with a line feed.
     bool finalLineFeed = true;
+    // Runs once, when the file has passed every check and before anything is saved.
+    std::function<void()> checked;
 };
 struct SettingsEdited {
     bool saved = false;
@@ -190,6 +195,11 @@ struct SettingsEdited {
 SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edit);
 // `editSettingsFile` of Claude Code's settings.json.
 SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit);
+// `editSettingsFile` with `addOwnHooks` (`edit.edit` is set here), noting in `own.emptyNote`
+// what of the user's was empty.
+SettingsEdited addOwnHooksToFile(const std::string& path, const OwnHooks& own, SettingsEdit edit);
+// `editSettingsFile` with `takeOwnHooksOut`, keeping what `own.emptyNote` names.
+SettingsEdited takeOwnHooksOutOfFile(const std::string& path, const OwnHooks& own, SettingsEdit edit);
 // The failure `editSettingsFile` throws for a file it cannot read: not a regular file, too
 // large, or not a JSON object.
 Failure readFailure(const std::string& path);

@@ -183,7 +183,7 @@ Ordered usersPart(Ordered settings, const Writer& writer = hookInstaller) {
 }
 
 // Without an empty array of one of our events, or an empty "hooks": once install has filled
-// them, removing the hook cannot tell them from ones install made, and both go.
+// them, the file alone cannot tell them from ones install made.
 Ordered withoutEmptyEvents(Ordered settings, const Writer& writer = hookInstaller) {
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) return settings;
@@ -321,7 +321,7 @@ TEST(HookSettingsEdit, EveryWayKeepsTheUsersContentAndANoOpWritesNothing) {
                 EXPECT_EQ(s.backups(), 1u);
                 // Taking it out again gives back the user's part, laid out as the file was.
                 HookInstaller::remove(s.paths, noon);
-                EXPECT_EQ(s.settings().dump(), withoutEmptyEvents(users).dump());
+                EXPECT_EQ(s.settings().dump(), users.dump());
                 if (!oursBefore && c.keepsLayout) {
                     EXPECT_EQ(s.text(), start);
                 }
@@ -409,7 +409,7 @@ TEST(HookSettingsEdit, TheDevContainerHookKeepsTheUsersContentAndANoOpWritesNoth
                 w.install(s);
                 EXPECT_TRUE(stampOf(w.path(s)) == installed) << "installing again has nothing to change";
                 w.remove(s);
-                EXPECT_EQ(Ordered::parse(w.text(s)).dump(), withoutEmptyEvents(users, w).dump());
+                EXPECT_EQ(Ordered::parse(w.text(s)).dump(), users.dump());
                 if (!oursBefore && c.keepsLayout) {
                     EXPECT_EQ(w.text(s), start);
                 }
