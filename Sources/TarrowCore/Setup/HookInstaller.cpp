@@ -679,9 +679,11 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
                     const std::optional<std::string>& version) {
+    // Run at every start: what killed edits left goes even when no edit follows.
+    tidyTemporaries(resolveLinks(paths.settingsFile()));
+    tidyHookFolder(paths);
     const std::string copy = binary(paths);
     if (!isInstalled(paths) || !Files::exists(copy) || !Files::exists(hookSource)) return false;
-    tidyHookFolder(paths);
     if (sameContents(hookSource, copy)) {
         if (version && version != installedVersion(paths)) Files::writeAtomically(versionFile(paths), *version);
         return false;

@@ -141,7 +141,8 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
              Instant now);
 // Replaces the program copy of an installed hook when its bytes differ from
-// `hookSource`. True when it was replaced; every failure leaves the old copy.
+// `hookSource`. True when it was replaced; every failure leaves the old copy. Run at start, it
+// also tidies what killed edits of settings.json and the hook folder left.
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version);
 // Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
 // left it empty. With nothing of ours in the file nothing is written. Otherwise settings.json

@@ -266,13 +266,29 @@ const std::vector<Case> cases = {
     {"one of our events a text", R"({"hooks": {"SessionEnd": "keep-me"}})", std::nullopt, false, "SessionEnd"},
 };
 
-// Expects `change` to refuse the file of a case as install refuses it, leaving it as it was.
-void expectRefused(const std::function<void()>& change, const Case& c, const std::string& path) {
+// Expects `change` to fail with exactly `sentence`.
+void expectFailure(const std::function<void()>& change, const std::string& sentence) {
     try {
         change();
         ADD_FAILURE() << "no error";
     } catch (const HookInstaller::Failure& failure) {
-        EXPECT_STREQ(failure.what(), HookInstaller::Failure::notHooks(path, *c.refusedFor).what());
+        EXPECT_EQ(std::string(failure.what()), sentence);
+    }
+}
+
+// Expects `change` to refuse the file of a case as install refuses it.
+void expectRefused(const std::function<void()>& change, const Case& c, const std::string& path) {
+    expectFailure(change, HookInstaller::Failure::notHooks(path, *c.refusedFor).what());
+}
+
+// Expects install and remove by `w` to fail with exactly `sentence`, and the uninstaller to
+// report it for the hook installer.
+void expectBothRefused(const Writer& w, const Sandbox& s, const std::string& sentence) {
+    expectFailure([&] { w.install(s); }, sentence);
+    expectFailure([&] { w.remove(s); }, sentence);
+    if (&w == &hookInstaller) {
+        auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
+        EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
     }
 }
 
@@ -540,18 +556,7 @@ TEST(HookSettingsEdit, AFifoIsSaidNotToBeARegularFile) {
         const std::string sentence = "Couldn’t read " + w->path(s) +
                                      ": it isn’t a regular file (a named pipe, a folder or a device). Nothing was "
                                      "changed.";
-        for (bool installs : {true, false}) {
-            try {
-                (installs ? w->install : w->remove)(s);
-                ADD_FAILURE() << "no error";
-            } catch (const HookInstaller::Failure& failure) {
-                EXPECT_EQ(std::string(failure.what()), sentence);
-            }
-        }
-        if (w == &hookInstaller) {
-            auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
-            EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
-        }
+        expectBothRefused(*w, s, sentence);
     }
 }
 
@@ -566,14 +571,9 @@ TEST(HookSettingsEdit, ASettingsFileNeverGrowsPastWhatTheAppReads) {
         Sandbox s;
         const std::string nearly = padded(HookInstaller::maxSettingsBytes - 100);
         s.dir.write(w->file, nearly);
-        try {
-            w->install(s);
-            ADD_FAILURE() << "no error";
-        } catch (const HookInstaller::Failure& failure) {
-            EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + w->path(s) +
-                                                       ": with the hook it would be larger than 4 MB, more than "
-                                                       "Tarrow can read back. Nothing was changed.");
-        }
+        expectFailure([&] { w->install(s); }, "Couldn’t save " + w->path(s) +
+                                                  ": with the hook it would be larger than 4 MB, more than Tarrow "
+                                                  "can read back. Nothing was changed.");
         EXPECT_TRUE(w->text(s) == nearly);
         EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths)));
 
@@ -582,18 +582,7 @@ TEST(HookSettingsEdit, ASettingsFileNeverGrowsPastWhatTheAppReads) {
         over.dir.write(w->file, padded(HookInstaller::maxSettingsBytes + 1));
         const std::string sentence = "Couldn’t read " + w->path(over) +
                                      ": it’s larger than 4 MB, more than a settings file holds. Nothing was changed.";
-        for (bool installs : {true, false}) {
-            try {
-                (installs ? w->install : w->remove)(over);
-                ADD_FAILURE() << "no error";
-            } catch (const HookInstaller::Failure& failure) {
-                EXPECT_EQ(std::string(failure.what()), sentence);
-            }
-        }
-        if (w == &hookInstaller) {
-            auto report = Uninstaller::run(over.paths, noon, {}, over.dir / "autostart.desktop");
-            EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
-        }
+        expectBothRefused(*w, over, sentence);
     }
 }
 
@@ -665,4 +654,11 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
     EXPECT_FALSE(Files::exists(program));
     EXPECT_FALSE(Files::exists(version));
     EXPECT_TRUE(Files::exists(writing)) << "another copy of the app may be writing it";
+
+    // At start too, with no edit to make.
+    Sandbox start;
+    const std::string startLeft =
+        start.dir.write(std::string(hookInstaller.file) + ".tarrow-" + std::to_string(ended) + "-4.tmp", "{");
+    HookInstaller::refreshProgram(start.paths, start.source, std::nullopt);
+    EXPECT_FALSE(Files::exists(startLeft));
 }
