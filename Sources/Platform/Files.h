@@ -176,6 +176,11 @@ bool removeAll(const std::string& path);
 // Swaps the items at `a` and `b` in one step (both must exist, on one filesystem): no moment
 // in between, and no kill, leaves either path empty. Returns the errno, 0 on success.
 int exchange(const std::string& a, const std::string& b);
+// Renames `from` to `to` only when nothing is at `to` (EEXIST otherwise). Returns the errno, 0
+// on success.
+int renameNew(const std::string& from, const std::string& to);
+// Makes a rename in `folder` last through a power cut. False when the folder cannot be synced.
+bool syncFolder(const std::string& folder);
 
 std::string join(std::string_view folder, std::string_view name);
 // The path with every byte other than letters, digits, "-", "_", ".", "~" and "/"

@@ -15,10 +15,20 @@ namespace {
 
 using json = HookInstaller::SettingsJson;
 
-json ownEntry(std::string_view event) {
-    json entry = {{"hooks", json::array({{{"command", std::string(command)}, {"type", "command"}}})}};
-    if (event.ends_with("ToolUse")) entry["matcher"] = "*";
-    return entry;
+// Only the command install writes is ours: a user's command that runs the same script stays
+// the user's.
+HookInstaller::OwnHooks ownHooks(const std::string& project) {
+    return {events, std::string(command), [](std::string_view text) { return text == command; },
+            dir(project) + "/kept-empty.json"};
+}
+
+// The settings edit for a file in a folder the container can write.
+HookInstaller::SettingsEdit projectEdit() {
+    HookInstaller::SettingsEdit settingsEdit;
+    settingsEdit.followLinks = false;
+    settingsEdit.emptyIsObject = true;
+    settingsEdit.finalLineFeed = false;
+    return settingsEdit;
 }
 
 std::vector<std::string> texts(const auto& list) { return std::vector<std::string>(list.begin(), list.end()); }
@@ -55,18 +65,6 @@ std::string preview(const std::string& project) {
            "\n  keeps the folder out of git";
 }
 
-bool mentionsMarker(const json& entry) {
-    if (!entry.is_object()) return false;
-    auto hooks = entry.find("hooks");
-    if (hooks == entry.end() || !hooks->is_array()) return false;
-    return std::any_of(hooks->begin(), hooks->end(), [](const json& hook) {
-        if (!hook.is_object()) return false;
-        auto text = hook.find("command");
-        return text != hook.end() && text->is_string() &&
-               text->get_ref<const std::string&>().find(marker) != std::string::npos;
-    });
-}
-
 std::string jsonArray(std::vector<std::string> items) {
     std::sort(items.begin(), items.end());
     return json(items).dump(-1, ' ', false, json::error_handler_t::replace);
@@ -87,11 +85,6 @@ json readSettings(const std::string& project) {
     return std::move(*parsed);
 }
 
-void writeSettings(const json& settings, const std::string& project) {
-    refuseLink(project + "/.claude");
-    HookInstaller::writeSettingsFile(settingsFile(project), settings, false, false);
-}
-
 void install(const std::string& project) {
     refuseLink(project + "/.claude");
     refuseLink(dir(project));
@@ -102,43 +95,15 @@ void install(const std::string& project) {
     writeScript(folder + "/record.py", pythonScript());
     writeScript(folder + "/.gitignore", "*\n");
 
-    json settings = readSettings(project);
-    json hooks = settings.contains("hooks") && settings["hooks"].is_object() ? settings["hooks"] : json::object();
-    for (auto event : events) {
-        const std::string key(event);
-        json entries = json::array();
-        // Everything but our own entries stays, also elements of a shape Claude Code
-        // would not use; a value that is no array at all is replaced.
-        if (hooks.contains(key) && hooks[key].is_array())
-            for (const json& entry : hooks[key])
-                if (!mentionsMarker(entry)) entries.push_back(entry);
-        entries.push_back(ownEntry(event));
-        hooks[key] = std::move(entries);
-    }
-    settings["hooks"] = std::move(hooks);
-    writeSettings(settings, project);
+    HookInstaller::SettingsEdit edit = projectEdit();
+    edit.createMissing = true;
+    HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(project), edit);
 }
 
 void remove(const std::string& project) {
     if (Files::linkInfo(settingsFile(project))) {
-        json settings = readSettings(project);
-        auto found = settings.find("hooks");
-        if (found != settings.end() && found->is_object()) {
-            json& hooks = *found;
-            std::vector<std::string> emptied;
-            for (auto& [event, value] : hooks.items()) {
-                if (!value.is_array()) continue; // not ours: left as it is
-                json kept = json::array();
-                for (const json& entry : value)
-                    if (!mentionsMarker(entry)) kept.push_back(entry);
-                if (kept.size() == value.size()) continue;
-                if (kept.empty()) emptied.push_back(event);
-                else value = std::move(kept);
-            }
-            for (const auto& event : emptied) hooks.erase(event);
-            if (hooks.empty()) settings.erase("hooks");
-        }
-        writeSettings(settings, project);
+        refuseLink(project + "/.claude");
+        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(project), projectEdit());
     }
     auto folder = Files::linkInfo(dir(project));
     if (folder) Files::removeAll(dir(project)); // a link is removed itself, never followed
@@ -146,15 +111,7 @@ void remove(const std::string& project) {
 
 bool isInstalled(const std::string& project) {
     try {
-        json settings = readSettings(project);
-        auto hooks = settings.find("hooks");
-        if (hooks == settings.end() || !hooks->is_object()) return false;
-        for (const json& value : *hooks) {
-            if (!value.is_array()) continue;
-            for (const json& entry : value)
-                if (mentionsMarker(entry)) return true;
-        }
-        return false;
+        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks(project)).empty();
     } catch (const std::exception&) {
         return false;
     }

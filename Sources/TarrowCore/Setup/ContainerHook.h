@@ -14,9 +14,8 @@
 
 namespace ContainerHook {
 
-// The text by which the hook's own entries are recognised.
-inline constexpr std::string_view marker = "tarrow/hook.sh";
-// The hook command: runs the project's hook.sh, always exits 0.
+// The hook command: runs the project's hook.sh, always exits 0. Hook objects with exactly
+// this command are the hook's own; every other one is the user's.
 inline constexpr std::string_view command = R"(sh "${CLAUDE_PROJECT_DIR:-.}/.claude/tarrow/hook.sh"; exit 0)";
 inline constexpr std::array<std::string_view, 6> events = {"SessionStart", "SessionEnd", "UserPromptSubmit",
                                                            "Stop",         "PreToolUse", "PostToolUse"};
@@ -35,26 +34,21 @@ std::string log(const std::string& project);          // project/.claude/tarrow/
 // What `install` adds, six lines for the confirmation.
 std::string preview(const std::string& project);
 
-// Writes the scripts, then adds one own entry per event to the settings (replacing own
-// entries from before). Throws HookInstaller::Failure for the settings file, or a
-// UserError for the scripts.
+// Writes the scripts, then adds one own entry per event to the settings
+// (`HookInstaller::addOwnHooks`, through `HookInstaller::editSettingsFile`: a link is never
+// followed, a file of zero bytes counts as {}, a new file ends without a line feed). Throws
+// HookInstaller::Failure for the settings file, or a UserError for the scripts.
 void install(const std::string& project);
-// Takes the own entries out of the settings (every other entry stays, whatever its
-// shape) and deletes the hook folder. Throws HookInstaller::Failure.
+// Takes the own hook objects out of the settings (`HookInstaller::takeOwnHooksOut`) and
+// deletes the hook folder. Throws HookInstaller::Failure, leaving the folder.
 void remove(const std::string& project);
-// An own entry is in the settings. Never throws.
+// An own hook object is in one of the hook's events. Never throws.
 bool isInstalled(const std::string& project);
 
 // The settings object: empty when the file is missing or empty. Only a regular file owned
 // by the user or root and no larger than HookInstaller::maxSettingsBytes is read (the
 // project folder is shared with the container). Throws HookInstaller::Failure::unreadable.
 HookInstaller::SettingsJson readSettings(const std::string& project);
-// Laid out as HookInstaller::writeSettingsFile does, a new file without a final line feed,
-// replaced atomically; a link at the path is replaced, never followed. Throws
-// HookInstaller::Failure::unwritable.
-void writeSettings(const HookInstaller::SettingsJson& settings, const std::string& project);
-// An entry whose "hooks" array holds a command mentioning the marker.
-bool mentionsMarker(const HookInstaller::SettingsJson& entry);
 // The list sorted and written as compact JSON.
 std::string jsonArray(std::vector<std::string> items);
 

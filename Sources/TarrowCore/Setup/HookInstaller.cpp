@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <mutex>
 #include <utility>
@@ -68,40 +71,16 @@ bool isProgramPath(std::string_view path) {
     return path.starts_with('/') && path.ends_with(marker) && path[path.size() - marker.size() - 1] == '/';
 }
 
-bool isOurEvent(std::string_view name) { return std::find(events.begin(), events.end(), name) != events.end(); }
-
-bool isOwnHook(const json& hook) {
+bool isOwnHook(const json& hook, const OwnHooks& own) {
     if (!hook.is_object()) return false;
     auto command = hook.find("command");
-    return command != hook.end() && command->is_string() && isOwnCommand(command->get_ref<const std::string&>());
-}
-
-// The commands of our hook objects in our events, wherever they sit.
-std::vector<std::string> ownCommandsIn(const json& settings) {
-    std::vector<std::string> own;
-    auto hooks = settings.find("hooks");
-    if (hooks == settings.end() || !hooks->is_object()) return own;
-    for (const auto& [event, entries] : hooks->items()) {
-        if (!isOurEvent(event) || !entries.is_array()) continue;
-        for (const json& entry : entries) {
-            auto inner = entry.is_object() ? entry.find("hooks") : entry.end();
-            if (!entry.is_object() || inner == entry.end() || !inner->is_array()) continue;
-            for (const json& hook : *inner)
-                if (isOwnHook(hook)) own.push_back(hook["command"].get<std::string>());
-        }
-    }
-    return own;
-}
-
-std::vector<std::string> ownCommands(const ClaudePaths& paths) {
-    if (auto settings = readSettingsFile(paths.settingsFile())) return ownCommandsIn(*settings);
-    return {};
+    return command != hook.end() && command->is_string() && own.isOwn(command->get_ref<const std::string&>());
 }
 
 // Takes our hook objects out of an event's entries. An entry goes only when that leaves its
 // "hooks" empty; every other element, of whatever type, stays where it is. True when
 // anything was taken out.
-bool takeOwnHooksOut(json& entries) {
+bool takeOwnHooksOutOf(json& entries, const OwnHooks& own) {
     bool changed = false;
     json kept = json::array();
     for (json& entry : entries) {
@@ -109,7 +88,7 @@ bool takeOwnHooksOut(json& entries) {
         if (entry.is_object() && inner != entry.end() && inner->is_array()) {
             json hooks = json::array();
             for (json& hook : *inner)
-                if (!isOwnHook(hook)) hooks.push_back(std::move(hook));
+                if (!isOwnHook(hook, own)) hooks.push_back(std::move(hook));
             if (hooks.size() != inner->size()) {
                 changed = true;
                 if (hooks.empty()) continue;
@@ -120,6 +99,39 @@ bool takeOwnHooksOut(json& entries) {
     }
     entries = std::move(kept);
     return changed;
+}
+
+OwnHooks ownHooks(const ClaudePaths& paths) {
+    return {events, command(paths), isOwnCommand, paths.hookDir() + "/kept-empty.json"};
+}
+
+// What of the user's is empty where our entries go: "hooks", and our events.
+std::vector<std::string> emptyOnes(const json& settings, const OwnHooks& own) {
+    std::vector<std::string> empty;
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return empty;
+    if (hooks->empty()) empty.emplace_back("hooks");
+    for (std::string_view event : own.events) {
+        auto entries = hooks->find(std::string(event));
+        if (entries != hooks->end() && entries->is_array() && entries->empty()) empty.emplace_back(event);
+    }
+    return empty;
+}
+
+// The names `emptyOnes` noted; none when there is no note or it is not one of ours.
+std::vector<std::string> notedEmpty(const std::string& note) {
+    std::vector<std::string> names;
+    auto text = note.empty() ? std::nullopt : Files::read(note, 4096);
+    json noted = text ? json::parse(*text, nullptr, false) : json();
+    if (!noted.is_array()) return names;
+    for (const json& name : noted)
+        if (name.is_string()) names.push_back(name.get<std::string>());
+    return names;
+}
+
+std::vector<std::string> ownCommands(const ClaudePaths& paths) {
+    if (auto settings = readSettingsFile(paths.settingsFile())) return ownCommandsIn(*settings, ownHooks(paths));
+    return {};
 }
 
 std::string shellQuoted(std::string_view text) {
@@ -168,6 +180,23 @@ void noteVersion(const std::optional<std::string>& version, const ClaudePaths& p
     if (version) Files::writeAtomically(versionFile(paths), *version);
 }
 
+constexpr std::string_view temporaryMark = ".tarrow-";
+constexpr std::string_view temporaryEnd = ".tmp";
+// Long past any edit: a temporary this old was left by an edit that was killed.
+constexpr double staleAfterSeconds = 600;
+
+// Takes away the program copies and version files that a killed install or refresh left
+// half-written in the hook folder. Only old ones: another copy of the app may be writing one.
+void tidyHookFolder(const ClaudePaths& paths) {
+    const double now = Instant::now().seconds;
+    for (const std::string& name : Files::list(paths.hookDir())) {
+        if (!name.starts_with(std::string(marker) + ".tmp-") && !name.starts_with("version.tmp-")) continue;
+        const std::string path = Files::join(paths.hookDir(), name);
+        auto item = Files::linkInfo(path);
+        if (item && item->isRegular && now - item->modified > staleAfterSeconds) ::unlink(path.c_str());
+    }
+}
+
 json ownEntry(std::string_view event, const std::string& hookCommand) {
     json hook = json::object();
     hook["command"] = hookCommand;
@@ -213,16 +242,6 @@ std::optional<Layout> layoutOf(std::string_view text) {
     return std::nullopt;
 }
 
-// The layout of a file as `writeSettingsFile` would keep it; none when the file is missing,
-// unreadable or laid out otherwise.
-std::optional<Layout> layoutOfFile(const std::string& path) {
-    auto file = Files::OwnedFile::open(path); // never a link or a FIFO
-    if (!file) return std::nullopt;
-    auto text = file->read(0, maxSettingsBytes + 1);
-    if (!text || text->size() > maxSettingsBytes) return std::nullopt;
-    return layoutOf(*text);
-}
-
 std::string laidOut(const json& settings, const std::optional<Layout>& layout, bool finalLineFeed,
                     const std::string& path) {
     try {
@@ -234,29 +253,34 @@ std::string laidOut(const json& settings, const std::optional<Layout>& layout, b
 }
 
 std::mutex betweenLock;
-std::function<void()> betweenReadAndSave;
+std::function<void()> betweenReadAndCheck;
+std::function<void()> betweenCheckAndSwap;
 
-void runBetweenReadAndSave() {
-    std::function<void()> between;
-    {
-        std::lock_guard guard(betweenLock);
-        between = betweenReadAndSave;
-    }
-    if (between) between();
+std::function<void()>& between(BetweenReadAndSave::Moment moment) {
+    return moment == BetweenReadAndSave::Moment::beforeCheck ? betweenReadAndCheck : betweenCheckAndSwap;
 }
 
-// settings.json as read for an edit: which file, and its bytes.
+void runBetweenReadAndSave(BetweenReadAndSave::Moment moment) {
+    std::function<void()> run;
+    {
+        std::lock_guard guard(betweenLock);
+        run = between(moment);
+    }
+    if (run) run();
+}
+
+// A settings file as read for an edit: which file, and its bytes.
 struct ReadSettings {
-    std::string target; // the file itself, links followed
+    std::string target; // the file itself, links followed when the edit follows them
     bool exists = false;
     struct stat status {};
     std::string bytes;
 };
 
 // Never waits on a FIFO, never reads more than a settings file can hold.
-ReadSettings readForEdit(const std::string& path) {
+ReadSettings readForEdit(const std::string& path, bool followLinks) {
     ReadSettings read;
-    read.target = resolveLinks(path);
+    read.target = followLinks ? resolveLinks(path) : path;
     int fd = ::open(read.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return read; // nothing there (yet)
@@ -264,25 +288,49 @@ ReadSettings readForEdit(const std::string& path) {
     }
     read.exists = true;
     bool regular = ::fstat(fd, &read.status) == 0 && S_ISREG(read.status.st_mode);
-    bool whole = regular && static_cast<uint64_t>(read.status.st_size) <= maxSettingsBytes;
+    bool fits = static_cast<uint64_t>(read.status.st_size) <= maxSettingsBytes;
+    // In a folder others can write, another user's file may have been planted there.
+    bool trusted = followLinks || read.status.st_uid == ::geteuid() || read.status.st_uid == 0;
+    bool whole = regular && fits && trusted;
     while (whole) {
         char buffer[65536];
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || read.bytes.size() + static_cast<size_t>(n) > maxSettingsBytes) whole = false;
+        if (n < 0) whole = false;
         if (n <= 0) break;
         read.bytes.append(buffer, static_cast<size_t>(n));
+        if (read.bytes.size() > maxSettingsBytes) fits = whole = false; // grew while read
     }
     ::close(fd);
     if (!regular) throw Failure::notAFile(path);
+    if (!fits) throw Failure::tooLarge(path);
     if (!whole) throw Failure::unreadable(path);
     return read;
 }
 
+// The new bytes of the file for `edit`, or none when the edit changes nothing. Throws when the
+// file may not or cannot be saved.
+std::optional<std::string> editedBytes(const ReadSettings& read, const SettingsEdit& edit, const std::string& path) {
+    json settings = json::object();
+    if (read.exists && !(edit.emptyIsObject && read.bytes.empty())) {
+        auto parsed = parseSettings(read.bytes);
+        if (!parsed) throw Failure::unreadable(path);
+        settings = std::move(*parsed);
+    }
+    if (!edit.edit(settings)) return std::nullopt;
+    // A file without write permission says "leave me": renaming over it would not ask.
+    if (read.exists && (read.status.st_mode & 0222) == 0) throw Failure::readOnly(path);
+    std::optional<Layout> layout = read.exists ? layoutOf(read.bytes) : std::nullopt;
+    std::string bytes = laidOut(settings, layout, edit.finalLineFeed, path);
+    // What the app writes it must be able to read back.
+    if (bytes.size() > maxSettingsBytes) throw Failure::wouldBeTooLarge(path);
+    return bytes;
+}
+
 // Whether the file is still the one `read` saw: the same file with the same bytes (times
 // can be too coarse to tell two saves in a row apart), or still no file.
-bool unchangedSince(const ReadSettings& read, const std::string& path) {
-    if (resolveLinks(path) != read.target) return false;
+bool unchangedSince(const ReadSettings& read, const std::string& path, bool followLinks) {
+    if ((followLinks ? resolveLinks(path) : path) != read.target) return false;
     struct stat now {};
     if (::lstat(read.target.c_str(), &now) != 0) return (errno == ENOENT || errno == ENOTDIR) && !read.exists;
     if (!read.exists || now.st_dev != read.status.st_dev || now.st_ino != read.status.st_ino ||
@@ -291,25 +339,112 @@ bool unchangedSince(const ReadSettings& read, const std::string& path) {
     return Files::read(read.target, maxSettingsBytes) == read.bytes;
 }
 
-// Writes the new bytes beside the file and renames them over it while it is still the one
-// read. False, with nothing replaced, when it has changed meanwhile.
-bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::string_view bytes) {
-    if (!Files::makeDirectories(Files::parent(read.target))) throw Failure::unwritable(path);
+// Whether `path` holds the file `read` saw, with the same bytes.
+bool holdsTheFileRead(const std::string& path, const ReadSettings& read) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.status.st_dev && now.st_ino == read.status.st_ino &&
+           Files::read(path, maxSettingsBytes) == read.bytes;
+}
+
+// Takes away the temporaries that killed edits of `target` left beside it: ours by their name,
+// and only when the process that made one is gone or it is long past any edit.
+void tidyTemporaries(const std::string& target) {
+    const std::string folder = Files::parent(target);
+    const std::string prefix = target.substr(target.rfind('/') + 1) + std::string(temporaryMark);
+    const double now = Instant::now().seconds;
+    for (const std::string& name : Files::list(folder)) {
+        if (!name.starts_with(prefix) || !name.ends_with(temporaryEnd)) continue;
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        pid_t pid = 0;
+        auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+        if (error != std::errc() || end == rest.data() || *end != '-') continue;
+        const std::string path = Files::join(folder, name);
+        auto item = Files::linkInfo(path);
+        if (!item || !item->isRegular) continue;
+        const bool ended = pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
+        if (ended || now - item->modified > staleAfterSeconds) ::unlink(path.c_str());
+    }
+}
+
+// Gives back the file that landed at `target` while ours replaced it: the swap is undone, and
+// when yet another save landed on ours meanwhile, that newest save is what stays.
+void putBack(const std::string& temporary, const std::string& target, ino_t ours) {
+    for (int round = 0; round < 2; ++round) {
+        if (Files::exchange(temporary, target) != 0) break;
+        struct stat now {};
+        if (::lstat(temporary.c_str(), &now) != 0 || now.st_ino == ours) break;
+    }
+    ::unlink(temporary.c_str());
+}
+
+// Writes the new bytes beside the file and puts them in its place while it is still the one
+// read. False, with the file as the other writer left it, when it has changed meanwhile.
+bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::string_view bytes, bool followLinks) {
+    const std::string folder = Files::parent(read.target);
+    if (!Files::makeDirectories(folder)) throw Failure::unwritable(path);
+    tidyTemporaries(read.target);
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     static std::atomic<unsigned> counter{0};
-    const std::string temporary =
-        read.target + ".tarrow-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const std::string temporary = read.target + std::string(temporaryMark) + std::to_string(::getpid()) + "-" +
+                                  std::to_string(counter++) + std::string(temporaryEnd);
     if (Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path);
-    runBetweenReadAndSave();
-    if (!unchangedSince(read, path)) {
+    struct stat written {};
+    ::lstat(temporary.c_str(), &written);
+    // Run as root on another user's file, the new file would be root's.
+    if (read.exists && (written.st_uid != read.status.st_uid || written.st_gid != read.status.st_gid)) {
+        ::lchown(temporary.c_str(), read.status.st_uid, read.status.st_gid);
+        ::chmod(temporary.c_str(), mode); // chown clears set-id bits
+    }
+    runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeCheck);
+    if (!unchangedSince(read, path, followLinks)) {
         ::unlink(temporary.c_str());
         return false;
     }
-    if (::rename(temporary.c_str(), read.target.c_str()) != 0) {
+    runBetweenReadAndSave(BetweenReadAndSave::Moment::afterCheck);
+    // Swapped in one step, the file that comes out tells whether a save landed after the
+    // check; a new file never goes over one that appeared meanwhile. File systems that do
+    // neither get a plain rename.
+    int error = read.exists ? Files::exchange(temporary, read.target) : Files::renameNew(temporary, read.target);
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+        error = ::rename(temporary.c_str(), read.target.c_str()) == 0 ? 0 : errno;
+    else if (error == 0 && read.exists && Files::linkInfo(temporary) && !holdsTheFileRead(temporary, read)) {
+        putBack(temporary, read.target, written.st_ino);
+        return false;
+    }
+    if (error == EEXIST) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    if (error != 0) {
         ::unlink(temporary.c_str());
         throw Failure::unwritable(path);
     }
+    ::unlink(temporary.c_str()); // the old file, after a swap
+    Files::syncFolder(folder);
     return true;
+}
+
+// Copies `bytes` (the file as read) to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json in
+// `folder` with the file's mode, owner and group, never over an existing file. The backup's
+// path, or none when no copy was made.
+std::optional<std::string> backupSettings(const std::string& folder, std::string_view bytes, const struct stat& status,
+                                          Instant now) {
+    // Settings can hold secrets (environment variables, keys): the backup keeps the
+    // original's permissions. A second backup within the same second gets a suffix.
+    const std::string stem = folder + "/settings.backup-" + now.localDateTimeStamp();
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string candidate = stem;
+        if (attempt > 1) candidate.append("-").append(std::to_string(attempt));
+        candidate += ".json";
+        auto error = Files::writeNew(candidate, bytes, status.st_mode & 0777);
+        if (!error) {
+            if (status.st_uid != ::geteuid() || status.st_gid != ::getegid())
+                ::lchown(candidate.c_str(), status.st_uid, status.st_gid);
+            return candidate;
+        }
+        if (!Files::linkInfo(candidate)) return std::nullopt; // failed for another reason than the name
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -328,6 +463,27 @@ Failure Failure::readOnly(const std::string& path) {
                        "and try again.");
 }
 
+Failure Failure::tooLarge(const std::string& path) {
+    return Failure(
+        Kind::unreadable, path,
+        "Couldn’t read " + path + ": it’s larger than 4 MB, more than a settings file holds. Nothing was changed.");
+}
+
+Failure Failure::wouldBeTooLarge(const std::string& path) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": with the hook it would be larger than 4 MB, more than Tarrow can read back. Nothing was "
+                       "changed.");
+}
+
+Failure Failure::notHooks(const std::string& path, const std::string& event) {
+    const std::string what =
+        event.empty() ? "its \"hooks\" isn’t an object" : "its \"" + event + "\" hooks aren’t a list";
+    return Failure(Kind::unreadable, path,
+                   "Couldn’t add the hook to " + path + ": " + what +
+                       ", as Claude Code expects. Nothing was changed; correct it and try again.");
+}
+
 Failure Failure::keptChanging(const std::string& path) {
     return Failure(Kind::unwritable, path,
                    "Couldn’t save " + path +
@@ -335,14 +491,14 @@ Failure Failure::keptChanging(const std::string& path) {
                        "was changed; try again.");
 }
 
-BetweenReadAndSave::BetweenReadAndSave(std::function<void()> between) {
+BetweenReadAndSave::BetweenReadAndSave(std::function<void()> run, Moment moment) : moment_(moment) {
     std::lock_guard guard(betweenLock);
-    saved_ = std::exchange(betweenReadAndSave, std::move(between));
+    saved_ = std::exchange(between(moment), std::move(run));
 }
 
 BetweenReadAndSave::~BetweenReadAndSave() {
     std::lock_guard guard(betweenLock);
-    betweenReadAndSave = std::move(saved_);
+    between(moment_) = std::move(saved_);
 }
 
 std::string binary(const ClaudePaths& paths) { return paths.hookDir() + "/" + std::string(marker); }
@@ -412,45 +568,108 @@ bool isCurrent(const ClaudePaths& paths, const std::string& hookSource) {
     return isInstalled(paths) && !needsUpgrade(paths) && sameContents(hookSource, binary(paths));
 }
 
+bool addOwnHooks(json& settings, const OwnHooks& own, const std::string& path) {
+    auto found = settings.find("hooks");
+    if (found != settings.end() && !found->is_object()) throw Failure::notHooks(path, "");
+    if (found != settings.end())
+        for (std::string_view event : own.events) {
+            auto entries = found->find(std::string(event));
+            if (entries != found->end() && !entries->is_array()) throw Failure::notHooks(path, std::string(event));
+        }
+    const json before = settings;
+    json& hooks = settings["hooks"];
+    if (hooks.is_null()) hooks = json::object();
+    for (std::string_view event : own.events) {
+        json& entries = hooks[std::string(event)];
+        if (entries.is_null()) entries = json::array();
+        takeOwnHooksOutOf(entries, own);
+        entries.push_back(ownEntry(event, own.command));
+    }
+    return settings != before;
+}
+
+bool takeOwnHooksOut(json& settings, const OwnHooks& own, std::span<const std::string> keptEmpty) {
+    const auto kept = [&](std::string_view name) {
+        return std::find(keptEmpty.begin(), keptEmpty.end(), name) != keptEmpty.end();
+    };
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return false;
+    bool changed = false;
+    for (std::string_view event : own.events) {
+        auto entries = hooks->find(std::string(event));
+        if (entries == hooks->end() || !entries->is_array() || !takeOwnHooksOutOf(*entries, own)) continue;
+        changed = true;
+        // An event the user left empty stays; one we emptied goes.
+        if (entries->empty() && !kept(event)) hooks->erase(entries);
+    }
+    if (changed && hooks->empty() && !kept("hooks")) settings.erase(hooks);
+    return changed;
+}
+
+SettingsEdited addOwnHooksToFile(const std::string& path, const OwnHooks& own, SettingsEdit edit) {
+    std::vector<std::string> empty;
+    bool oursBefore = false;
+    edit.edit = [&](json& settings) {
+        empty = emptyOnes(settings, own);
+        oursBefore = !ownCommandsIn(settings, own).empty();
+        return addOwnHooks(settings, own, path);
+    };
+    SettingsEdited edited = editSettingsFile(path, edit);
+    if (edited.saved && !own.emptyNote.empty()) {
+        // Installed over our own entries (an upgrade), what was empty before them still counts.
+        if (oursBefore)
+            for (std::string& name : notedEmpty(own.emptyNote))
+                if (std::find(empty.begin(), empty.end(), name) == empty.end()) empty.push_back(std::move(name));
+        if (empty.empty()) ::unlink(own.emptyNote.c_str());
+        else Files::writeAtomically(own.emptyNote, json(empty).dump());
+    }
+    return edited;
+}
+
+SettingsEdited takeOwnHooksOutOfFile(const std::string& path, const OwnHooks& own, SettingsEdit edit) {
+    const std::vector<std::string> keptEmpty = notedEmpty(own.emptyNote);
+    edit.edit = [&](json& settings) { return takeOwnHooksOut(settings, own, keptEmpty); };
+    SettingsEdited edited = editSettingsFile(path, edit);
+    if (edited.saved && !own.emptyNote.empty()) ::unlink(own.emptyNote.c_str());
+    return edited;
+}
+
+std::vector<std::string> ownCommandsIn(const json& settings, const OwnHooks& own) {
+    std::vector<std::string> commands;
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) return commands;
+    for (std::string_view event : own.events) {
+        auto entries = hooks->find(std::string(event));
+        if (entries == hooks->end() || !entries->is_array()) continue;
+        for (const json& entry : *entries) {
+            auto inner = entry.is_object() ? entry.find("hooks") : entry.end();
+            if (!entry.is_object() || inner == entry.end() || !inner->is_array()) continue;
+            for (const json& hook : *inner)
+                if (isOwnHook(hook, own)) commands.push_back(hook["command"].get<std::string>());
+        }
+    }
+    return commands;
+}
+
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now) {
     auto source = Files::info(hookSource);
     if (!source || !source->isRegular) throw Failure::noBinary();
 
-    // The settings file is checked before anything changes, so a file we could not
-    // edit leaves the working program copy in place.
-    const std::string settingsPath = paths.settingsFile();
-    if (Files::linkInfo(settingsPath)) {
-        const ReadSettings read = readForEdit(settingsPath);
-        if (read.exists && !parseSettings(read.bytes)) throw Failure::unreadable(settingsPath);
-    }
-
-    Files::makeDirectories(paths.hookDir());
-    if (auto error = placeProgram(hookSource, binary(paths)))
-        throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
-    ::unlink(versionFile(paths).c_str());
-    noteVersion(version, paths);
-
-    const std::string hookCommand = command(paths);
     SettingsEdit edit;
     edit.createMissing = true;
     if (backup) edit.backupAt = now;
-    edit.edit = [&](json& settings) {
-        const json before = settings;
-        auto found = settings.find("hooks");
-        if (found == settings.end() || !found->is_object()) settings["hooks"] = json::object();
-        json& hooks = settings["hooks"];
-        for (std::string_view event : events) {
-            const std::string name(event);
-            auto entries = hooks.find(name);
-            if (entries == hooks.end() || !entries->is_array()) hooks[name] = json::array();
-            json& list = hooks[name];
-            takeOwnHooksOut(list);
-            list.push_back(ownEntry(event, hookCommand));
-        }
-        return settings != before;
+    // The settings are checked before anything changes, so settings we could not edit leave
+    // the working program copy and its version in place.
+    edit.checked = [&] {
+        Files::makeDirectories(paths.hookDir());
+        tidyHookFolder(paths);
+        if (auto error = placeProgram(hookSource, binary(paths)))
+            throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
+        ::unlink(versionFile(paths).c_str());
+        noteVersion(version, paths);
     };
-    return editSettings(paths, edit).backup;
+    return addOwnHooksToFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
 
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
@@ -460,6 +679,9 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
                     const std::optional<std::string>& version) {
+    // Run at every start: what killed edits left goes even when no edit follows.
+    tidyTemporaries(resolveLinks(paths.settingsFile()));
+    tidyHookFolder(paths);
     const std::string copy = binary(paths);
     if (!isInstalled(paths) || !Files::exists(copy) || !Files::exists(hookSource)) return false;
     if (sameContents(hookSource, copy)) {
@@ -474,65 +696,47 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
     SettingsEdit edit;
     edit.backupAt = now;
-    edit.edit = [](json& settings) {
-        auto hooks = settings.find("hooks");
-        if (hooks == settings.end() || !hooks->is_object()) return false;
-        bool changed = false;
-        for (std::string_view event : events) {
-            auto entries = hooks->find(std::string(event));
-            if (entries == hooks->end() || !entries->is_array() || !takeOwnHooksOut(*entries)) continue;
-            changed = true;
-            // An event the user left empty stays; one we emptied goes.
-            if (entries->empty()) hooks->erase(entries);
-        }
-        if (changed && hooks->empty()) settings.erase(hooks);
-        return changed;
-    };
-    return editSettings(paths, edit).backup;
+    return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
 
-std::optional<std::string> backupSettings(const ClaudePaths& paths, std::string_view bytes, mode_t mode, Instant now) {
-    // Settings can hold secrets (environment variables, keys): the backup keeps the
-    // original's permissions. A second backup within the same second gets a suffix.
-    const std::string stem = paths.configDir + "/settings.backup-" + now.localDateTimeStamp();
-    for (int attempt = 1; attempt <= 100; ++attempt) {
-        std::string candidate = stem;
-        if (attempt > 1) candidate.append("-").append(std::to_string(attempt));
-        candidate += ".json";
-        auto error = Files::writeNew(candidate, bytes, mode & 0777);
-        if (!error) return candidate;
-        if (!Files::linkInfo(candidate)) return std::nullopt; // failed for another reason than the name
+SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edit) {
+    SettingsEdited edited;
+    try {
+        // Claude Code saves its settings whole too; a few rounds are enough unless something
+        // rewrites the file without pause.
+        constexpr int attempts = 5;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const ReadSettings read = readForEdit(path, edit.followLinks);
+            if (!read.exists && !edit.createMissing) return edited;
+            const std::optional<std::string> bytes = editedBytes(read, edit, path);
+            if (attempt == 0 && edit.checked) edit.checked();
+            if (!bytes) return edited;
+            if (edit.backupAt && read.exists && !edited.backup)
+                edited.backup = backupSettings(Files::parent(path), read.bytes, read.status, *edit.backupAt);
+            if (replaceIfUnchanged(read, path, *bytes, edit.followLinks)) {
+                edited.saved = true;
+                return edited;
+            }
+        }
+        throw Failure::keptChanging(path);
+    } catch (...) {
+        // Nothing was changed, so nothing needs a copy.
+        if (edited.backup) ::unlink(edited.backup->c_str());
+        throw;
     }
-    return std::nullopt;
 }
 
 SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit) {
-    const std::string path = paths.settingsFile();
-    SettingsEdited edited;
-    // Claude Code saves its settings whole too; a few rounds are enough unless something
-    // rewrites the file without pause.
-    constexpr int attempts = 5;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        const ReadSettings read = readForEdit(path);
-        if (!read.exists && !edit.createMissing) return edited;
-        json settings = json::object();
-        if (read.exists) {
-            auto parsed = parseSettings(read.bytes);
-            if (!parsed) throw Failure::unreadable(path);
-            settings = std::move(*parsed);
-        }
-        if (!edit.edit(settings)) return edited;
-        // A file without write permission says "leave me": renaming over it would not ask.
-        if (read.exists && (read.status.st_mode & 0222) == 0) throw Failure::readOnly(path);
-        const std::string bytes = laidOut(settings, read.exists ? layoutOf(read.bytes) : std::nullopt, true, path);
-        if (edit.backupAt && read.exists && !edited.backup)
-            edited.backup = backupSettings(paths, read.bytes, read.status.st_mode, *edit.backupAt);
-        if (replaceIfUnchanged(read, path, bytes)) {
-            edited.saved = true;
-            return edited;
-        }
+    return editSettingsFile(paths.settingsFile(), edit);
+}
+
+Failure readFailure(const std::string& path) {
+    try {
+        readForEdit(path, true);
+    } catch (const Failure& failure) {
+        return failure;
     }
-    throw Failure::keptChanging(path);
+    return Failure::unreadable(path);
 }
 
 std::optional<json> readSettingsFile(const std::string& path) {
@@ -546,17 +750,6 @@ std::optional<json> parseSettings(std::string_view text) {
     json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
-}
-
-void writeSettingsFile(const std::string& path, const json& settings, bool finalLineFeed, bool followLinks) {
-    // A linked settings file (dotfile repositories do this) keeps its link: the target
-    // is replaced, with the target's permissions.
-    const std::string target = followLinks ? resolveLinks(path) : path;
-    const std::string bytes = laidOut(settings, layoutOfFile(target), finalLineFeed, path);
-    if (!Files::makeDirectories(Files::parent(target))) throw Failure::unwritable(path);
-    mode_t mode = 0644;
-    if (auto existing = Files::linkInfo(target); existing && existing->isRegular) mode = existing->mode & 07777;
-    if (Files::writeAtomically(target, bytes, mode)) throw Failure::unwritable(path);
 }
 
 } // namespace HookInstaller

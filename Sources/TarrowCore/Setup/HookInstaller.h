@@ -14,9 +14,11 @@
 
 #include <array>
 #include <functional>
+#include <span>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace HookInstaller {
 
@@ -34,6 +36,14 @@ public:
     static Failure unwritable(const std::string& path);
     // A file without write permission, which is never replaced (kind unwritable).
     static Failure readOnly(const std::string& path);
+    // A file larger than `maxSettingsBytes`, which is never read (kind unreadable).
+    static Failure tooLarge(const std::string& path);
+    // An edit that would make the file larger than `maxSettingsBytes`, which the app could
+    // then no longer read back (kind unwritable).
+    static Failure wouldBeTooLarge(const std::string& path);
+    // The user's "hooks" (`event` empty) or one of our events holds a value of another type
+    // than the one hooks need, which adding ours would replace (kind unreadable).
+    static Failure notHooks(const std::string& path, const std::string& event);
     // Another program changed the file between each read and save (kind unwritable).
     static Failure keptChanging(const std::string& path);
     // "The hook program is missing from the app."
@@ -67,6 +77,32 @@ std::string preview(const ClaudePaths& paths);
 // A command that only mentions the name is someone else's.
 bool isOwnCommand(std::string_view command);
 
+// Keys keep the order the user's file gives them (new ones go last), so that a rewritten
+// file differs from the user's only where we changed it, and removing what we added gives
+// back the same bytes.
+using SettingsJson = nlohmann::ordered_json;
+
+// Hook entries one of our installers keeps in a settings file: one entry running `command` in
+// each of `events`. Only hook objects whose command `isOwn` accepts are ours; every other
+// value, of whatever type, is the user's.
+struct OwnHooks {
+    std::span<const std::string_view> events;
+    std::string command;
+    std::function<bool(std::string_view command)> isOwn;
+    // A file of ours naming what of the user's was empty when our entries went in (our events,
+    // "hooks"), so that taking them out again leaves those as the user had them; none when empty.
+    std::string emptyNote;
+};
+// Puts our entry last in each of our events, taking our hook objects out of the user's entries.
+// A "hooks" that is not an object, or one of our events whose value is not an array, throws
+// Failure::notHooks for `path` and changes nothing. True when the settings changed.
+bool addOwnHooks(SettingsJson& settings, const OwnHooks& own, const std::string& path);
+// Takes our hook objects out of our events: an entry, an event or "hooks" goes only when that
+// left it empty, and not when `keptEmpty` names it. True when anything was taken out.
+bool takeOwnHooksOut(SettingsJson& settings, const OwnHooks& own, std::span<const std::string> keptEmpty = {});
+// The commands of our hook objects in our events.
+std::vector<std::string> ownCommandsIn(const SettingsJson& settings, const OwnHooks& own);
+
 // What Claude Code's settings.json holds for the hook's installer, told before anything is
 // written: a file the installer cannot read or parse is never overwritten.
 struct SettingsCheck {
@@ -93,18 +129,20 @@ bool needsUpgrade(const ClaudePaths& paths);
 // Installed, no upgrade needed, and the program copy has the bytes of `hookSource`.
 bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 
-// Checks the settings file, replaces the program copy in one rename, notes the version and
-// puts our entries last in each of our events, taking our hook objects out of the user's
-// entries. settings.json is saved (backed up first when asked) only when that changes it.
-// Returns the backup made, if any. Throws Failure, or a UserError when the program cannot
-// be copied.
+// Checks the edit of the settings file, replaces the program copy in one rename, notes the
+// version and puts our entries last in each of our events (`addOwnHooks`). settings.json is
+// saved (backed up first when asked, to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside
+// it) only when that changes it. Returns the backup made, if any. Throws Failure, before the
+// program copy is touched when the settings cannot be edited, or a UserError when the program
+// cannot be copied.
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now);
 // `install` with a backup when `needsUpgrade`; otherwise nothing.
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
              Instant now);
 // Replaces the program copy of an installed hook when its bytes differ from
-// `hookSource`. True when it was replaced; every failure leaves the old copy.
+// `hookSource`. True when it was replaced; every failure leaves the old copy. Run at start, it
+// also tidies what killed edits of settings.json and the hook folder left.
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version);
 // Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
 // left it empty. With nothing of ours in the file nothing is written. Otherwise settings.json
@@ -112,63 +150,74 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 // that cannot be parsed throws Failure::unreadable and is left as it is.
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now);
 
-// Copies `bytes` (settings.json as read) to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside
-// it with `mode`, never over an existing file. The backup's path, or none when no copy was made.
-std::optional<std::string> backupSettings(const ClaudePaths& paths, std::string_view bytes, mode_t mode, Instant now);
-
 // Settings files as Claude Code keeps them (also a project's settings.local.json).
 // Larger files are unreadable: no real settings file comes near it, and one in a folder a
 // container can write could be any size.
 inline constexpr size_t maxSettingsBytes = 4 << 20;
-// Keys keep the order the user's file gives them (new ones go last), so that a rewritten
-// file differs from the user's only where we changed it, and removing what we added gives
-// back the same bytes.
-using SettingsJson = nlohmann::ordered_json;
 // The top-level object, or none when the file is missing, unreadable (a FIFO, larger than
 // `maxSettingsBytes`), not JSON, nested absurdly deep or not an object.
 std::optional<SettingsJson> readSettingsFile(const std::string& path);
 // The same for the file's bytes.
 std::optional<SettingsJson> parseSettings(std::string_view text);
-// Laid out as the file already is when that is a layout the writer reproduces (two or four
-// spaces, a tab, or compact), else as Claude Code writes it (two-space indent); "/" and
-// non-ASCII text as they are; replaced atomically. A file in such a layout keeps its ending
-// (a final line feed or none); a new file, or one laid out otherwise, ends with a line feed
-// when `finalLineFeed`. A link is followed and its target replaced, keeping the target's mode,
-// unless `followLinks` is false (files in folders others can write): the link itself is
-// then replaced. Creates the folder. Throws Failure::unwritable(path).
-void writeSettingsFile(const std::string& path, const SettingsJson& settings, bool finalLineFeed,
-                       bool followLinks = true);
-
-// An edit of Claude Code's settings.json that another program (Claude Code itself) may be
-// making at the same time. `edit` changes the object and says whether it changed anything;
-// when not, nothing is written. The new file replaces the old one only while that is still
-// the file that was read (same file, same bytes); otherwise the edit is made again on what is
-// there now, a few times, before Failure::keptChanging. A linked file is edited where it
-// lives. A missing file is edited as {} when `createMissing`, else left missing. A file with
-// no write permission throws Failure::readOnly, one that is not a regular file
-// Failure::notAFile, one that cannot be parsed Failure::unreadable.
+// An edit of a settings file that another program (Claude Code itself) may be making at the
+// same time. `edit` changes the object and says whether it changed anything; when not,
+// nothing is written. The new file replaces the old one only while that is still the file
+// that was read (same file, same bytes), and where the file system can swap two files in one
+// step a save that lands in the last instant is put back too; otherwise the edit is made again
+// on what is there now, a few times, before Failure::keptChanging. A missing file is edited as
+// {} when `createMissing`, else left missing. A file with no write permission throws
+// Failure::readOnly, one that is not a regular file Failure::notAFile, one larger than
+// `maxSettingsBytes` Failure::tooLarge, one that cannot be parsed Failure::unreadable; an edit
+// that would pass that size throws Failure::wouldBeTooLarge. The saved file keeps the mode,
+// owner and group of the old one and is laid out as it was when that is a layout the writer
+// reproduces (two or four spaces, a tab, or compact), else as Claude Code writes it (two-space
+// indent); "/" and non-ASCII text as they are. Temporaries of earlier edits that were killed
+// are tidied away first.
 struct SettingsEdit {
     std::function<bool(SettingsJson&)> edit;
     bool createMissing = false;
-    // Backed up (once, before the first save) when set.
+    // Backed up beside the file (once, before the first save) when set; the backup goes again
+    // when the edit fails.
     std::optional<Instant> backupAt;
+    // False for a file in a folder others can write (a project shared with a container): a
+    // link is never followed, and only a file of this user or root is read.
+    bool followLinks = true;
+    // A file of zero bytes is edited as {}.
+    bool emptyIsObject = false;
+    // A new file, or one laid out otherwise, ends with a line feed.
+    bool finalLineFeed = true;
+    // Runs once, when the file has passed every check and before anything is saved.
+    std::function<void()> checked;
 };
 struct SettingsEdited {
     bool saved = false;
     std::optional<std::string> backup;
 };
+SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edit);
+// `editSettingsFile` of Claude Code's settings.json.
 SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit);
+// `editSettingsFile` with `addOwnHooks` (`edit.edit` is set here), noting in `own.emptyNote`
+// what of the user's was empty.
+SettingsEdited addOwnHooksToFile(const std::string& path, const OwnHooks& own, SettingsEdit edit);
+// `editSettingsFile` with `takeOwnHooksOut`, keeping what `own.emptyNote` names.
+SettingsEdited takeOwnHooksOutOfFile(const std::string& path, const OwnHooks& own, SettingsEdit edit);
+// The failure `editSettingsFile` throws for a file it cannot read: not a regular file, too
+// large, or not a JSON object.
+Failure readFailure(const std::string& path);
 
 // For tests: `between` runs in every edit after the file was read and before the new one
-// replaces it, for the life of the object.
+// replaces it, for the life of the object: before the check that the file is unchanged, or
+// after it, in the last instant before the swap.
 class BetweenReadAndSave {
 public:
-    explicit BetweenReadAndSave(std::function<void()> between);
+    enum class Moment { beforeCheck, afterCheck };
+    explicit BetweenReadAndSave(std::function<void()> between, Moment moment = Moment::beforeCheck);
     ~BetweenReadAndSave();
     BetweenReadAndSave(const BetweenReadAndSave&) = delete;
     BetweenReadAndSave& operator=(const BetweenReadAndSave&) = delete;
 
 private:
+    Moment moment_;
     std::function<void()> saved_;
 };
 

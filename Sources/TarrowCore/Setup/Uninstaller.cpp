@@ -21,22 +21,19 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     if (!HookInstaller::isInstalled(paths)) {
         // A file we cannot parse may well hold the hook: say so rather than "not there".
         if (Files::exists(settingsPath) && !HookInstaller::readSettingsFile(settingsPath)) {
-            const auto item = Files::info(settingsPath);
-            const bool regular = !item || item->isRegular;
             report.lines.push_back(std::string("Couldn’t remove the hook: ") +
-                                   (regular ? HookInstaller::Failure::unreadable(settingsPath)
-                                            : HookInstaller::Failure::notAFile(settingsPath))
-                                       .what());
+                                   HookInstaller::readFailure(settingsPath).what());
             report.failed = true;
         } else {
             report.lines.push_back("The hook wasn’t in " + shown + ".");
         }
         return;
     }
-    // A failed backup copy is no reason to keep the hook, and leaves the line as it is.
+    // A failed backup copy is no reason to keep the hook; the line tells whether there is one.
     try {
-        HookInstaller::remove(paths, now);
-        report.lines.push_back("Removed the hook from " + shown + " (a backup was saved beside it).");
+        const bool backedUp = HookInstaller::remove(paths, now).has_value();
+        report.lines.push_back("Removed the hook from " + shown +
+                               (backedUp ? " (a backup was saved beside it)." : "."));
     } catch (const std::exception& error) {
         report.lines.push_back(std::string("Couldn’t remove the hook: ") + error.what());
         report.failed = true;

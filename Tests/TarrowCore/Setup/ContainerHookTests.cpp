@@ -67,13 +67,10 @@ TEST(ContainerHook, InstallIntoAFreshProject) {
 TEST(ContainerHook, ReinstallKeepsTheUsersEntries) {
     TempDir project;
     json notification = json::array({{{"hooks", {{{"type", "command"}, {"command", "notify-send hi"}}}}}});
-    project.write(".claude/settings.local.json", json({{"model", "x"},
-                                                       {"hooks",
-                                                        {{"PreToolUse", {userEntry}},
-                                                         {"Notification", notification},
-                                                         {"Stop", {{"not", "an array"}}},
-                                                         {"SessionEnd", {"odd", userEntry}}}}})
-                                                     .dump());
+    const json users = {
+        {"model", "x"},
+        {"hooks", {{"PreToolUse", {userEntry}}, {"Notification", notification}, {"SessionEnd", {"odd", userEntry}}}}};
+    project.write(".claude/settings.local.json", users.dump());
     ContainerHook::install(project.path());
     ContainerHook::install(project.path());
     json settings = readJson(ContainerHook::settingsFile(project.path()));
@@ -82,15 +79,39 @@ TEST(ContainerHook, ReinstallKeepsTheUsersEntries) {
     EXPECT_EQ(settings["hooks"]["Notification"], notification);
     EXPECT_EQ(settings["hooks"]["Stop"], json::array({own(false)}));
     EXPECT_EQ(settings["hooks"]["SessionEnd"], json::array({"odd", userEntry, own(false)}));
+    ContainerHook::remove(project.path());
+    EXPECT_EQ(readJson(ContainerHook::settingsFile(project.path())), users);
+
+    // One of the hook's events holding something else than a list is the user's to mend:
+    // replacing it would lose it.
+    TempDir odd;
+    const std::string text = R"({"hooks": {"Stop": {"not": "an array"}}})";
+    odd.write(".claude/settings.local.json", text);
+    try {
+        ContainerHook::install(odd.path());
+        FAIL() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_STREQ(failure.what(), ("Couldn’t add the hook to " + ContainerHook::settingsFile(odd.path()) +
+                                      ": its \"Stop\" hooks aren’t a list, as Claude Code expects. Nothing was "
+                                      "changed; correct it and try again.")
+                                         .c_str());
+    }
+    EXPECT_EQ(Files::read(ContainerHook::settingsFile(odd.path())), text);
 }
 
 TEST(ContainerHook, RemoveKeepsEverythingButTheOwnEntries) {
     TempDir project;
-    // Shapes Claude Code would not use are the user's business: they stay.
-    json foreign = {{"Stop", "not ours"}, {"Notification", {"odd", 5}}, {"PreToolUse", {userEntry}}};
+    // Shapes Claude Code would not use are the user's business: they stay, as does a user's
+    // command that runs the same script, also in the entry that holds ours.
+    const json usersRun = {{"type", "command"}, {"command", "sh .claude/tarrow/hook.sh --verbose"}};
+    json foreign = {{"Stop", "not ours"},
+                    {"Notification", {"odd", 5}},
+                    {"PreToolUse", {userEntry}},
+                    {"PostToolUse", {{{"hooks", {usersRun}}}}}};
     json installed = foreign;
     installed["PreToolUse"].push_back(own(true));
     installed["SessionStart"] = {own(false)};
+    installed["PostToolUse"][0]["hooks"].push_back(own(true)["hooks"][0]);
     project.write(".claude/settings.local.json", json({{"env", {{"A", "1"}}}, {"hooks", installed}}).dump());
     project.write(".claude/tarrow/hook.sh", "");
     ContainerHook::remove(project.path());
@@ -137,12 +158,12 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
     EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path())));
     EXPECT_FALSE(ContainerHook::isInstalled(invalid.path()));
 
-    // A command of another event that mentions the marker inside a longer text.
+    // A user's command that runs the script is not the hook: the session would not be reported.
     TempDir other;
     other.write(
         ".claude/settings.local.json",
-        R"({"hooks":{"Notification":[{"hooks":[{"type":"command","command":"cd x && sh .claude/tarrow/hook.sh --v"}]}]}})");
-    EXPECT_TRUE(ContainerHook::isInstalled(other.path()));
+        R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"cd x && sh .claude/tarrow/hook.sh --v"}]}]}})");
+    EXPECT_FALSE(ContainerHook::isInstalled(other.path()));
 }
 
 TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,8 +97,15 @@ int runHookCommand(const std::string& command, const std::string& input) {
         ::close(pipeEnds[1]);
         return -1;
     }
+    // Without the program copy the command never reads its input: the write then fails with
+    // EPIPE rather than ending the whole test program.
+    struct sigaction ignore {
+    }, saved{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);
     [[maybe_unused]] ssize_t written = ::write(pipeEnds[1], input.data(), input.size());
     ::close(pipeEnds[1]);
+    ::sigaction(SIGPIPE, &saved, nullptr);
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -261,7 +269,7 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
 
 TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
     auto nested = [](size_t depth) {
-        return "{\"hooks\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+        return "{\"deep\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
     };
     struct Case {
         std::string name;

@@ -6,6 +6,7 @@
 
 #include "Platform/Files.h"
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/ContainerHook.h"
 #include "Setup/Uninstaller.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
@@ -13,16 +14,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <span>
 #include <thread>
 
 using Ordered = nlohmann::ordered_json;
@@ -48,6 +52,11 @@ struct Sandbox {
     void writeSettings(std::string_view text) const { dir.write("home/.claude/settings.json", text); }
     std::string text() const { return Files::read(settingsPath()).value_or(""); }
     Ordered settings() const { return Ordered::parse(text()); }
+    std::string backupName() const {
+        for (auto& name : Files::list(paths.configDir))
+            if (name.starts_with("settings.backup-")) return name;
+        return "";
+    }
     size_t backups() const {
         size_t found = 0;
         for (auto& name : Files::list(paths.configDir)) found += name.starts_with("settings.backup-");
@@ -70,12 +79,53 @@ Stamp stampOf(const std::string& path) {
     return {st.st_ino, st.st_mtim};
 }
 
-// `text` with every "OURS" replaced by the command the installer writes for `paths`, as a
-// JSON string.
-std::string withOurs(std::string text, const ClaudePaths& paths, std::string_view mark = "OURS") {
-    const std::string quoted = Ordered(HookInstaller::command(paths)).dump();
+// Each program of ours that edits a settings file.
+struct Writer {
+    const char* name;
+    const char* file; // in the sandbox
+    void (*install)(const Sandbox&);
+    void (*remove)(const Sandbox&);
+    bool (*isInstalled)(const Sandbox&);
+    std::string (*command)(const Sandbox&); // the command of our hook objects
+    std::span<const std::string_view> events;
+    bool (*isOwn)(std::string_view command);
+
+    std::string path(const Sandbox& s) const { return s.dir / file; }
+    std::string text(const Sandbox& s) const { return Files::read(path(s)).value_or(""); }
+};
+
+const Writer hookInstaller{
+    "hook installer",
+    "home/.claude/settings.json",
+    [](const Sandbox& s) { HookInstaller::install(s.paths, s.source, true, std::nullopt, noon); },
+    [](const Sandbox& s) { HookInstaller::remove(s.paths, noon); },
+    [](const Sandbox& s) { return HookInstaller::isInstalled(s.paths); },
+    [](const Sandbox& s) { return HookInstaller::command(s.paths); },
+    HookInstaller::events,
+    HookInstaller::isOwnCommand,
+};
+
+const Writer devContainerHook{
+    "dev-container hook",
+    "project/.claude/settings.local.json",
+    [](const Sandbox& s) { ContainerHook::install(s.dir / "project"); },
+    [](const Sandbox& s) { ContainerHook::remove(s.dir / "project"); },
+    [](const Sandbox& s) { return ContainerHook::isInstalled(s.dir / "project"); },
+    [](const Sandbox&) { return std::string(ContainerHook::command); },
+    ContainerHook::events,
+    [](std::string_view command) { return command == ContainerHook::command; },
+};
+
+const std::vector<const Writer*> writers = {&hookInstaller, &devContainerHook};
+
+// `text` with every "OURS" replaced by `command`, as a JSON string.
+std::string withOurs(std::string text, const std::string& command, std::string_view mark = "OURS") {
+    const std::string quoted = Ordered(command).dump();
     for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, mark.size(), quoted);
     return text;
+}
+std::string withOurs(std::string text, const ClaudePaths& paths) {
+    return withOurs(std::move(text), HookInstaller::command(paths));
 }
 
 // The four ways the app changes settings.json.
@@ -108,11 +158,11 @@ void change(Way way, const Sandbox& s) {
 
 // The user's own part of a file: what is left once our hook objects, and what only held
 // them, are taken out.
-Ordered usersPart(Ordered settings) {
+Ordered usersPart(Ordered settings, const Writer& writer = hookInstaller) {
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) return settings;
     bool removedAny = false;
-    for (std::string_view event : HookInstaller::events) {
+    for (std::string_view event : writer.events) {
         auto entries = hooks->find(std::string(event));
         if (entries == hooks->end() || !entries->is_array()) continue;
         Ordered kept = Ordered::array();
@@ -122,7 +172,7 @@ Ordered usersPart(Ordered settings) {
                 Ordered inner = Ordered::array();
                 for (const Ordered& hook : entry["hooks"]) {
                     bool ours = hook.is_object() && hook.contains("command") && hook["command"].is_string() &&
-                                HookInstaller::isOwnCommand(hook["command"].get<std::string>());
+                                writer.isOwn(hook["command"].get<std::string>());
                     if (!ours) inner.push_back(hook);
                 }
                 removed = removed || inner.size() != entry["hooks"].size();
@@ -140,11 +190,11 @@ Ordered usersPart(Ordered settings) {
 }
 
 // Without an empty array of one of our events, or an empty "hooks": once install has filled
-// them, removing the hook cannot tell them from ones install made, and both go.
-Ordered withoutEmptyEvents(Ordered settings) {
+// them, the file alone cannot tell them from ones install made.
+Ordered withoutEmptyEvents(Ordered settings, const Writer& writer = hookInstaller) {
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) return settings;
-    for (std::string_view event : HookInstaller::events) {
+    for (std::string_view event : writer.events) {
         auto entries = hooks->find(std::string(event));
         if (entries != hooks->end() && entries->is_array() && entries->empty()) hooks->erase(entries);
     }
@@ -157,6 +207,8 @@ struct Case {
     std::string start;                // "OURS" stands for the installer's command
     std::optional<std::string> users; // the user's own part, when `start` holds something of ours
     bool keepsLayout = false;         // laid out as the app writes it: a round trip gives back the bytes
+    // Install refuses the file: "hooks" (when empty) or this event of ours is of another type.
+    std::optional<std::string> refusedFor = std::nullopt;
 };
 
 const std::string mentions = R"("command": "notify-send done # not tarrow-hook")";
@@ -205,7 +257,47 @@ const std::vector<Case> cases = {
      "exit 0\"\n                    }\n                ],\n                \"matcher\": \"*\"\n            }\n"
      "        ]\n    }\n}\n",
      "{\n    \"model\": \"opus\"\n}\n", true},
+    {"the dev-container script's path in user commands, one beside ours",
+     R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "cd x && sh .claude/tarrow/hook.sh --v"}]}],
+        "PostToolUse": [{"matcher": "*", "hooks": [{"type": "command", "command": OURS},
+        {"type": "command", "command": "sh \"${CLAUDE_PROJECT_DIR:-.}/.claude/tarrow/hook.sh\" --debug"}]}]}})",
+     R"({"hooks": {"Stop": [{"hooks": [{"type": "command", "command": "cd x && sh .claude/tarrow/hook.sh --v"}]}],
+        "PostToolUse": [{"matcher": "*", "hooks": [
+        {"type": "command", "command": "sh \"${CLAUDE_PROJECT_DIR:-.}/.claude/tarrow/hook.sh\" --debug"}]}]}})"},
+    {"nothing of ours, CRLF line ends", "{\r\n  \"model\": \"opus\",\r\n  \"hooks\": {\"Notification\": []}\r\n}\r\n",
+     std::nullopt},
+    // Shapes our hooks cannot go into without replacing the user's value.
+    {"hooks a text", R"({"hooks": "keep-me", "model": "opus"})", std::nullopt, false, ""},
+    {"one of our events an object", R"({"hooks": {"PreToolUse": {"matcher": "*"}, "Notification": []}})", std::nullopt,
+     false, "PreToolUse"},
+    {"one of our events a text", R"({"hooks": {"SessionEnd": "keep-me"}})", std::nullopt, false, "SessionEnd"},
 };
+
+// Expects `change` to fail with exactly `sentence`.
+void expectFailure(const std::function<void()>& change, const std::string& sentence) {
+    try {
+        change();
+        ADD_FAILURE() << "no error";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), sentence);
+    }
+}
+
+// Expects `change` to refuse the file of a case as install refuses it.
+void expectRefused(const std::function<void()>& change, const Case& c, const std::string& path) {
+    expectFailure(change, HookInstaller::Failure::notHooks(path, *c.refusedFor).what());
+}
+
+// Expects install and remove by `w` to fail with exactly `sentence`, and the uninstaller to
+// report it for the hook installer.
+void expectBothRefused(const Writer& w, const Sandbox& s, const std::string& sentence) {
+    expectFailure([&] { w.install(s); }, sentence);
+    expectFailure([&] { w.remove(s); }, sentence);
+    if (&w == &hookInstaller) {
+        auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
+        EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
+    }
+}
 
 } // namespace
 
@@ -220,6 +312,13 @@ TEST(HookSettingsEdit, EveryWayKeepsTheUsersContentAndANoOpWritesNothing) {
             ASSERT_EQ(usersPart(Ordered::parse(start)), users) << "the case's own expectation";
             const Stamp before = stampOf(s.settingsPath());
             const bool outdated = HookInstaller::needsUpgrade(s.paths);
+            if (c.refusedFor && way == Way::install) {
+                expectRefused([&] { change(way, s); }, c, s.settingsPath());
+                EXPECT_EQ(s.text(), start);
+                EXPECT_EQ(s.backups(), 0u);
+                EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths))) << "the program copy waits for the edit";
+                continue;
+            }
 
             change(way, s);
 
@@ -245,7 +344,7 @@ TEST(HookSettingsEdit, EveryWayKeepsTheUsersContentAndANoOpWritesNothing) {
                 EXPECT_EQ(s.backups(), 1u);
                 // Taking it out again gives back the user's part, laid out as the file was.
                 HookInstaller::remove(s.paths, noon);
-                EXPECT_EQ(s.settings().dump(), withoutEmptyEvents(users).dump());
+                EXPECT_EQ(s.settings().dump(), users.dump());
                 if (!oursBefore && c.keepsLayout) {
                     EXPECT_EQ(s.text(), start);
                 }
@@ -301,27 +400,112 @@ TEST(HookSettingsEdit, OnlyOurShapeOfCommandCounts) {
     }
 }
 
+TEST(HookSettingsEdit, TheDevContainerHookKeepsTheUsersContentAndANoOpWritesNothing) {
+    const Writer& w = devContainerHook;
+    for (const Case& c : cases) {
+        for (bool installs : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (installs ? " / install" : " / remove"));
+            Sandbox s;
+            const std::string start = withOurs(c.start, w.command(s));
+            s.dir.write(w.file, start);
+            const Ordered users = usersPart(Ordered::parse(start), w);
+            const bool oursBefore = users != Ordered::parse(start);
+            const Stamp before = stampOf(w.path(s));
+            if (c.refusedFor && installs) {
+                expectRefused([&] { w.install(s); }, c, w.path(s));
+                EXPECT_EQ(w.text(s), start);
+                continue;
+            }
+
+            (installs ? w.install : w.remove)(s);
+
+            const Ordered after = Ordered::parse(w.text(s));
+            EXPECT_EQ(usersPart(after, w).dump(), (installs ? withoutEmptyEvents(users, w) : users).dump())
+                << w.text(s);
+            EXPECT_EQ(w.isInstalled(s), installs);
+            if (!installs && !oursBefore) {
+                EXPECT_EQ(w.text(s), start);
+                EXPECT_TRUE(stampOf(w.path(s)) == before) << "rewritten with nothing to change";
+            }
+            if (installs) {
+                const Stamp installed = stampOf(w.path(s));
+                w.install(s);
+                EXPECT_TRUE(stampOf(w.path(s)) == installed) << "installing again has nothing to change";
+                w.remove(s);
+                EXPECT_EQ(Ordered::parse(w.text(s)).dump(), users.dump());
+                if (!oursBefore && c.keepsLayout) {
+                    EXPECT_EQ(w.text(s), start);
+                }
+            }
+        }
+    }
+}
+
 TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
-    for (Way way : {Way::install, Way::remove}) {
-        SCOPED_TRACE(nameOf(way));
+    using Moment = HookInstaller::BetweenReadAndSave::Moment;
+    for (const Writer* w : writers) {
+        for (Moment moment : {Moment::beforeCheck, Moment::afterCheck}) {
+            for (bool installs : {true, false}) {
+                SCOPED_TRACE(std::string(w->name) + (installs ? " / install" : " / remove") +
+                             (moment == Moment::afterCheck ? " / after the check" : ""));
+                Sandbox s;
+                s.dir.write(w->file, R"({"model": "opus"})");
+                if (!installs) w->install(s);
+                int writes = 0;
+                // Claude Code saving its settings (a plug-in enabled) just after the app read them.
+                HookInstaller::BetweenReadAndSave between(
+                    [&] {
+                        if (writes++ > 0) return;
+                        Ordered theirs = Ordered::parse(w->text(s));
+                        theirs["enabledPlugins"] = {{"other@market", true}};
+                        ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2)));
+                    },
+                    moment);
+                (installs ? w->install : w->remove)(s);
+                EXPECT_EQ(writes, 2) << "the edit was made again on the new file";
+                const Ordered after = Ordered::parse(w->text(s));
+                EXPECT_TRUE(after.contains("enabledPlugins") && after["enabledPlugins"].value("other@market", false))
+                    << "the other writer's change survived";
+                EXPECT_EQ(after["model"], "opus");
+                EXPECT_EQ(w->isInstalled(s), installs) << "and ours too";
+                for (auto& name : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+            }
+        }
+    }
+}
+
+TEST(HookSettingsEdit, AFastWriterLosesNoSave) {
+    // Another program saving every millisecond or two, each save adding one key to what it
+    // read, while the app installs and removes: every key it added must still be there.
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
         Sandbox s;
-        s.writeSettings(R"({"model": "opus"})");
-        if (way == Way::remove) HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
-        int writes = 0;
-        // Claude Code saving its settings (a plug-in enabled) just after the app read them.
-        HookInstaller::BetweenReadAndSave between([&] {
-            if (writes++ > 0) return;
-            Ordered theirs = s.settings();
-            theirs["enabledPlugins"] = {{"other@market", true}};
-            ASSERT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2)));
+        s.dir.write(w->file, R"({"model": "opus"})");
+        std::atomic<bool> stop{false};
+        std::atomic<int> saves{0};
+        std::thread other([&] {
+            while (!stop) {
+                auto text = Files::read(w->path(s));
+                auto theirs = text ? HookInstaller::parseSettings(*text) : std::nullopt;
+                if (!theirs) continue;
+                (*theirs)["saved"][std::to_string(saves.load())] = true;
+                if (!Files::writeAtomically(w->path(s), theirs->dump(2))) ++saves;
+                std::this_thread::sleep_for(std::chrono::microseconds(1000 + saves % 1000));
+            }
         });
-        change(way, s);
-        EXPECT_EQ(writes, 2) << "the edit was made again on the new file";
-        const Ordered after = s.settings();
-        EXPECT_TRUE(after.contains("enabledPlugins") && after["enabledPlugins"].value("other@market", false))
-            << "the other writer's change survived";
-        EXPECT_EQ(after["model"], "opus");
-        EXPECT_EQ(HookInstaller::isInstalled(s.paths), way == Way::install) << "and ours too";
+        for (int round = 0; round < 100; ++round) {
+            try {
+                (round % 2 == 0 ? w->install : w->remove)(s);
+            } catch (const HookInstaller::Failure&) {
+                // "kept changing": nothing was saved, which loses nothing
+            }
+        }
+        stop = true;
+        other.join();
+        const Ordered after = Ordered::parse(w->text(s));
+        int lost = 0;
+        for (int save = 0; save < saves; ++save) lost += !after["saved"].contains(std::to_string(save));
+        EXPECT_EQ(lost, 0) << "of " << saves << " saves";
     }
 }
 
@@ -333,7 +517,7 @@ TEST(HookSettingsEdit, AFileThatKeepsChangingIsLeftToTheOtherWriter) {
         ASSERT_FALSE(Files::writeAtomically(s.settingsPath(), R"({"round": )" + std::to_string(++writes) + "}"));
     });
     try {
-        HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
         ADD_FAILURE() << "no error";
     } catch (const HookInstaller::Failure& failure) {
         EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + s.settingsPath() +
@@ -342,46 +526,148 @@ TEST(HookSettingsEdit, AFileThatKeepsChangingIsLeftToTheOtherWriter) {
     }
     EXPECT_EQ(s.text(), R"({"round": )" + std::to_string(writes) + "}");
     EXPECT_GT(writes, 1);
+    EXPECT_EQ(s.backups(), 0u) << "no copy of a file that was not changed";
     for (auto& name : Files::list(s.paths.configDir)) EXPECT_FALSE(name.ends_with(".tmp")) << name;
 }
 
 TEST(HookSettingsEdit, AReadOnlyFileIsNeverReplaced) {
-    Sandbox s;
-    s.writeSettings(R"({"model": "opus"})");
-    ::chmod(s.settingsPath().c_str(), 0444);
-    const Stamp before = stampOf(s.settingsPath());
-    try {
-        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
-        ADD_FAILURE() << "no error";
-    } catch (const HookInstaller::Failure& failure) {
-        EXPECT_EQ(failure.kind(), HookInstaller::Failure::Kind::unwritable);
-        EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + s.settingsPath() +
-                                                   ": the file is read-only. Nothing was changed; make it writable "
-                                                   "and try again.");
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        ::chmod(w->path(s).c_str(), 0444);
+        const Stamp before = stampOf(w->path(s));
+        try {
+            w->install(s);
+            ADD_FAILURE() << "no error";
+        } catch (const HookInstaller::Failure& failure) {
+            EXPECT_EQ(failure.kind(), HookInstaller::Failure::Kind::unwritable);
+            EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + w->path(s) +
+                                                       ": the file is read-only. Nothing was changed; make it "
+                                                       "writable and try again.");
+        }
+        EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+        EXPECT_TRUE(stampOf(w->path(s)) == before);
+        EXPECT_EQ(s.backups(), 0u);
+        EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths))) << "the program copy waits for the edit";
+        EXPECT_NO_THROW(w->remove(s)) << "nothing of ours to take out";
     }
-    EXPECT_EQ(s.text(), R"({"model": "opus"})");
-    EXPECT_TRUE(stampOf(s.settingsPath()) == before);
-    EXPECT_EQ(s.backups(), 0u);
-    EXPECT_NO_THROW(HookInstaller::remove(s.paths, noon)) << "nothing of ours to take out";
 }
 
 TEST(HookSettingsEdit, AFifoIsSaidNotToBeARegularFile) {
-    Sandbox s;
-    Files::makeDirectories(s.paths.configDir);
-    ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
-    const std::string sentence = "Couldn’t read " + s.settingsPath() +
-                                 ": it isn’t a regular file (a named pipe, a folder or a device). Nothing was changed.";
-    for (Way way : {Way::install, Way::remove}) {
-        SCOPED_TRACE(nameOf(way));
-        try {
-            change(way, s);
-            ADD_FAILURE() << "no error";
-        } catch (const HookInstaller::Failure& failure) {
-            EXPECT_EQ(std::string(failure.what()), sentence);
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        Files::makeDirectories(Files::parent(w->path(s)));
+        ASSERT_EQ(::mkfifo(w->path(s).c_str(), 0600), 0);
+        const std::string sentence = "Couldn’t read " + w->path(s) +
+                                     ": it isn’t a regular file (a named pipe, a folder or a device). Nothing was "
+                                     "changed.";
+        expectBothRefused(*w, s, sentence);
+    }
+}
+
+TEST(HookSettingsEdit, ASettingsFileNeverGrowsPastWhatTheAppReads) {
+    const auto padded = [](size_t size) {
+        const std::string head = R"({"pad": ")";
+        return head + std::string(size - head.size() - 2, 'x') + "\"}";
+    };
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        // 100 bytes under the limit: our entries would push it over.
+        Sandbox s;
+        const std::string nearly = padded(HookInstaller::maxSettingsBytes - 100);
+        s.dir.write(w->file, nearly);
+        expectFailure([&] { w->install(s); }, "Couldn’t save " + w->path(s) +
+                                                  ": with the hook it would be larger than 4 MB, more than Tarrow "
+                                                  "can read back. Nothing was changed.");
+        EXPECT_TRUE(w->text(s) == nearly);
+        EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths)));
+
+        // Over the limit: said so, not "may not be valid JSON".
+        Sandbox over;
+        over.dir.write(w->file, padded(HookInstaller::maxSettingsBytes + 1));
+        const std::string sentence = "Couldn’t read " + w->path(over) +
+                                     ": it’s larger than 4 MB, more than a settings file holds. Nothing was changed.";
+        expectBothRefused(*w, over, sentence);
+    }
+}
+
+TEST(HookSettingsEdit, AnotherUsersFileKeepsItsOwner) {
+    // Run as root (an administrator's shell, a container), the saved file must stay the user's.
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    const uid_t user = 4321;
+    const gid_t group = 4322;
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        ASSERT_EQ(::chown(w->path(s).c_str(), user, group), 0);
+        ASSERT_EQ(::chmod(w->path(s).c_str(), 0600), 0);
+        if (w == &devContainerHook) {
+            // In a folder the container can write, another user's file may be planted: not read.
+            EXPECT_THROW(w->install(s), HookInstaller::Failure);
+            EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+            continue;
+        }
+        w->install(s);
+        EXPECT_TRUE(w->isInstalled(s));
+        for (const std::string& path : {w->path(s), s.paths.configDir + "/" + s.backupName()}) {
+            SCOPED_TRACE(path);
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, user);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 07777, 0600u);
         }
     }
-    auto report = Uninstaller::run(s.paths, noon, {}, s.dir / "autostart.desktop");
-    EXPECT_EQ(report.lines.front(), "Couldn’t remove the hook: " + sentence);
+}
+
+TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
+    // A process that has ended, as an edit killed half-way leaves its pid.
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const auto age = [](const std::string& path, int seconds) {
+        const timespec then[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        const std::string file = s.dir.write(w->file, R"({"model": "opus"})");
+        const std::string mine = std::to_string(::getpid());
+        const std::string left = s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(ended) + "-3.tmp", "{");
+        const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
+        age(old, 3600);
+        const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
+        const std::string usersOwn = s.dir.write(std::string(w->file) + ".tarrow-notes.tmp", "mine");
+        age(usersOwn, 3600);
+        w->install(s);
+        EXPECT_FALSE(Files::exists(left));
+        EXPECT_FALSE(Files::exists(old));
+        EXPECT_TRUE(Files::exists(live)) << "an edit still running";
+        EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
+    }
+    // The hook folder: program copies and version files a killed install left half-written.
+    Sandbox s;
+    const std::string program = s.dir.write("home/.local/share/Tarrow/hook/tarrow-hook.tmp-12345", "#!");
+    age(program, 3600);
+    const std::string version = s.dir.write("home/.local/share/Tarrow/hook/version.tmp-678", "1.");
+    age(version, 3600);
+    const std::string writing = s.dir.write("home/.local/share/Tarrow/hook/version.tmp-679", "1.");
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    EXPECT_FALSE(Files::exists(program));
+    EXPECT_FALSE(Files::exists(version));
+    EXPECT_TRUE(Files::exists(writing)) << "another copy of the app may be writing it";
+
+    // At start too, with no edit to make.
+    Sandbox start;
+    const std::string startLeft =
+        start.dir.write(std::string(hookInstaller.file) + ".tarrow-" + std::to_string(ended) + "-4.tmp", "{");
+    HookInstaller::refreshProgram(start.paths, start.source, std::nullopt);
+    EXPECT_FALSE(Files::exists(startLeft));
 }
 
 // The companion plug-in's status-line script edits the same file from every session start

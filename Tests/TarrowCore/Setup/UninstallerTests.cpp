@@ -93,8 +93,8 @@ TEST(Uninstaller, EverythingInstalled) {
                                                         "plugin marketplace remove quenby-tarrow"}));
 }
 
-// The hook's line is the same whether or not the backup could be saved.
-TEST(Uninstaller, TheHookLineStaysWhenNoBackupCouldBeSaved) {
+// A backup that could not be saved does not keep the hook, and the line does not claim one.
+TEST(Uninstaller, TheHookLineSaysNoBackupWhenNoneCouldBeSaved) {
     Sandbox s;
     s.installEverything();
     // Every name the backup could take within this second is taken.
@@ -104,7 +104,7 @@ TEST(Uninstaller, TheHookLineStaysWhenNoBackupCouldBeSaved) {
     FakeClaude claude(s.dir);
     auto report = Uninstaller::run(s.paths, noon);
     ASSERT_FALSE(report.lines.empty());
-    EXPECT_EQ(report.lines[0], "Removed the hook from " + s.settingsShown + " (a backup was saved beside it).");
+    EXPECT_EQ(report.lines[0], "Removed the hook from " + s.settingsShown + ".");
     EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
 }
 
