@@ -176,7 +176,6 @@ public:
     // Claude Code's settings.json as the hook's installer finds it, read off the GUI thread
     // (`checkHookSettings`); none before the first read.
     struct HookSettings {
-        std::string preview; // the entries adding the hook writes, as the installer words them
         HookInstaller::SettingsCheck check;
         bool operator==(const HookSettings&) const = default;
     };

@@ -62,10 +62,7 @@ void SetupActions::refreshSetupStatus() {
 
 void SetupActions::checkHookSettings() {
     checkQueue_.run(
-        &model_,
-        [paths = services_.paths] {
-            return AppModel::HookSettings{HookInstaller::preview(paths), HookInstaller::checkSettings(paths)};
-        },
+        &model_, [paths = services_.paths] { return AppModel::HookSettings{HookInstaller::checkSettings(paths)}; },
         [](AppModel& model, AppModel::HookSettings settings) { model.setHookSettings(std::move(settings)); });
 }
 

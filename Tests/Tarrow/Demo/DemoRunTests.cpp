@@ -113,7 +113,9 @@ TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
     // As if the hook were not in, so that the sheet tells of Claude Code's folder too.
     app.model->setHookInstalled(false);
     const std::unique_ptr<SetupSheetView> sheet(setupSheet(*app.model));
-    // The model reads the made-up user's settings file off the GUI thread.
+    // The preview is there at once; the model reads the made-up user's settings file off the
+    // GUI thread.
+    EXPECT_NE(sheet->shown().preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shown().settingsNote.has_value(); }));
     const SetupSheetViewModel& shown = sheet->shown();
     EXPECT_NE(shown.preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1)

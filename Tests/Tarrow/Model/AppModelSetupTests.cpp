@@ -96,7 +96,6 @@ TEST(AppModelSetup, ClaudeCodesSettingsAreReadOffTheGuiThreadWhenAskedAndAfterEa
         settle([&] { return model.hookSettings() && model.hookSettings()->check.state == state; });
     };
     readAs(State::noClaudeFolder);
-    EXPECT_EQ(model.hookSettings()->preview, HookInstaller::preview(rig.paths()));
 
     // Changed behind the model's back: read again when a sheet asks.
     rig.dir.write(".claude/settings.json", "{}");

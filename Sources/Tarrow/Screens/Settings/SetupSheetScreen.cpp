@@ -32,8 +32,9 @@ SetupSheetViewModel::Inputs inputs(const AppModel& model, const Showing& showing
     in.settingsFile = shortPath(paths.settingsFile());
     in.claudeFolder = shortPath(paths.configDir);
     in.supportFolder = shortPath(paths.supportDir);
+    // Made from the paths alone, so at hand from the first drawing, which lays the box out.
+    in.preview = QString::fromStdString(HookInstaller::preview(paths));
     if (const auto& settings = model.hookSettings()) {
-        in.preview = QString::fromStdString(settings->preview);
         in.settings = settings->check;
         if (in.settings->linkTarget) in.settings->linkTarget = shortPath(*in.settings->linkTarget).toStdString();
     }

@@ -57,8 +57,7 @@ struct SetupSheetRig {
     // Waits until the sheet shows the settings file as it is now: the model reads it off the
     // GUI thread, when the sheet opens and after each action, and the sheet follows.
     void settle(const SetupSheetView& sheet) const {
-        const AppModel::HookSettings now{HookInstaller::preview(rig.paths()),
-                                         HookInstaller::checkSettings(rig.paths())};
+        const AppModel::HookSettings now{HookInstaller::checkSettings(rig.paths())};
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->hookSettings() == now; }, 10'000));
         QCoreApplication::sendPostedEvents(const_cast<SetupSheetView*>(&sheet), QEvent::MetaCall);
     }
