@@ -57,14 +57,19 @@ void AppModel::waitForExecutorsForTests() {
 }
 
 void AppModel::refreshSetupStatus() { setup_->refreshSetupStatus(); }
+void AppModel::checkHookSettings() { setup_->checkHookSettings(); }
 void AppModel::reinstallHook() { setup_->reinstallHook(); }
-std::optional<std::string> AppModel::installHook(bool backup) { return setup_->installHook(backup); }
-void AppModel::installConnector(std::function<void(SetupOutcome)> done) { setup_->installConnector(std::move(done)); }
-void AppModel::reinstallConnector(std::function<void(SetupOutcome)> done) {
-    setup_->reinstallConnector(std::move(done));
+void AppModel::installHook(bool backup) { setup_->installHook(backup); }
+void AppModel::installConnector() { setup_->installConnector(); }
+void AppModel::reinstallConnector() { setup_->reinstallConnector(); }
+void AppModel::publishHookOutcome(SetupOutcome outcome) {
+    replace(hookOutcome_, std::optional(std::move(outcome)), &AppModel::hookOutcomeChanged);
+}
+void AppModel::publishPluginOutcome(SetupOutcome outcome) {
+    replace(pluginOutcome_, std::optional(std::move(outcome)), &AppModel::pluginOutcomeChanged);
 }
 void AppModel::removeHook() { setup_->removeHook(); }
-void AppModel::removeConnector(std::function<void()> done) { setup_->removeConnector(std::move(done)); }
+void AppModel::removeConnector() { setup_->removeConnector(); }
 void AppModel::choosePlanLimits(bool on) { setup_->choosePlanLimits(on); }
 void AppModel::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
     setup_->uninstall(moveToTrash, std::move(done));
@@ -180,6 +185,9 @@ void AppModel::setDesktopAppPresent(bool value) {
 }
 void AppModel::setPlanLimits(bool value) { assign(planLimits_, value, &AppModel::planLimitsChanged); }
 void AppModel::setShowSetup(bool value) { assign(showSetup_, value, &AppModel::showSetupChanged); }
+void AppModel::setHookSettings(std::optional<HookSettings> value) {
+    assign(hookSettings_, std::move(value), &AppModel::hookSettingsChanged);
+}
 void AppModel::setStopRequest(std::optional<StopRequest> value) {
     replace(stopRequest_, std::move(value), &AppModel::stopRequestChanged);
 }

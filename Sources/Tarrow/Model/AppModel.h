@@ -34,6 +34,7 @@
 #include "Codex/CodexSession.h"
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
+#include "Setup/HookInstaller.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
@@ -172,6 +173,14 @@ public:
     void setPlanLimits(bool value);
     bool showSetup() const { return showSetup_; }
     void setShowSetup(bool value);
+    // Claude Code's settings.json as the hook's installer finds it, read off the GUI thread
+    // (`checkHookSettings`); none before the first read.
+    struct HookSettings {
+        HookInstaller::SettingsCheck check;
+        bool operator==(const HookSettings&) const = default;
+    };
+    const std::optional<HookSettings>& hookSettings() const { return hookSettings_; }
+    void setHookSettings(std::optional<HookSettings> value);
     const std::optional<StopRequest>& stopRequest() const { return stopRequest_; }
     void setStopRequest(std::optional<StopRequest> value);
     const std::optional<ContainerHookRequest>& containerHookRequest() const { return containerHookRequest_; }
@@ -283,6 +292,9 @@ public:
     bool isWatchingConnector() const;
     // Re-reads what is installed: the hook, the plug-in, Codex.
     void refreshSetupStatus();
+    // Reads `hookSettings` again on an executor of its own: after every setup action, and
+    // when a sheet about to tell of the file asks (it may have changed since).
+    void checkHookSettings();
     // The four timers' intervals in milliseconds (activity, environments, usage,
     // connector); empty before `start`.
     std::vector<int> timerIntervals() const;
@@ -374,31 +386,39 @@ public:
     void setStorageFeed(StorageFeed* feed);
 
     // ---- Setup actions (SetupActions).
-    // What a plug-in action tells the setup sheets: whether it worked, and the sentence shown.
+    // Each action's outcome is published in `hookOutcome` or `pluginOutcome`, the one way the
+    // sheets learn it; those that the banner tells also leave their sentence in `lastMessage`.
+    enum class SetupAction { addHook, reinstallHook, removeHook, installPlugin, reinstallPlugin, removePlugin };
+    // What a setup action tells the sheets: which action, whether it worked, and the sentence shown.
     struct SetupOutcome {
+        SetupAction action = SetupAction::addHook;
         bool ok = false;
         std::string message;
         bool operator==(const SetupOutcome&) const = default;
     };
+    // The last hook action's outcome and the last plug-in action's; announced on every outcome,
+    // even one equal to the last, so that a sheet waiting on its action sees it end.
+    const std::optional<SetupOutcome>& hookOutcome() const { return hookOutcome_; }
+    const std::optional<SetupOutcome>& pluginOutcome() const { return pluginOutcome_; }
     // The copies of the hook program and of the plug-in folder the app carries, and its
     // version; none when not found.
     const std::optional<std::string>& hookSource() const { return services_.hookSource; }
     const std::optional<std::string>& connectorSource() const { return services_.connectorSource; }
     const std::optional<std::string>& appVersion() const { return services_.appVersion; }
-    // Installs the hook again, with a backup of Claude Code's settings; the result in
+    // Installs the hook again, with a backup of Claude Code's settings; the sentence also in
     // `lastMessage`.
     void reinstallHook();
     // Takes the hook's entries out of Claude Code's settings (the program copy stays); the
-    // result in `lastMessage`, then the setup status read again.
+    // sentence also in `lastMessage`, then the setup status read again.
     void removeHook();
-    // Installs the hook; none when it worked, else the sentence to show.
-    std::optional<std::string> installHook(bool backup);
+    // Installs the hook; on the GUI thread, so `hookOutcome` holds its outcome on return.
+    void installHook(bool backup);
     // The plug-in actions run Claude Code's commands off the GUI thread, up to a minute each;
-    // `done` gets the result on the GUI thread unless the model is gone by then.
-    void installConnector(std::function<void(SetupOutcome)> done);
-    void reinstallConnector(std::function<void(SetupOutcome)> done);
-    // The result in `lastMessage`; `done`, when given, once it is there.
-    void removeConnector(std::function<void()> done = {});
+    // the outcome comes in `pluginOutcome` unless the model is gone by then.
+    void installConnector();
+    void reinstallConnector();
+    // The sentence also in `lastMessage`.
+    void removeConnector();
     // Records the plan-limits choice off the GUI thread (off puts the user's own status line
     // back at once), then reads it back into `planLimits`; a failure's sentence in `lastMessage`.
     void choosePlanLimits(bool on);
@@ -453,6 +473,9 @@ signals:
     void desktopAppPresentChanged();
     void planLimitsChanged();
     void showSetupChanged();
+    void hookSettingsChanged();
+    void hookOutcomeChanged();
+    void pluginOutcomeChanged();
     void stopRequestChanged();
     void containerHookRequestChanged();
     void lastMessageChanged();
@@ -526,6 +549,9 @@ private:
     // Tells the monitor and the storage screens whether Codex is on.
     void shareCodexChoice();
     void sidePanelChanged();
+    // The setup actions' outcomes, announced on every one.
+    void publishHookOutcome(SetupOutcome outcome);
+    void publishPluginOutcome(SetupOutcome outcome);
     // The GUI-thread steps of the loops (AppModelActivity.cpp, AppModelSelection.cpp,
     // AppModelUsage.cpp).
     void record(const ActivitySnapshot& snapshot);
@@ -602,6 +628,9 @@ private:
     bool desktopAppPresent_ = true;
     bool planLimits_ = false;
     bool showSetup_ = false;
+    std::optional<HookSettings> hookSettings_;
+    std::optional<SetupOutcome> hookOutcome_;
+    std::optional<SetupOutcome> pluginOutcome_;
     std::optional<StopRequest> stopRequest_;
     std::optional<ContainerHookRequest> containerHookRequest_;
     std::optional<std::string> lastMessage_;

@@ -16,9 +16,9 @@ using SetupOutcome = AppModel::SetupOutcome;
 // What an action tells the user: its own sentence, or its failure's.
 SetupOutcome attempt(const std::function<std::string()>& action) {
     try {
-        return {true, action()};
+        return {.ok = true, .message = action()};
     } catch (const std::exception& failure) {
-        return {false, failure.what()};
+        return {.ok = false, .message = failure.what()};
     }
 }
 
@@ -57,6 +57,13 @@ void SetupActions::refreshSetupStatus() {
                                           : std::nullopt);
     model_.setDesktopAppPresent(paths.hasDesktopApp());
     model_.setPlanLimits(ConnectorInstaller::planLimits(paths));
+    checkHookSettings();
+}
+
+void SetupActions::checkHookSettings() {
+    checkQueue_.run(
+        &model_, [paths = services_.paths] { return AppModel::HookSettings{HookInstaller::checkSettings(paths)}; },
+        [](AppModel& model, AppModel::HookSettings settings) { model.setHookSettings(std::move(settings)); });
 }
 
 // ---- Start-up.
@@ -130,71 +137,74 @@ void SetupActions::choosePlanLimits(bool on) {
 
 void SetupActions::reinstallHook() {
     auto failure = putHookIn(services_.paths, services_, true);
-    model_.setLastMessage(failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.");
+    const std::string message = failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.";
+    model_.setLastMessage(message);
     if (services_.hookSource) refreshSetupStatus();
+    else checkHookSettings();
+    model_.publishHookOutcome({Action::reinstallHook, !failure, message});
 }
 
 void SetupActions::removeHook() {
+    SetupOutcome outcome{Action::removeHook, true, "Hook removed. Sessions stop using it when they next start."};
     try {
         HookInstaller::remove(services_.paths, services_.now());
-        model_.setLastMessage("Hook removed. Sessions stop using it when they next start.");
     } catch (const std::exception& failure) {
-        model_.setLastMessage(failure.what());
+        outcome = {Action::removeHook, false, failure.what()};
     }
+    model_.setLastMessage(outcome.message);
     refreshSetupStatus();
+    model_.publishHookOutcome(std::move(outcome));
 }
 
-std::optional<std::string> SetupActions::installHook(bool backup) {
+void SetupActions::installHook(bool backup) {
     auto failure = putHookIn(services_.paths, services_, backup);
     if (!failure) refreshSetupStatus();
-    return failure;
+    else checkHookSettings();
+    model_.publishHookOutcome({Action::addHook, !failure, failure.value_or(std::string())});
 }
 
 // ---- The companion plug-in.
 
-void SetupActions::runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
-                                   std::function<void(SetupOutcome)> done) {
+void SetupActions::runPluginAction(Action action,
+                                   std::function<std::string(const std::vector<std::string>& userPath)> run) {
     setupQueue_.run(
         &model_,
-        [action = std::move(action), userPath = services_.userPath] {
-            return attempt([&] { return action(userPath()); });
-        },
-        [this, done = std::move(done)](AppModel&, SetupOutcome outcome) {
-            refreshSetupStatus();
-            if (done) done(std::move(outcome));
-        });
-}
-
-void SetupActions::installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done) {
-    if (!services_.connectorSource) {
-        if (done) done({false, pluginMissing});
-        return;
-    }
-    runPluginAction([installer, paths = services_.paths, source = *services_.connectorSource](
-                        const std::vector<std::string>& userPath) { return installer(paths, source, userPath); },
-                    std::move(done));
-}
-
-void SetupActions::installConnector(std::function<void(SetupOutcome)> done) {
-    installCarriedPlugin(&ConnectorInstaller::install, std::move(done));
-}
-
-void SetupActions::reinstallConnector(std::function<void(SetupOutcome)> done) {
-    installCarriedPlugin(&ConnectorInstaller::reinstall, std::move(done));
-}
-
-void SetupActions::removeConnector(std::function<void()> done) {
-    runPluginAction(
-        [paths = services_.paths](const std::vector<std::string>& userPath) {
-            ConnectorInstaller::remove(paths, userPath);
-            return std::string();
+        [action, run = std::move(run), userPath = services_.userPath] {
+            SetupOutcome outcome = attempt([&] { return run(userPath()); });
+            outcome.action = action;
+            return outcome;
         },
         // Called only while the model lives.
-        [this, done = std::move(done)](SetupOutcome outcome) {
-            model_.setLastMessage(outcome.ok ? "Companion plugin removed."
-                                             : "Couldn’t remove the plugin: " + outcome.message);
-            if (done) done();
+        [this](AppModel& model, SetupOutcome outcome) {
+            if (outcome.action == Action::removePlugin)
+                model.setLastMessage(outcome.ok ? "Companion plugin removed."
+                                                : "Couldn’t remove the plugin: " + outcome.message);
+            refreshSetupStatus();
+            model.publishPluginOutcome(std::move(outcome));
         });
+}
+
+void SetupActions::installCarriedPlugin(Action action, CarriedPluginInstaller installer) {
+    if (!services_.connectorSource) {
+        model_.publishPluginOutcome({action, false, pluginMissing});
+        return;
+    }
+    runPluginAction(action,
+                    [installer, paths = services_.paths, source = *services_.connectorSource](
+                        const std::vector<std::string>& userPath) { return installer(paths, source, userPath); });
+}
+
+void SetupActions::installConnector() { installCarriedPlugin(Action::installPlugin, &ConnectorInstaller::install); }
+
+void SetupActions::reinstallConnector() {
+    installCarriedPlugin(Action::reinstallPlugin, &ConnectorInstaller::reinstall);
+}
+
+void SetupActions::removeConnector() {
+    runPluginAction(Action::removePlugin, [paths = services_.paths](const std::vector<std::string>& userPath) {
+        ConnectorInstaller::remove(paths, userPath);
+        return std::string();
+    });
 }
 
 // ---- Uninstall.

@@ -3,7 +3,9 @@
 // setup and settings sheets, the uninstall, and bringing the carried copies up to date at
 // start-up. The hook actions only copy a file and rewrite settings.json, so they run on the
 // GUI thread; the plug-in actions and the uninstall run Claude Code's commands and wait on
-// the loops, so they run on the setup executor. Results reach the model through its setters.
+// the loops, so they run on the setup executor, and the settings file's check on one of its
+// own, never behind them. Results reach the model through its setters, each action's
+// outcome in `hookOutcome` or `pluginOutcome`.
 
 #include "Model/AppModel.h"
 #include "Model/SerialExecutor.h"
@@ -24,8 +26,9 @@ public:
 
     SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles);
 
-    // Re-reads what is installed: the hook, the plug-in, Codex.
+    // Re-reads what is installed: the hook, the plug-in, Codex; then the settings file.
     void refreshSetupStatus();
+    void checkHookSettings();
     // At start-up: the carried plug-in and hook brought up to date, then the user's own
     // status line put back if a plug-in removed outside the app left its wrapper behind.
     void upgradeCarriedCopies();
@@ -33,24 +36,28 @@ public:
 
     void reinstallHook();
     void removeHook();
-    std::optional<std::string> installHook(bool backup);
-    void installConnector(std::function<void(SetupOutcome)> done);
-    void reinstallConnector(std::function<void(SetupOutcome)> done);
-    void removeConnector(std::function<void()> done);
+    void installHook(bool backup);
+    void installConnector();
+    void reinstallConnector();
+    void removeConnector();
     void choosePlanLimits(bool on);
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
     // The sentence on removing the running program, which the uninstall leaves in place.
     static std::string programStaysNote();
 
     // Blocks until every job posted so far has run. Call from another thread.
-    void waitForPosted() { setupQueue_.waitForPosted(); }
+    void waitForPosted() {
+        setupQueue_.waitForPosted();
+        checkQueue_.waitForPosted();
+    }
 
 private:
-    void runPluginAction(std::function<std::string(const std::vector<std::string>& userPath)> action,
-                         std::function<void(SetupOutcome)> done);
+    using Action = AppModel::SetupAction;
+    // Runs a plug-in action on the setup executor; its outcome (`ok`, the sentence) is published.
+    void runPluginAction(Action action, std::function<std::string(const std::vector<std::string>& userPath)> run);
     using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,
                                                    const std::vector<std::string>& userPath);
-    void installCarriedPlugin(CarriedPluginInstaller installer, std::function<void(SetupOutcome)> done);
+    void installCarriedPlugin(Action action, CarriedPluginInstaller installer);
 
     AppModel& model_;
     const ModelServices& services_;
@@ -58,4 +65,6 @@ private:
     PlanFiles& planFiles_;
     // Installer runs, one at a time.
     SerialExecutor setupQueue_{"setup"};
+    // Reads of Claude Code's settings file, quick, kept apart from the installers' minute.
+    SerialExecutor checkQueue_{"settings check"};
 };

@@ -115,14 +115,21 @@ TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
     ::chmod(runtime.path().c_str(), 0700);
     DemoApp app(QString::fromStdString(runtime.path()));
     EXPECT_EQ(app.model->paths().home, "/home/demo");
+    // As if the hook were not in, so that the sheet tells of Claude Code's folder too.
+    app.model->setHookInstalled(false);
     const std::unique_ptr<SetupSheetView> sheet(setupSheet(*app.model));
-    const SetupSheetInputs shown = sheet->inputs();
+    // The preview is there at once; the model reads the made-up user's settings file off the
+    // GUI thread.
+    EXPECT_NE(sheet->shown().preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shown().settingsNote.has_value(); }));
+    const SetupSheetViewModel& shown = sheet->shown();
     EXPECT_NE(shown.preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1)
         << shown.preview.toStdString();
     EXPECT_EQ(shown.preview.indexOf(QString::fromStdString(app.dir.path())), -1) << shown.preview.toStdString();
-    EXPECT_EQ(shown.settingsFile, "~/.claude/settings.json");
-    EXPECT_EQ(shown.claudeFolder, "~/.claude");
-    EXPECT_EQ(shown.supportFolder, "~/.local/share/Tarrow");
+    EXPECT_TRUE(shown.changeIntro.contains(" ~/.claude/settings.json,")) << shown.changeIntro.toStdString();
+    EXPECT_TRUE(shown.settingsNote->text.startsWith(QString::fromUtf8("There\u2019s no ~/.claude folder yet")))
+        << shown.settingsNote->text.toStdString();
+    EXPECT_TRUE(shown.pluginNote.contains(" ~/.local/share/Tarrow.")) << shown.pluginNote.toStdString();
 }
 
 // The storage screens show this computer's storage, but nothing done there changes it: a

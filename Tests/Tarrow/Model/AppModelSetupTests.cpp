@@ -17,16 +17,19 @@
 namespace {
 
 using Outcome = AppModel::SetupOutcome;
+using SetupAction = AppModel::SetupAction;
 
 std::string connectorResource() { return fixturePath("../../Resources/connector"); }
 
 const std::string installed = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string reinstalled = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";
 
-// Runs a plug-in action and waits for what it hands back.
-Outcome outcomeOf(AppModel& model, void (AppModel::*action)(std::function<void(Outcome)>)) {
+// Runs a plug-in action and waits for the outcome the model publishes.
+Outcome outcomeOf(AppModel& model, void (AppModel::*action)()) {
     std::optional<Outcome> got;
-    (model.*action)([&](Outcome outcome) { got = std::move(outcome); });
+    QObject witness;
+    QObject::connect(&model, &AppModel::pluginOutcomeChanged, &witness, [&] { got = model.pluginOutcome(); });
+    (model.*action)();
     settle([&] { return got.has_value(); });
     return got.value_or(Outcome{});
 }
@@ -49,7 +52,8 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         model->reinstallHook();
         EXPECT_EQ(model->lastMessage(), missing);
         EXPECT_FALSE(model->codexAvailable()) << "nothing was refreshed";
-        EXPECT_EQ(model->installHook(true), missing);
+        model->installHook(true);
+        EXPECT_EQ(model->hookOutcome(), (Outcome{SetupAction::addHook, false, missing}));
         rig.monitor->installed = false;
     }
     {
@@ -59,25 +63,57 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         AppModel model(services);
         EXPECT_EQ(model.hookSource(), program);
         EXPECT_EQ(model.appVersion(), "1.4.0");
-        EXPECT_EQ(model.installHook(false), std::nullopt);
+        model.installHook(false);
+        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::addHook, true, ""}));
         EXPECT_TRUE(model.hookInstalled());
         EXPECT_EQ(model.hookVersion(), "1.4.0");
         EXPECT_TRUE(model.hookCurrent());
         model.reinstallHook();
-        EXPECT_EQ(model.lastMessage(), "Hook reinstalled. Sessions use it from their next tool call.");
+        const std::string reinstalledHook = "Hook reinstalled. Sessions use it from their next tool call.";
+        EXPECT_EQ(model.lastMessage(), reinstalledHook);
+        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::reinstallHook, true, reinstalledHook}));
 
         // Settings that are not JSON are left alone, and the installer's sentence is shown.
         const std::string settings = rig.dir.write(".claude/settings.json", "{ not json");
         const std::string unreadable = HookInstaller::Failure::unreadable(settings).what();
-        EXPECT_EQ(model.installHook(true), unreadable);
+        model.installHook(true);
+        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::addHook, false, unreadable}));
         model.reinstallHook();
         EXPECT_EQ(model.lastMessage(), unreadable);
+        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::reinstallHook, false, unreadable}));
         EXPECT_EQ(Files::read(settings), "{ not json");
     }
 }
 
+TEST(AppModelSetup, ClaudeCodesSettingsAreReadOffTheGuiThreadWhenAskedAndAfterEachAction) {
+    using State = HookInstaller::SettingsCheck::State;
+    ModelRig rig;
+    const std::string program = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    auto services = rig.services();
+    services.hookSource = program;
+    AppModel model(services);
+    const auto readAs = [&](State state) {
+        settle([&] { return model.hookSettings() && model.hookSettings()->check.state == state; });
+    };
+    readAs(State::noClaudeFolder);
+
+    // Changed behind the model's back: read again when a sheet asks.
+    rig.dir.write(".claude/settings.json", "{}");
+    model.checkHookSettings();
+    readAs(State::readable);
+    // And after an action, whether it worked or not.
+    rig.dir.write(".claude/settings.json", "{ not json");
+    model.installHook(false);
+    ASSERT_FALSE(model.hookOutcome()->ok);
+    readAs(State::invalid);
+    rig.dir.write(".claude/settings.json", "{}");
+    model.installHook(false);
+    ASSERT_TRUE(model.hookOutcome()->ok);
+    readAs(State::readable);
+}
+
 TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
-    using Action = void (AppModel::*)(std::function<void(Outcome)>);
+    using Action = void (AppModel::*)();
     struct Case {
         const char* name;
         Action action;
@@ -87,33 +123,37 @@ TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
     };
     const char* failingInstall = "case \"$*\" in \"plugin install\"*) echo 'Plugin not found' >&2; exit 1;; esac";
     for (const auto& c : std::vector<Case>{
-             {"install", &AppModel::installConnector, true, "exit 0", {true, installed}},
-             {"reinstall", &AppModel::reinstallConnector, true, "exit 0", {true, reinstalled}},
+             {"install", &AppModel::installConnector, true, "exit 0", {SetupAction::installPlugin, true, installed}},
+             {"reinstall",
+              &AppModel::reinstallConnector,
+              true,
+              "exit 0",
+              {SetupAction::reinstallPlugin, true, reinstalled}},
              {"install fails",
               &AppModel::installConnector,
               true,
               failingInstall,
-              {false, "Installing the plugin failed: Plugin not found"}},
+              {SetupAction::installPlugin, false, "Installing the plugin failed: Plugin not found"}},
              {"reinstall fails",
               &AppModel::reinstallConnector,
               true,
               failingInstall,
-              {false, "Installing the plugin failed: Plugin not found"}},
+              {SetupAction::reinstallPlugin, false, "Installing the plugin failed: Plugin not found"}},
              {"no claude",
               &AppModel::installConnector,
               true,
               nullptr,
-              {false, "Couldn’t find Claude Code’s command-line tool."}},
+              {SetupAction::installPlugin, false, "Couldn’t find Claude Code’s command-line tool."}},
              {"install, not carried",
               &AppModel::installConnector,
               false,
               "exit 0",
-              {false, "The plugin is missing from the app."}},
+              {SetupAction::installPlugin, false, "The plugin is missing from the app."}},
              {"reinstall, not carried",
               &AppModel::reinstallConnector,
               false,
               "exit 0",
-              {false, "The plugin is missing from the app."}},
+              {SetupAction::reinstallPlugin, false, "The plugin is missing from the app."}},
          }) {
         SCOPED_TRACE(c.name);
         ModelRig rig;
@@ -150,6 +190,8 @@ TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
         model->removeConnector();
         settle([&] { return model->lastMessage().has_value(); });
         EXPECT_EQ(model->lastMessage(), c.message);
+        settle([&] { return model->pluginOutcome().has_value(); });
+        EXPECT_EQ(model->pluginOutcome()->action, SetupAction::removePlugin);
         EXPECT_FALSE(model->connectorInstalled()) << "the status was read again";
     }
 }
@@ -164,7 +206,7 @@ TEST(AppModelSetup, PluginActionsSearchTheUsersOwnPath) {
     services.connectorSource = connectorResource();
     services.userPath = [npm] { return std::vector<std::string>{npm}; };
     AppModel model(services);
-    EXPECT_EQ(outcomeOf(model, &AppModel::installConnector), (Outcome{true, installed}));
+    EXPECT_EQ(outcomeOf(model, &AppModel::installConnector), (Outcome{SetupAction::installPlugin, true, installed}));
 }
 
 TEST(AppModelSetup, StartUpdatesAnOlderPluginAndTellsHowItWent) {

@@ -1,6 +1,5 @@
 #include "Screens/Settings/SettingsMonitoringController.h"
 
-#include "Model/AppModel.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/Uninstaller.h"
 
@@ -13,7 +12,10 @@ SettingsMonitoringController::SettingsMonitoringController(AppModel& model, QStr
       model_(model),
       codexHome_(std::move(codexHome)),
       changed_(std::move(changed)),
-      dialogParent_(dialogParent) {}
+      dialogParent_(dialogParent) {
+    connect(&model, &AppModel::hookOutcomeChanged, this, &SettingsMonitoringController::hookOutcomeArrived);
+    connect(&model, &AppModel::pluginOutcomeChanged, this, &SettingsMonitoringController::pluginOutcomeArrived);
+}
 
 SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
     const AppModel& m = model_;
@@ -62,47 +64,54 @@ SettingsMonitoringActions SettingsMonitoringController::actions() {
 }
 
 void SettingsMonitoringController::reinstallHook() {
+    hookAwaited_ = Action::reinstallHook;
     model_.reinstallHook();
-    // The sentence the model left for the banner shows under the hook too.
-    hookResult_ =
-        model_.lastMessage() ? std::optional<QString>(QString::fromStdString(*model_.lastMessage())) : std::nullopt;
-    changed_();
 }
 
 void SettingsMonitoringController::removeHook() {
-    model_.removeHook(); // its outcome in the banner only
+    hookAwaited_ = Action::removeHook;
+    model_.removeHook();
+}
+
+void SettingsMonitoringController::hookOutcomeArrived() {
+    const std::optional<AppModel::SetupOutcome>& outcome = model_.hookOutcome();
+    if (!outcome || outcome->action != hookAwaited_) return;
+    hookAwaited_.reset();
+    // The reinstall's sentence, also in the banner, shows under the hook too; the removal's
+    // is in the banner only.
     hookResult_.reset();
+    if (outcome->action == Action::reinstallHook) hookResult_ = QString::fromStdString(outcome->message);
     changed_();
 }
 
-void SettingsMonitoringController::startPluginAction() {
+void SettingsMonitoringController::startPluginAction(Action action) {
+    pluginAwaited_ = action;
     pluginBusy_ = true;
     pluginResult_.reset();
     changed_();
 }
 
 void SettingsMonitoringController::reinstallPlugin() {
-    startPluginAction();
-    model_.reinstallConnector([self = QPointer(this)](const AppModel::SetupOutcome& outcome) {
-        if (!self) return;
-        const QString message = QString::fromStdString(outcome.message);
-        self->pluginResult_ = outcome.ok ? message : QStringLiteral("Couldn\u2019t reinstall the plugin: ") + message;
-        self->pluginDone()();
-    });
-}
-
-std::function<void()> SettingsMonitoringController::pluginDone() {
-    return [self = QPointer(this)] {
-        if (!self) return;
-        self->pluginBusy_ = false;
-        self->changed_();
-    };
+    startPluginAction(Action::reinstallPlugin);
+    model_.reinstallConnector();
 }
 
 void SettingsMonitoringController::removePlugin() {
-    startPluginAction();
+    startPluginAction(Action::removePlugin);
     // Its outcome in the banner only.
-    model_.removeConnector(pluginDone());
+    model_.removeConnector();
+}
+
+void SettingsMonitoringController::pluginOutcomeArrived() {
+    const std::optional<AppModel::SetupOutcome>& outcome = model_.pluginOutcome();
+    if (!outcome || outcome->action != pluginAwaited_) return;
+    pluginAwaited_.reset();
+    pluginBusy_ = false;
+    if (outcome->action == Action::reinstallPlugin) {
+        const QString message = QString::fromStdString(outcome->message);
+        pluginResult_ = outcome->ok ? message : QStringLiteral("Couldn\u2019t reinstall the plugin: ") + message;
+    }
+    changed_();
 }
 
 void SettingsMonitoringController::offerSetup() { model_.setShowSetup(true); }
@@ -140,7 +149,8 @@ void SettingsMonitoringController::uninstallEverything() {
 void SettingsMonitoringController::removeHookAndPlugin() {
     model_.removeHook();
     // The plug-in's sentence replaces the hook's in the banner when it is done.
+    pluginAwaited_ = Action::removePlugin;
     pluginBusy_ = true;
     changed_();
-    model_.removeConnector(pluginDone());
+    model_.removeConnector();
 }

@@ -2,11 +2,14 @@
 // What the settings sheet keeps for its Monitoring tab while it is open: the lines the hook's
 // and the plug-in's buttons leave, whether a plug-in action runs, the uninstall's
 // confirmation and the report of an uninstall that stopped at a failed step. It carries out
-// the tab's buttons through the app model and says when what the tab shows has changed.
-// Made with the sheet and gone with it: a plug-in action still running then finishes in the
-// model, and its outcome is not shown.
+// the tab's buttons through the app model, learns their outcomes from the model's
+// `hookOutcome` and `pluginOutcome`, and says when what the tab shows has changed. Made with
+// the sheet and gone with it: a plug-in action still running then finishes in the model, and
+// its outcome is not shown.
 
 #include "Screens/Settings/SettingsMonitoringView.h"
+
+#include "Model/AppModel.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -17,8 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-class AppModel;
 
 class SettingsMonitoringController : public QObject {
     Q_OBJECT
@@ -47,14 +48,18 @@ public:
     void removeHookAndPlugin();
 
 private:
-    void startPluginAction();
-    // Ends a plug-in action, unless the sheet is gone by then.
-    std::function<void()> pluginDone();
+    using Action = AppModel::SetupAction;
+    void startPluginAction(Action action);
+    // An outcome of one of the tab's own actions ends it; any other is not the tab's to show.
+    void hookOutcomeArrived();
+    void pluginOutcomeArrived();
 
     AppModel& model_;
     QString codexHome_;
     std::function<void()> changed_;
     QWidget* dialogParent_;
+    std::optional<Action> hookAwaited_;
+    std::optional<Action> pluginAwaited_;
     std::optional<QString> hookResult_;
     std::optional<QString> pluginResult_;
     bool pluginBusy_ = false;

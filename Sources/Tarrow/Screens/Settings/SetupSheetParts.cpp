@@ -81,27 +81,46 @@ void StepTitleView::apply(const SetupSheetViewModel::StepTitle& vm) {
 
 // ---- CompareView.
 
-CompareView::CompareView(const SetupSheetViewModel::Compare& vm, QWidget* parent) : QWidget(parent), vm_(vm) {
+CompareView::CompareView(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(7);
     QFont titleFont = Typography::body();
     titleFont.setWeight(QFont::DemiBold);
-    title_ = wrappedLabel(vm.title, titleFont, this);
+    title_ = wrappedLabel(QString(), titleFont, this);
     column->addWidget(title_);
-    for (const QString& line : vm.lines) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        auto* mark = new QLabel(this);
-        mark->setFixedWidth(14);
-        mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        mark->setContentsMargins(0, 2, 0, 0);
-        marks_.push_back(mark);
-        row->addWidget(mark, 0, Qt::AlignTop);
-        row->addWidget(wrappedLabel(line, Typography::callout(), this), 1, Qt::AlignTop);
-        column->addLayout(row);
-    }
+    lines_ = new QVBoxLayout;
+    lines_->setSpacing(7);
+    column->addLayout(lines_);
     column->addStretch();
+}
+
+void CompareView::apply(const SetupSheetViewModel::Compare& vm) {
+    const bool sameLines = vm.lines == vm_.lines && !marks_.empty();
+    vm_ = vm;
+    title_->setText(vm.title);
+    if (!sameLines) {
+        while (QLayoutItem* row = lines_->takeAt(0)) {
+            while (QLayoutItem* part = row->layout()->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+            delete row;
+        }
+        marks_.clear();
+        for (const QString& line : vm.lines) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            auto* mark = new QLabel(this);
+            mark->setFixedWidth(14);
+            mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+            mark->setContentsMargins(0, 2, 0, 0);
+            marks_.push_back(mark);
+            row->addWidget(mark, 0, Qt::AlignTop);
+            row->addWidget(wrappedLabel(line, Typography::callout(), this), 1, Qt::AlignTop);
+            lines_->addLayout(row);
+        }
+    }
     recolour();
 }
 

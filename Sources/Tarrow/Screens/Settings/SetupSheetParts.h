@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+class QVBoxLayout;
+
 // The step's badge (its number, or a tick once done) beside its title.
 class StepTitleView : public QWidget {
 public:
@@ -24,7 +26,8 @@ private:
 // A column of ticked or dashed lines under a coloured title, on a faint tinted box.
 class CompareView : public QWidget {
 public:
-    CompareView(const SetupSheetViewModel::Compare& vm, QWidget* parent = nullptr);
+    explicit CompareView(QWidget* parent = nullptr);
+    void apply(const SetupSheetViewModel::Compare& vm);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -33,6 +36,7 @@ protected:
 private:
     void recolour();
     SetupSheetViewModel::Compare vm_;
+    QVBoxLayout* lines_;
     std::vector<QLabel*> marks_;
     QLabel* title_;
 };

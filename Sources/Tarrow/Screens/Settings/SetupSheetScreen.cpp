@@ -2,49 +2,96 @@
 
 #include "Screens/Settings/SetupSheetView.h"
 
+#include "Kit/ModelFollower.h"
+
 #include "Model/AppModel.h"
+
+#include <memory>
 
 namespace {
 
-SetupSheetInputs setupStatus(const AppModel& model) {
+// What belongs to one showing of the sheet.
+struct Showing {
+    bool backup = true;
+    bool showChange = true;
+    std::optional<QString> hookError;
+    std::optional<AppModel::SetupOutcome> pluginResult;
+    bool installingPlugin = false;
+};
+
+SetupSheetViewModel::Inputs inputs(const AppModel& model, const Showing& showing) {
     const ClaudePaths& paths = model.paths();
     const auto shortPath = [&](const std::string& path) {
         return QString::fromStdString(Folder::shortPath(path, paths.home));
     };
-    SetupSheetInputs in;
+    SetupSheetViewModel::Inputs in;
     in.hookInstalled = model.hookInstalled();
     in.connectorInstalled = model.connectorInstalled();
     in.carriesHook = model.hookSource().has_value();
     in.carriesPlugin = model.connectorSource().has_value();
-    in.preview = QString::fromStdString(HookInstaller::preview(paths));
     in.settingsFile = shortPath(paths.settingsFile());
     in.claudeFolder = shortPath(paths.configDir);
     in.supportFolder = shortPath(paths.supportDir);
-    in.settings = HookInstaller::checkSettings(paths);
-    if (in.settings.linkTarget) in.settings.linkTarget = shortPath(*in.settings.linkTarget).toStdString();
+    // Made from the paths alone, so at hand from the first drawing, which lays the box out.
+    in.preview = QString::fromStdString(HookInstaller::preview(paths));
+    if (const auto& settings = model.hookSettings()) {
+        in.settings = settings->check;
+        if (in.settings->linkTarget) in.settings->linkTarget = shortPath(*in.settings->linkTarget).toStdString();
+    }
+    in.backup = showing.backup;
+    in.showChange = showing.showChange;
+    in.hookError = showing.hookError;
+    in.pluginResult = showing.pluginResult;
+    in.installingPlugin = showing.installingPlugin;
     return in;
 }
 
 } // namespace
 
 SetupSheetView* setupSheet(AppModel& model, QWidget* parent) {
+    auto showing = std::make_shared<Showing>();
+    // Set once the view exists; the actions run only after that.
+    auto refresh = std::make_shared<std::function<void()>>();
     SetupSheetView::Actions actions;
-    actions.status = [&model] { return setupStatus(model); };
-    actions.addHook = [&model](bool backup) -> std::optional<QString> {
-        // Copies a file and rewrites Claude Code's settings: quick, so on this thread.
-        const std::optional<std::string> failure = model.installHook(backup);
-        if (failure) return QString::fromStdString(*failure);
-        model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
-        return std::nullopt;
+    actions.addHook = [&model, showing, refresh] {
+        // Copies a file and rewrites Claude Code's settings: quick, so on this thread, and its
+        // outcome is there on return.
+        model.installHook(showing->backup);
+        const std::optional<AppModel::SetupOutcome>& outcome = model.hookOutcome();
+        showing->hookError.reset();
+        if (outcome && !outcome->ok) showing->hookError = QString::fromStdString(outcome->message);
+        if (outcome && outcome->ok) model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
+        (*refresh)();
     };
-    actions.installPlugin = [&model](std::function<void(AppModel::SetupOutcome)> done) {
-        model.installConnector(std::move(done));
+    actions.installPlugin = [&model, showing, refresh] {
+        showing->installingPlugin = true;
+        (*refresh)();
+        model.installConnector();
+    };
+    actions.chooseBackup = [showing](bool on) { showing->backup = on; };
+    actions.showChange = [showing, refresh](bool shown) {
+        showing->showChange = shown;
+        (*refresh)();
     };
     actions.dismiss = [&model] { model.setSetupDismissed(true); };
     auto* sheet = new SetupSheetView(std::move(actions), parent);
-    // At once rather than once per burst: the sheet's own buttons change these, and it shows
-    // their outcome as soon as they return.
-    for (auto changed : {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged})
-        QObject::connect(&model, changed, sheet, &SetupSheetView::render);
+    *refresh = [&model, showing, sheet] {
+        sheet->apply(SetupSheetViewModel::build(inputs(model, *showing), model.now()));
+    };
+    // The plug-in's outcome ends this showing's install; one of another sheet's action is not
+    // this sheet's to show.
+    QObject::connect(&model, &AppModel::pluginOutcomeChanged, sheet, [&model, showing] {
+        const std::optional<AppModel::SetupOutcome>& outcome = model.pluginOutcome();
+        if (!showing->installingPlugin || !outcome || outcome->action != AppModel::SetupAction::installPlugin) return;
+        showing->pluginResult = *outcome;
+        showing->installingPlugin = false;
+    });
+    // The settings file may have changed since the model last read it; read it again now that
+    // the sheet tells of it (the model reads it after each setup action too).
+    model.checkHookSettings();
+    follow(model, sheet,
+           {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged, &AppModel::hookSettingsChanged,
+            &AppModel::pluginOutcomeChanged},
+           [refresh] { (*refresh)(); });
     return sheet;
 }

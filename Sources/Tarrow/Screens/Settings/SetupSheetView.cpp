@@ -12,7 +12,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QPointer>
+#include <QSignalBlocker>
 #include <QScrollArea>
 #include <QToolButton>
 
@@ -37,8 +37,6 @@ QVBoxLayout* stepColumn() {
 
 SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(parent), actions_(std::move(actions)) {
     setObjectName(QStringLiteral("setupSheet"));
-    shown_ = SetupSheetViewModel::build(inputs());
-    setWindowTitle(shown_.windowTitle);
     setFixedSize(SetupSheetViewModel::width, SetupSheetViewModel::height);
 
     auto* outer = new QVBoxLayout(this);
@@ -62,13 +60,13 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     header->addWidget(new AppLogo(48, content), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(3);
-    auto* title = new QLabel(shown_.title, content);
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(Typography::system(17, QFont::Bold));
-    titles->addWidget(title);
-    auto* subtitle = new SecondaryLabel(shown_.subtitle, Typography::body(), content);
-    subtitle->setWordWrap(true);
-    titles->addWidget(subtitle);
+    title_ = new QLabel(content);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(Typography::system(17, QFont::Bold));
+    titles->addWidget(title_);
+    subtitle_ = new SecondaryLabel(QString(), Typography::body(), content);
+    subtitle_->setWordWrap(true);
+    titles->addWidget(subtitle_);
     header->addLayout(titles, 1);
     column->addLayout(header);
 
@@ -76,17 +74,18 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     auto* hook = stepColumn();
     hookTitle_ = new StepTitleView(content);
     hook->addWidget(hookTitle_);
-    QLabel* hookText = bodyLabel(content);
-    hookText->setText(shown_.hookText);
-    hook->addWidget(hookText);
+    hookText_ = bodyLabel(content);
+    hook->addWidget(hookText_);
     // What stands in the way on this computer, where it is seen before the long preview.
     settingsNote_ = new ToneLabel(Typography::callout(), content);
     settingsNote_->setObjectName(QStringLiteral("settingsNote"));
     hook->addWidget(settingsNote_);
     auto* compare = new QHBoxLayout;
     compare->setSpacing(12);
-    compare->addWidget(new CompareView(shown_.withHook, content), 1);
-    compare->addWidget(new CompareView(shown_.withoutHook, content), 1);
+    withHook_ = new CompareView(content);
+    compare->addWidget(withHook_, 1);
+    withoutHook_ = new CompareView(content);
+    compare->addWidget(withoutHook_, 1);
     hook->addLayout(compare);
 
     changeToggle_ = new QToolButton(content);
@@ -96,8 +95,7 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     changeToggle_->setFont(Typography::body());
     changeToggle_->setCursor(Qt::PointingHandCursor);
     connect(changeToggle_, &QToolButton::clicked, this, [this] {
-        showChange_ = !showChange_;
-        render();
+        if (actions_.showChange) actions_.showChange(!shown_.changeExpanded);
     });
     hook->addWidget(changeToggle_, 0, Qt::AlignLeft);
     change_ = new QWidget(content);
@@ -109,15 +107,15 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     preview_ = new PreviewBox(change_);
     preview_->setObjectName(QStringLiteral("preview"));
     changeColumn->addWidget(preview_);
-    auto* changeNote = new ToneLabel(Typography::callout(), change_);
-    changeNote->apply({shown_.changeNote, std::nullopt});
-    changeColumn->addWidget(changeNote);
+    changeNote_ = new ToneLabel(Typography::callout(), change_);
+    changeColumn->addWidget(changeNote_);
     hook->addWidget(change_);
 
     backup_ = new QCheckBox(content);
     backup_->setFont(Typography::body());
-    backup_->setChecked(backupChosen_);
-    connect(backup_, &QCheckBox::toggled, this, [this](bool on) { backupChosen_ = on; });
+    connect(backup_, &QCheckBox::toggled, this, [this](bool on) {
+        if (actions_.chooseBackup) actions_.chooseBackup(on);
+    });
     hook->addWidget(backup_);
     hookErrorLine_ = new ToneLabel(Typography::callout(), content);
     hookErrorLine_->setObjectName(QStringLiteral("hookError"));
@@ -128,7 +126,9 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     hookEnd->addWidget(hookDone_);
     hookButton_ = new ProminentButton(QString(), content);
     hookButton_->setAutoDefault(false);
-    connect(hookButton_, &QPushButton::clicked, this, &SetupSheetView::addHook);
+    connect(hookButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.addHook) actions_.addHook();
+    });
     hookEnd->addWidget(hookButton_);
     hook->addLayout(hookEnd);
     column->addLayout(hook);
@@ -142,9 +142,8 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     auto* plugin = stepColumn();
     pluginTitle_ = new StepTitleView(content);
     plugin->addWidget(pluginTitle_);
-    QLabel* pluginText = bodyLabel(content);
-    pluginText->setText(shown_.pluginText);
-    plugin->addWidget(pluginText);
+    pluginText_ = bodyLabel(content);
+    plugin->addWidget(pluginText_);
     pluginNote_ = new ToneLabel(Typography::callout(), content);
     plugin->addWidget(pluginNote_);
     pluginResultLine_ = new ToneLabel(Typography::callout(), content);
@@ -162,7 +161,9 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     pluginEnd->addWidget(spinner_, 0, Qt::AlignVCenter);
     pluginButton_ = new ProminentButton(QString(), content);
     pluginButton_->setAutoDefault(false);
-    connect(pluginButton_, &QPushButton::clicked, this, &SetupSheetView::installPlugin);
+    connect(pluginButton_, &QPushButton::clicked, this, [this] {
+        if (actions_.installPlugin) actions_.installPlugin();
+    });
     pluginEnd->addWidget(pluginButton_);
     plugin->addLayout(pluginEnd);
     column->addLayout(plugin);
@@ -171,8 +172,8 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     // Footer: left outside the scrolling part, so leaving is always at hand.
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 12, 24, 16);
-    auto* footerText = new SecondaryLabel(shown_.footer, Typography::caption(), this);
-    footer->addWidget(footerText, 1, Qt::AlignVCenter);
+    footer_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    footer->addWidget(footer_, 1, Qt::AlignVCenter);
     leave_ = new QPushButton(this);
     leave_->setFont(Typography::body());
     leave_->setAutoDefault(false);
@@ -183,17 +184,6 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     footerLine->setFrameShadow(QFrame::Sunken);
     outer->addWidget(footerLine);
     outer->addLayout(footer);
-
-    render();
-}
-
-SetupSheetInputs SetupSheetView::inputs() const {
-    SetupSheetInputs in = actions_.status ? actions_.status() : SetupSheetInputs{};
-    in.showChange = showChange_;
-    in.hookError = hookError_;
-    in.pluginResult = pluginResult_;
-    in.installingPlugin = installingPlugin_;
-    return in;
 }
 
 QPushButton* SetupSheetView::hookButton() const { return hookButton_; }
@@ -202,20 +192,30 @@ QPushButton* SetupSheetView::pluginButton() const { return pluginButton_; }
 
 QWidget* SetupSheetView::busyIndicator() const { return spinner_; }
 
-void SetupSheetView::render() {
-    shown_ = SetupSheetViewModel::build(inputs());
-    const SetupSheetViewModel& vm = shown_;
+void SetupSheetView::apply(const SetupSheetViewModel& vm) {
+    shown_ = vm;
+    setWindowTitle(vm.windowTitle);
+    title_->setText(vm.title);
+    subtitle_->setText(vm.subtitle);
 
     hookTitle_->apply(vm.hookStep);
+    hookText_->setText(vm.hookText);
+    withHook_->apply(vm.withHook);
+    withoutHook_->apply(vm.withoutHook);
     changeToggle_->setText(vm.changeTitle);
     changeToggle_->setArrowType(vm.changeExpanded ? Qt::DownArrow : Qt::RightArrow);
     change_->setVisible(vm.changeExpanded);
     changeIntro_->apply({vm.changeIntro, std::nullopt});
     preview_->setText(vm.preview);
+    changeNote_->apply({vm.changeNote, std::nullopt});
     settingsNote_->setVisible(vm.settingsNote.has_value());
     if (vm.settingsNote) settingsNote_->apply(*vm.settingsNote);
     backup_->setVisible(vm.backupCheckbox.has_value());
     if (vm.backupCheckbox) backup_->setText(*vm.backupCheckbox);
+    {
+        const QSignalBlocker quiet(backup_);
+        backup_->setChecked(vm.backupChecked);
+    }
     hookErrorLine_->setVisible(vm.hookError.has_value());
     if (vm.hookError) hookErrorLine_->apply(*vm.hookError);
     hookDone_->setVisible(vm.hookAction.done);
@@ -225,6 +225,7 @@ void SetupSheetView::render() {
     hookButton_->setEnabled(vm.hookAction.enabled);
 
     pluginTitle_->apply(vm.pluginStep);
+    pluginText_->setText(vm.pluginText);
     pluginNote_->apply({vm.pluginNote, std::nullopt});
     pluginResultLine_->setVisible(vm.pluginResult.has_value());
     if (vm.pluginResult) pluginResultLine_->apply(*vm.pluginResult);
@@ -237,24 +238,8 @@ void SetupSheetView::render() {
     pluginButton_->setText(vm.pluginAction.button);
     pluginButton_->setEnabled(vm.pluginAction.enabled);
 
+    footer_->setText(vm.footer);
     leave_->setText(vm.leave);
-}
-
-void SetupSheetView::addHook() {
-    if (actions_.addHook) hookError_ = actions_.addHook(backupChosen_);
-    render();
-}
-
-void SetupSheetView::installPlugin() {
-    installingPlugin_ = true;
-    render();
-    if (!actions_.installPlugin) return;
-    actions_.installPlugin([sheet = QPointer<SetupSheetView>(this)](AppModel::SetupOutcome outcome) {
-        if (!sheet) return;
-        sheet->pluginResult_ = std::move(outcome);
-        sheet->installingPlugin_ = false;
-        sheet->render();
-    });
 }
 
 void SetupSheetView::reject() {

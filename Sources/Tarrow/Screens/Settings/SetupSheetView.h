@@ -1,9 +1,9 @@
 #pragma once
 // The first-run setup sheet, "Set up monitoring": adds the hook and installs the companion
 // plug-in through its actions (SetupSheetScreen hands them to the app model), on the user's
-// word only. It keeps what belongs to one showing (the backup choice, whether the change is
-// shown, the last results, the plug-in's busy state) and reads the setup status afresh each
-// time it is drawn.
+// word only. It lays out what `apply` is given; what belongs to one showing (the backup
+// choice, whether the change is shown, the last results, the plug-in's busy state) its
+// factory keeps.
 //
 // Leaving it, by its footer button, Escape or the window's close button, records that the
 // user has dealt with setup (`setupDismissed`). A sheet the window takes down because the
@@ -16,10 +16,12 @@
 #include <functional>
 #include <optional>
 
+class CompareView;
 class DoneLabel;
 class PreviewBox;
 class ProminentButton;
 class QCheckBox;
+class QLabel;
 class QPushButton;
 class QToolButton;
 class Spinner;
@@ -30,27 +32,24 @@ class SetupSheetView : public QDialog {
     Q_OBJECT
 
 public:
+    // Each called only when set.
     struct Actions {
-        // The setup status and what stands in the way on this computer (the sheet's own
-        // state is not read from it), read each time the sheet is drawn: the settings file
-        // may change while it is up.
-        std::function<SetupSheetInputs()> status;
-        // Adds the hook, backing up the settings file when asked; the installer's sentence
-        // when it refused.
-        std::function<std::optional<QString>(bool backup)> addHook;
-        // Installs the plug-in; `done` gets the outcome. Closing the sheet does not stop it.
-        std::function<void(std::function<void(AppModel::SetupOutcome)> done)> installPlugin;
+        // Adds the hook, backing up the settings file when the user chose to.
+        std::function<void()> addHook;
+        // Installs the plug-in. Closing the sheet does not stop it.
+        std::function<void()> installPlugin;
+        // The user ticked or cleared the backup, or showed or hid the change.
+        std::function<void(bool on)> chooseBackup;
+        std::function<void(bool shown)> showChange;
         // The user left the sheet: setup has been dealt with.
         std::function<void()> dismiss;
     };
 
     explicit SetupSheetView(Actions actions, QWidget* parent = nullptr);
-    // Draws the sheet again, after the setup status changed.
-    void render();
+    void apply(const SetupSheetViewModel& vm);
 
     // What the sheet shows now.
     const SetupSheetViewModel& shown() const { return shown_; }
-    SetupSheetInputs inputs() const;
 
     QPushButton* hookButton() const;
     QPushButton* pluginButton() const;
@@ -65,19 +64,18 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void addHook();
-    void installPlugin();
-
     Actions actions_;
     SetupSheetViewModel shown_;
-    // One showing's state.
-    bool backupChosen_ = true;
-    bool showChange_ = true;
-    std::optional<QString> hookError_;
-    std::optional<AppModel::SetupOutcome> pluginResult_;
-    bool installingPlugin_ = false;
     bool takenDown_ = false;
 
+    QLabel* title_;
+    QLabel* subtitle_;
+    QLabel* hookText_;
+    CompareView* withHook_;
+    CompareView* withoutHook_;
+    ToneLabel* changeNote_;
+    QLabel* pluginText_;
+    QLabel* footer_;
     StepTitleView* hookTitle_;
     QToolButton* changeToggle_;
     QWidget* change_;

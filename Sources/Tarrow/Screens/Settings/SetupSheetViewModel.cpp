@@ -9,11 +9,12 @@ using State = HookInstaller::SettingsCheck::State;
 
 // Said before the hook is added; nothing while it is in (the file evidently works) or when
 // the file is an ordinary JSON object.
-std::optional<Line> noteOnSettings(const SetupSheetInputs& in) {
-    if (in.hookInstalled) return std::nullopt;
+std::optional<Line> noteOnSettings(const SetupSheetViewModel::Inputs& in) {
+    if (in.hookInstalled || !in.settings) return std::nullopt;
+    const HookInstaller::SettingsCheck& settings = *in.settings;
     const QString file = in.settingsFile;
     std::optional<Line> note;
-    switch (in.settings.state) {
+    switch (settings.state) {
     case State::noClaudeFolder:
         note = Line{QStringLiteral("There’s no %1 folder yet, so Claude Code may not be installed for this user. "
                                    "Adding the hook creates %2; Claude Code reads it once it’s installed.")
@@ -37,9 +38,9 @@ std::optional<Line> noteOnSettings(const SetupSheetInputs& in) {
         break;
     case State::readable: break;
     }
-    if (in.settings.linkTarget && in.settings.state != State::unreadable && in.settings.state != State::invalid) {
+    if (settings.linkTarget && settings.state != State::unreadable && settings.state != State::invalid) {
         const QString link = QStringLiteral("%1 is a link to %2: the hook is written there and the link stays.")
-                                 .arg(file, QString::fromStdString(*in.settings.linkTarget));
+                                 .arg(file, QString::fromStdString(*settings.linkTarget));
         if (note) note->text = link + QLatin1Char(' ') + note->text;
         else note = Line{link, std::nullopt};
     }
@@ -50,7 +51,7 @@ std::optional<Line> noteOnSettings(const SetupSheetInputs& in) {
 
 QString SetupSheetTexts::hookAdded() { return QStringLiteral("Hook added. New sessions are linked straight away."); }
 
-SetupSheetViewModel SetupSheetViewModel::build(const SetupSheetInputs& in) {
+SetupSheetViewModel SetupSheetViewModel::build(const Inputs& in, Instant) {
     SetupSheetViewModel vm;
     vm.windowTitle = QStringLiteral("Set up monitoring");
     vm.title = QStringLiteral("Set up monitoring");
@@ -87,6 +88,7 @@ SetupSheetViewModel SetupSheetViewModel::build(const SetupSheetInputs& in) {
         "hooks only in folders you’ve trusted.");
     vm.settingsNote = noteOnSettings(in);
     if (!in.hookInstalled) vm.backupCheckbox = QStringLiteral("Save a copy of settings.json before changing it");
+    vm.backupChecked = in.backup;
     if (in.hookError) vm.hookError = Line{*in.hookError, Theme::Paint(Theme::Token::red)};
     vm.hookAction = {in.hookInstalled, QStringLiteral("Added"), QStringLiteral("Add the hook"), in.carriesHook, false};
 

@@ -10,31 +10,34 @@
 #include "Model/AppModel.h"
 
 #include "Setup/HookInstaller.h"
+#include "Support/Instant.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-struct SetupSheetInputs {
-    // The model's setup status.
-    bool hookInstalled = false;
-    bool connectorInstalled = false;
-    bool carriesHook = true;   // the app has its copy of the hook program
-    bool carriesPlugin = true; // and of the plug-in folder
-    QString preview;           // the installer's own text of what it writes
-    QString settingsFile;      // Claude Code's settings.json, as shown ("~/.claude/settings.json")
-    QString claudeFolder;      // Claude Code's folder, as shown
-    QString supportFolder;     // Tarrow's data folder, as shown
-    HookInstaller::SettingsCheck settings;
-    // The sheet's own state.
-    bool showChange = true;
-    std::optional<QString> hookError;
-    std::optional<AppModel::SetupOutcome> pluginResult;
-    bool installingPlugin = false;
-};
-
 struct SetupSheetViewModel {
+    struct Inputs {
+        // The model's setup status.
+        bool hookInstalled = false;
+        bool connectorInstalled = false;
+        bool carriesHook = true;   // the app has its copy of the hook program
+        bool carriesPlugin = true; // and of the plug-in folder
+        QString preview;           // the installer's own text of what it writes
+        QString settingsFile;      // Claude Code's settings.json, as shown ("~/.claude/settings.json")
+        QString claudeFolder;      // Claude Code's folder, as shown
+        QString supportFolder;     // Tarrow's data folder, as shown
+        // None until the model has read the file.
+        std::optional<HookInstaller::SettingsCheck> settings;
+        // The sheet's own state, for one showing.
+        bool backup = true; // save a copy of settings.json first
+        bool showChange = true;
+        std::optional<QString> hookError;
+        std::optional<AppModel::SetupOutcome> pluginResult;
+        bool installingPlugin = false;
+    };
+
     // A numbered step heading: the badge shows the number, or a tick once done.
     struct StepTitle {
         int number = 0;
@@ -84,6 +87,7 @@ struct SetupSheetViewModel {
     QString changeNote;
     std::optional<Line> settingsNote; // what this computer's settings file means for the step
     std::optional<QString> backupCheckbox;
+    bool backupChecked = true;
     std::optional<Line> hookError;
     Action hookAction;
 
@@ -97,7 +101,8 @@ struct SetupSheetViewModel {
     QString footer;
     QString leave; // "Done" or "Not now"
 
-    static SetupSheetViewModel build(const SetupSheetInputs& inputs);
+    // Nothing here depends on the time; `now` keeps the builder's shape.
+    static SetupSheetViewModel build(const Inputs& inputs, Instant now);
 };
 
 namespace SetupSheetTexts {

@@ -229,8 +229,10 @@ TEST(SettingsMonitoringRealClaude, PluginCommandsRacingTheHooksInstallAndRemoval
                                                     QString::fromStdString(std::string(ConnectorInstaller::key))});
         ASSERT_TRUE(command.waitForStarted());
         QTest::qWait(static_cast<int>(commandTime * round / rounds));
-        if (hookIn) EXPECT_FALSE(s.model().installHook(true));
-        else s.model().removeHook();
+        if (hookIn) {
+            s.model().installHook(true);
+            EXPECT_TRUE(s.model().hookOutcome()->ok);
+        } else s.model().removeHook();
         // It may have finished during the wait; waitForFinished says false then.
         ASSERT_TRUE(command.state() == QProcess::NotRunning || command.waitForFinished(120'000));
         ASSERT_EQ(command.exitStatus(), QProcess::NormalExit);

@@ -59,7 +59,8 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
     EXPECT_TRUE(s.model().showSetup()) << "Add… offers the setup sheet";
     s.model().setShowSetup(false);
 
-    ASSERT_FALSE(s.model().installHook(false));
+    s.model().installHook(false);
+    ASSERT_TRUE(s.model().hookOutcome()->ok);
     s.follow();
     EXPECT_EQ(hook.status->text(), "On");
     EXPECT_EQ(hook.primary->text(), "Reinstall");
@@ -88,7 +89,8 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
 TEST(SettingsMonitoringTab, RemovingTheHookFromAFileItCannotReadSaysSoInTheBannerOnly) {
     MonitoringTabRig s;
     SettingsMonitoringView& tab = s.open();
-    ASSERT_FALSE(s.model().installHook(false));
+    s.model().installHook(false);
+    ASSERT_TRUE(s.model().hookOutcome()->ok);
     s.follow();
     tab.hookControl().primary->click(); // leaves a line under the rows
     s.follow();
@@ -125,10 +127,9 @@ TEST(SettingsMonitoringTab, PluginActionsShowTheBusyStateAndTheirOutcome) {
     const std::string gate = s.rig().dir / "go";
     FakeClaude claude(s.rig().dir, s.pluginClaude(gate));
     s.rig().dir.write("go", "");
-    std::optional<AppModel::SetupOutcome> installed;
-    s.model().installConnector([&](AppModel::SetupOutcome outcome) { installed = outcome; });
-    settle([&] { return installed.has_value(); });
-    ASSERT_TRUE(installed->ok) << installed->message;
+    s.model().installConnector();
+    settle([&] { return s.model().pluginOutcome().has_value(); });
+    ASSERT_TRUE(s.model().pluginOutcome()->ok) << s.model().pluginOutcome()->message;
     std::filesystem::remove(gate);
 
     SettingsMonitoringView& tab = s.open();
@@ -180,7 +181,8 @@ TEST(SettingsMonitoringTab, APluginReinstallThatFailsSaysWhyUnderTheRows) {
 
 TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
     MonitoringTabRig s;
-    ASSERT_FALSE(s.model().installHook(false));
+    s.model().installHook(false);
+    ASSERT_TRUE(s.model().hookOutcome()->ok);
     SettingsMonitoringView& tab = s.open();
     tab.uninstallButton()->click();
     QMessageBox* box = s.monitoring()->confirmation();
@@ -216,7 +218,8 @@ TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
 TEST(SettingsMonitoringTab, RemovingOnlyTheHookAndPluginLeavesTheAppRunning) {
     MonitoringTabRig s;
     FakeClaude claude(s.rig().dir, s.pluginClaude());
-    ASSERT_FALSE(s.model().installHook(false));
+    s.model().installHook(false);
+    ASSERT_TRUE(s.model().hookOutcome()->ok);
     s.rig().dir.write(".claude/plugins/installed_plugins.json",
                       R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
     SettingsMonitoringView& tab = s.open();
@@ -256,7 +259,8 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
     {
         MonitoringTabRig s;
         FakeClaude claude(s.rig().dir);
-        ASSERT_FALSE(s.model().installHook(false));
+        s.model().installHook(false);
+        ASSERT_TRUE(s.model().hookOutcome()->ok);
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
@@ -326,7 +330,8 @@ TEST(SettingsMonitoringTab, Screenshots) {
         // minute ago, a reinstall's line under the plug-in.
         MonitoringTabRig s;
         FakeClaude claude(s.rig().dir, s.pluginClaude());
-        ASSERT_FALSE(s.model().installHook(false));
+        s.model().installHook(false);
+        ASSERT_TRUE(s.model().hookOutcome()->ok);
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
         s.rig().monitor->installed = true;
@@ -364,7 +369,8 @@ TEST(SettingsMonitoringTab, Screenshots) {
         MonitoringTabRig s;
         const std::string gate = s.rig().dir / "go";
         FakeClaude claude(s.rig().dir, s.pluginClaude(gate));
-        ASSERT_FALSE(s.model().installHook(false));
+        s.model().installHook(false);
+        ASSERT_TRUE(s.model().hookOutcome()->ok);
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
         SettingsMonitoringView& tab = s.open();

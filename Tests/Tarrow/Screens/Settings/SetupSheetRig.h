@@ -9,12 +9,15 @@
 
 #include "Platform/Files.h"
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <sys/stat.h>
@@ -51,6 +54,13 @@ struct SetupSheetRig {
     }
 
     std::string settingsFile() const { return rig.paths().settingsFile(); }
+    // Waits until the sheet shows the settings file as it is now: the model reads it off the
+    // GUI thread, when the sheet opens and after each action, and the sheet follows.
+    void settle(const SetupSheetView& sheet) const {
+        const AppModel::HookSettings now{HookInstaller::checkSettings(rig.paths())};
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->hookSettings() == now; }, 10'000));
+        QCoreApplication::sendPostedEvents(const_cast<SetupSheetView*>(&sheet), QEvent::MetaCall);
+    }
     void writeSettings(std::string_view text) const { rig.dir.write(".claude/settings.json", text); }
     std::vector<std::string> backups() const {
         std::vector<std::string> found;

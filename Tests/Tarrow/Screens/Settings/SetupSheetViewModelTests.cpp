@@ -13,19 +13,25 @@ using Theme::Token;
 using State = HookInstaller::SettingsCheck::State;
 using Line = SetupSheetViewModel::Line;
 using Action = SetupSheetViewModel::Action;
+using Inputs = SetupSheetViewModel::Inputs;
+using Outcome = AppModel::SetupOutcome;
+constexpr auto installPlugin = AppModel::SetupAction::installPlugin;
+const Instant now{1.8e9};
 
-SetupSheetInputs fresh() {
-    SetupSheetInputs in;
+SetupSheetViewModel build(const Inputs& in) { return SetupSheetViewModel::build(in, now); }
+
+Inputs fresh() {
+    Inputs in;
     in.preview = QStringLiteral("\"hooks\": {…}");
     in.settingsFile = QStringLiteral("~/.claude/settings.json");
     in.claudeFolder = QStringLiteral("~/.claude");
     in.supportFolder = QStringLiteral("~/.local/share/Tarrow");
-    in.settings.state = State::readable;
+    in.settings = HookInstaller::SettingsCheck{State::readable, std::nullopt};
     return in;
 }
 
 TEST(SetupSheetViewModel, FixedTextsAndTheComparison) {
-    const SetupSheetViewModel vm = SetupSheetViewModel::build(fresh());
+    const SetupSheetViewModel vm = build(fresh());
     EXPECT_EQ(vm.title, "Set up monitoring");
     EXPECT_EQ(vm.subtitle, "Two optional steps. Nothing changes until you choose to add each one.");
     EXPECT_EQ(vm.hookStep.title, "Link everything Claude starts to its session");
@@ -61,7 +67,7 @@ TEST(SetupSheetViewModel, FixedTextsAndTheComparison) {
 TEST(SetupSheetViewModel, StepStatesFollowTheModelAndTheSheet) {
     struct Case {
         const char* name;
-        std::function<void(SetupSheetInputs&)> set;
+        std::function<void(Inputs&)> set;
         bool hookDone;
         bool backupShown;
         Action hook;
@@ -82,28 +88,28 @@ TEST(SetupSheetViewModel, StepStatesFollowTheModelAndTheSheet) {
         a.busy = true;
     };
     for (const auto& c : std::vector<Case>{
-             {"nothing done", [](SetupSheetInputs&) {}, false, true, addHook, false, install, "Not now"},
-             {"hook in", [](SetupSheetInputs& in) { in.hookInstalled = true; }, true, false, with(addHook, done), false,
-              install, "Done"},
-             {"only the plug-in in", [](SetupSheetInputs& in) { in.connectorInstalled = true; }, false, true, addHook,
-              true, with(install, done), "Not now"},
+             {"nothing done", [](Inputs&) {}, false, true, addHook, false, install, "Not now"},
+             {"hook in", [](Inputs& in) { in.hookInstalled = true; }, true, false, with(addHook, done), false, install,
+              "Done"},
+             {"only the plug-in in", [](Inputs& in) { in.connectorInstalled = true; }, false, true, addHook, true,
+              with(install, done), "Not now"},
              {"both in",
-              [](SetupSheetInputs& in) {
+              [](Inputs& in) {
                   in.hookInstalled = true;
                   in.connectorInstalled = true;
               },
               true, false, with(addHook, done), true, with(install, done), "Done"},
-             {"no hook program carried", [](SetupSheetInputs& in) { in.carriesHook = false; }, false, true,
+             {"no hook program carried", [](Inputs& in) { in.carriesHook = false; }, false, true,
               with(addHook, disabled), false, install, "Not now"},
-             {"no plug-in carried", [](SetupSheetInputs& in) { in.carriesPlugin = false; }, false, true, addHook, false,
+             {"no plug-in carried", [](Inputs& in) { in.carriesPlugin = false; }, false, true, addHook, false,
               with(install, disabled), "Not now"},
-             {"installing", [](SetupSheetInputs& in) { in.installingPlugin = true; }, false, true, addHook, false,
+             {"installing", [](Inputs& in) { in.installingPlugin = true; }, false, true, addHook, false,
               with(install, busy), "Not now"},
          }) {
         SCOPED_TRACE(c.name);
-        SetupSheetInputs in = fresh();
+        Inputs in = fresh();
         c.set(in);
-        const SetupSheetViewModel vm = SetupSheetViewModel::build(in);
+        const SetupSheetViewModel vm = build(in);
         EXPECT_EQ(vm.hookStep, (SetupSheetViewModel::StepTitle{1, vm.hookStep.title, c.hookDone}));
         EXPECT_EQ(vm.pluginStep, (SetupSheetViewModel::StepTitle{2, vm.pluginStep.title, c.pluginDone}));
         EXPECT_EQ(vm.backupCheckbox.has_value(), c.backupShown);
@@ -120,7 +126,7 @@ TEST(SetupSheetViewModel, ResultsAreShownVerbatimInTheirColours) {
     struct Case {
         const char* name;
         std::optional<QString> hookError;
-        std::optional<AppModel::SetupOutcome> plugin;
+        std::optional<Outcome> plugin;
         std::optional<Line> hookLine;
         std::optional<Line> pluginLine;
         bool hint; // where Claude Code's tool was looked for
@@ -138,20 +144,20 @@ TEST(SetupSheetViewModel, ResultsAreShownVerbatimInTheirColours) {
     for (const auto& c : std::vector<Case>{
              {"nothing tried", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
              {"hook refused", unreadable, std::nullopt, Line{unreadable, red}, std::nullopt, false},
-             {"plug-in in", std::nullopt, AppModel::SetupOutcome{true, installed}, std::nullopt,
+             {"plug-in in", std::nullopt, Outcome{installPlugin, true, installed}, std::nullopt,
               Line{QString::fromStdString(installed), std::nullopt}, false},
-             {"plug-in failed", std::nullopt, AppModel::SetupOutcome{false, failed}, std::nullopt,
+             {"plug-in failed", std::nullopt, Outcome{installPlugin, false, failed}, std::nullopt,
               Line{QString::fromStdString(failed), red}, false},
-             {"no network", std::nullopt, AppModel::SetupOutcome{false, offline}, std::nullopt,
+             {"no network", std::nullopt, Outcome{installPlugin, false, offline}, std::nullopt,
               Line{QString::fromStdString(offline), red}, false},
-             {"no claude", std::nullopt, AppModel::SetupOutcome{false, noCli}, std::nullopt,
+             {"no claude", std::nullopt, Outcome{installPlugin, false, noCli}, std::nullopt,
               Line{QString::fromStdString(noCli), red}, true},
          }) {
         SCOPED_TRACE(c.name);
-        SetupSheetInputs in = fresh();
+        Inputs in = fresh();
         in.hookError = c.hookError;
         in.pluginResult = c.plugin;
-        const SetupSheetViewModel vm = SetupSheetViewModel::build(in);
+        const SetupSheetViewModel vm = build(in);
         EXPECT_EQ(vm.hookError, c.hookLine);
         EXPECT_EQ(vm.pluginResult, c.pluginLine);
         EXPECT_EQ(vm.pluginHint.has_value(), c.hint);
@@ -164,7 +170,7 @@ TEST(SetupSheetViewModel, ResultsAreShownVerbatimInTheirColours) {
 TEST(SetupSheetViewModel, TellsWhatTheSettingsFileMeansBeforeAnythingIsWritten) {
     struct Case {
         const char* name;
-        State state;
+        std::optional<State> state; // none: not read yet
         std::optional<std::string> link;
         bool hookInstalled;
         std::optional<Line> note;
@@ -175,6 +181,7 @@ TEST(SetupSheetViewModel, TellsWhatTheSettingsFileMeansBeforeAnythingIsWritten) 
         "~/.claude/settings.json is a link to ~/dotfiles/claude.json: the hook is written there and the link stays.");
     for (const auto& c : std::vector<Case>{
              {"a JSON object", State::readable, std::nullopt, false, std::nullopt},
+             {"not read yet", std::nullopt, std::nullopt, false, std::nullopt},
              {"no Claude Code folder", State::noClaudeFolder, std::nullopt, false,
               Line{QString::fromUtf8("There\u2019s no ~/.claude folder yet, so Claude Code may not be installed for "
                                      "this user. Adding the hook creates ~/.claude/settings.json; Claude Code reads "
@@ -204,20 +211,24 @@ TEST(SetupSheetViewModel, TellsWhatTheSettingsFileMeansBeforeAnythingIsWritten) 
              {"hook in, linked", State::readable, "~/dotfiles/claude.json", true, std::nullopt},
          }) {
         SCOPED_TRACE(c.name);
-        SetupSheetInputs in = fresh();
-        in.settings = {c.state, c.link};
+        Inputs in = fresh();
+        in.settings.reset();
+        if (c.state) in.settings = HookInstaller::SettingsCheck{*c.state, c.link};
         in.hookInstalled = c.hookInstalled;
-        const SetupSheetViewModel vm = SetupSheetViewModel::build(in);
+        const SetupSheetViewModel vm = build(in);
         EXPECT_EQ(vm.settingsNote, c.note);
         EXPECT_TRUE(vm.hookAction.enabled || c.hookInstalled) << "a refused file can be mended and tried again";
     }
 }
 
-TEST(SetupSheetViewModel, TheChangeStaysAsTheUserLeftIt) {
-    SetupSheetInputs in = fresh();
-    EXPECT_TRUE(SetupSheetViewModel::build(in).changeExpanded);
+TEST(SetupSheetViewModel, TheChangeAndTheBackupStayAsTheUserLeftThem) {
+    Inputs in = fresh();
+    EXPECT_TRUE(build(in).changeExpanded);
+    EXPECT_TRUE(build(in).backupChecked);
     in.showChange = false;
-    EXPECT_FALSE(SetupSheetViewModel::build(in).changeExpanded);
+    in.backup = false;
+    EXPECT_FALSE(build(in).changeExpanded);
+    EXPECT_FALSE(build(in).backupChecked);
 }
 
 } // namespace

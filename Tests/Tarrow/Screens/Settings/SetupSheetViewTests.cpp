@@ -37,6 +37,7 @@ TEST(SetupSheetView, ShowsTheInstallersPreviewAndAddsTheHookWithOrWithoutABackup
         const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
         SetupSheetView& sheet = *made;
         show(sheet);
+        s.settle(sheet);
         EXPECT_EQ(sheet.size(), QSize(680, 720));
         EXPECT_EQ(sheet.shown().preview, QString::fromStdString(HookInstaller::preview(s.rig.paths())));
         EXPECT_TRUE(sheet.shown().preview.contains(QString::fromStdString(s.rig.paths().supportDir + "/hook/")))
@@ -67,6 +68,7 @@ TEST(SetupSheetView, ARefusedSettingsFileIsLeftAsItWasUntilItIsMended) {
     const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
     SetupSheetView& sheet = *made;
     show(sheet);
+    s.settle(sheet);
     QLabel* note = sheetLabel(sheet, "settingsNote");
     ASSERT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().contains("valid JSON"));
@@ -274,6 +276,7 @@ TEST(SetupSheetView, Screenshots) {
             const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
             SetupSheetView& sheet = *made;
             open(sheet);
+            s.settle(sheet);
             if (c.press) QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
             save(sheet, folder, QString::fromLatin1(c.name), appearance);
         }
@@ -285,6 +288,7 @@ TEST(SetupSheetView, Screenshots) {
             const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
             SetupSheetView& sheet = *made;
             open(sheet);
+            s.settle(sheet);
             sheet.changeToggle()->click(); // collapsed, so step 2 is in view
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
             save(sheet, folder, "8-plugin-installing", appearance);
@@ -304,6 +308,7 @@ TEST(SetupSheetView, Screenshots) {
             const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
             SetupSheetView& sheet = *made;
             open(sheet);
+            s.settle(sheet);
             sheet.changeToggle()->click();
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
