@@ -537,7 +537,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
             EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
             EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
-            EXPECT_EQ(result.moved.size(), each.midRun ? 1u : 0u);
+            EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);
             EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
             if (each.transcript) {
                 EXPECT_EQ(Files::read(transcript), "chat");

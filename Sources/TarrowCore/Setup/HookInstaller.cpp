@@ -222,7 +222,7 @@ std::string oneLine(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// How a file's bytes are laid out, when `writeSettingsFile` can lay them out the same way.
+// How a file's bytes are laid out, when an edit can lay them out the same way.
 struct Layout {
     int indent = 2; // -1: compact
     char indentChar = ' ';

@@ -47,7 +47,7 @@ TEST(AppModelSettings, StoredValuesOfTheRightTypeAreRead) {
     rig.dir.write(".config/Tarrow/settings.json", R"({
         "isPaused": true, "refreshSeconds": 0.5, "usageRefreshSeconds": 120,
         "usageSettings": {"workDays": 6, "amber": 70.0, "red": 85.0, "recentHours": 24},
-        "notifyLimits": false, "notifyLeftovers": false, "showInMenuBar": false, "showInTaskbar": false,
+        "notifyLimits": false, "notifyLeftovers": false, "showInMenuBar": false, "showInDock": false,
         "appearance": "dark", "setupDismissed": true, "codexBeta": false, "dockEnabled": true,
         "dockEdge": "left", "dockMode": "expanded", "dockPosition": 0.8, "dockPinned": true,
         "dockScreen": 2, "lastOpenDockMode": "expanded", "collapsedGroups": ["a", "b", "a"]})");
@@ -84,7 +84,7 @@ TEST(AppModelSettings, ValuesOfAnotherTypeOrUnknownTextReadAsTheDefault) {
         {R"({"refreshSeconds": true})", [](const AppModel& m) { return m.refreshSeconds() == 2.0; }},
         {R"({"usageRefreshSeconds": null})", [](const AppModel& m) { return m.usageRefreshSeconds() == 60.0; }},
         {R"({"notifyLimits": 0})", [](const AppModel& m) { return m.notifyLimits(); }},
-        {R"({"showInTaskbar": "no"})", [](const AppModel& m) { return m.showInTaskbar(); }},
+        {R"({"showInDock": "no"})", [](const AppModel& m) { return m.showInTaskbar(); }},
         {R"({"appearance": "Dark"})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
         {R"({"appearance": 1})", [](const AppModel& m) { return m.appearance() == AppAppearance::automatic; }},
         {R"({"dockEdge": "Left"})", [](const AppModel& m) { return m.sidePanelEdge() == SidePanelEdge::right; }},

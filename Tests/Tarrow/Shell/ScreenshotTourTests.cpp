@@ -88,7 +88,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     const std::string home = dir / "home";
     const std::string settingsPath = dir.write(
         "home/.config/Tarrow/settings.json",
-        R"({"showInTaskbar": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
+        R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
     ::chmod(settingsPath.c_str(), 0644);
     const auto homeBefore = folderState(home);
     const std::string runtime = dir / "runtime";
@@ -225,7 +225,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);
     EXPECT_EQ(settings.value("dockEdge").toString(), "left");
     EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
-    EXPECT_EQ(settings.value("showInTaskbar").toBool(true), false);
+    EXPECT_EQ(settings.value("showInDock").toBool(true), false);
 }
 
 } // namespace

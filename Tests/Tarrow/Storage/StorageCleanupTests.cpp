@@ -541,8 +541,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
     struct Case {
         const char* name;
         RemovalAction action;
-        bool journalled;     // the entry being removed at the kill reached the journal
-        bool firstOnAccount; // no support folder yet, and the next start in another time zone
+        bool journalled;              // the entry being removed at the kill reached the journal
+        bool firstOnAccount;          // no support folder yet, and the next start in another time zone
         bool infoWithoutItem = false; // the next entry's info file was written, its move not made
     };
     for (const auto& killed : {

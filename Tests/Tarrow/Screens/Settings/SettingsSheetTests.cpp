@@ -282,7 +282,7 @@ TEST(SettingsSheet, SliderEndsStoreExactlyTopAndBottomAndAFolderRowRemovesEveryC
 TEST(SettingsSheet, AFileWithWrongTypesKeepsTheDefaultsOfThoseKeysOnly) {
     ModelRig rig;
     rig.dir.write(".config/Tarrow/settings.json", R"({
-        "refreshSeconds": "fast", "showInTaskbar": false, "appearance": 2, "notifyLimits": "no",
+        "refreshSeconds": "fast", "showInDock": false, "appearance": 2, "notifyLimits": "no",
         "usageRefreshSeconds": 300, "dockPosition": [1], "notifyLeftovers": false,
         "limitGB": 2.5, "freeGB": 50, "scanHours": "1", "historyDays": 14, "defaultAction": true,
         "extraWorkspaces": ["/w/a", 3]})");
