@@ -6,6 +6,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/DetailCards.h"
+#include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Painting.h"
@@ -86,6 +87,26 @@ TEST(KitWidgets, DescriptionLinesAreCutInTheMiddle) {
     line.resize(2000, 20);
     EXPECT_EQ(line.text(), text);
     EXPECT_EQ(line.minimumSizeHint().width(), 0); // never widens what holds it
+}
+
+// An empty state's words wrap onto as many lines as they take, whatever room it is given: none
+// is cut off under the last one shown.
+TEST(KitWidgets, AnEmptyStatesWordsAreShownWhole) {
+    for (int width : {420, 690, 1000}) {
+        SCOPED_TRACE(width);
+        EmptyState empty;
+        empty.setTexts(QStringLiteral("photo"), QStringLiteral("No files yet"),
+                       QStringLiteral("Files lists the images, videos and documents that the assistants made or "
+                                      "saved. None have turned up yet."));
+        empty.resize(width, 500);
+        empty.show();
+        QApplication::processEvents();
+        for (QLabel* label : empty.findChildren<QLabel*>()) {
+            if (!label->wordWrap() || label->text().isEmpty()) continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        }
+    }
 }
 
 TEST(KitWidgets, LevelKeyOpensAndClosesItsHelp) {

@@ -22,7 +22,13 @@ EmptyState::EmptyState(QWidget* parent) : QWidget(parent) {
     description_->setAlignment(Qt::AlignHCenter);
     description_->setWordWrap(true);
     description_->setMaximumWidth(440);
-    column->addWidget(description_, 0, Qt::AlignHCenter);
+    // Centred by stretches on either side rather than by an alignment, which would give the
+    // label its one-line size and cut the lines its width needs.
+    auto* centred = new QHBoxLayout;
+    centred->addStretch(1);
+    centred->addWidget(description_, 100);
+    centred->addStretch(1);
+    column->addLayout(centred);
     column->addStretch(1);
 }
 
