@@ -165,7 +165,6 @@ Sidebar::Sidebar(QWidget* parent) : QWidget(parent) {
     settings_->setObjectName(QStringLiteral("settingsRow"));
     settings_->setFlat(true);
     settings_->setToolTip(QStringLiteral("Settings (Ctrl+,)"));
-    settings_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 6px; border: none; }"));
     settings_->setCursor(Qt::PointingHandCursor);
     connect(settings_, &QPushButton::clicked, this, &Sidebar::settingsClicked);
     footer->addWidget(settings_);
@@ -192,6 +191,9 @@ void Sidebar::changeEvent(QEvent* event) {
 }
 
 void Sidebar::recolour() {
+    // A style sheet fixes a widget's palette when it is applied, so the row would keep the
+    // colours of the appearance it was made in: setting it again takes the new ones.
+    settings_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 4px 6px; border: none; }"));
     settings_->setIcon(
         QIcon(Painting::symbol(QStringLiteral("slider"), palette().color(QPalette::WindowText), 16, this)));
 }

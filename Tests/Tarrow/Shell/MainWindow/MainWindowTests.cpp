@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: its size and placement, the sidebar and the
 // routing, the toast, the sheets one at a time and the confirmations.
 
+#include "Kit/Theme.h"
 #include "Kit/Widgets/MessageWidth.h"
 #include "Kit/Widgets/Toast.h"
 #include "Shell/MainWindow/CodexPromptView.h"
@@ -240,6 +241,29 @@ TEST(Sidebar, ShowsRowsBadgesAndTheModelsSelection) {
     // Headers are not rows to pick.
     sidebar.choose("#Codex");
     EXPECT_EQ(chosen.size(), 1);
+}
+
+// Switching the appearance while the window is up repaints the Settings row in the new colours:
+// its words and symbol stay readable on the sidebar in dark as in light.
+TEST(Sidebar, TheSettingsRowFollowsAnAppearanceChange) {
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Theme::palette(Appearance::light));
+    Sidebar sidebar;
+    sidebar.resize(240, 660);
+    sidebar.show();
+    QApplication::setPalette(Theme::palette(Appearance::dark));
+    QApplication::processEvents();
+    auto* settings = sidebar.findChild<QAbstractButton*>(QStringLiteral("settingsRow"));
+    ASSERT_NE(settings, nullptr);
+    // The row's words as the window shows them, over the sidebar's own background (the symbol
+    // before them is left out: it is drawn apart from the words).
+    const QRect words = settings->geometry().adjusted(settings->iconSize().width() + 12, 0, 0, 0);
+    const QImage row = sidebar.grab(words).toImage();
+    int lightest = 0;
+    for (int y = 0; y < row.height(); ++y)
+        for (int x = 0; x < row.width(); ++x) lightest = std::max(lightest, qGray(row.pixel(x, y)));
+    EXPECT_GT(lightest, 160) << "the Settings row is drawn dark on the dark sidebar";
+    QApplication::setPalette(before);
 }
 
 TEST(Toast, ShowsTextAndAsksToBeDismissedWhenItsTimeEnds) {
