@@ -1,9 +1,9 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 for tests, serving on the GUI thread (the test waits
 // with the event loop running). Each path answers from its own list of responses in turn; the
-// last one repeats. Unknown paths answer 404. Every request is recorded with its headers. A
-// response can stall after its headers or trickle its body a byte at a time; given a
-// certificate and key the server speaks HTTPS.
+// last one repeats, and may send the client on elsewhere. Unknown paths answer 404. Every request is recorded with its
+// headers. A response can stall after its headers or trickle its body a byte at a time; given a certificate and key the
+// server speaks HTTPS.
 
 #include <QByteArray>
 #include <QList>
@@ -27,6 +27,7 @@ public:
         int status = 200;
         QByteArray body;
         Pace pace = Pace::whole; // stall: the headers, then nothing; trickle: a byte every 100 ms
+        QByteArray location;     // sent as the Location header when set (a redirect)
     };
     struct Request {
         QByteArray path;
@@ -86,6 +87,7 @@ private:
             response = route->size() > 1 ? route->takeFirst() : route->first();
         QByteArray answer = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         answer += "Content-Type: application/octet-stream\r\nConnection: close\r\n";
+        if (!response.location.isEmpty()) answer += "Location: " + response.location + "\r\n";
         answer += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
         using Pace = Response::Pace;
         if (response.pace == Pace::stall) {

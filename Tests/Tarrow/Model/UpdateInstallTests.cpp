@@ -24,12 +24,30 @@ namespace {
 using Kind = Updater::State::Kind;
 namespace fs = std::filesystem;
 
+// A throwaway certificate for 127.0.0.1 in `folder` (cert.pem, trusted by an updater given it as
+// its test authority, and key.pem) and an HTTPS server that uses it; none if openssl failed.
+std::unique_ptr<LocalHttpServer> httpsServer(const std::string& folder) {
+    const QString certificate = QString::fromStdString(folder + "/cert.pem");
+    const QString key = QString::fromStdString(folder + "/key.pem");
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
+    if (!openssl.waitForFinished(30'000) || openssl.exitCode() != 0) return nullptr;
+    return std::make_unique<LocalHttpServer>(QByteArray::fromStdString(*Files::read(certificate.toStdString())),
+                                             QByteArray::fromStdString(*Files::read(key.toStdString())));
+}
+
 struct InstallRig : UpdateRig {
     std::string root;      // holds the install folder
     std::string installed; // the install folder, 1.0
     std::string record = dir / "started";
     int quits = 0, exits = 0;
-    QProcess app; // stands in for the running app: the script waits for it
+    QProcess app;                           // stands in for the running app: the script waits for it
+    std::unique_ptr<LocalHttpServer> https; // for the cases that need one
 
     // The install folder in `holder`, below the test's folder or on `disk`.
     explicit InstallRig(const std::string& holder = "opt", const SmallDisk* disk = nullptr) {
@@ -241,6 +259,17 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
              release = r.serveRelease();
              r.services.installFolder = r.dir / "gone/tarrow";
          }},
+        {"a download sent on from HTTPS to plain HTTP", std::string(Updater::Refusal::insecure),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease();
+             r.https = httpsServer(r.dir.path());
+             ASSERT_TRUE(r.https);
+             r.https->serve(
+                 "/release.tar.gz",
+                 {{302, {}, LocalHttpServer::Response::Pace::whole, QByteArray::fromStdString(release.url)}});
+             release.url = r.https->url(QStringLiteral("/release.tar.gz")).toStdString();
+             r.services.testCertificateAuthority = r.dir / "cert.pem";
+         }},
         {"a failed download", "Couldn\u2019t download the update: The server answered 404.",
          [](InstallRig& r, auto& release) {
              release = r.serveRelease();
@@ -406,18 +435,8 @@ void packRelease(UpdateRig& rig, const std::string& stage, const std::string& ve
 TEST(UpdateInstall, APackedReleaseInstalledUnderUmask077UpdatesOverHttps) {
     UpdateRig rig;
     const std::string record = rig.dir / "started";
-    // A throwaway certificate for 127.0.0.1, trusted by this updater only.
-    QProcess openssl;
-    openssl.start(
-        QStringLiteral("openssl"),
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-         QStringLiteral("-keyout"), QString::fromStdString(rig.dir / "key.pem"), QStringLiteral("-out"),
-         QString::fromStdString(rig.dir / "cert.pem")});
-    ASSERT_TRUE(openssl.waitForFinished(30'000) && openssl.exitCode() == 0);
-    LocalHttpServer https(QByteArray::fromStdString(*Files::read(rig.dir / "cert.pem")),
-                          QByteArray::fromStdString(*Files::read(rig.dir / "key.pem")));
+    std::unique_ptr<LocalHttpServer> https = httpsServer(rig.dir.path());
+    ASSERT_TRUE(https);
 
     packRelease(rig, rig.dir / "stage-1.0", "1.0", record, rig.dir / "tarrow-1.0.tar.gz");
     packRelease(rig, rig.dir / "stage-1.1", "1.1", record, rig.dir / "tarrow-1.1.tar.gz");
@@ -442,17 +461,17 @@ TEST(UpdateInstall, APackedReleaseInstalledUnderUmask077UpdatesOverHttps) {
 
     const std::string archive = rig.dir / "tarrow-1.1.tar.gz";
     nlohmann::json app = rig.app("1.1");
-    app["url"] = https.url(QStringLiteral("/tarrow-1.1.tar.gz")).toStdString();
+    app["url"] = https->url(QStringLiteral("/tarrow-1.1.tar.gz")).toStdString();
     app["sha256"] = UpdateFeed::sha256(archive);
     app["size"] = Files::info(archive)->size;
-    https.serve("/updates.json", {{200, rig.signedFeed(app, Instant{1'900'000'000})}});
-    https.serve("/tarrow-1.1.tar.gz", {{200, QByteArray::fromStdString(*Files::read(archive))}});
+    https->serve("/updates.json", {{200, rig.signedFeed(app, Instant{1'900'000'000})}});
+    https->serve("/tarrow-1.1.tar.gz", {{200, QByteArray::fromStdString(*Files::read(archive))}});
 
     QProcess running; // stands in for the app: the swap waits for it
     running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
     running.waitForStarted();
     rig.services.currentVersion = "1.0";
-    rig.services.feedURL = https.url(QStringLiteral("/updates.json")).toStdString();
+    rig.services.feedURL = https->url(QStringLiteral("/updates.json")).toStdString();
     rig.services.testCertificateAuthority = rig.dir / "cert.pem";
     rig.services.installFolder = installed;
     rig.services.swapProgram = installed + "/libexec/tarrow/tarrow-swap";
