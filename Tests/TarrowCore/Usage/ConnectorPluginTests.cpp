@@ -182,6 +182,12 @@ TEST(ConnectorPlugin, WrapperShowsTheUsersStatusLine) {
     auto failing = h.run("statusline.sh", input);
     EXPECT_EQ(failing.out, "broken\n");
     EXPECT_EQ(failing.status, 3);
+    // Also when it ends before the wrapper has handed it all of its input (more than a pipe holds).
+    std::string longInput = input;
+    longInput.insert(1, "\"padding\":\"" + std::string(200'000, 'x') + "\",");
+    auto unread = h.run("statusline.sh", longInput);
+    EXPECT_EQ(unread.out, "broken\n");
+    EXPECT_EQ(unread.status, 3);
 
     // A saved setting that names the wrapper itself is never run (it would run for ever).
     h.dir.write(

@@ -17,6 +17,10 @@ BEGIN {
     }
     # A new reading is renamed into place by the shell that runs the user's status line, first:
     # one shell fewer to start at every refresh that brings one.
+    # The user's status line runs in a subshell (its `exit` ends only that) and whatever of the
+    # input it left unread is read after it, by the shell's own `read`: awk never writes into a
+    # pipe nobody reads, which would end it by SIGPIPE instead of with the status line's status.
+    command = "(\n" command "\n)\ns=$?\nwhile IFS= read -r _; do :; done\nexit $s"
     if (written) command = rename "\n" command
     printf "%s", input | command
     exit close(command)
