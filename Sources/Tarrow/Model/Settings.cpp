@@ -112,6 +112,7 @@ bool Settings::remove(std::string_view key) {
 bool Settings::clear() {
     std::lock_guard guard(lock_);
     values_ = nlohmann::json::object();
+    held_ = false;
     if (saving_ == Saving::thisRunOnly) return true;
     return AppPreferences::erase(file_);
 }
@@ -119,13 +120,19 @@ bool Settings::clear() {
 bool Settings::clearForGood() {
     std::lock_guard guard(lock_);
     values_ = nlohmann::json::object();
+    held_ = false;
     if (saving_ == Saving::thisRunOnly) return true;
     saving_ = Saving::thisRunOnly;
     return AppPreferences::erase(file_);
 }
 
+void Settings::holdWrites() {
+    std::lock_guard guard(lock_);
+    held_ = true;
+}
+
 bool Settings::saveLocked() {
-    if (saving_ == Saving::thisRunOnly) return true;
+    if (saving_ == Saving::thisRunOnly || held_) return true;
     if (!Files::makeDirectories(Files::parent(file_))) return false;
     return !Files::writeAtomically(file_, values_.dump(2) + "\n", 0600);
 }

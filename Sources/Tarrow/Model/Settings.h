@@ -58,12 +58,17 @@ public:
     // again in this run (a window saving its placement as it closes, say); later changes are
     // kept in memory only.
     bool clearForGood();
+    // Writes nothing until the next `clear` or `clearForGood`; changes meanwhile are kept in
+    // memory. For an uninstall deleting the file on another thread: a change saved at that
+    // moment would bring the file back under it.
+    void holdWrites();
 
 private:
     bool saveLocked();
 
     std::string file_;
     Saving saving_;
+    bool held_ = false;
     // Held while the file is written too: the file must be replaced in the order of the
     // changes, and a settings file is a few hundred bytes.
     mutable std::mutex lock_;

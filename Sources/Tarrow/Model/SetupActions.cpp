@@ -218,9 +218,11 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
     // Stopping the timers is not enough: work under way, or a result still on its way back,
     // could write into the data folder after it was deleted. So no loop starts from here on,
     // the work already posted is waited for, and the index store is closed before anything
-    // is deleted. The loops outlive this executor, so waiting on them from here is safe.
+    // is deleted; the settings file is not written while it is being deleted. The loops
+    // outlive this executor, so waiting on them from here is safe.
     loops_.close();
     planFiles_.close();
+    services_.settings->holdWrites();
     setupQueue_.run(
         &model_,
         [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,

@@ -118,3 +118,26 @@ TEST(Settings, ClearForgetsEverySettingAndDeletesTheFileAndItsEmptyFolder) {
     EXPECT_FALSE(Files::exists(file));
     EXPECT_TRUE(Files::exists(dir / "config/Tarrow/other"));
 }
+
+TEST(Settings, HeldWritesLeaveTheFileToItsDeletionUntilCleared) {
+    TempDir dir;
+    std::string file = dir / "config/Tarrow/settings.json";
+    Settings settings(file);
+    ASSERT_TRUE(settings.set("isPaused", true));
+    settings.holdWrites();
+    Files::removeAll(file); // as the uninstall does, on its own thread
+    EXPECT_TRUE(settings.set("isPaused", false));
+    EXPECT_EQ(settings.boolean("isPaused"), false) << "kept for this run";
+    EXPECT_FALSE(Files::exists(file)) << "a change while held doesn't bring the file back";
+
+    // After a clear (an uninstall that failed part-way) changes are saved again.
+    EXPECT_TRUE(settings.clear());
+    ASSERT_TRUE(settings.set("isPaused", true));
+    EXPECT_EQ(Settings(file).boolean("isPaused"), true);
+    // After clearing for good (the app quits) they never are.
+    settings.holdWrites();
+    EXPECT_TRUE(settings.clearForGood());
+    EXPECT_FALSE(Files::exists(file));
+    settings.set("isPaused", false);
+    EXPECT_FALSE(Files::exists(file));
+}
