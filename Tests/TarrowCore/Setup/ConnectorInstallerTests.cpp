@@ -492,12 +492,12 @@ TEST(ConnectorInstaller, RemoveStopsWhenTheStatusLineCannotComeBack) {
     EXPECT_THROW(ConnectorInstaller::setPlanLimits(s.paths, false), UserError);
 }
 
-// Against the real client: with TARROW_CLAUDE_CLI naming a `claude` (npm
+// Against the real client: with TARROW_REAL_CLAUDE naming a `claude` (npm
 // @anthropic-ai/claude-code), the carried plug-in passes Claude Code's own validation, goes in
 // through its plug-in commands, shows in its list, and comes out again.
 TEST(ConnectorInstaller, RealClaudeCodeInstallsThePlugin) {
-    const char* cli = std::getenv("TARROW_CLAUDE_CLI");
-    if (!cli || !*cli) GTEST_SKIP() << "TARROW_CLAUDE_CLI names no claude to run";
+    const char* cli = std::getenv("TARROW_REAL_CLAUDE");
+    if (!cli || !*cli) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
     Sandbox s;
     ScopedEnvironment home("HOME", s.paths.home.c_str()), config("CLAUDE_CONFIG_DIR", s.paths.configDir.c_str());
     CommandRunner::SearchPathOverride searchPath({Files::parent(cli)});
