@@ -10,7 +10,7 @@
 #include "Screens/Storage/Files/FileBrowserModel.h"
 #include "Screens/Storage/Files/FileGridView.h"
 
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QListView>
@@ -122,7 +122,7 @@ void BM_ScrollTwentyThousandFiles(benchmark::State& state) {
         const Scroll baselineScroll = scrollThrough(baseline);
 
         FileBrowserModel model;
-        model.setContent({all, FilesViewModel::grouped(*all, shown), {}});
+        model.setContent({all, FilesPage::grouped(*all, shown), {}});
         model.setMarks({}, std::nullopt, Instant{1'800'000'000});
         FileGridView grid(&model, cache, {});
         grid.resize(1100, 700);

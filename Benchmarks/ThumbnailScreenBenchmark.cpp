@@ -5,7 +5,7 @@
 // thread would pay to decode one such picture itself and what decoding them one after another
 // on one thread takes.
 
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 
 #include <QFile>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "Kit/ThumbnailSlot.h"
 
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 
 ThumbnailSlot::ThumbnailSlot(ThumbnailCache& cache, QSizeF size, QObject* parent)
     : QObject(parent), cache_(cache), size_(size) {

@@ -57,7 +57,10 @@ StorageModel::Services StorageModel::Services::standard() {
 }
 
 StorageModel::StorageModel(Settings& settings, Services services, QObject* parent)
-    : QObject(parent), settings_(settings), services_(std::move(services)) {
+    : QObject(parent),
+      settings_(settings),
+      services_(std::move(services)),
+      previews_(ThumbnailMaker::maker(services_.videoFrame)) {
     storedSettings().read(*this, settings_);
     cwdCache_ = textMap(settings_, keyProjectFolders).value_or(std::map<std::string, std::string>{});
     historyFile_ = CleanupHistory::file(services_.supportDir);

@@ -12,6 +12,7 @@
 // Qt first: moc reads the standard headers the others bring in only after Qt's own.
 #include <QObject>
 
+#include "Storage/FilePreviews.h"
 #include "Storage/ItemChecks.h"
 #include "Storage/StorageChoices.h"
 
@@ -83,8 +84,9 @@ public:
     // ---- Services ----------------------------------------------------------------------
     // The clock the storage screens show ages and dates by.
     Instant now() const { return services_.now(); }
-    // The video-frame service, for the screens' thumbnails (a copy: it may outlive the model).
-    Services::VideoFrames videoFrame() const { return services_.videoFrame; }
+    // What the Files screen shows of a file's content: its thumbnails (this model's own cache,
+    // with this model's video frames), opening lines, PDF documents and held videos.
+    FilePreviews& previews() { return previews_; }
 
     // ---- Fields ------------------------------------------------------------------------
     // The last finished scan, whole (every assistant's data).
@@ -305,6 +307,7 @@ private:
 
     Settings& settings_;
     Services services_;
+    FilePreviews previews_;
     std::string historyFile_;
 
     std::optional<ZovazozErar::Scan> scan_;

@@ -11,7 +11,6 @@
 #include "Screens/Storage/Overview/StorageListView.h"
 
 #include "Kit/ModelFollower.h"
-#include "Kit/ThumbnailCache.h"
 
 #include "Storage/StorageModel.h"
 
@@ -167,15 +166,29 @@ FilesView* filesScreen(StorageModel& storage, const StorageDesktop& desktop, QWi
     actions.open = desktop.openFile;
     actions.reveal = desktop.showFolder;
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
-    auto* view = new FilesView(storage, ThumbnailCache::shared(storage.videoFrame()), fileFilterBar(storage),
-                               std::move(actions), parent);
+    actions.chooseMode = [&storage](FileViewMode mode) { storage.setFileViewMode(mode); };
+    actions.select = [&storage](std::set<std::string> selected) { storage.setSelectedFiles(std::move(selected)); };
+    actions.moveToTrash = [&storage](std::set<std::string> paths) { storage.requestCleanup({}, std::move(paths)); };
+    auto* view = new FilesView(storage.previews(), fileFilterBar(storage), std::move(actions), parent);
     followHeader(storage, view);
+    auto refresh = [&storage, view] {
+        const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+        FilesPage::Inputs in;
+        if (shown) in.files = std::make_shared<const std::vector<ZovazozErar::FileEntry>>(shown->files);
+        in.agents = storage.agents();
+        in.filters = fileFilters(storage);
+        in.mode = storage.fileViewMode();
+        in.selected = storage.selectedFiles();
+        in.state = view->state();
+        view->apply(FilesPage::build(in, storage.now()));
+    };
+    view->onStateChanged = refresh;
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
             &StorageModel::kindFilterChanged, &StorageModel::statusFilterChanged, &StorageModel::olderThanDaysChanged,
             &StorageModel::projectFilterChanged, &StorageModel::sourceFilterChanged, &StorageModel::fileViewModeChanged,
             &StorageModel::selectedFilesChanged},
-           [view] { view->refresh(); });
+           refresh);
     return view;
 }
 

@@ -16,7 +16,7 @@
 
 #include "Kit/IdListModel.h"
 #include "Model/OffGuiThread.h"
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 #include "Kit/Widgets/Painting.h"
 
 #include <QApplication>
@@ -182,7 +182,7 @@ TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
         std::vector<FileEntry>{file("/u/a.png", MB), file("/u/b.png", MB), file("/u/notes.md", MB)});
     const std::vector<int> all{0, 1, 2};
     FileBrowserModel model;
-    model.setContent({files, FilesViewModel::grouped(*files, all), {}});
+    model.setContent({files, FilesPage::grouped(*files, all), {}});
     FileGridView grid(&model, cache, {});
     grid.resize(900, 500);
     grid.show();
@@ -197,7 +197,7 @@ TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
     EXPECT_EQ(asked, 2);
 
     // New rows (another scan, other filters) try again.
-    model.setContent({files, FilesViewModel::grouped(*files, {0, 1}), {}});
+    model.setContent({files, FilesPage::grouped(*files, {0, 1}), {}});
     QApplication::processEvents(); // the new rows' layout
     grid.viewport()->repaint();
     OffGuiThread::settle();

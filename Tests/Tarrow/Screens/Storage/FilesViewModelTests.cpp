@@ -1,20 +1,16 @@
 // The Files screen's lists: the filters and the search, the groups and their order, the header
-// line, the group headers' select buttons and the selection bar; and the inspector's opening
-// lines at their limits.
+// line, the group headers' select buttons and the selection bar; and the screen's view model.
 
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
 #include "Screens/Storage/Files/FilesViewModel.h"
-#include "Screens/Storage/Files/OpeningLines.h"
-
-#include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace StorageScans;
-using namespace FilesViewModel;
+using namespace FilesPage;
 
 FileEntry entry(std::string path, int64_t bytes, Level level, double daysOld, std::optional<std::string> project,
                 std::string source = "Uploads", bool codex = false) {
@@ -170,29 +166,47 @@ TEST(FilesViewModel, TheViewerAndQuickLookStepInTheBrowsersOrder) {
                                                                            "/u/Report final.pdf", "/u/notes.md"}));
 }
 
-TEST(OpeningLines, KeepsTwoHundredLinesAndSixtyFourKilobytes) {
-    QByteArray lines;
-    for (int i = 1; i <= 500; ++i) lines += "line " + QByteArray::number(i) + "\n";
-    const QString shown = OpeningLines::decode(lines);
-    EXPECT_EQ(shown.count(QLatin1Char('\n')), 199);
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("line 200")));
-
-    QByteArray ending;
-    for (int i = 0; i < 199; ++i) ending += "x\n";
-    EXPECT_TRUE(OpeningLines::decode(ending).endsWith(QLatin1Char('\n'))); // 200 lines, the last one empty
-    EXPECT_EQ(OpeningLines::decode(""), "");
-
-    // One long line; "é" (two bytes) cut by the limit becomes one replacement character.
-    TempDir dir;
-    const std::string cut = dir.write("long.txt", std::string(OpeningLines::byteLimit - 1, 'a') + "\xc3\xa9tail");
-    const QString read = OpeningLines::read(cut);
-    EXPECT_EQ(read.size(), OpeningLines::byteLimit);
-    EXPECT_EQ(read.back(), QChar(0xFFFD));
-    EXPECT_EQ(read.count(QChar(0xFFFD)), 1);
-
-    // Binary bytes come through as text with replacement characters.
-    EXPECT_EQ(OpeningLines::decode(QByteArray("%PDF\xff\xfe", 6)), QStringLiteral("%PDF\uFFFD\uFFFD"));
-    EXPECT_EQ(OpeningLines::read(dir / "missing.txt"), QStringLiteral("Can\u2019t read this file."));
+// The view model of the screen: nothing before a scan; the screen's own state (the search,
+// the collapsed groups, the focus) goes through a build untouched; the empty state says which
+// of its two it is.
+TEST(FilesViewModel, BuildsOfTheModelsValuesAndTheScreensOwnState) {
+    const auto all = std::make_shared<const std::vector<FileEntry>>(files);
+    const auto none = std::make_shared<const std::vector<FileEntry>>();
+    struct Case {
+        const char* name;
+        std::shared_ptr<const std::vector<FileEntry>> files;
+        QString search;
+        bool scanned;
+        size_t shown;
+        QString emptyTitle;
+    };
+    const std::vector<Case> cases{
+        {"before a scan", nullptr, "", false, 0, ""},
+        {"every file", all, "", true, files.size(), "No files match"},
+        {"a search", all, "SHOT", true, 1, "No files match"},
+        {"no file matches", all, "nothing-like-it", true, 0, "No files match"},
+        {"no files at all", none, "", true, 0, "No files yet"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Inputs in;
+        in.files = c.files;
+        in.agents = "Claude";
+        in.mode = FileViewMode::list;
+        in.selected = {"/u/shot.png"};
+        in.state = {c.search, {"Uploads"}, files[1]};
+        const FilesViewModel vm = build(in, now);
+        EXPECT_EQ(vm.scanned, c.scanned);
+        if (!c.scanned) continue;
+        EXPECT_EQ(vm.shown.size(), c.shown);
+        EXPECT_EQ(vm.empty.title, c.emptyTitle);
+        EXPECT_FALSE(vm.grid);
+        EXPECT_EQ(vm.closed, std::set<std::string>{"Uploads"});
+        EXPECT_EQ(vm.focus, files[1]);
+        EXPECT_EQ(vm.selected, std::set<std::string>{"/u/shot.png"});
+        EXPECT_EQ(vm.bar, selectionBar(*c.files, vm.shown, in.selected));
+        EXPECT_EQ(vm.groups, grouped(*c.files, vm.shown));
+    }
 }
 
 } // namespace

@@ -17,7 +17,6 @@
 #include "Kit/Theme.h"
 #include "Kit/Widgets/EmptyState.h"
 #include "Model/OffGuiThread.h"
-#include "Kit/ThumbnailCache.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,13 +31,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
 
 class FilesScreen : public StorageFixture {
 protected:
-    ThumbnailCache cache;
     std::vector<std::string> opened;
     std::unique_ptr<StorageModel> model;
 
@@ -55,17 +54,13 @@ protected:
         ASSERT_EQ(model->scan()->files.size(), 5u);
     }
 
-    std::unique_ptr<FilesView> view() {
-        FilesView::Actions actions;
-        actions.open = [this](const std::string& path) { opened.push_back(path); };
-        auto screen = std::make_unique<FilesView>(*model, cache, fileFilterBar(*model), std::move(actions));
-        QObject::connect(model.get(), &StorageModel::selectedFilesChanged, screen.get(),
-                         [screen = screen.get()] { screen->refresh(); });
-        QObject::connect(model.get(), &StorageModel::fileViewModeChanged, screen.get(),
-                         [screen = screen.get()] { screen->refresh(); });
+    // The screen as the app makes it, on the model.
+    std::unique_ptr<FilesView> view(StorageModel* on = nullptr) {
+        StorageDesktop desktop;
+        desktop.openFile = [this](const std::string& path) { opened.push_back(path); };
+        std::unique_ptr<FilesView> screen(filesScreen(on ? *on : *model, desktop));
         screen->resize(1100, 700);
         screen->show();
-        screen->refresh();
         QApplication::processEvents();
         return screen;
     }
@@ -125,8 +120,10 @@ TEST_F(FilesScreen, SelectAllActsOnItsOwnGroupAndTurnsIntoDeselectAll) {
     const QPoint button(header.right() - 30, header.center().y());
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
     EXPECT_EQ(model->selectedFiles().size(), 5u);
+    QApplication::processEvents(); // the model's change reaches the screen
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
     EXPECT_EQ(model->selectedFiles(), plans); // the other group keeps its selection
+    QApplication::processEvents();
     EXPECT_EQ(screen->selectionBar()->countText(), "1 file selected");
 
     // Clicking the header elsewhere collapses the group; the bar still counts its files.
@@ -249,11 +246,35 @@ TEST_F(FilesScreen, TheEmptyStateSaysWhetherNothingMatchesOrThereIsNothingYet) {
     std::filesystem::remove_all(home + "/.claude/plans");
     scanned(*model);
     ASSERT_TRUE(model->scan()->files.empty());
-    screen->refresh();
+    QApplication::processEvents(); // the new scan reaches the screen
     ASSERT_TRUE(screen->emptyState()->isVisibleTo(screen.get()));
     EXPECT_EQ(screen->emptyState()->title(), "No files yet");
     EXPECT_TRUE(screen->emptyState()->description().contains("made or saved"));
     EXPECT_EQ(screen->emptyState()->symbol(), "photo");
+}
+
+// Each storage model makes its screens' thumbnails with its own video frames: a second model's
+// screen asks the second model's service, not the first one's.
+TEST_F(FilesScreen, EachStorageModelsScreenMakesVideoThumbnailsWithItsOwnVideoFrames) {
+    file(".claude/uploads/clip.mp4", "not really a video");
+    std::atomic<int> asked[2] = {0, 0};
+    std::vector<std::unique_ptr<StorageModel>> models;
+    for (int i = 0; i < 2; ++i) {
+        StorageModel::Services each = services();
+        each.videoFrame = [&asked, i](const std::string&, const std::string& frame, int pixels) {
+            ++asked[i];
+            QImage picture(pixels, pixels, QImage::Format_RGB32);
+            picture.fill(i == 0 ? Qt::red : Qt::blue);
+            return picture.save(QString::fromStdString(frame), "PNG");
+        };
+        models.push_back(std::make_unique<StorageModel>(*settings, std::move(each)));
+        scanned(*models.back());
+    }
+    auto first = view(models[0].get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked[0] > 0; }));
+    auto second = view(models[1].get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked[1] > 0; }));
+    OffGuiThread::settle();
 }
 
 TEST_F(FilesScreen, Pictures) {

@@ -13,7 +13,7 @@
 #include "Screens/Storage/Files/ViewerSheet.h"
 
 #include "Model/OffGuiThread.h"
-#include "Kit/ThumbnailCache.h"
+#include "Storage/FilePreviews.h"
 #include "Storage/VideoFrame.h"
 
 #include "Platform/Files.h"
@@ -43,7 +43,7 @@ using ZovazozErar::Level;
 
 class Viewer : public StorageFixture {
 protected:
-    ThumbnailCache cache;
+    FilePreviews previews;
     std::unique_ptr<StorageModel> model = make();
 
     FileEntry picture(const std::string& name, Level level = Level::safe) {
@@ -75,7 +75,18 @@ protected:
     }
 
     std::unique_ptr<ViewerSheet> sheet(std::vector<FileEntry> files, int index) {
-        auto viewer = std::make_unique<ViewerSheet>(*model, cache, ViewerItem{std::move(files), index}, nullptr);
+        // Wired to the model as the Files screen wires it: the toggle changes the model's
+        // selection, and the model's selection is the one the sheet shows.
+        ViewerSheet::Actions actions;
+        actions.toggle = [this](const std::string& path) {
+            std::set<std::string> selected = model->selectedFiles();
+            if (!selected.erase(path)) selected.insert(path);
+            model->setSelectedFiles(std::move(selected));
+        };
+        auto viewer = std::make_unique<ViewerSheet>(previews, ViewerItem{std::move(files), index}, std::move(actions));
+        viewer->setSelection(model->selectedFiles());
+        QObject::connect(model.get(), &StorageModel::selectedFilesChanged, viewer.get(),
+                         [this, sheet = viewer.get()] { sheet->setSelection(model->selectedFiles()); });
         viewer->show();
         EXPECT_TRUE(QTest::qWaitForWindowActive(viewer.get()));
         return viewer;
@@ -170,7 +181,7 @@ TEST_F(Viewer, AVideoIsPausedWhenTheViewerPagesOnOrClosesAndWhenQuickLookCloses)
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_EQ(player->playbackState(), QMediaPlayer::PausedState);
 
-    QuickLookWindow look(cache, {});
+    QuickLookWindow look(previews, {});
     look.look({video()}, 0);
     look.show();
     ASSERT_TRUE(playing(*look.stage()));
@@ -198,7 +209,7 @@ TEST_F(QuickLook, OpensAPdfOnAWorkerAndShowsTheOpeningLinesOfOneItCannotOpen) {
                          .level = Level::safe,
                          .source = "Uploaded"};
     };
-    QuickLookWindow look(cache, {});
+    QuickLookWindow look(previews, {});
     look.look({pdf(twoPages), pdf(broken)}, 0);
     look.show();
     EXPECT_EQ(look.page(), QuickLookWindow::Page::text); // "Reading…" while the worker loads it
@@ -271,9 +282,9 @@ TEST_F(Viewer, EveryReaderReachesAFileByTheBytesOfItsName) {
         }
 
         folder.write(c.file, "the file itself\n");
-        QuickLookWindow look(cache, {});
+        QuickLookWindow look(previews, {});
         look.look({entry(FileKind::other)}, 0);
-        FileInspector inspector(cache, {});
+        FileInspector inspector(previews, {});
         inspector.show(entry(FileKind::other));
         OffGuiThread::settle();
         EXPECT_EQ(look.text(), "the file itself\n") << "quick look";
@@ -300,7 +311,7 @@ TEST_F(Viewer, PictureOfAFileWhoseNameIsNotUtf8) {
 
     const std::string notes = file("docs/\xff\xfe notes.txt", "the file itself\n");
     file("docs/\xef\xbf\xbd\xef\xbf\xbd notes.txt", "not this one\n");
-    FileInspector inspector(cache, {});
+    FileInspector inspector(previews, {});
     inspector.resize(FileInspector::width, 640);
     inspector.show(FileEntry{.path = notes,
                              .name = "\xff\xfe notes.txt",

@@ -11,7 +11,7 @@ void FileBrowserModel::setContent(Content content) {
     rows_.clear();
     headerRows_.clear();
     for (size_t g = 0; g < content_.groups.size(); ++g) {
-        const FilesViewModel::FileGroup& group = content_.groups[g];
+        const FilesPage::FileGroup& group = content_.groups[g];
         headerRows_.push_back(static_cast<int>(rows_.size()));
         rows_.push_back({static_cast<int>(g), -1});
         if (content_.closed.contains(group.key)) continue;
@@ -34,7 +34,7 @@ const ZovazozErar::FileEntry* FileBrowserModel::fileAt(int row) const {
     return &(*content_.files)[static_cast<size_t>(rows_[static_cast<size_t>(row)].file)];
 }
 
-const FilesViewModel::FileGroup* FileBrowserModel::groupAt(int row) const {
+const FilesPage::FileGroup* FileBrowserModel::groupAt(int row) const {
     if (row < 0 || static_cast<size_t>(row) >= rows_.size()) return nullptr;
     return &content_.groups[static_cast<size_t>(rows_[static_cast<size_t>(row)].group)];
 }
@@ -56,7 +56,7 @@ QVariant FileBrowserModel::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::AccessibleTextRole) {
         if (const FileCellViewModel* built = cell(row)) return built->accessibleText;
-        if (const FilesViewModel::FileGroup* group = groupAt(row)) return QString::fromStdString(group->key);
+        if (const FilesPage::FileGroup* group = groupAt(row)) return QString::fromStdString(group->key);
     }
     return {};
 }
@@ -71,13 +71,13 @@ const FileCellViewModel* FileBrowserModel::cell(int row) const {
     return built;
 }
 
-const FilesViewModel::GroupHeader& FileBrowserModel::header(int group) const {
+const FilesPage::GroupHeader& FileBrowserModel::header(int group) const {
     auto found = headers_.find(group);
     if (found == headers_.end()) {
-        const FilesViewModel::FileGroup& shown = content_.groups[static_cast<size_t>(group)];
+        const FilesPage::FileGroup& shown = content_.groups[static_cast<size_t>(group)];
         found = headers_
-                    .emplace(group, FilesViewModel::groupHeader(shown, *content_.files, selected_,
-                                                                content_.closed.contains(shown.key)))
+                    .emplace(group, FilesPage::groupHeader(shown, *content_.files, selected_,
+                                                           content_.closed.contains(shown.key)))
                     .first;
     }
     return found->second;

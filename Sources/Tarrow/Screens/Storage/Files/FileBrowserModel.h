@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-Q_DECLARE_METATYPE(FilesViewModel::GroupHeader)
+Q_DECLARE_METATYPE(FilesPage::GroupHeader)
 
 class FileBrowserModel : public QAbstractListModel {
 public:
     static constexpr int cellRole = Qt::UserRole + 1;     // FileCellViewModel, on file rows
-    static constexpr int headerRole = Qt::UserRole + 2;   // FilesViewModel::GroupHeader, on header rows
+    static constexpr int headerRole = Qt::UserRole + 2;   // FilesPage::GroupHeader, on header rows
     static constexpr int isHeaderRole = Qt::UserRole + 3; // bool, cheap: for measuring rows
 
     struct Content {
         std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files; // the shown scan's
-        std::vector<FilesViewModel::FileGroup> groups;
+        std::vector<FilesPage::FileGroup> groups;
         std::set<std::string> closed; // keys of collapsed groups
         bool operator==(const Content&) const = default;
     };
@@ -43,7 +43,7 @@ public:
     // The file of a row, or none on a header row.
     const ZovazozErar::FileEntry* fileAt(int row) const;
     // The group a row belongs to (its header or one of its files).
-    const FilesViewModel::FileGroup* groupAt(int row) const;
+    const FilesPage::FileGroup* groupAt(int row) const;
     // The header row of each shown group, in order.
     const std::vector<int>& headerRows() const { return headerRows_; }
     bool isHeader(int row) const;
@@ -63,8 +63,8 @@ private:
     const FileCellViewModel* cell(int row) const;
     // The headers of the groups drawn since the marks or the content last changed: each counts
     // its group's files, which a frame would otherwise do again for every header it shows.
-    mutable std::map<int, FilesViewModel::GroupHeader> headers_;
-    const FilesViewModel::GroupHeader& header(int group) const;
+    mutable std::map<int, FilesPage::GroupHeader> headers_;
+    const FilesPage::GroupHeader& header(int group) const;
 
     Content content_;
     std::vector<Row> rows_;

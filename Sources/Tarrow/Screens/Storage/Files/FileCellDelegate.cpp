@@ -3,7 +3,7 @@
 #include "Screens/Storage/Files/FileBrowserModel.h"
 #include "Screens/Storage/Files/FilePainting.h"
 
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 
 #include <QAbstractItemView>
 #include <QPainter>
@@ -19,7 +19,7 @@ FileCellDelegate::FileCellDelegate(Form form, ThumbnailCache& cache, QAbstractIt
 void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (index.data(FileBrowserModel::isHeaderRole).toBool()) {
         FilePainting::groupHeader(*painter, option.rect,
-                                  index.data(FileBrowserModel::headerRole).value<FilesViewModel::GroupHeader>(),
+                                  index.data(FileBrowserModel::headerRole).value<FilesPage::GroupHeader>(),
                                   option.widget);
         return;
     }

@@ -76,7 +76,7 @@ int FileGridView::rowAt(const QPoint& point) const {
 }
 
 void FileGridView::clickHeader(int row, const QPoint& point) {
-    const auto header = model_->index(row).data(FileBrowserModel::headerRole).value<FilesViewModel::GroupHeader>();
+    const auto header = model_->index(row).data(FileBrowserModel::headerRole).value<FilesPage::GroupHeader>();
     QRect bounds = visualRect(model_->index(row));
     if (pinnedHeader() == row) bounds.moveTop(0);
     if (FilePainting::groupHeaderButton(bounds, header).contains(point)) {

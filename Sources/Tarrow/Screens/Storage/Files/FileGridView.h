@@ -22,7 +22,7 @@ public:
         std::function<void(const ZovazozErar::FileEntry& file)> open;
         std::function<void(const ZovazozErar::FileEntry& file, const QPoint& globalPosition)> menu;
         std::function<void(const std::string& key)> toggleGroup;
-        std::function<void(const FilesViewModel::GroupHeader& header)> selectGroup;
+        std::function<void(const FilesPage::GroupHeader& header)> selectGroup;
         // The space bar; false when nothing is focused, so the key goes on.
         std::function<bool()> space;
     };

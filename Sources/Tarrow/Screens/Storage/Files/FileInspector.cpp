@@ -1,15 +1,15 @@
 #include "Screens/Storage/Files/FileInspector.h"
 
 #include "Screens/Storage/Files/FilePainting.h"
-#include "Screens/Storage/Files/OpeningLinesReader.h"
 
 #include "Kit/Fmt.h"
-#include "Kit/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/FlowLayout.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/Texts.h"
+
+#include "Storage/FilePreviews.h"
 
 #include "ZovazozErar/Format.h"
 
@@ -46,8 +46,8 @@ QString madeText(Instant when) {
 
 } // namespace
 
-FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)) {
+FileInspector::FileInspector(FilePreviews& previews, Actions actions, QWidget* parent)
+    : QWidget(parent), previews_(previews), actions_(std::move(actions)) {
     setFixedWidth(width);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -78,15 +78,8 @@ FileInspector::FileInspector(ThumbnailCache& cache, Actions actions, QWidget* pa
     column->addWidget(picture_, 0, Qt::AlignHCenter);
     pictureHint_ = new SecondaryLabel(QStringLiteral("Double-click to view it larger."), Typography::caption(), pane);
     column->addWidget(pictureHint_);
-    thumbnail_ = new ThumbnailSlot(cache, QSizeF(pictureSize), this);
+    thumbnail_ = new ThumbnailSlot(previews.thumbnails(), QSizeF(pictureSize), this);
     connect(thumbnail_, &ThumbnailSlot::pictureChanged, this, [this] { show(file_); });
-    reader_ = new OpeningLinesReader(this);
-    connect(reader_, &OpeningLinesReader::lines, this, [this](const std::string& path, const QString& text) {
-        // A read for a file no longer shown is dropped.
-        if (!file_ || file_->path != path) return;
-        text_ = text;
-        show(file_);
-    });
     lines_ = new QPlainTextEdit(pane);
     lines_->setReadOnly(true);
     QFont mono = Typography::caption();
@@ -147,7 +140,12 @@ void FileInspector::show(const std::optional<FileEntry>& file) {
             text_.reset();
             thumbnail_->show(file->path, file->kind == ZovazozErar::FileKind::video, devicePixelRatioF());
         } else {
-            reader_->read(file->path);
+            previews_.openingLines(this, file->path, [this, path = file->path](const QString& text) {
+                // A read for a file no longer shown is dropped.
+                if (!file_ || file_->path != path) return;
+                text_ = text;
+                show(file_);
+            });
         }
     }
     picture_->setVisible(picture);

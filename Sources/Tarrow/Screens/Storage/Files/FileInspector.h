@@ -1,7 +1,7 @@
 #pragma once
 // The preview pane of the Files screen, 300 wide: the focused file's thumbnail (a picture) or
 // its opening lines (anything else), its name, level, facts and path, and "Open" (or "Play"),
-// "Preview" and "Show in File Manager". The opening lines are read on a worker thread; a
+// "Preview" and "Show in File Manager". The previews read the opening lines off the GUI thread; a
 // read that finishes after the focus moved on is dropped, and the previous file's lines stay
 // until the new ones arrive.
 
@@ -14,13 +14,12 @@
 #include <functional>
 #include <optional>
 
+class FilePreviews;
 class LevelPill;
-class OpeningLinesReader;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class ThumbnailCache;
 class ThumbnailSlot;
 
 class FileInspector : public QWidget {
@@ -34,7 +33,7 @@ public:
 
     static constexpr int width = 300;
 
-    FileInspector(ThumbnailCache& cache, Actions actions, QWidget* parent = nullptr);
+    FileInspector(FilePreviews& previews, Actions actions, QWidget* parent = nullptr);
     void show(const std::optional<ZovazozErar::FileEntry>& file);
 
     // For tests.
@@ -45,10 +44,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    FilePreviews& previews_;
     Actions actions_;
     std::optional<ZovazozErar::FileEntry> file_;
     std::optional<QString> text_;
-    OpeningLinesReader* reader_;
     QStackedWidget* pages_;
     QLabel* picture_;
     ThumbnailSlot* thumbnail_;

@@ -162,15 +162,14 @@ int gridCellWidth(int width) {
     return std::clamp(width / columns, columnMinimum + gridGap, columnMaximum + gridGap);
 }
 
-QRectF groupHeaderButton(const QRectF& bounds, const FilesViewModel::GroupHeader& header) {
+QRectF groupHeaderButton(const QRectF& bounds, const FilesPage::GroupHeader& header) {
     if (!header.select) return {};
     const QFontMetricsF metrics(Typography::callout());
     const QSizeF size(metrics.horizontalAdvance(*header.select) + 20, metrics.height() + 8);
     return {QPointF(bounds.right() - 4 - size.width(), bounds.center().y() - size.height() / 2), size};
 }
 
-void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::GroupHeader& header,
-                 const QWidget* widget) {
+void groupHeader(QPainter& painter, const QRectF& bounds, const FilesPage::GroupHeader& header, const QWidget* widget) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(bounds, widget->palette().window());

@@ -38,10 +38,9 @@ void row(QPainter& painter, const QRectF& bounds, const FileCellViewModel& cell,
 // The mark centred in `bounds`.
 void selectMark(QPainter& painter, const QRectF& bounds, FileCellViewModel::Mark mark, const QWidget* widget);
 // A group's header across `bounds`: the chevron, the key and its counts, and the select button.
-void groupHeader(QPainter& painter, const QRectF& bounds, const FilesViewModel::GroupHeader& header,
-                 const QWidget* widget);
+void groupHeader(QPainter& painter, const QRectF& bounds, const FilesPage::GroupHeader& header, const QWidget* widget);
 // Where the header's select button lies; empty when it has none.
-QRectF groupHeaderButton(const QRectF& bounds, const FilesViewModel::GroupHeader& header);
+QRectF groupHeaderButton(const QRectF& bounds, const FilesPage::GroupHeader& header);
 // The width of one grid cell (a tile and the gap after it) for a width of view.
 int gridCellWidth(int width);
 

@@ -19,7 +19,7 @@ FileSelectionBar::FileSelectionBar(Actions actions, QWidget* parent)
     apply({});
 }
 
-void FileSelectionBar::apply(const FilesViewModel::SelectionBar& vm) {
+void FileSelectionBar::apply(const FilesPage::SelectionBar& vm) {
     vm_ = vm;
     const bool chosen = !vm.shownSelection.empty();
     showChosen(chosen, vm.count, vm.size);

@@ -21,13 +21,13 @@ public:
     };
 
     explicit FileSelectionBar(Actions actions, QWidget* parent = nullptr);
-    void apply(const FilesViewModel::SelectionBar& vm);
+    void apply(const FilesPage::SelectionBar& vm);
 
     // For tests.
     QPushButton* selectAllButton() const { return selectAll_; }
 
 private:
     Actions actions_;
-    FilesViewModel::SelectionBar vm_;
+    FilesPage::SelectionBar vm_;
     QPushButton* selectAll_;
 };

@@ -12,7 +12,7 @@
 #include "Kit/Widgets/SegmentedPicker.h"
 #include "Kit/Widgets/Texts.h"
 
-#include "Storage/StorageModel.h"
+#include "Storage/FilePreviews.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -22,17 +22,8 @@
 
 using ZovazozErar::FileEntry;
 
-namespace {
-
-FileFilters filtersOf(const StorageModel& storage) {
-    return {storage.kindFilter(), storage.statusFilter(), storage.olderThanDays(), storage.projectFilter(),
-            storage.sourceFilter()};
-}
-
-} // namespace
-
-FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filterBar, Actions actions, QWidget* parent)
-    : QWidget(parent), storage_(storage), cache_(cache), actions_(std::move(actions)) {
+FilesView::FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions, QWidget* parent)
+    : QWidget(parent), previews_(previews), actions_(std::move(actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -58,14 +49,16 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     search_->setPlaceholderText(QStringLiteral("Search files"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(200);
-    connect(search_, &QLineEdit::textChanged, this, &FilesView::refresh);
+    connect(search_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { changeState([&text](FilesPage::State& state) { state.search = text; }); });
     toolRow->addWidget(search_);
     toolRow->addStretch(1);
     mode_ = new SegmentedPicker({QStringLiteral("Grid"), QStringLiteral("List")}, 120, top);
     mode_->setToolTip(QStringLiteral("Show as a grid or a list"));
     mode_->setAccessibleName(QStringLiteral("View"));
-    connect(mode_, &SegmentedPicker::chosen, this,
-            [this](int index) { storage_.setFileViewMode(index == 0 ? FileViewMode::grid : FileViewMode::list); });
+    connect(mode_, &SegmentedPicker::chosen, this, [this](int index) {
+        if (actions_.chooseMode) actions_.chooseMode(index == 0 ? FileViewMode::grid : FileViewMode::list);
+    });
     toolRow->addWidget(mode_);
     preview_ = new QToolButton(top);
     preview_->setText(QStringLiteral("Preview"));
@@ -82,32 +75,34 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     grid.open = [this](const FileEntry& file) { open(file); };
     grid.menu = [this](const FileEntry& file, const QPoint& at) { menu(file)->popup(at); };
     grid.toggleGroup = [this](const std::string& key) { toggleGroup(key); };
-    grid.selectGroup = [this](const FilesViewModel::GroupHeader& header) { selectGroup(header); };
+    grid.selectGroup = [this](const FilesPage::GroupHeader& header) { selectGroup(header); };
     grid.space = [this] {
         if (quickLookWindow_ && quickLookWindow_->isVisible()) {
             quickLookWindow_->close();
             return true;
         }
-        if (!focus_) return false;
-        lookQuickly(*focus_);
+        if (!state_.focus) return false;
+        lookQuickly(*state_.focus);
         return true;
     };
-    grid_ = new FileGridView(&model_, cache, std::move(grid), main);
+    grid_ = new FileGridView(&model_, previews.thumbnails(), std::move(grid), main);
     column->addWidget(grid_, 1);
     empty_ = new EmptyState(main);
     column->addWidget(empty_, 1);
 
     FileSelectionBar::Actions barActions;
     barActions.clear = [this](const std::set<std::string>& paths) {
-        std::set<std::string> selected = storage_.selectedFiles();
+        std::set<std::string> selected = vm_.selected;
         for (const std::string& path : paths) selected.erase(path);
-        setSelected(std::move(selected));
+        select(std::move(selected));
     };
-    barActions.moveToTrash = [this](const std::set<std::string>& paths) { storage_.requestCleanup({}, paths); };
+    barActions.moveToTrash = [this](const std::set<std::string>& paths) {
+        if (actions_.moveToTrash) actions_.moveToTrash(paths);
+    };
     barActions.selectAll = [this](const std::vector<std::string>& paths) {
-        std::set<std::string> selected = storage_.selectedFiles();
+        std::set<std::string> selected = vm_.selected;
         selected.insert(paths.begin(), paths.end());
-        setSelected(std::move(selected));
+        select(std::move(selected));
     };
     bar_ = new FileSelectionBar(std::move(barActions), main);
     auto* barHolder = new QVBoxLayout;
@@ -125,7 +120,7 @@ FilesView::FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filt
     inspect.quickLook = [this](const FileEntry& file) { lookQuickly(file); };
     inspect.open = actions_.open;
     inspect.reveal = actions_.reveal;
-    inspector_ = new FileInspector(cache, std::move(inspect), this);
+    inspector_ = new FileInspector(previews, std::move(inspect), this);
     row->addWidget(inspector_);
     connect(preview_, &QToolButton::toggled, this, [divider, this](bool on) {
         divider->setVisible(on);
@@ -141,65 +136,72 @@ ViewerSheet* FilesView::viewer() const { return viewer_; }
 
 QuickLookWindow* FilesView::quickLookWindow() const { return quickLookWindow_; }
 
-void FilesView::refresh() {
-    const std::optional<ZovazozErar::Scan> scan = storage_.shownScan();
-    if (!scan) return;
-    const Instant now = storage_.now();
-    files_ = std::make_shared<const std::vector<FileEntry>>(scan->files);
-    shown_ = FilesViewModel::filtered(*files_, filtersOf(storage_), search_->text(), now);
-    header_->setSubtitle(FilesViewModel::headerLine(storage_.agents(), *files_, shown_));
-    const bool grid = storage_.fileViewMode() == FileViewMode::grid;
-    mode_->setIndex(grid ? 0 : 1);
-    if ((grid_->form() == FileCellDelegate::Form::tile) != grid)
-        grid_->setForm(grid ? FileCellDelegate::Form::tile : FileCellDelegate::Form::row);
-    groups_ = FilesViewModel::grouped(*files_, shown_);
-    model_.setContent({files_, groups_, closed_});
-    model_.setMarks(storage_.selectedFiles(), focus_ ? std::optional(focus_->path) : std::nullopt, now);
-    grid_->setVisible(!shown_.empty());
-    empty_->setVisible(shown_.empty());
-    // With no files at all there is nothing for the filters to match: say what would be here.
-    if (files_->empty())
-        empty_->setTexts(QStringLiteral("photo"), QStringLiteral("No files yet"),
-                         QStringLiteral("Files lists the images, videos and documents that the assistants made or "
-                                        "saved. None have turned up yet."));
-    else
-        empty_->setTexts(QStringLiteral("filter-circle"), QStringLiteral("No files match"),
-                         QStringLiteral("Change the filters to see more."));
-    bar_->apply(FilesViewModel::selectionBar(*files_, shown_, storage_.selectedFiles()));
-    inspector_->show(focus_);
+void FilesView::apply(const FilesViewModel& vm) {
+    if (!vm.scanned) return;
+    vm_ = vm;
+    header_->setSubtitle(vm.subtitle);
+    mode_->setIndex(vm.grid ? 0 : 1);
+    if ((grid_->form() == FileCellDelegate::Form::tile) != vm.grid)
+        grid_->setForm(vm.grid ? FileCellDelegate::Form::tile : FileCellDelegate::Form::row);
+    model_.setContent({vm.files, vm.groups, vm.closed});
+    model_.setMarks(vm.selected, vm.focus ? std::optional(vm.focus->path) : std::nullopt, vm.now);
+    grid_->setVisible(!vm.shown.empty());
+    empty_->setVisible(vm.shown.empty());
+    empty_->setTexts(vm.empty.symbol, vm.empty.title, vm.empty.description);
+    bar_->apply(vm.bar);
+    inspector_->show(vm.focus);
+    if (viewer_) viewer_->setSelection(vm.selected);
 }
 
-void FilesView::setSelected(std::set<std::string> selected) { storage_.setSelectedFiles(std::move(selected)); }
+const std::vector<FileEntry>& FilesView::files() const {
+    static const std::vector<FileEntry> none;
+    return vm_.files ? *vm_.files : none;
+}
+
+void FilesView::changeState(const std::function<void(FilesPage::State&)>& change) {
+    change(state_);
+    if (onStateChanged) onStateChanged();
+}
+
+void FilesView::select(std::set<std::string> selected) {
+    if (actions_.select) actions_.select(std::move(selected)); // the model's change shows here
+}
 
 void FilesView::tap(FileEntry file) {
-    focus_ = file;
-    if (FilesViewModel::isSelectable(file)) {
-        std::set<std::string> selected = storage_.selectedFiles();
+    if (FilesPage::isSelectable(file)) {
+        std::set<std::string> selected = vm_.selected;
         if (!selected.erase(file.path)) selected.insert(file.path);
-        setSelected(std::move(selected)); // the model's change refreshes the screen
+        select(std::move(selected));
     }
-    refresh();
+    changeState([&file](FilesPage::State& state) { state.focus = file; });
 }
 
 void FilesView::open(FileEntry file) {
-    focus_ = file;
-    refresh();
+    changeState([&file](FilesPage::State& state) { state.focus = file; });
     if (!ZovazozErar::isPicture(file.kind)) {
         if (actions_.open) actions_.open(file.path);
         return;
     }
-    std::vector<FileEntry> pictures = FilesViewModel::pictures(*files_, groups_);
+    std::vector<FileEntry> pictures = FilesPage::pictures(files(), vm_.groups);
     // The focused file may be hidden by the filters; it is then the one picture to show.
     if (std::find(pictures.begin(), pictures.end(), file) == pictures.end()) pictures = {file};
-    const int index = FilesViewModel::pictureIndex(pictures, file);
+    const int index = FilesPage::pictureIndex(pictures, file);
     delete viewer_;
-    viewer_ = new ViewerSheet(storage_, cache_, {std::move(pictures), index}, actions_.reveal, this);
+    ViewerSheet::Actions viewing;
+    viewing.reveal = actions_.reveal;
+    viewing.toggle = [this](const std::string& path) {
+        std::set<std::string> selected = vm_.selected;
+        if (!selected.erase(path)) selected.insert(path);
+        select(std::move(selected));
+    };
+    viewer_ = new ViewerSheet(previews_, {std::move(pictures), index}, std::move(viewing), this);
+    viewer_->setSelection(vm_.selected);
     viewer_->setAttribute(Qt::WA_DeleteOnClose);
     viewer_->open();
 }
 
 void FilesView::lookQuickly(const FileEntry& file) {
-    std::vector<FileEntry> files = FilesViewModel::previewable(*files_, groups_);
+    std::vector<FileEntry> files = FilesPage::previewable(this->files(), vm_.groups);
     auto at = std::find_if(files.begin(), files.end(), [&](const FileEntry& each) { return each.path == file.path; });
     if (at == files.end()) {
         files = {file};
@@ -208,7 +210,7 @@ void FilesView::lookQuickly(const FileEntry& file) {
     const int index = static_cast<int>(at - files.begin());
     if (!quickLookWindow_ || !quickLookWindow_->isVisible()) { // a closed one is on its way out
         quickLookWindow_ = new QuickLookWindow(
-            cache_, [this](const std::optional<std::string>& path) { quickLook_ = path; }, this);
+            previews_, [this](const std::optional<std::string>& path) { quickLook_ = path; }, this);
     }
     quickLookWindow_->look(std::move(files), index);
     quickLookWindow_->show();
@@ -216,17 +218,18 @@ void FilesView::lookQuickly(const FileEntry& file) {
 }
 
 void FilesView::toggleGroup(const std::string& key) {
-    if (!closed_.erase(key)) closed_.insert(key);
-    refresh();
+    changeState([&key](FilesPage::State& state) {
+        if (!state.closed.erase(key)) state.closed.insert(key);
+    });
 }
 
-void FilesView::selectGroup(const FilesViewModel::GroupHeader& header) {
-    std::set<std::string> selected = storage_.selectedFiles();
+void FilesView::selectGroup(const FilesPage::GroupHeader& header) {
+    std::set<std::string> selected = vm_.selected;
     for (const std::string& path : header.selectable) {
         if (header.allSelected) selected.erase(path);
         else selected.insert(path);
     }
-    setSelected(std::move(selected));
+    select(std::move(selected));
 }
 
 QMenu* FilesView::menu(const FileEntry& file) {
@@ -237,10 +240,11 @@ QMenu* FilesView::menu(const FileEntry& file) {
     menu_->addAction(QStringLiteral("Show in File Manager"), this, [this, file] {
         if (actions_.reveal) actions_.reveal(file.path);
     });
-    if (FilesViewModel::isSelectable(file)) {
+    if (FilesPage::isSelectable(file)) {
         menu_->addSeparator();
-        menu_->addAction(QStringLiteral("Move to Trash\u2026"), this,
-                         [this, file] { storage_.requestCleanup({}, {file.path}); });
+        menu_->addAction(QStringLiteral("Move to Trash\u2026"), this, [this, file] {
+            if (actions_.moveToTrash) actions_.moveToTrash({file.path});
+        });
     }
     return menu_;
 }

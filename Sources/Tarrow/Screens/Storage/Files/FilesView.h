@@ -2,9 +2,11 @@
 // The storage screen "Files": every image, video and document of the shown scan, narrowed by
 // the storage model's file filters and a search of its own, grouped by where they were found
 // (largest group first) in one scrolling view of tiles or rows, with the selection bar along
-// the bottom and the preview pane at the trailing edge. The search, the focused file, the
-// collapsed groups and whether the preview shows are this screen's own and go with it; the
-// filters, the view mode and the selection are the storage model's.
+// the bottom and the preview pane at the trailing edge. The search, the focused file and the
+// collapsed groups are this screen's own (`state`, read into the view model's inputs); whether
+// the preview shows and the open viewer and quick look go with it too. The filters, the view
+// mode and the selection are the storage model's, changed through the actions; what it shows
+// of a file's content comes from the model's previews.
 
 #include "Screens/Storage/Files/FileBrowserModel.h"
 
@@ -21,14 +23,13 @@
 class EmptyState;
 class FileGridView;
 class FileInspector;
+class FilePreviews;
 class FileSelectionBar;
 class QLineEdit;
 class QMenu;
 class QToolButton;
 class SectionHeader;
 class SegmentedPicker;
-class StorageModel;
-class ThumbnailCache;
 class QuickLookWindow;
 class ViewerSheet;
 
@@ -38,18 +39,23 @@ public:
         std::function<void(const std::string& path)> open;   // in its default application
         std::function<void(const std::string& path)> reveal; // in the file manager
         std::function<void(AssistantFilter filter)> pickAssistant;
+        std::function<void(FileViewMode mode)> chooseMode;
+        std::function<void(std::set<std::string> selected)> select; // the whole file selection
+        std::function<void(std::set<std::string> paths)> moveToTrash;
     };
 
-    FilesView(StorageModel& storage, ThumbnailCache& cache, QWidget* filterBar, Actions actions,
-              QWidget* parent = nullptr);
+    FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions, QWidget* parent = nullptr);
 
-    // Builds the lists again from the storage model and this screen's own state.
-    void refresh();
+    void apply(const FilesViewModel& vm);
     void applyHeader(const StorageHeaderParts& parts);
+    const FilesPage::State& state() const { return state_; }
+    // Called when the screen's own state changed; the factory builds again.
+    std::function<void()> onStateChanged;
 
     // What a click, a double click and the menu do (also for tests). The entry is taken by
-    // value: a refresh replaces the list it may come from. Opening a picture or a video shows it
-    // in the viewer, paging through the shown pictures; any other file opens in its application.
+    // value: a new view model replaces the list it may come from. Opening a picture or a video
+    // shows it in the viewer, paging through the shown pictures; any other file opens in its
+    // application.
     void tap(ZovazozErar::FileEntry file);
     void open(ZovazozErar::FileEntry file);
     QMenu* menu(const ZovazozErar::FileEntry& file);
@@ -63,19 +69,23 @@ public:
     QLineEdit* searchField() const { return search_; }
     const EmptyState* emptyState() const { return empty_; }
     QString subtitle() const;
-    const std::optional<ZovazozErar::FileEntry>& focus() const { return focus_; }
+    const std::optional<ZovazozErar::FileEntry>& focus() const { return state_.focus; }
     const std::optional<std::string>& quickLook() const { return quickLook_; }
     ViewerSheet* viewer() const;
     QuickLookWindow* quickLookWindow() const;
 
 private:
+    void changeState(const std::function<void(FilesPage::State&)>& change);
     void toggleGroup(const std::string& key);
-    void selectGroup(const FilesViewModel::GroupHeader& header);
-    void setSelected(std::set<std::string> selected);
+    void selectGroup(const FilesPage::GroupHeader& header);
+    void select(std::set<std::string> selected);
+    // The file list of the last view model; empty before the first scan.
+    const std::vector<ZovazozErar::FileEntry>& files() const;
 
-    StorageModel& storage_;
-    ThumbnailCache& cache_;
+    FilePreviews& previews_;
     Actions actions_;
+    FilesPage::State state_;
+    FilesViewModel vm_;
     FileBrowserModel model_;
     SectionHeader* header_;
     QLineEdit* search_;
@@ -87,13 +97,7 @@ private:
     FileInspector* inspector_;
     QMenu* menu_ = nullptr;
 
-    std::optional<ZovazozErar::FileEntry> focus_;
-    std::set<std::string> closed_;
     std::optional<std::string> quickLook_;
-    // The shown files and pictures of the last refresh.
-    std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files_;
-    std::vector<int> shown_;
-    std::vector<FilesViewModel::FileGroup> groups_;
     QPointer<ViewerSheet> viewer_;
     QPointer<QuickLookWindow> quickLookWindow_;
 };

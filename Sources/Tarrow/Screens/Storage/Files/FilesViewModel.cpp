@@ -9,7 +9,7 @@
 
 using namespace ZovazozErar;
 
-namespace FilesViewModel {
+namespace FilesPage {
 
 namespace {
 
@@ -166,4 +166,30 @@ int pictureIndex(const std::vector<FileEntry>& pictures, const FileEntry& file) 
     return at == pictures.end() ? 0 : static_cast<int>(at - pictures.begin());
 }
 
-} // namespace FilesViewModel
+FilesViewModel build(const Inputs& in, Instant now) {
+    FilesViewModel vm;
+    if (!in.files) return vm;
+    const std::vector<FileEntry>& files = *in.files;
+    vm.scanned = true;
+    vm.files = in.files;
+    vm.shown = filtered(files, in.filters, in.state.search, now);
+    vm.groups = grouped(files, vm.shown);
+    vm.closed = in.state.closed;
+    vm.subtitle = headerLine(in.agents, files, vm.shown);
+    vm.grid = in.mode == FileViewMode::grid;
+    vm.selected = in.selected;
+    vm.focus = in.state.focus;
+    // With no files at all there is nothing for the filters to match: say what would be here.
+    if (files.empty())
+        vm.empty = {QStringLiteral("photo"), QStringLiteral("No files yet"),
+                    QStringLiteral("Files lists the images, videos and documents that the assistants made or "
+                                   "saved. None have turned up yet.")};
+    else
+        vm.empty = {QStringLiteral("filter-circle"), QStringLiteral("No files match"),
+                    QStringLiteral("Change the filters to see more.")};
+    vm.bar = selectionBar(files, vm.shown, in.selected);
+    vm.now = now;
+    return vm;
+}
+
+} // namespace FilesPage

@@ -2,9 +2,12 @@
 // The Files screen's lists, worked out afresh from the shown scan on every change: which files
 // pass the filters and the search, their groups by place (largest first), the header line, each
 // group header's texts and select button, and the selection bar. Files are named by their
-// position in the scan's file list, so twenty thousand of them are never copied.
+// position in the scan's file list, so twenty thousand of them are never copied. `build` makes
+// the whole screen's view model of the storage model's values and the screen's own state.
 
 #include "Screens/Storage/Files/FilterBarViewModel.h"
+
+#include "Storage/StorageChoices.h"
 
 #include "ZovazozErar/ScanModel.h"
 
@@ -13,12 +16,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-namespace FilesViewModel {
+namespace FilesPage {
 
 using ZovazozErar::FileEntry;
 
@@ -78,4 +82,51 @@ std::vector<FileEntry> previewable(const std::vector<FileEntry>& files, const st
 // The position in `pictures` of the first entry equal to `file` in every field, else 0.
 int pictureIndex(const std::vector<FileEntry>& pictures, const FileEntry& file);
 
-} // namespace FilesViewModel
+} // namespace FilesPage
+
+// What the Files screen shows.
+struct FilesViewModel {
+    struct EmptyState {
+        QString symbol, title, description;
+        bool operator==(const EmptyState&) const = default;
+    };
+
+    bool scanned = false; // none before the first scan: the screen has nothing to show yet
+    std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files; // the shown scan's, whole
+    std::vector<int> shown;                                           // positions in `files`
+    std::vector<FilesPage::FileGroup> groups;
+    std::set<std::string> closed; // keys of collapsed groups
+    QString subtitle;
+    bool grid = true; // tiles, else rows
+    std::set<std::string> selected;
+    std::optional<ZovazozErar::FileEntry> focus;
+    EmptyState empty; // shown when no file is
+    FilesPage::SelectionBar bar;
+    Instant now; // the ages in the cells are told by it
+    bool operator==(const FilesViewModel&) const = default;
+};
+
+namespace FilesPage {
+
+// What the screen keeps of its own: the search, the collapsed groups and the focused file
+// (taken whole: the next scan may no longer list it).
+struct State {
+    QString search;
+    std::set<std::string> closed;
+    std::optional<ZovazozErar::FileEntry> focus;
+    bool operator==(const State&) const = default;
+};
+
+struct Inputs {
+    // The shown scan's files; none before the first scan.
+    std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files;
+    std::string agents; // whose files: "Claude", "Codex", "your AI agents"
+    FileFilters filters;
+    FileViewMode mode = FileViewMode::grid;
+    std::set<std::string> selected;
+    State state;
+};
+
+FilesViewModel build(const Inputs& in, Instant now);
+
+} // namespace FilesPage

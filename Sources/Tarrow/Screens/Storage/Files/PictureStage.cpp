@@ -1,9 +1,10 @@
 #include "Screens/Storage/Files/PictureStage.h"
 
-#include "Kit/ThumbnailCache.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Spinner.h"
+
+#include "Storage/FilePreviews.h"
 
 #include <QAudioOutput>
 #include <QBoxLayout>
@@ -20,10 +21,11 @@ const QColor backdrop(0, 0, 0, 217); // black at 0.85
 
 } // namespace
 
-PictureStage::PictureStage(ThumbnailCache& cache, QWidget* parent) : QWidget(parent), cache_(cache) {
+PictureStage::PictureStage(FilePreviews& previews, QWidget* parent) : QWidget(parent), previews_(previews) {
     spinner_ = new Spinner(28, this);
-    connect(&cache_, &ThumbnailCache::loaded, this, [this](const std::string& path) { pictureArrived(path, true); });
-    connect(&cache_, &ThumbnailCache::failed, this, [this](const std::string& path) { pictureArrived(path, false); });
+    ThumbnailCache* cache = &previews_.thumbnails();
+    connect(cache, &ThumbnailCache::loaded, this, [this](const std::string& path) { pictureArrived(path, true); });
+    connect(cache, &ThumbnailCache::failed, this, [this](const std::string& path) { pictureArrived(path, false); });
 }
 
 void PictureStage::showFile(const std::string& path, bool video) {
@@ -34,7 +36,7 @@ void PictureStage::showFile(const std::string& path, bool video) {
     playing_.reset();
     if (video) {
         makePlayer();
-        std::optional<HeldFile> file = HeldFile::open(path);
+        std::optional<HeldFile> file = previews_.hold(path);
         if (!file) {
             setState(State::failed);
             return;
@@ -46,7 +48,7 @@ void PictureStage::showFile(const std::string& path, bool video) {
         return;
     }
     if (std::optional<QPixmap> found =
-            cache_.image(path, false, QSizeF(decodeBox), devicePixelRatioF(), ThumbnailFit::whole)) {
+            previews_.thumbnails().image(path, false, QSizeF(decodeBox), devicePixelRatioF(), ThumbnailFit::whole)) {
         picture_ = *found;
         setState(State::picture);
     } else {
@@ -66,7 +68,7 @@ void PictureStage::pictureArrived(const std::string& path, bool made) {
     }
     // Another size of the same file may have arrived; asking again finds or keeps waiting.
     if (std::optional<QPixmap> found =
-            cache_.image(path, false, QSizeF(decodeBox), devicePixelRatioF(), ThumbnailFit::whole)) {
+            previews_.thumbnails().image(path, false, QSizeF(decodeBox), devicePixelRatioF(), ThumbnailFit::whole)) {
         picture_ = *found;
         setState(State::picture);
     }

@@ -6,7 +6,7 @@
 // play button and a position slider under it. The player is handed the video held open by the
 // bytes of its path, so a name that is not UTF-8 plays that file and no other.
 
-#include "Kit/HeldFile.h"
+#include "Storage/HeldFile.h"
 
 #include <QWidget>
 
@@ -17,8 +17,8 @@ class QMediaPlayer;
 class QSlider;
 class QToolButton;
 class QVideoWidget;
+class FilePreviews;
 class Spinner;
-class ThumbnailCache;
 
 class PictureStage : public QWidget {
 public:
@@ -27,7 +27,7 @@ public:
     // The box pictures are decoded to fit, in points: large enough for a full-screen sheet.
     static constexpr QSize decodeBox{1600, 1200};
 
-    explicit PictureStage(ThumbnailCache& cache, QWidget* parent = nullptr);
+    explicit PictureStage(FilePreviews& previews, QWidget* parent = nullptr);
 
     // Shows the file at `path` from now on; a video starts playing at once.
     void showFile(const std::string& path, bool video);
@@ -46,7 +46,7 @@ private:
     void pictureArrived(const std::string& path, bool made);
     void makePlayer();
 
-    ThumbnailCache& cache_;
+    FilePreviews& previews_;
     std::string path_;
     std::optional<HeldFile> playing_; // the video the player reads, open while it is its source
     State state_ = State::loading;

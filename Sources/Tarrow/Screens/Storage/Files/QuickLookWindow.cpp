@@ -1,11 +1,11 @@
 #include "Screens/Storage/Files/QuickLookWindow.h"
 
-#include "Screens/Storage/Files/OpeningLinesReader.h"
-#include "Screens/Storage/Files/PdfLoader.h"
 #include "Screens/Storage/Files/PictureStage.h"
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Texts.h"
+
+#include "Storage/FilePreviews.h"
 
 #include "ZovazozErar/Format.h"
 
@@ -23,8 +23,8 @@
 using ZovazozErar::FileEntry;
 using ZovazozErar::FileKind;
 
-QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* parent)
-    : QWidget(parent, Qt::Window), shows_(std::move(shows)) {
+QuickLookWindow::QuickLookWindow(FilePreviews& previews, Shows shows, QWidget* parent)
+    : QWidget(parent, Qt::Window), previews_(previews), shows_(std::move(shows)) {
     setWindowTitle(QStringLiteral("Preview"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(820, 620);
@@ -42,7 +42,7 @@ QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* pa
     column->addLayout(header);
 
     pages_ = new QStackedWidget(this);
-    stage_ = new PictureStage(cache, pages_);
+    stage_ = new PictureStage(previews, pages_);
     text_ = new QPlainTextEdit(pages_);
     text_->setReadOnly(true);
     text_->setFrameShape(QFrame::NoFrame);
@@ -61,13 +61,6 @@ QuickLookWindow::QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* pa
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, &QWidget::close);
     connect(new QShortcut(QKeySequence(Qt::Key_Left), this), &QShortcut::activated, this, [this] { step(-1); });
     connect(new QShortcut(QKeySequence(Qt::Key_Right), this), &QShortcut::activated, this, [this] { step(+1); });
-
-    reader_ = new OpeningLinesReader(this);
-    connect(reader_, &OpeningLinesReader::lines, this, [this](const std::string& path, const QString& lines) {
-        if (page() == Page::text && shown().path == path) text_->setPlainText(lines);
-    });
-    pdfLoader_ = new PdfLoader(this);
-    connect(pdfLoader_, &PdfLoader::loaded, this, &QuickLookWindow::showPdf);
 }
 
 QuickLookWindow::~QuickLookWindow() {
@@ -129,14 +122,22 @@ void QuickLookWindow::showFile() {
     }
     pages_->setCurrentWidget(text_);
     text_->setPlainText(QStringLiteral("Reading\u2026"));
-    if (file.kind == FileKind::pdf) pdfLoader_->load(path);
-    else reader_->read(path);
+    if (file.kind == FileKind::pdf)
+        previews_.pdf(this, path,
+                      [this, path](const std::shared_ptr<QPdfDocument>& document) { showPdf(path, document); });
+    else readLines(path);
+}
+
+void QuickLookWindow::readLines(const std::string& path) {
+    previews_.openingLines(this, path, [this, path](const QString& lines) {
+        if (page() == Page::text && shown().path == path) text_->setPlainText(lines);
+    });
 }
 
 void QuickLookWindow::showPdf(const std::string& path, const std::shared_ptr<QPdfDocument>& document) {
     if (shown().path != path) return;
     if (document->status() != QPdfDocument::Status::Ready) {
-        reader_->read(path); // not a PDF Qt PDF can open: its opening lines, as for any other file
+        readLines(path); // not a PDF Qt PDF can open: its opening lines, as for any other file
         return;
     }
     pdf_ = document;

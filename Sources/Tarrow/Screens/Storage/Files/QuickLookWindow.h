@@ -2,8 +2,8 @@
 // The quick preview of the Files screen: a window of its own, not modal, that shows one of the
 // shown files at a time and steps through them with the arrow keys. Pictures and videos on the
 // picture stage, PDFs through Qt PDF, anything else (and a PDF Qt PDF cannot open) as its
-// opening lines. PDFs and opening lines are read on workers; a result for a file no longer
-// shown is dropped. Space or Escape closes it; a video is paused
+// opening lines. The previews read PDFs and opening lines off the GUI thread; a result for a
+// file no longer shown is dropped. Space or Escape closes it; a video is paused
 // when it closes. `shows` hears the shown file's path at every step and none when it closes.
 
 #include "ZovazozErar/ScanModel.h"
@@ -16,15 +16,13 @@
 #include <string>
 #include <vector>
 
-class OpeningLinesReader;
-class PdfLoader;
+class FilePreviews;
 class PictureStage;
 class QLabel;
 class QPdfDocument;
 class QPdfView;
 class QPlainTextEdit;
 class QStackedWidget;
-class ThumbnailCache;
 
 class QuickLookWindow : public QWidget {
 public:
@@ -32,7 +30,7 @@ public:
 
     using Shows = std::function<void(const std::optional<std::string>& path)>;
 
-    QuickLookWindow(ThumbnailCache& cache, Shows shows, QWidget* parent = nullptr);
+    QuickLookWindow(FilePreviews& previews, Shows shows, QWidget* parent = nullptr);
     ~QuickLookWindow() override;
 
     // Shows `files[index]` from now on and steps through `files`; `files` is never empty.
@@ -50,9 +48,11 @@ protected:
 
 private:
     void showFile();
+    void readLines(const std::string& path);
     void showPdf(const std::string& path, const std::shared_ptr<QPdfDocument>& document);
     QPdfView* pdfView();
 
+    FilePreviews& previews_;
     Shows shows_;
     std::vector<ZovazozErar::FileEntry> files_;
     int index_ = 0;
@@ -63,6 +63,4 @@ private:
     QPlainTextEdit* text_;
     std::shared_ptr<QPdfDocument> pdf_; // the document the PDF view shows
     QPdfView* pdfView_ = nullptr;
-    OpeningLinesReader* reader_;
-    PdfLoader* pdfLoader_;
 };

@@ -8,8 +8,6 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Texts.h"
 
-#include "Storage/StorageModel.h"
-
 #include "ZovazozErar/Format.h"
 
 #include <QBoxLayout>
@@ -21,9 +19,8 @@
 
 using ZovazozErar::FileEntry;
 
-ViewerSheet::ViewerSheet(StorageModel& storage, ThumbnailCache& cache, ViewerItem item,
-                         std::function<void(const std::string&)> reveal, QWidget* parent)
-    : QDialog(parent), storage_(storage), item_(std::move(item)), reveal_(std::move(reveal)) {
+ViewerSheet::ViewerSheet(FilePreviews& previews, ViewerItem item, Actions actions, QWidget* parent)
+    : QDialog(parent), item_(std::move(item)), actions_(std::move(actions)) {
     setWindowTitle(QStringLiteral("Viewer"));
     setMinimumSize(900, 620);
     resize(1100, 760);
@@ -66,7 +63,7 @@ ViewerSheet::ViewerSheet(StorageModel& storage, ThumbnailCache& cache, ViewerIte
     auto* show = new QPushButton(QStringLiteral("Show in File Manager"), this);
     show->setFocusPolicy(Qt::NoFocus);
     connect(show, &QPushButton::clicked, this, [this] {
-        if (reveal_) reveal_(shown().path);
+        if (actions_.reveal) actions_.reveal(shown().path);
     });
     header->addWidget(show);
     select_ = new QPushButton(this);
@@ -82,10 +79,9 @@ ViewerSheet::ViewerSheet(StorageModel& storage, ThumbnailCache& cache, ViewerIte
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
     column->addWidget(divider);
-    stage_ = new PictureStage(cache, this);
+    stage_ = new PictureStage(previews, this);
     column->addWidget(stage_, 1);
 
-    connect(&storage_, &StorageModel::selectedFilesChanged, this, &ViewerSheet::showHeader);
     showFile();
 }
 
@@ -128,13 +124,16 @@ void ViewerSheet::showHeader() {
     pill_->setLevel(file.level);
     previous_->setEnabled(item_.index > 0);
     next_->setEnabled(item_.index < static_cast<int>(item_.files.size()) - 1);
-    select_->setVisible(FilesViewModel::isSelectable(file));
-    select_->setText(storage_.selectedFiles().contains(file.path) ? QStringLiteral("\u2713 Selected")
-                                                                  : QStringLiteral("Select"));
+    select_->setVisible(FilesPage::isSelectable(file));
+    select_->setText(selected_.contains(file.path) ? QStringLiteral("\u2713 Selected") : QStringLiteral("Select"));
+}
+
+void ViewerSheet::setSelection(std::set<std::string> selected) {
+    if (selected == selected_) return;
+    selected_ = std::move(selected);
+    showHeader();
 }
 
 void ViewerSheet::toggleSelection() {
-    std::set<std::string> selected = storage_.selectedFiles();
-    if (!selected.erase(shown().path)) selected.insert(shown().path);
-    storage_.setSelectedFiles(std::move(selected)); // the model's change retitles the button
+    if (actions_.toggle) actions_.toggle(shown().path); // the new selection retitles the button
 }

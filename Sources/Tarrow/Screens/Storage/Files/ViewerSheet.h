@@ -2,7 +2,8 @@
 // The large sheet in which the user looks at the shown pictures one at a time: paging with the
 // buttons or the arrow keys (no wrap-around), marking the shown file for clean-up, revealing it
 // in the file manager. The picture stage shows the file; a video is paused before the sheet
-// pages on or closes. The only state it changes elsewhere is the storage model's file selection.
+// pages on or closes. The only state it changes elsewhere is the storage model's file
+// selection, through `toggle`; the selection it shows is the one last set.
 
 #include "Screens/Storage/Files/PictureStage.h"
 
@@ -11,6 +12,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,7 @@ class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QToolButton;
-class StorageModel;
-class ThumbnailCache;
+class FilePreviews;
 
 // What the browser opens the viewer with: the pictures to page through, in display order, and
 // the position of the one shown first. `files` is never empty and `index` lies within it.
@@ -31,8 +32,15 @@ struct ViewerItem {
 
 class ViewerSheet : public QDialog {
 public:
-    ViewerSheet(StorageModel& storage, ThumbnailCache& cache, ViewerItem item,
-                std::function<void(const std::string& path)> reveal, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(const std::string& path)> reveal; // in the file manager
+        std::function<void(const std::string& path)> toggle; // in the file selection
+    };
+
+    ViewerSheet(FilePreviews& previews, ViewerItem item, Actions actions, QWidget* parent = nullptr);
+
+    // The file selection, for the Select button.
+    void setSelection(std::set<std::string> selected);
 
     // Moves the shown position by `amount`, kept within the list.
     void step(int amount);
@@ -52,9 +60,9 @@ private:
     void showHeader();
     void toggleSelection();
 
-    StorageModel& storage_;
     ViewerItem item_;
-    std::function<void(const std::string&)> reveal_;
+    Actions actions_;
+    std::set<std::string> selected_;
     QLabel* name_;
     QLabel* caption_;
     LevelPill* pill_;

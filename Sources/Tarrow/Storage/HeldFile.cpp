@@ -1,4 +1,4 @@
-#include "Kit/HeldFile.h"
+#include "Storage/HeldFile.h"
 
 std::optional<HeldFile> HeldFile::open(const std::string& path) {
     std::optional<Files::ReadOnlyFile> file = Files::ReadOnlyFile::open(path);

@@ -1,6 +1,6 @@
-#include "Screens/Storage/Files/OpeningLines.h"
+#include "Storage/OpeningLines.h"
 
-#include "Kit/HeldFile.h"
+#include "Storage/HeldFile.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // thumbnails made from real pictures.
 
 #include "Model/OffGuiThread.h"
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 #include "Kit/ThumbnailSlot.h"
 #include "Storage/VideoFrame.h"
 

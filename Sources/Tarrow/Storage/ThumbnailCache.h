@@ -1,5 +1,6 @@
 #pragma once
-// The thumbnails of the Files screen, kept in memory for the whole run: at most 2,000, keyed
+// The thumbnails of the Files screen, kept in memory while their storage model lives (each
+// model has one, made with its video frames, see FilePreviews): at most 2,000, keyed
 // by the bytes of the file's path and the width asked for ("/a/b.png#160"), so a tile, a row and the
 // inspector each get their own while the height and the display scale share one. Pictures
 // are made on worker threads (ThumbnailMaker) and turned into pixmaps here, on the GUI thread.
@@ -11,7 +12,7 @@
 // thread more than queueing.
 
 #include "Model/OffGuiThread.h"
-#include "Kit/ThumbnailMaker.h"
+#include "Storage/ThumbnailMaker.h"
 
 #include <QByteArray>
 #include <QCache>
@@ -42,10 +43,6 @@ public:
     // Without a maker: pictures only, videos get no thumbnail.
     explicit ThumbnailCache(Maker maker = ThumbnailMaker::maker({}), int workers = 2, QObject* parent = nullptr);
     ~ThumbnailCache() override;
-
-    // The one cache of the app, made on first use with the video frames given then (the app
-    // has one storage model, which hands them in) and gone with the application.
-    static ThumbnailCache& shared(const ThumbnailMaker::VideoFrames& videoFrames);
 
     static QByteArray key(const std::string& path, double width, ThumbnailFit fit = ThumbnailFit::fill);
 

@@ -1,15 +1,8 @@
-#include "Kit/ThumbnailCache.h"
+#include "Storage/ThumbnailCache.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <cmath>
-
-namespace {
-
-QPointer<ThumbnailCache> sharedCache;
-
-} // namespace
 
 ThumbnailCache::ThumbnailCache(Maker maker, int workers, QObject* parent) : QObject(parent), maker_(std::move(maker)) {
     workers_.setMaxThreadCount(workers);
@@ -21,15 +14,6 @@ ThumbnailCache::~ThumbnailCache() {
         waiting_.clear();
     }
     workers_.waitForDone();
-}
-
-ThumbnailCache& ThumbnailCache::shared(const ThumbnailMaker::VideoFrames& videoFrames) {
-    if (!sharedCache) {
-        sharedCache = new ThumbnailCache(ThumbnailMaker::maker(videoFrames));
-        // Pixmaps must go while the application still stands.
-        qAddPostRoutine([] { delete sharedCache.data(); });
-    }
-    return *sharedCache;
 }
 
 QByteArray ThumbnailCache::key(const std::string& path, double width, ThumbnailFit fit) {

@@ -1,6 +1,6 @@
-#include "Kit/ThumbnailMaker.h"
+#include "Storage/ThumbnailMaker.h"
 
-#include "Kit/HeldFile.h"
+#include "Storage/HeldFile.h"
 
 #include <QImageReader>
 #include <QTemporaryDir>
