@@ -65,6 +65,25 @@ protected:
         return screen;
     }
 
+    // Whether a row of the picture has a dark pixel between two white ones: a rendered page's
+    // text (a page still on its way is white through and through; around the pages is grey).
+    static bool hasTextOnAPage(const QImage& picture) {
+        for (int y = 0; y < picture.height(); ++y) {
+            int firstWhite = -1;
+            int dark = -1;
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (pixel == Qt::white) {
+                    if (firstWhite < 0) firstWhite = x;
+                    else if (dark > firstWhite) return true;
+                } else if (firstWhite >= 0 && pixel.lightness() < 96) {
+                    dark = x;
+                }
+            }
+        }
+        return false;
+    }
+
     static QPoint centreOf(FileGridView* grid, int row) {
         return grid->visualRect(grid->model()->index(row, 0)).center();
     }
@@ -343,8 +362,13 @@ TEST_F(FilesScreen, Pictures) {
         EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-picture-" + suffix + ".png"));
         screen->lookQuickly(named("paper.pdf"));
         OffGuiThread::settle();
-        QTest::qWait(300); // the PDF view renders its pages on a thread of its own
-        EXPECT_TRUE(look->grab().save(folder + "/files-quicklook-pdf-" + suffix + ".png"));
+        // The PDF view renders its pages on a thread of its own, drawing each white until then.
+        QImage pdf;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            pdf = look->grab().toImage();
+            return hasTextOnAPage(pdf);
+        }));
+        EXPECT_TRUE(pdf.save(folder + "/files-quicklook-pdf-" + suffix + ".png"));
         look->close();
     }
     QApplication::setPalette(original);
