@@ -1,5 +1,6 @@
 #include "Shell/AppController.h"
 
+#include "Kit/ModelFollower.h"
 #include "Kit/Widgets/AppearanceController.h"
 #include "Kit/Widgets/Toast.h"
 #include "Model/AppModel.h"
@@ -50,7 +51,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QTimer>
 
 namespace {
 
@@ -108,16 +108,19 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
     connect(sidePanel_, &SidePanelController::showUpdate, this, &AppController::showUpdateOrCheck);
     connect(sidePanel_, &SidePanelController::shownChanged, this, &AppController::setSidePanelShown);
     model_.windows = this;
-    for (auto changed : {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexEnabledChanged,
-                         &AppModel::hookInstalledChanged, &AppModel::isPausedChanged, &AppModel::refreshSecondsChanged,
-                         &AppModel::sidePanelEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
-                         &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged,
-                         &AppModel::stopRequestChanged, &AppModel::containerHookRequestChanged})
-        connect(&model_, changed, this, &AppController::scheduleRender);
-    for (auto changed :
-         {&StorageModel::sectionChanged, &StorageModel::scanChanged, &StorageModel::isScanningChanged,
-          &StorageModel::lastMessageChanged, &StorageModel::cleanupChanged, &StorageModel::checkingChanged})
-        connect(&storage_, changed, this, &AppController::scheduleRender);
+    // The window is drawn once per burst of changes, whichever model or the shell made them.
+    renderSoon_ =
+        follow(model_, this,
+               {&AppModel::sectionChanged, &AppModel::activityChanged, &AppModel::codexEnabledChanged,
+                &AppModel::hookInstalledChanged, &AppModel::isPausedChanged, &AppModel::refreshSecondsChanged,
+                &AppModel::sidePanelEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
+                &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged, &AppModel::stopRequestChanged,
+                &AppModel::containerHookRequestChanged},
+               [this] { render(); });
+    askOn(storage_,
+          {&StorageModel::sectionChanged, &StorageModel::scanChanged, &StorageModel::isScanningChanged,
+           &StorageModel::lastMessageChanged, &StorageModel::cleanupChanged, &StorageModel::checkingChanged},
+          renderSoon_);
 }
 
 AppController::~AppController() {
@@ -141,8 +144,7 @@ void AppController::showTray() { setTrayShown(tray_->show()); }
 
 void AppController::attachUpdater(Updater& updater) {
     updater_ = &updater;
-    for (auto changed : {&Updater::stateChanged, &Updater::showSheetChanged})
-        connect(&updater, changed, this, &AppController::scheduleRender);
+    askOn(updater, {&Updater::stateChanged, &Updater::showSheetChanged}, renderSoon_);
     tray_->setUpdater(&updater);
 }
 
@@ -243,7 +245,7 @@ void AppController::setTrayShown(bool shown) {
     trayShown_ = shown;
     applyQuitPolicy();
     // Without the icon the File menu reaches the panel.
-    scheduleRender();
+    renderSoon_();
 }
 
 void AppController::setSidePanelShown(bool shown) {
@@ -252,15 +254,6 @@ void AppController::setSidePanelShown(bool shown) {
 }
 
 void AppController::applyQuitPolicy() { QApplication::setQuitOnLastWindowClosed(!trayShown_ && !sidePanelShown_); }
-
-void AppController::scheduleRender() {
-    if (renderPending_) return;
-    renderPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        renderPending_ = false;
-        render();
-    });
-}
 
 void AppController::render() {
     if (!window_) return;
@@ -443,5 +436,5 @@ void AppController::sheetClosed(Sheet sheet) {
         if (updater_) updater_->setShowSheet(false);
         break;
     }
-    scheduleRender();
+    renderSoon_();
 }

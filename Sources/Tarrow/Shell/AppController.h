@@ -5,6 +5,7 @@
 // window up again after it was closed. It is also the desktop the model's window policy
 // acts on.
 
+#include "Kit/ModelFollower.h"
 #include "Screens/Settings/SettingsScreen.h"
 #include "Shell/MainWindow/Confirmations.h"
 #include "Shell/MainWindow/MainWindow.h"
@@ -88,7 +89,6 @@ public:
     void setSidePanelShown(bool shown);
 
 private:
-    void scheduleRender();
     void render();
     void presentSheets();
     void presentConfirmation();
@@ -113,7 +113,7 @@ private:
     AppearanceController* appearance_;
     TrayIcon* tray_;
     SidePanelController* sidePanel_;
-    bool renderPending_ = false;
+    RefreshAsk renderSoon_; // draws the window after this burst of changes
     bool trayShown_ = false;
     bool sidePanelShown_ = false;
     // Without a window a desktop shows no taskbar entry; the presence is kept for the policy.

@@ -283,19 +283,33 @@ HistoryView* historyScreen(StorageModel& storage, QWidget* parent) {
 }
 
 CleanupSheet* cleanupSheet(StorageModel& storage, QWidget* parent) {
-    CleanupSheet::Actions actions;
-    actions.plan = [&storage](const CleanupRequest& request) { return storage.plan(request); };
-    actions.memories = [&storage](const ZovazozErar::RemovalPlan& plan) { return storage.memories(plan); };
-    actions.perform = [&storage](const CleanupRequest& request, ZovazozErar::RemovalAction action,
-                                 const std::string& fingerprint) { storage.perform(request, action, fingerprint); };
-    actions.replace = [&storage](const CleanupRequest& request) { storage.setCleanup(request); };
-    actions.agents = [&storage] { return storage.agents(); };
-    actions.isCleaning = [&storage] { return storage.isCleaning(); };
     const CleanupRequest request = storage.cleanup().value_or(CleanupRequest{});
-    auto* sheet = new CleanupSheet(request, storage.defaultAction(), std::move(actions), parent);
+    // The plan of the last draw: the one whose open files "Leave them out" leaves out.
+    auto shown = std::make_shared<std::optional<ZovazozErar::RemovalPlan>>();
+    CleanupSheet::Actions actions;
+    actions.perform = [&storage, request](ZovazozErar::RemovalAction action, const std::string& fingerprint) {
+        storage.perform(request, action, fingerprint);
+    };
+    actions.leaveOut = [&storage, request, shown] {
+        if (*shown) storage.setCleanup(CleanupSheetViewModel::leaveOut(request, **shown));
+    };
+    auto* sheet = new CleanupSheet(storage.defaultAction(), std::move(actions), parent);
+    auto refresh = [&storage, sheet, request, shown] {
+        *shown = storage.plan(request);
+        CleanupSheetViewModel::Inputs in;
+        if (*shown) {
+            in.plan = &**shown;
+            in.memories = storage.memories(**shown);
+        }
+        in.choices = sheet->choices();
+        in.agents = storage.agents();
+        in.isCleaning = storage.isCleaning();
+        sheet->apply(CleanupSheetViewModel::build(in));
+    };
+    sheet->onStateChanged = refresh;
     follow(storage, sheet,
            {&StorageModel::scanChanged, &StorageModel::isCleaningChanged, &StorageModel::assistantFilterChanged,
             &StorageModel::codexEnabledChanged},
-           [sheet] { sheet->refresh(); });
+           refresh);
     return sheet;
 }

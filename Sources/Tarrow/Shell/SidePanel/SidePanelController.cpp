@@ -3,6 +3,7 @@
 #include "Model/AppModel.h"
 #include "Model/Updater.h"
 #include "Model/SidePanelGeometry.h"
+#include "Shell/SidePanel/SidePanelScreen.h"
 #include "Shell/SidePanel/SidePanelView.h"
 #include "Shell/Desktop/ScreenAreas.h"
 #include "Shell/SidePanel/X11Desktop.h"
@@ -82,7 +83,7 @@ void SidePanelController::update() {
 }
 
 void SidePanelController::makePanel() {
-    panel_ = new SidePanelView(model_, updater_);
+    panel_ = sidePanelScreen(model_, updater_);
     connect(panel_, &SidePanelView::openMainWindow, this, &SidePanelController::openMainWindow);
     connect(panel_, &SidePanelView::openSettings, this, &SidePanelController::openSettings);
     connect(panel_, &SidePanelView::showUpdate, this, &SidePanelController::showUpdate);

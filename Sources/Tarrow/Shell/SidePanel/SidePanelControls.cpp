@@ -1,8 +1,6 @@
 #include "Shell/SidePanel/SidePanelControls.h"
 
 #include "Kit/Widgets/Painting.h"
-#include "Model/AppModel.h"
-#include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include <QPainter>
 
@@ -25,30 +23,30 @@ void SymbolButton::paintEvent(QPaintEvent*) {
     painter.drawPixmap(corner, Painting::symbol(symbol_, color, symbolSize_, this));
 }
 
-PinButton::PinButton(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
+PinButton::PinButton(std::function<void()> toggle, QWidget* parent) : QAbstractButton(parent) {
     setFixedSize(24, 22);
     setFocusPolicy(Qt::NoFocus);
-    connect(this, &QAbstractButton::clicked, this, [this] { model_.setSidePanelPinned(!model_.sidePanelPinned()); });
-    connect(&model_, &AppModel::sidePanelPinnedChanged, this, &PinButton::render);
-    render();
+    connect(this, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] {
+        if (toggle) toggle();
+    });
+    apply(vm_);
 }
 
 QSize PinButton::sizeHint() const { return {24, 22}; }
 
-void PinButton::render() {
-    const PinViewModel vm = PinViewModel::build(model_.sidePanelPinned());
-    setToolTip(vm.tooltip);
-    setAccessibleName(vm.accessibleName);
+void PinButton::apply(const PinViewModel& vm) {
+    vm_ = vm;
+    setToolTip(vm_.tooltip);
+    setAccessibleName(vm_.accessibleName);
     update();
 }
 
 void PinButton::paintEvent(QPaintEvent*) {
-    const PinViewModel vm = PinViewModel::build(model_.sidePanelPinned());
     constexpr int size = 13;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
-    painter.rotate(vm.rotation);
+    painter.rotate(vm_.rotation);
     painter.drawPixmap(QPointF(-size / 2.0, -size / 2.0),
-                       Painting::symbol(vm.symbol, Painting::resolve(vm.color, this), size, this));
+                       Painting::symbol(vm_.symbol, Painting::resolve(vm_.color, this), size, this));
 }

@@ -2,9 +2,11 @@
 // The side panel's own buttons: a symbol in the secondary colour (the chevrons, the cross)
 // and the pin that keeps the panel open.
 
+#include "Shell/SidePanel/SidePanelViewModel.h"
+
 #include <QAbstractButton>
 
-class AppModel;
+#include <functional>
 
 // A plain button showing one of the project's symbols, centred in a fixed frame.
 class SymbolButton : public QAbstractButton {
@@ -22,17 +24,17 @@ private:
     QSize frame_;
 };
 
-// Toggles `sidePanelPinned`; upright and in the accent colour while pinned, turned and grey while not.
+// Calls `toggle` (the pin is the model's `sidePanelPinned`); upright and in the accent colour
+// while pinned, turned and grey while not, as `apply` says.
 class PinButton : public QAbstractButton {
 public:
-    explicit PinButton(AppModel& model, QWidget* parent = nullptr);
+    explicit PinButton(std::function<void()> toggle, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    void apply(const PinViewModel& vm);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    void render();
-
-    AppModel& model_;
+    PinViewModel vm_ = PinViewModel::build(false);
 };

@@ -1,14 +1,12 @@
 #include "Shell/SidePanel/SidePanelDrag.h"
 
-#include "Model/AppModel.h"
-
 #include <QAbstractButton>
 #include <QCursor>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QWidget>
 
-SidePanelDrag::SidePanelDrag(AppModel& model, QWidget* handle) : QObject(handle), model_(model), handle_(handle) {
+SidePanelDrag::SidePanelDrag(Move move, QWidget* handle) : QObject(handle), move_(std::move(move)), handle_(handle) {
     handle->installEventFilter(this);
 }
 
@@ -24,7 +22,7 @@ bool SidePanelDrag::eventFilter(QObject* watched, QEvent* event) {
         const QPoint pointer = QCursor::pos();
         if (!dragging_ && QLineF(*pressedAt_, pointer).length() < threshold) return false;
         dragging_ = true;
-        model_.dragSidePanel(QPointF(pointer), false);
+        if (move_) move_(QPointF(pointer), false);
         return true;
     }
     case QEvent::MouseButtonRelease: {
@@ -35,7 +33,7 @@ bool SidePanelDrag::eventFilter(QObject* watched, QEvent* event) {
         if (!dropped) return false;
         // A button that served as the handle does not take the drag's release as a click.
         if (auto* button = qobject_cast<QAbstractButton*>(handle_)) button->setDown(false);
-        model_.dragSidePanel(QPointF(QCursor::pos()), true);
+        if (move_) move_(QPointF(QCursor::pos()), true);
         return true;
     }
     default: return false;

@@ -5,9 +5,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Texts.h"
 #include "Kit/Widgets/UprightBars.h"
-#include "Model/AppModel.h"
 #include "Shell/SidePanel/SidePanelControls.h"
-#include "Shell/SidePanel/SidePanelDrag.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 
 #include <QBoxLayout>
@@ -38,13 +36,16 @@ bool sameKinds(const SidePanelMinimalViewModel& a, const SidePanelMinimalViewMod
 
 } // namespace
 
-SidePanelTab::SidePanelTab(AppModel& model, QWidget* parent) : QAbstractButton(parent), model_(model) {
+SidePanelTab::SidePanelTab(SidePanelEdge edge, Actions actions, QWidget* parent)
+    : QAbstractButton(parent), edge_(edge) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setFocusPolicy(Qt::NoFocus);
     setToolTip(QStringLiteral("Click to show Tarrow?; drag to move it"));
     setAccessibleName(QStringLiteral("Show Tarrow? panel"));
-    connect(this, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(model_.lastOpenSidePanelMode()); });
-    new SidePanelDrag(model_, this);
+    connect(this, &QAbstractButton::clicked, this, [reopen = std::move(actions.reopen)] {
+        if (reopen) reopen();
+    });
+    new SidePanelDrag(std::move(actions.move), this);
 }
 
 void SidePanelTab::apply(const SidePanelTabViewModel& vm) {
@@ -59,9 +60,8 @@ void SidePanelTab::paintEvent(QPaintEvent*) {
     const double column = chevronSize + static_cast<double>(vm_.dots.size()) * (gap + dot);
     double y = (height() - column) / 2;
     const QColor secondary = Painting::resolve(Theme::Token::secondary, this);
-    painter.drawPixmap(
-        QPointF((width() - chevronSize) / 2.0, y),
-        Painting::symbol(SidePanelRules::chevron(model_.sidePanelEdge(), true), secondary, chevronSize, this));
+    painter.drawPixmap(QPointF((width() - chevronSize) / 2.0, y),
+                       Painting::symbol(SidePanelRules::chevron(edge_, true), secondary, chevronSize, this));
     y += chevronSize + gap;
     painter.setPen(Qt::NoPen);
     for (const Theme::Paint& color : vm_.dots) {
@@ -71,20 +71,21 @@ void SidePanelTab::paintEvent(QPaintEvent*) {
     }
 }
 
-SidePanelMinimal::SidePanelMinimal(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+SidePanelMinimal::SidePanelMinimal(SidePanelEdge edge, Actions actions, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 10, 6, 10);
     column->setSpacing(10);
-    column->addWidget(new PinButton(model_, this), 0, Qt::AlignHCenter);
+    pin_ = new PinButton(actions_.togglePin, this);
+    column->addWidget(pin_, 0, Qt::AlignHCenter);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(2);
     buttons->setAlignment(Qt::AlignHCenter);
-    const SidePanelEdge edge = model_.sidePanelEdge();
     auto* hide = chevronButton(edge, false, 22, QStringLiteral("Hide to a tab"), this);
     auto* more = chevronButton(edge, true, 22, QStringLiteral("Show more"), this);
-    connect(hide, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(SidePanelMode::hidden); });
-    connect(more, &QAbstractButton::clicked, this, [this] { model_.setSidePanelMode(SidePanelMode::expanded); });
+    connect(hide, &QAbstractButton::clicked, this, [this] { choose(SidePanelMode::hidden); });
+    connect(more, &QAbstractButton::clicked, this, [this] { choose(SidePanelMode::expanded); });
     buttons->addWidget(hide);
     buttons->addWidget(more);
     column->addLayout(buttons);
@@ -93,25 +94,15 @@ SidePanelMinimal::SidePanelMinimal(AppModel& model, QWidget* parent) : QWidget(p
     logo->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     logo->setToolTip(QStringLiteral("Drag to move it anywhere, on any screen"));
     logo->setCursor(Qt::OpenHandCursor);
-    new SidePanelDrag(model_, logo);
+    new SidePanelDrag(actions_.move, logo);
     column->addWidget(logo, 0, Qt::AlignHCenter);
 
     figures_ = new QWidget(this);
     column->addWidget(figures_, 1);
-    apply(SidePanelMinimalViewModel::build(inputs(model_)));
 }
 
-SidePanelMinimalViewModel::Inputs SidePanelMinimal::inputs(const AppModel& model) {
-    SidePanelMinimalViewModel::Inputs in;
-    in.snapshot = &model.activity();
-    in.working = model.workingSessions().size();
-    in.waiting = model.waitingSessions().size();
-    in.codexEnabled = model.codexEnabled();
-    in.usageSettings = model.usageSettings();
-    in.plan = model.plan();
-    in.today = PlanMath::today(model.days(), model.usageSettings());
-    if (in.codexEnabled) in.codexWeek = model.codexWeek();
-    return in;
+void SidePanelMinimal::choose(SidePanelMode mode) {
+    if (actions_.chooseMode) actions_.chooseMode(mode);
 }
 
 void SidePanelMinimal::apply(const SidePanelMinimalViewModel& vm) {
@@ -167,32 +158,39 @@ void SidePanelMinimal::build(const SidePanelMinimalViewModel& vm) {
 }
 
 void SidePanelMinimal::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) model_.setSidePanelMode(SidePanelMode::expanded);
+    if (event->button() == Qt::LeftButton) choose(SidePanelMode::expanded);
 }
 
-SidePanelExpanded::SidePanelExpanded(AppModel& model, QWidget* parent) : QWidget(parent), header_(new QWidget(this)) {
+SidePanelExpanded::SidePanelExpanded(SidePanelEdge edge, Actions actions, QWidget* parent)
+    : QWidget(parent), header_(new QWidget(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(8, 6, 8, 0);
-    auto* less = chevronButton(model.sidePanelEdge(), false, 24, QStringLiteral("Show less"), header_);
-    connect(less, &QAbstractButton::clicked, this, [&model] { model.setSidePanelMode(SidePanelMode::minimal); });
+    const auto choose = [chooseMode = actions.chooseMode](SidePanelMode mode) {
+        return [chooseMode, mode] {
+            if (chooseMode) chooseMode(mode);
+        };
+    };
+    auto* less = chevronButton(edge, false, 24, QStringLiteral("Show less"), header_);
+    connect(less, &QAbstractButton::clicked, this, choose(SidePanelMode::minimal));
     row->addWidget(less);
     row->addStretch(1);
-    row->addWidget(new PinButton(model, header_));
+    pin_ = new PinButton(std::move(actions.togglePin), header_);
+    row->addWidget(pin_);
     auto* hide = new SymbolButton(QStringLiteral("xmark"), 10, QSize(24, 24), QStringLiteral("Hide to a tab"), header_);
-    connect(hide, &QAbstractButton::clicked, this, [&model] { model.setSidePanelMode(SidePanelMode::hidden); });
+    connect(hide, &QAbstractButton::clicked, this, choose(SidePanelMode::hidden));
     row->addWidget(hide);
-    new SidePanelDrag(model, header_);
+    new SidePanelDrag(std::move(actions.move), header_);
     column->addWidget(header_);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    menu_ = new MenuBarPanelView(model, true);
+    menu_ = actions.makeMenu ? actions.makeMenu() : new MenuBarPanelView({}, true);
     scroll->setWidget(menu_);
     // The panel's own background shows through, rounded corners and all (the scroll area
     // fills what it is given).

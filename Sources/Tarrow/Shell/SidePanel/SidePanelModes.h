@@ -1,26 +1,33 @@
 #pragma once
 // The side panel's content in each mode: the tab (`hidden`), the narrow column of counts and
-// bars (`minimal`) and the menu-bar panel under a slim header (`expanded`). Each reads the
-// app model when it is built and after each change, and acts only by changing the model's
-// side-panel settings.
+// bars (`minimal`) and the menu-bar panel under a slim header (`expanded`). Each is made for
+// one edge (a new edge makes it anew), shows what `apply` hands it and acts through its
+// `Actions`; SidePanelScreen keeps them on the app model.
 
+#include "Shell/SidePanel/SidePanelDrag.h"
 #include "Shell/SidePanel/SidePanelViewModel.h"
 
 #include <QAbstractButton>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
-class AppModel;
 class CountChip;
 class FittedText;
 class MenuBarPanelView;
+class PinButton;
 class UprightBar;
 
 // A click reopens the last open mode; a drag moves the panel.
 class SidePanelTab : public QAbstractButton {
 public:
-    SidePanelTab(AppModel& model, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void()> reopen;
+        SidePanelDrag::Move move;
+    };
+
+    SidePanelTab(SidePanelEdge edge, Actions actions, QWidget* parent = nullptr);
     void apply(const SidePanelTabViewModel& vm);
     const SidePanelTabViewModel& shown() const { return vm_; }
 
@@ -28,27 +35,35 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    AppModel& model_;
+    SidePanelEdge edge_;
     SidePanelTabViewModel vm_;
 };
 
 class SidePanelMinimal : public QWidget {
 public:
-    explicit SidePanelMinimal(AppModel& model, QWidget* parent = nullptr);
-    static SidePanelMinimalViewModel::Inputs inputs(const AppModel& model);
+    struct Actions {
+        std::function<void(SidePanelMode)> chooseMode;
+        std::function<void()> togglePin;
+        SidePanelDrag::Move move;
+    };
+
+    SidePanelMinimal(SidePanelEdge edge, Actions actions, QWidget* parent = nullptr);
     void apply(const SidePanelMinimalViewModel& vm);
     const SidePanelMinimalViewModel& shown() const { return vm_; }
+    PinButton* pin() const { return pin_; }
 
 protected:
     // A double click that no button takes opens the full panel.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void choose(SidePanelMode mode);
     // Makes the figures' widgets for the kinds of chips and bars `vm` has.
     void build(const SidePanelMinimalViewModel& vm);
 
-    AppModel& model_;
+    Actions actions_;
     SidePanelMinimalViewModel vm_;
+    PinButton* pin_;
     QWidget* figures_;
     std::vector<CountChip*> chips_;
     std::vector<UprightBar*> bars_;
@@ -58,11 +73,21 @@ private:
 
 class SidePanelExpanded : public QWidget {
 public:
-    explicit SidePanelExpanded(AppModel& model, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(SidePanelMode)> chooseMode;
+        std::function<void()> togglePin;
+        SidePanelDrag::Move move;
+        // Makes the menu-bar panel shown below the header.
+        std::function<MenuBarPanelView*()> makeMenu;
+    };
+
+    SidePanelExpanded(SidePanelEdge edge, Actions actions, QWidget* parent = nullptr);
     MenuBarPanelView* menuPanel() const { return menu_; }
     QWidget* header() const { return header_; }
+    PinButton* pin() const { return pin_; }
 
 private:
     QWidget* header_;
+    PinButton* pin_;
     MenuBarPanelView* menu_;
 };

@@ -1,8 +1,6 @@
 #include "Shell/SidePanel/SidePanelView.h"
 
 #include "Kit/Widgets/Painting.h"
-#include "Model/AppModel.h"
-#include "Model/Updater.h"
 #include "Shell/SidePanel/SidePanelModes.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/SidePanel/X11Desktop.h"
@@ -10,7 +8,6 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 
 namespace {
 
@@ -34,10 +31,9 @@ QPainterPath shape(const QRectF& r, const SidePanelRules::Corners& c) {
 
 } // namespace
 
-SidePanelView::SidePanelView(AppModel& model, Updater* updater)
+SidePanelView::SidePanelView(Actions actions)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      model_(model),
-      updater_(updater),
+      actions_(std::move(actions)),
       layout_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("sidePanel"));
     setWindowTitle(QStringLiteral("Tarrow?"));
@@ -47,70 +43,29 @@ SidePanelView::SidePanelView(AppModel& model, Updater* updater)
     layout_->setContentsMargins(0, 0, 0, 0);
     // Only the controller sizes the window; the content never holds it to its own size.
     layout_->setSizeConstraint(QLayout::SetNoConstraint);
-    // A new mode's content is in place before the controller sizes the window for it.
-    for (auto changed : {&AppModel::sidePanelModeChanged, &AppModel::sidePanelEdgeChanged})
-        connect(&model_, changed, this, &SidePanelView::rebuild);
-    for (auto changed : {&AppModel::activityChanged, &AppModel::planChanged, &AppModel::usageSettingsChanged,
-                         &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
-                         &AppModel::codexPlanChanged})
-        connect(&model_, changed, this, &SidePanelView::scheduleRender);
+}
+
+void SidePanelView::apply(SidePanelMode mode, SidePanelEdge edge) {
+    if (content_ && mode == mode_ && edge == edge_) return;
+    mode_ = mode;
+    edge_ = edge;
     rebuild();
 }
 
-void SidePanelView::scheduleRender() {
-    if (renderPending_) return;
-    renderPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        renderPending_ = false;
-        render();
-    });
-}
-
-void SidePanelView::render() {
-    if (model_.sidePanelMode() != mode_ || model_.sidePanelEdge() != edge_) {
-        rebuild();
-        return;
-    }
-    if (mode_ == SidePanelMode::hidden) {
-        const ActivitySnapshot& activity = model_.activity();
-        static_cast<SidePanelTab*>(content_.data())
-            ->apply(SidePanelTabViewModel::build(model_.workingSessions().size(), model_.waitingSessions().size(),
-                                                 activity.leftovers().size()));
-    } else if (mode_ == SidePanelMode::minimal) {
-        static_cast<SidePanelMinimal*>(content_.data())
-            ->apply(SidePanelMinimalViewModel::build(SidePanelMinimal::inputs(model_)));
-    }
-    // The menu-bar panel of the expanded mode follows the model by itself.
-}
-
 void SidePanelView::rebuild() {
-    mode_ = model_.sidePanelMode();
-    edge_ = model_.sidePanelEdge();
     if (content_) {
         // The change may come from a click inside it, still being delivered.
         layout_->removeWidget(content_);
         content_->hide();
         content_->deleteLater();
     }
-    switch (mode_) {
-    case SidePanelMode::hidden: {
-        auto* tab = new SidePanelTab(model_, this);
-        content_ = tab;
-        render();
-        break;
-    }
-    case SidePanelMode::minimal: content_ = new SidePanelMinimal(model_, this); break;
-    case SidePanelMode::expanded: {
-        auto* expanded = new SidePanelExpanded(model_, this);
+    content_ = actions_.makeContent ? actions_.makeContent(mode_, edge_, this) : new QWidget(this);
+    if (auto* expanded = dynamic_cast<SidePanelExpanded*>(content_.data())) {
         MenuBarPanelView* menu = expanded->menuPanel();
         connect(menu, &MenuBarPanelView::openMainWindow, this, &SidePanelView::openMainWindow);
         connect(menu, &MenuBarPanelView::openSettings, this, &SidePanelView::openSettings);
         connect(menu, &MenuBarPanelView::stopLeftovers, this, &SidePanelView::stopLeftovers);
         connect(menu, &MenuBarPanelView::showUpdate, this, &SidePanelView::showUpdate);
-        if (updater_) menu->setUpdater(updater_);
-        content_ = expanded;
-        break;
-    }
     }
     layout_->addWidget(content_);
     content_->show();

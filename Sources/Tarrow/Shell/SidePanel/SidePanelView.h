@@ -1,7 +1,9 @@
 #pragma once
 // The side panel's window: a frameless tool window that stays above other windows and never
 // takes the focus, shaped to hug its screen edge (rounded away from it, square against it),
-// showing the content of the model's mode. Its size and place are the controller's.
+// showing the content of the mode `apply` names, made anew by `Actions::makeContent` when the
+// mode or the edge changes. Its size and place are the controller's; SidePanelScreen keeps it
+// on the app model.
 
 // Kept from moc, whose parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
@@ -13,16 +15,22 @@
 #include <QStringList>
 #include <QWidget>
 
-class AppModel;
+#include <functional>
+
 class QVBoxLayout;
-class Updater;
 
 class SidePanelView : public QWidget {
     Q_OBJECT
 
 public:
-    // `updater`: for the expanded mode's update command; none leaves the command out.
-    SidePanelView(AppModel& model, Updater* updater);
+    struct Actions {
+        // The content of a mode at an edge, a child of `parent`.
+        std::function<QWidget*(SidePanelMode mode, SidePanelEdge edge, QWidget* parent)> makeContent;
+    };
+
+    explicit SidePanelView(Actions actions);
+    // Shows the content of `mode` at `edge`; a new mode or edge makes it anew.
+    void apply(SidePanelMode mode, SidePanelEdge edge);
     // The content shown now: a SidePanelTab, SidePanelMinimal or SidePanelExpanded.
     QWidget* content() const { return content_; }
     SidePanelMode mode() const { return mode_; }
@@ -39,17 +47,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void scheduleRender();
-    void render();
     void rebuild();
     QPainterPath outline() const;
     void reshape();
 
-    AppModel& model_;
-    QPointer<Updater> updater_;
+    Actions actions_;
     QVBoxLayout* layout_;
     QPointer<QWidget> content_;
     SidePanelMode mode_ = SidePanelMode::hidden;
     SidePanelEdge edge_ = SidePanelEdge::right;
-    bool renderPending_ = false;
 };

@@ -8,14 +8,11 @@
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
-#include "Model/AppModel.h"
-#include "Model/Updater.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFrame>
 #include <QLabel>
-#include <QTimer>
 
 namespace {
 
@@ -110,8 +107,8 @@ private:
     SecondaryLabel* memory_;
 };
 
-MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent)
-    : QWidget(parent), model_(model), inDock_(inDock) {
+MenuBarPanelView::MenuBarPanelView(Actions actions, bool inDock, QWidget* parent)
+    : QWidget(parent), actions_(std::move(actions)), inDock_(inDock) {
     auto* items = new QVBoxLayout(this);
     items->setContentsMargins(14, 14, 14, 14);
     items->setSpacing(12);
@@ -152,60 +149,9 @@ MenuBarPanelView::MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent
     items->addWidget(maker);
     // In the side panel the column is taller than its rows: the room left stays below them.
     if (inDock_) items->addStretch(1);
-
-    for (auto changed : {&AppModel::activityChanged, &AppModel::isPausedChanged, &AppModel::sidePanelEnabledChanged,
-                         &AppModel::planChanged, &AppModel::codexPlanChanged, &AppModel::usageSettingsChanged,
-                         &AppModel::codexEnabledChanged, &AppModel::aggChanged, &AppModel::snapshotsChanged,
-                         &AppModel::codexAggChanged, &AppModel::codexSnapshotsChanged})
-        connect(&model_, changed, this, &MenuBarPanelView::scheduleRender);
-    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
 }
 
 MenuBarPanelView::~MenuBarPanelView() = default;
-
-void MenuBarPanelView::setUpdater(Updater* updater) {
-    updater_ = updater;
-    connect(updater, &Updater::stateChanged, this, &MenuBarPanelView::scheduleRender);
-    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
-}
-
-MenuBarPanelViewModel::Inputs MenuBarPanelView::inputs(const AppModel& model, bool inDock, const Updater* updater) {
-    MenuBarPanelViewModel::Inputs in;
-    in.snapshot = &model.activity();
-    in.open = model.openSessions();
-    in.working = model.workingSessions();
-    in.waiting = model.waitingSessions();
-    in.codexEnabled = model.codexEnabled();
-    in.isPaused = model.isPaused();
-    in.sidePanelEnabled = model.sidePanelEnabled();
-    in.inDock = inDock;
-    in.usageSettings = model.usageSettings();
-    in.plan = model.plan();
-    in.codexWeek = model.codexWeek();
-    in.claudeToday = PlanMath::today(model.days(), model.usageSettings());
-    if (in.codexEnabled) in.codexToday = model.usageSource(Assistant::codex).today;
-    in.activeCores = model.machine().processorCount;
-    if (updater) {
-        const std::optional<UpdateFeed::Release> offer = updater->available();
-        in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
-        in.checksForUpdates = updater->checksForUpdates();
-    }
-    return in;
-}
-
-void MenuBarPanelView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
-}
-
-void MenuBarPanelView::scheduleRender() {
-    if (renderPending_ || !isVisible()) return;
-    renderPending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        renderPending_ = false;
-        apply(MenuBarPanelViewModel::build(inputs(model_, inDock_, updater_)));
-    });
-}
 
 void MenuBarPanelView::apply(const MenuBarPanelViewModel& vm) {
     vm_ = vm;
@@ -280,7 +226,7 @@ MenuRow* MenuBarPanelView::commandRow(PanelCommand::Id id) const {
 
 void MenuBarPanelView::openSession(const std::string& id) {
     emit openMainWindow();
-    model_.show(id);
+    if (actions_.showSession) actions_.showSession(id);
     emit acted();
 }
 
@@ -289,11 +235,15 @@ void MenuBarPanelView::run(PanelCommand::Id id) {
     case PanelCommand::Id::open: emit openMainWindow(); break;
     case PanelCommand::Id::stopLeftovers:
         emit openMainWindow();
-        model_.setSection(AppSection::environments);
+        if (actions_.showEnvironments) actions_.showEnvironments();
         emit stopLeftovers(vm_.leftoverIds);
         break;
-    case PanelCommand::Id::pause: model_.setIsPaused(!model_.isPaused()); break;
-    case PanelCommand::Id::sidePanel: model_.setSidePanelEnabled(!model_.sidePanelEnabled()); break;
+    case PanelCommand::Id::pause:
+        if (actions_.togglePause) actions_.togglePause();
+        break;
+    case PanelCommand::Id::sidePanel:
+        if (actions_.toggleSidePanel) actions_.toggleSidePanel();
+        break;
     case PanelCommand::Id::settings: emit openSettings(); break;
     case PanelCommand::Id::update: emit showUpdate(); break;
     case PanelCommand::Id::quit: QApplication::quit(); break;

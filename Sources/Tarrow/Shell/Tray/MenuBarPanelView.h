@@ -1,28 +1,27 @@
 #pragma once
 // The tray panel: one 340 pt column (or the side panel's width) with the session counts,
 // the figures, today's budgets, the sessions at work or waiting, what the sessions started
-// and the commands. It reads the app model when it is shown and after each change while it
-// is up, and acts through the model; what needs the shell (the main window, the settings,
-// a stop's confirmation) it asks for by signal. A refresh updates its rows in place, keyed
-// by session, resource and command, so a row under the pointer stays the same widget.
+// and the commands (see MenuBarPanelScreen for the factory that keeps it on the app model).
+// Its commands act through `Actions`; what needs the shell (the main window, the settings, a
+// stop's confirmation) it asks for by signal. `apply` updates its rows in place, keyed by
+// session, resource and command, so a row under the pointer stays the same widget.
 
 #include "Shell/Tray/MenuBarPanelViewModel.h"
 
 #include "Kit/Widgets/KeyedRows.h"
 
-#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 
-class AppModel;
 class BudgetLine;
 class MenuRow;
 class MenuStat;
 class QFrame;
 class QVBoxLayout;
 class SecondaryLabel;
-class Updater;
 
 class MenuBarPanelView : public QWidget {
     Q_OBJECT
@@ -30,13 +29,16 @@ class MenuBarPanelView : public QWidget {
 public:
     static constexpr int panelWidth = 340;
 
-    MenuBarPanelView(AppModel& model, bool inDock, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(const std::string& id)> showSession;
+        std::function<void()> showEnvironments;
+        std::function<void()> togglePause;
+        std::function<void()> toggleSidePanel;
+    };
+
+    MenuBarPanelView(Actions actions, bool inDock, QWidget* parent = nullptr);
     ~MenuBarPanelView() override;
 
-    // The panel's inputs as the model (and the updater, when the app has one) hold them now.
-    static MenuBarPanelViewModel::Inputs inputs(const AppModel& model, bool inDock, const Updater* updater = nullptr);
-    // Offers the update command from now on and follows the updater's state.
-    void setUpdater(Updater* updater);
     // Shows a view model, updating the rows in place.
     void apply(const MenuBarPanelViewModel& vm);
     const MenuBarPanelViewModel& shown() const { return vm_; }
@@ -61,21 +63,15 @@ signals:
     // A command or a session row ran: a popup host closes.
     void acted();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     class SessionRow;
     class ResourceRow;
 
-    void scheduleRender();
     QWidget* header();
 
-    AppModel& model_;
+    Actions actions_;
     bool inDock_;
-    QPointer<Updater> updater_;
     MenuBarPanelViewModel vm_;
-    bool renderPending_ = false;
 
     SecondaryLabel* counts_;
     std::unique_ptr<KeyedRows<MenuStat>> figures_;

@@ -3,6 +3,7 @@
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
+#include "Shell/Tray/MenuBarPanelScreen.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 
 #include <QApplication>
@@ -51,15 +52,9 @@ TrayIcon::TrayIcon(AppModel& model, QObject* parent, std::function<bool()> hasTr
     popup->setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(popup);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new MenuBarPanelView(model_, false, popup);
-    layout->addWidget(panel);
     popup_ = popup;
     popup->installEventFilter(this);
-    connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
-    connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
-    connect(panel, &MenuBarPanelView::showUpdate, this, &TrayIcon::showUpdate);
-    connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
-    connect(panel, &MenuBarPanelView::acted, popup, &QWidget::hide);
+    makePanel(nullptr);
     connect(menu_, &QMenu::aboutToShow, this, &TrayIcon::fillMenu);
     connect(&model_, &AppModel::activityChanged, this, &TrayIcon::refresh);
 }
@@ -101,7 +96,19 @@ bool TrayIcon::shown() const { return tray_ && tray_->isVisible(); }
 
 MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
 
-void TrayIcon::setUpdater(Updater* updater) { panel()->setUpdater(updater); }
+void TrayIcon::setUpdater(Updater* updater) { makePanel(updater); }
+
+void TrayIcon::makePanel(Updater* updater) {
+    // The panel follows the updater it was made with: a new one takes the old one's place.
+    delete panel();
+    MenuBarPanelView* panel = menuBarPanelScreen(model_, updater, false, popup_);
+    popup_->layout()->addWidget(panel);
+    connect(panel, &MenuBarPanelView::openMainWindow, this, &TrayIcon::openMainWindow);
+    connect(panel, &MenuBarPanelView::openSettings, this, &TrayIcon::openSettings);
+    connect(panel, &MenuBarPanelView::showUpdate, this, &TrayIcon::showUpdate);
+    connect(panel, &MenuBarPanelView::stopLeftovers, this, &TrayIcon::stopLeftovers);
+    connect(panel, &MenuBarPanelView::acted, popup_, &QWidget::hide);
+}
 
 void TrayIcon::refresh() {
     if (!tray_) return;

@@ -57,7 +57,7 @@ public:
     // Opens the panel beside `icon` (none: `pointer`), within `area` also as its height changes.
     void openPanel(const QRect& icon, const QPoint& pointer, const QRect& area);
     MenuBarPanelView* panel() const;
-    // The panel offers the update command from now on.
+    // The panel offers the update command from now on (a new panel, which follows the updater).
     void setUpdater(Updater* updater);
     QWidget* popup() const { return popup_; }
     // The icon in the desktop's tray; none until it is first shown.
@@ -93,6 +93,7 @@ private:
     };
 
     void refresh();
+    void makePanel(Updater* updater);
     void placePopup();
     void fillMenu();
 

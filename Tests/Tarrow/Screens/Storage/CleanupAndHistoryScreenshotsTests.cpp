@@ -79,17 +79,14 @@ TEST(CleanupAndHistoryScreenshots, SheetsAndHistory) {
 
     Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         for (const Shot& each : shots) {
-            CleanupSheet::Actions actions;
-            const RemovalPlan plan = each.plan;
-            actions.plan = [plan](const CleanupRequest&) { return std::optional(plan); };
+            CleanupSheet sheet(each.action, {});
+            CleanupSheetViewModel::Inputs in;
+            in.plan = &each.plan;
             // The memories as a scan of the test's folder finds them.
-            actions.memories = [](const RemovalPlan& shown) {
-                return StorageModel::memoriesOf(shown, StorageModel::readMemoryFolders(shown.items));
-            };
-            actions.agents = [] { return std::string("Claude"); };
-            const bool cleaning = each.cleaning;
-            actions.isCleaning = [cleaning] { return cleaning; };
-            CleanupSheet sheet({"r", {}, {}}, each.action, actions);
+            in.memories = StorageModel::memoriesOf(each.plan, StorageModel::readMemoryFolders(each.plan.items));
+            in.choices = sheet.choices();
+            in.isCleaning = each.cleaning;
+            sheet.apply(CleanupSheetViewModel::build(in));
             sheet.show();
             save(sheet, QString("storage-cleanup-") + each.name);
         }

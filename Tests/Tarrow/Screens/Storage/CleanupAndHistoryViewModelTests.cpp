@@ -23,6 +23,20 @@ FileEntry projectFile(std::string path, int64_t bytes, Level level, std::optiona
     return out;
 }
 
+// The sheet's view model of a plan (none: no scan).
+CleanupSheetViewModel sheetOf(const std::optional<RemovalPlan>& plan,
+                              std::vector<CleanupSheetViewModel::Memory> memories, const CleanupChoices& choices,
+                              std::string agents, bool isCleaning, std::string locale = {}) {
+    CleanupSheetViewModel::Inputs in;
+    in.plan = plan ? &*plan : nullptr;
+    in.memories = std::move(memories);
+    in.choices = choices;
+    in.agents = std::move(agents);
+    in.isCleaning = isCleaning;
+    in.locale = std::move(locale);
+    return CleanupSheetViewModel::build(in);
+}
+
 TEST(CleanupSheetViewModel, RowsAreItemsThenFileGroupsLargestFirst) {
     const RemovalPlan p = plan(
         {item("a", Category::temp, Level::safe, 2 * MB, "Scratch files."),
@@ -74,7 +88,7 @@ TEST(CleanupSheetViewModel, EachPlanAsksForItsAcknowledgements) {
         {"both, both ticked", plan({safe}, {open}), memories, both, true, Confirm::trash},
     };
     for (const Case& c : cases) {
-        const auto vm = CleanupSheetViewModel::build(c.plan, c.memories, c.choices, "Claude", false, "en_US");
+        const auto vm = sheetOf(c.plan, c.memories, c.choices, "Claude", false, "en_US");
         EXPECT_EQ(vm.confirmEnabled, c.enabled) << c.name;
         EXPECT_EQ(vm.confirm, c.confirm) << c.name;
         EXPECT_EQ(vm.memories.has_value(), !c.memories.empty()) << c.name;
@@ -83,7 +97,7 @@ TEST(CleanupSheetViewModel, EachPlanAsksForItsAcknowledgements) {
         EXPECT_EQ(vm.fingerprint, c.plan.fingerprint()) << c.name;
     }
     // While the model cleans, a spinner stands in for the button.
-    EXPECT_EQ(CleanupSheetViewModel::build(plan({safe}), {}, {}, "Claude", true).confirm, Confirm::spinner);
+    EXPECT_EQ(sheetOf(plan({safe}), {}, {}, "Claude", true).confirm, Confirm::spinner);
     // A new choice asks for the permanent acknowledgement again.
     CleanupChoices again = permanentUnderstood;
     again.choose(RemovalAction::trash);
@@ -93,8 +107,8 @@ TEST(CleanupSheetViewModel, EachPlanAsksForItsAcknowledgements) {
 
 TEST(CleanupSheetViewModel, TextsAndPlurals) {
     const Item one = item("a", Category::temp, Level::safe, MB);
-    auto vm = CleanupSheetViewModel::build(plan({one}, {projectFile("/h/app/x.png", MB, Level::inUse, "app")}, 3),
-                                           {{"notes", "MEMORY.md"}}, {}, "Claude", false, "en_US");
+    auto vm = sheetOf(plan({one}, {projectFile("/h/app/x.png", MB, Level::inUse, "app")}, 3), {{"notes", "MEMORY.md"}},
+                      {}, "Claude", false, "en_US");
     EXPECT_EQ(vm.heading, "Clean up 2 items · " + size(2 * MB));
     EXPECT_EQ(vm.subheading, "Check what’s going, then choose how to remove it.");
     EXPECT_EQ(vm.memories->heading, "1 memory will go with its project");
@@ -113,7 +127,7 @@ TEST(CleanupSheetViewModel, TextsAndPlurals) {
     for (int i = 1; i <= 9; ++i) nine.push_back({"notes", "m" + std::to_string(i) + ".md"});
     CleanupChoices permanent;
     permanent.choose(RemovalAction::permanent);
-    vm = CleanupSheetViewModel::build(
+    vm = sheetOf(
         plan({one}, {projectFile("/h/b/x.png", MB, Level::inUse, "b"), projectFile("/h/a/y.png", MB, Level::inUse, "a"),
                      projectFile("/h/y.png", MB, Level::inUse, std::nullopt)}),
         nine, permanent, "your AI agents", false, "en_US");
@@ -128,9 +142,8 @@ TEST(CleanupSheetViewModel, TextsAndPlurals) {
     EXPECT_EQ(vm.confirmTitle, "Permanently delete " + size(4 * MB));
     EXPECT_EQ(vm.footnote, "Space is freed straight away.");
     nine.pop_back();
-    EXPECT_EQ(CleanupSheetViewModel::build(plan({one}), nine, {}, "Codex", false).memories->lines.split('\n').size(),
-              8);
-    EXPECT_TRUE(CleanupSheetViewModel::build(std::nullopt, {}, {}, "Claude", false).empty);
+    EXPECT_EQ(sheetOf(plan({one}), nine, {}, "Codex", false).memories->lines.split('\n').size(), 8);
+    EXPECT_TRUE(sheetOf(std::nullopt, {}, {}, "Claude", false).empty);
 }
 
 TEST(CleanupSheetViewModel, LeaveOutMakesANewRequestWithoutTheOpenFiles) {

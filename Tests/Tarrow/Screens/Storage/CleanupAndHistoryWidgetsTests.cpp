@@ -7,6 +7,7 @@
 #include "Screens/Storage/Cleanup/CleanupSheet.h"
 #include "Screens/Storage/Cleanup/HistoryView.h"
 #include "Screens/Storage/Projects/ProjectRowViewModel.h"
+#include "Screens/Storage/StorageScreens.h"
 
 #include "Platform/Trash.h"
 #include "ZovazozErar/Remover.h"
@@ -26,21 +27,16 @@ protected:
     CleanupScreens() { qputenv("XDG_DATA_HOME", QByteArray::fromStdString(data.path())); }
     ~CleanupScreens() override { qputenv("XDG_DATA_HOME", savedDataHome); }
 
-    // The sheet as the main window makes it, without the redraw that follows the model.
+    // The sheet as the main window makes it, without the redraw that follows the model: it is
+    // drawn again only by `redraw`.
     static std::unique_ptr<CleanupSheet> sheetFor(StorageModel& model) {
-        CleanupSheet::Actions actions;
-        actions.plan = [&model](const CleanupRequest& request) { return model.plan(request); };
-        actions.memories = [&model](const RemovalPlan& plan) { return model.memories(plan); };
-        actions.perform = [&model](const CleanupRequest& request, RemovalAction action, const std::string& seen) {
-            model.perform(request, action, seen);
-        };
-        actions.replace = [&model](const CleanupRequest& request) { model.setCleanup(request); };
-        actions.agents = [&model] { return model.agents(); };
-        actions.isCleaning = [&model] { return model.isCleaning(); };
-        auto sheet = std::make_unique<CleanupSheet>(*model.cleanup(), model.defaultAction(), actions);
+        std::unique_ptr<CleanupSheet> sheet(cleanupSheet(model));
+        QObject::disconnect(&model, nullptr, sheet.get(), nullptr);
         sheet->show();
         return sheet;
     }
+    // Draws the sheet again as a change of the model does.
+    static void redraw(CleanupSheet& sheet) { sheet.onStateChanged(); }
 
     static HistoryViewModel historyOf(StorageModel& model, Instant now) {
         // The Trash counts the model reads on its executor, once they are back.
@@ -74,7 +70,7 @@ TEST_F(CleanupScreens, APlanThatChangedAfterTheSheetWasDrawnRemovesNothing) {
     EXPECT_TRUE(model->lastMessage()->starts_with("Nothing was removed"));
 
     // Drawn again, the sheet shows the new plan, and confirming it goes ahead.
-    sheet->refresh();
+    redraw(*sheet);
     EXPECT_NE(sheet->confirmButton()->text(), shown);
     sheet->confirmButton()->click();
     settle(*model);

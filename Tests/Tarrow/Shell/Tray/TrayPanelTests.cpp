@@ -2,6 +2,7 @@
 // where its popup goes, and the panel over a real app model — its commands reach the model
 // and the shell, and with TARROW_SCREENSHOT_DIR set its pictures are saved to look at.
 
+#include "Shell/Tray/MenuBarPanelScreen.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/Tray/TrayIcon.h"
 
@@ -141,6 +142,11 @@ struct PanelRig {
     }
 };
 
+// The panel as the tray makes it, without an updater.
+std::unique_ptr<MenuBarPanelView> panelOn(AppModel& model, bool inDock) {
+    return std::unique_ptr<MenuBarPanelView>(menuBarPanelScreen(model, nullptr, inDock));
+}
+
 MenuRow* row(MenuBarPanelView& panel, const QString& title) {
     for (MenuRow* row : panel.findChildren<MenuRow*>())
         for (QLabel* label : row->findChildren<QLabel*>())
@@ -150,7 +156,8 @@ MenuRow* row(MenuBarPanelView& panel, const QString& title) {
 
 TEST(MenuBarPanelView, CommandsReachTheModelAndTheShell) {
     PanelRig rig;
-    MenuBarPanelView panel(*rig.model, false);
+    const auto made = panelOn(*rig.model, false);
+    MenuBarPanelView& panel = *made;
     panel.show();
     EXPECT_EQ(panel.width(), MenuBarPanelView::panelWidth);
     QSignalSpy opened(&panel, &MenuBarPanelView::openMainWindow);
@@ -177,9 +184,9 @@ TEST(MenuBarPanelView, CommandsReachTheModelAndTheShell) {
     EXPECT_EQ(acted.size(), 3);
 
     // Inside the side panel there is no side-panel command and no fixed width.
-    MenuBarPanelView docked(*rig.model, true);
-    EXPECT_EQ(row(docked, "Show side panel"), nullptr);
-    EXPECT_NE(row(docked, "Open Tarrow?"), nullptr);
+    const auto docked = panelOn(*rig.model, true);
+    EXPECT_EQ(row(*docked, "Show side panel"), nullptr);
+    EXPECT_NE(row(*docked, "Open Tarrow?"), nullptr);
 }
 
 // The tray's menu carries the panel's commands and runs them; a click on the icon (or the
@@ -204,6 +211,23 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     EXPECT_TRUE(tray.popup()->isVisible());
     tray.togglePanel();
     EXPECT_FALSE(tray.popup()->isVisible());
+}
+
+// The popup's panel is drawn only while it is open: news that comes while it is closed waits,
+// and the panel shows it as it opens.
+TEST(TrayIcon, ThePanelCatchesUpWithTheNewsAsItOpens) {
+    PanelRig rig;
+    TrayIcon tray(*rig.model);
+    const auto pause = [&] { return tray.panel()->commandRow(PanelCommand::Id::pause)->title(); };
+    ASSERT_EQ(pause(), "Pause live updates");
+    rig.model->setIsPaused(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pause(), "Pause live updates") << "closed: not drawn";
+    tray.openPanel(QRect(900, 0, 24, 24), {}, QRect(0, 0, 1920, 1080));
+    EXPECT_EQ(pause(), "Resume live updates") << "drawn as it opens";
+    rig.model->setIsPaused(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pause(), "Pause live updates") << "open: drawn after each burst";
 }
 
 // The panel is a menu for the keyboard too: the first arrow key chooses a row, the arrows walk
@@ -338,7 +362,8 @@ bool showsText(QWidget* row, const QString& text) {
 
 TEST(MenuBarPanelView, ARefreshUpdatesTheRowsInPlace) {
     PanelRig rig;
-    MenuBarPanelView panel(*rig.model, false);
+    const auto made = panelOn(*rig.model, false);
+    MenuBarPanelView& panel = *made;
     panel.show();
     QPointer<QWidget> session = panel.sessionRow("s1");
     QPointer<QWidget> vm = panel.resourceRow("lima:dev");
@@ -388,7 +413,7 @@ TEST(MenuBarPanelView, SharesTheCpuOverTheModelsCores) {
     ModelServices services = rig.services();
     services.machine.processorCount = 37; // no computer this runs on
     AppModel model(services);
-    EXPECT_EQ(MenuBarPanelView::inputs(model, true).activeCores, 37);
+    EXPECT_EQ(menuBarPanelInputs(model, true).activeCores, 37);
 }
 
 TEST(MenuBarPanelView, Screenshots) {
@@ -397,11 +422,12 @@ TEST(MenuBarPanelView, Screenshots) {
     QDir().mkpath(folder);
     PanelRig rig;
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
-        MenuBarPanelView panel(*rig.model, false);
+        const auto made = panelOn(*rig.model, false);
+        MenuBarPanelView& panel = *made;
         panel.setPalette(Theme::palette(appearance));
         panel.setAutoFillBackground(true);
         panel.show();
-        MenuBarPanelViewModel::Inputs in = MenuBarPanelView::inputs(*rig.model, false);
+        MenuBarPanelViewModel::Inputs in = menuBarPanelInputs(*rig.model, false);
         in.claudeToday = PlanMath::Today{.used = 9.4, .pctOfBudget = 82};
         in.activeCores = 8;
         panel.apply(MenuBarPanelViewModel::build(in));
@@ -411,10 +437,10 @@ TEST(MenuBarPanelView, Screenshots) {
     // Before the first reading: only the header, the figures and the commands.
     ModelRig bare;
     auto model = bare.model();
-    MenuBarPanelView empty(*model, false);
-    empty.setAutoFillBackground(true);
-    empty.show();
-    empty.grab().save(folder + "/panel-empty.png");
+    const auto empty = panelOn(*model, false);
+    empty->setAutoFillBackground(true);
+    empty->show();
+    empty->grab().save(folder + "/panel-empty.png");
 }
 
 } // namespace

@@ -59,28 +59,23 @@ QLabel* wrapped(const QString& text, QWidget* parent) {
 
 } // namespace
 
-CleanupSheet::CleanupSheet(CleanupRequest request, RemovalAction defaultAction, Actions actions, QWidget* parent)
-    : QDialog(parent), request_(std::move(request)), actions_(std::move(actions)) {
+CleanupSheet::CleanupSheet(RemovalAction defaultAction, Actions actions, QWidget* parent)
+    : QDialog(parent), actions_(std::move(actions)) {
     setWindowTitle(QStringLiteral("Clean up"));
     setFixedWidth(560);
     choices_.choose(defaultAction);
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSizeConstraint(QLayout::SetFixedSize);
-    refresh();
 }
 
 void CleanupSheet::setChoices(const CleanupChoices& choices) {
     choices_ = choices;
-    refresh();
+    if (onStateChanged) onStateChanged();
 }
 
-void CleanupSheet::refresh() {
-    plan_ = actions_.plan ? actions_.plan(request_) : std::nullopt;
-    const auto memories =
-        plan_ && actions_.memories ? actions_.memories(*plan_) : std::vector<CleanupSheetViewModel::Memory>{};
-    vm_ = CleanupSheetViewModel::build(plan_, memories, choices_, actions_.agents ? actions_.agents() : "Claude",
-                                       actions_.isCleaning && actions_.isCleaning());
+void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
+    vm_ = vm;
     if (page_) {
         // The page may hold the control being clicked: it goes once the click is over.
         page_->hide();
@@ -157,8 +152,9 @@ void CleanupSheet::refresh() {
         auto* tick = new QCheckBox(QStringLiteral("Remove these memories"), page_);
         tick->setChecked(choices_.memoriesUnderstood);
         connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            choices_.memoriesUnderstood = on;
-            refresh();
+            CleanupChoices next = choices_;
+            next.memoriesUnderstood = on;
+            setChoices(next);
         });
         block->addWidget(tick);
     }
@@ -177,8 +173,9 @@ void CleanupSheet::refresh() {
         auto* tick = new QCheckBox(vm_.open->checkbox, page_);
         tick->setChecked(choices_.openUnderstood);
         connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            choices_.openUnderstood = on;
-            refresh();
+            CleanupChoices next = choices_;
+            next.openUnderstood = on;
+            setChoices(next);
         });
         row->addWidget(tick);
         row->addStretch();
@@ -186,7 +183,7 @@ void CleanupSheet::refresh() {
         leaveOut->setFont(Typography::caption());
         leaveOut->setAutoDefault(false);
         connect(leaveOut, &QPushButton::clicked, this, [this] {
-            if (plan_ && actions_.replace) actions_.replace(CleanupSheetViewModel::leaveOut(request_, *plan_));
+            if (actions_.leaveOut) actions_.leaveOut();
         });
         row->addWidget(leaveOut);
         block->addLayout(row);
@@ -212,8 +209,9 @@ void CleanupSheet::refresh() {
         group->addButton(radio);
         connect(radio, &QRadioButton::toggled, this, [this, action](bool on) {
             if (!on || choices_.action == action) return;
-            choices_.choose(action);
-            refresh();
+            CleanupChoices next = choices_;
+            next.choose(action);
+            setChoices(next);
         });
         choice->addWidget(radio);
         auto* caption = new SecondaryLabel(line, Typography::caption(), page_);
@@ -233,8 +231,9 @@ void CleanupSheet::refresh() {
         tick->setPalette(colors);
         tick->setChecked(choices_.understood);
         connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            choices_.understood = on;
-            refresh();
+            CleanupChoices next = choices_;
+            next.understood = on;
+            setChoices(next);
         });
         column->addWidget(tick);
     }
@@ -266,7 +265,7 @@ void CleanupSheet::refresh() {
         const std::string seen = vm_.fingerprint;
         const RemovalAction action = choices_.action;
         connect(confirm_, &QPushButton::clicked, this, [this, action, seen] {
-            if (actions_.perform) actions_.perform(request_, action, seen);
+            if (actions_.perform) actions_.perform(action, seen);
         });
         buttons->addWidget(confirm_);
     }

@@ -71,10 +71,11 @@ CleanupRequest CleanupSheetViewModel::leaveOut(const CleanupRequest& request, co
     return next;
 }
 
-CleanupSheetViewModel CleanupSheetViewModel::build(const std::optional<RemovalPlan>& plan,
-                                                   const std::vector<Memory>& memories, const CleanupChoices& choices,
-                                                   const std::string& agents, bool isCleaning,
-                                                   const std::string& locale) {
+CleanupSheetViewModel CleanupSheetViewModel::build(const Inputs& in) {
+    const RemovalPlan* plan = in.plan;
+    const std::vector<Memory>& memories = in.memories;
+    const CleanupChoices& choices = in.choices;
+    const std::string& locale = in.locale;
     CleanupSheetViewModel vm;
     if (!plan) {
         vm.empty = true;
@@ -115,7 +116,7 @@ CleanupSheetViewModel CleanupSheetViewModel::build(const std::optional<RemovalPl
         const QStringList projects = openProjects(*plan);
         if (!projects.isEmpty())
             block.heading += QStringLiteral(" (") + projects.join(QStringLiteral(", ")) + QStringLiteral(")");
-        const QString assistant = agents == "your AI agents" ? QStringLiteral("its agent") : text(agents);
+        const QString assistant = in.agents == "your AI agents" ? QStringLiteral("its agent") : text(in.agents);
         block.explanation = QStringLiteral("If that session or ") + assistant + QStringLiteral(" still needs ") +
                             (one ? QStringLiteral("it") : QStringLiteral("them")) + QStringLiteral(", ") +
                             (one ? QStringLiteral("it") : QStringLiteral("they")) +
@@ -141,7 +142,7 @@ CleanupSheetViewModel CleanupSheetViewModel::build(const std::optional<RemovalPl
 
     const bool rule = !plan->paths.empty() && (plan->openFiles.empty() || choices.openUnderstood) &&
                       (memories.empty() || choices.memoriesUnderstood);
-    if (isCleaning) {
+    if (in.isCleaning) {
         vm.confirm = Confirm::spinner;
     } else if (permanent) {
         vm.confirm = Confirm::permanent;

@@ -76,8 +76,16 @@ struct CleanupSheetViewModel {
     // The request without the plan's open files, under a new id (a fresh sheet).
     static CleanupRequest leaveOut(const CleanupRequest& request, const ZovazozErar::RemovalPlan& plan);
 
-    // `agents`: whose files the screens speak of ("Claude", "Codex", "your AI agents").
-    static CleanupSheetViewModel build(const std::optional<ZovazozErar::RemovalPlan>& plan,
-                                       const std::vector<Memory>& memories, const CleanupChoices& choices,
-                                       const std::string& agents, bool isCleaning, const std::string& locale = {});
+    struct Inputs {
+        // The plan of the request against the scan of this moment; none without a scan.
+        const ZovazozErar::RemovalPlan* plan = nullptr;
+        // The memory files that go with the plan's memories-only projects.
+        std::vector<Memory> memories;
+        CleanupChoices choices; // the sheet's own
+        // Whose files the screens speak of ("Claude", "Codex", "your AI agents").
+        std::string agents = "Claude";
+        bool isCleaning = false;
+        std::string locale;
+    };
+    static CleanupSheetViewModel build(const Inputs& in);
 };
