@@ -8,7 +8,7 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Painting.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"

@@ -11,7 +11,7 @@
 #include "Tarrow/Screens/Activity/ScreenData.h"
 
 #include "Kit/IdListModel.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/CoreGrid.h"
 
 #include <QApplication>
