@@ -5,6 +5,8 @@
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
 
+#include "Model/MachineFacts.h"
+
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/OffscreenWidgetsMain.h"
 
@@ -86,24 +88,36 @@ double cpuSeconds() {
 double residentMegabytes() { return residentBytes() / 1e6; }
 
 struct Screen {
-    ActivityView view{{}};
+    ActivityView view{actions()};
+    ActivityViewModel::Inputs in;
     int refresh = 0;
+
+    static ActivityView::Actions actions() {
+        ActivityView::Actions actions;
+        actions.coreLoads = &CoreLoads::reader;
+        return actions;
+    }
 
     Screen() {
         view.resize(1280, 820);
         view.show();
+        in.activeCores = MachineFacts::current().processorCount;
+        in.processName = [](const ProcessEntry& entry) { return entry.name(); };
+        view.onStateChanged = [this] { build(); };
         step();
         view.toggle("session-0");
         view.toggle("session-1");
     }
+    // As the screen's factory builds it: the model's values and the view's own state.
+    void build() {
+        in.expanded = view.expanded();
+        in.showAll = view.showAll();
+        view.apply(ActivityViewModel::build(in, in.snapshot.date));
+    }
     void step() {
-        ActivityData data;
-        data.snapshot = snapshotAt(refresh);
-        data.chart = historyAt(refresh);
-        data.now = data.snapshot.date;
-        data.machine = MachineFacts::current();
-        data.coreLoads = &CoreLoads::reader;
-        view.apply(std::move(data));
+        in.snapshot = snapshotAt(refresh);
+        in.chart = historyAt(refresh);
+        build();
         QApplication::processEvents(); // layout and paint
         ++refresh;
     }

@@ -48,8 +48,6 @@ std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes,
     return out;
 }
 
-double gaugeFraction(double value, double largest) { return largest > 0 ? value / largest : 0; }
-
 namespace {
 
 // A share of the bar: 0 for a negative or not-a-number one, at most 1.

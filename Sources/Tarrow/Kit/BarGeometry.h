@@ -34,10 +34,6 @@ std::vector<Segment> stackedBar(double width, const std::vector<double>& values)
 // apart, each segment at least 3 pt; parts of 0 bytes or less are dropped.
 std::vector<Segment> levelGauge(double width, const std::vector<int64_t>& bytes, int64_t largest);
 
-// A value against the largest of its list as a bar's fraction: value ÷ largest, not clamped
-// (the bar clamps what it draws); 0 when `largest` is not above 0.
-double gaugeFraction(double value, double largest);
-
 // Upright bars, filled from the bottom.
 // A gauge's fill: `height` × pct ÷ 100, held to the bar; none, negative or not-a-number is empty.
 double verticalGaugeFill(double height, std::optional<double> pct);

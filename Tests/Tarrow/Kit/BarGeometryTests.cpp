@@ -47,10 +47,4 @@ TEST(BarGeometry, LevelGaugeScalesToTheLargestRow) {
     EXPECT_EQ(BarGeometry::levelGauge(100, {50, 0, 25}, 100), (std::vector<Segment>{{0, 50, 0}, {51, 25, 2}}));
 }
 
-TEST(BarGeometry, GaugeFractionIsNotClamped) {
-    EXPECT_EQ(BarGeometry::gaugeFraction(5, 0), 0);
-    EXPECT_EQ(BarGeometry::gaugeFraction(5, 5), 1);
-    EXPECT_EQ(BarGeometry::gaugeFraction(10, 5), 2);
-}
-
 } // namespace

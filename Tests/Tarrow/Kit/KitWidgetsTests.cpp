@@ -266,7 +266,7 @@ QWidget* gallery() {
     bars->setSpacing(8);
     bars->addWidget(new SizeBar(0.62, Theme::usage(Theme::UsageLevel::ok)));
     bars->addWidget(new SizeBar(0, Theme::usage(Theme::UsageLevel::red)));
-    bars->addWidget(new Gauge2(30, 40, Theme::usage(Theme::UsageLevel::amber)));
+    bars->addWidget(new SizeBar(0.75, Theme::usage(Theme::UsageLevel::amber)));
     bars->addWidget(new StackedBar({{1, Theme::series()[0]},
                                     {3, Theme::series()[1]},
                                     {2, Theme::series()[2]},

@@ -49,12 +49,12 @@ struct EmptyPage {
 const std::vector<EmptyPage> emptyPages = {
     {"No Claude Code sessions are open.",
      [](Rig&) {
-         auto* view = new ActivityView(ActivityActions{});
-         ActivityData data = busyActivity(now);
+         auto* view = new ActivityView(readingCores<ActivityView>());
+         ActivityViewModel::Inputs data = busyActivity(now);
          data.snapshot.sessions.clear();
          data.snapshot.codexSessions.clear();
          data.snapshot.resources.clear();
-         view->apply(data);
+         present(*view, data);
          return view;
      }},
     {"Nothing left running. Everything Claude started belongs to a session that’s still open.",

@@ -167,6 +167,3 @@ EmptyNote::EmptyNote(const QString& text, QWidget* parent) : QWidget(parent) {
     row->addWidget(note);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
-
-Gauge2::Gauge2(double value, double largest, Theme::Paint color, QWidget* parent)
-    : SizeBar(BarGeometry::gaugeFraction(value, largest), color, parent) {}

@@ -89,8 +89,3 @@ class EmptyNote : public QWidget {
 public:
     explicit EmptyNote(const QString& text, QWidget* parent = nullptr);
 };
-
-class Gauge2 : public SizeBar {
-public:
-    Gauge2(double value, double largest, Theme::Paint color, QWidget* parent = nullptr);
-};

@@ -97,9 +97,8 @@ QWidget* row(QWidget* parent, QBoxLayout*& layout, int spacing) {
 
 } // namespace
 
-ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const OneShotTimers& timers)
+ActivityView::ActivityView(Actions actions, QWidget* parent, const OneShotTimers& timers)
     : QScrollArea(parent), actions_(std::move(actions)) {
-    data_.snapshot = ActivitySnapshot::empty();
     QVBoxLayout* column = scrollingPage(this, 18);
     QWidget* page = widget();
 
@@ -118,10 +117,11 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const OneSh
     range_ = new ChartRangePicker(page);
     shareRow->addWidget(range_);
     connect(range_, &ChartRangePicker::rangeChosen, this, [this](int index) {
-        if (actions_.chooseRange) actions_.chooseRange(index);
+        if (actions_.chooseRange) actions_.chooseRange(static_cast<ChartRange>(index));
     });
 
     live_ = new LiveTileRow(5, page, timers);
+    live_->setCoreLoads(actions_.coreLoads);
     column->addWidget(live_);
 
     auto* memory = new QVBoxLayout;
@@ -142,6 +142,7 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const OneSh
     emptySlot_ = new QVBoxLayout;
     table->addLayout(emptySlot_);
     table_ = new SessionTable(page, timers);
+    table_->setCoreLoads(actions_.coreLoads);
     table->addWidget(table_);
     showAllButton_ = new QPushButton(page);
     showAllButton_->setFlat(true);
@@ -163,58 +164,44 @@ ActivityView::ActivityView(ActivityActions actions, QWidget* parent, const OneSh
         if (actions_.showSession) actions_.showSession(id.toStdString());
     });
     connect(delegate, &SessionLineDelegate::stopResourceRequested, this, [this](const QString& lineId) {
-        const SessionInfo* info = sessionOf(lineId);
-        if (!info || !actions_.stop) return;
-        const std::string resourceId = lineId.mid(lineId.indexOf(QStringLiteral("/r:")) + 3).toStdString();
-        for (const TrackedResource& item : data_.snapshot.resources)
-            if (item.id() == resourceId) return actions_.stop({item}, std::nullopt);
+        const TableLine* found = line(lineId);
+        const auto* resource = found ? std::get_if<ResourceLine>(&found->content) : nullptr;
+        if (resource && actions_.stop) actions_.stop({resource->item}, std::nullopt);
     });
     connect(delegate, &SessionLineDelegate::stopProcessRequested, this, [this](const QString& lineId) {
-        const SessionInfo* info = sessionOf(lineId);
-        if (!info || !actions_.stop) return;
-        const int32_t pid = lineId.mid(lineId.indexOf(QStringLiteral("/p:")) + 3).toInt();
-        for (const ProcessEntry& child : info->children)
-            if (child.pid == pid) return actions_.stop({SessionStop::processTarget(child, child.name())}, std::nullopt);
+        const TableLine* found = line(lineId);
+        const auto* process = found ? std::get_if<ProcessLine>(&found->content) : nullptr;
+        if (process && actions_.stop) actions_.stop({process->stop}, std::nullopt);
     });
     connect(table_, &SessionTable::contextMenuForSession, this, &ActivityView::showMenu);
-    render();
-}
-
-void ActivityView::apply(ActivityData data) {
-    data_ = std::move(data);
-    live_->setCoreLoads(data_.coreLoads);
-    table_->setCoreLoads(data_.coreLoads);
-    render();
 }
 
 void ActivityView::toggle(const std::string& sessionId) {
     if (!expanded_.erase(sessionId)) expanded_.insert(sessionId);
-    render();
+    stateChanged();
 }
 
 void ActivityView::setShowAll(bool showAll) {
     showAll_ = showAll;
-    render();
+    stateChanged();
 }
 
-const SessionInfo* ActivityView::sessionOf(const QString& lineId) const {
-    const std::string id = lineId.section(QLatin1Char('/'), 0, 0).toStdString();
-    for (const auto* list : {&data_.snapshot.sessions, &data_.snapshot.codexSessions})
-        for (const SessionInfo& info : *list)
-            if (info.id() == id) return &info;
-    return nullptr;
+void ActivityView::stateChanged() {
+    if (onStateChanged) onStateChanged();
 }
 
-void ActivityView::render() {
-    auto isCodex = data_.isCodex ? data_.isCodex : [](const std::string&) { return false; };
-    viewModel_ = ActivityViewModel::build(
-        {data_.snapshot, data_.codexEnabled, isCodex, data_.chart, data_.span, expanded_, showAll_, data_.dockerVMPID,
-         data_.machine.processorCount, [](const ProcessEntry& entry) { return entry.name(); }},
-        data_.now);
+const TableLine* ActivityView::line(const QString& lineId) const {
+    const auto found = std::find_if(viewModel_.lines.begin(), viewModel_.lines.end(),
+                                    [&](const TableLine& line) { return line.id == lineId; });
+    return found == viewModel_.lines.end() ? nullptr : &*found;
+}
+
+void ActivityView::apply(const ActivityViewModel& vm) {
+    viewModel_ = vm;
     header_->setSubtitle(viewModel_.subtitle);
     showBanner(viewModel_.banner);
     showTiles(viewModel_.tileRows);
-    range_->setRange(data_.range);
+    range_->setRange(static_cast<int>(viewModel_.range));
     live_->setTiles(viewModel_.live);
     showMemory(viewModel_.memory);
 
@@ -298,27 +285,25 @@ void ActivityView::showMemory(const std::vector<MemoryPart>& parts) {
 }
 
 void ActivityView::showMenu(const QString& sessionId, const QPoint& at) {
-    const SessionInfo* info = sessionOf(sessionId);
-    const auto found = std::find_if(viewModel_.lines.begin(), viewModel_.lines.end(),
-                                    [&](const TableLine& line) { return line.id == sessionId; });
-    if (!info || found == viewModel_.lines.end()) return;
-    const SessionLine line = std::get<SessionLine>(found->content);
-    const SessionInfo session = *info;
+    const TableLine* found = line(sessionId);
+    const auto* session = found ? std::get_if<SessionLine>(&found->content) : nullptr;
+    if (!session) return;
+    const SessionLine line = *session;
     QMenu menu(this);
-    menu.addAction(QStringLiteral("Show Timeline"), this, [this, id = session.id()] {
+    menu.addAction(QStringLiteral("Show Timeline"), this, [this, id = line.sessionId] {
         if (actions_.showSession) actions_.showSession(id);
     });
-    menu.addAction(line.openText, this, [this, session] {
-        if (actions_.openSession) actions_.openSession(session);
+    menu.addAction(line.openText, this, [this, id = line.sessionId] {
+        if (actions_.openSession) actions_.openSession(id);
     });
     if (line.stop) {
         menu.addSeparator();
         const SessionStopOffer offer = *line.stop;
-        menu.addAction(offer.menuText, this, [this, session, offer] {
+        menu.addAction(offer.menuText, this, [this, id = line.sessionId, offer] {
             if (offer.process) {
                 if (actions_.stop) actions_.stop({*offer.process}, offer.title);
             } else if (actions_.stopSession) {
-                actions_.stopSession(session);
+                actions_.stopSession(id);
             }
         });
     }

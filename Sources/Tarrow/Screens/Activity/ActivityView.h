@@ -1,14 +1,14 @@
 #pragma once
 // The Activity screen's widget: one scrolling page that lays out what ActivityViewModel::build
 // says and updates it in place on every refresh, so the page's scroll position, the table's
-// selection and the unfolded rows stay as the user left them.
+// selection and the unfolded rows stay as the user left them. It keeps only presentation
+// state and hands every action to the model through `Actions`.
 
 #include "Screens/Activity/ActivityViewModel.h"
 
 #include "Kit/OneShotTimer.h"
 
 #include "Model/CoreLoads.h"
-#include "Model/MachineFacts.h"
 
 #include <QScrollArea>
 
@@ -29,55 +29,46 @@ class SessionTable;
 class StackedBar;
 class EmptyState;
 
-// What the screen reads of the application's model on a refresh.
-struct ActivityData {
-    ActivitySnapshot snapshot;
-    bool codexEnabled = false;
-    std::function<bool(const std::string&)> isCodex;
-    std::vector<MetricsSample> chart; // the chosen range's readings
-    int range = 0;                    // Live, 1 h, 24 h, 7 d
-    double span = 300;
-    std::optional<int32_t> dockerVMPID;
-    Instant now;
-    MachineFacts machine;
-    CoreLoadSource coreLoads; // the per-core popovers' readings
-};
-
-// What the screen asks of the application's model. Stops are requests: the model confirms
-// with the user before anything is stopped.
-struct ActivityActions {
-    std::function<void(ActivityTarget)> go;
-    std::function<void(int)> chooseRange;
-    std::function<void(const std::string&)> showSession;
-    std::function<void(const SessionInfo&)> openSession;
-    std::function<void(const SessionInfo&)> stopSession;
-    std::function<void(const std::vector<TrackedResource>&, const std::optional<QString>& title)> stop;
-};
-
 class ActivityView : public QScrollArea {
 public:
-    explicit ActivityView(ActivityActions actions, QWidget* parent = nullptr,
-                          const OneShotTimers& timers = eventLoopTimer);
-    void apply(ActivityData data);
+    // What the screen asks of the application's model. Stops are requests: the model confirms
+    // with the user before anything is stopped.
+    struct Actions {
+        std::function<void(ActivityTarget)> go;
+        std::function<void(ChartRange)> chooseRange;
+        std::function<void(const std::string& sessionId)> showSession;
+        std::function<void(const std::string& sessionId)> openSession;
+        std::function<void(const std::string& sessionId)> stopSession;
+        std::function<void(const std::vector<TrackedResource>&, const std::optional<QString>& title)> stop;
+        CoreLoadSource coreLoads; // the per-core popovers' readings
+    };
 
-    // Presentation state: which sessions are unfolded and whether every session is listed.
-    void toggle(const std::string& sessionId);
-    const std::set<std::string>& expanded() const { return expanded_; }
-    void setShowAll(bool showAll);
-    SessionTable* table() const { return table_; }
-    LiveTileRow* live() const { return live_; }
+    explicit ActivityView(Actions actions, QWidget* parent = nullptr, const OneShotTimers& timers = eventLoopTimer);
+    void apply(const ActivityViewModel& vm);
     const ActivityViewModel& viewModel() const { return viewModel_; }
 
+    // Presentation state, read when the view model is built: which sessions are unfolded and
+    // whether every session is listed.
+    const std::set<std::string>& expanded() const { return expanded_; }
+    bool showAll() const { return showAll_; }
+    void toggle(const std::string& sessionId);
+    void setShowAll(bool showAll);
+    // Called when the presentation state changed and the page must be built again.
+    std::function<void()> onStateChanged;
+
+    // For tests.
+    SessionTable* table() const { return table_; }
+    LiveTileRow* live() const { return live_; }
+
 private:
-    void render();
+    void stateChanged();
     void showBanner(const std::optional<ActivityBanner>& banner);
     void showTiles(const std::vector<std::vector<CountTile>>& rows);
     void showMemory(const std::vector<MemoryPart>& parts);
     void showMenu(const QString& sessionId, const QPoint& at);
-    const SessionInfo* sessionOf(const QString& lineId) const;
+    const TableLine* line(const QString& lineId) const;
 
-    ActivityActions actions_;
-    ActivityData data_;
+    Actions actions_;
     ActivityViewModel viewModel_;
     std::set<std::string> expanded_;
     bool showAll_ = false;

@@ -6,11 +6,12 @@
 #include <algorithm>
 #include <map>
 
-namespace ActivityScreen {
+namespace ActivitySummaries {
 
 namespace {
 
 using Theme::Token;
+using Inputs = ActivityViewModel::Inputs;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
@@ -33,7 +34,8 @@ std::optional<ActivityBanner> banner(const ActivitySnapshot& a) {
                               ActivityTarget::environments};
     }
     std::vector<SessionInfo> quiet = a.idle();
-    std::erase_if(quiet, [](const SessionInfo& session) { return !(session.quietFor > quietAfter); });
+    std::erase_if(quiet,
+                  [](const SessionInfo& session) { return !(session.quietFor > ActivityViewModel::quietAfter); });
     if (quiet.empty()) return std::nullopt;
     const int64_t memory = memorySum(quiet, [](const SessionInfo& session) { return session.memory(); });
     return ActivityBanner{
@@ -70,7 +72,7 @@ std::vector<std::vector<CountTile>> tileRows(const ActivitySnapshot& a, const st
                            ActivityTarget::claudeEnvironments)}};
     std::vector<TrackedResource> claude, codex;
     for (const TrackedResource& item : started)
-        (in.isCodex(item.link ? item.link->sessionId : std::string()) ? codex : claude).push_back(item);
+        (in.codexSessions.contains(item.link ? item.link->sessionId : std::string()) ? codex : claude).push_back(item);
     return {{{QStringLiteral("Claude sessions open"), QString::number(a.sessions.size()), stateSummary(a.sessions),
               Token::accent, ActivityTarget::sessions},
              ownedTile(QStringLiteral("Claude owned"), claude, stoppableChildren(a.sessions),
@@ -146,10 +148,10 @@ QString busiest(const ActivitySnapshot& a) {
     return top->second > 1.0 ? QStringLiteral("mostly ") + qs(top->first) : QStringLiteral("quiet");
 }
 
-} // namespace ActivityScreen
+} // namespace ActivitySummaries
 
-ActivityViewModel ActivityViewModel::build(const ActivityScreen::Inputs& in, Instant now) {
-    using namespace ActivityScreen;
+ActivityViewModel ActivityViewModel::build(const Inputs& in, Instant now) {
+    using namespace ActivitySummaries;
     const ActivitySnapshot& a = in.snapshot;
     ActivityViewModel vm;
     vm.subtitle = in.codexEnabled
@@ -159,12 +161,13 @@ ActivityViewModel ActivityViewModel::build(const ActivityScreen::Inputs& in, Ins
                       : QStringLiteral(
                             "What every Claude session is doing now, and everything it has started. Graphs show "
                             "Claude’s share, live");
-    vm.banner = ActivityScreen::banner(a);
+    vm.banner = ActivitySummaries::banner(a);
 
     std::vector<SessionInfo> listed = a.sessions;
     if (in.codexEnabled) listed.insert(listed.end(), a.codexSessions.begin(), a.codexSessions.end());
-    vm.tileRows = ActivityScreen::tileRows(a, listed, in);
-    vm.live = LiveTiles::assistantTiles({a, in.chart, busiest(a), in.span, in.activeCores, now});
+    vm.tileRows = ActivitySummaries::tileRows(a, listed, in);
+    vm.range = in.range;
+    vm.live = LiveTiles::assistantTiles({a, in.chart, busiest(a), ChartRanges::span(in.range), in.activeCores, now});
     vm.memory = memoryParts(a);
 
     if (listed.empty()) {

@@ -8,6 +8,8 @@
 
 #include "Kit/Theme.h"
 
+#include "Model/ModelTypes.h"
+
 #include "Activity/ActivityModel.h"
 
 #include <QString>
@@ -52,41 +54,42 @@ struct MemoryPart {
     bool operator==(const MemoryPart&) const = default;
 };
 
-namespace ActivityScreen {
-struct Inputs;
-}
-
 struct ActivityViewModel {
     QString subtitle;
     std::optional<ActivityBanner> banner;
     std::vector<std::vector<CountTile>> tileRows; // two tiles a row
+    ChartRange range = ChartRange::live;          // the picker's choice
     std::vector<LiveTile> live;
     std::vector<MemoryPart> memory; // the parts above 0, in order
     std::optional<QString> emptyNote;
     std::vector<TableLine> lines;
     std::optional<QString> showAllButton; // "Show all 12 sessions", "Show fewer"
 
-    // The screen from the model's values, as of `now`.
-    static ActivityViewModel build(const ActivityScreen::Inputs& inputs, Instant now);
+    static constexpr size_t shortTable = 8;     // sessions listed until the user asks for all
+    static constexpr double quietAfter = 43200; // seconds idle before a session counts as quiet
+
+    struct Inputs {
+        ActivitySnapshot snapshot = ActivitySnapshot::empty();
+        bool codexEnabled = false;
+        // Of the session ids the started items name (an empty one for an item with no link),
+        // those the model counts as Codex's.
+        std::set<std::string> codexSessions;
+        std::vector<MetricsSample> chart; // the chosen range's readings
+        ChartRange range = ChartRange::live;
+        std::optional<int32_t> dockerVMPID;
+        int activeCores = 1;
+        ProcessNamer processName;
+        // The view's own state.
+        std::set<std::string> expanded; // session ids the user unfolded
+        bool showAll = false;
+    };
+
+    // The screen from the model's values and the view's state, as of `now`.
+    static ActivityViewModel build(const Inputs& in, Instant now);
+    bool operator==(const ActivityViewModel&) const = default;
 };
 
-namespace ActivityScreen {
-
-constexpr size_t shortTable = 8;     // sessions listed until the user asks for all
-constexpr double quietAfter = 43200; // seconds idle before a session counts as quiet
-
-struct Inputs {
-    const ActivitySnapshot& snapshot;
-    bool codexEnabled = false;
-    std::function<bool(const std::string&)> isCodex; // a session id is Codex's
-    const std::vector<MetricsSample>& chart;         // the chosen range's readings
-    double span = 300;
-    const std::set<std::string>& expanded; // session ids the user unfolded
-    bool showAll = false;
-    std::optional<int32_t> dockerVMPID;
-    int activeCores = 1;
-    ProcessNamer processName;
-};
+namespace ActivitySummaries {
 
 // "2 working · 0 waiting · 1 idle"; background sessions are not counted.
 QString stateSummary(const std::vector<SessionInfo>& sessions);
@@ -97,4 +100,4 @@ QString startedSummary(const std::vector<TrackedResource>& items, size_t childre
 // "mostly node" for the busiest session, resource or the desktop app above 1 % of a core, else "quiet".
 QString busiest(const ActivitySnapshot& snapshot);
 
-} // namespace ActivityScreen
+} // namespace ActivitySummaries

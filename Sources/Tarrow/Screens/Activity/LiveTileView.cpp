@@ -1,7 +1,7 @@
 #include "Screens/Activity/LiveTileView.h"
 
 #include "Kit/Typography.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Texts.h"
 

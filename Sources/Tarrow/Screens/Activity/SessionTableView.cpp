@@ -3,7 +3,7 @@
 #include "Kit/IdListModel.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Bars.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 

@@ -102,6 +102,7 @@ TableLine resourceLine(const QString& prefix, const TrackedResource& item, const
     // A stop command, or a process to signal; an empty command would do nothing.
     line.canStop = (resource.stop && !resource.stop->empty()) ||
                    (resource.kind == Resource::Kind::process && resource.pid && *resource.pid > 0);
+    line.item = item;
     return {prefix + QStringLiteral("/r:") + qs(resource.id), line};
 }
 
@@ -109,7 +110,8 @@ TableLine processLine(const QString& prefix, const ProcessEntry& process, const 
     ProcessLine line;
     line.pid = process.pid;
     line.badge = PillStyles::kind(Resource::Kind::process, false, false);
-    line.name = qs(in.processName(process));
+    const std::string name = in.processName(process);
+    line.name = qs(name);
     if (qs(process.command).contains(QStringLiteral("mcp"), Qt::CaseInsensitive))
         line.name.prepend(QStringLiteral("MCP server · "));
     line.command = qs(process.command);
@@ -117,6 +119,7 @@ TableLine processLine(const QString& prefix, const ProcessEntry& process, const 
     line.cpu =
         CpuFigures::cell({QStringLiteral("This process"), process.cpu, std::nullopt, std::nullopt}, in.activeCores);
     line.memory = memoryCell(process.memory, Token::process);
+    line.stop = SessionStop::processTarget(process, name);
     return {prefix + QStringLiteral("/p:") + QString::number(process.pid), line};
 }
 

@@ -59,6 +59,7 @@ struct ResourceLine {
     MemoryCellViewModel memory;
     QString button; // "Suspend", "Stop"
     bool canStop = false;
+    TrackedResource item; // what the button asks the model to stop
     bool operator==(const ResourceLine&) const = default;
 };
 
@@ -70,6 +71,7 @@ struct ProcessLine {
     QString note;    // "Child process · pid 4242"
     CpuFigure cpu;
     MemoryCellViewModel memory;
+    TrackedResource stop; // what the Stop button asks the model to stop
     bool operator==(const ProcessLine&) const = default;
 };
 

@@ -6,22 +6,23 @@
 #include "Model/AppModel.h"
 
 SystemView* systemScreen(AppModel& model, QWidget* parent) {
-    auto* view = new SystemView([&model](int index) { model.setChartRange(static_cast<ChartRange>(index)); }, parent);
+    SystemView::Actions actions;
+    actions.chooseRange = [&model](ChartRange range) { model.setChartRange(range); };
+    actions.coreLoads = model.coreLoads();
+    auto* view = new SystemView(std::move(actions), parent);
     follow(model, view,
            {&AppModel::activityChanged, &AppModel::systemHistoryChanged, &AppModel::keptSystemChanged,
             &AppModel::metricHistoryChanged, &AppModel::chartRangeChanged, &AppModel::codexEnabledChanged},
            [&model, view] {
-               SystemData data;
-               data.snapshot = model.activity();
-               data.chart = model.systemChart();
-               data.range = static_cast<int>(model.chartRange());
-               data.span = ChartRanges::span(model.chartRange());
-               if (!model.metricHistory().empty()) data.claudeCPU = model.metricHistory().back().machineCpu;
-               data.codexEnabled = model.codexEnabled();
-               data.now = model.now();
-               data.machine = model.machine();
-               data.coreLoads = model.coreLoads();
-               view->apply(std::move(data));
+               SystemViewModel::Inputs in;
+               in.snapshot = model.activity();
+               in.chart = model.systemChart();
+               in.range = model.chartRange();
+               if (!model.metricHistory().empty()) in.claudeCPU = model.metricHistory().back().machineCpu;
+               in.codexEnabled = model.codexEnabled();
+               in.activeCores = model.machine().processorCount;
+               in.processName = [](const ProcessEntry& entry) { return entry.name(); };
+               view->apply(SystemViewModel::build(in, model.now()));
            });
     return view;
 }

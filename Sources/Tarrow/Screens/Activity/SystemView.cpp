@@ -8,7 +8,7 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Painting.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
@@ -165,8 +165,8 @@ void ProcessListView::setList(const ProcessListViewModel& list) {
     empty_->setVisible(list.emptyNote.has_value());
 }
 
-SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, const OneShotTimers& timers)
-    : QScrollArea(parent), chooseRange_(std::move(chooseRange)) {
+SystemView::SystemView(Actions actions, QWidget* parent, const OneShotTimers& timers)
+    : QScrollArea(parent), actions_(std::move(actions)) {
     QVBoxLayout* column = scrollingPage(this, 20);
     QWidget* page = widget();
 
@@ -177,10 +177,11 @@ SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, co
     top->addWidget(range_, 0, Qt::AlignTop);
     column->addLayout(top);
     connect(range_, &ChartRangePicker::rangeChosen, this, [this](int index) {
-        if (chooseRange_) chooseRange_(index);
+        if (actions_.chooseRange) actions_.chooseRange(static_cast<ChartRange>(index));
     });
 
     tiles_ = new LiveTileRow(5, page, timers);
+    tiles_->setCoreLoads(actions_.coreLoads);
     column->addWidget(tiles_);
 
     auto* cores = new QVBoxLayout;
@@ -203,28 +204,23 @@ SystemView::SystemView(std::function<void(int)> chooseRange, QWidget* parent, co
     lists->setSpacing(18);
     byCPU_ = new ProcessListView(QStringLiteral("Busiest by CPU"), page, timers);
     byMemory_ = new ProcessListView(QStringLiteral("Most memory"), page, timers);
+    byCPU_->setCoreLoads(actions_.coreLoads);
+    byMemory_->setCoreLoads(actions_.coreLoads);
     lists->addWidget(byCPU_, 1, Qt::AlignTop);
     lists->addWidget(byMemory_, 1, Qt::AlignTop);
     column->addLayout(lists);
     column->addStretch();
-    apply({});
 }
 
-void SystemView::apply(SystemData data) {
-    viewModel_ =
-        SystemViewModel::build({data.snapshot, data.chart, data.span, data.claudeCPU, data.codexEnabled,
-                                data.machine.processorCount, [](const ProcessEntry& entry) { return entry.name(); }},
-                               data.now);
+void SystemView::apply(const SystemViewModel& vm) {
+    viewModel_ = vm;
     header_->setSubtitle(viewModel_.subtitle);
-    range_->setRange(data.range);
+    range_->setRange(static_cast<int>(viewModel_.range));
     tiles_->setTiles(viewModel_.tiles);
-    tiles_->setCoreLoads(data.coreLoads);
     coresNote_->setText(viewModel_.coresNote.value_or(QString()));
     coresEmpty_->setVisible(viewModel_.coresEmptyNote.has_value());
     cores_->setCores(viewModel_.cores);
     cores_->setVisible(!viewModel_.cores.empty());
     byCPU_->setList(viewModel_.byCPU);
     byMemory_->setList(viewModel_.byMemory);
-    byCPU_->setCoreLoads(data.coreLoads);
-    byMemory_->setCoreLoads(data.coreLoads);
 }

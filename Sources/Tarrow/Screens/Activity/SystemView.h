@@ -7,7 +7,6 @@
 #include "Kit/OneShotTimer.h"
 
 #include "Model/CoreLoads.h"
-#include "Model/MachineFacts.h"
 
 #include <QListView>
 #include <QScrollArea>
@@ -25,19 +24,6 @@ class LiveTileRow;
 class QLabel;
 class QVBoxLayout;
 class SectionHeader;
-
-// What the screen reads of the application's model on a refresh.
-struct SystemData {
-    ActivitySnapshot snapshot;
-    std::vector<SystemSample> chart; // the chosen range's whole-machine readings
-    int range = 0;                   // Live, 1 h, 24 h, 7 d
-    double span = 300;
-    std::optional<double> claudeCPU; // the last live reading of the assistants' share
-    bool codexEnabled = false;
-    Instant now;
-    MachineFacts machine;
-    CoreLoadSource coreLoads; // the per-core popovers' readings
-};
 
 class ProcessRowDelegate : public QStyledItemDelegate {
 public:
@@ -71,15 +57,22 @@ private:
 
 class SystemView : public QScrollArea {
 public:
-    explicit SystemView(std::function<void(int)> chooseRange, QWidget* parent = nullptr,
-                        const OneShotTimers& timers = eventLoopTimer);
-    void apply(SystemData data);
+    // What the screen asks of the application's model.
+    struct Actions {
+        std::function<void(ChartRange)> chooseRange;
+        CoreLoadSource coreLoads; // the per-core popovers' readings
+    };
+
+    explicit SystemView(Actions actions, QWidget* parent = nullptr, const OneShotTimers& timers = eventLoopTimer);
+    void apply(const SystemViewModel& vm);
     const SystemViewModel& viewModel() const { return viewModel_; }
+
+    // For tests.
     LiveTileRow* tiles() const { return tiles_; }
     ProcessListView* busiest() const { return byCPU_; }
 
 private:
-    std::function<void(int)> chooseRange_;
+    Actions actions_;
     SystemViewModel viewModel_;
     SectionHeader* header_;
     ChartRangePicker* range_;

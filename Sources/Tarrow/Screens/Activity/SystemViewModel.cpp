@@ -4,11 +4,12 @@
 
 #include <cstdio>
 
-namespace SystemScreen {
+namespace SystemTiles {
 
 namespace {
 
 using Theme::Token;
+using Inputs = SystemViewModel::Inputs;
 
 constexpr double gibibyte = 1073741824.0;
 
@@ -121,15 +122,16 @@ std::vector<LiveTile> tiles(const std::optional<SystemSample>& now, const std::v
     return out;
 }
 
-} // namespace SystemScreen
+} // namespace SystemTiles
 
-SystemViewModel SystemViewModel::build(const SystemScreen::Inputs& in, Instant now) {
-    using namespace SystemScreen;
+SystemViewModel SystemViewModel::build(const Inputs& in, Instant now) {
+    using namespace SystemTiles;
     const ActivitySnapshot& a = in.snapshot;
     SystemViewModel vm;
     vm.subtitle = QStringLiteral("Everything running on this computer, not just ") +
                   (in.codexEnabled ? QStringLiteral("your AI agents") : QStringLiteral("Claude"));
-    vm.tiles = SystemScreen::tiles(a.system, in.chart, in.span, in.claudeCPU, in.activeCores, now);
+    vm.range = in.range;
+    vm.tiles = SystemTiles::tiles(a.system, in.chart, ChartRanges::span(in.range), in.claudeCPU, in.activeCores, now);
     vm.cores = a.perCore;
     if (a.perCore.empty()) vm.coresEmptyNote = QStringLiteral("Reading…");
     else vm.coresNote = QStringLiteral("%1 cores · now").arg(a.perCore.size());

@@ -8,6 +8,8 @@
 
 #include "Kit/CpuFigure.h"
 
+#include "Model/ModelTypes.h"
+
 #include "Activity/ActivityModel.h"
 #include "Activity/Samples.h"
 
@@ -35,39 +37,38 @@ struct ProcessListViewModel {
     bool byCPU = true;
     std::vector<ProcessListRow> rows;
     std::optional<QString> emptyNote; // "Reading…"
+    bool operator==(const ProcessListViewModel&) const = default;
 };
-
-namespace SystemScreen {
-struct Inputs;
-}
 
 struct SystemViewModel {
     QString subtitle;
-    std::vector<LiveTile> tiles;      // CPU, Memory, Network, Disk, GPU
-    std::optional<QString> coresNote; // "12 cores · now"
-    std::vector<double> cores;        // busy percent of each core, in core order
+    ChartRange range = ChartRange::live; // the picker's choice
+    std::vector<LiveTile> tiles;         // CPU, Memory, Network, Disk, GPU
+    std::optional<QString> coresNote;    // "12 cores · now"
+    std::vector<double> cores;           // busy percent of each core, in core order
     std::optional<QString> coresEmptyNote;
     ProcessListViewModel byCPU;
     ProcessListViewModel byMemory;
 
+    struct Inputs {
+        ActivitySnapshot snapshot;
+        std::vector<SystemSample> chart; // the chosen range's whole-machine readings
+        ChartRange range = ChartRange::live;
+        std::optional<double> claudeCPU; // the assistants' share of the machine in the last live reading
+        bool codexEnabled = false;
+        int activeCores = 1;
+        ProcessNamer processName;
+    };
+
     // The screen from the model's values, as of `now`.
-    static SystemViewModel build(const SystemScreen::Inputs& inputs, Instant now);
+    static SystemViewModel build(const Inputs& in, Instant now);
+    bool operator==(const SystemViewModel&) const = default;
 };
 
-namespace SystemScreen {
-
-struct Inputs {
-    const ActivitySnapshot& snapshot;
-    const std::vector<SystemSample>& chart; // the chosen range's whole-machine readings
-    double span = 300;
-    std::optional<double> claudeCPU; // the assistants' share of the machine in the last live reading
-    bool codexEnabled = false;
-    int activeCores = 1;
-    ProcessNamer processName;
-};
+namespace SystemTiles {
 
 // The whole-machine tiles alone.
 std::vector<LiveTile> tiles(const std::optional<SystemSample>& current, const std::vector<SystemSample>& history,
                             double span, std::optional<double> claudeCPU, int activeCores, Instant now);
 
-} // namespace SystemScreen
+} // namespace SystemTiles

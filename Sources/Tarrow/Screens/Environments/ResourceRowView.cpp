@@ -1,7 +1,7 @@
 #include "Screens/Environments/ResourceRowView.h"
 
 #include "Kit/Typography.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/HoverPopover.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"

@@ -1,5 +1,6 @@
-// The two screens on the application's model: they follow a published refresh and send the
-// tiles' and the range picker's choices to the model.
+// The two screens on the application's model: they follow a published refresh, send the
+// tiles' and the range picker's choices to the model, and build what the user unfolded into
+// every refresh.
 
 #include "Screens/Activity/ActivityScreen.h"
 #include "Screens/Activity/ActivityView.h"
@@ -86,6 +87,7 @@ TEST(ActivityModel, RowActionsReachTheModel) {
     EXPECT_EQ(model->selectedSession(), first.id());
 
     // A notable child's stop is a request naming it, with the start the row showed.
+    activity->toggle(first.id());
     const ProcessEntry& child = first.children.front();
     emit rows->stopProcessRequested(QString::fromStdString(first.id()) + QStringLiteral("/p:") +
                                     QString::number(child.pid));
@@ -95,6 +97,65 @@ TEST(ActivityModel, RowActionsReachTheModel) {
     EXPECT_EQ(model->stopRequest()->title, "Stop \u201c" + model->stopRequest()->targets[0].resource.name + "\u201d?");
     EXPECT_EQ(model->stopRequest()->button, "Stop");
     EXPECT_EQ(model->stopRequest()->starts.at(child.pid), child.started);
+}
+
+// The range is the model's: a choice made elsewhere (the other screen's picker, a stored
+// setting) shows on both pickers and spans every tile of both screens.
+TEST(ActivityModel, TheChosenRangeReachesBothPickersAndEveryTile) {
+    ModelRig rig;
+    auto model = rig.model();
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    std::unique_ptr<SystemView> system(systemScreen(*model));
+    AppModel::ActivityPoll poll;
+    poll.snapshot = busySnapshot(rig.clock);
+    model->publishActivity(poll);
+    QApplication::processEvents();
+
+    for (const ChartRange range : {ChartRange::hour, ChartRange::week, ChartRange::live}) {
+        SCOPED_TRACE(std::string(ChartRanges::title(range)));
+        model->setChartRange(range);
+        QApplication::processEvents();
+        EXPECT_EQ(activity->findChild<ChartRangePicker*>()->range(), static_cast<int>(range));
+        EXPECT_EQ(system->findChild<ChartRangePicker*>()->range(), static_cast<int>(range));
+        for (LiveTileRow* row : {activity->live(), system->tiles()}) {
+            ASSERT_EQ(row->tiles().size(), 5u);
+            for (const LiveTileView* tile : row->tiles())
+                EXPECT_EQ(tile->tile().span, ChartRanges::span(range)) << tile->tile().label.toStdString();
+        }
+    }
+}
+
+// What the user unfolded and whether every session is listed are the view's; the screen
+// builds them in when they change and on every refresh after.
+TEST(ActivityModel, UnfoldedRowsAndTheLongTableOutliveRefreshes) {
+    ModelRig rig;
+    auto model = rig.model();
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    AppModel::ActivityPoll poll;
+    poll.snapshot = busySnapshot(rig.clock);
+    model->publishActivity(poll);
+    QApplication::processEvents();
+    IdListModel* lines = activity->table()->lines();
+    const std::vector<SessionInfo> sessions = model->activity().sessions;
+    const QString first = QString::fromStdString(sessions.front().id());
+    const QString last = QString::fromStdString(sessions.back().id());
+    ASSERT_LT(lines->rowOf(last), 0);
+
+    activity->toggle(first.toStdString());
+    EXPECT_GE(lines->rowOf(first + "/small"), 0);
+    activity->setShowAll(true);
+    EXPECT_GE(lines->rowOf(last), 0);
+
+    for (int refresh = 1; refresh <= 2; ++refresh) {
+        poll.snapshot = busySnapshot(rig.clock + 2.0 * refresh);
+        model->publishActivity(poll);
+        QApplication::processEvents();
+        EXPECT_GE(lines->rowOf(first + "/small"), 0) << "refresh " << refresh;
+        EXPECT_GE(lines->rowOf(last), 0) << "refresh " << refresh;
+        EXPECT_EQ(activity->viewModel().showAllButton, "Show fewer");
+    }
+    activity->toggle(first.toStdString());
+    EXPECT_LT(lines->rowOf(first + "/small"), 0);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ struct Screen {
     std::set<std::string> expanded;
     bool codexEnabled = false;
     bool showAll = false;
+    ChartRange range = ChartRange::live;
 
     Screen() {
         a.date = now;
@@ -29,11 +30,17 @@ struct Screen {
     }
 
     ActivityViewModel build() const {
-        auto isCodex = [this](const std::string& id) {
-            return std::find(a.codexSessionIDs.begin(), a.codexSessionIDs.end(), id) != a.codexSessionIDs.end();
-        };
-        return ActivityViewModel::build(
-            {a, codexEnabled, isCodex, chart, 300, expanded, showAll, std::nullopt, 8, commandName()}, now);
+        ActivityViewModel::Inputs in;
+        in.snapshot = a;
+        in.codexEnabled = codexEnabled;
+        in.codexSessions = {a.codexSessionIDs.begin(), a.codexSessionIDs.end()};
+        in.chart = chart;
+        in.range = range;
+        in.activeCores = 8;
+        in.processName = commandName();
+        in.expanded = expanded;
+        in.showAll = showAll;
+        return ActivityViewModel::build(in, now);
     }
 };
 
@@ -43,7 +50,7 @@ SessionInfo idle(std::string id, double quietFor, int64_t memory = 1'000'000'000
     return info;
 }
 
-TEST(ActivityScreen, HeaderSaysWhoseSessionsAreShown) {
+TEST(ActivityViewModel, HeaderSaysWhoseSessionsAreShown) {
     Screen screen;
     EXPECT_EQ(screen.build().subtitle,
               "What every Claude session is doing now, and everything it has started. Graphs "
@@ -54,7 +61,7 @@ TEST(ActivityScreen, HeaderSaysWhoseSessionsAreShown) {
               "started. Graphs show Claude’s share, live");
 }
 
-TEST(ActivityScreen, LeftoversTakeTheBannerBeforeQuietSessions) {
+TEST(ActivityViewModel, LeftoversTakeTheBannerBeforeQuietSessions) {
     Screen screen;
     screen.a.sessions = {idle("q", 50000)};
     TrackedResource node = resource("n1", Kind::process, "node", "gone", 200 * 1024 * 1024);
@@ -85,7 +92,7 @@ TEST(ActivityScreen, LeftoversTakeTheBannerBeforeQuietSessions) {
     EXPECT_EQ(screen.build().banner->detail, "Started by a session that has since closed. They still use – of memory.");
 }
 
-TEST(ActivityScreen, SessionsIdleOverTwelveHoursRaiseTheAmberBanner) {
+TEST(ActivityViewModel, SessionsIdleOverTwelveHoursRaiseTheAmberBanner) {
     struct Case {
         std::vector<SessionInfo> sessions;
         std::vector<SessionInfo> codex;
@@ -126,7 +133,7 @@ TEST(ActivityScreen, SessionsIdleOverTwelveHoursRaiseTheAmberBanner) {
     }
 }
 
-TEST(ActivityScreen, LeftoverSummaryNamesThreeInCodePointOrder) {
+TEST(ActivityViewModel, LeftoverSummaryNamesThreeInCodePointOrder) {
     std::vector<TrackedResource> items;
     for (const char* name : {"zsh", "node", "Redis", "node", "beam", "postgres", "10x"})
         items.push_back(resource(name + std::string("-") + std::to_string(items.size()), Kind::process, name, "s"));
@@ -134,14 +141,14 @@ TEST(ActivityScreen, LeftoverSummaryNamesThreeInCodePointOrder) {
     EXPECT_EQ(LeftoverText::names({}), "");
 }
 
-TEST(ActivityScreen, StateSummaryLeavesBackgroundSessionsOut) {
-    EXPECT_EQ(ActivityScreen::stateSummary({}), "0 working · 0 waiting · 0 idle");
-    EXPECT_EQ(ActivityScreen::stateSummary({session("a", "a"), session("b", "b"), session("c", "c", State::waiting),
-                                            session("d", "d", State::idle), session("e", "e", State::background)}),
+TEST(ActivityViewModel, StateSummaryLeavesBackgroundSessionsOut) {
+    EXPECT_EQ(ActivitySummaries::stateSummary({}), "0 working · 0 waiting · 0 idle");
+    EXPECT_EQ(ActivitySummaries::stateSummary({session("a", "a"), session("b", "b"), session("c", "c", State::waiting),
+                                               session("d", "d", State::idle), session("e", "e", State::background)}),
               "2 working · 1 waiting · 1 idle");
 }
 
-TEST(ActivityScreen, StartedSummaryCountsEachKindOnce) {
+TEST(ActivityViewModel, StartedSummaryCountsEachKindOnce) {
     auto dev = [](std::string id, Kind kind) {
         TrackedResource item = resource(std::move(id), kind, "x", "s");
         item.resource.devContainer = DevContainer("Dev container", "box", std::nullopt);
@@ -162,24 +169,24 @@ TEST(ActivityScreen, StartedSummaryCountsEachKindOnce) {
                resource("p", Kind::process, "x", "s")},
               "2 VMs · 2 dev containers · 1 container · 1 process"},
          })
-        EXPECT_EQ(ActivityScreen::startedSummary(c.items), c.text);
+        EXPECT_EQ(ActivitySummaries::startedSummary(c.items), c.text);
 }
 
-TEST(ActivityScreen, BusiestIsTheFirstOfTheHighestAboveOnePercent) {
+TEST(ActivityViewModel, BusiestIsTheFirstOfTheHighestAboveOnePercent) {
     ActivitySnapshot a;
     a.appCoreCpu = 30;
-    EXPECT_EQ(ActivityScreen::busiest(a), "mostly Claude app"); // nothing else: the app decides
+    EXPECT_EQ(ActivitySummaries::busiest(a), "mostly Claude app"); // nothing else: the app decides
     a.sessions = {session("s", "Refactor", State::working, 1, 30)};
-    EXPECT_EQ(ActivityScreen::busiest(a), "mostly Refactor"); // ties go to the earlier candidate
+    EXPECT_EQ(ActivitySummaries::busiest(a), "mostly Refactor"); // ties go to the earlier candidate
     a.resources = {resource("r", Kind::container, "node", "s", 1, 31)};
-    EXPECT_EQ(ActivityScreen::busiest(a), "mostly node");
+    EXPECT_EQ(ActivitySummaries::busiest(a), "mostly node");
     a.resources = {resource("r", Kind::container, "node", std::nullopt, 1, 99)}; // not linked: not counted
     a.sessions = {session("s", "Refactor", State::working, 1, 1.0)};
     a.appCoreCpu = 0;
-    EXPECT_EQ(ActivityScreen::busiest(a), "quiet");
+    EXPECT_EQ(ActivitySummaries::busiest(a), "quiet");
 }
 
-TEST(ActivityScreen, CountTilesWithCodexOff) {
+TEST(ActivityViewModel, CountTilesWithCodexOff) {
     Screen screen;
     screen.a.sessions = {session("a", "a"), session("b", "b", State::idle)};
     screen.a.codexSessions = {session("c", "c")}; // not listed while Codex is off
@@ -206,7 +213,7 @@ TEST(ActivityScreen, CountTilesWithCodexOff) {
 
 // A server a session started in the background stays its child: the unfolded row lists it
 // with Stop, and the owned tile counts the same process. Small helpers (a shell) are neither.
-TEST(ActivityScreen, TheOwnedTileCountsTheChildrenTheRowsOfferToStop) {
+TEST(ActivityViewModel, TheOwnedTileCountsTheChildrenTheRowsOfferToStop) {
     Screen screen;
     SessionInfo claude = session("s1", "t");
     claude.children = {process(9, 0, 60'000'000, "python3 -m http.server"), process(8, 0, 4'000'000, "bash")};
@@ -233,7 +240,7 @@ TEST(ActivityScreen, TheOwnedTileCountsTheChildrenTheRowsOfferToStop) {
     EXPECT_EQ(vm.tileRows[1][1].note, "1 process");
 }
 
-TEST(ActivityScreen, CountTilesWithCodexOnSplitWhatEachAssistantOwns) {
+TEST(ActivityViewModel, CountTilesWithCodexOnSplitWhatEachAssistantOwns) {
     Screen screen;
     screen.codexEnabled = true;
     auto rows = screen.build().tileRows;
@@ -268,7 +275,7 @@ TEST(ActivityScreen, CountTilesWithCodexOnSplitWhatEachAssistantOwns) {
     EXPECT_EQ(screen.build().live[1].note, "Of 8 cores · mostly y");
 }
 
-TEST(ActivityScreen, MemoryPartsAddUpToTheMemoryFigure) {
+TEST(ActivityViewModel, MemoryPartsAddUpToTheMemoryFigure) {
     Screen screen;
     screen.codexEnabled = true;
     screen.a.sessions = {session("a", "a", State::working, 1'000'000'000)};
@@ -295,7 +302,7 @@ TEST(ActivityScreen, MemoryPartsAddUpToTheMemoryFigure) {
     EXPECT_TRUE(empty.build().memory.empty());
 }
 
-TEST(ActivityScreen, EmptyTableNotes) {
+TEST(ActivityViewModel, EmptyTableNotes) {
     Screen screen;
     screen.a.date = ActivitySnapshot::empty().date;
     EXPECT_EQ(screen.build().emptyNote, "Looking…");
@@ -307,7 +314,7 @@ TEST(ActivityScreen, EmptyTableNotes) {
     EXPECT_FALSE(screen.build().emptyNote);
 }
 
-TEST(ActivityScreen, TableShowsEightUntilAskedForAll) {
+TEST(ActivityViewModel, TableShowsEightUntilAskedForAll) {
     Screen screen;
     for (int i = 0; i < 8; ++i) screen.a.sessions.push_back(session("s" + std::to_string(i), "t"));
     ActivityViewModel vm = screen.build();
@@ -331,7 +338,7 @@ TEST(ActivityScreen, TableShowsEightUntilAskedForAll) {
     EXPECT_EQ(vm.showAllButton, "Show fewer");
 }
 
-TEST(ActivityScreen, ExpandedIdsUnfoldTheirRowsEvenAfterTheSessionCameBack) {
+TEST(ActivityViewModel, ExpandedIdsUnfoldTheirRowsEvenAfterTheSessionCameBack) {
     Screen screen;
     SessionInfo info = session("s1", "t");
     info.children = {process(9, 0, 1000)};
@@ -345,6 +352,17 @@ TEST(ActivityScreen, ExpandedIdsUnfoldTheirRowsEvenAfterTheSessionCameBack) {
     // Each row gets the resources linked to its session only.
     screen.a.resources = {resource("r", Kind::container, "db", "s1"), resource("o", Kind::container, "db", "other")};
     EXPECT_EQ(screen.build().lines.size(), 3u);
+}
+
+TEST(ActivityViewModel, TheChosenRangeReachesThePickerAndSpansEveryLiveTile) {
+    for (const ChartRange range : {ChartRange::live, ChartRange::hour, ChartRange::day, ChartRange::week}) {
+        Screen screen;
+        screen.range = range;
+        const ActivityViewModel vm = screen.build();
+        EXPECT_EQ(vm.range, range);
+        ASSERT_EQ(vm.live.size(), 5u);
+        for (const LiveTile& tile : vm.live) EXPECT_EQ(tile.span, ChartRanges::span(range)) << tile.label.toStdString();
+    }
 }
 
 } // namespace

@@ -30,15 +30,15 @@ struct Requests {
     std::vector<std::string> stoppedSessions;
     std::vector<std::pair<std::vector<TrackedResource>, std::optional<QString>>> stops;
 
-    ActivityActions actions() {
-        return {[this](ActivityTarget target) { went.push_back(target); },
-                [](int) {},
-                [this](const std::string& id) { shown.push_back(id); },
-                [](const SessionInfo&) {},
-                [this](const SessionInfo& info) { stoppedSessions.push_back(info.id()); },
-                [this](const std::vector<TrackedResource>& items, const std::optional<QString>& title) {
-                    stops.emplace_back(items, title);
-                }};
+    ActivityView::Actions actions() {
+        ActivityView::Actions actions = readingCores<ActivityView>();
+        actions.go = [this](ActivityTarget target) { went.push_back(target); };
+        actions.showSession = [this](const std::string& id) { shown.push_back(id); };
+        actions.stopSession = [this](const std::string& id) { stoppedSessions.push_back(id); };
+        actions.stop = [this](const std::vector<TrackedResource>& items, const std::optional<QString>& title) {
+            stops.emplace_back(items, title);
+        };
+        return actions;
     }
 };
 
@@ -67,7 +67,7 @@ TEST(ActivityWidgets, SmallestWindowKeepsTheStatusColumn) {
     ActivityView* view = nullptr;
     screens.add(Navigation::Screen::activity, [&] {
         view = new ActivityView(requests.actions());
-        view->apply(busyActivity(now));
+        present(*view, busyActivity(now));
         return view;
     });
     MainWindow window(screens);
@@ -99,7 +99,7 @@ TEST(ActivityWidgets, RefreshKeepsUnfoldedRowsSelectionAndScroll) {
     ActivityView view(requests.actions());
     view.resize(1100, 700);
     view.show();
-    view.apply(busyActivity(now));
+    present(view, busyActivity(now));
     view.setShowAll(true);
     const std::string unfolded = view.viewModel().lines.at(0).id.toStdString();
     view.toggle(unfolded);
@@ -111,7 +111,7 @@ TEST(ActivityWidgets, RefreshKeepsUnfoldedRowsSelectionAndScroll) {
     const int lineCount = table->lines()->rowCount();
 
     for (int refresh = 1; refresh <= 3; ++refresh) {
-        view.apply(busyActivity(now + 2.0 * refresh));
+        present(view, busyActivity(now + 2.0 * refresh), now + 2.0 * refresh);
         QApplication::processEvents();
     }
     EXPECT_EQ(view.verticalScrollBar()->value(), 400);
@@ -127,7 +127,7 @@ TEST(ActivityWidgets, ClicksBecomeRequests) {
     ActivityView view(requests.actions());
     view.resize(1200, 900);
     view.show();
-    view.apply(busyActivity(now, 3));
+    present(view, busyActivity(now, 3));
     SessionTable* table = view.table();
     const QString first = QString::fromStdString(busySnapshot().sessions[0].id());
 
@@ -164,7 +164,7 @@ TEST(ActivityWidgets, ClicksBecomeRequests) {
 }
 
 TEST(ActivityWidgets, SystemScreenFillsItsListsAndCores) {
-    SystemView view([](int) {});
+    SystemView view(readingCores<SystemView>());
     view.resize(1100, 800);
     view.show();
     view.apply(busySystem());
@@ -175,7 +175,7 @@ TEST(ActivityWidgets, SystemScreenFillsItsListsAndCores) {
     ASSERT_NE(cores, nullptr);
     EXPECT_EQ(cores->cores().size(), 8u);
     EXPECT_TRUE(cores->isVisible());
-    view.apply({});
+    view.apply(SystemViewModel::build({}, now));
     EXPECT_FALSE(cores->isVisible());
     EXPECT_EQ(view.viewModel().byCPU.emptyNote, "Reading…");
 }
@@ -193,24 +193,20 @@ TEST(ActivityWidgets, Screenshots) {
         ActivityView activity(requests.actions());
         activity.resize(1060, 1500);
         activity.show();
-        ActivityData data = busyActivity(now);
-        activity.apply(data);
+        const ActivityViewModel::Inputs data = busyActivity(now);
+        present(activity, data);
         activity.toggle(data.snapshot.sessions[0].id());
         activity.toggle(data.snapshot.sessions[1].id());
         QApplication::processEvents();
         EXPECT_TRUE(activity.widget()->grab().save(folder + "/activity-" + suffix + ".png"));
 
-        SystemView system([](int) {});
+        SystemView system(readingCores<SystemView>());
         system.resize(1060, 900);
         system.show();
-        SystemData systemData;
+        SystemViewModel::Inputs systemData = busySystemInputs();
         systemData.snapshot = data.snapshot;
-        systemData.chart = busySystemHistory();
         systemData.claudeCPU = data.chart.back().machineCpu;
-        systemData.now = now;
-        systemData.machine = MachineFacts::current();
-        systemData.coreLoads = &CoreLoads::reader;
-        system.apply(systemData);
+        system.apply(SystemViewModel::build(systemData, now));
         QApplication::processEvents();
         EXPECT_TRUE(system.widget()->grab().save(folder + "/system-" + suffix + ".png"));
     }

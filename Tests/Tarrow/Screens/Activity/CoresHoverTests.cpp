@@ -11,7 +11,7 @@
 #include "Tarrow/Screens/Activity/ScreenData.h"
 
 #include "Kit/IdListModel.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/CoreGrid.h"
 
 #include <QApplication>
@@ -44,14 +44,14 @@ std::unique_ptr<Screen> shown(std::unique_ptr<Screen> screen) {
 }
 
 std::unique_ptr<ActivityView> activityScreen(FakeClock& clock) {
-    auto view = shown(std::make_unique<ActivityView>(ActivityActions{}, nullptr, clock.timers()));
-    view->apply(busyActivity(now, 4));
+    auto view = shown(std::make_unique<ActivityView>(readingCores<ActivityView>(), nullptr, clock.timers()));
+    present(*view, busyActivity(now, 4));
     QApplication::processEvents();
     return view;
 }
 
 std::unique_ptr<SystemView> systemScreen(FakeClock& clock) {
-    auto view = shown(std::make_unique<SystemView>([](int) {}, nullptr, clock.timers()));
+    auto view = shown(std::make_unique<SystemView>(readingCores<SystemView>(), nullptr, clock.timers()));
     view->apply(busySystem());
     QApplication::processEvents();
     return view;
@@ -166,7 +166,7 @@ TEST(CoresHover, MovingBetweenFiguresWaitsAnewAndARefreshKeepsThePopover) {
     ASSERT_NE(hover->popup(), nullptr);
     // A refresh every 2 s leaves the open popover as it is.
     QWidget* open = hover->popup();
-    view->apply(busyActivity(now + 2.0, 4));
+    present(*view, busyActivity(now + 2.0, 4), now + 2.0);
     moveTo(table->viewport(), cpuCell(table, a).center() + QPoint(1, 0));
     EXPECT_EQ(hover->popup(), open);
 
@@ -229,16 +229,17 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
     for (const QSize size : {QSize(1040, 660), QSize(1280, 820)}) {
         SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
         FakeClock clock;
-        auto view = std::make_unique<ActivityView>(ActivityActions{}, nullptr, clock.timers());
-        view->resize(size);
-        view->show();
-        ActivityData data = busyActivity(now, 4);
-        data.machine.processorCount = 16;
-        data.coreLoads = [](std::optional<int32_t>, int cores) {
+        ActivityView::Actions actions;
+        actions.coreLoads = [](std::optional<int32_t>, int cores) {
             return CoreLoadReader(
                 [cores] { return std::optional(std::vector<double>(static_cast<size_t>(cores), 35)); });
         };
-        view->apply(data);
+        auto view = std::make_unique<ActivityView>(std::move(actions), nullptr, clock.timers());
+        view->resize(size);
+        view->show();
+        ActivityViewModel::Inputs data = busyActivity(now, 4);
+        data.activeCores = 16;
+        present(*view, data);
         QApplication::processEvents();
         LiveTileView* tile = view->live()->tiles()[1];
         enter(tile);

@@ -5,6 +5,7 @@
 
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/SystemView.h"
+#include "Tarrow/Screens/Activity/ScreenData.h"
 
 #include "Kit/Theme.h"
 
@@ -30,6 +31,10 @@
 #include <thread>
 
 namespace {
+
+using ActivityFixtures::ownName;
+using ActivityFixtures::present;
+using ActivityFixtures::readingCores;
 
 TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
@@ -70,29 +75,27 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Theme::palette(appearance));
         const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        ActivityView activity({});
+        ActivityView activity(readingCores<ActivityView>());
         activity.resize(1060, 1000);
         activity.show();
-        ActivityData data;
+        ActivityViewModel::Inputs data;
         data.snapshot = snapshot;
-        data.now = now;
-        data.machine = MachineFacts::current();
-        data.coreLoads = &CoreLoads::reader;
-        activity.apply(data);
+        data.activeCores = MachineFacts::current().processorCount;
+        data.processName = ownName();
+        present(activity, data, now);
         for (const SessionInfo& info : snapshot.sessions) activity.toggle(info.id());
         QApplication::processEvents();
         EXPECT_TRUE(activity.widget()->grab().save(folder + "/activity-live-" + suffix + ".png"));
 
-        SystemView view({});
+        SystemView view(readingCores<SystemView>());
         view.resize(1060, 900);
         view.show();
-        SystemData systemData;
+        SystemViewModel::Inputs systemData;
         systemData.snapshot = snapshot;
         systemData.chart = {reading.sample};
-        systemData.now = now;
-        systemData.machine = MachineFacts::current();
-        systemData.coreLoads = &CoreLoads::reader;
-        view.apply(systemData);
+        systemData.activeCores = MachineFacts::current().processorCount;
+        systemData.processName = ownName();
+        view.apply(SystemViewModel::build(systemData, now));
         QApplication::processEvents();
         EXPECT_TRUE(view.widget()->grab().save(folder + "/system-live-" + suffix + ".png"));
     }

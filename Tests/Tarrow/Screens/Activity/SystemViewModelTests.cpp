@@ -33,10 +33,10 @@ SystemSample sample(double at, std::optional<double> gpu = 30) {
 
 std::vector<LiveTile> tiles(const std::optional<SystemSample>& current, const std::vector<SystemSample>& history,
                             std::optional<double> claude = std::nullopt) {
-    return SystemScreen::tiles(current, history, 300, claude, 12, now);
+    return SystemTiles::tiles(current, history, 300, claude, 12, now);
 }
 
-TEST(SystemScreen, TilesFromTheCurrentReading) {
+TEST(SystemViewModel, TilesFromTheCurrentReading) {
     const auto t = tiles(sample(now.seconds), {sample(now.seconds - 2)}, 35.2);
     std::vector<QString> labels;
     for (const LiveTile& tile : t) labels.push_back(tile.label);
@@ -66,7 +66,7 @@ TEST(SystemScreen, TilesFromTheCurrentReading) {
     }
 }
 
-TEST(SystemScreen, BeforeTheFirstReading) {
+TEST(SystemViewModel, BeforeTheFirstReading) {
     auto t = tiles(std::nullopt, {});
     EXPECT_EQ(t[0].value, "–");
     EXPECT_EQ(t[0].note, "12 cores · load –");
@@ -83,13 +83,13 @@ TEST(SystemScreen, BeforeTheFirstReading) {
     for (const LiveTile& tile : t) EXPECT_EQ(tile.now, now);
 }
 
-TEST(SystemScreen, WithoutTheSnapshotReadingTheLastKeptOneCounts) {
+TEST(SystemViewModel, WithoutTheSnapshotReadingTheLastKeptOneCounts) {
     SystemSample last = sample(now.seconds - 1);
     last.cpu = 7.5;
     EXPECT_EQ(tiles(std::nullopt, {sample(now.seconds - 3), last})[0].value, "7.5%");
 }
 
-TEST(SystemScreen, GpuSeriesSkipsReadingsWithoutIt) {
+TEST(SystemViewModel, GpuSeriesSkipsReadingsWithoutIt) {
     const auto t = tiles(sample(now.seconds, std::nullopt),
                          {sample(now.seconds - 4, 10), sample(now.seconds - 2, std::nullopt), sample(now.seconds, 20)});
     EXPECT_EQ(t[4].value, "–");
@@ -98,7 +98,7 @@ TEST(SystemScreen, GpuSeriesSkipsReadingsWithoutIt) {
     EXPECT_DOUBLE_EQ(t[4].lines[0].points[1].second, 20);
 }
 
-TEST(SystemScreen, MemoryPressureWordsAndColours) {
+TEST(SystemViewModel, MemoryPressureWordsAndColours) {
     struct Case {
         int pressure;
         int64_t swap;
@@ -123,7 +123,7 @@ TEST(SystemScreen, MemoryPressureWordsAndColours) {
     }
 }
 
-TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
+TEST(SystemViewModel, ScreenTextsCoresAndProcessLists) {
     ActivitySnapshot a;
     a.perCore = std::vector<double>(12, 30);
     ProcessEntry both = process(1, 250, 900'000'000, "/usr/bin/claude");
@@ -135,7 +135,7 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     a.codexPIDs = {1, 2};
     const std::vector<SystemSample> chart;
     auto build = [&](bool codexEnabled) {
-        return SystemViewModel::build({a, chart, 300, std::nullopt, codexEnabled, 8, commandName()}, now);
+        return SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, codexEnabled, 8, commandName()}, now);
     };
     SystemViewModel vm = build(false);
     EXPECT_EQ(vm.subtitle, "Everything running on this computer, not just Claude");
@@ -169,7 +169,7 @@ TEST(SystemScreen, ScreenTextsCoresAndProcessLists) {
     EXPECT_EQ(vm.byMemory.emptyNote, "Reading…");
 }
 
-TEST(SystemScreen, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
+TEST(SystemViewModel, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
     ActivitySnapshot a;
     for (int32_t i = 0; i < 8; ++i)
         a.topCPU.push_back(
@@ -177,7 +177,8 @@ TEST(SystemScreen, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
                     "/usr/libexec/gcc/x86_64-linux-gnu/12/cc1plus -quiet src/part" + std::to_string(i) + ".cpp -O2"));
     a.topMemory = {process(7, 0, 1'000, "")};
     const std::vector<SystemSample> chart;
-    const SystemViewModel vm = SystemViewModel::build({a, chart, 300, std::nullopt, false, 8, commandName()}, now);
+    const SystemViewModel vm =
+        SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, false, 8, commandName()}, now);
     ASSERT_EQ(vm.byCPU.rows.size(), 8u);
     std::set<QString> details;
     for (const ProcessListRow& row : vm.byCPU.rows) {
@@ -191,19 +192,33 @@ TEST(SystemScreen, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
     EXPECT_EQ(vm.byMemory.rows[0].detail, "pid 7");
 }
 
-TEST(SystemScreen, CoreLoadColours) {
+TEST(SystemViewModel, CoreLoadColours) {
     EXPECT_EQ(CpuFigures::coreLevel(59.9), Theme::Paint(Token::process));
     EXPECT_EQ(CpuFigures::coreLevel(60), Theme::Paint(Token::amber));
     EXPECT_EQ(CpuFigures::coreLevel(89.9), Theme::Paint(Token::amber));
     EXPECT_EQ(CpuFigures::coreLevel(90), Theme::Paint(Token::red));
 }
 
-TEST(SystemScreen, CpuCellSharesOverTheCoresAndCapsAtAllOfThem) {
+TEST(SystemViewModel, CpuCellSharesOverTheCoresAndCapsAtAllOfThem) {
     EXPECT_EQ(CpuFigures::cell(std::nullopt, std::nullopt, 8), (CpuFigure{"–", std::nullopt}));
     EXPECT_EQ(CpuFigures::cell(9.99, std::nullopt, 8), (CpuFigure{"1.2%", std::nullopt}));
     EXPECT_EQ(CpuFigures::cell(12, std::nullopt, 8), (CpuFigure{"1.5%", "0.1 of 8 cores"}));
     EXPECT_EQ(CpuFigures::cell(800, 4, 8), (CpuFigure{"100%", "8.0 of 4 cores"}));
     EXPECT_EQ(CpuFigures::cell(50, 1, 8), (CpuFigure{"50%", "0.5 of 1 core"}));
+}
+
+TEST(SystemViewModel, TheChosenRangeReachesThePickerAndSpansEveryTile) {
+    for (const ChartRange range : {ChartRange::live, ChartRange::hour, ChartRange::day, ChartRange::week}) {
+        SystemViewModel::Inputs in;
+        in.chart = {sample(now.seconds - 10)};
+        in.range = range;
+        in.processName = commandName();
+        const SystemViewModel vm = SystemViewModel::build(in, now);
+        EXPECT_EQ(vm.range, range);
+        ASSERT_EQ(vm.tiles.size(), 5u);
+        for (const LiveTile& tile : vm.tiles)
+            EXPECT_EQ(tile.span, ChartRanges::span(range)) << tile.label.toStdString();
+    }
 }
 
 } // namespace

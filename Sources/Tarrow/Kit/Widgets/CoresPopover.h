@@ -1,7 +1,7 @@
 #pragma once
-// A CPU reading in a table cell, as a share of the machine (or of a virtual machine's cores)
-// with the busy cores under it from 10 % of one core up; resting the pointer on it opens the
-// per-core popover, which reads the cores with the reader it is given while it is open.
+// The per-core popover a CPU figure opens while the pointer rests on it: the load of each of
+// this computer's cores (or a virtual machine's), read with the reader it is given while it
+// is open.
 
 #include "Kit/CpuFigure.h"
 #include "Kit/Widgets/HoverPopover.h"
@@ -17,7 +17,6 @@
 #include <vector>
 
 class CoreGrid;
-class QLabel;
 class QStackedWidget;
 
 class CoresPopover : public QWidget {
@@ -45,24 +44,6 @@ private:
     CoreGrid* grid_;
 };
 
-class CPUCell : public QWidget {
-public:
-    CPUCell(std::optional<double> perCore, std::optional<int> cores, std::optional<int32_t> vmPID, const QString& what,
-            const CoreLoadSource& loads, QWidget* parent = nullptr);
-    // None without a reading.
-    HoverPopover* hover() const { return hover_; }
-    QString share() const;
-    std::optional<QString> coresLine() const;
-
-private:
-    QLabel* share_;
-    QLabel* cores_ = nullptr;
-    HoverPopover* hover_ = nullptr;
-};
-
-// Opens the per-core popover over `view` while the pointer rests on it.
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
-                           const OneShotTimers& timers = eventLoopTimer);
 // A place of a painted table or tile that opens the per-core popover of `spec`; none without one.
 std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect, const std::optional<CoresSpec>& spec,
                                             const CoreLoadSource& loads);

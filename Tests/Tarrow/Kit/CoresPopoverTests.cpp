@@ -1,9 +1,8 @@
-// The CPU cell and its per-core popover: the figures and texts, the popover opening only
-// after the pointer rests on the cell, and the popover's reading cycle from its spinner to
-// the bars and the failure text and back.
+// The per-core popover: its texts, the popover opening only after the pointer rests on its
+// figure, and its reading cycle from its spinner to the bars and the failure text and back.
 
 #include "Kit/CpuFigure.h"
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 
 #include "Model/OffGuiThread.h"
 
@@ -12,7 +11,6 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -43,24 +41,6 @@ TEST(CoresText, HeaderSubtitleAndFootnoteByWhatIsMeasured) {
     EXPECT_EQ(whole.headline, std::nullopt);
     EXPECT_EQ(whole.busy, std::nullopt);
     EXPECT_EQ(whole.footnote, std::nullopt);
-}
-
-TEST(CPUCell, FiguresAndWhetherItOpensAPopover) {
-    const int n = QThread::idealThreadCount();
-    CPUCell none(std::nullopt, std::nullopt, std::nullopt, "x", &CoreLoads::reader);
-    EXPECT_EQ(none.share(), QString::fromUtf8("–"));
-    EXPECT_EQ(none.hover(), nullptr);
-
-    CPUCell small(9.99, 1, std::nullopt, "x", &CoreLoads::reader);
-    EXPECT_EQ(small.coresLine(), std::nullopt);
-    EXPECT_NE(small.hover(), nullptr);
-
-    CPUCell capped(800, 4, std::nullopt, "x", &CoreLoads::reader);
-    EXPECT_EQ(capped.share(), "100%");
-    EXPECT_EQ(capped.coresLine(), "8.0 of 4 cores");
-
-    CPUCell machine(10, std::nullopt, std::nullopt, "x", &CoreLoads::reader);
-    EXPECT_EQ(machine.coresLine(), QStringLiteral("0.1 of %1 cores").arg(n).replace(" 1 cores", " 1 core"));
 }
 
 // Readings handed out in order from the reading thread; the last one repeats.
@@ -116,10 +96,12 @@ TEST(CoresPopover, CountsTheCoresItWasGiven) {
 }
 
 TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {
-    CPUCell cell(250, 8, std::nullopt, "node", &CoreLoads::reader);
+    QWidget cell;
+    cell.resize(60, 32);
+    auto* hover = new HoverPopover(&cell, [] {
+        return new CoresPopover({"node", 250, 8, std::nullopt}, &CoreLoads::reader);
+    });
     cell.show();
-    HoverPopover* hover = cell.hover();
-    ASSERT_NE(hover, nullptr);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), cell.mapToGlobal(QPointF(5, 5)));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&cell, &enter);

@@ -1,4 +1,4 @@
-#include "Kit/Widgets/CPUCell.h"
+#include "Kit/Widgets/CoresPopover.h"
 
 #include "Kit/CpuFigure.h"
 #include "Model/OffGuiThread.h"
@@ -92,38 +92,6 @@ void CoresPopover::arrived(const std::optional<std::vector<double>>& reading) {
     adjustSize();
     if (QWidget* window = this->window(); window != this) window->adjustSize();
     QTimer::singleShot(pause_, this, &CoresPopover::cycle);
-}
-
-CPUCell::CPUCell(std::optional<double> perCore, std::optional<int> cores, std::optional<int32_t> vmPID,
-                 const QString& what, const CoreLoadSource& loads, QWidget* parent)
-    : QWidget(parent) {
-    const CpuFigure figure = CpuFigures::cell(perCore, cores, activeCores());
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    share_ = new QLabel(figure.share, this);
-    share_->setTextFormat(Qt::PlainText);
-    share_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    column->addWidget(share_);
-    if (figure.cores) {
-        cores_ = new SecondaryLabel(*figure.cores, Typography::system(10), this);
-        cores_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        column->addWidget(cores_);
-    }
-    if (perCore) hover_ = coresOnHover(this, {what, perCore, cores, vmPID}, loads);
-}
-
-QString CPUCell::share() const { return share_->text(); }
-
-std::optional<QString> CPUCell::coresLine() const {
-    if (!cores_) return std::nullopt;
-    return cores_->text();
-}
-
-HoverPopover* coresOnHover(QWidget* view, const CoresSpec& spec, const CoreLoadSource& loads,
-                           const OneShotTimers& timers) {
-    return new HoverPopover(
-        view, [spec, loads] { return new CoresPopover(spec, loads); }, timers());
 }
 
 std::optional<HoverPopover::Spot> coresSpot(const QString& key, const QRect& rect, const std::optional<CoresSpec>& spec,
