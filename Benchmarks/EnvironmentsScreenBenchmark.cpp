@@ -59,7 +59,7 @@ void BM_EnvironmentsViewModel(benchmark::State& state) {
         if (row.isLeftover) leftovers.push_back(row);
     const std::vector<Provider> providers{{"Docker", true, true, 130, std::nullopt},
                                           {"QEMU / KVM", true, true, 20, std::nullopt}};
-    EnvironmentsPage::Inputs in;
+    EnvironmentsViewModel::Inputs in;
     in.resources = resources;
     in.leftovers = leftovers;
     in.providers = std::span<const Provider>(providers);
@@ -76,7 +76,7 @@ void BM_EnvironmentsViewModel(benchmark::State& state) {
         benchmark::DoNotOptimize(copied);
         copy += threadMilliseconds() - start;
         start = threadMilliseconds();
-        benchmark::DoNotOptimize(EnvironmentsPage::build(in, now));
+        benchmark::DoNotOptimize(EnvironmentsViewModel::build(in, now));
         page += threadMilliseconds() - start;
     }
     const auto n = static_cast<double>(state.iterations());

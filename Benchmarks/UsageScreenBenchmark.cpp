@@ -67,8 +67,8 @@ Plan plan() {
     return p;
 }
 
-UsageScreenState stateOf(const UsageSummary::Buckets& counted) {
-    UsageScreenState state;
+UsageInputs stateOf(const UsageSummary::Buckets& counted) {
+    UsageInputs state;
     UsageSource& source = state.source;
     source.plan = plan();
     const Instant weekStart = reset - 604'800;
@@ -87,16 +87,16 @@ UsageScreenState stateOf(const UsageSummary::Buckets& counted) {
 
 struct Screen {
     UsageView view{Assistant::claude, {}};
-    UsageScreenState state;
+    UsageInputs state;
     int step = 0;
 
-    explicit Screen(UsageScreenState given) : state(std::move(given)) {
+    explicit Screen(UsageInputs given) : state(std::move(given)) {
         view.resize(1040, 770);
         view.show();
         redraw();
     }
     void redraw() {
-        applyUsageScreen(view, state, now + step++);
+        applyUsage(view, state, now + step++);
         QApplication::processEvents(); // layout and paint
     }
     // The largest CPU time of one redraw in ms: after each tab switch, then each tab refreshed.
@@ -115,8 +115,8 @@ struct Screen {
 };
 
 void BM_UsageRedraws(benchmark::State& state) {
-    const UsageScreenState large = stateOf(buckets(400, 5, 100'000));
-    const UsageScreenState small = stateOf(buckets(1, 1, 300)); // one session, 300 slots
+    const UsageInputs large = stateOf(buckets(400, 5, 100'000));
+    const UsageInputs small = stateOf(buckets(1, 1, 300)); // one session, 300 slots
     for (auto _ : state) {
         Screen baseline(small);
         Screen screen(large);

@@ -55,6 +55,7 @@ void AppModel::waitForExecutorsForTests() {
     loops_->waitForPosted();
     setup_->waitForPosted();
 }
+uint64_t AppModel::loopJobsPostedForTests() const { return loops_->postedJobs(); }
 
 void AppModel::refreshSetupStatus() { setup_->refreshSetupStatus(); }
 void AppModel::checkHookSettings() { setup_->checkHookSettings(); }

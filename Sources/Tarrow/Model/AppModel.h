@@ -44,6 +44,7 @@
 #include "Usage/DesktopSidebar.h"
 #include "Usage/UsageSummary.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -300,6 +301,8 @@ public:
     std::vector<int> timerIntervals() const;
     // For tests: blocks until every job handed to the model's executors so far has run.
     void waitForExecutorsForTests();
+    // For tests: the jobs posted to the refresh loops' executors so far, all together.
+    uint64_t loopJobsPostedForTests() const;
 
     // ---- Usage: what the usage screens and the panels read.
     // The budget week of the Claude plan, up to today.

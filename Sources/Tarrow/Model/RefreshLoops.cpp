@@ -90,6 +90,14 @@ void RefreshLoops::waitForPosted() {
         executor->waitForPosted();
 }
 
+uint64_t RefreshLoops::postedJobs() const {
+    uint64_t posted = 0;
+    for (const SerialExecutor* executor :
+         {&activityQueue_, &envQueue_, &usageQueue_, &timelineQueue_, &volumeQueue_, &connectorQueue_})
+        posted += executor->postedJobs();
+    return posted;
+}
+
 // ---- Activity.
 
 void RefreshLoops::refreshActivity(bool force) {

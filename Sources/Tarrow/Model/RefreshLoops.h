@@ -14,6 +14,7 @@
 #include "Usage/PlanReading.h"
 #include "Usage/UsageSummary.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,8 @@ public:
     bool closed() const { return closed_; }
     // Blocks until every job posted to the loops so far has run. Call from another thread.
     void waitForPosted();
+    // The jobs posted to the loops so far, all together.
+    uint64_t postedJobs() const;
 
 private:
     AppModel& model_;

@@ -48,6 +48,8 @@ public:
     // The number of the job running now (jobs are numbered from 1 in posting order), none
     // while idle. Read from any thread.
     std::optional<uint64_t> runningJob() const;
+    // The number of jobs posted so far. Read from any thread.
+    uint64_t postedJobs() const { return posted_.load(); }
 
 private:
     std::string name_;

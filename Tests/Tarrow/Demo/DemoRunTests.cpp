@@ -4,11 +4,13 @@
 // every screen of the main window at three sizes in light and dark, to look at.
 
 #include "Tarrow/Demo/DemoApp.h"
+#include "Tarrow/Model/Drain.h"
 
 #include "Demo/DemoPicture.h"
 
 #include "Model/AppModel.h"
 #include "Model/LiveMonitor.h"
+#include "Model/OffGuiThread.h"
 #include "Model/Settings.h"
 #include "Screens/Settings/SetupSheetScreen.h"
 #include "Screens/Settings/SetupSheetView.h"
@@ -77,7 +79,9 @@ TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
         std::filesystem::create_directory(project);
         model.performContainerHook(ContainerHookRequest{QUuid::createUuid(), project, "data-pipeline", false});
         EXPECT_FALSE(std::filesystem::exists(project + "/.claude"));
-        QTest::qWait(300);
+        // Whatever they started has run and handed its result back.
+        drain(model);
+        OffGuiThread::settle();
         EXPECT_EQ(model.activity().sessions, before.sessions);
         EXPECT_EQ(model.activity().date, before.date);
         EXPECT_EQ(model.volumeScan()->volumes, volumes.volumes);

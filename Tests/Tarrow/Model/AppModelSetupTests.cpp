@@ -324,8 +324,14 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         settle([&] { return rig.monitor->activityCalls == 1 && connectorReading; });
 
         std::optional<Uninstaller::Report> report;
+        // The uninstall waits for the loops by posting a job behind the held one; one that did
+        // not wait would send its report instead. Results already on their way, which may post
+        // loads of their own, arrive first.
+        drainEvents();
+        const uint64_t posted = model.loopJobsPostedForTests();
         model.uninstall(false, [&](Uninstaller::Report got) { report = std::move(got); });
-        QTest::qWait(20);
+        settle([&] { return report.has_value() || model.loopJobsPostedForTests() > posted; });
+        drainEvents();
         EXPECT_FALSE(report) << "waits for the work under way";
         rig.monitor->release();
         letConnectorGo.set_value();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -141,7 +142,12 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
 TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
     InstallRig rig("with space");
     Updater::replaceAfterQuit(TARROW_SWAP_PROGRAM, rig.app.processId(), rig.dir / "missing new folder", rig.installed);
-    QTest::qWait(300);
+    // The swap program takes the lock first and holds it while it waits for the app to end.
+    const auto swapWaits = [&] {
+        const std::optional<FolderSwap::Lock> lock = FolderSwap::Lock::tryTake(rig.installed);
+        return !lock && errno == EWOULDBLOCK;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(swapWaits(), 10'000);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n") << "untouched while the app runs";
     rig.app.kill();
     // Started again, the old app is told why.

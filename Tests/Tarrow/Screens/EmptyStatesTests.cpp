@@ -68,10 +68,10 @@ const std::vector<EmptyPage> emptyPages = {
          auto* view = new VolumesView(std::move(actions), std::chrono::hours(1));
          static const Volumes::Scan scan{{}, std::nullopt, now, true, true};
          view->scanArrived(&scan);
-         VolumesPage::Inputs in;
+         VolumesViewModel::Inputs in;
          in.scan = &scan;
          in.state = view->state();
-         view->apply(VolumesPage::build(in, now));
+         view->apply(VolumesViewModel::build(in, now));
          return view;
      }},
     {"No usage yet today.",

@@ -107,7 +107,8 @@ QString ProviderChipsView::closingText() const {
     return {};
 }
 
-LeftoversBlockView::LeftoversBlockView(const ResourceActions& actions, std::function<void()> toggle, QWidget* parent)
+LeftoversBlockView::LeftoversBlockView(const ResourceRowView::Actions& actions, std::function<void()> toggle,
+                                       QWidget* parent)
     : QWidget(parent), actions_(actions) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

@@ -54,7 +54,8 @@ private:
 
 class LeftoversBlockView : public QWidget {
 public:
-    LeftoversBlockView(const ResourceActions& actions, std::function<void()> toggle, QWidget* parent = nullptr);
+    LeftoversBlockView(const ResourceRowView::Actions& actions, std::function<void()> toggle,
+                       QWidget* parent = nullptr);
     void apply(const LeftoversViewModel& model, const QString& selected);
     QPushButton* toggleButton() const { return toggle_; }
     QPushButton* stopButton() const { return stop_; }
@@ -67,7 +68,7 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
-    const ResourceActions& actions_;
+    const ResourceRowView::Actions& actions_;
     LeftoversViewModel model_;
     QLabel* title_;
     QLabel* detail_;

@@ -50,13 +50,13 @@ VolumesView* volumesBrowser(AppModel& model, QWidget* parent) {
     auto refresh = [&model, view] {
         const std::optional<Volumes::Scan>& scan = model.volumeScan();
         view->scanArrived(scan ? &*scan : nullptr);
-        VolumesPage::Inputs in;
+        VolumesViewModel::Inputs in;
         in.scan = scan ? &*scan : nullptr;
         in.loading = model.volumesLoading();
         in.deleting = model.volumesDeleting();
         in.state = view->state();
         in.lookup = lookup(model);
-        view->apply(VolumesPage::build(in, model.now()));
+        view->apply(VolumesViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
     follow(model, view,
@@ -83,7 +83,7 @@ EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent) {
     auto refresh = [&model, view] {
         const ActivitySnapshot& activity = model.activity();
         const std::vector<TrackedResource> leftovers = activity.leftovers();
-        EnvironmentsPage::Inputs in;
+        EnvironmentsViewModel::Inputs in;
         in.filter = model.envFilter();
         in.resources = activity.resources;
         in.leftovers = leftovers;
@@ -92,7 +92,7 @@ EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent) {
         in.lookup = lookup(model);
         in.collapsed = view->collapsed();
         in.leftoversExpanded = view->leftoversExpanded();
-        view->apply(EnvironmentsPage::build(in, model.now()));
+        view->apply(EnvironmentsViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
     follow(model, view,

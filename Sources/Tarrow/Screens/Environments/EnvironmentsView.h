@@ -37,7 +37,7 @@ public:
         std::function<void()> openSetup;
         // Makes the volume browser; none leaves the page empty under the volumes filter.
         std::function<QWidget*(QWidget* parent)> makeVolumes;
-        ResourceActions rows;
+        ResourceRowView::Actions rows;
     };
 
     explicit EnvironmentsView(Actions actions, QWidget* parent = nullptr);
@@ -69,7 +69,7 @@ private:
     void showVolumes(bool shown);
 
     Actions actions_;
-    ResourceActions rowActions_;
+    ResourceRowView::Actions rowActions_;
     EnvironmentsViewModel vm_;
     std::set<std::string> collapsed_;
     bool leftoversExpanded_ = false;

@@ -240,7 +240,10 @@ ContainerTableViewModel containerTable(const std::vector<TrackedResource>& items
     return table;
 }
 
-EnvironmentsViewModel build(const Inputs& in, Instant now) {
+} // namespace EnvironmentsPage
+
+EnvironmentsViewModel EnvironmentsViewModel::build(const Inputs& in, Instant now) {
+    using namespace EnvironmentsPage;
     EnvironmentsViewModel vm;
     const bool codex = in.lookup.codexEnabled;
     vm.volumes = in.filter == EnvFilter::volumes;
@@ -258,10 +261,11 @@ EnvironmentsViewModel build(const Inputs& in, Instant now) {
     vm.pickerWidth = codex ? 540 : 460;
     if (vm.volumes) return vm;
 
-    vm.chips = chips(in.providers);
-    vm.legend = legend(codex);
+    vm.chips = EnvironmentsPage::chips(in.providers);
+    vm.legend = EnvironmentsPage::legend(codex);
     const bool owned = in.filter == EnvFilter::claude || in.filter == EnvFilter::codex;
-    if (!in.leftovers.empty() && !owned) vm.leftovers = leftovers(in.leftovers, in.leftoversExpanded, in.lookup, now);
+    if (!in.leftovers.empty() && !owned)
+        vm.leftovers = EnvironmentsPage::leftovers(in.leftovers, in.leftoversExpanded, in.lookup, now);
     if (in.filter == EnvFilter::leftovers) {
         if (in.leftovers.empty())
             vm.emptyNote = QStringLiteral("Nothing left running. Everything ") +
@@ -284,5 +288,3 @@ EnvironmentsViewModel build(const Inputs& in, Instant now) {
     vm.hookHint = !in.hookInstalled;
     return vm;
 }
-
-} // namespace EnvironmentsPage

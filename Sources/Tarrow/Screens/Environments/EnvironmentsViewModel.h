@@ -121,6 +121,19 @@ struct EnvironmentsViewModel {
     std::optional<ContainerTableViewModel> containers;
     std::optional<ResourceTableViewModel> processes;
     bool hookHint = false;
+
+    struct Inputs {
+        EnvFilter filter = EnvFilter::everything;
+        std::span<const TrackedResource> resources;
+        std::span<const TrackedResource> leftovers;
+        // The last environment scan's products; none before the first scan.
+        std::optional<std::span<const Provider>> providers;
+        bool hookInstalled = false;
+        SessionLookup lookup;
+        std::set<std::string> collapsed; // folded container groups
+        bool leftoversExpanded = false;
+    };
+    static EnvironmentsViewModel build(const Inputs& in, Instant now);
     bool operator==(const EnvironmentsViewModel&) const = default;
 };
 
@@ -129,18 +142,6 @@ namespace EnvironmentsPage {
 inline const QString hookHintTitle = QStringLiteral("Links are from chat histories only");
 inline const QString hookHintDetail =
     QStringLiteral("Add the hook to link everything to the session that started it, for certain.");
-
-struct Inputs {
-    EnvFilter filter = EnvFilter::everything;
-    std::span<const TrackedResource> resources;
-    std::span<const TrackedResource> leftovers;
-    // The last environment scan's products; none before the first scan.
-    std::optional<std::span<const Provider>> providers;
-    bool hookInstalled = false;
-    SessionLookup lookup;
-    std::set<std::string> collapsed; // folded container groups
-    bool leftoversExpanded = false;
-};
 
 // The rows a filter keeps, in the snapshot's order.
 std::vector<TrackedResource> filtered(std::span<const TrackedResource> resources, EnvFilter filter,
@@ -165,7 +166,5 @@ ResourceTableViewModel resourceTable(QString title, QString empty, std::vector<T
 ContainerTableViewModel containerTable(const std::vector<TrackedResource>& items,
                                        const std::set<std::string>& collapsed, const SessionLookup& lookup,
                                        Instant now);
-
-EnvironmentsViewModel build(const Inputs& in, Instant now);
 
 } // namespace EnvironmentsPage

@@ -156,7 +156,7 @@ void CpuFigureView::apply(const CpuFigure& figure) {
 
 QString CpuFigureView::share() const { return share_->text(); }
 
-FigureCells FigureCells::add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions) {
+FigureCells FigureCells::add(QHBoxLayout* row, QWidget* line, const SelectableLine::Actions& actions) {
     FigureCells cells;
     cells.memory = figure(line);
     row->addWidget(cells.memory);
@@ -188,7 +188,7 @@ void FigureCells::apply(const QString& memoryText, const CpuFigure& cpuFigure, c
     who->apply(whoModel);
 }
 
-SelectableLine::SelectableLine(QString id, const ResourceActions& actions, QWidget* parent)
+SelectableLine::SelectableLine(QString id, const Actions& actions, QWidget* parent)
     : GridLine(Columns::grid, Columns::nameLeast, parent), actions_(actions), id_(std::move(id)) {
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +224,7 @@ void SelectableLine::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), *fill);
 }
 
-ResourceRowView::ResourceRowView(QString id, const ResourceActions& actions, QWidget* parent)
+ResourceRowView::ResourceRowView(QString id, const Actions& actions, QWidget* parent)
     : SelectableLine(std::move(id), actions, parent) {
     auto* row = gridRow(line_, 8);
 
@@ -327,8 +327,8 @@ void ResourceRowView::contextMenuEvent(QContextMenuEvent* event) {
     if (!menu->isEmpty()) menu->popup(event->globalPos());
 }
 
-ContainerGroupView::ContainerGroupView(QString id, const ResourceActions& actions,
-                                       std::function<void(const QString&)> toggle, QWidget* parent)
+ContainerGroupView::ContainerGroupView(QString id, const Actions& actions, std::function<void(const QString&)> toggle,
+                                       QWidget* parent)
     : SelectableLine(std::move(id), actions, parent), onToggle_(std::move(toggle)) {
     auto* row = gridRow(line_, 8);
     toggle_ = new QPushButton(line_);

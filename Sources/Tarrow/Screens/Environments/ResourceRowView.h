@@ -28,15 +28,6 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
-// What the rows ask of the model.
-struct ResourceActions {
-    std::function<void(const std::vector<TrackedResource>& items, const std::optional<QString>& title)> stop;
-    std::function<void(const std::string& sessionId)> showSession;
-    std::function<void(const std::string& folder, const std::string& name, bool remove)> containerHook;
-    std::function<void(const QString& lineId)> select; // a click on a row
-    CoreLoadSource coreLoads;
-};
-
 class ResourceHeaderView : public GridLine {
 public:
     explicit ResourceHeaderView(const QString& kindTitle, QWidget* parent = nullptr);
@@ -80,11 +71,43 @@ private:
     HoverPopover* hover_;
 };
 
+// A line of the tables that can be selected: painted with the selection colour while it is.
+class SelectableLine : public GridLine {
+public:
+    // What the rows ask of the model; every line of the tables shares one, named
+    // `ResourceRowView::Actions` by its users.
+    struct Actions {
+        std::function<void(const std::vector<TrackedResource>& items, const std::optional<QString>& title)> stop;
+        std::function<void(const std::string& sessionId)> showSession;
+        std::function<void(const std::string& folder, const std::string& name, bool remove)> containerHook;
+        std::function<void(const QString& lineId)> select; // a click on a row
+        CoreLoadSource coreLoads;
+    };
+
+    SelectableLine(QString id, const Actions& actions, QWidget* parent);
+    void setSelected(bool selected);
+    bool selected() const { return selected_; }
+    const QString& lineId() const { return id_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // The row's own background under the selection; none by default.
+    virtual std::optional<Theme::Paint> background() const { return std::nullopt; }
+    QVBoxLayout* column_;
+    QWidget* line_; // the columns, above the divider
+    const Actions& actions_;
+
+private:
+    QString id_;
+    bool selected_ = false;
+};
+
 // The five cells a resource row and a compose group's header end with: memory, CPU, running
 // time, "Started by" and a button.
 struct FigureCells {
     // Adds the cells to `row`, in `line`.
-    static FigureCells add(QHBoxLayout* row, QWidget* line, const ResourceActions& actions);
+    static FigureCells add(QHBoxLayout* row, QWidget* line, const SelectableLine::Actions& actions);
     // The cells of the grid's columns, the kind's first.
     std::vector<QWidget*> columns(QWidget* kind) const;
     void apply(const QString& memoryText, const CpuFigure& cpuFigure, const QString& runningText,
@@ -98,31 +121,9 @@ struct FigureCells {
     QWidget* buttonCell = nullptr;
 };
 
-// A line of the tables that can be selected: painted with the selection colour while it is.
-class SelectableLine : public GridLine {
-public:
-    SelectableLine(QString id, const ResourceActions& actions, QWidget* parent);
-    void setSelected(bool selected);
-    bool selected() const { return selected_; }
-    const QString& lineId() const { return id_; }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    // The row's own background under the selection; none by default.
-    virtual std::optional<Theme::Paint> background() const { return std::nullopt; }
-    QVBoxLayout* column_;
-    QWidget* line_; // the columns, above the divider
-    const ResourceActions& actions_;
-
-private:
-    QString id_;
-    bool selected_ = false;
-};
-
 class ResourceRowView : public SelectableLine {
 public:
-    ResourceRowView(QString id, const ResourceActions& actions, QWidget* parent = nullptr);
+    ResourceRowView(QString id, const Actions& actions, QWidget* parent = nullptr);
     void apply(const ResourceRowViewModel& model);
     const ResourceRowViewModel& model() const { return model_; }
 
@@ -151,7 +152,7 @@ private:
 // A compose project's header row: fold or open, its sums, and "Stop all".
 class ContainerGroupView : public SelectableLine {
 public:
-    ContainerGroupView(QString id, const ResourceActions& actions, std::function<void(const QString&)> toggle,
+    ContainerGroupView(QString id, const Actions& actions, std::function<void(const QString&)> toggle,
                        QWidget* parent = nullptr);
     void apply(const ContainerGroupViewModel& model);
     const ContainerGroupViewModel& model() const { return model_; }

@@ -43,7 +43,7 @@ void TableFrame::setEmpty(const std::optional<QString>& empty) {
 
 QString TableFrame::emptyText() const { return empty_->isVisibleTo(parentWidget()) ? empty_->text() : QString(); }
 
-ResourceTableView::ResourceTableView(QString prefix, const ResourceActions& actions, QWidget* parent)
+ResourceTableView::ResourceTableView(QString prefix, const ResourceRowView::Actions& actions, QWidget* parent)
     : TableFrame(QStringLiteral("Kind"), parent),
       prefix_(std::move(prefix)),
       actions_(actions),
@@ -63,7 +63,7 @@ void ResourceTableView::apply(const ResourceTableViewModel& model, const QString
 
 ResourceRowView* ResourceTableView::row(const QString& lineId) const { return lines_->find(lineId); }
 
-ContainerTableView::ContainerTableView(QString prefix, const ResourceActions& actions,
+ContainerTableView::ContainerTableView(QString prefix, const ResourceRowView::Actions& actions,
                                        std::function<void(const QString&)> toggle, QWidget* parent)
     : TableFrame(QStringLiteral("Image"), parent),
       prefix_(std::move(prefix)),

@@ -36,26 +36,26 @@ private:
 class ResourceTableView : public TableFrame {
 public:
     // `prefix` keeps the table's line ids apart from the other tables'.
-    ResourceTableView(QString prefix, const ResourceActions& actions, QWidget* parent = nullptr);
+    ResourceTableView(QString prefix, const ResourceRowView::Actions& actions, QWidget* parent = nullptr);
     void apply(const ResourceTableViewModel& model, const QString& selected);
     ResourceRowView* row(const QString& lineId) const;
 
 private:
     QString prefix_;
-    const ResourceActions& actions_;
+    const ResourceRowView::Actions& actions_;
     std::unique_ptr<KeyedRows<ResourceRowView>> lines_;
 };
 
 class ContainerTableView : public TableFrame {
 public:
-    ContainerTableView(QString prefix, const ResourceActions& actions, std::function<void(const QString&)> toggle,
-                       QWidget* parent = nullptr);
+    ContainerTableView(QString prefix, const ResourceRowView::Actions& actions,
+                       std::function<void(const QString&)> toggle, QWidget* parent = nullptr);
     void apply(const ContainerTableViewModel& model, const QString& selected);
     SelectableLine* line(const QString& lineId) const;
 
 private:
     QString prefix_;
-    const ResourceActions& actions_;
+    const ResourceRowView::Actions& actions_;
     std::function<void(const QString&)> toggle_;
     std::unique_ptr<KeyedRows<SelectableLine>> lines_;
 };

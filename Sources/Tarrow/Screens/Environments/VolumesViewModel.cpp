@@ -177,7 +177,8 @@ QString date(const QDateTime& date, const QLocale& locale) {
            Fmt::shortTime(date.time(), locale);
 }
 
-VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now) {
+VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown,
+                       const VolumesViewModel::Inputs& in, Instant now) {
     VolumeRowViewModel row;
     row.volume = volume;
     row.id = text(volume.id());
@@ -242,7 +243,10 @@ std::vector<VolumeTileViewModel> tiles(const std::vector<ContainerVolume>& volum
     return models;
 }
 
-VolumesViewModel build(const Inputs& in, Instant now) {
+} // namespace VolumesPage
+
+VolumesViewModel VolumesViewModel::build(const Inputs& in, Instant now) {
+    using namespace VolumesPage;
     VolumesViewModel vm;
     if (!in.scan) {
         vm.display = VolumesViewModel::Display::measuring;
@@ -262,7 +266,7 @@ VolumesViewModel build(const Inputs& in, Instant now) {
         return vm;
     }
     vm.display = VolumesViewModel::Display::list;
-    vm.tiles = tiles(scan.volumes);
+    vm.tiles = VolumesPage::tiles(scan.volumes);
     for (VolumeSort sort : VolumeSorts::all()) {
         if (sort == in.state.sort) vm.sortIndex = static_cast<int>(vm.sortTitles.size());
         vm.sortTitles << VolumeSorts::title(sort);
@@ -288,5 +292,3 @@ VolumesViewModel build(const Inputs& in, Instant now) {
                                              : QStringLiteral("No volumes.");
     return vm;
 }
-
-} // namespace VolumesPage

@@ -85,6 +85,17 @@ struct VolumesViewModel {
     std::optional<QString> scanNote; // why some of the list is unknown
     std::vector<VolumeRowViewModel> rows;
     std::optional<QString> listEmpty;
+
+    struct Inputs {
+        const Volumes::Scan* scan = nullptr; // none before the first scan
+        bool loading = false;
+        bool deleting = false;
+        VolumesState state;
+        SessionLookup lookup;
+        QLocale locale;
+        QTimeZone zone = QTimeZone::systemTimeZone();
+    };
+    static VolumesViewModel build(const Inputs& in, Instant now);
     bool operator==(const VolumesViewModel&) const = default;
 };
 
@@ -94,16 +105,6 @@ inline const QString footnote = QStringLiteral(
     "Docker doesn’t record when a volume was last used. “Last used” is when a container using it last ran, or the "
     "last time this app saw it in use. It’s unknown for a volume whose containers have all been removed, from "
     "before the app was watching.");
-
-struct Inputs {
-    const Volumes::Scan* scan = nullptr; // none before the first scan
-    bool loading = false;
-    bool deleting = false;
-    VolumesState state;
-    SessionLookup lookup;
-    QLocale locale;
-    QTimeZone zone = QTimeZone::systemTimeZone();
-};
 
 // The scanned volumes in the order of `sort`; `now` serves every comparison.
 std::vector<ContainerVolume> sorted(std::vector<ContainerVolume> volumes, VolumeSort sort, Instant now,
@@ -122,9 +123,8 @@ QString confirmMessage(const std::vector<ContainerVolume>& volumes);
 QString subtitle(const ContainerVolume& volume);
 QString lastUsed(const ContainerVolume& volume, Instant now);
 QString date(const QDateTime& date, const QLocale& locale);
-VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown, const Inputs& in, Instant now);
+VolumeRowViewModel row(const ContainerVolume& volume, bool selected, bool usersKnown,
+                       const VolumesViewModel::Inputs& in, Instant now);
 std::vector<VolumeTileViewModel> tiles(const std::vector<ContainerVolume>& volumes);
-
-VolumesViewModel build(const Inputs& in, Instant now);
 
 } // namespace VolumesPage

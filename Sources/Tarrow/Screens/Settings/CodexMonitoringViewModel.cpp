@@ -24,7 +24,7 @@ QString newestVersion(const std::vector<CodexSession>& sessions) {
 
 } // namespace
 
-CodexMonitoringViewModel CodexMonitoringViewModel::build(const CodexMonitoringInputs& in) {
+CodexMonitoringViewModel CodexMonitoringViewModel::build(const Inputs& in) {
     return {
         .header = QStringLiteral("Codex"),
         .rows = {{QStringLiteral("Histories read"), histories(in.sessions.size())},

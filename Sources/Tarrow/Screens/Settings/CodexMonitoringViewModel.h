@@ -11,14 +11,6 @@
 #include <string>
 #include <vector>
 
-struct CodexMonitoringInputs {
-    std::vector<CodexSession> sessions;
-    QString planNote;
-    bool recognised = true;
-    std::string codexHome; // Codex's folder
-    std::string home;      // written as "~" in it
-};
-
 struct CodexMonitoringViewModel {
     struct Row {
         QString label;
@@ -34,7 +26,15 @@ struct CodexMonitoringViewModel {
     bool recognised = true;
     QString footer;
 
-    static CodexMonitoringViewModel build(const CodexMonitoringInputs& in);
+    struct Inputs {
+        std::vector<CodexSession> sessions;
+        QString planNote;
+        bool recognised = true;
+        std::string codexHome; // Codex's folder
+        std::string home;      // written as "~" in it
+    };
+
+    static CodexMonitoringViewModel build(const Inputs& in);
 
     bool operator==(const CodexMonitoringViewModel&) const = default;
 };

@@ -15,7 +15,7 @@ constexpr int sliderWidth = 220;
 
 } // namespace
 
-SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, SettingsGeneralActions a, QWidget* parent)
+SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Actions a, QWidget* parent)
     : SettingsForm(parent) {
     setObjectName(QStringLiteral("settingsGeneral"));
 

@@ -10,26 +10,26 @@
 class QLabel;
 class QSlider;
 
-struct SettingsGeneralActions {
-    std::function<void(AppAppearance)> appearance;
-    std::function<void(bool)> openAtLogin;
-    std::function<void(bool)> showInMenuBar;
-    std::function<void(bool)> showInTaskbar;
-    std::function<void(bool)> codexBeta;
-    std::function<void(bool)> sidePanelEnabled;
-    std::function<void(SidePanelEdge)> sidePanelEdge;
-    std::function<void(SidePanelMode)> sidePanelMode;
-    std::function<void(bool)> sidePanelPinned;
-    std::function<void(double)> sidePanelPosition; // while the slider is dragged too
-    std::function<void(double)> refreshSeconds;
-    std::function<void(bool)> notifyLeftovers;
-};
-
 class SettingsGeneralView : public SettingsForm {
 public:
+    struct Actions {
+        std::function<void(AppAppearance)> appearance;
+        std::function<void(bool)> openAtLogin;
+        std::function<void(bool)> showInMenuBar;
+        std::function<void(bool)> showInTaskbar;
+        std::function<void(bool)> codexBeta;
+        std::function<void(bool)> sidePanelEnabled;
+        std::function<void(SidePanelEdge)> sidePanelEdge;
+        std::function<void(SidePanelMode)> sidePanelMode;
+        std::function<void(bool)> sidePanelPinned;
+        std::function<void(double)> sidePanelPosition; // while the slider is dragged too
+        std::function<void(double)> refreshSeconds;
+        std::function<void(bool)> notifyLeftovers;
+    };
+
     static constexpr int sliderSteps = 1000;
 
-    SettingsGeneralView(const SettingsGeneralViewModel& vm, SettingsGeneralActions actions, QWidget* parent = nullptr);
+    SettingsGeneralView(const SettingsGeneralViewModel& vm, Actions actions, QWidget* parent = nullptr);
     void apply(const SettingsGeneralViewModel& vm);
 
     QSlider* heightSlider() const { return height_; }

@@ -2,7 +2,7 @@
 
 #include "Support/ClaudePaths.h"
 
-SettingsGeneralViewModel SettingsGeneralViewModel::build(const SettingsGeneralInputs& in) {
+SettingsGeneralViewModel SettingsGeneralViewModel::build(const Inputs& in) {
     const bool panelUsable = !in.sidePanelUnavailable;
     const bool panelRows = panelUsable && in.sidePanelEnabled;
     const QString panelFooter = QStringLiteral(

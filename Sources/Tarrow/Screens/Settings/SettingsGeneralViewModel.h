@@ -13,26 +13,6 @@
 #include <functional>
 #include <optional>
 
-struct SettingsGeneralInputs {
-    AppAppearance appearance = AppAppearance::automatic;
-    bool openAtLogin = false;
-    bool showInMenuBar = true;
-    bool showInTaskbar = true;
-    std::optional<bool> codexBeta;
-    bool codexAvailable = false;
-    QString codexHome; // Codex's folder
-    QString home;      // written as "~" in Codex's folder
-    bool sidePanelEnabled = false;
-    SidePanelEdge sidePanelEdge = SidePanelEdge::right;
-    SidePanelMode sidePanelMode = SidePanelMode::minimal;
-    bool sidePanelPinned = false;
-    double sidePanelPosition = 0.3;
-    // Why this desktop cannot show the side panel; none where it can.
-    std::optional<QString> sidePanelUnavailable;
-    double refreshSeconds = 2.0;
-    bool notifyLeftovers = true;
-};
-
 struct SettingsGeneralViewModel {
     Picker<AppAppearance> appearance;
     Toggle openAtLogin;
@@ -59,7 +39,27 @@ struct SettingsGeneralViewModel {
     Picker<double> refresh;
     Toggle leftovers;
 
-    static SettingsGeneralViewModel build(const SettingsGeneralInputs& in);
+    struct Inputs {
+        AppAppearance appearance = AppAppearance::automatic;
+        bool openAtLogin = false;
+        bool showInMenuBar = true;
+        bool showInTaskbar = true;
+        std::optional<bool> codexBeta;
+        bool codexAvailable = false;
+        QString codexHome; // Codex's folder
+        QString home;      // written as "~" in Codex's folder
+        bool sidePanelEnabled = false;
+        SidePanelEdge sidePanelEdge = SidePanelEdge::right;
+        SidePanelMode sidePanelMode = SidePanelMode::minimal;
+        bool sidePanelPinned = false;
+        double sidePanelPosition = 0.3;
+        // Why this desktop cannot show the side panel; none where it can.
+        std::optional<QString> sidePanelUnavailable;
+        double refreshSeconds = 2.0;
+        bool notifyLeftovers = true;
+    };
+
+    static SettingsGeneralViewModel build(const Inputs& in);
 
     // "Open at login" after the user turned it to `wanted`: asks for it, reads the entry back,
     // and when the two differ asks again for what was read, as a change of the user's would;

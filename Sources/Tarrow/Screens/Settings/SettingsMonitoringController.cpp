@@ -17,14 +17,14 @@ SettingsMonitoringController::SettingsMonitoringController(AppModel& model, QStr
     connect(&model, &AppModel::pluginOutcomeChanged, this, &SettingsMonitoringController::pluginOutcomeArrived);
 }
 
-SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
+SettingsMonitoringViewModel::Inputs SettingsMonitoringController::inputs() const {
     const AppModel& m = model_;
     std::vector<PluginWriters::Install> history;
     for (const auto& install : m.connectorHistory()) history.push_back({install.version, install.at});
-    std::optional<CodexMonitoringInputs> codex;
+    std::optional<CodexMonitoringViewModel::Inputs> codex;
     if (m.codexEnabled())
-        codex = CodexMonitoringInputs{m.codexSessions(), QString::fromStdString(m.codexPlanNote()), m.codexRecognised(),
-                                      codexHome_.toStdString(), m.paths().home};
+        codex = CodexMonitoringViewModel::Inputs{m.codexSessions(), QString::fromStdString(m.codexPlanNote()),
+                                                 m.codexRecognised(), codexHome_.toStdString(), m.paths().home};
     return {
         .hookInstalled = m.hookInstalled(),
         .hookVersion = m.hookVersion(),
@@ -51,7 +51,7 @@ SettingsMonitoringInputs SettingsMonitoringController::inputs() const {
     };
 }
 
-SettingsMonitoringActions SettingsMonitoringController::actions() {
+SettingsMonitoringView::Actions SettingsMonitoringController::actions() {
     return {
         .reinstallHook = [this] { reinstallHook(); },
         .removeHook = [this] { removeHook(); },
@@ -118,7 +118,7 @@ void SettingsMonitoringController::offerSetup() { model_.setShowSetup(true); }
 
 void SettingsMonitoringController::askToUninstall() {
     if (confirmation_) return;
-    const UninstallConfirmation texts = UninstallConfirmation::make();
+    const UninstallConfirmation texts = UninstallConfirmation::build();
     auto* box = new QMessageBox(QMessageBox::Warning, texts.title, texts.title, QMessageBox::NoButton, dialogParent_);
     box->setObjectName(QStringLiteral("uninstallConfirmation"));
     box->setInformativeText(texts.message);

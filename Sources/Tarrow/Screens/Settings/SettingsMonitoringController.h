@@ -30,8 +30,8 @@ public:
     SettingsMonitoringController(AppModel& model, QString codexHome, std::function<void()> changed,
                                  QWidget* dialogParent);
 
-    SettingsMonitoringInputs inputs() const;
-    SettingsMonitoringActions actions();
+    SettingsMonitoringViewModel::Inputs inputs() const;
+    SettingsMonitoringView::Actions actions();
 
     // The confirmation while it is up.
     QMessageBox* confirmation() const { return confirmation_; }

@@ -57,8 +57,7 @@ void showText(QWidget* row, QLabel* label, const std::optional<QString>& text) {
 
 } // namespace
 
-SettingsMonitoringView::SettingsMonitoringView(const SettingsMonitoringViewModel& vm, SettingsMonitoringActions a,
-                                               QWidget* parent)
+SettingsMonitoringView::SettingsMonitoringView(const SettingsMonitoringViewModel& vm, Actions a, QWidget* parent)
     : SettingsForm(parent) {
     setObjectName(QStringLiteral("settingsMonitoring"));
 

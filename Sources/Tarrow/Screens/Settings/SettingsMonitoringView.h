@@ -15,20 +15,19 @@ class SecondaryLabel;
 class Spinner;
 class VersionRowsView;
 
-struct SettingsMonitoringActions {
-    std::function<void()> reinstallHook;
-    std::function<void()> removeHook;
-    std::function<void()> addHook; // through the setup sheet
-    std::function<void()> reinstallPlugin;
-    std::function<void()> removePlugin;
-    std::function<void()> installPlugin; // through the setup sheet
-    std::function<void()> uninstall;     // asks first
-};
-
 class SettingsMonitoringView : public SettingsForm {
 public:
-    SettingsMonitoringView(const SettingsMonitoringViewModel& vm, SettingsMonitoringActions actions,
-                           QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void()> reinstallHook;
+        std::function<void()> removeHook;
+        std::function<void()> addHook; // through the setup sheet
+        std::function<void()> reinstallPlugin;
+        std::function<void()> removePlugin;
+        std::function<void()> installPlugin; // through the setup sheet
+        std::function<void()> uninstall;     // asks first
+    };
+
+    SettingsMonitoringView(const SettingsMonitoringViewModel& vm, Actions actions, QWidget* parent = nullptr);
     void apply(const SettingsMonitoringViewModel& vm);
     const SettingsMonitoringViewModel& shown() const { return vm_; }
 

@@ -15,7 +15,7 @@ QString accessText(bool desktopAppPresent, const std::optional<std::string>& acc
     return QStringLiteral("Open a Code session in the Claude app");
 }
 
-SettingsMonitoringViewModel::Control hookControl(const SettingsMonitoringInputs& in) {
+SettingsMonitoringViewModel::Control hookControl(const SettingsMonitoringViewModel::Inputs& in) {
     if (!in.hookInstalled) return {.status = QStringLiteral("Off"), .primary = QStringLiteral("Add") + ellipsis};
     return {.status = QStringLiteral("On"),
             .primary = QStringLiteral("Reinstall"),
@@ -23,7 +23,7 @@ SettingsMonitoringViewModel::Control hookControl(const SettingsMonitoringInputs&
             .remove = QStringLiteral("Remove")};
 }
 
-SettingsMonitoringViewModel::Control pluginControl(const SettingsMonitoringInputs& in) {
+SettingsMonitoringViewModel::Control pluginControl(const SettingsMonitoringViewModel::Inputs& in) {
     if (!in.connectorInstalled)
         return {.status = QStringLiteral("Not installed"),
                 .busy = in.pluginBusy,
@@ -44,7 +44,7 @@ QString SettingsMonitoringViewModel::age(Instant seen, Instant now) {
     return Fmt::duration(seconds) + QStringLiteral(" ago");
 }
 
-SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const SettingsMonitoringInputs& in, Instant now) {
+SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const Inputs& in, Instant now) {
     SettingsMonitoringViewModel vm;
     vm.hookHeader = QStringLiteral("Linking to sessions");
     vm.hookFooter = QStringLiteral(
@@ -91,7 +91,7 @@ SettingsMonitoringViewModel SettingsMonitoringViewModel::build(const SettingsMon
     return vm;
 }
 
-UninstallConfirmation UninstallConfirmation::make() {
+UninstallConfirmation UninstallConfirmation::build() {
     return {
         .title = QStringLiteral("Uninstall Tarrow?"),
         .message = QStringLiteral("Your Claude sessions, chat histories and settings are kept. Only what this app "

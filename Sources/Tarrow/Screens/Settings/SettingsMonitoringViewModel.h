@@ -18,34 +18,6 @@
 #include <string>
 #include <vector>
 
-struct SettingsMonitoringInputs {
-    // The app model's setup status.
-    bool hookInstalled = false;
-    std::optional<std::string> hookVersion;
-    bool hookCurrent = false;
-    std::optional<std::string> appVersion;
-    bool carriesHook = true; // the app has its copy of the hook program
-    std::optional<Instant> hookLastSeen;
-    bool connectorInstalled = false;
-    std::optional<std::string> connectorVersion;
-    std::optional<std::string> connectorBundledVersion;
-    bool carriesPlugin = true; // and of the plug-in folder
-    std::vector<SessionInfo> sessions;
-    std::vector<PluginWriters::Writer> writers;
-    std::vector<PluginWriters::Install> history; // oldest first
-    QString planSourceNote;
-    bool desktopAppPresent = false;
-    // The plug-in's access to the desktop app, from its last state file; none before one was read.
-    std::optional<std::string> appAccess;
-    std::optional<CodexMonitoringInputs> codex; // while Codex is watched
-    QString programNote;                        // how the program itself is removed
-    // The sheet's own state.
-    std::optional<QString> hookResult;
-    std::optional<QString> pluginResult;
-    bool pluginBusy = false;
-    std::vector<std::string> uninstallReport; // the lines of a full uninstall that stopped
-};
-
 struct SettingsMonitoringViewModel {
     // A status text and the buttons beside it; a button shows only with a title.
     struct Control {
@@ -90,7 +62,35 @@ struct SettingsMonitoringViewModel {
     QString uninstallFooter;
     QString commandFooter; // selectable, to copy the command
 
-    static SettingsMonitoringViewModel build(const SettingsMonitoringInputs& in, Instant now);
+    struct Inputs {
+        // The app model's setup status.
+        bool hookInstalled = false;
+        std::optional<std::string> hookVersion;
+        bool hookCurrent = false;
+        std::optional<std::string> appVersion;
+        bool carriesHook = true; // the app has its copy of the hook program
+        std::optional<Instant> hookLastSeen;
+        bool connectorInstalled = false;
+        std::optional<std::string> connectorVersion;
+        std::optional<std::string> connectorBundledVersion;
+        bool carriesPlugin = true; // and of the plug-in folder
+        std::vector<SessionInfo> sessions;
+        std::vector<PluginWriters::Writer> writers;
+        std::vector<PluginWriters::Install> history; // oldest first
+        QString planSourceNote;
+        bool desktopAppPresent = false;
+        // The plug-in's access to the desktop app, from its last state file; none before one was read.
+        std::optional<std::string> appAccess;
+        std::optional<CodexMonitoringViewModel::Inputs> codex; // while Codex is watched
+        QString programNote;                                   // how the program itself is removed
+        // The sheet's own state.
+        std::optional<QString> hookResult;
+        std::optional<QString> pluginResult;
+        bool pluginBusy = false;
+        std::vector<std::string> uninstallReport; // the lines of a full uninstall that stopped
+    };
+
+    static SettingsMonitoringViewModel build(const Inputs& in, Instant now);
 
     // "Last recorded": "just now" under ten seconds, else how long ago.
     static QString age(Instant seen, Instant now);
@@ -106,5 +106,5 @@ struct UninstallConfirmation {
     QString hookAndPluginOnly;
     QString cancel;
 
-    static UninstallConfirmation make();
+    static UninstallConfirmation build();
 };

@@ -17,7 +17,8 @@
 
 namespace {
 
-SettingsGeneralInputs generalInputs(const AppModel& model, const SettingsDesktop& desktop, bool openAtLogin) {
+SettingsGeneralViewModel::Inputs generalInputs(const AppModel& model, const SettingsDesktop& desktop,
+                                               bool openAtLogin) {
     return {
         .appearance = model.appearance(),
         .openAtLogin = openAtLogin,
@@ -38,12 +39,12 @@ SettingsGeneralInputs generalInputs(const AppModel& model, const SettingsDesktop
     };
 }
 
-SettingsUsageInputs usageInputs(const AppModel& model) {
+SettingsUsageViewModel::Inputs usageInputs(const AppModel& model) {
     return {model.usageSettings(), model.notifyLimits(), model.usageRefreshSeconds(), model.planLimits(),
             model.connectorInstalled()};
 }
 
-SettingsStorageInputs storageInputs(const StorageModel& storage) {
+SettingsStorageViewModel::Inputs storageInputs(const StorageModel& storage) {
     return {storage.defaultAction(), storage.limitGB(),     storage.freeGB(),
             storage.scanHours(),     storage.historyDays(), storage.extraWorkspaces()};
 }

@@ -12,7 +12,7 @@ constexpr int removeSymbol = 16;
 
 } // namespace
 
-SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, SettingsStorageActions a, QWidget* parent)
+SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, Actions a, QWidget* parent)
     : SettingsForm(parent), actions_(std::move(a)) {
     setObjectName(QStringLiteral("settingsStorage"));
 

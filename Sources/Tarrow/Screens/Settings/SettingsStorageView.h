@@ -8,28 +8,28 @@
 #include <functional>
 #include <optional>
 
-struct SettingsStorageActions {
-    std::function<void(ZovazozErar::RemovalAction)> defaultAction;
-    std::function<void(int64_t)> limitGB;
-    std::function<void(int64_t)> freeGB;
-    std::function<void(int64_t)> scanHours;
-    std::function<void(int64_t)> historyDays;
-    std::function<void(const std::string& folder)> addFolder;
-    std::function<void(const std::string& folder)> removeFolder;
-    // The folder chooser: the chosen folder's full path, none when cancelled.
-    std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
-};
-
 class SettingsStorageView : public SettingsForm {
 public:
-    SettingsStorageView(const SettingsStorageViewModel& vm, SettingsStorageActions actions, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(ZovazozErar::RemovalAction)> defaultAction;
+        std::function<void(int64_t)> limitGB;
+        std::function<void(int64_t)> freeGB;
+        std::function<void(int64_t)> scanHours;
+        std::function<void(int64_t)> historyDays;
+        std::function<void(const std::string& folder)> addFolder;
+        std::function<void(const std::string& folder)> removeFolder;
+        // The folder chooser: the chosen folder's full path, none when cancelled.
+        std::function<std::optional<QString>(QWidget* parent)> chooseFolder;
+    };
+
+    SettingsStorageView(const SettingsStorageViewModel& vm, Actions actions, QWidget* parent = nullptr);
     void apply(const SettingsStorageViewModel& vm);
 
     // The remove buttons of the folder rows, in list order.
     QList<QPushButton*> removeButtons() const;
 
 private:
-    SettingsStorageActions actions_;
+    Actions actions_;
     PickerBox<ZovazozErar::RemovalAction>* action_;
     PickerBox<int64_t>* limit_;
     PickerBox<int64_t>* free_;

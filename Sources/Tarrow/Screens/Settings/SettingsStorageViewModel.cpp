@@ -13,7 +13,7 @@ std::vector<std::pair<int64_t, QString>> gigabytes(std::initializer_list<int64_t
 
 } // namespace
 
-SettingsStorageViewModel SettingsStorageViewModel::build(const SettingsStorageInputs& in) {
+SettingsStorageViewModel SettingsStorageViewModel::build(const Inputs& in) {
     using ZovazozErar::RemovalAction;
     std::vector<std::pair<int64_t, QString>> days;
     for (int64_t n : {7, 14, 30, 60, 90}) days.emplace_back(n, QString::number(n) + QStringLiteral(" days"));

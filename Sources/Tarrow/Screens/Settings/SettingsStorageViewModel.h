@@ -13,15 +13,6 @@
 #include <string>
 #include <vector>
 
-struct SettingsStorageInputs {
-    ZovazozErar::RemovalAction defaultAction = ZovazozErar::RemovalAction::trash;
-    int64_t limitGB = 20;
-    int64_t freeGB = 10;
-    int64_t scanHours = 24;
-    int64_t historyDays = 30;
-    std::vector<std::string> extraWorkspaces;
-};
-
 struct SettingsStorageViewModel {
     QString removingHeader;
     Picker<ZovazozErar::RemovalAction> defaultAction;
@@ -37,7 +28,16 @@ struct SettingsStorageViewModel {
     QString removeFolder;         // the remove button's name, not shown
     QString addFolder;
 
-    static SettingsStorageViewModel build(const SettingsStorageInputs& in);
+    struct Inputs {
+        ZovazozErar::RemovalAction defaultAction = ZovazozErar::RemovalAction::trash;
+        int64_t limitGB = 20;
+        int64_t freeGB = 10;
+        int64_t scanHours = 24;
+        int64_t historyDays = 30;
+        std::vector<std::string> extraWorkspaces;
+    };
+
+    static SettingsStorageViewModel build(const Inputs& in);
 
     // The list with the chosen folder at its end; a folder already listed is listed again
     // (the scan looks in each folder once).

@@ -3,7 +3,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Texts.h"
 
-SettingsUsageView::SettingsUsageView(const SettingsUsageViewModel& vm, SettingsUsageActions a, QWidget* parent)
+SettingsUsageView::SettingsUsageView(const SettingsUsageViewModel& vm, Actions a, QWidget* parent)
     : SettingsForm(parent) {
     setObjectName(QStringLiteral("settingsUsage"));
 

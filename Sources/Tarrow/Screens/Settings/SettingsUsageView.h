@@ -9,20 +9,20 @@
 
 class QLabel;
 
-struct SettingsUsageActions {
-    std::function<void(int64_t)> workDays;
-    std::function<void(double)> amber;
-    std::function<void(double)> red;
-    std::function<void(bool)> notifyLimits;
-    std::function<void()> rearm;
-    std::function<void(double)> usageRefreshSeconds;
-    std::function<void(int64_t)> recentHours;
-    std::function<void(bool)> planLimits;
-};
-
 class SettingsUsageView : public SettingsForm {
 public:
-    SettingsUsageView(const SettingsUsageViewModel& vm, SettingsUsageActions actions, QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void(int64_t)> workDays;
+        std::function<void(double)> amber;
+        std::function<void(double)> red;
+        std::function<void(bool)> notifyLimits;
+        std::function<void()> rearm;
+        std::function<void(double)> usageRefreshSeconds;
+        std::function<void(int64_t)> recentHours;
+        std::function<void(bool)> planLimits;
+    };
+
+    SettingsUsageView(const SettingsUsageViewModel& vm, Actions actions, QWidget* parent = nullptr);
     void apply(const SettingsUsageViewModel& vm);
 
     QPushButton* rearmButton() const { return rearm_; }

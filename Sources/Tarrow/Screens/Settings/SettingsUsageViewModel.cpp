@@ -10,7 +10,7 @@ std::vector<std::pair<double, QString>> percents(std::initializer_list<int> valu
 
 } // namespace
 
-SettingsUsageViewModel SettingsUsageViewModel::build(const SettingsUsageInputs& in) {
+SettingsUsageViewModel SettingsUsageViewModel::build(const Inputs& in) {
     std::vector<std::pair<int64_t, QString>> days;
     for (int64_t n = 1; n <= 7; ++n)
         days.emplace_back(n, QString::number(n) + (n == 1 ? QStringLiteral(" day") : QStringLiteral(" days")));

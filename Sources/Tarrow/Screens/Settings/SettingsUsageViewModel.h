@@ -12,14 +12,6 @@
 
 #include <cstdint>
 
-struct SettingsUsageInputs {
-    UsageSettings usage;
-    bool notifyLimits = true;
-    double usageRefreshSeconds = 60.0;
-    bool planLimits = false;
-    bool connectorInstalled = false;
-};
-
 struct SettingsUsageViewModel {
     Picker<int64_t> workDays;
     QString budgetNote; // follows the working days
@@ -33,7 +25,15 @@ struct SettingsUsageViewModel {
     Toggle planLimits;
     QString planLimitsFooter;
 
-    static SettingsUsageViewModel build(const SettingsUsageInputs& in);
+    struct Inputs {
+        UsageSettings usage;
+        bool notifyLimits = true;
+        double usageRefreshSeconds = 60.0;
+        bool planLimits = false;
+        bool connectorInstalled = false;
+    };
+
+    static SettingsUsageViewModel build(const Inputs& in);
 
     // The usage settings with one field replaced, the others as they were: a picker writes
     // the whole record back.

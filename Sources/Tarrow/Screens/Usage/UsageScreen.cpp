@@ -10,10 +10,10 @@
 
 #include <memory>
 
-UsageScreenState usageScreenState(const AppModel& model, Assistant assistant) {
-    UsageScreenState state;
+UsageInputs usageInputs(const AppModel& model, Assistant assistant) {
+    UsageInputs state;
     state.source = model.usageSource(assistant);
-    UsageScreenViewModel::Inputs& frame = state.frame;
+    UsageViewModel::Inputs& frame = state.frame;
     frame.assistant = assistant;
     frame.tab = model.usageTab();
     frame.planSourceNote = model.planSourceNote();
@@ -30,11 +30,11 @@ UsageScreenState usageScreenState(const AppModel& model, Assistant assistant) {
     return state;
 }
 
-void applyUsageScreen(UsageView& view, const UsageScreenState& state, Instant now) {
+void applyUsage(UsageView& view, const UsageInputs& state, Instant now) {
     const UsageSource& source = state.source;
-    UsageScreenViewModel::Inputs frame = state.frame;
+    UsageViewModel::Inputs frame = state.frame;
     frame.source = &source;
-    view.apply(UsageScreenViewModel::build(frame, now));
+    view.apply(UsageViewModel::build(frame, now));
 
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QLocale locale;
@@ -61,7 +61,7 @@ void applyUsageScreen(UsageView& view, const UsageScreenState& state, Instant no
 UsageView* usageScreen(AppModel& model, Assistant assistant) {
     auto view = std::make_shared<UsageView*>(nullptr);
     auto refresh = [&model, view, assistant] {
-        if (*view) applyUsageScreen(**view, usageScreenState(model, assistant), model.now());
+        if (*view) applyUsage(**view, usageInputs(model, assistant), model.now());
     };
     UsageView::Actions actions;
     actions.chooseTab = [&model](UsageTab tab) { model.setUsageTab(tab); };

@@ -2,7 +2,7 @@
 // The Usage screen of one assistant over the app model: it follows the model's usage figures
 // and readings, builds only the tab in view, and sends the user's choices back to the model.
 
-#include "Screens/Usage/UsageScreenViewModel.h"
+#include "Screens/Usage/UsageViewModel.h"
 
 #include <set>
 #include <string>
@@ -11,14 +11,14 @@ class AppModel;
 class UsageView;
 
 // What one redraw of the screen reads of the model.
-struct UsageScreenState {
+struct UsageInputs {
     UsageSource source;
-    UsageScreenViewModel::Inputs frame; // its `source` is set when the state is applied
+    UsageViewModel::Inputs frame; // its `source` is set when the state is applied
     UsageSettings settings;
     std::set<std::string> collapsedGroups;
 };
 
-UsageScreenState usageScreenState(const AppModel& model, Assistant assistant);
+UsageInputs usageInputs(const AppModel& model, Assistant assistant);
 // The screen's frame and the tab in view.
-void applyUsageScreen(UsageView& view, const UsageScreenState& state, Instant now);
+void applyUsage(UsageView& view, const UsageInputs& state, Instant now);
 UsageView* usageScreen(AppModel& model, Assistant assistant);

@@ -33,7 +33,7 @@ UsageView::UsageView(Assistant assistant, Actions actions, QWidget* parent)
     auto* headerRow = new QHBoxLayout;
     header_ = new SectionHeader(codex ? QStringLiteral("Codex usage") : QStringLiteral("Usage"), codex, QString());
     headerRow->addWidget(header_, 1, Qt::AlignTop);
-    picker_ = new SegmentedPicker(UsageScreenViewModel::tabTitles, pickerWidth);
+    picker_ = new SegmentedPicker(UsageViewModel::tabTitles, pickerWidth);
     picker_->setAccessibleName(QStringLiteral("Show"));
     headerRow->addWidget(picker_, 0, Qt::AlignTop);
     column->addLayout(headerRow);
@@ -62,7 +62,7 @@ UsageView::UsageView(Assistant assistant, Actions actions, QWidget* parent)
     column->addStretch();
 }
 
-void UsageView::apply(const UsageScreenViewModel& vm) {
+void UsageView::apply(const UsageViewModel& vm) {
     vm_ = vm;
     header_->setSubtitle(vm.subtitle);
     picker_->setIndex(vm.tab);

@@ -2,7 +2,7 @@
 // The Usage screen of one assistant: its header with the tab picker, the banners about the
 // plan-limit readings, and the chosen tab below, all on one scrolling page.
 
-#include "Screens/Usage/UsageScreenViewModel.h"
+#include "Screens/Usage/UsageViewModel.h"
 
 #include <QWidget>
 
@@ -29,8 +29,8 @@ public:
     };
     UsageView(Assistant assistant, Actions actions, QWidget* parent = nullptr);
     // Shows the frame and the chosen tab; the tab's own view is then given its figures.
-    void apply(const UsageScreenViewModel& vm);
-    const UsageScreenViewModel& model() const { return vm_; }
+    void apply(const UsageViewModel& vm);
+    const UsageViewModel& model() const { return vm_; }
 
     UsageOverviewView* overview() const { return overview_; }
     TokensTabView* tokens() const { return tokens_; }
@@ -48,6 +48,6 @@ private:
     TokensTabView* tokens_;
     ProjectsTabView* projects_;
     ModelsTabView* models_;
-    UsageScreenViewModel vm_;
+    UsageViewModel vm_;
     std::optional<std::vector<UsageBannerViewModel>> shownBanners_;
 };

@@ -74,14 +74,14 @@ struct Page {
 
     EnvironmentsViewModel build(EnvFilter filter, bool codex = false, bool hook = true) const {
         const std::vector<TrackedResource> left = leftovers();
-        EnvironmentsPage::Inputs in;
+        EnvironmentsViewModel::Inputs in;
         in.filter = filter;
         in.resources = resources;
         in.leftovers = left;
         if (scanned) in.providers = std::span<const Provider>(providers);
         in.hookInstalled = hook;
         in.lookup = lookup(codex);
-        return EnvironmentsPage::build(in, now);
+        return EnvironmentsViewModel::build(in, now);
     }
 };
 

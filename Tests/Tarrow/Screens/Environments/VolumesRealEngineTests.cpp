@@ -123,10 +123,10 @@ TEST_F(RealEngine, ScanMatchesTheEngineAndDeletesWithTheStoppedHolderOnly) {
     view.setConfirm([](const QString&, const QString&) { return true; });
     const auto build = [&] {
         view.scanArrived(&scan);
-        VolumesPage::Inputs in;
+        VolumesViewModel::Inputs in;
         in.scan = &scan;
         in.state = view.state();
-        view.apply(VolumesPage::build(in, now));
+        view.apply(VolumesViewModel::build(in, now));
     };
     view.onStateChanged = build;
     build();
@@ -182,12 +182,12 @@ TEST_F(RealEngine, EnvironmentsPageListsTheEnginesContainers) {
 
     std::vector<TrackedResource> rows;
     for (const Resource& resource : scan.resources) rows.push_back({resource, std::nullopt, false});
-    EnvironmentsPage::Inputs in;
+    EnvironmentsViewModel::Inputs in;
     in.resources = rows;
     in.providers = std::span<const Provider>(scan.providers);
     in.hookInstalled = true;
     in.lookup.activeCores = 8;
-    const EnvironmentsViewModel vm = EnvironmentsPage::build(in, at);
+    const EnvironmentsViewModel vm = EnvironmentsViewModel::build(in, at);
     ASSERT_TRUE(vm.containers);
     EXPECT_TRUE(std::any_of(vm.containers->lines.begin(), vm.containers->lines.end(), [&](const ContainerLine& line) {
         return line.id == QString::fromStdString("g:" + prefix_);

@@ -45,8 +45,8 @@ std::vector<std::string> names(const std::vector<ContainerVolume>& volumes) {
     return out;
 }
 
-VolumesPage::Inputs inputs(const Volumes::Scan* s, VolumesState state = {}) {
-    VolumesPage::Inputs in;
+VolumesViewModel::Inputs inputs(const Volumes::Scan* s, VolumesState state = {}) {
+    VolumesViewModel::Inputs in;
     in.scan = s;
     in.state = std::move(state);
     in.locale = english;
@@ -130,7 +130,7 @@ TEST(VolumesPage, TicksAreTrimmedToWhatMayStillBeDeleted) {
     const auto blind = scan({volume("a"), volume("b")}, false);
     EXPECT_TRUE(VolumesPage::trimmed(ticked, blind).empty());
     EXPECT_TRUE(VolumesPage::chosen(blind, ticked).empty());
-    const auto vm = VolumesPage::build(inputs(&blind, {VolumeSort::size, false, ticked}), now);
+    const auto vm = VolumesViewModel::build(inputs(&blind, {VolumeSort::size, false, ticked}), now);
     EXPECT_FALSE(vm.canSelectAll);
     EXPECT_FALSE(vm.canDelete);
     EXPECT_EQ(vm.deleteButton, "Delete…");
@@ -172,7 +172,7 @@ TEST(VolumesPage, RowTexts) {
     inUse.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.volume.anonymous", ""}};
     inUse.created = Instant{1'700'000'000};
     const auto s = scan({inUse});
-    const VolumesPage::Inputs in = inputs(&s);
+    const VolumesViewModel::Inputs in = inputs(&s);
     const auto row = VolumesPage::row(inUse, true, true, in, now);
     EXPECT_EQ(row.subtitle, "Project shop · Anonymous · Used by a, b, c +2 · Podman");
     EXPECT_FALSE(row.canChoose);
@@ -210,11 +210,11 @@ TEST(VolumesPage, RowTexts) {
 }
 
 TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
-    EXPECT_EQ(VolumesPage::build(inputs(nullptr), now).note,
+    EXPECT_EQ(VolumesViewModel::build(inputs(nullptr), now).note,
               "Measuring volumes… Docker takes a few seconds to work out their sizes.");
     Volumes::Scan missing = scan({});
     missing.note = "Docker isn’t installed.";
-    const auto absent = VolumesPage::build(inputs(&missing), now);
+    const auto absent = VolumesViewModel::build(inputs(&missing), now);
     EXPECT_EQ(absent.display, VolumesViewModel::Display::note);
     EXPECT_EQ(absent.note,
               "Docker isn’t installed. Volumes are listed here while the docker command reaches a running engine "
@@ -222,13 +222,13 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
 
     Volumes::Scan refused = scan({});
     refused.note = "Docker is running but this account may not use it: add it to the docker group";
-    EXPECT_EQ(VolumesPage::build(inputs(&refused), now).note,
+    EXPECT_EQ(VolumesViewModel::build(inputs(&refused), now).note,
               "Docker is running but this account may not use it: add it to the docker group. Volumes are listed "
               "here while the docker command reaches a running engine (Docker Engine, Docker Desktop, or Podman "
               "through its Docker-compatible socket).");
 
     const Volumes::Scan none = scan({});
-    const auto empty = VolumesPage::build(inputs(&none), now);
+    const auto empty = VolumesViewModel::build(inputs(&none), now);
     EXPECT_EQ(empty.display, VolumesViewModel::Display::list);
     EXPECT_EQ(empty.listEmpty, "No volumes.");
     EXPECT_FALSE(empty.canSelectAll);
@@ -237,26 +237,26 @@ TEST(VolumesPage, DisplayStatesToolbarAndFilter) {
 
     const Volumes::Scan busy = scan({volume("a", 1, {user("x", true)}), volume("b", 2'000'000), volume("c")});
     const auto filtered =
-        VolumesPage::build(inputs(&busy, {VolumeSort::size, true, {"Docker:a", "Docker:b", "Docker:c"}}), now);
+        VolumesViewModel::build(inputs(&busy, {VolumeSort::size, true, {"Docker:a", "Docker:b", "Docker:c"}}), now);
     EXPECT_EQ(filtered.rows.size(), 2u);
     EXPECT_EQ(filtered.deleteButton, "Delete 2 (2\u00a0MB)…");
     EXPECT_TRUE(filtered.canDelete);
     EXPECT_EQ(filtered.sortTitles, (QStringList{"Size", "Last used", "Created", "Name"}));
 
     const Volumes::Scan allBusy = scan({volume("a", 1, {user("x", true)})});
-    const auto onlyBusy = VolumesPage::build(inputs(&allBusy, {VolumeSort::size, true, {}}), now);
+    const auto onlyBusy = VolumesViewModel::build(inputs(&allBusy, {VolumeSort::size, true, {}}), now);
     EXPECT_EQ(onlyBusy.listEmpty, "Every volume is in use by a running container.");
     EXPECT_FALSE(onlyBusy.canSelectAll);
 
     auto deleting = inputs(&busy, {VolumeSort::name, false, {"Docker:b"}});
     deleting.deleting = true;
     deleting.loading = true;
-    const auto whileDeleting = VolumesPage::build(deleting, now);
+    const auto whileDeleting = VolumesViewModel::build(deleting, now);
     EXPECT_EQ(whileDeleting.busy, "Deleting…");
     EXPECT_FALSE(whileDeleting.canDelete);
     EXPECT_EQ(whileDeleting.sortIndex, 3);
     deleting.deleting = false;
-    EXPECT_EQ(VolumesPage::build(deleting, now).busy, "Measuring…");
+    EXPECT_EQ(VolumesViewModel::build(deleting, now).busy, "Measuring…");
 }
 
 } // namespace

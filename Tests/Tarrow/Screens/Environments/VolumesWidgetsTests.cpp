@@ -57,10 +57,10 @@ struct Browser {
     }
     void refresh() {
         view->scanArrived(scan ? &*scan : nullptr);
-        VolumesPage::Inputs in;
+        VolumesViewModel::Inputs in;
         in.scan = scan ? &*scan : nullptr;
         in.state = view->state();
-        view->apply(VolumesPage::build(in, now));
+        view->apply(VolumesViewModel::build(in, now));
     }
 };
 

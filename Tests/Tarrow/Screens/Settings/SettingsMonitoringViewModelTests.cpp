@@ -201,7 +201,7 @@ TEST(PluginSessionRowsViewModel, RowsSayHowEachSessionsVersionIsKnown) {
 }
 
 TEST(SettingsMonitoringViewModel, HookAndPluginRowsFollowTheInstallStateAndTheSheetsState) {
-    SettingsMonitoringInputs in;
+    SettingsMonitoringViewModel::Inputs in;
     in.planSourceNote = "No plan reading yet. Add the companion plugin in Settings.";
     auto vm = SettingsMonitoringViewModel::build(in, Instant{5000});
     EXPECT_EQ(vm.hook, (SettingsMonitoringViewModel::Control{.status = "Off", .primary = "Add\u2026"}));
@@ -257,7 +257,7 @@ TEST(SettingsMonitoringViewModel, LastRecordedIsJustNowUnderTenSecondsAndShowsWi
                                            {60, "1 min ago"},
                                            {7200, "2 h ago"},
                                            {-5, "just now"}}) {
-        SettingsMonitoringInputs in;
+        SettingsMonitoringViewModel::Inputs in;
         in.hookLastSeen = Instant{10'000 - c.ago};
         const auto vm = SettingsMonitoringViewModel::build(in, Instant{10'000});
         ASSERT_TRUE(vm.lastRecorded) << "shown while the snapshot has a hook event, hook in or not";
@@ -281,7 +281,7 @@ TEST(SettingsMonitoringViewModel, ClaudeAppAccessSaysTheFirstThatApplies) {
         {true, "OK", "Open a Code session in the Claude app"},
     };
     for (const Case& c : cases) {
-        SettingsMonitoringInputs in;
+        SettingsMonitoringViewModel::Inputs in;
         in.desktopAppPresent = c.present;
         in.appAccess = c.access;
         const auto vm = SettingsMonitoringViewModel::build(in, Instant{});
@@ -307,13 +307,13 @@ TEST(SettingsMonitoringViewModel, AnUninstallThatStoppedListsEveryLineOfItsRepor
          "Deleted ~/.local/share/Tarrow.", "Couldn’t delete ~/.config/autostart/tarrow.desktop: Is a directory."},
     };
     for (const auto& report : reports) {
-        SettingsMonitoringInputs in;
+        SettingsMonitoringViewModel::Inputs in;
         in.uninstallReport = report;
         const auto vm = SettingsMonitoringViewModel::build(in, Instant{});
         ASSERT_EQ(vm.report.size(), report.size());
         for (size_t i = 0; i < report.size(); ++i) EXPECT_EQ(vm.report[i].toStdString(), report[i]);
     }
-    SettingsMonitoringInputs none;
+    SettingsMonitoringViewModel::Inputs none;
     none.programNote =
         "Tarrow itself stays installed at /usr/bin/tarrow: remove it with your package manager, or "
         "delete it if you put it there yourself.";
@@ -326,7 +326,7 @@ TEST(SettingsMonitoringViewModel, AnUninstallThatStoppedListsEveryLineOfItsRepor
     EXPECT_EQ(vm.commandFooter,
               "If you\u2019ve already deleted the app, this command in a terminal does the same "
               "clean-up: \"$HOME/.local/share/Tarrow/hook/tarrow-hook\" --uninstall");
-    const UninstallConfirmation dialog = UninstallConfirmation::make();
+    const UninstallConfirmation dialog = UninstallConfirmation::build();
     EXPECT_EQ(dialog.title, "Uninstall Tarrow?");
     EXPECT_EQ(dialog.message,
               "Your Claude sessions, chat histories and settings are kept. Only what this app added is removed.");

@@ -141,7 +141,7 @@ TEST(SettingsGeneralViewModel, EnabledStates) {
         {"off under Wayland", false, wayland, false, false},
     };
     for (const Case& c : cases) {
-        SettingsGeneralInputs in;
+        SettingsGeneralViewModel::Inputs in;
         in.sidePanelEnabled = c.sidePanelEnabled;
         in.sidePanelEdge = SidePanelEdge::left;
         in.sidePanelMode = SidePanelMode::expanded;
@@ -183,7 +183,7 @@ TEST(SettingsGeneralViewModel, CodexLine) {
         {std::nullopt, false, "/home/ann/.codex", false, "Not found on this computer"},
     };
     for (const Case& c : cases) {
-        SettingsGeneralInputs in;
+        SettingsGeneralViewModel::Inputs in;
         in.codexBeta = c.beta;
         in.codexAvailable = c.available;
         in.codexHome = c.home;
@@ -197,7 +197,7 @@ TEST(SettingsGeneralViewModel, CodexLine) {
 }
 
 TEST(SettingsGeneralViewModel, EachFieldReadsItsSetting) {
-    SettingsGeneralInputs in;
+    SettingsGeneralViewModel::Inputs in;
     in.appearance = AppAppearance::dark;
     in.openAtLogin = true;
     in.showInMenuBar = false;

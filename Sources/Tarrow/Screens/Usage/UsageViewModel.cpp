@@ -1,4 +1,4 @@
-#include "Screens/Usage/UsageScreenViewModel.h"
+#include "Screens/Usage/UsageViewModel.h"
 
 #include "Kit/Fmt.h"
 
@@ -25,7 +25,7 @@ QString lowerFirst(QString text) {
     return text;
 }
 
-QString subtitleText(const UsageScreenViewModel::Inputs& in) {
+QString subtitleText(const UsageViewModel::Inputs& in) {
     const bool codex = in.assistant == Assistant::codex;
     const UsageSource& source = *in.source;
     if (!source.agg)
@@ -43,7 +43,7 @@ QString subtitleText(const UsageScreenViewModel::Inputs& in) {
 
 namespace UsageBanners {
 
-std::optional<UsageBannerViewModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now) {
+std::optional<UsageBannerViewModel> connectorWarning(const UsageViewModel::Inputs& in, Instant now) {
     using Action = UsageBannerViewModel::Action;
     const Theme::Paint amber = Theme::Token::amber;
     if (!in.connectorInstalled && !in.plan)
@@ -76,7 +76,7 @@ std::optional<UsageBannerViewModel> connectorWarning(const UsageScreenViewModel:
     return std::nullopt;
 }
 
-std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in) {
+std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageViewModel::Inputs& in) {
     if (in.desktopAppPresent || in.hideDesktopOnlyNote || !in.connectorInstalled) return std::nullopt;
     return UsageBannerViewModel{
         Theme::Token::accent, QStringLiteral("Per-model limits and sidebar groups aren’t available on Linux"),
@@ -86,7 +86,7 @@ std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageScreenViewModel::
         true, UsageBannerViewModel::Action::hide};
 }
 
-std::optional<UsageBannerViewModel> codex(const UsageScreenViewModel::Inputs& in, Instant now) {
+std::optional<UsageBannerViewModel> codex(const UsageViewModel::Inputs& in, Instant now) {
     if (!in.codexRecognised)
         return UsageBannerViewModel{
             Theme::Token::amber, QStringLiteral("This version of Codex isn’t recognised yet"),
@@ -112,15 +112,15 @@ std::optional<UsageBannerViewModel> codex(const UsageScreenViewModel::Inputs& in
 
 } // namespace UsageBanners
 
-const QStringList UsageScreenViewModel::tabTitles = {QStringLiteral("Overview"), QStringLiteral("Tokens"),
-                                                     QStringLiteral("Projects"), QStringLiteral("Models")};
+const QStringList UsageViewModel::tabTitles = {QStringLiteral("Overview"), QStringLiteral("Tokens"),
+                                               QStringLiteral("Projects"), QStringLiteral("Models")};
 
-UsageScreenViewModel UsageScreenViewModel::build(const Inputs& in, Instant now) {
+UsageViewModel UsageViewModel::build(const Inputs& in, Instant now) {
     static const UsageSource empty;
     Inputs given = in;
     if (!given.source) given.source = &empty;
     const bool codex = in.assistant == Assistant::codex;
-    UsageScreenViewModel vm;
+    UsageViewModel vm;
     vm.title = codex ? QStringLiteral("Codex usage") : QStringLiteral("Usage");
     vm.subtitle = subtitleText(given);
     vm.beta = codex;

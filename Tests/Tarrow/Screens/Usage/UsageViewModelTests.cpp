@@ -1,4 +1,4 @@
-#include "Screens/Usage/UsageScreenViewModel.h"
+#include "Screens/Usage/UsageViewModel.h"
 
 #include "Tarrow/Screens/Usage/UsageFixtures.h"
 
@@ -7,7 +7,7 @@
 namespace {
 
 using namespace UsageFixtures;
-using Inputs = UsageScreenViewModel::Inputs;
+using Inputs = UsageViewModel::Inputs;
 
 const Instant now = monday;
 
@@ -95,7 +95,7 @@ TEST(UsageBanners, TheDesktopOnlyNoteNeedsThePluginAndNoDesktopAppAndGoesForGood
     EXPECT_TRUE(note->info);
     // Under a reading warning.
     in.connector = connectorAt(now - 60);
-    const auto vm = UsageScreenViewModel::build(in, now);
+    const auto vm = UsageViewModel::build(in, now);
     ASSERT_EQ(vm.banners.size(), 2u);
     EXPECT_EQ(vm.banners[0].title, QStringLiteral("No plan limits reported yet"));
     EXPECT_EQ(vm.banners[1].title, note->title);
@@ -129,49 +129,49 @@ TEST(UsageBanners, CodexTakesTheFirstRuleThatApplies) {
         in.codexRecognised = c.recognised;
         in.codexPlan = c.plan;
         in.connectorInstalled = false; // Claude's rules never apply to Codex
-        const auto vm = UsageScreenViewModel::build(in, now);
+        const auto vm = UsageViewModel::build(in, now);
         EXPECT_EQ(vm.banners.empty() ? QString() : vm.banners.front().title, c.title) << c.what;
         EXPECT_LE(vm.banners.size(), 1u) << c.what;
     }
 }
 
-TEST(UsageScreen, TheSubtitleSaysWhereTheFiguresComeFrom) {
+TEST(UsageViewModel, TheSubtitleSaysWhereTheFiguresComeFrom) {
     UsageSource source;
     Inputs in;
     in.source = &source;
     in.planSourceNote = "From the Claude app · 5 min ago";
     in.codexPlanNote = "From Codex’s last reply · just now";
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle, QStringLiteral("Reading your Claude Code history…"));
+    EXPECT_EQ(UsageViewModel::build(in, now).subtitle, QStringLiteral("Reading your Claude Code history…"));
     in.assistant = Assistant::codex;
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle, QStringLiteral("Reading your Codex history…"));
+    EXPECT_EQ(UsageViewModel::build(in, now).subtitle, QStringLiteral("Reading your Codex history…"));
 
     source.agg = Aggregate{};
     in.assistant = Assistant::claude;
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle,
+    EXPECT_EQ(UsageViewModel::build(in, now).subtitle,
               QStringLiteral("Plan limits: from the Claude app · 5 min ago · Tokens from this computer"));
     source.plan = readAgo(60);
     source.plan->plan = "max 20x";
     source.agg->isScanning = true;
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).subtitle,
+    EXPECT_EQ(UsageViewModel::build(in, now).subtitle,
               QStringLiteral("Max 20x plan · Plan limits: from the Claude app · 5 min ago · Tokens from this "
                              "computer, still reading history"));
     in.assistant = Assistant::codex;
     source.plan->plan.reset();
     source.agg->isScanning = false;
-    const auto codex = UsageScreenViewModel::build(in, now);
+    const auto codex = UsageViewModel::build(in, now);
     EXPECT_EQ(codex.subtitle,
               QStringLiteral("Plan limits: from Codex’s last reply · just now · Tokens from this computer"));
     EXPECT_EQ(codex.title, QStringLiteral("Codex usage"));
     EXPECT_TRUE(codex.beta);
 }
 
-TEST(UsageScreen, OneTabForBothAssistants) {
+TEST(UsageViewModel, OneTabForBothAssistants) {
     Inputs in;
     in.tab = UsageTab::projects;
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).tab, 2);
+    EXPECT_EQ(UsageViewModel::build(in, now).tab, 2);
     in.assistant = Assistant::codex;
-    EXPECT_EQ(UsageScreenViewModel::build(in, now).tab, 2);
-    EXPECT_EQ(UsageScreenViewModel::tabTitles, (QStringList{"Overview", "Tokens", "Projects", "Models"}));
+    EXPECT_EQ(UsageViewModel::build(in, now).tab, 2);
+    EXPECT_EQ(UsageViewModel::tabTitles, (QStringList{"Overview", "Tokens", "Projects", "Models"}));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ struct UsageBannerViewModel {
     bool operator==(const UsageBannerViewModel&) const = default;
 };
 
-struct UsageScreenViewModel {
+struct UsageViewModel {
     static const QStringList tabTitles; // "Overview", "Tokens", "Projects", "Models"
 
     QString title;
@@ -50,14 +50,14 @@ struct UsageScreenViewModel {
         bool codexRecognised = true;
         std::optional<Plan> codexPlan;
     };
-    static UsageScreenViewModel build(const Inputs& in, Instant now);
-    bool operator==(const UsageScreenViewModel&) const = default;
+    static UsageViewModel build(const Inputs& in, Instant now);
+    bool operator==(const UsageViewModel&) const = default;
 };
 
 namespace UsageBanners {
 
-std::optional<UsageBannerViewModel> connectorWarning(const UsageScreenViewModel::Inputs& in, Instant now);
-std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageScreenViewModel::Inputs& in);
-std::optional<UsageBannerViewModel> codex(const UsageScreenViewModel::Inputs& in, Instant now);
+std::optional<UsageBannerViewModel> connectorWarning(const UsageViewModel::Inputs& in, Instant now);
+std::optional<UsageBannerViewModel> desktopOnlyNote(const UsageViewModel::Inputs& in);
+std::optional<UsageBannerViewModel> codex(const UsageViewModel::Inputs& in, Instant now);
 
 } // namespace UsageBanners
