@@ -173,14 +173,14 @@ FilesView* filesScreen(StorageModel& storage, const StorageDesktop& desktop, QWi
     followHeader(storage, view);
     auto refresh = [&storage, view] {
         const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
-        FilesPage::Inputs in;
+        FilesViewModel::Inputs in;
         if (shown) in.files = std::make_shared<const std::vector<ZovazozErar::FileEntry>>(shown->files);
         in.agents = storage.agents();
         in.filters = fileFilters(storage);
         in.mode = storage.fileViewMode();
         in.selected = storage.selectedFiles();
         in.state = view->state();
-        view->apply(FilesPage::build(in, storage.now()));
+        view->apply(FilesViewModel::build(in, storage.now()));
     };
     view->onStateChanged = refresh;
     follow(storage, view,

@@ -50,7 +50,7 @@ FilesView::FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(200);
     connect(search_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { changeState([&text](FilesPage::State& state) { state.search = text; }); });
+            [this](const QString& text) { changeState([&text](FilesViewModel::State& state) { state.search = text; }); });
     toolRow->addWidget(search_);
     toolRow->addStretch(1);
     mode_ = new SegmentedPicker({QStringLiteral("Grid"), QStringLiteral("List")}, 120, top);
@@ -158,7 +158,7 @@ const std::vector<FileEntry>& FilesView::files() const {
     return vm_.files ? *vm_.files : none;
 }
 
-void FilesView::changeState(const std::function<void(FilesPage::State&)>& change) {
+void FilesView::changeState(const std::function<void(FilesViewModel::State&)>& change) {
     change(state_);
     if (onStateChanged) onStateChanged();
 }
@@ -173,11 +173,11 @@ void FilesView::tap(FileEntry file) {
         if (!selected.erase(file.path)) selected.insert(file.path);
         select(std::move(selected));
     }
-    changeState([&file](FilesPage::State& state) { state.focus = file; });
+    changeState([&file](FilesViewModel::State& state) { state.focus = file; });
 }
 
 void FilesView::open(FileEntry file) {
-    changeState([&file](FilesPage::State& state) { state.focus = file; });
+    changeState([&file](FilesViewModel::State& state) { state.focus = file; });
     if (!ZovazozErar::isPicture(file.kind)) {
         if (actions_.open) actions_.open(file.path);
         return;
@@ -218,7 +218,7 @@ void FilesView::lookQuickly(const FileEntry& file) {
 }
 
 void FilesView::toggleGroup(const std::string& key) {
-    changeState([&key](FilesPage::State& state) {
+    changeState([&key](FilesViewModel::State& state) {
         if (!state.closed.erase(key)) state.closed.insert(key);
     });
 }

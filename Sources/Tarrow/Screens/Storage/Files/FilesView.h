@@ -48,7 +48,7 @@ public:
 
     void apply(const FilesViewModel& vm);
     void applyHeader(const StorageHeaderParts& parts);
-    const FilesPage::State& state() const { return state_; }
+    const FilesViewModel::State& state() const { return state_; }
     // Called when the screen's own state changed; the factory builds again.
     std::function<void()> onStateChanged;
 
@@ -75,7 +75,7 @@ public:
     QuickLookWindow* quickLookWindow() const;
 
 private:
-    void changeState(const std::function<void(FilesPage::State&)>& change);
+    void changeState(const std::function<void(FilesViewModel::State&)>& change);
     void toggleGroup(const std::string& key);
     void selectGroup(const FilesPage::GroupHeader& header);
     void select(std::set<std::string> selected);
@@ -84,7 +84,7 @@ private:
 
     FilePreviews& previews_;
     Actions actions_;
-    FilesPage::State state_;
+    FilesViewModel::State state_;
     FilesViewModel vm_;
     FileBrowserModel model_;
     SectionHeader* header_;

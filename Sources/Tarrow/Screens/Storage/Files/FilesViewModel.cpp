@@ -166,7 +166,10 @@ int pictureIndex(const std::vector<FileEntry>& pictures, const FileEntry& file) 
     return at == pictures.end() ? 0 : static_cast<int>(at - pictures.begin());
 }
 
-FilesViewModel build(const Inputs& in, Instant now) {
+} // namespace FilesPage
+
+FilesViewModel FilesViewModel::build(const Inputs& in, Instant now) {
+    using namespace FilesPage;
     FilesViewModel vm;
     if (!in.files) return vm;
     const std::vector<FileEntry>& files = *in.files;
@@ -191,5 +194,3 @@ FilesViewModel build(const Inputs& in, Instant now) {
     vm.now = now;
     return vm;
 }
-
-} // namespace FilesPage

@@ -104,29 +104,25 @@ struct FilesViewModel {
     FilesPage::SelectionBar bar;
     Instant now; // the ages in the cells are told by it
     bool operator==(const FilesViewModel&) const = default;
+
+    // What the screen keeps of its own: the search, the collapsed groups and the focused file
+    // (taken whole: the next scan may no longer list it).
+    struct State {
+        QString search;
+        std::set<std::string> closed;
+        std::optional<ZovazozErar::FileEntry> focus;
+        bool operator==(const State&) const = default;
+    };
+
+    struct Inputs {
+        // The shown scan's files; none before the first scan.
+        std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files;
+        std::string agents; // whose files: "Claude", "Codex", "your AI agents"
+        FileFilters filters;
+        FileViewMode mode = FileViewMode::grid;
+        std::set<std::string> selected;
+        State state;
+    };
+
+    static FilesViewModel build(const Inputs& in, Instant now);
 };
-
-namespace FilesPage {
-
-// What the screen keeps of its own: the search, the collapsed groups and the focused file
-// (taken whole: the next scan may no longer list it).
-struct State {
-    QString search;
-    std::set<std::string> closed;
-    std::optional<ZovazozErar::FileEntry> focus;
-    bool operator==(const State&) const = default;
-};
-
-struct Inputs {
-    // The shown scan's files; none before the first scan.
-    std::shared_ptr<const std::vector<ZovazozErar::FileEntry>> files;
-    std::string agents; // whose files: "Claude", "Codex", "your AI agents"
-    FileFilters filters;
-    FileViewMode mode = FileViewMode::grid;
-    std::set<std::string> selected;
-    State state;
-};
-
-FilesViewModel build(const Inputs& in, Instant now);
-
-} // namespace FilesPage
