@@ -167,8 +167,7 @@ TimelineList::TimelineList(QWidget* parent)
     column->addWidget(view_, 1);
 }
 
-void TimelineList::setEvents(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
-                             const Timeline::Clock& clock) {
+void TimelineList::setRows(const std::vector<TimelineRow>& lines) {
     // Keep the row at the top of the view where it is, unless the user is at the very top,
     // where the newest call belongs.
     QScrollBar* scroll = view_->verticalScrollBar();
@@ -182,16 +181,15 @@ void TimelineList::setEvents(const std::vector<ToolEvent>& events, const std::ve
         }
     }
     std::vector<IdListModel::Row> rows;
-    rows.reserve(events.size());
+    rows.reserve(lines.size());
     QStringList times;
-    for (const ToolEvent& event : events) {
-        const TimelineRow row = Timeline::row(event, resources, clock);
-        times << row.time;
-        rows.push_back({QString::fromStdString(event.id), {{rowRole, QVariant::fromValue(row)}}});
+    for (const TimelineRow& line : lines) {
+        times << line.time;
+        rows.push_back({line.id, {{rowRole, QVariant::fromValue(line)}}});
     }
     delegate_->fitTimes(times);
     model_->setRows(std::move(rows));
-    empty_->setVisible(events.empty());
+    empty_->setVisible(lines.empty());
     if (!anchor.isEmpty()) {
         const int row = model_->rowOf(anchor);
         if (row >= 0) {
