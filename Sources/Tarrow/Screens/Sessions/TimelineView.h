@@ -30,6 +30,9 @@ public:
     int timeWidth() const { return timeWidth_; }
 
 private:
+    // The width a row's content takes: the list's, less a gap before its scroll bar while that
+    // shows.
+    int contentWidth() const;
     int summaryWidth(int rowWidth) const;
 
     QListView* view_;

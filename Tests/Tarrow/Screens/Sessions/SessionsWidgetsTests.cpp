@@ -1,7 +1,8 @@
 // The Sessions and Codex Sessions widgets: the list selects through the model, the detail
-// area follows the selection, the filter carries over between open sessions, and a new call
-// does not move the timeline under the reader. With TARROW_SCREENSHOT_DIR set, screenshots of
-// both screens on the tool calls the real Claude Code and Codex wrote.
+// area follows the selection, the filter carries over between open sessions, a new call does
+// not move the timeline under the reader, and its results keep clear of its scroll bar. With
+// TARROW_SCREENSHOT_DIR set, screenshots of both screens on the tool calls the real Claude Code
+// and Codex wrote.
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Tarrow/Screens/Sessions/BusySession.h"
@@ -202,6 +203,66 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         list.grab().save(folder + "/timeline-times.png");
+    }
+}
+
+// Whether a line of `image` changes colour between columns `from` and `to`: text, where the rows'
+// backgrounds and dividers are one colour across.
+bool inkBetween(const QImage& image, int from, int to) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from + 1; x < to; ++x)
+            if (image.pixel(x, y) != image.pixel(from, y)) return true;
+    return false;
+}
+
+// A long timeline scrolls in its list, and the result column ends a little short of the list's
+// scroll bar rather than under it, on both pages, in the screen's pane of the smallest window,
+// the default one and a full-HD one.
+TEST(SessionsWidgets, ResultColumnKeepsClearOfTheTimelineScrollBar) {
+    constexpr int clear = 6;
+    for (const QSize pane : {QSize(799, 602), QSize(1039, 762), QSize(1679, 1022)}) {
+        for (const bool codex : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (codex ? "Codex" : "Claude") << " at " << pane.width() << "×" << pane.height());
+            Claude claude;
+            Codex codexScreen;
+            SessionDetailView* detail = nullptr;
+            QWidget* view = nullptr;
+            if (codex) {
+                CodexSession session;
+                session.id = "c1";
+                session.cwd = "/home/dev/api";
+                session.lastActivity = now - 30;
+                codexScreen.in.sessions = {session};
+                codexScreen.in.selected = "c1";
+                codexScreen.in.events = calls(60, now);
+                codexScreen.apply();
+                detail = codexScreen.view.detail();
+                view = &codexScreen.view;
+            } else {
+                claude.in.activity.sessions = {session("s1", "Add a health check to the API")};
+                claude.in.selected = "s1";
+                claude.in.timeline = calls(60, now);
+                claude.apply();
+                detail = claude.view.openDetail();
+                view = &claude.view;
+            }
+            QListView* list = detail->timeline()->view();
+            view->resize(pane);
+            view->show();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+            const QImage rows = list->viewport()->grab().toImage();
+            const int right = rows.width();
+            EXPECT_TRUE(inkBetween(rows, right - 60, right - clear)) << "the results are drawn";
+            EXPECT_FALSE(inkBetween(rows, right - clear, right)) << "a result runs up to or under the scroll bar";
+            const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && pane.width() < 1000) {
+                QDir().mkpath(folder);
+                detail->grab().save(folder + (codex ? "/codex-timeline-scrolling.png" : "/timeline-scrolling.png"));
+            }
+        }
     }
 }
 
