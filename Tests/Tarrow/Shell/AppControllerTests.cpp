@@ -431,6 +431,15 @@ TEST(AppController, SessionsScreenChoosesThroughTheModelAndFollowsItsTimeline) {
     shell.follow();
     ASSERT_EQ(screen->detailArea()->currentWidget(), screen->openDetail());
     EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 2);
+    // The screen is built again for a filter, which holds through the model's next change.
+    screen->chooseFilter(TimelineFilter::files);
+    EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 0) << "commands only";
+    shell.model->publishActivity(poll);
+    shell.follow();
+    EXPECT_EQ(screen->filter(), TimelineFilter::files);
+    EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 0);
+    screen->chooseFilter(TimelineFilter::all);
+    EXPECT_EQ(screen->openDetail()->timeline()->rows()->rowCount(), 2);
 
     // Another part of the app selects: the list and the detail follow.
     shell.model->select("s1");

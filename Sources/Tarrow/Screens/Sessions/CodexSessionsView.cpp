@@ -15,21 +15,18 @@ CodexSessionsView::CodexSessionsView(Actions actions, QWidget* parent)
         [] {}, true);
 }
 
-void CodexSessionsView::apply(CodexSessionsData data) {
-    data_ = std::move(data);
-    render();
+void CodexSessionsView::apply(const CodexSessionsViewModel& vm) {
+    showList(vm.list, vm.selected);
+    keepFilter(vm.filter);
+    if (const auto* chosen = std::get_if<CodexDetailViewModel>(&vm.detail)) {
+        showChosen(*chosen);
+    } else {
+        folder_.reset();
+        showEmpty(std::get<EmptyDetailViewModel>(vm.detail));
+    }
 }
 
-void CodexSessionsView::render() {
-    const CodexSessionsScreen::Inputs in = data_.inputs();
-    showList(CodexSessionsScreen::list(in), data_.selected);
-    const std::optional<CodexSessionsScreen::Chosen> chosen = CodexSessionsScreen::choose(in);
-    if (!chosen) {
-        folder_.reset();
-        showEmpty(CodexSessionsScreen::empty(in));
-        return;
-    }
-    const CodexDetailViewModel model = CodexSessionsScreen::detail(*chosen, data_.events, filter_, in);
+void CodexSessionsView::showChosen(const CodexDetailViewModel& model) {
     folder_ = model.folder;
     detail_->setHeader({model.title,
                         {model.state},
@@ -39,14 +36,13 @@ void CodexSessionsView::render() {
                         model.folder.has_value(),
                         std::nullopt});
     detail_->setFigures(model.figures);
-    detail_->setFilter(filter_);
-    detail_->setTimeline(model.events, model.resources, Timeline::Clock{data_.now});
-    detail_->setTimelineNote(CodexSessionsScreen::timelineNote);
+    detail_->setFilter(filter());
+    detail_->setTimeline(model.timeline);
+    detail_->setTimelineNote(CodexSessions::timelineNote);
     std::vector<QWidget*> panels{SessionPanelViews::tokens(model.tokens)};
     if (model.started) panels.push_back(startedPanel(*model.started));
     panels.push_back(SessionPanelViews::files(model.files));
-    panels.push_back(
-        SessionPanelViews::note(QStringLiteral("Linked from its history"), CodexSessionsScreen::linkedNote));
+    panels.push_back(SessionPanelViews::note(QStringLiteral("Linked from its history"), CodexSessions::linkedNote));
     detail_->setPanels(panels);
     showDetail(detail_);
 }

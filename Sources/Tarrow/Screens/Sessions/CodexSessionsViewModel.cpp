@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <set>
 
-namespace CodexSessionsScreen {
+namespace CodexSessions {
 
 namespace {
 
@@ -40,21 +40,21 @@ void addGroup(SessionListViewModel& list, const QString& title, const std::vecto
         row.title = qs(info.title);
         QStringList pieces{qs(info.project)};
         if (info.state == State::idle) pieces << QStringLiteral("idle ") + Fmt::duration(info.quietFor);
-        row.subtitle = SessionsScreen::joined(pieces);
+        row.subtitle = SessionTexts::joined(pieces);
         group.rows.push_back(std::move(row));
     }
     list.groups.push_back(std::move(group));
 }
 
-SessionListRow recentRow(const CodexSession& session, const Inputs& in) {
+SessionListRow recentRow(const CodexSession& session, const Inputs& in, Instant now) {
     SessionListRow row;
     row.id = session.id;
     row.open = false;
     row.title = title(session, in.titles);
     QStringList pieces;
     if (session.cwd) pieces << qs(std::string(PathNames::baseName(*session.cwd)));
-    pieces << qs(session.howRun()) << SessionsScreen::age(session.lastActivity, in.now);
-    row.subtitle = SessionsScreen::joined(pieces);
+    pieces << qs(session.howRun()) << SessionTexts::age(session.lastActivity, now);
+    row.subtitle = SessionTexts::joined(pieces);
     return row;
 }
 
@@ -65,7 +65,7 @@ QString title(const CodexSession& session, const std::map<std::string, std::stri
     return qs(std::string(PathNames::baseName(session.cwd.value_or("Codex"))));
 }
 
-SessionListViewModel list(const Inputs& in) {
+SessionListViewModel list(const Inputs& in, Instant now) {
     SessionListViewModel list;
     addGroup(list, QStringLiteral("Working now"), inState(in.activity, State::working));
     addGroup(list, QStringLiteral("Waiting for you"), inState(in.activity, State::waiting));
@@ -73,7 +73,7 @@ SessionListViewModel list(const Inputs& in) {
 
     std::set<std::string> open;
     for (const SessionInfo& info : in.activity.codexSessions) open.insert(info.id());
-    const Instant cutoff = in.now + in.recentHours * -3600.0;
+    const Instant cutoff = now + in.recentHours * -3600.0;
     std::vector<CodexSession> recent;
     std::copy_if(in.sessions.begin(), in.sessions.end(), std::back_inserter(recent), [&](const CodexSession& session) {
         return !open.contains(session.id) && session.lastActivity > cutoff;
@@ -81,8 +81,8 @@ SessionListViewModel list(const Inputs& in) {
     std::stable_sort(recent.begin(), recent.end(),
                      [](const CodexSession& a, const CodexSession& b) { return a.lastActivity > b.lastActivity; });
     if (!recent.empty()) {
-        SessionListGroup group{SessionsScreen::recentTitle(in.recentHours), {}};
-        for (const CodexSession& session : recent) group.rows.push_back(recentRow(session, in));
+        SessionListGroup group{SessionTexts::recentTitle(in.recentHours), {}};
+        for (const CodexSession& session : recent) group.rows.push_back(recentRow(session, in, now));
         list.groups.push_back(std::move(group));
     }
     // A session open in the background is listed nowhere, yet the list is not "empty".
@@ -110,8 +110,8 @@ EmptyDetailViewModel empty(const Inputs& in) {
                                 : QStringLiteral("Pick a session on the left.")};
 }
 
-CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
-                            const Inputs& in) {
+CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const Inputs& in, Instant now) {
+    const std::vector<ToolEvent>& events = in.events;
     const CodexSession& session = chosen.session;
     const std::optional<SessionInfo>& live = chosen.live;
     CodexDetailViewModel detail;
@@ -123,35 +123,47 @@ CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& 
     pieces << qs(session.howRun());
     if (session.model) pieces << qs(PlanMath::prettyModel(*session.model));
     if (live) {
-        pieces << QStringLiteral("open ") + Fmt::duration(in.now - live->live.startedAt)
+        pieces << QStringLiteral("open ") + Fmt::duration(now - live->live.startedAt)
                << QStringLiteral("process %1").arg(live->live.pid);
     } else {
-        pieces << QStringLiteral("last active ") + SessionsScreen::age(session.lastActivity, in.now);
+        pieces << QStringLiteral("last active ") + SessionTexts::age(session.lastActivity, now);
     }
-    detail.subtitle = SessionsScreen::joined(pieces);
+    detail.subtitle = SessionTexts::joined(pieces);
     detail.folder = session.cwd;
 
-    detail.resources = in.activity.resourcesFor(session.id);
+    const std::vector<TrackedResource> resources = in.activity.resourcesFor(session.id);
     const std::optional<RankedRow> row = SessionPanels::tokenRow(in.codexAgg, session.id);
     const bool shared = live && live->sharesProcess;
     detail.figures = {
-        SessionsScreen::cpuFigure(shared ? QStringLiteral("CPU · Codex app, shared") : QStringLiteral("CPU"),
-                                  live ? std::optional<double>(live->coreCpu()) : std::nullopt, in.activeCores),
+        SessionTexts::cpuFigure(shared ? QStringLiteral("CPU · Codex app, shared") : QStringLiteral("CPU"),
+                                live ? std::optional<double>(live->coreCpu()) : std::nullopt, in.activeCores),
         {shared ? QStringLiteral("Memory · Codex app, shared") : QStringLiteral("Session memory"),
          SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->memory()) : std::nullopt)}};
     // Right after Codex is turned on its history is still being read: no false "none".
     const QString unread = in.codexAgg ? QStringLiteral("–") : QStringLiteral("Reading…");
-    for (MiniStatViewModel& figure : SessionsScreen::startedAndTokenFigures(detail.resources, row, unread))
+    for (MiniStatViewModel& figure : SessionTexts::startedAndTokenFigures(resources, row, unread))
         detail.figures.push_back(figure);
     detail.figures.push_back(
         {QStringLiteral("Commands"), QString::number(std::count_if(events.begin(), events.end(),
                                                                    [](const ToolEvent& e) { return e.isCommand(); }))});
 
-    detail.events = Timeline::filtered(events, Timeline::linkDates(detail.resources), filter, Timeline::Flavour::codex);
+    detail.timeline =
+        Timeline::rows(Timeline::filtered(events, Timeline::linkDates(resources), filter, Timeline::Flavour::codex),
+                       resources, {now, in.zone, in.locale});
     detail.tokens = SessionPanels::tokens(row, in.codexAgg.has_value(), in.claudeAgg, QStringLiteral("Codex"));
-    if (live) detail.started = SessionPanels::started(*live, detail.resources);
+    if (live) detail.started = SessionPanels::started(*live, resources);
     detail.files = SessionPanels::files(events);
     return detail;
 }
 
-} // namespace CodexSessionsScreen
+CodexSessionsViewModel build(const Inputs& in, Instant now) {
+    CodexSessionsViewModel vm;
+    vm.list = list(in, now);
+    vm.selected = in.selected;
+    vm.filter = in.filter;
+    if (const std::optional<Chosen> chosen = choose(in)) vm.detail = detail(*chosen, vm.filter, in, now);
+    else vm.detail = empty(in);
+    return vm;
+}
+
+} // namespace CodexSessions

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct CodexDetailViewModel {
@@ -18,14 +19,22 @@ struct CodexDetailViewModel {
     QString subtitle;
     std::optional<std::string> folder; // what "Show Folder" opens; none disables it
     std::vector<MiniStatViewModel> figures;
-    std::vector<TrackedResource> resources;
-    std::vector<ToolEvent> events; // filtered, newest 300, newest first
+    std::vector<TimelineRow> timeline; // filtered, newest 300, newest first
     TokensPanelViewModel tokens;
     std::optional<StartedPanelViewModel> started; // while open
     FilesPanelViewModel files;
 };
 
-namespace CodexSessionsScreen {
+// The Codex Sessions screen: the list, the row it selects, and the chosen session's detail or
+// the note to pick one.
+struct CodexSessionsViewModel {
+    SessionListViewModel list;
+    std::optional<std::string> selected;
+    TimelineFilter filter = TimelineFilter::all; // the filter the detail shows
+    std::variant<EmptyDetailViewModel, CodexDetailViewModel> detail;
+};
+
+namespace CodexSessions {
 
 inline const QString timelineNote = QStringLiteral(
     "Codex's commands from the last three days. Codex writes some commands with variables in them, which can't be "
@@ -34,44 +43,24 @@ inline const QString linkedNote = QStringLiteral(
     "Codex has no hook like Claude's, so what it started is matched from its session history: likely, not certain.");
 
 struct Inputs {
-    const ActivitySnapshot& activity;
-    const std::vector<CodexSession>& sessions;
-    const std::map<std::string, std::string>& titles;
-    const std::optional<std::string>& selected;
-    const std::optional<Aggregate>& codexAgg;
-    const std::optional<Aggregate>& claudeAgg; // the waiting text and the models' colours
-    int recentHours = 12;
-    int activeCores = 1;
-    Instant now;
-    std::string home;
-};
-
-} // namespace CodexSessionsScreen
-
-// What the screen reads of the application's model on a refresh.
-struct CodexSessionsData {
     ActivitySnapshot activity;
     std::vector<CodexSession> sessions;
     std::map<std::string, std::string> titles;
     std::optional<std::string> selected;
     std::optional<Aggregate> codexAgg;
-    std::optional<Aggregate> claudeAgg;
-    // The tool calls of the selected session, oldest first.
-    std::vector<ToolEvent> events;
+    std::optional<Aggregate> claudeAgg; // the waiting text and the models' colours
+    std::vector<ToolEvent> events;      // the selected session's tool calls, oldest first
     int recentHours = 12;
-    Instant now;
-    MachineFacts machine;
-
-    // The inputs of the screen's rules, reading this data in place.
-    CodexSessionsScreen::Inputs inputs() const {
-        return {activity, sessions,    titles, selected, codexAgg, claudeAgg, recentHours, machine.processorCount,
-                now,      machine.home};
-    }
+    int activeCores = 1;
+    std::string home;
+    // The view's timeline filter.
+    TimelineFilter filter = TimelineFilter::all;
+    // The timeline's times.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    QLocale locale;
 };
 
-namespace CodexSessionsScreen {
-
-SessionListViewModel list(const Inputs& in);
+SessionListViewModel list(const Inputs& in, Instant now);
 // The selected session when the Codex index knows it, with its open row when it is open.
 struct Chosen {
     CodexSession session;
@@ -79,9 +68,10 @@ struct Chosen {
 };
 std::optional<Chosen> choose(const Inputs& in);
 EmptyDetailViewModel empty(const Inputs& in);
-// `events` are the session's tool calls, oldest first.
-CodexDetailViewModel detail(const Chosen& chosen, const std::vector<ToolEvent>& events, TimelineFilter filter,
-                            const Inputs& in);
+// The detail of the chosen session, its timeline narrowed by `filter`.
+CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const Inputs& in, Instant now);
 QString title(const CodexSession& session, const std::map<std::string, std::string>& titles);
 
-} // namespace CodexSessionsScreen
+CodexSessionsViewModel build(const Inputs& in, Instant now);
+
+} // namespace CodexSessions

@@ -9,7 +9,7 @@
 #include <QBoxLayout>
 #include <QStackedWidget>
 
-SessionBrowserView::SessionBrowserView(SessionBrowserActions actions, QWidget* parent)
+SessionBrowserView::SessionBrowserView(Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +35,7 @@ SessionBrowserView::SessionBrowserView(SessionBrowserActions actions, QWidget* p
 
 void SessionBrowserView::chooseFilter(TimelineFilter filter) {
     filter_ = filter;
-    render();
+    if (onStateChanged) onStateChanged();
 }
 
 SessionDetailView* SessionBrowserView::addDetail(std::function<void()> open, std::function<void()> stop,

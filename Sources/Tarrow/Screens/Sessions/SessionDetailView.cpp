@@ -325,10 +325,7 @@ void SessionDetailView::setFilter(TimelineFilter filter) {
     if (filter_) filter_->setCurrentIndex(filter_->findData(TimelineFilters::rawValue(filter)));
 }
 
-void SessionDetailView::setTimeline(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
-                                    const Timeline::Clock& clock) {
-    timeline_->setEvents(events, resources, clock);
-}
+void SessionDetailView::setTimeline(const std::vector<TimelineRow>& rows) { timeline_->setRows(rows); }
 
 void SessionDetailView::setTimelineNote(const std::optional<QString>& note) {
     note_->setText(note.value_or(QString()));

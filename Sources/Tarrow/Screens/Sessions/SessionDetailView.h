@@ -48,8 +48,7 @@ public:
     void setHeader(const DetailHeader& header);
     void setFigures(const std::vector<MiniStatViewModel>& figures); // none: no figure row
     void setFilter(TimelineFilter filter);
-    void setTimeline(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
-                     const Timeline::Clock& clock);
+    void setTimeline(const std::vector<TimelineRow>& rows);
     void setTimelineNote(const std::optional<QString>& note);
     // Replaces the cards of the right-hand column; the page owns them.
     void setPanels(const std::vector<QWidget*>& panels);

@@ -5,25 +5,8 @@
 #include "Kit/ModelFollower.h"
 #include "Model/AppModel.h"
 
-namespace {
-
-SessionsData sessionsData(const AppModel& model) {
-    SessionsData data;
-    data.activity = model.activity();
-    data.records = model.sessionRecords();
-    data.selected = model.selectedSession();
-    data.timeline = model.timeline();
-    data.agg = model.agg();
-    data.samples = model.samples();
-    data.recentHours = static_cast<int>(model.usageSettings().recentHours);
-    data.now = model.now();
-    data.machine = model.machine();
-    return data;
-}
-
-} // namespace
-
-SessionBrowserActions sessionBrowserActions(AppModel& model, void (AppModel::*select)(std::optional<std::string>)) {
+SessionBrowserView::Actions sessionBrowserActions(AppModel& model,
+                                                  void (AppModel::*select)(std::optional<std::string>)) {
     return {
         .choose = [&model, select](const std::string& id) { (model.*select)(id); },
         // A stop only raises its confirmation.
@@ -40,10 +23,25 @@ SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
     actions.open = [&model](const SessionInfo& session) { model.openInClaude(session); };
     actions.stop = [&model](const SessionInfo& session) { model.requestStop(session); };
     auto* view = new SessionsView(std::move(actions), parent);
+    auto refresh = [&model, view] {
+        ClaudeSessions::Inputs in;
+        in.activity = model.activity();
+        in.records = model.sessionRecords();
+        in.selected = model.selectedSession();
+        in.timeline = model.timeline();
+        in.agg = model.agg();
+        in.samples = model.samples();
+        in.recentHours = static_cast<int>(model.usageSettings().recentHours);
+        in.activeCores = model.machine().processorCount;
+        in.home = model.machine().home;
+        in.filter = view->filter();
+        view->apply(ClaudeSessions::build(in, model.now()));
+    };
+    view->onStateChanged = refresh;
     follow(
         model, view,
         {&AppModel::activityChanged, &AppModel::sessionRecordsChanged, &AppModel::selectedSessionChanged,
          &AppModel::timelineChanged, &AppModel::aggChanged, &AppModel::samplesChanged, &AppModel::usageSettingsChanged},
-        [&model, view] { view->apply(sessionsData(model)); });
+        refresh);
     return view;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The Sessions screen on the app model: it follows every value it reads (one render per burst
+// The Sessions screen on the app model: it follows every value it reads (one build per burst
 // of changes), chooses through the model's selection, and hands its buttons to the model.
 
 #include "Screens/Sessions/SessionBrowserView.h"
@@ -14,4 +14,5 @@ class SessionsView;
 SessionsView* sessionsScreen(AppModel& model, QWidget* parent = nullptr);
 // What a session list and its started card ask of the model: a chosen row goes to `select`, a
 // stop raises the model's confirmation.
-SessionBrowserActions sessionBrowserActions(AppModel& model, void (AppModel::*select)(std::optional<std::string>));
+SessionBrowserView::Actions sessionBrowserActions(AppModel& model,
+                                                  void (AppModel::*select)(std::optional<std::string>));

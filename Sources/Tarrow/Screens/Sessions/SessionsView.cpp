@@ -24,42 +24,35 @@ SessionsView::SessionsView(Actions actions, QWidget* parent)
     closed_ = addDetail([] {}, [] {}, false);
 }
 
-void SessionsView::apply(SessionsData data) {
-    data_ = std::move(data);
-    render();
-}
-
-void SessionsView::render() {
-    const SessionsScreen::Inputs in = data_.inputs();
-    showList(SessionsScreen::list(in), data_.selected);
-    const SessionsScreen::Detail detail = SessionsScreen::choose(in);
-    filter_ = SessionsScreen::carryFilter(detail, filter_);
-    const Timeline::Clock clock{data_.now};
+void SessionsView::apply(const SessionsViewModel& vm) {
+    showList(vm.list, vm.selected);
+    keepFilter(vm.filter);
     shownSession_.reset();
     shownStop_.reset();
+    if (const auto* open = std::get_if<SessionDetailViewModel>(&vm.detail)) showOpen(*open);
+    else if (const auto* closed = std::get_if<ClosedDetailViewModel>(&vm.detail)) showClosed(*closed);
+    else showEmpty(std::get<EmptyDetailViewModel>(vm.detail));
+}
 
-    if (const auto* info = std::get_if<SessionInfo>(&detail)) {
-        shownSession_ = *info;
-        const SessionDetailViewModel model = SessionsScreen::open(*info, filter_, in);
-        std::vector<PillStyle> pills{model.state};
-        if (model.remoteControl) pills.push_back(*model.remoteControl);
-        shownStop_ = model.stop;
-        open_->setHeader({model.title, pills, std::nullopt, model.description, model.openText, true,
-                          model.stop ? std::optional(model.stop->menuText) : std::nullopt});
-        open_->setFigures(model.figures);
-        open_->setFilter(filter_);
-        open_->setTimeline(model.events, model.resources, clock);
-        open_->setPanels({SessionPanelViews::tokens(model.tokens), startedPanel(model.started),
-                          SessionPanelViews::trail(model.trail), SessionPanelViews::files(model.files)});
-        showDetail(open_);
-    } else if (const auto* record = std::get_if<SessionRecord>(&detail)) {
-        const ClosedDetailViewModel model = SessionsScreen::closed(*record, in);
-        closed_->setHeader({model.title, {model.pill}, std::nullopt, model.subtitle, std::nullopt, true, std::nullopt});
-        closed_->setFigures({});
-        closed_->setTimeline(model.events, {}, clock);
-        closed_->setPanels({SessionPanelViews::tokens(model.tokens)});
-        showDetail(closed_);
-    } else {
-        showEmpty(SessionsScreen::empty());
-    }
+void SessionsView::showOpen(const SessionDetailViewModel& model) {
+    shownSession_ = model.session;
+    shownStop_ = model.stop;
+    std::vector<PillStyle> pills{model.state};
+    if (model.remoteControl) pills.push_back(*model.remoteControl);
+    open_->setHeader({model.title, pills, std::nullopt, model.description, model.openText, true,
+                      model.stop ? std::optional(model.stop->menuText) : std::nullopt});
+    open_->setFigures(model.figures);
+    open_->setFilter(filter());
+    open_->setTimeline(model.timeline);
+    open_->setPanels({SessionPanelViews::tokens(model.tokens), startedPanel(model.started),
+                      SessionPanelViews::trail(model.trail), SessionPanelViews::files(model.files)});
+    showDetail(open_);
+}
+
+void SessionsView::showClosed(const ClosedDetailViewModel& model) {
+    closed_->setHeader({model.title, {model.pill}, std::nullopt, model.subtitle, std::nullopt, true, std::nullopt});
+    closed_->setFigures({});
+    closed_->setTimeline(model.timeline);
+    closed_->setPanels({SessionPanelViews::tokens(model.tokens)});
+    showDetail(closed_);
 }

@@ -1,13 +1,13 @@
 #pragma once
 // The Sessions screen's widget: the session list on the left and, on the right, the detail of
-// the selected session (open or closed) or a note to pick one. Updated in place on every
-// refresh; the only state it keeps is the timeline filter of the open-session detail.
+// the selected session (open or closed) or a note to pick one, updated in place from its view
+// model (see SessionsViewModel). The only state it keeps is the timeline filter of the
+// open-session detail.
 
 #include "Screens/Sessions/SessionBrowserView.h"
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 // What the user asks for goes to `Actions`: a chosen row, and the detail page's buttons.
 // Stops are requests: the model confirms with the user before anything is stopped.
@@ -16,13 +16,13 @@ class SessionsView : public SessionBrowserView {
 
 public:
     struct Actions {
-        SessionBrowserActions browser;
+        SessionBrowserView::Actions browser;
         std::function<void(const SessionInfo&)> open;
         std::function<void(const SessionInfo&)> stop;
     };
 
     explicit SessionsView(Actions actions = {}, QWidget* parent = nullptr);
-    void apply(SessionsData data);
+    void apply(const SessionsViewModel& vm);
 
     SessionDetailView* openDetail() const { return open_; }
     SessionDetailView* closedDetail() const { return closed_; }
@@ -30,10 +30,11 @@ public:
     const Actions& actions() const { return actions_; }
 
 private:
-    void render() override;
+    void showOpen(const SessionDetailViewModel& model);
+    void showClosed(const ClosedDetailViewModel& model);
 
     Actions actions_;
-    SessionsData data_;
+    // The open session the header's buttons act on, and its stop.
     std::optional<SessionInfo> shownSession_;
     std::optional<SessionStopOffer> shownStop_;
     SessionDetailView* open_;

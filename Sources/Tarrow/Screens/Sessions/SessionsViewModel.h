@@ -1,7 +1,7 @@
 #pragma once
 // The Sessions screen: the open Claude sessions by state and the recently closed ones on the
 // left, the chosen one on the right: an open session's header, figures and timeline, or a
-// closed session's record, timeline and tokens.
+// closed session's record, timeline and tokens. Pure: the widget only lays this out.
 
 #include "Screens/Sessions/SessionPanelsViewModel.h"
 #include "Screens/Sessions/TimelineViewModel.h"
@@ -9,14 +9,14 @@
 #include "Kit/PillStyles.h"
 #include "Kit/SessionStop.h"
 
-#include "Model/MachineFacts.h"
-
 #include "Activity/ActivityModel.h"
 #include "Claude/DesktopSessions.h"
 #include "Usage/UsageSummary.h"
 
+#include <QLocale>
 #include <QMetaType>
 #include <QString>
+#include <QTimeZone>
 
 #include <map>
 #include <optional>
@@ -60,11 +60,12 @@ struct ClosedDetailViewModel {
     QString title;
     PillStyle pill; // "Remote Control" or "Closed"
     QString subtitle;
-    std::vector<ToolEvent> events; // newest 300, newest first
+    std::vector<TimelineRow> timeline; // newest 300, newest first
     TokensPanelViewModel tokens;
 };
 
 struct SessionDetailViewModel {
+    SessionInfo session; // what the header's buttons act on
     QString title;
     PillStyle state;
     std::optional<PillStyle> remoteControl;
@@ -72,8 +73,7 @@ struct SessionDetailViewModel {
     QString openText;                     // "Open Claude" or "Show Folder"
     std::optional<SessionStopOffer> stop; // none: no stop button
     std::vector<MiniStatViewModel> figures;
-    std::vector<TrackedResource> resources;
-    std::vector<ToolEvent> events; // filtered, newest 300, newest first
+    std::vector<TimelineRow> timeline; // filtered, newest 300, newest first
     TokensPanelViewModel tokens;
     StartedPanelViewModel started;
     ResourcesPanelViewModel trail;
@@ -85,45 +85,36 @@ struct EmptyDetailViewModel {
     QString description;
 };
 
-namespace SessionsScreen {
-
-struct Inputs {
-    const ActivitySnapshot& activity;
-    const std::vector<SessionRecord>& records;
-    const std::optional<std::string>& selected;
-    const std::vector<ToolEvent>& timeline; // the selected session's, oldest first
-    const std::optional<Aggregate>& agg;
-    const std::map<std::string, std::vector<Sample>>& samples;
-    int recentHours = 12;
-    int activeCores = 1;
-    Instant now;
-    std::string home; // written as "~"
+// The Sessions screen: the list, the row it selects, and the chosen session's detail or the note
+// to pick one.
+struct SessionsViewModel {
+    SessionListViewModel list;
+    std::optional<std::string> selected;
+    // The timeline filter the detail shows, which the view keeps for the next build.
+    TimelineFilter filter = TimelineFilter::all;
+    std::variant<EmptyDetailViewModel, SessionDetailViewModel, ClosedDetailViewModel> detail;
 };
 
-} // namespace SessionsScreen
+namespace ClaudeSessions {
 
-// What the screen reads of the application's model on a refresh.
-struct SessionsData {
+struct Inputs {
     ActivitySnapshot activity;
     std::vector<SessionRecord> records;
     std::optional<std::string> selected;
-    std::vector<ToolEvent> timeline;
+    std::vector<ToolEvent> timeline; // the selected session's, oldest first
     std::optional<Aggregate> agg;
     std::map<std::string, std::vector<Sample>> samples;
     int recentHours = 12;
-    Instant now;
-    MachineFacts machine;
-
-    // The inputs of the screen's rules, reading this data in place.
-    SessionsScreen::Inputs inputs() const {
-        return {activity, records,     selected, timeline, agg, samples, recentHours, machine.processorCount,
-                now,      machine.home};
-    }
+    int activeCores = 1;
+    std::string home; // written as "~"
+    // The view's timeline filter.
+    TimelineFilter filter = TimelineFilter::all;
+    // The timeline's times.
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    QLocale locale;
 };
 
-namespace SessionsScreen {
-
-SessionListViewModel list(const Inputs& in);
+SessionListViewModel list(const Inputs& in, Instant now);
 
 // What the detail area shows, chosen afresh on every refresh: an open session wins over a
 // record with its id; every record is searched, archived and old ones too.
@@ -133,11 +124,17 @@ Detail choose(const Inputs& in);
 // session to the next, and starts again at "All" after anything else was shown.
 TimelineFilter carryFilter(const Detail& shown, TimelineFilter current);
 
-ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in);
-SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in);
+ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in, Instant now);
+SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in, Instant now);
 EmptyDetailViewModel empty();
 
-// Shared with the Codex screen.
+SessionsViewModel build(const Inputs& in, Instant now);
+
+} // namespace ClaudeSessions
+
+// The texts and figures both session screens write alike.
+namespace SessionTexts {
+
 QString age(std::optional<Instant> when, Instant now); // "just now", "3 h ago"
 QString recentTitle(int recentHours);                  // "Recent · last 12 h"
 QString joined(const QStringList& pieces);             // " · " between the pieces that are not empty
@@ -150,4 +147,4 @@ std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedR
                                                       const std::optional<RankedRow>& row,
                                                       const QString& unread = QStringLiteral("–"));
 
-} // namespace SessionsScreen
+} // namespace SessionTexts

@@ -17,6 +17,8 @@ constexpr int rowRole = Qt::UserRole + 1;
 constexpr int resultWidth = 110;
 constexpr int spacing = 10;
 constexpr int padding = 8;
+// How far a row's content ends short of the list's vertical scroll bar while it shows.
+constexpr int scrollBarGap = 8;
 
 QFont summaryFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -81,18 +83,24 @@ void TimelineRowDelegate::fitTimes(const QStringList& times) {
     view_->doItemsLayout();
 }
 
+int TimelineRowDelegate::contentWidth() const {
+    // The rows end where the viewport does, at the scroll bar's edge: text set flush against it
+    // runs under the bar, so while the bar shows the content stops a little short of it.
+    const int width = view_->viewport()->width();
+    return view_->verticalScrollBar()->isVisibleTo(view_) ? width - scrollBarGap : width;
+}
+
 int TimelineRowDelegate::summaryWidth(int rowWidth) const {
     return std::max(40, rowWidth - timeWidth_ - ToolTagPainting::width - resultWidth - 3 * spacing);
 }
 
 QSize TimelineRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const TimelineRow row = rowOf(index);
-    const int width = view_->viewport()->width();
     const int lineHeight = QFontMetrics(summaryFont()).height();
-    int height = int(summaryLines(row.summary, summaryWidth(width)).size()) * lineHeight;
+    int height = int(summaryLines(row.summary, summaryWidth(contentWidth())).size()) * lineHeight;
     if (row.mark) height += 3 + QFontMetrics(Typography::caption()).height();
     height = std::max(height, ToolTagPainting::size().height());
-    return {width, height + 2 * padding};
+    return {view_->viewport()->width(), height + 2 * padding};
 }
 
 void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -119,7 +127,8 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                            row.tag, appearance);
 
     const int textLeft = rect.left() + timeWidth_ + spacing + tag.width() + spacing;
-    const int width = summaryWidth(option.rect.width());
+    const int content = contentWidth();
+    const int width = summaryWidth(content);
     const QFont summary = summaryFont();
     const int lineHeight = QFontMetrics(summary).height();
     painter->setFont(summary);
@@ -138,7 +147,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->setFont(caption);
     painter->setPen(row.isError ? Theme::color(Theme::Token::red, appearance) : secondary);
-    painter->drawText(QRect(rect.right() + 1 - resultWidth, rect.top(), resultWidth, captionHeight),
+    painter->drawText(QRect(rect.left() + content - resultWidth, rect.top(), resultWidth, captionHeight),
                       Qt::AlignRight | Qt::AlignVCenter, row.result);
 
     QColor divider = option.palette.color(QPalette::Mid);
@@ -167,8 +176,7 @@ TimelineList::TimelineList(QWidget* parent)
     column->addWidget(view_, 1);
 }
 
-void TimelineList::setEvents(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
-                             const Timeline::Clock& clock) {
+void TimelineList::setRows(const std::vector<TimelineRow>& lines) {
     // Keep the row at the top of the view where it is, unless the user is at the very top,
     // where the newest call belongs.
     QScrollBar* scroll = view_->verticalScrollBar();
@@ -182,16 +190,15 @@ void TimelineList::setEvents(const std::vector<ToolEvent>& events, const std::ve
         }
     }
     std::vector<IdListModel::Row> rows;
-    rows.reserve(events.size());
+    rows.reserve(lines.size());
     QStringList times;
-    for (const ToolEvent& event : events) {
-        const TimelineRow row = Timeline::row(event, resources, clock);
-        times << row.time;
-        rows.push_back({QString::fromStdString(event.id), {{rowRole, QVariant::fromValue(row)}}});
+    for (const TimelineRow& line : lines) {
+        times << line.time;
+        rows.push_back({line.id, {{rowRole, QVariant::fromValue(line)}}});
     }
     delegate_->fitTimes(times);
     model_->setRows(std::move(rows));
-    empty_->setVisible(events.empty());
+    empty_->setVisible(lines.empty());
     if (!anchor.isEmpty()) {
         const int row = model_->rowOf(anchor);
         if (row >= 0) {

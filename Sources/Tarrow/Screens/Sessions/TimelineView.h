@@ -30,6 +30,9 @@ public:
     int timeWidth() const { return timeWidth_; }
 
 private:
+    // The width a row's content takes: the list's, less a gap before its scroll bar while that
+    // shows.
+    int contentWidth() const;
     int summaryWidth(int rowWidth) const;
 
     QListView* view_;
@@ -39,9 +42,8 @@ private:
 class TimelineList : public QWidget {
 public:
     explicit TimelineList(QWidget* parent = nullptr);
-    // `events` in the order shown; `resources` give the started and used marks.
-    void setEvents(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
-                   const Timeline::Clock& clock);
+    // `rows` in the order shown, each keyed by its call's id.
+    void setRows(const std::vector<TimelineRow>& rows);
     IdListModel* rows() const { return model_; }
     QListView* view() const { return view_; }
     TimelineRowDelegate* delegate() const { return delegate_; }

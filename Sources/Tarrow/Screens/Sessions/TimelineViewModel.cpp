@@ -96,6 +96,7 @@ ToolTagStyle tag(const std::string& tool) {
 
 TimelineRow row(const ToolEvent& event, const std::vector<TrackedResource>& resources, const Clock& clock) {
     TimelineRow line;
+    line.id = QString::fromStdString(event.id);
     line.time =
         Fmt::eventTime(dateOf(event.start, clock.zone), dateOf(clock.now, clock.zone), clock.zone, clock.locale);
     line.tag = tag(event.tool);
@@ -110,6 +111,14 @@ TimelineRow row(const ToolEvent& event, const std::vector<TrackedResource>& reso
     line.result = result(event, clock.now);
     line.isError = event.isError;
     return line;
+}
+
+std::vector<TimelineRow> rows(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
+                              const Clock& clock) {
+    std::vector<TimelineRow> lines;
+    lines.reserve(events.size());
+    for (const ToolEvent& event : events) lines.push_back(row(event, resources, clock));
+    return lines;
 }
 
 } // namespace Timeline

@@ -55,7 +55,9 @@ struct ToolTagStyle {
     bool operator==(const ToolTagStyle&) const = default;
 };
 
+// A call's row, keyed by the call's id so that the list keeps its place across refreshes.
 struct TimelineRow {
+    QString id;
     QString time;
     ToolTagStyle tag;
     QString summary;
@@ -91,5 +93,8 @@ struct Clock {
     QLocale locale;
 };
 TimelineRow row(const ToolEvent& event, const std::vector<TrackedResource>& resources, const Clock& clock);
+// The rows of `events`, in their order.
+std::vector<TimelineRow> rows(const std::vector<ToolEvent>& events, const std::vector<TrackedResource>& resources,
+                              const Clock& clock);
 
 } // namespace Timeline

@@ -30,18 +30,16 @@ SessionInfo open(std::string id, State state) {
     return info;
 }
 
-// A world at the fixtures' `now`, seen on an eight-core machine whose home is /home/dev.
-CodexSessionsData world() {
-    CodexSessionsData w;
-    w.now = now;
-    w.machine = {8, "/home/dev"};
+// A world seen on an eight-core machine whose home is /home/dev, at the fixtures' `now`.
+CodexSessions::Inputs world() {
+    CodexSessions::Inputs w;
+    w.activeCores = 8;
+    w.home = "/home/dev";
     return w;
 }
 
-CodexSessionsScreen::Inputs inputs(const CodexSessionsData& w) { return w.inputs(); }
-
 TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
-    CodexSessionsData w = world();
+    CodexSessions::Inputs w = world();
     SessionInfo idle = open("idle", State::idle);
     idle.quietFor = 120;
     w.activity.codexSessions = {open("w", State::working), open("bg", State::background), idle};
@@ -49,7 +47,7 @@ TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
         codex("old", 12 * 3600.0 + 1),       codex("tie1", 60), codex("w", 1), codex("new", 9), codex("tie2", 60),
         codex("edge", 11 * 3600.0 + 59 * 60)};
     w.titles = {{"tie1", "Add the login"}};
-    const auto list = CodexSessionsScreen::list(inputs(w));
+    const auto list = CodexSessions::list(w, now);
     EXPECT_EQ(listText(list), (std::vector<QString>{"Working now", "  w", "Idle", "  idle", "Recent · last 12 h",
                                                     "  new", "  tie1", "  tie2", "  edge"}));
     EXPECT_EQ(list.groups[0].rows[0].subtitle, "myapp");
@@ -63,27 +61,65 @@ TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
 }
 
 TEST(CodexSessionList, EmptyTextsAndBackgroundOnly) {
-    CodexSessionsData w = world();
-    EXPECT_EQ(CodexSessionsScreen::list(inputs(w)).empty, "No Codex sessions");
-    EXPECT_EQ(CodexSessionsScreen::empty(inputs(w)).description, "Codex sessions from the last two weeks appear here.");
+    CodexSessions::Inputs w = world();
+    EXPECT_EQ(CodexSessions::list(w, now).empty, "No Codex sessions");
+    EXPECT_EQ(CodexSessions::empty(w).description, "Codex sessions from the last two weeks appear here.");
     w.activity.codexSessions = {open("bg", State::background)};
-    const auto list = CodexSessionsScreen::list(inputs(w));
+    const auto list = CodexSessions::list(w, now);
     EXPECT_TRUE(list.groups.empty());
     EXPECT_FALSE(list.empty);
     w.sessions = {codex("a", 20 * 3600.0, std::nullopt)};
-    EXPECT_EQ(CodexSessionsScreen::empty(inputs(w)).description, "Pick a session on the left.");
-    EXPECT_EQ(CodexSessionsScreen::title(w.sessions[0], w.titles), "Codex");
+    EXPECT_EQ(CodexSessions::empty(w).description, "Pick a session on the left.");
+    EXPECT_EQ(CodexSessions::title(w.sessions[0], w.titles), "Codex");
+}
+
+// The screen as built: the selection picks the detail, and the view's filter narrows its
+// timeline and is kept whatever is shown.
+TEST(CodexSessionsBuild, SelectionPicksTheDetailAndTheFilterIsKept) {
+    CodexSessions::Inputs w = world();
+    w.sessions = {codex("c1", 60)};
+    for (int i = 0; i < 4; ++i) {
+        ToolEvent e;
+        e.id = "call-" + std::to_string(i);
+        e.tool = i == 0 ? "apply_patch" : "exec_command";
+        e.start = now - 100 + i;
+        w.events.push_back(e);
+    }
+    struct Case {
+        std::optional<std::string> selected;
+        TimelineFilter filter;
+        std::optional<std::vector<QString>> rows; // none: the note to pick one
+    };
+    for (const Case& c :
+         std::vector<Case>{{"c1", TimelineFilter::all, std::vector<QString>{"call-3", "call-2", "call-1", "call-0"}},
+                           {"c1", TimelineFilter::commands, std::vector<QString>{"call-3", "call-2", "call-1"}},
+                           {"gone", TimelineFilter::commands, std::nullopt},
+                           {std::nullopt, TimelineFilter::files, std::nullopt}}) {
+        SCOPED_TRACE(c.selected.value_or("none") + " " + TimelineFilters::rawValue(c.filter).toStdString());
+        w.selected = c.selected;
+        w.filter = c.filter;
+        const CodexSessionsViewModel vm = CodexSessions::build(w, now);
+        EXPECT_EQ(vm.selected, c.selected);
+        EXPECT_EQ(vm.filter, c.filter);
+        EXPECT_EQ(listText(vm.list), (std::vector<QString>{"Recent · last 12 h", "  c1"}));
+        const auto* detail = std::get_if<CodexDetailViewModel>(&vm.detail);
+        ASSERT_EQ(detail != nullptr, c.rows.has_value());
+        if (!detail) continue;
+        std::vector<QString> ids;
+        for (const TimelineRow& row : detail->timeline) ids.push_back(row.id);
+        EXPECT_EQ(ids, *c.rows);
+    }
 }
 
 TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
-    CodexSessionsData w = world();
+    CodexSessions::Inputs w = world();
     w.sessions = {codex("c1", 7200)};
     w.sessions[0].model = "gpt-5.5-codex";
     w.selected = "c1";
-    auto chosen = CodexSessionsScreen::choose(inputs(w));
+    auto chosen = CodexSessions::choose(w);
     ASSERT_TRUE(chosen);
     EXPECT_FALSE(chosen->live);
-    auto detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    auto detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.state.text, "Closed");
     EXPECT_EQ(detail.subtitle, "~/api · Terminal (CLI) · GPT-5.5 Codex · last active 2 h ago");
     EXPECT_FALSE(detail.started);
@@ -97,9 +133,9 @@ TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
     live.live.pid = 77;
     live.live.startedAt = now - 300;
     w.activity.codexSessions = {live};
-    chosen = CodexSessionsScreen::choose(inputs(w));
+    chosen = CodexSessions::choose(w);
     ASSERT_TRUE(chosen->live);
-    detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.state.text, "Working");
     EXPECT_EQ(detail.subtitle, "~/api · Terminal (CLI) · GPT-5.5 Codex · open 5 min · process 77");
     EXPECT_EQ(detail.figures[0].label, "CPU · Codex app, shared");
@@ -109,11 +145,11 @@ TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
     EXPECT_TRUE(detail.started->nothingRunning);
 
     w.selected = "unknown";
-    EXPECT_FALSE(CodexSessionsScreen::choose(inputs(w)));
+    EXPECT_FALSE(CodexSessions::choose(w));
 }
 
 TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
-    CodexSessionsData w = world();
+    CodexSessions::Inputs w = world();
     w.sessions = {codex("c1", 60, std::nullopt)};
     w.selected = "c1";
     std::vector<ToolEvent> events;
@@ -124,33 +160,34 @@ TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
         e.start = now - 1000 + i;
         events.push_back(e);
     }
-    const auto chosen = CodexSessionsScreen::choose(inputs(w));
-    auto detail = CodexSessionsScreen::detail(*chosen, events, TimelineFilter::all, inputs(w));
+    const auto chosen = CodexSessions::choose(w);
+    w.events = events;
+    auto detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.figures[5].label, "Commands");
     EXPECT_EQ(detail.figures[5].value, "150");
-    ASSERT_EQ(detail.events.size(), 300u);
-    EXPECT_EQ(detail.events.front().id, "449");
+    ASSERT_EQ(detail.timeline.size(), 300u);
+    EXPECT_EQ(detail.timeline.front().id, "449");
     EXPECT_EQ(detail.title, "Codex");
     EXPECT_FALSE(detail.folder);
-    EXPECT_TRUE(CodexSessionsScreen::detail(*chosen, events, TimelineFilter::started, inputs(w)).events.empty());
+    EXPECT_TRUE(CodexSessions::detail(*chosen, TimelineFilter::started, w, now).timeline.empty());
     EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
 }
 
 // Right after Codex is turned on the Claude history is read but the Codex one is not: the
 // detail says it is reading rather than that there is none, until the first result.
 TEST(CodexSessionDetail, ReadingUntilTheFirstCodexHistory) {
-    CodexSessionsData w = world();
+    CodexSessions::Inputs w = world();
     w.sessions = {codex("c1", 60)};
     w.selected = "c1";
     w.claudeAgg = Aggregate{};
-    const auto chosen = CodexSessionsScreen::choose(inputs(w));
-    auto detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    const auto chosen = CodexSessions::choose(w);
+    auto detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
     EXPECT_EQ(detail.figures[3].value, "Reading…");
     EXPECT_EQ(detail.figures[4].value, "Reading…");
 
     w.codexAgg = Aggregate{};
-    detail = CodexSessionsScreen::detail(*chosen, {}, TimelineFilter::all, inputs(w));
+    detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.tokens.placeholder, "None in the last 14 days.");
     EXPECT_EQ(detail.figures[3].value, "–");
     EXPECT_EQ(detail.figures[4].value, "–");

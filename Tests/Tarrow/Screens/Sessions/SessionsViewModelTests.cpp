@@ -25,18 +25,16 @@ SessionRecord record(std::string id, std::optional<double> ago, bool remote = fa
     return r;
 }
 
-// A world at the fixtures' `now`, seen on an eight-core machine whose home is /home/dev.
-SessionsData world() {
-    SessionsData w;
-    w.now = now;
-    w.machine = {8, "/home/dev"};
+// A world seen on an eight-core machine whose home is /home/dev, at the fixtures' `now`.
+ClaudeSessions::Inputs world() {
+    ClaudeSessions::Inputs w;
+    w.activeCores = 8;
+    w.home = "/home/dev";
     return w;
 }
 
-SessionsScreen::Inputs inputs(const SessionsData& w) { return w.inputs(); }
-
 TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo idle = session("idle", "I", State::idle);
     idle.quietFor = 1500;
     idle.devContainer = "box";
@@ -53,7 +51,7 @@ TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
                  record("tie2", 50),
                  archived,
                  record("fresh", 11.9 * 3600)};
-    const auto list = SessionsScreen::list(inputs(w));
+    const auto list = ClaudeSessions::list(w, now);
     EXPECT_EQ(listText(list), (std::vector<QString>{"Working now", "  w1", "  w2", "Waiting for you", "  wait", "Idle",
                                                     "  idle", "Background", "  bg", "Remote Control", "  remote",
                                                     "Recent · last 12 h", "  tie1", "  tie2", "  r1", "  fresh"}));
@@ -66,17 +64,17 @@ TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
     EXPECT_FALSE(list.groups[5].rows[0].open);
 
     w.recentHours = 1;
-    EXPECT_EQ(SessionsScreen::list(inputs(w)).groups.back().title, "Recent · last 1 h");
+    EXPECT_EQ(ClaudeSessions::list(w, now).groups.back().title, "Recent · last 1 h");
 }
 
 TEST(SessionList, NoSessionsAndRemoteOnly) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     w.records = {record("old", 13 * 3600.0)};
-    auto list = SessionsScreen::list(inputs(w));
+    auto list = ClaudeSessions::list(w, now);
     EXPECT_TRUE(list.groups.empty());
     EXPECT_EQ(list.empty, "No sessions");
     w.records.push_back(record("remote", 60, true));
-    list = SessionsScreen::list(inputs(w));
+    list = ClaudeSessions::list(w, now);
     EXPECT_EQ(listText(list), (std::vector<QString>{"Remote Control", "  remote"}));
     EXPECT_FALSE(list.empty);
 }
@@ -90,46 +88,98 @@ TEST(SessionList, ClosedRowSaysWhereAndWhen) {
     for (const Case& c : std::vector<Case>{{"cli", 5, "shop · Terminal (CLI) · just now"},
                                            {"claude-desktop", 10, "shop · 10 s ago"},
                                            {std::nullopt, 3 * 3600.0, "shop · 3 h ago"}}) {
-        SessionsData w = world();
+        ClaudeSessions::Inputs w = world();
         SessionRecord r = record("r", c.ago);
         r.entrypoint = c.entry;
         w.records = {r};
-        EXPECT_EQ(SessionsScreen::list(inputs(w)).groups.at(0).rows.at(0).subtitle, c.subtitle);
+        EXPECT_EQ(ClaudeSessions::list(w, now).groups.at(0).rows.at(0).subtitle, c.subtitle);
     }
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo zero = session("z", "Z");
     zero.process->memory = 0;
     w.activity.sessions = {zero};
-    EXPECT_EQ(SessionsScreen::list(inputs(w)).groups[0].rows[0].memory, "–");
+    EXPECT_EQ(ClaudeSessions::list(w, now).groups[0].rows[0].memory, "–");
 }
 
 TEST(SessionsDetail, OpenWinsOverRecordAndEveryRecordIsSearched) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     w.activity.sessions = {session("s1", "Open one")};
     SessionRecord archived = record("arch", 30 * 24 * 3600.0);
     archived.isArchived = true;
     w.records = {record("s1", 5), archived};
     auto choose = [&](std::optional<std::string> id) {
         w.selected = std::move(id);
-        return SessionsScreen::choose(inputs(w));
+        return ClaudeSessions::choose(w);
     };
     EXPECT_TRUE(std::holds_alternative<SessionInfo>(choose("s1")));
     EXPECT_EQ(std::get<SessionRecord>(choose("arch")).id, "arch");
     EXPECT_TRUE(std::holds_alternative<std::monostate>(choose("gone")));
     EXPECT_TRUE(std::holds_alternative<std::monostate>(choose(std::nullopt)));
-    EXPECT_EQ(SessionsScreen::empty().title, "No session selected");
-    EXPECT_EQ(SessionsScreen::empty().description, "Pick a session on the left.");
+    EXPECT_EQ(ClaudeSessions::empty().title, "No session selected");
+    EXPECT_EQ(ClaudeSessions::empty().description, "Pick a session on the left.");
 }
 
 TEST(SessionsDetail, FilterCarriesOverOnlyBetweenOpenSessions) {
-    const SessionsScreen::Detail open = session("s1", "A"), closed = record("r", 5), nothing = std::monostate{};
-    EXPECT_EQ(SessionsScreen::carryFilter(open, TimelineFilter::files), TimelineFilter::files);
-    EXPECT_EQ(SessionsScreen::carryFilter(closed, TimelineFilter::files), TimelineFilter::all);
-    EXPECT_EQ(SessionsScreen::carryFilter(nothing, TimelineFilter::started), TimelineFilter::all);
+    const ClaudeSessions::Detail open = session("s1", "A"), closed = record("r", 5), nothing = std::monostate{};
+    EXPECT_EQ(ClaudeSessions::carryFilter(open, TimelineFilter::files), TimelineFilter::files);
+    EXPECT_EQ(ClaudeSessions::carryFilter(closed, TimelineFilter::files), TimelineFilter::all);
+    EXPECT_EQ(ClaudeSessions::carryFilter(nothing, TimelineFilter::started), TimelineFilter::all);
+}
+
+// The screen as built: the selection picks the detail, and the view's filter narrows an open
+// session's timeline and is handed back, or starts again at "All" for anything else.
+TEST(SessionsBuild, SelectionPicksTheDetailAndTheFilterCarriesOver) {
+    ClaudeSessions::Inputs w = world();
+    w.activity.sessions = {session("s1", "Open one")};
+    w.records = {record("r1", 60)};
+    for (int i = 0; i < 6; ++i) {
+        ToolEvent e;
+        e.id = "call-" + std::to_string(i);
+        e.tool = i % 2 == 0 ? "Bash" : "Read";
+        e.start = now - 100 + i;
+        w.timeline.push_back(e);
+    }
+    enum class Shown { empty, open, closed };
+    struct Case {
+        std::optional<std::string> selected;
+        TimelineFilter filter;
+        Shown shown;
+        TimelineFilter kept;
+        size_t rows;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"s1", TimelineFilter::commands, Shown::open, TimelineFilter::commands, 3},
+                           {"s1", TimelineFilter::all, Shown::open, TimelineFilter::all, 6},
+                           {"r1", TimelineFilter::commands, Shown::closed, TimelineFilter::all, 6},
+                           {"gone", TimelineFilter::files, Shown::empty, TimelineFilter::all, 0},
+                           {std::nullopt, TimelineFilter::files, Shown::empty, TimelineFilter::all, 0}}) {
+        SCOPED_TRACE(c.selected.value_or("none") + " " + TimelineFilters::rawValue(c.filter).toStdString());
+        w.selected = c.selected;
+        w.filter = c.filter;
+        const SessionsViewModel vm = ClaudeSessions::build(w, now);
+        EXPECT_EQ(vm.selected, c.selected);
+        EXPECT_EQ(listText(vm.list), (std::vector<QString>{"Working now", "  s1", "Recent · last 12 h", "  r1"}));
+        EXPECT_EQ(vm.filter, c.kept);
+        EXPECT_EQ(static_cast<Shown>(vm.detail.index()), c.shown);
+        size_t rows = 0;
+        if (const auto* open = std::get_if<SessionDetailViewModel>(&vm.detail)) rows = open->timeline.size();
+        if (const auto* closed = std::get_if<ClosedDetailViewModel>(&vm.detail)) rows = closed->timeline.size();
+        EXPECT_EQ(rows, c.rows);
+    }
+    // The open detail's rows are keyed by their calls, newest first, and its buttons act on
+    // the session shown.
+    w.selected = "s1";
+    w.filter = TimelineFilter::all;
+    const SessionsViewModel vm = ClaudeSessions::build(w, now);
+    const auto& open = std::get<SessionDetailViewModel>(vm.detail);
+    EXPECT_EQ(open.session.id(), "s1");
+    std::vector<QString> ids;
+    for (const TimelineRow& row : open.timeline) ids.push_back(row.id);
+    EXPECT_EQ(ids, (std::vector<QString>{"call-5", "call-4", "call-3", "call-2", "call-1", "call-0"}));
 }
 
 TEST(ClosedDetail, HeaderTimelineAndTokens) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     for (int i = 0; i < 1000; ++i) {
         ToolEvent e;
         e.id = std::to_string(i);
@@ -138,32 +188,32 @@ TEST(ClosedDetail, HeaderTimelineAndTokens) {
     }
     SessionRecord r = record("r", 7200, true);
     r.model = "claude-opus-4-5-20251001";
-    auto detail = SessionsScreen::closed(r, inputs(w));
+    auto detail = ClaudeSessions::closed(r, w, now);
     EXPECT_EQ(detail.pill.text, "Remote Control");
     EXPECT_EQ(detail.subtitle, "~/shop · Terminal (CLI) · Opus 4.5 · last active 2 h ago");
-    ASSERT_EQ(detail.events.size(), 300u);
-    EXPECT_EQ(detail.events.front().id, "999");
+    ASSERT_EQ(detail.timeline.size(), 300u);
+    EXPECT_EQ(detail.timeline.front().id, "999");
     EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
 
     SessionRecord bare = record("b", std::nullopt);
     bare.entrypoint = std::nullopt;
     bare.cwd = "/srv/app";
     w.agg = Aggregate{};
-    detail = SessionsScreen::closed(bare, inputs(w));
+    detail = ClaudeSessions::closed(bare, w, now);
     EXPECT_EQ(detail.pill.text, "Closed");
     EXPECT_EQ(detail.subtitle, "/srv/app");
     EXPECT_EQ(detail.tokens.placeholder, "None in the last 14 days.");
     bare.entrypoint = "claude-desktop";
     bare.lastActivity = now - 5;
-    EXPECT_EQ(SessionsScreen::closed(bare, inputs(w)).subtitle, "/srv/app · Desktop app · last active just now");
+    EXPECT_EQ(ClaudeSessions::closed(bare, w, now).subtitle, "/srv/app · Desktop app · last active just now");
 }
 
 TEST(SessionDetail, DescriptionPiecesAndButtons) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo info = session("s1", "Fix");
     info.live.pid = 512;
     info.live.startedAt = now - 90;
-    auto detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
+    auto detail = ClaudeSessions::open(info, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.description, "~/myapp · Terminal (CLI) · open 1 min · process 512");
     EXPECT_EQ(detail.openText, "Show Folder");
     ASSERT_TRUE(detail.stop);
@@ -175,27 +225,27 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
     info.model = "claude-sonnet-4-5";
     info.devContainer = "web-dev";
     info.remoteControl = true;
-    detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
+    detail = ClaudeSessions::open(info, TimelineFilter::all, w, now);
     EXPECT_FALSE(detail.stop);
     EXPECT_EQ(detail.openText, "Open Claude");
     EXPECT_TRUE(detail.remoteControl);
     EXPECT_TRUE(detail.description.endsWith(" · open 1 min · in dev container web-dev"));
     info.devContainer = std::nullopt;
     info.live.entrypoint = std::nullopt;
-    EXPECT_TRUE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.endsWith(" · open 1 min"));
-    EXPECT_FALSE(SessionsScreen::open(info, TimelineFilter::all, inputs(w)).description.contains(" ·  · "));
+    EXPECT_TRUE(ClaudeSessions::open(info, TimelineFilter::all, w, now).description.endsWith(" · open 1 min"));
+    EXPECT_FALSE(ClaudeSessions::open(info, TimelineFilter::all, w, now).description.contains(" ·  · "));
 }
 
 // A process that holds several sessions is offered as that process, named with every session
 // it ends; a Codex session is offered no stop.
 TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo a = session("a", "Alpha"), b = session("b", "Beta");
     // A pid no process can have, so the name comes from the command, as on any machine.
     a.live.pid = b.live.pid = a.process->pid = b.process->pid = 2'000'000'000;
     a.sharesProcess = b.sharesProcess = true;
     w.activity.sessions = {a, session("other", "Other"), b};
-    const auto detail = SessionsScreen::open(a, TimelineFilter::all, inputs(w));
+    const auto detail = ClaudeSessions::open(a, TimelineFilter::all, w, now);
     ASSERT_TRUE(detail.stop && detail.stop->process);
     EXPECT_EQ(detail.stop->menuText, "Stop “claude”, Ending 2 Sessions…");
     EXPECT_EQ(detail.stop->title, "Stop “claude” (pid 2000000000) and the 2 sessions it runs: “Alpha”, “Beta”?");
@@ -203,28 +253,28 @@ TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
 
     SessionInfo codex = session("c", "Codex run");
     codex.assistant = Assistant::codex;
-    EXPECT_FALSE(SessionsScreen::open(codex, TimelineFilter::all, inputs(w)).stop);
+    EXPECT_FALSE(ClaudeSessions::open(codex, TimelineFilter::all, w, now).stop);
 }
 
 // A session's memory is its process and their children on the card as on Activity and in the
 // list; "Plus what it started" adds only the resources it started, never a child twice.
 TEST(SessionDetail, SessionMemoryIsTheListsFigureAndStartedAddsOnlyResources) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 10);
     info.children = {process(5001, 1, 50'000'000, "node mcp-server.js")};
     w.activity.sessions = {info};
     w.activity.resources = {resource("docker:db", Resource::Kind::container, "db", "s1", 200'000'000)};
-    const auto detail = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
+    const auto detail = ClaudeSessions::open(info, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.figures[1].label, "Session memory");
     EXPECT_EQ(detail.figures[1].value, Fmt::memory(350'000'000));
-    EXPECT_EQ(detail.figures[1].value, SessionsScreen::list(inputs(w)).groups.front().rows.front().memory);
+    EXPECT_EQ(detail.figures[1].value, ClaudeSessions::list(w, now).groups.front().rows.front().memory);
     EXPECT_EQ(detail.figures[2].label, "Plus what it started");
     EXPECT_EQ(detail.figures[2].value, Fmt::memory(200'000'000));
     EXPECT_EQ(detail.started.children, "1 child process, 1 of them MCP servers");
 }
 
 TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
-    SessionsData w = world();
+    ClaudeSessions::Inputs w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 950);
     TrackedResource used = resource("docker:cache", Resource::Kind::container, "cache", "s1", 500'000'000);
     used.link->started = false;
@@ -242,7 +292,7 @@ TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
     std::vector<QString> labels, values;
     auto figures = [&] {
         labels.clear(), values.clear();
-        for (const MiniStatViewModel& f : SessionsScreen::open(info, TimelineFilter::all, inputs(w)).figures)
+        for (const MiniStatViewModel& f : ClaudeSessions::open(info, TimelineFilter::all, w, now).figures)
             labels.push_back(f.label), values.push_back(f.value);
     };
     figures();
@@ -260,12 +310,12 @@ TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
     EXPECT_EQ(values[3], "14k");
     EXPECT_EQ(values[4], "1.5k · 12k");
 
-    const auto all = SessionsScreen::open(info, TimelineFilter::all, inputs(w));
-    EXPECT_EQ(all.events.size(), 300u);
-    EXPECT_EQ(all.resources.size(), 2u);
-    const auto started = SessionsScreen::open(info, TimelineFilter::started, inputs(w));
-    ASSERT_EQ(started.events.size(), 1u); // a used resource's link date counts too
-    EXPECT_EQ(started.events[0].id, "3");
+    const auto all = ClaudeSessions::open(info, TimelineFilter::all, w, now);
+    EXPECT_EQ(all.timeline.size(), 300u);
+    const auto started = ClaudeSessions::open(info, TimelineFilter::started, w, now);
+    ASSERT_EQ(started.timeline.size(), 1u); // a used resource's link date counts too
+    EXPECT_EQ(started.timeline[0].id, "3");
+    EXPECT_EQ(started.timeline[0].mark, "Used cache");
     EXPECT_EQ(started.figures, all.figures);
 }
 

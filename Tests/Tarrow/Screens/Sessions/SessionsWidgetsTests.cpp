@@ -1,7 +1,8 @@
 // The Sessions and Codex Sessions widgets: the list selects through the model, the detail
-// area follows the selection, the filter carries over between open sessions, and a new call
-// does not move the timeline under the reader. With TARROW_SCREENSHOT_DIR set, screenshots of
-// both screens on the tool calls the real Claude Code and Codex wrote.
+// area follows the selection, the filter carries over between open sessions, a new call does
+// not move the timeline under the reader, and its results keep clear of its scroll bar. With
+// TARROW_SCREENSHOT_DIR set, screenshots of both screens on the tool calls the real Claude Code
+// and Codex wrote.
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Tarrow/Screens/Sessions/BusySession.h"
@@ -15,6 +16,8 @@
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/DetailCards.h"
+
+#include "Model/MachineFacts.h"
 
 #include "Claude/Transcript.h"
 #include "Codex/CodexRolloutReader.h"
@@ -55,18 +58,41 @@ std::vector<ToolEvent> calls(int count, Instant last) {
     return events;
 }
 
+// A screen's view with its inputs, built as its factory builds it: with the view's filter, again
+// whenever the view asks.
+template <class View, class Inputs, auto build>
+struct Built {
+    View view;
+    Inputs in;
+    Instant at = now;
+
+    explicit Built(typename View::Actions actions = {}) : view(std::move(actions)) {
+        view.onStateChanged = [this] { apply(); };
+        const MachineFacts machine = MachineFacts::current();
+        in.activeCores = machine.processorCount;
+        in.home = machine.home;
+    }
+    void apply() {
+        in.filter = view.filter();
+        view.apply(build(in, at));
+    }
+};
+using Claude = Built<SessionsView, ClaudeSessions::Inputs, &ClaudeSessions::build>;
+using Codex = Built<CodexSessionsView, CodexSessions::Inputs, &CodexSessions::build>;
+
 TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     std::vector<std::string> asked, opened, stopped;
     std::vector<TrackedResource> targets;
-    SessionsView view({
+    Claude screen({
         .browser = {.choose = [&](const std::string& id) { asked.push_back(id); },
                     .stopResources = [&](const std::vector<TrackedResource>& items,
                                          const std::optional<QString>&) { targets = items; }},
         .open = [&](const SessionInfo& info) { opened.push_back(info.id()); },
         .stop = [&](const SessionInfo& info) { stopped.push_back(info.id()); },
     });
+    SessionsView& view = screen.view;
+    ClaudeSessions::Inputs& data = screen.in;
     view.resize(1100, 700);
-    SessionsData data;
     data.activity.sessions = {session("s1", "One"), session("s2", "Two", State::waiting)};
     SessionRecord record;
     record.id = "r1";
@@ -74,11 +100,9 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     record.cwd = "/home/dev/shop";
     record.lastActivity = now - 60;
     data.records = {record};
-    data.now = now;
-    data.machine = MachineFacts::current();
     data.selected = "s1";
     data.timeline = calls(20, now);
-    view.apply(data);
+    screen.apply();
     EXPECT_EQ(view.detailArea()->currentWidget(), view.openDetail());
     EXPECT_TRUE(view.openDetail()->stopButton()->isVisibleTo(&view));
     EXPECT_EQ(view.openDetail()->openButton()->text(), "Show Folder");
@@ -93,7 +117,7 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
         shared.sharesProcess = true;
         shared.live.pid = shared.process->pid = 2'000'000'000; // no process has it: named from its command
     }
-    view.apply(data);
+    screen.apply();
     EXPECT_EQ(view.openDetail()->stopButton()->text(), "Stop “claude”, Ending 2 Sessions…");
     view.openDetail()->stopButton()->click();
     ASSERT_EQ(targets.size(), 1u);
@@ -108,15 +132,20 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
 
     view.chooseFilter(TimelineFilter::files);
     EXPECT_EQ(view.openDetail()->timeline()->rows()->rowCount(), 5);
+    screen.apply(); // a refresh keeps it
+    EXPECT_EQ(view.openDetail()->timeline()->rows()->rowCount(), 5);
     data.selected = "s2";
-    view.apply(data);
+    screen.apply();
     EXPECT_EQ(view.filter(), TimelineFilter::files); // open to open keeps it
     data.selected = "r1";
-    view.apply(data);
+    screen.apply();
     EXPECT_EQ(view.detailArea()->currentWidget(), view.closedDetail());
     EXPECT_EQ(view.filter(), TimelineFilter::all);
+    data.selected = "s2";
+    screen.apply();
+    EXPECT_EQ(view.openDetail()->timeline()->rows()->rowCount(), 20) << "back at All after the closed one";
     data.selected = "gone";
-    view.apply(data);
+    screen.apply();
     EXPECT_NE(view.detailArea()->currentWidget(), view.openDetail());
     EXPECT_NE(view.detailArea()->currentWidget(), view.closedDetail());
     EXPECT_EQ(asked.size(), 1u); // refreshes never select by themselves
@@ -128,7 +157,7 @@ TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
     list.show();
     const Timeline::Clock clock{now, QTimeZone::utc(), QLocale::c()};
     std::vector<ToolEvent> events = calls(300, now);
-    list.setEvents(Timeline::newest(events), {}, clock);
+    list.setRows(Timeline::rows(Timeline::newest(events), {}, clock));
     QApplication::processEvents();
     QScrollBar* scroll = list.view()->verticalScrollBar();
     scroll->setValue(scroll->maximum() / 2);
@@ -140,7 +169,7 @@ TEST(SessionsWidgets, NewCallDoesNotMoveWhatTheUserReads) {
     fresh.id = "fresh";
     fresh.start = now + 1;
     events.push_back(fresh);
-    list.setEvents(Timeline::newest(events), {}, clock);
+    list.setRows(Timeline::rows(Timeline::newest(events), {}, clock));
     QApplication::processEvents();
     const QModelIndex after = list.view()->indexAt(QPoint(0, 0));
     EXPECT_EQ(after.data(IdListModel::idRole).toString(), reading);
@@ -158,7 +187,7 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     std::vector<ToolEvent> events = calls(3, now);
     events[0].start = now - 5 * 86400 + 0.5; // an earlier day: its weekday and time
     events[1].start = now - 3600 * 9;
-    list.setEvents(Timeline::newest(events), {}, clock);
+    list.setRows(Timeline::rows(Timeline::newest(events), {}, clock));
     QApplication::processEvents();
     const QFontMetrics caption(Typography::caption());
     int widest = 0;
@@ -174,6 +203,66 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         list.grab().save(folder + "/timeline-times.png");
+    }
+}
+
+// Whether a line of `image` changes colour between columns `from` and `to`: text, where the rows'
+// backgrounds and dividers are one colour across.
+bool inkBetween(const QImage& image, int from, int to) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = from + 1; x < to; ++x)
+            if (image.pixel(x, y) != image.pixel(from, y)) return true;
+    return false;
+}
+
+// A long timeline scrolls in its list, and the result column ends a little short of the list's
+// scroll bar rather than under it, on both pages, in the screen's pane of the smallest window,
+// the default one and a full-HD one.
+TEST(SessionsWidgets, ResultColumnKeepsClearOfTheTimelineScrollBar) {
+    constexpr int clear = 6;
+    for (const QSize pane : {QSize(799, 602), QSize(1039, 762), QSize(1679, 1022)}) {
+        for (const bool codex : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << (codex ? "Codex" : "Claude") << " at " << pane.width() << "×" << pane.height());
+            Claude claude;
+            Codex codexScreen;
+            SessionDetailView* detail = nullptr;
+            QWidget* view = nullptr;
+            if (codex) {
+                CodexSession session;
+                session.id = "c1";
+                session.cwd = "/home/dev/api";
+                session.lastActivity = now - 30;
+                codexScreen.in.sessions = {session};
+                codexScreen.in.selected = "c1";
+                codexScreen.in.events = calls(60, now);
+                codexScreen.apply();
+                detail = codexScreen.view.detail();
+                view = &codexScreen.view;
+            } else {
+                claude.in.activity.sessions = {session("s1", "Add a health check to the API")};
+                claude.in.selected = "s1";
+                claude.in.timeline = calls(60, now);
+                claude.apply();
+                detail = claude.view.openDetail();
+                view = &claude.view;
+            }
+            QListView* list = detail->timeline()->view();
+            view->resize(pane);
+            view->show();
+            QApplication::processEvents();
+            QApplication::processEvents();
+            ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+            const QImage rows = list->viewport()->grab().toImage();
+            const int right = rows.width();
+            EXPECT_TRUE(inkBetween(rows, right - 60, right - clear)) << "the results are drawn";
+            EXPECT_FALSE(inkBetween(rows, right - clear, right)) << "a result runs up to or under the scroll bar";
+            const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+            if (!folder.isEmpty() && pane.width() < 1000) {
+                QDir().mkpath(folder);
+                detail->grab().save(folder + (codex ? "/codex-timeline-scrolling.png" : "/timeline-scrolling.png"));
+            }
+        }
     }
 }
 
@@ -252,34 +341,32 @@ TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
-    CodexSessionsData codexData;
+    Codex codexScreen;
+    CodexSessions::Inputs& codexData = codexScreen.in;
     CodexSession codex;
     codex.id = "c1";
     codex.cwd = "/home/dev/api";
     codex.lastActivity = now - 60;
     codexData.sessions = {codex};
     codexData.selected = "c1";
-    codexData.now = now;
-    codexData.machine = MachineFacts::current();
     codexData.claudeAgg = Aggregate{};
-    CodexSessionsView codexView;
+    CodexSessionsView& codexView = codexScreen.view;
     codexView.resize(1000, 700);
-    codexView.apply(codexData);
+    codexScreen.apply();
     codexView.show();
     QApplication::processEvents();
     codexView.grab().save(folder + "/codex-reading.png");
 
-    SessionsData data;
-    data.now = now;
-    data.machine = MachineFacts::current();
+    Claude screen;
+    ClaudeSessions::Inputs& data = screen.in;
     SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
     open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
     data.activity.sessions = {open};
     data.selected = "s1";
     data.agg = Aggregate{};
-    SessionsView view;
+    SessionsView& view = screen.view;
     view.resize(1000, 700);
-    view.apply(data);
+    screen.apply();
     view.show();
     QApplication::processEvents();
     view.grab().save(folder + "/session-child-processes.png");
@@ -287,23 +374,22 @@ TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
 
 TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     std::vector<std::string> opened;
-    CodexSessionsView view({.showFolder = [&](const std::string& folder) { opened.push_back(folder); }});
-    CodexSessionsData data;
+    Codex screen({.showFolder = [&](const std::string& folder) { opened.push_back(folder); }});
+    CodexSessionsView& view = screen.view;
+    CodexSessions::Inputs& data = screen.in;
     CodexSession s;
     s.id = "c1";
     s.cwd = "/home/dev/api";
     s.lastActivity = now - 60;
     data.sessions = {s};
     data.selected = "c1";
-    data.now = now;
-    data.machine = MachineFacts::current();
-    view.apply(data);
+    screen.apply();
     ASSERT_EQ(view.detailArea()->currentWidget(), view.detail());
     EXPECT_FALSE(view.detail()->stopButton()->isVisibleTo(&view));
     view.detail()->openButton()->click();
     EXPECT_EQ(opened, std::vector<std::string>{"/home/dev/api"});
     data.sessions[0].cwd = std::nullopt;
-    view.apply(data);
+    screen.apply();
     EXPECT_FALSE(view.detail()->openButton()->isEnabled());
 }
 
@@ -338,9 +424,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     ASSERT_FALSE(timeline.empty());
     const Instant when = timeline.back().end.value_or(timeline.back().start) + 40;
 
-    SessionsData data;
-    data.now = when;
-    data.machine = MachineFacts::current();
+    ClaudeSessions::Inputs data = Claude().in;
     SessionInfo open = session(first, "Add a health check to the API", State::working, 412'000'000, 37);
     open.live.startedAt = when - 1500;
     open.live.cwd = "/home/dev/app";
@@ -373,9 +457,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     CodexSession codex;
     codex.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
     std::vector<ToolEvent> codexEvents = recordedCodex(codex);
-    CodexSessionsData codexData;
-    codexData.now = codex.lastActivity + 120;
-    codexData.machine = MachineFacts::current();
+    CodexSessions::Inputs codexData = Codex().in;
     codexData.sessions = {codex};
     codexData.titles = {{codex.id, "Add retries to the fetch client"}};
     codexData.selected = codex.id;
@@ -386,28 +468,34 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         QApplication::setPalette(Theme::palette(appearance));
         const QString suffix = appearance == Appearance::dark ? "dark" : "light";
-        SessionsView view;
+        Claude screen;
+        screen.in = data;
+        screen.at = when;
+        SessionsView& view = screen.view;
         view.resize(1200, 820);
         view.show();
-        data.timeline = timeline;
-        data.selected = first;
-        view.apply(data);
+        screen.in.timeline = timeline;
+        screen.in.selected = first;
+        screen.apply();
         QApplication::processEvents();
         EXPECT_TRUE(view.grab().save(folder + "/sessions-open-" + suffix + ".png"));
-        data.timeline = recordedClaude(second);
-        data.selected = second;
-        view.apply(data);
+        screen.in.timeline = recordedClaude(second);
+        screen.in.selected = second;
+        screen.apply();
         QApplication::processEvents();
         EXPECT_TRUE(view.grab().save(folder + "/sessions-closed-" + suffix + ".png"));
-        data.selected = std::nullopt;
-        view.apply(data);
+        screen.in.selected = std::nullopt;
+        screen.apply();
         QApplication::processEvents();
         EXPECT_TRUE(view.grab().save(folder + "/sessions-browser-" + suffix + ".png"));
 
-        CodexSessionsView codexView;
+        Codex codexScreen;
+        codexScreen.in = codexData;
+        codexScreen.at = codex.lastActivity + 120;
+        CodexSessionsView& codexView = codexScreen.view;
         codexView.resize(1200, 820);
         codexView.show();
-        codexView.apply(codexData);
+        codexScreen.apply();
         QApplication::processEvents();
         EXPECT_TRUE(codexView.grab().save(folder + "/codex-sessions-" + suffix + ".png"));
     }

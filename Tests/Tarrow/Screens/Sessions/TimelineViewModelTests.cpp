@@ -147,6 +147,7 @@ TEST(Timeline, RowMarksWhatTheCallStartedOrUsed) {
     ToolEvent failed = event("f", "Bash", now - 100);
     failed.isError = true;
     const TimelineRow row = Timeline::row(failed, resources, clock);
+    EXPECT_EQ(row.id, "f");
     EXPECT_TRUE(row.isError);
     EXPECT_EQ(row.result, "Failed · 2 s");
     EXPECT_EQ(row.summary, "summary of f");

@@ -7,6 +7,7 @@
 #include "Shell/MainWindow/ScreenRegistry.h"
 
 #include "Kit/Widgets/DetailCards.h"
+#include "Model/MachineFacts.h"
 #include "Screens/Sessions/CodexSessionsView.h"
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionsView.h"
@@ -51,10 +52,10 @@ std::vector<TrackedResource> started(const std::string& session) {
     return {db, cache};
 }
 
-SessionsData claudeData(const std::string& selected) {
-    SessionsData data;
-    data.now = now;
-    data.machine = MachineFacts::current();
+ClaudeSessions::Inputs claudeData(const std::string& selected) {
+    ClaudeSessions::Inputs data;
+    data.activeCores = MachineFacts::current().processorCount;
+    data.home = MachineFacts::current().home;
     SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
     open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
     data.activity.sessions = {open};
@@ -73,10 +74,10 @@ SessionsData claudeData(const std::string& selected) {
     return data;
 }
 
-CodexSessionsData codexData() {
-    CodexSessionsData data;
-    data.now = now;
-    data.machine = MachineFacts::current();
+CodexSessions::Inputs codexData() {
+    CodexSessions::Inputs data;
+    data.activeCores = MachineFacts::current().processorCount;
+    data.home = MachineFacts::current().home;
     CodexSession codex;
     codex.id = "c1";
     codex.cwd = "/home/dev/api";
@@ -116,21 +117,21 @@ const std::vector<Page>& pages() {
         {"open Claude session", Screen::sessions,
          [] {
              auto* view = new SessionsView;
-             view->apply(claudeData("s1"));
+             view->apply(ClaudeSessions::build(claudeData("s1"), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<SessionsView*>(screen)->openDetail(); }},
         {"closed Claude session", Screen::sessions,
          [] {
              auto* view = new SessionsView;
-             view->apply(claudeData("r1"));
+             view->apply(ClaudeSessions::build(claudeData("r1"), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<SessionsView*>(screen)->closedDetail(); }},
         {"Codex session", Screen::codexSessions,
          [] {
              auto* view = new CodexSessionsView;
-             view->apply(codexData());
+             view->apply(CodexSessions::build(codexData(), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<CodexSessionsView*>(screen)->detail(); }},
