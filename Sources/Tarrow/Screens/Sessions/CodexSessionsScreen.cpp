@@ -12,7 +12,7 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
     actions.showFolder = [&model](const std::string& folder) { model.showFolder(folder); };
     auto* view = new CodexSessionsView(std::move(actions), parent);
     auto refresh = [&model, view] {
-        CodexSessions::Inputs in;
+        CodexSessionsViewModel::Inputs in;
         in.activity = model.activity();
         in.sessions = model.codexSessions();
         in.titles = model.codexTitles();
@@ -24,7 +24,7 @@ CodexSessionsView* codexSessionsScreen(AppModel& model, QWidget* parent) {
         in.activeCores = model.machine().processorCount;
         in.home = model.machine().home;
         in.filter = view->filter();
-        view->apply(CodexSessions::build(in, model.now()));
+        view->apply(CodexSessionsViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
     follow(model, view,

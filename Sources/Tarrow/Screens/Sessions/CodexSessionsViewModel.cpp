@@ -156,14 +156,15 @@ CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const I
     return detail;
 }
 
-CodexSessionsViewModel build(const Inputs& in, Instant now) {
+} // namespace CodexSessions
+
+CodexSessionsViewModel CodexSessionsViewModel::build(const Inputs& in, Instant now) {
     CodexSessionsViewModel vm;
-    vm.list = list(in, now);
+    vm.list = CodexSessions::list(in, now);
     vm.selected = in.selected;
     vm.filter = in.filter;
-    if (const std::optional<Chosen> chosen = choose(in)) vm.detail = detail(*chosen, vm.filter, in, now);
-    else vm.detail = empty(in);
+    if (const std::optional<CodexSessions::Chosen> chosen = CodexSessions::choose(in))
+        vm.detail = CodexSessions::detail(*chosen, vm.filter, in, now);
+    else vm.detail = CodexSessions::empty(in);
     return vm;
 }
-
-} // namespace CodexSessions

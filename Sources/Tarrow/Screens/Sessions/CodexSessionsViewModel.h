@@ -32,6 +32,26 @@ struct CodexSessionsViewModel {
     std::optional<std::string> selected;
     TimelineFilter filter = TimelineFilter::all; // the filter the detail shows
     std::variant<EmptyDetailViewModel, CodexDetailViewModel> detail;
+
+    struct Inputs {
+        ActivitySnapshot activity;
+        std::vector<CodexSession> sessions;
+        std::map<std::string, std::string> titles;
+        std::optional<std::string> selected;
+        std::optional<Aggregate> codexAgg;
+        std::optional<Aggregate> claudeAgg; // the waiting text and the models' colours
+        std::vector<ToolEvent> events;      // the selected session's tool calls, oldest first
+        int recentHours = 12;
+        int activeCores = 1;
+        std::string home;
+        // The view's timeline filter.
+        TimelineFilter filter = TimelineFilter::all;
+        // The timeline's times.
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        QLocale locale;
+    };
+
+    static CodexSessionsViewModel build(const Inputs& in, Instant now);
 };
 
 namespace CodexSessions {
@@ -42,23 +62,7 @@ inline const QString timelineNote = QStringLiteral(
 inline const QString linkedNote = QStringLiteral(
     "Codex has no hook like Claude's, so what it started is matched from its session history: likely, not certain.");
 
-struct Inputs {
-    ActivitySnapshot activity;
-    std::vector<CodexSession> sessions;
-    std::map<std::string, std::string> titles;
-    std::optional<std::string> selected;
-    std::optional<Aggregate> codexAgg;
-    std::optional<Aggregate> claudeAgg; // the waiting text and the models' colours
-    std::vector<ToolEvent> events;      // the selected session's tool calls, oldest first
-    int recentHours = 12;
-    int activeCores = 1;
-    std::string home;
-    // The view's timeline filter.
-    TimelineFilter filter = TimelineFilter::all;
-    // The timeline's times.
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    QLocale locale;
-};
+using Inputs = CodexSessionsViewModel::Inputs;
 
 SessionListViewModel list(const Inputs& in, Instant now);
 // The selected session when the Codex index knows it, with its open row when it is open.
@@ -71,7 +75,5 @@ EmptyDetailViewModel empty(const Inputs& in);
 // The detail of the chosen session, its timeline narrowed by `filter`.
 CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const Inputs& in, Instant now);
 QString title(const CodexSession& session, const std::map<std::string, std::string>& titles);
-
-CodexSessionsViewModel build(const Inputs& in, Instant now);
 
 } // namespace CodexSessions

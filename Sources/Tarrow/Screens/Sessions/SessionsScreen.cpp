@@ -24,7 +24,7 @@ SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
     actions.stop = [&model](const SessionInfo& session) { model.requestStop(session); };
     auto* view = new SessionsView(std::move(actions), parent);
     auto refresh = [&model, view] {
-        ClaudeSessions::Inputs in;
+        SessionsViewModel::Inputs in;
         in.activity = model.activity();
         in.records = model.sessionRecords();
         in.selected = model.selectedSession();
@@ -35,7 +35,7 @@ SessionsView* sessionsScreen(AppModel& model, QWidget* parent) {
         in.activeCores = model.machine().processorCount;
         in.home = model.machine().home;
         in.filter = view->filter();
-        view->apply(ClaudeSessions::build(in, model.now()));
+        view->apply(SessionsViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
     follow(

@@ -184,18 +184,6 @@ EmptyDetailViewModel empty() {
     return {QStringLiteral("No session selected"), QStringLiteral("Pick a session on the left.")};
 }
 
-SessionsViewModel build(const Inputs& in, Instant now) {
-    SessionsViewModel vm;
-    vm.list = list(in, now);
-    vm.selected = in.selected;
-    const Detail detail = choose(in);
-    vm.filter = carryFilter(detail, in.filter);
-    if (const auto* info = std::get_if<SessionInfo>(&detail)) vm.detail = open(*info, vm.filter, in, now);
-    else if (const auto* record = std::get_if<SessionRecord>(&detail)) vm.detail = closed(*record, in, now);
-    else vm.detail = empty();
-    return vm;
-}
-
 } // namespace ClaudeSessions
 
 namespace SessionTexts {
@@ -239,3 +227,16 @@ std::vector<MiniStatViewModel> startedAndTokenFigures(const std::vector<TrackedR
 }
 
 } // namespace SessionTexts
+
+SessionsViewModel SessionsViewModel::build(const Inputs& in, Instant now) {
+    using namespace ClaudeSessions;
+    SessionsViewModel vm;
+    vm.list = ClaudeSessions::list(in, now);
+    vm.selected = in.selected;
+    const Detail shown = choose(in);
+    vm.filter = carryFilter(shown, in.filter);
+    if (const auto* info = std::get_if<SessionInfo>(&shown)) vm.detail = open(*info, vm.filter, in, now);
+    else if (const auto* record = std::get_if<SessionRecord>(&shown)) vm.detail = closed(*record, in, now);
+    else vm.detail = empty();
+    return vm;
+}

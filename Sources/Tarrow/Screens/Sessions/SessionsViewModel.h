@@ -93,26 +93,30 @@ struct SessionsViewModel {
     // The timeline filter the detail shows, which the view keeps for the next build.
     TimelineFilter filter = TimelineFilter::all;
     std::variant<EmptyDetailViewModel, SessionDetailViewModel, ClosedDetailViewModel> detail;
+
+    struct Inputs {
+        ActivitySnapshot activity;
+        std::vector<SessionRecord> records;
+        std::optional<std::string> selected;
+        std::vector<ToolEvent> timeline; // the selected session's, oldest first
+        std::optional<Aggregate> agg;
+        std::map<std::string, std::vector<Sample>> samples;
+        int recentHours = 12;
+        int activeCores = 1;
+        std::string home; // written as "~"
+        // The view's timeline filter.
+        TimelineFilter filter = TimelineFilter::all;
+        // The timeline's times.
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        QLocale locale;
+    };
+
+    static SessionsViewModel build(const Inputs& in, Instant now);
 };
 
 namespace ClaudeSessions {
 
-struct Inputs {
-    ActivitySnapshot activity;
-    std::vector<SessionRecord> records;
-    std::optional<std::string> selected;
-    std::vector<ToolEvent> timeline; // the selected session's, oldest first
-    std::optional<Aggregate> agg;
-    std::map<std::string, std::vector<Sample>> samples;
-    int recentHours = 12;
-    int activeCores = 1;
-    std::string home; // written as "~"
-    // The view's timeline filter.
-    TimelineFilter filter = TimelineFilter::all;
-    // The timeline's times.
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    QLocale locale;
-};
+using Inputs = SessionsViewModel::Inputs;
 
 SessionListViewModel list(const Inputs& in, Instant now);
 
@@ -127,8 +131,6 @@ TimelineFilter carryFilter(const Detail& shown, TimelineFilter current);
 ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in, Instant now);
 SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, const Inputs& in, Instant now);
 EmptyDetailViewModel empty();
-
-SessionsViewModel build(const Inputs& in, Instant now);
 
 } // namespace ClaudeSessions
 

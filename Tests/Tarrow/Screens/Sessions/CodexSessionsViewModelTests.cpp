@@ -31,15 +31,15 @@ SessionInfo open(std::string id, State state) {
 }
 
 // A world seen on an eight-core machine whose home is /home/dev, at the fixtures' `now`.
-CodexSessions::Inputs world() {
-    CodexSessions::Inputs w;
+CodexSessionsViewModel::Inputs world() {
+    CodexSessionsViewModel::Inputs w;
     w.activeCores = 8;
     w.home = "/home/dev";
     return w;
 }
 
 TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     SessionInfo idle = open("idle", State::idle);
     idle.quietFor = 120;
     w.activity.codexSessions = {open("w", State::working), open("bg", State::background), idle};
@@ -61,7 +61,7 @@ TEST(CodexSessionList, StateGroupsWithoutBackgroundThenRecent) {
 }
 
 TEST(CodexSessionList, EmptyTextsAndBackgroundOnly) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     EXPECT_EQ(CodexSessions::list(w, now).empty, "No Codex sessions");
     EXPECT_EQ(CodexSessions::empty(w).description, "Codex sessions from the last two weeks appear here.");
     w.activity.codexSessions = {open("bg", State::background)};
@@ -76,7 +76,7 @@ TEST(CodexSessionList, EmptyTextsAndBackgroundOnly) {
 // The screen as built: the selection picks the detail, and the view's filter narrows its
 // timeline and is kept whatever is shown.
 TEST(CodexSessionsBuild, SelectionPicksTheDetailAndTheFilterIsKept) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     w.sessions = {codex("c1", 60)};
     for (int i = 0; i < 4; ++i) {
         ToolEvent e;
@@ -98,7 +98,7 @@ TEST(CodexSessionsBuild, SelectionPicksTheDetailAndTheFilterIsKept) {
         SCOPED_TRACE(c.selected.value_or("none") + " " + TimelineFilters::rawValue(c.filter).toStdString());
         w.selected = c.selected;
         w.filter = c.filter;
-        const CodexSessionsViewModel vm = CodexSessions::build(w, now);
+        const CodexSessionsViewModel vm = CodexSessionsViewModel::build(w, now);
         EXPECT_EQ(vm.selected, c.selected);
         EXPECT_EQ(vm.filter, c.filter);
         EXPECT_EQ(listText(vm.list), (std::vector<QString>{"Recent · last 12 h", "  c1"}));
@@ -112,7 +112,7 @@ TEST(CodexSessionsBuild, SelectionPicksTheDetailAndTheFilterIsKept) {
 }
 
 TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     w.sessions = {codex("c1", 7200)};
     w.sessions[0].model = "gpt-5.5-codex";
     w.selected = "c1";
@@ -149,7 +149,7 @@ TEST(CodexSessionDetail, ClosedAndOpenDiffer) {
 }
 
 TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     w.sessions = {codex("c1", 60, std::nullopt)};
     w.selected = "c1";
     std::vector<ToolEvent> events;
@@ -176,7 +176,7 @@ TEST(CodexSessionDetail, CommandsCountEveryShellCommandAndTimelineIsCut) {
 // Right after Codex is turned on the Claude history is read but the Codex one is not: the
 // detail says it is reading rather than that there is none, until the first result.
 TEST(CodexSessionDetail, ReadingUntilTheFirstCodexHistory) {
-    CodexSessions::Inputs w = world();
+    CodexSessionsViewModel::Inputs w = world();
     w.sessions = {codex("c1", 60)};
     w.selected = "c1";
     w.claudeAgg = Aggregate{};

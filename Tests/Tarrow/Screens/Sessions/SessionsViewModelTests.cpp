@@ -26,15 +26,15 @@ SessionRecord record(std::string id, std::optional<double> ago, bool remote = fa
 }
 
 // A world seen on an eight-core machine whose home is /home/dev, at the fixtures' `now`.
-ClaudeSessions::Inputs world() {
-    ClaudeSessions::Inputs w;
+SessionsViewModel::Inputs world() {
+    SessionsViewModel::Inputs w;
     w.activeCores = 8;
     w.home = "/home/dev";
     return w;
 }
 
 TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo idle = session("idle", "I", State::idle);
     idle.quietFor = 1500;
     idle.devContainer = "box";
@@ -68,7 +68,7 @@ TEST(SessionList, GroupsOpenByStateThenRemoteAndRecentNewestFirst) {
 }
 
 TEST(SessionList, NoSessionsAndRemoteOnly) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     w.records = {record("old", 13 * 3600.0)};
     auto list = ClaudeSessions::list(w, now);
     EXPECT_TRUE(list.groups.empty());
@@ -88,13 +88,13 @@ TEST(SessionList, ClosedRowSaysWhereAndWhen) {
     for (const Case& c : std::vector<Case>{{"cli", 5, "shop · Terminal (CLI) · just now"},
                                            {"claude-desktop", 10, "shop · 10 s ago"},
                                            {std::nullopt, 3 * 3600.0, "shop · 3 h ago"}}) {
-        ClaudeSessions::Inputs w = world();
+        SessionsViewModel::Inputs w = world();
         SessionRecord r = record("r", c.ago);
         r.entrypoint = c.entry;
         w.records = {r};
         EXPECT_EQ(ClaudeSessions::list(w, now).groups.at(0).rows.at(0).subtitle, c.subtitle);
     }
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo zero = session("z", "Z");
     zero.process->memory = 0;
     w.activity.sessions = {zero};
@@ -102,7 +102,7 @@ TEST(SessionList, ClosedRowSaysWhereAndWhen) {
 }
 
 TEST(SessionsDetail, OpenWinsOverRecordAndEveryRecordIsSearched) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     w.activity.sessions = {session("s1", "Open one")};
     SessionRecord archived = record("arch", 30 * 24 * 3600.0);
     archived.isArchived = true;
@@ -129,7 +129,7 @@ TEST(SessionsDetail, FilterCarriesOverOnlyBetweenOpenSessions) {
 // The screen as built: the selection picks the detail, and the view's filter narrows an open
 // session's timeline and is handed back, or starts again at "All" for anything else.
 TEST(SessionsBuild, SelectionPicksTheDetailAndTheFilterCarriesOver) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     w.activity.sessions = {session("s1", "Open one")};
     w.records = {record("r1", 60)};
     for (int i = 0; i < 6; ++i) {
@@ -156,7 +156,7 @@ TEST(SessionsBuild, SelectionPicksTheDetailAndTheFilterCarriesOver) {
         SCOPED_TRACE(c.selected.value_or("none") + " " + TimelineFilters::rawValue(c.filter).toStdString());
         w.selected = c.selected;
         w.filter = c.filter;
-        const SessionsViewModel vm = ClaudeSessions::build(w, now);
+        const SessionsViewModel vm = SessionsViewModel::build(w, now);
         EXPECT_EQ(vm.selected, c.selected);
         EXPECT_EQ(listText(vm.list), (std::vector<QString>{"Working now", "  s1", "Recent · last 12 h", "  r1"}));
         EXPECT_EQ(vm.filter, c.kept);
@@ -170,7 +170,7 @@ TEST(SessionsBuild, SelectionPicksTheDetailAndTheFilterCarriesOver) {
     // the session shown.
     w.selected = "s1";
     w.filter = TimelineFilter::all;
-    const SessionsViewModel vm = ClaudeSessions::build(w, now);
+    const SessionsViewModel vm = SessionsViewModel::build(w, now);
     const auto& open = std::get<SessionDetailViewModel>(vm.detail);
     EXPECT_EQ(open.session.id(), "s1");
     std::vector<QString> ids;
@@ -179,7 +179,7 @@ TEST(SessionsBuild, SelectionPicksTheDetailAndTheFilterCarriesOver) {
 }
 
 TEST(ClosedDetail, HeaderTimelineAndTokens) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     for (int i = 0; i < 1000; ++i) {
         ToolEvent e;
         e.id = std::to_string(i);
@@ -209,7 +209,7 @@ TEST(ClosedDetail, HeaderTimelineAndTokens) {
 }
 
 TEST(SessionDetail, DescriptionPiecesAndButtons) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo info = session("s1", "Fix");
     info.live.pid = 512;
     info.live.startedAt = now - 90;
@@ -239,7 +239,7 @@ TEST(SessionDetail, DescriptionPiecesAndButtons) {
 // A process that holds several sessions is offered as that process, named with every session
 // it ends; a Codex session is offered no stop.
 TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo a = session("a", "Alpha"), b = session("b", "Beta");
     // A pid no process can have, so the name comes from the command, as on any machine.
     a.live.pid = b.live.pid = a.process->pid = b.process->pid = 2'000'000'000;
@@ -259,7 +259,7 @@ TEST(SessionDetail, StopNamesTheSharedProcessAndWhatItEnds) {
 // A session's memory is its process and their children on the card as on Activity and in the
 // list; "Plus what it started" adds only the resources it started, never a child twice.
 TEST(SessionDetail, SessionMemoryIsTheListsFigureAndStartedAddsOnlyResources) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 10);
     info.children = {process(5001, 1, 50'000'000, "node mcp-server.js")};
     w.activity.sessions = {info};
@@ -274,7 +274,7 @@ TEST(SessionDetail, SessionMemoryIsTheListsFigureAndStartedAddsOnlyResources) {
 }
 
 TEST(SessionDetail, SixFiguresAndTheFilteredTimeline) {
-    ClaudeSessions::Inputs w = world();
+    SessionsViewModel::Inputs w = world();
     SessionInfo info = session("s1", "Fix", State::working, 300'000'000, 950);
     TrackedResource used = resource("docker:cache", Resource::Kind::container, "cache", "s1", 500'000'000);
     used.link->started = false;

@@ -77,8 +77,8 @@ struct Built {
         view.apply(build(in, at));
     }
 };
-using Claude = Built<SessionsView, ClaudeSessions::Inputs, &ClaudeSessions::build>;
-using Codex = Built<CodexSessionsView, CodexSessions::Inputs, &CodexSessions::build>;
+using Claude = Built<SessionsView, SessionsViewModel::Inputs, &SessionsViewModel::build>;
+using Codex = Built<CodexSessionsView, CodexSessionsViewModel::Inputs, &CodexSessionsViewModel::build>;
 
 TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
     std::vector<std::string> asked, opened, stopped;
@@ -91,7 +91,7 @@ TEST(SessionsWidgets, SelectionDetailAndFilterCarryOver) {
         .stop = [&](const SessionInfo& info) { stopped.push_back(info.id()); },
     });
     SessionsView& view = screen.view;
-    ClaudeSessions::Inputs& data = screen.in;
+    SessionsViewModel::Inputs& data = screen.in;
     view.resize(1100, 700);
     data.activity.sessions = {session("s1", "One"), session("s2", "Two", State::waiting)};
     SessionRecord record;
@@ -342,7 +342,7 @@ TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
     Codex codexScreen;
-    CodexSessions::Inputs& codexData = codexScreen.in;
+    CodexSessionsViewModel::Inputs& codexData = codexScreen.in;
     CodexSession codex;
     codex.id = "c1";
     codex.cwd = "/home/dev/api";
@@ -358,7 +358,7 @@ TEST(SessionsWidgets, ScreenshotsOfReadingAndChildProcesses) {
     codexView.grab().save(folder + "/codex-reading.png");
 
     Claude screen;
-    ClaudeSessions::Inputs& data = screen.in;
+    SessionsViewModel::Inputs& data = screen.in;
     SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
     open.children = {process(5001, 3, 50'000'000, "node mcp-server.js"), process(5002, 1, 20'000'000, "npm test")};
     data.activity.sessions = {open};
@@ -376,7 +376,7 @@ TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     std::vector<std::string> opened;
     Codex screen({.showFolder = [&](const std::string& folder) { opened.push_back(folder); }});
     CodexSessionsView& view = screen.view;
-    CodexSessions::Inputs& data = screen.in;
+    CodexSessionsViewModel::Inputs& data = screen.in;
     CodexSession s;
     s.id = "c1";
     s.cwd = "/home/dev/api";
@@ -424,7 +424,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     ASSERT_FALSE(timeline.empty());
     const Instant when = timeline.back().end.value_or(timeline.back().start) + 40;
 
-    ClaudeSessions::Inputs data = Claude().in;
+    SessionsViewModel::Inputs data = Claude().in;
     SessionInfo open = session(first, "Add a health check to the API", State::working, 412'000'000, 37);
     open.live.startedAt = when - 1500;
     open.live.cwd = "/home/dev/app";
@@ -457,7 +457,7 @@ TEST(SessionsWidgets, ScreenshotsOfRecordedSessions) {
     CodexSession codex;
     codex.id = "01a273a4-fe21-7743-963c-f768d0b42b80";
     std::vector<ToolEvent> codexEvents = recordedCodex(codex);
-    CodexSessions::Inputs codexData = Codex().in;
+    CodexSessionsViewModel::Inputs codexData = Codex().in;
     codexData.sessions = {codex};
     codexData.titles = {{codex.id, "Add retries to the fetch client"}};
     codexData.selected = codex.id;

@@ -189,13 +189,13 @@ TEST(FilesViewModel, BuildsOfTheModelsValuesAndTheScreensOwnState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Inputs in;
+        FilesViewModel::Inputs in;
         in.files = c.files;
         in.agents = "Claude";
         in.mode = FileViewMode::list;
         in.selected = {"/u/shot.png"};
         in.state = {c.search, {"Uploads"}, files[1]};
-        const FilesViewModel vm = build(in, now);
+        const FilesViewModel vm = FilesViewModel::build(in, now);
         EXPECT_EQ(vm.scanned, c.scanned);
         if (!c.scanned) continue;
         EXPECT_EQ(vm.shown.size(), c.shown);

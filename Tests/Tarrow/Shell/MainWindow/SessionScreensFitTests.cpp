@@ -52,8 +52,8 @@ std::vector<TrackedResource> started(const std::string& session) {
     return {db, cache};
 }
 
-ClaudeSessions::Inputs claudeData(const std::string& selected) {
-    ClaudeSessions::Inputs data;
+SessionsViewModel::Inputs claudeData(const std::string& selected) {
+    SessionsViewModel::Inputs data;
     data.activeCores = MachineFacts::current().processorCount;
     data.home = MachineFacts::current().home;
     SessionInfo open = session("s1", "Add a health check to the API", SessionInfo::State::working, 412'000'000, 37);
@@ -74,8 +74,8 @@ ClaudeSessions::Inputs claudeData(const std::string& selected) {
     return data;
 }
 
-CodexSessions::Inputs codexData() {
-    CodexSessions::Inputs data;
+CodexSessionsViewModel::Inputs codexData() {
+    CodexSessionsViewModel::Inputs data;
     data.activeCores = MachineFacts::current().processorCount;
     data.home = MachineFacts::current().home;
     CodexSession codex;
@@ -117,21 +117,21 @@ const std::vector<Page>& pages() {
         {"open Claude session", Screen::sessions,
          [] {
              auto* view = new SessionsView;
-             view->apply(ClaudeSessions::build(claudeData("s1"), now));
+             view->apply(SessionsViewModel::build(claudeData("s1"), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<SessionsView*>(screen)->openDetail(); }},
         {"closed Claude session", Screen::sessions,
          [] {
              auto* view = new SessionsView;
-             view->apply(ClaudeSessions::build(claudeData("r1"), now));
+             view->apply(SessionsViewModel::build(claudeData("r1"), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<SessionsView*>(screen)->closedDetail(); }},
         {"Codex session", Screen::codexSessions,
          [] {
              auto* view = new CodexSessionsView;
-             view->apply(CodexSessions::build(codexData(), now));
+             view->apply(CodexSessionsViewModel::build(codexData(), now));
              return view;
          },
          [](QWidget* screen) { return static_cast<CodexSessionsView*>(screen)->detail(); }},
