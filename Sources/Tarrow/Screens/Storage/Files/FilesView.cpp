@@ -49,8 +49,9 @@ FilesView::FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions
     search_->setPlaceholderText(QStringLiteral("Search files"));
     search_->setClearButtonEnabled(true);
     search_->setFixedWidth(200);
-    connect(search_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { changeState([&text](FilesViewModel::State& state) { state.search = text; }); });
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        changeState([&text](FilesViewModel::State& state) { state.search = text; });
+    });
     toolRow->addWidget(search_);
     toolRow->addStretch(1);
     mode_ = new SegmentedPicker({QStringLiteral("Grid"), QStringLiteral("List")}, 120, top);
