@@ -6,6 +6,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/DetailCards.h"
+#include "Kit/Widgets/Divider.h"
 #include "Kit/Widgets/EmptyState.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/MenuRow.h"
@@ -184,6 +185,23 @@ TEST(KitWidgets, AFocusedProminentButtonShowsItsRing) {
                     ++changed;
             }
         EXPECT_GT(changed, focused.width()) << "a ring around the button";
+    }
+}
+
+TEST(KitWidgets, ADividerIsDrawnInTheMutedLineColourInBothAppearances) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+            SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+            QWidget page;
+            const QPalette palette = Theme::palette(appearance);
+            page.setPalette(palette);
+            QFrame* line = divider(&page, orientation);
+            line->resize(orientation == Qt::Horizontal ? QSize(40, 1) : QSize(1, 40));
+            const QImage image = line->grab().toImage();
+            const QColor drawn = image.pixelColor(image.width() / 2, image.height() / 2);
+            EXPECT_EQ(drawn.rgb(), palette.color(QPalette::Mid).rgb());
+            EXPECT_NE(drawn.rgb(), palette.color(QPalette::WindowText).rgb());
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -130,11 +131,7 @@ LevelHelp::LevelHelp(QWidget* parent) : QWidget(parent) {
         row->addWidget(explanation, 1, Qt::AlignTop);
         column->addLayout(row);
     }
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setForegroundRole(QPalette::Mid);
-    column->addWidget(divider);
+    column->addWidget(divider(this));
     auto* note = new SecondaryLabel(QString::fromUtf8(LevelStyles::helpNote), Typography::callout(), this);
     note->setWordWrap(true);
     column->addWidget(note);

@@ -6,6 +6,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -55,10 +56,8 @@ QHBoxLayout* gridRow(QWidget* line, int vertical) {
     return row;
 }
 
-QFrame* divider(QWidget* parent, double opacity) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setForegroundRole(QPalette::Mid);
+QFrame* rowLine(QWidget* parent, double opacity) {
+    QFrame* line = divider(parent);
     line->setFixedHeight(1);
     if (opacity < 1) line->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, %1);").arg(int(opacity * 255)));
     return line;
@@ -89,7 +88,7 @@ ResourceHeaderView::ResourceHeaderView(const QString& kindTitle, QWidget* parent
     heading(QStringLiteral("Started by"), Qt::AlignLeft);
     heading(QString(), Qt::AlignHCenter);
     column->addWidget(line);
-    column->addWidget(divider(this, 1));
+    column->addWidget(rowLine(this, 1));
     setCells(std::move(cells));
 }
 
@@ -195,7 +194,7 @@ SelectableLine::SelectableLine(QString id, const Actions& actions, QWidget* pare
     column_->setSpacing(0);
     line_ = new QWidget(this);
     column_->addWidget(line_);
-    column_->addWidget(divider(this, 0.6));
+    column_->addWidget(rowLine(this, 0.6));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 

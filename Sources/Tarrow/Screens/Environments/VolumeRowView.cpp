@@ -5,6 +5,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -16,10 +17,8 @@ namespace {
 
 namespace Columns = VolumeColumns;
 
-QFrame* divider(QWidget* parent, bool faint) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setForegroundRole(QPalette::Mid);
+QFrame* rowLine(QWidget* parent, bool faint) {
+    QFrame* line = divider(parent);
     line->setFixedHeight(1);
     if (faint) line->setStyleSheet(QStringLiteral("color: rgba(128, 128, 128, 153);"));
     return line;
@@ -57,7 +56,7 @@ VolumeHeaderView::VolumeHeaderView(QWidget* parent) : GridLine(Columns::grid, Co
     heading(QStringLiteral("Status"), Qt::AlignLeft);
     heading(QStringLiteral("Created by"), Qt::AlignLeft);
     heading(QString(), Qt::AlignHCenter);
-    column->addWidget(divider(this, false));
+    column->addWidget(rowLine(this, false));
     setCells(std::move(cells));
 }
 
@@ -111,7 +110,7 @@ VolumeRowView::VolumeRowView(const Actions& actions, QWidget* parent)
     deleteRow->addStretch(1);
     deleteRow->addWidget(delete_);
     row->addWidget(deleteCell);
-    column->addWidget(divider(this, true));
+    column->addWidget(rowLine(this, true));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCells({check_, created_, size_, lastUsed_, statusCell, who_, deleteCell});
 

@@ -6,12 +6,12 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include "Support/ClaudePaths.h"
 
 #include <QBoxLayout>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -133,11 +133,8 @@ Panel* tokens(const TokensPanelViewModel& model) {
         line->addWidget(plain(token.value, Typography::callout(), content));
         layout->addLayout(line);
     }
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
     layout->addSpacing(4);
-    layout->addWidget(divider);
+    layout->addWidget(divider(content));
     layout->addSpacing(4);
     layout->addWidget(secondary(model.modelsHeader, Typography::caption(QFont::DemiBold), content));
     for (const ModelTokensViewModel& entry : model.models) {

@@ -8,21 +8,13 @@
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // A column with no margins, `spacing` apart.
 QVBoxLayout* column(QWidget* widget, int spacing) {

@@ -6,6 +6,7 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -129,10 +130,7 @@ void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
         row->addWidget(new SecondaryLabel(each.size, Typography::body(), rows));
         row->addWidget(new LevelPill(each.level, rows));
         rowsColumn->addLayout(row);
-        auto* divider = new QFrame(rows);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setForegroundRole(QPalette::Mid);
-        rowsColumn->addWidget(divider);
+        rowsColumn->addWidget(divider(rows));
     }
     scroll->setWidget(rows);
     listBox->addWidget(scroll);

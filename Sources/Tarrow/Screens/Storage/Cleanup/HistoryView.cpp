@@ -5,9 +5,9 @@
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -76,10 +76,7 @@ public:
         });
         row->addWidget(button_);
         outer->addLayout(row);
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setForegroundRole(QPalette::Mid);
-        outer->addWidget(divider);
+        outer->addWidget(divider(this));
     }
 
     void apply(const HistoryRowViewModel& vm) {

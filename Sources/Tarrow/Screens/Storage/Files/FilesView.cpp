@@ -11,11 +11,11 @@
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include "Storage/FilePreviews.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -112,10 +112,8 @@ FilesView::FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions
     column->addLayout(barHolder);
     row->addWidget(main, 1);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    row->addWidget(divider);
+    QFrame* inspectorEdge = divider(this, Qt::Vertical);
+    row->addWidget(inspectorEdge);
     FileInspector::Actions inspect;
     inspect.view = [this](const FileEntry& file) { open(file); };
     inspect.quickLook = [this](const FileEntry& file) { lookQuickly(file); };
@@ -123,8 +121,8 @@ FilesView::FilesView(FilePreviews& previews, QWidget* filterBar, Actions actions
     inspect.reveal = actions_.reveal;
     inspector_ = new FileInspector(previews, std::move(inspect), this);
     row->addWidget(inspector_);
-    connect(preview_, &QToolButton::toggled, this, [divider, this](bool on) {
-        divider->setVisible(on);
+    connect(preview_, &QToolButton::toggled, this, [inspectorEdge, this](bool on) {
+        inspectorEdge->setVisible(on);
         inspector_->setVisible(on);
     });
 }

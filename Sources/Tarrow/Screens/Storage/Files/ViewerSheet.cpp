@@ -7,11 +7,11 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 
 #include "ZovazozErar/Format.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
@@ -75,10 +75,7 @@ ViewerSheet::ViewerSheet(FilePreviews& previews, ViewerItem item, Actions action
     header->addWidget(done);
     column->addLayout(header);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    column->addWidget(divider);
+    column->addWidget(divider(this));
     stage_ = new PictureStage(previews, this);
     column->addWidget(stage_, 1);
 

@@ -8,11 +8,11 @@
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/Divider.h"
 #include "Screens/Storage/Common/ItemPill.h"
 #include "Screens/Storage/Common/SizeAndLevel.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 
@@ -60,10 +60,7 @@ public:
         pill_ = ending.pill;
         help_ = std::make_unique<PillPopover>(pill_, 380, fillLevelHelp); // the pill explains its level
         column->addLayout(row);
-        auto* divider = new QFrame(this);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setForegroundRole(QPalette::Mid);
-        column->addWidget(divider);
+        column->addWidget(divider(this));
     }
 
     void apply(const OverviewViewModel::Line& line, int64_t largest) {

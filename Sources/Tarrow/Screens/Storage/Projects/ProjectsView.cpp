@@ -6,9 +6,9 @@
 #include "Kit/Widgets/Cards.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/SectionHeader.h"
+#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
-#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -96,10 +96,7 @@ private:
             actions.items = screen->actions_.items;
             row = new ProjectRowView(std::move(actions), screen->now_, screen->timers_, this);
             column->addWidget(row);
-            auto* divider = new QFrame(this);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setForegroundRole(QPalette::Mid);
-            column->addWidget(divider);
+            column->addWidget(divider(this));
         }
         std::string folder;
         ProjectRowView* row;
