@@ -22,6 +22,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
@@ -240,6 +241,8 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         ActivityViewModel::Inputs data = busyActivity(now, 4);
         data.activeCores = 16;
         present(*view, data);
+        // The page is hovered once it is laid out whole, its scroll bar shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->isVisible(); }));
         QApplication::processEvents();
         LiveTileView* tile = view->live()->tiles()[1];
         enter(tile);
