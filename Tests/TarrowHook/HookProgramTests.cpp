@@ -2,6 +2,7 @@
 // standard input, under a temporary home folder.
 
 #include "Platform/Files.h"
+#include "TestSupport/BuildPaths.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/RunProgram.h"
@@ -30,9 +31,9 @@ using nlohmann::json;
 
 namespace {
 
-const std::string hookProgram = TARROW_HOOK_PROGRAM;
+const std::string hookProgram = BuildPaths::hookProgram();
 // The optimised, statically linked build that ships (the same file in a release build).
-const std::string releaseHookProgram = TARROW_RELEASE_HOOK_PROGRAM;
+const std::string releaseHookProgram = BuildPaths::releaseHookProgram();
 
 // One test home with the paths of the hook's files.
 struct Home {

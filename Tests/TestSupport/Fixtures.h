@@ -1,11 +1,13 @@
 #pragma once
 // Paths of the checked-in test fixtures (Tests/Fixtures).
 
+#include "TestSupport/BuildPaths.h"
+
 #include <string>
 #include <string_view>
 
 inline std::string fixturePath(std::string_view relative) {
-    return std::string(TARROW_FIXTURES_DIR) + "/" + std::string(relative);
+    return std::string(BuildPaths::fixtures()) + "/" + std::string(relative);
 }
 
 // Files recorded from the real clients on Linux.

@@ -7,6 +7,7 @@
 
 #include "UpdateRig.h"
 
+#include "TestSupport/BuildPaths.h"
 #include "TestSupport/SmallDisk.h"
 #include "TestSupport/TestArchive.h"
 
@@ -57,7 +58,7 @@ struct InstallRig : UpdateRig {
         makeInstallFolder(installed, "1.0", record);
         services.currentVersion = "1.0";
         services.installFolder = installed;
-        services.swapProgram = TARROW_SWAP_PROGRAM;
+        services.swapProgram = BuildPaths::swapProgram();
         services.processId = [this] { return app.processId(); };
         services.quit = [this] {
             ++quits;
@@ -141,7 +142,8 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
 
 TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
     InstallRig rig("with space");
-    Updater::replaceAfterQuit(TARROW_SWAP_PROGRAM, rig.app.processId(), rig.dir / "missing new folder", rig.installed);
+    Updater::replaceAfterQuit(BuildPaths::swapProgram(), rig.app.processId(), rig.dir / "missing new folder",
+                              rig.installed);
     // The swap program takes the lock first and holds it while it waits for the app to end.
     const auto swapWaits = [&] {
         const std::optional<FolderSwap::Lock> lock = FolderSwap::Lock::tryTake(rig.installed);
@@ -423,12 +425,12 @@ void packRelease(UpdateRig& rig, const std::string& stage, const std::string& ve
                  const std::string& archive) {
     const std::string folder = stage + "/tarrow";
     rig.makeInstallFolder(folder, version, record);
-    const std::string source = std::string(TARROW_FIXTURES_DIR) + "/../..";
+    const std::string source = std::string(BuildPaths::fixtures()) + "/../..";
     Files::makeDirectories(folder + "/share/applications");
     Files::writeAtomically(folder + "/share/applications/tarrow.desktop",
                            *Files::read(source + "/Resources/tarrow.desktop"), 0644);
     Files::writeAtomically(folder + "/install.sh", *Files::read(source + "/Scripts/install.sh"), 0755);
-    Files::writeAtomically(folder + "/libexec/tarrow/tarrow-swap", *Files::read(TARROW_SWAP_PROGRAM), 0755);
+    Files::writeAtomically(folder + "/libexec/tarrow/tarrow-swap", *Files::read(BuildPaths::swapProgram()), 0755);
     rig.signManifest(folder, version);
     QProcess tar;
     tar.start(QStringLiteral("tar"),

@@ -6,6 +6,7 @@
 
 #include "Model/SingleInstance.h"
 
+#include "TestSupport/BuildPaths.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
@@ -115,7 +116,7 @@ TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
     const std::string input = home.write("stdin", "");
     const std::vector<std::string> environment = environmentWith(
         {"HOME=" + home.path(), "QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"});
-    const std::string app = TARROW_APP_PROGRAM;
+    const std::string app = BuildPaths::appProgram();
     struct Case {
         std::string argument;
         int status;
@@ -149,7 +150,7 @@ TEST(CommandLine, WhileTheAppRunsOnlyAPlainStartBringsItForward) {
     const std::vector<std::string> environment =
         environmentWith({"HOME=" + home.path(), "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen",
                          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (home / "no-bus"), "ASAN_OPTIONS=detect_leaks=0"});
-    const std::string app = TARROW_APP_PROGRAM;
+    const std::string app = BuildPaths::appProgram();
     struct Case {
         std::vector<std::string> arguments;
         int status;

@@ -3,6 +3,7 @@
 // the demo left the home folder as it found it.
 
 #include "Platform/Files.h"
+#include "TestSupport/BuildPaths.h"
 #include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
@@ -45,7 +46,7 @@ TEST(QuitSignals, EachSignalQuitsTheDemoAndLeavesNothingBehind) {
             "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus"),
             "ASAN_OPTIONS=detect_leaks=0",
         });
-        const std::string app = TARROW_APP_PROGRAM;
+        const std::string app = BuildPaths::appProgram();
         const pid_t pid = startProgram(app, {app, "--demo"}, input, dir / "output", environment);
         ASSERT_GT(pid, 0);
         // Running: the socket listens and the demo has written its files.

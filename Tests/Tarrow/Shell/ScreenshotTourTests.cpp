@@ -10,6 +10,7 @@
 #include "Shell/Tour/WindowCapture.h"
 
 #include "Tarrow/Model/NotificationBus.h"
+#include "TestSupport/BuildPaths.h"
 #include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
@@ -111,7 +112,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "DBUS_SESSION_BUS_ADDRESS=" + notifications.bus.address().toStdString(),
         "ASAN_OPTIONS=detect_leaks=0",
     });
-    const std::string app = TARROW_APP_PROGRAM;
+    const std::string app = BuildPaths::appProgram();
     const ProgramRun run = runProgram(app, {app, "-demo", "--snapshot", shots}, input, environment);
     ASSERT_EQ(run.status, 0) << run.output;
 

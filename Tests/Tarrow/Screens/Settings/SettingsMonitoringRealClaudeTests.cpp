@@ -6,6 +6,7 @@
 // @anthropic-ai/claude-code), and prints what it saw.
 
 #include "Tarrow/Screens/Settings/MonitoringTabRig.h"
+#include "TestSupport/BuildPaths.h"
 
 #include "Setup/HookInstaller.h"
 
@@ -114,9 +115,6 @@ struct Left {
 TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUninstallsRestoreTheSettings) {
     const std::string cli = qEnvironmentVariable("TARROW_REAL_CLAUDE").toStdString();
     if (cli.empty()) GTEST_SKIP() << "TARROW_REAL_CLAUDE (the path of a real claude) is not set";
-#ifndef TARROW_HOOK_PROGRAM
-    GTEST_SKIP() << "built without the hook program";
-#else
     std::vector<Left> left;
     for (const bool fromTheTab : {true, false}) {
         SCOPED_TRACE(fromTheTab ? "the tab's uninstall" : "tarrow-hook --uninstall");
@@ -179,7 +177,7 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
             environment.insert("CLAUDE_CONFIG_DIR", QString::fromStdString(paths.configDir));
             environment.insert("PATH", QString::fromStdString(Files::parent(cli)) + ":/usr/bin:/bin");
             uninstall.setProcessEnvironment(environment);
-            uninstall.start(TARROW_HOOK_PROGRAM, {"--uninstall"});
+            uninstall.start(BuildPaths::hookProgram(), {"--uninstall"});
             ASSERT_TRUE(uninstall.waitForFinished(180'000));
             std::cout << "tarrow-hook --uninstall: " << uninstall.readAllStandardOutput().toStdString()
                       << uninstall.readAllStandardError().toStdString();
@@ -194,7 +192,6 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
     EXPECT_EQ(left[0], left[1]) << "the tab and the command line leave the same behind";
     EXPECT_FALSE(left[0].listed);
     EXPECT_FALSE(left[0].dataFolder);
-#endif
 }
 
 // Claude Code saves its settings.json whole, as the app does: `claude plugin enable/disable`

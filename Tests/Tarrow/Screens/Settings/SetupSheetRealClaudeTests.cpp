@@ -6,6 +6,7 @@
 
 #include "Tarrow/Screens/Settings/FakeMessagesApi.h"
 #include "Tarrow/Screens/Settings/SetupSheetRig.h"
+#include "TestSupport/BuildPaths.h"
 
 #include "Platform/Files.h"
 
@@ -54,11 +55,7 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     ScopedEnvironment config("CLAUDE_CONFIG_DIR", paths.configDir.c_str());
     CommandRunner::SearchPathOverride onlyThisClaude({Files::parent(cli)});
     ModelServices services = rig.services();
-#ifdef TARROW_HOOK_PROGRAM
-    services.hookSource = TARROW_HOOK_PROGRAM;
-#else
-    GTEST_SKIP() << "built without the hook program";
-#endif
+    services.hookSource = BuildPaths::hookProgram();
     services.connectorSource = carriedConnector();
     AppModel model(services);
     const std::unique_ptr<SetupSheetView> made(setupSheet(model));

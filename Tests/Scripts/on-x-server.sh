@@ -1,0 +1,47 @@
+#!/bin/sh
+# Runs a command on a real X server with a window manager, as on a user's desktop: a fresh Xvfb
+# on a display number it picks itself, and openbox. Both end with the command. Windows, popups
+# and sheets are placed and sized there by a real window manager, which the offscreen platform
+# only imitates.
+#   on-x-server.sh COMMAND [ARGUMENT…]
+set -eu
+
+work=$(mktemp -d)
+server= wm=
+finish() {
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT TERM
+
+# Xvfb writes the display number it took to the descriptor named, once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+server=$!
+deadline=$(($(date +%s) + 30))
+until [ -s "$work/display" ]; do
+  if ! kill -0 "$server" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "on-x-server: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm=$!
+# A window manager announces itself on the root window; windows shown before that are not managed.
+until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+  if ! kill -0 "$wm" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; then
+    echo "on-x-server: openbox did not start:" >&2
+    cat "$work/openbox.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+QT_QPA_PLATFORM=xcb "$@"
