@@ -14,6 +14,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -71,6 +73,17 @@ struct Home {
 private:
     mutable int counter_ = 0;
 };
+
+const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
+
+ClaudePaths pathsOf(const Home& home) {
+    ClaudePaths paths;
+    paths.home = home.dir.path();
+    paths.configDir = paths.home + "/.claude";
+    paths.appDir = paths.home + "/.config/Claude";
+    paths.supportDir = paths.home + "/.local/share/Tarrow";
+    return paths;
+}
 
 } // namespace
 
@@ -165,6 +178,100 @@ TEST(HookProgram, RecordsTheRecordedClaudeCodeInputs) { recordsTheRecordedInputs
 TEST(HookProgram, ShippedStaticBuildRecordsTheRecordedInputs) {
     EXPECT_FALSE(isDynamicallyLinked(releaseHookProgram)) << releaseHookProgram;
     recordsTheRecordedInputs(releaseHookProgram);
+}
+
+namespace {
+
+// A user id and group that /etc/passwd and /etc/group do not list, as for a systemd-homed,
+// LDAP or SSSD account, a DynamicUser or a container started with --user.
+constexpr uid_t unlisted = 4242;
+
+bool listedIn(const std::string& file, unsigned id) {
+    std::istringstream lines(Files::read(file).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+        if (fields.size() > 2 && fields[2] == std::to_string(id)) return true;
+    }
+    return false;
+}
+
+// Runs `program` as `runProgram` does, as user and group `unlisted` with no other groups.
+// Needs root.
+ProgramRun runUnlisted(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile,
+                       const std::vector<std::string>& environment) {
+    const std::string outputFile = inputFile + ".out";
+    ::unlink(outputFile.c_str());
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe in the child of a program with threads.
+        const int in = ::open(inputFile.c_str(), O_RDONLY);
+        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(unlisted, unlisted, unlisted) != 0 ||
+            ::setresuid(unlisted, unlisted, unlisted) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    run.status = waitForProgram(child);
+    run.output = Files::read(outputFile).value_or("");
+    return run;
+}
+
+} // namespace
+
+// The statically linked program must never look the account up: for an account /etc/passwd
+// doesn't list, glibc then loads the system's NSS modules into it, which crashes it.
+TEST(HookProgram, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
+    ASSERT_FALSE(listedIn("/etc/passwd", unlisted) || listedIn("/etc/group", unlisted)) << unlisted << " is listed";
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    home.dir.write(".claude/settings.json", R"({"model": "opus"})");
+    HookInstaller::install(paths, releaseHookProgram, false, std::string("1.0"), Instant::now());
+    // The home and everything in it are that user's, as the hook's input and output files.
+    for (const auto& item : std::filesystem::recursive_directory_iterator(home.dir.path()))
+        ASSERT_EQ(::lchown(item.path().c_str(), unlisted, unlisted), 0) << item.path();
+    ASSERT_EQ(::chown(home.dir.path().c_str(), unlisted, unlisted), 0);
+
+    const std::string file = home.dir / "src/main.c";
+    for (const char* tool : {"Read", "Edit", "Write"}) {
+        SCOPED_TRACE(tool);
+        const json event = {{"hook_event_name", "PreToolUse"},
+                            {"session_id", "s"},
+                            {"cwd", home.dir.path()},
+                            {"tool_name", tool},
+                            {"tool_input", {{"file_path", file}}}};
+        const std::string input = home.dir.write(std::string("input-") + tool + ".json", event.dump());
+        auto run = runUnlisted(releaseHookProgram, {releaseHookProgram}, input, home.environment());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        const std::vector<json> lines = home.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().value("tool", ""), tool);
+        EXPECT_EQ(lines.back().value("sum", ""), "~/src/main.c") << "shortened by HOME";
+    }
+    EXPECT_EQ(home.lines().size(), 3u);
+
+    const std::string none = home.dir.write("empty", "");
+    auto run = runUnlisted(releaseHookProgram, {releaseHookProgram, "--uninstall"}, none, home.environment());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "The companion plugin wasn’t installed.\n"
+              "Deleted ~/.local/share/Tarrow.\n"
+              "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n");
+    EXPECT_FALSE(HookInstaller::isInstalled(paths));
+    EXPECT_FALSE(Files::exists(paths.supportDir));
 }
 
 TEST(HookProgram, RepairsACutSurrogateAndIgnoresOtherArguments) {
@@ -282,31 +389,16 @@ TEST(HookProgram, FindsClaudeCodeAboveItsShell) {
     EXPECT_EQ(lines[0]["pid"], shell);
 }
 
-namespace {
-
-const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
-
-ClaudePaths pathsOf(const Home& home) {
-    ClaudePaths paths;
-    paths.home = home.dir.path();
-    paths.configDir = paths.home + "/.claude";
-    paths.appDir = paths.home + "/.config/Claude";
-    paths.supportDir = paths.home + "/.local/share/Tarrow";
-    return paths;
-}
-
-} // namespace
-
 TEST(HookProgramUninstall, NothingInstalled) {
     Home home;
     const ClaudePaths paths = pathsOf(home);
     // A hook input waiting on stdin is not read: nothing is recorded.
     auto run = home.run(R"({"hook_event_name":"PreToolUse","session_id":"s"})", {"extra", "--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
-                              ".\n"
-                              "The companion plugin wasn’t installed.\n" +
-                              uninstalled);
+    EXPECT_EQ(run.output,
+              "The hook wasn’t in ~/.claude/settings.json.\n"
+              "The companion plugin wasn’t installed.\n" +
+                  uninstalled);
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 
@@ -325,12 +417,12 @@ TEST(HookProgramUninstall, EverythingInstalled) {
 
     auto run = home.run("", {"--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Removed the hook from " + Folder::shortPath(paths.settingsFile()) +
-                              " (a backup was saved beside it).\n"
-                              "Uninstalled the companion plugin.\n"
-                              "Deleted " +
-                              Folder::shortPath(paths.supportDir) + ".\n" + "Deleted " +
-                              Folder::shortPath(preferences) + ", Tarrow’s own settings.\n" + uninstalled);
+    EXPECT_EQ(run.output,
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "Uninstalled the companion plugin.\n"
+              "Deleted ~/.local/share/Tarrow.\n"
+              "Deleted ~/.config/Tarrow/settings.json, Tarrow’s own settings.\n" +
+                  uninstalled);
     EXPECT_FALSE(HookInstaller::isInstalled(paths));
     EXPECT_FALSE(Files::exists(paths.supportDir));
     EXPECT_FALSE(Files::exists(preferences));
@@ -349,9 +441,7 @@ TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
     EXPECT_EQ(run.output, "Couldn’t remove the hook: Couldn’t read " + paths.settingsFile() +
                               ". It may not be valid JSON; nothing was changed.\n"
                               "The companion plugin wasn’t installed.\n"
-                              "Deleted " +
-                              Folder::shortPath(paths.supportDir) +
-                              ".\n"
+                              "Deleted ~/.local/share/Tarrow.\n"
                               "Some steps failed; see above.\n");
     EXPECT_EQ(Files::read(paths.settingsFile()), "{ not json");
 }
@@ -371,9 +461,9 @@ TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
     std::string input = home.dir.write("empty", "");
     auto run = runProgram(hookProgram, {hookProgram, "--uninstall"}, input, environment);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
-                              ".\n"
-                              "Uninstalled the companion plugin.\n" +
-                              uninstalled);
+    EXPECT_EQ(run.output,
+              "The hook wasn’t in ~/.claude/settings.json.\n"
+              "Uninstalled the companion plugin.\n" +
+                  uninstalled);
     EXPECT_EQ(claude.calls().size(), 2u);
 }

@@ -147,7 +147,15 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
 }
 
 int runFromCommandLine(std::ostream& out) {
-    Report report = run(ClaudePaths::standard(), Instant::now(), UserPath::fromEnvironment());
+    // No account lookup here: in this statically linked program it can crash (see
+    // UserAccount::homeDirectory).
+    const std::optional<ClaudePaths> paths = ClaudePaths::fromEnvironment();
+    if (!paths) {
+        out << "Couldn’t tell whose setup to take out: HOME isn’t set to a full path. Nothing was changed.\n";
+        out.flush();
+        return 1;
+    }
+    Report report = run(*paths, Instant::now(), UserPath::fromEnvironment());
     for (const auto& line : report.lines) out << line << '\n';
     out << (report.failed ? "Some steps failed; see above."
                           : "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.")

@@ -28,8 +28,9 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
            const std::optional<std::string>& autostartFile = std::nullopt,
            const std::optional<std::string>& preferencesFile = std::nullopt);
 
-// The hook program's uninstall mode: runs `run` for the current user, prints the report
-// and a closing line to `out`, and returns the exit status (1 when a step failed).
+// The hook program's uninstall mode: runs `run` for the current user (the home folder from
+// HOME alone, see ClaudePaths::fromEnvironment), prints the report and a closing line to `out`,
+// and returns the exit status (1 when a step failed, or when HOME gives no home folder).
 int runFromCommandLine(std::ostream& out);
 
 } // namespace Uninstaller
