@@ -75,6 +75,8 @@ private:
 };
 
 const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
+// With nothing taken out of Claude Code, no session needs to start again.
+const std::string nothingTakenOut = "Done.\n";
 
 ClaudePaths pathsOf(const Home& home) {
     ClaudePaths paths;
@@ -398,7 +400,7 @@ TEST(HookProgramUninstall, NothingInstalled) {
     EXPECT_EQ(run.output,
               "The hook wasn’t in ~/.claude/settings.json.\n"
               "The companion plugin wasn’t installed.\n" +
-                  uninstalled);
+                  nothingTakenOut);
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 
