@@ -22,10 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -468,4 +471,62 @@ TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
               "Uninstalled the companion plugin.\n" +
                   uninstalled);
     EXPECT_EQ(claude.calls().size(), 2u);
+}
+
+namespace {
+
+// Waits until `pid` has either ended (its status, which it leaves reaped) or waits for a file
+// lock (none), whichever comes first.
+std::optional<int> endedOrWaitingForALock(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // A waiter shows in /proc/locks as "N: -> FLOCK ADVISORY WRITE <pid> ...".
+        std::istringstream locks(Files::read("/proc/locks").value_or(""));
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string number, arrow, kind, advisory, mode, holder;
+            fields >> number >> arrow >> kind >> advisory >> mode >> holder;
+            if (arrow == "->" && holder == std::to_string(pid)) return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "the uninstall neither ended nor waited";
+    return std::nullopt;
+}
+
+} // namespace
+
+// `tarrow-hook --uninstall` in a terminal while the app installs the hook: it waits for the
+// install, then takes it all out, rather than finding no hook yet and deleting the data folder
+// under the install, which then saves the hook and puts its program copy back.
+TEST(HookProgramUninstall, WaitsForAnInstallInAnotherProcess) {
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    home.dir.write(".claude/settings.json", R"({"model": "opus"})");
+    home.dir.write(".local/share/Tarrow/hook/events-2026-01-01.jsonl", "{}\n"); // from an earlier install
+    const std::string none = home.dir.write("empty", "");
+    pid_t uninstall = -1;
+    std::optional<int> endedDuringTheInstall;
+    HookInstaller::BetweenReadAndSave between([&] {
+        if (uninstall > 0) return;
+        uninstall = home.start(hookProgram, {hookProgram, "--uninstall"}, none);
+        ASSERT_GT(uninstall, 0);
+        endedDuringTheInstall = endedOrWaitingForALock(uninstall);
+    });
+    HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
+    ASSERT_GT(uninstall, 0);
+    EXPECT_FALSE(endedDuringTheInstall) << "ran through during the install: "
+                                        << Files::read(none + ".out").value_or("");
+    const int status = endedDuringTheInstall ? *endedDuringTheInstall : Home::wait(uninstall);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Files::read(none + ".out"),
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "The companion plugin wasn’t installed.\n"
+              "Deleted ~/.local/share/Tarrow.\n" +
+                  uninstalled);
+    EXPECT_FALSE(HookInstaller::isInstalled(paths));
+    EXPECT_EQ(json::parse(Files::read(paths.settingsFile()).value_or("")), json({{"model", "opus"}}));
+    EXPECT_FALSE(Files::exists(paths.supportDir)) << "the program copy put back after the uninstall";
 }

@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/SetupLock.h"
 #include "Support/JsonNesting.h"
 #include "Support/Text.h"
 
@@ -679,6 +680,7 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
                                    const std::optional<std::string>& version, Instant now) {
     auto source = Files::info(hookSource);
     if (!source || !source->isRegular) throw Failure::noBinary();
+    const SetupLock lock(paths);
 
     // The program is copied once the settings are checked, so a copy that fails changes
     // nothing, and takes the program copy's place only once they are saved, so settings we
@@ -718,6 +720,7 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
                     const std::optional<std::string>& version) {
+    const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
     tidyTemporaries(resolveLinks(paths.settingsFile()));
     tidyHookFolder(paths);
@@ -733,6 +736,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
 }
 
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
+    const SetupLock lock(paths);
     SettingsEdit edit;
     edit.backupAt = now;
     return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;

@@ -134,7 +134,8 @@ bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 // (backed up first when asked, to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside it) only
 // when that changes it. Returns the backup made, if any. Throws Failure when the settings
 // cannot be edited or saved, leaving the program copy and its version as they were, or a
-// UserError, before the settings are saved, when the program cannot be copied.
+// UserError, before the settings are saved, when the program cannot be copied. Install, refresh
+// and remove wait for one another, in any process (SetupLock).
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now);
 // `install` with a backup when `needsUpgrade`; otherwise nothing.

@@ -5,6 +5,7 @@
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/SetupLock.h"
 #include "Setup/UserPath.h"
 #include "Support/UserError.h"
 
@@ -143,6 +144,9 @@ void deletePreferences(const std::string& file, Report& report) {
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath,
            const std::optional<std::string>& autostartFile, const std::optional<std::string>& preferencesFile) {
     Report report;
+    // Held to the end, so that an install in another process comes wholly before or wholly
+    // after, never between the hook's removal and the data folder's deletion.
+    const SetupLock lock(paths);
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);

@@ -24,7 +24,7 @@ struct Report {
 // `now` names the settings backup; `userPath` is searched for Claude Code's command-line
 // tool (see UserPath); `autostartFile` is the login entry and `preferencesFile` Tarrow's
 // settings (none: the standard ones for the paths' home). Blocks while Claude Code's
-// plug-in commands run.
+// plug-in commands run, and while another process installs or removes the hook (SetupLock).
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath = {},
            const std::optional<std::string>& autostartFile = std::nullopt,
            const std::optional<std::string>& preferencesFile = std::nullopt);
