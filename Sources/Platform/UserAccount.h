@@ -7,7 +7,14 @@
 namespace UserAccount {
 
 // The home folder from the account record (not the HOME variable); empty when unknown.
+// An account lookup: for an account /etc/passwd does not list, a statically linked program
+// loads the system's NSS modules for it, which can crash it. tarrow-hook never calls it (its
+// own file keeps the hook from linking it).
 std::string homeDirectory();
+
+// HOME when it is set to an absolute path. One that is not absolute counts as unset: it would
+// put the user's folders below the current folder, which for the hook is Claude Code's project.
+std::optional<std::string> homeFromEnvironment();
 
 // The value of an environment variable, or none when it is unset.
 std::optional<std::string> environment(const char* name);

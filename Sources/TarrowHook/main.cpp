@@ -45,7 +45,9 @@ void recordHookEvent() {
     auto pid = HookLog::claudeAncestor(::getppid());
     auto record = HookRecord::from(input, now, pid);
     if (!record) return;
-    HookLog::append(*record, ClaudePaths::standard());
+    // Without HOME there is no telling where the log goes: an account lookup could crash this
+    // statically linked program (it loads NSS modules for an account /etc/passwd lacks).
+    if (auto paths = ClaudePaths::fromEnvironment()) HookLog::append(*record, *paths);
 }
 
 constexpr const char* usage =

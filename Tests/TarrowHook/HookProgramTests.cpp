@@ -15,6 +15,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,9 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 using nlohmann::json;
@@ -72,6 +77,19 @@ struct Home {
 private:
     mutable int counter_ = 0;
 };
+
+const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
+// With nothing taken out of Claude Code, no session needs to start again.
+const std::string nothingTakenOut = "Done.\n";
+
+ClaudePaths pathsOf(const Home& home) {
+    ClaudePaths paths;
+    paths.home = home.dir.path();
+    paths.configDir = paths.home + "/.claude";
+    paths.appDir = paths.home + "/.config/Claude";
+    paths.supportDir = paths.home + "/.local/share/Tarrow";
+    return paths;
+}
 
 } // namespace
 
@@ -166,6 +184,100 @@ TEST(HookProgram, RecordsTheRecordedClaudeCodeInputs) { recordsTheRecordedInputs
 TEST(HookProgram, ShippedStaticBuildRecordsTheRecordedInputs) {
     EXPECT_FALSE(isDynamicallyLinked(releaseHookProgram)) << releaseHookProgram;
     recordsTheRecordedInputs(releaseHookProgram);
+}
+
+namespace {
+
+// A user id and group that /etc/passwd and /etc/group do not list, as for a systemd-homed,
+// LDAP or SSSD account, a DynamicUser or a container started with --user.
+constexpr uid_t unlisted = 4242;
+
+bool listedIn(const std::string& file, unsigned id) {
+    std::istringstream lines(Files::read(file).value_or(""));
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream parts(line);
+        for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
+        if (fields.size() > 2 && fields[2] == std::to_string(id)) return true;
+    }
+    return false;
+}
+
+// Runs `program` as `runProgram` does, as user and group `unlisted` with no other groups.
+// Needs root.
+ProgramRun runUnlisted(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile,
+                       const std::vector<std::string>& environment) {
+    const std::string outputFile = inputFile + ".out";
+    ::unlink(outputFile.c_str());
+    std::vector<std::string> env = environment;
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only calls that are safe in the child of a program with threads.
+        const int in = ::open(inputFile.c_str(), O_RDONLY);
+        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(unlisted, unlisted, unlisted) != 0 ||
+            ::setresuid(unlisted, unlisted, unlisted) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    run.status = waitForProgram(child);
+    run.output = Files::read(outputFile).value_or("");
+    return run;
+}
+
+} // namespace
+
+// The statically linked program must never look the account up: for an account /etc/passwd
+// doesn't list, glibc then loads the system's NSS modules into it, which crashes it.
+TEST(HookProgram, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
+    ASSERT_FALSE(listedIn("/etc/passwd", unlisted) || listedIn("/etc/group", unlisted)) << unlisted << " is listed";
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    home.dir.write(".claude/settings.json", R"({"model": "opus"})");
+    HookInstaller::install(paths, releaseHookProgram, false, std::string("1.0"), Instant::now());
+    // The home and everything in it are that user's, as the hook's input and output files.
+    for (const auto& item : std::filesystem::recursive_directory_iterator(home.dir.path()))
+        ASSERT_EQ(::lchown(item.path().c_str(), unlisted, unlisted), 0) << item.path();
+    ASSERT_EQ(::chown(home.dir.path().c_str(), unlisted, unlisted), 0);
+
+    const std::string file = home.dir / "src/main.c";
+    for (const char* tool : {"Read", "Edit", "Write"}) {
+        SCOPED_TRACE(tool);
+        const json event = {{"hook_event_name", "PreToolUse"},
+                            {"session_id", "s"},
+                            {"cwd", home.dir.path()},
+                            {"tool_name", tool},
+                            {"tool_input", {{"file_path", file}}}};
+        const std::string input = home.dir.write(std::string("input-") + tool + ".json", event.dump());
+        auto run = runUnlisted(releaseHookProgram, {releaseHookProgram}, input, home.environment());
+        EXPECT_EQ(run.status, 0) << run.output;
+        EXPECT_EQ(run.output, "");
+        const std::vector<json> lines = home.lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().value("tool", ""), tool);
+        EXPECT_EQ(lines.back().value("sum", ""), "~/src/main.c") << "shortened by HOME";
+    }
+    EXPECT_EQ(home.lines().size(), 3u);
+
+    const std::string none = home.dir.write("empty", "");
+    auto run = runUnlisted(releaseHookProgram, {releaseHookProgram, "--uninstall"}, none, home.environment());
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output,
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "The companion plugin wasn’t installed.\n"
+              "Deleted ~/.local/share/Tarrow.\n"
+              "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n");
+    EXPECT_FALSE(HookInstaller::isInstalled(paths));
+    EXPECT_FALSE(Files::exists(paths.supportDir));
 }
 
 TEST(HookProgram, RepairsACutSurrogateAndIgnoresOtherArguments) {
@@ -283,31 +395,16 @@ TEST(HookProgram, FindsClaudeCodeAboveItsShell) {
     EXPECT_EQ(lines[0]["pid"], shell);
 }
 
-namespace {
-
-const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
-
-ClaudePaths pathsOf(const Home& home) {
-    ClaudePaths paths;
-    paths.home = home.dir.path();
-    paths.configDir = paths.home + "/.claude";
-    paths.appDir = paths.home + "/.config/Claude";
-    paths.supportDir = paths.home + "/.local/share/Tarrow";
-    return paths;
-}
-
-} // namespace
-
 TEST(HookProgramUninstall, NothingInstalled) {
     Home home;
     const ClaudePaths paths = pathsOf(home);
     // A hook input waiting on stdin is not read: nothing is recorded.
     auto run = home.run(R"({"hook_event_name":"PreToolUse","session_id":"s"})", {"extra", "--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
-                              ".\n"
-                              "The companion plugin wasn’t installed.\n" +
-                              uninstalled);
+    EXPECT_EQ(run.output,
+              "The hook wasn’t in ~/.claude/settings.json.\n"
+              "The companion plugin wasn’t installed.\n" +
+                  nothingTakenOut);
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 
@@ -326,12 +423,12 @@ TEST(HookProgramUninstall, EverythingInstalled) {
 
     auto run = home.run("", {"--uninstall"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "Removed the hook from " + Folder::shortPath(paths.settingsFile()) +
-                              " (a backup was saved beside it).\n"
-                              "Uninstalled the companion plugin.\n"
-                              "Deleted " +
-                              Folder::shortPath(paths.supportDir) + ".\n" + "Deleted " +
-                              Folder::shortPath(preferences) + ", Tarrow’s own settings.\n" + uninstalled);
+    EXPECT_EQ(run.output,
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "Uninstalled the companion plugin.\n"
+              "Deleted ~/.local/share/Tarrow.\n"
+              "Deleted ~/.config/Tarrow/settings.json, Tarrow’s own settings.\n" +
+                  uninstalled);
     EXPECT_FALSE(HookInstaller::isInstalled(paths));
     EXPECT_FALSE(Files::exists(paths.supportDir));
     EXPECT_FALSE(Files::exists(preferences));
@@ -350,9 +447,7 @@ TEST(HookProgramUninstall, AFailedStepExitsWithOne) {
     EXPECT_EQ(run.output, "Couldn’t remove the hook: Couldn’t read " + paths.settingsFile() +
                               ". It may not be valid JSON; nothing was changed.\n"
                               "The companion plugin wasn’t installed.\n"
-                              "Deleted " +
-                              Folder::shortPath(paths.supportDir) +
-                              ".\n"
+                              "Deleted ~/.local/share/Tarrow.\n"
                               "Some steps failed; see above.\n");
     EXPECT_EQ(Files::read(paths.settingsFile()), "{ not json");
 }
@@ -372,9 +467,67 @@ TEST(HookProgramUninstall, FindsClaudeCodeOnThePath) {
     std::string input = home.dir.write("empty", "");
     auto run = runProgram(hookProgram, {hookProgram, "--uninstall"}, input, environment);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.output, "The hook wasn’t in " + Folder::shortPath(paths.settingsFile()) +
-                              ".\n"
-                              "Uninstalled the companion plugin.\n" +
-                              uninstalled);
+    EXPECT_EQ(run.output,
+              "The hook wasn’t in ~/.claude/settings.json.\n"
+              "Uninstalled the companion plugin.\n" +
+                  uninstalled);
     EXPECT_EQ(claude.calls().size(), 2u);
+}
+
+namespace {
+
+// Waits until `pid` has either ended (its status, which it leaves reaped) or waits for a file
+// lock (none), whichever comes first.
+std::optional<int> endedOrWaitingForALock(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // A waiter shows in /proc/locks as "N: -> FLOCK ADVISORY WRITE <pid> ...".
+        std::istringstream locks(Files::read("/proc/locks").value_or(""));
+        for (std::string line; std::getline(locks, line);) {
+            std::istringstream fields(line);
+            std::string number, arrow, kind, advisory, mode, holder;
+            fields >> number >> arrow >> kind >> advisory >> mode >> holder;
+            if (arrow == "->" && holder == std::to_string(pid)) return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ADD_FAILURE() << "the uninstall neither ended nor waited";
+    return std::nullopt;
+}
+
+} // namespace
+
+// `tarrow-hook --uninstall` in a terminal while the app installs the hook: it waits for the
+// install, then takes it all out, rather than finding no hook yet and deleting the data folder
+// under the install, which then saves the hook and puts its program copy back.
+TEST(HookProgramUninstall, WaitsForAnInstallInAnotherProcess) {
+    Home home;
+    const ClaudePaths paths = pathsOf(home);
+    home.dir.write(".claude/settings.json", R"({"model": "opus"})");
+    home.dir.write(".local/share/Tarrow/hook/events-2026-01-01.jsonl", "{}\n"); // from an earlier install
+    const std::string none = home.dir.write("empty", "");
+    pid_t uninstall = -1;
+    std::optional<int> endedDuringTheInstall;
+    HookInstaller::BetweenReadAndSave between([&] {
+        if (uninstall > 0) return;
+        uninstall = home.start(hookProgram, {hookProgram, "--uninstall"}, none);
+        ASSERT_GT(uninstall, 0);
+        endedDuringTheInstall = endedOrWaitingForALock(uninstall);
+    });
+    HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
+    ASSERT_GT(uninstall, 0);
+    EXPECT_FALSE(endedDuringTheInstall) << "ran through during the install: "
+                                        << Files::read(none + ".out").value_or("");
+    const int status = endedDuringTheInstall ? *endedDuringTheInstall : Home::wait(uninstall);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Files::read(none + ".out"),
+              "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
+              "The companion plugin wasn’t installed.\n"
+              "Deleted ~/.local/share/Tarrow.\n" +
+                  uninstalled);
+    EXPECT_FALSE(HookInstaller::isInstalled(paths));
+    EXPECT_EQ(json::parse(Files::read(paths.settingsFile()).value_or("")), json({{"model", "opus"}}));
+    EXPECT_FALSE(Files::exists(paths.supportDir)) << "the program copy put back after the uninstall";
 }

@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/SetupLock.h"
 #include "Support/JsonNesting.h"
 #include "Support/Text.h"
 
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -174,6 +176,29 @@ std::optional<std::string> placeProgram(const std::string& source, const std::st
     auto sourceInfo = Files::info(source);
     if (!bytes || !sourceInfo) return std::string("the app’s copy can’t be read");
     return Files::writeAtomically(destination, *bytes, sourceInfo->mode & 0777);
+}
+
+// Whether the program copy is already the app's program: the same bytes and permissions.
+bool sameProgram(const std::string& source, const std::string& copy) {
+    auto sourceInfo = Files::info(source);
+    auto copyInfo = Files::linkInfo(copy);
+    return sourceInfo && copyInfo && copyInfo->isRegular && copyInfo->mode == (sourceInfo->mode & 0777) &&
+           sameContents(source, copy);
+}
+
+// The app's program written whole beside the program copy, which it replaces in one rename
+// once the settings are saved; none when the copy is the same program already. Named as
+// `writeAtomically` names its temporaries, so the tidy takes one a killed install left.
+std::optional<std::string> stageProgram(const std::string& source, const std::string& copy) {
+    if (sameProgram(source, copy)) return std::nullopt;
+    auto bytes = Files::read(source);
+    auto sourceInfo = Files::info(source);
+    const std::string staged = copy + ".tmp-" + std::to_string(::getpid());
+    ::unlink(staged.c_str()); // one a killed install left, its pid used again
+    std::optional<std::string> error = bytes && sourceInfo ? Files::writeNew(staged, *bytes, sourceInfo->mode & 0777)
+                                                           : std::string("the app’s copy can’t be read");
+    if (error) throw UserError::because("Couldn’t copy the hook program to " + copy, *error);
+    return staged;
 }
 
 void noteVersion(const std::optional<std::string>& version, const ClaudePaths& paths) {
@@ -655,21 +680,37 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
                                    const std::optional<std::string>& version, Instant now) {
     auto source = Files::info(hookSource);
     if (!source || !source->isRegular) throw Failure::noBinary();
+    const SetupLock lock(paths);
 
+    // The program is copied once the settings are checked, so a copy that fails changes
+    // nothing, and takes the program copy's place only once they are saved, so settings we
+    // could not save (found late: an immutable file, a read-only mount, another writer) leave
+    // the working program copy and its version as they were.
+    const std::string copy = binary(paths);
+    std::optional<std::string> staged;
     SettingsEdit edit;
     edit.createMissing = true;
     if (backup) edit.backupAt = now;
-    // The settings are checked before anything changes, so settings we could not edit leave
-    // the working program copy and its version in place.
     edit.checked = [&] {
         Files::makeDirectories(paths.hookDir());
         tidyHookFolder(paths);
-        if (auto error = placeProgram(hookSource, binary(paths)))
-            throw UserError::because("Couldn’t copy the hook program to " + binary(paths), *error);
+        staged = stageProgram(hookSource, copy);
+    };
+    std::optional<std::string> made;
+    try {
+        made = addOwnHooksToFile(paths.settingsFile(), ownHooks(paths), edit).backup;
+        if (staged && ::rename(staged->c_str(), copy.c_str()) != 0)
+            throw UserError::because("Couldn’t copy the hook program to " + copy, std::strerror(errno));
+    } catch (...) {
+        if (staged) ::unlink(staged->c_str());
+        throw;
+    }
+    if (staged) Files::syncFolder(paths.hookDir());
+    if (installedVersion(paths) != version) {
         ::unlink(versionFile(paths).c_str());
         noteVersion(version, paths);
-    };
-    return addOwnHooksToFile(paths.settingsFile(), ownHooks(paths), edit).backup;
+    }
+    return made;
 }
 
 void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
@@ -679,6 +720,7 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
                     const std::optional<std::string>& version) {
+    const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
     tidyTemporaries(resolveLinks(paths.settingsFile()));
     tidyHookFolder(paths);
@@ -694,6 +736,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
 }
 
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
+    const SetupLock lock(paths);
     SettingsEdit edit;
     edit.backupAt = now;
     return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;

@@ -129,12 +129,13 @@ bool needsUpgrade(const ClaudePaths& paths);
 // Installed, no upgrade needed, and the program copy has the bytes of `hookSource`.
 bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 
-// Checks the edit of the settings file, replaces the program copy in one rename, notes the
-// version and puts our entries last in each of our events (`addOwnHooks`). settings.json is
-// saved (backed up first when asked, to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside
-// it) only when that changes it. Returns the backup made, if any. Throws Failure, before the
-// program copy is touched when the settings cannot be edited, or a UserError when the program
-// cannot be copied.
+// Puts our entries last in each of our events (`addOwnHooks`), then replaces the program
+// copy in one rename and notes the version, each only when it differs. settings.json is saved
+// (backed up first when asked, to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside it) only
+// when that changes it. Returns the backup made, if any. Throws Failure when the settings
+// cannot be edited or saved, leaving the program copy and its version as they were, or a
+// UserError, before the settings are saved, when the program cannot be copied. Install, refresh
+// and remove wait for one another, in any process (SetupLock).
 std::optional<std::string> install(const ClaudePaths& paths, const std::string& hookSource, bool backup,
                                    const std::optional<std::string>& version, Instant now);
 // `install` with a backup when `needsUpgrade`; otherwise nothing.

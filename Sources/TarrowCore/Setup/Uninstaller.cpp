@@ -5,6 +5,7 @@
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/SetupLock.h"
 #include "Setup/UserPath.h"
 #include "Support/UserError.h"
 
@@ -34,6 +35,7 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
         const bool backedUp = HookInstaller::remove(paths, now).has_value();
         report.lines.push_back("Removed the hook from " + shown +
                                (backedUp ? " (a backup was saved beside it)." : "."));
+        report.tookOut = true;
     } catch (const std::exception& error) {
         report.lines.push_back(std::string("Couldn’t remove the hook: ") + error.what());
         report.failed = true;
@@ -55,8 +57,12 @@ void report(Report& into, Step step, const std::string& done, const std::string&
 void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
     if (ConnectorInstaller::isInstalled(paths)) {
         report(
-            into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
-            "Couldn’t uninstall the companion plugin: ");
+            into,
+            [&] {
+                ConnectorInstaller::remove(paths, userPath);
+                into.tookOut = true;
+            },
+            "Uninstalled the companion plugin.", "Couldn’t uninstall the companion plugin: ");
         return;
     }
     // Removed with Claude Code's own commands, its wrapper may still stand in for the user's
@@ -138,6 +144,9 @@ void deletePreferences(const std::string& file, Report& report) {
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath,
            const std::optional<std::string>& autostartFile, const std::optional<std::string>& preferencesFile) {
     Report report;
+    // Held to the end, so that an install in another process comes wholly before or wholly
+    // after, never between the hook's removal and the data folder's deletion.
+    const SetupLock lock(paths);
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
     deleteDataFolder(paths, report);
@@ -147,11 +156,19 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
 }
 
 int runFromCommandLine(std::ostream& out) {
-    Report report = run(ClaudePaths::standard(), Instant::now(), UserPath::fromEnvironment());
+    // No account lookup here: in this statically linked program it can crash (see
+    // UserAccount::homeDirectory).
+    const std::optional<ClaudePaths> paths = ClaudePaths::fromEnvironment();
+    if (!paths) {
+        out << "Couldn’t tell whose setup to take out: HOME isn’t set to a full path. Nothing was changed.\n";
+        out.flush();
+        return 1;
+    }
+    Report report = run(*paths, Instant::now(), UserPath::fromEnvironment());
     for (const auto& line : report.lines) out << line << '\n';
-    out << (report.failed ? "Some steps failed; see above."
-                          : "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.")
-        << '\n';
+    if (report.failed) out << "Some steps failed; see above.\n";
+    else if (report.tookOut) out << "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
+    else out << "Done.\n";
     out.flush();
     return report.failed ? 1 : 0;
 }

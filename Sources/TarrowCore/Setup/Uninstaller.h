@@ -18,18 +18,20 @@ namespace Uninstaller {
 struct Report {
     std::vector<std::string> lines; // one sentence per step that had something to say
     bool failed = false;            // at least one step failed
+    bool tookOut = false;           // the hook or the plug-in was taken out: sessions running still use it
 };
 
 // `now` names the settings backup; `userPath` is searched for Claude Code's command-line
 // tool (see UserPath); `autostartFile` is the login entry and `preferencesFile` Tarrow's
 // settings (none: the standard ones for the paths' home). Blocks while Claude Code's
-// plug-in commands run.
+// plug-in commands run, and while another process installs or removes the hook (SetupLock).
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath = {},
            const std::optional<std::string>& autostartFile = std::nullopt,
            const std::optional<std::string>& preferencesFile = std::nullopt);
 
-// The hook program's uninstall mode: runs `run` for the current user, prints the report
-// and a closing line to `out`, and returns the exit status (1 when a step failed).
+// The hook program's uninstall mode: runs `run` for the current user (the home folder from
+// HOME alone, see ClaudePaths::fromEnvironment), prints the report and a closing line to `out`,
+// and returns the exit status (1 when a step failed, or when HOME gives no home folder).
 int runFromCommandLine(std::ostream& out);
 
 } // namespace Uninstaller

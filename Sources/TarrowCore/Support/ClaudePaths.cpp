@@ -3,14 +3,17 @@
 #include "Platform/Files.h"
 #include "Platform/UserAccount.h"
 
-ClaudePaths ClaudePaths::standard() {
+#include <utility>
+
+std::optional<ClaudePaths> ClaudePaths::fromEnvironment() {
+    auto home = UserAccount::homeFromEnvironment();
+    if (!home) return std::nullopt;
+    return forHome(std::move(*home));
+}
+
+ClaudePaths ClaudePaths::forHome(std::string home) {
     ClaudePaths paths;
-    // The account record is looked up only when HOME is unset: tarrow-hook runs on every
-    // tool call and should not pay for a user-database lookup it does not need.
-    // A HOME that is not absolute counts as unset: it would put the data folder below the
-    // current folder, which for the hook is Claude Code's project.
-    auto home = UserAccount::nonEmptyEnvironment("HOME");
-    paths.home = home && home->starts_with('/') ? *home : UserAccount::homeDirectory();
+    paths.home = std::move(home);
     paths.configDir = UserAccount::nonEmptyEnvironment("CLAUDE_CONFIG_DIR").value_or(paths.home + "/.claude");
     paths.appDir = paths.home + "/.config/Claude";
     paths.supportDir = paths.home + "/.local/share/Tarrow";
@@ -22,8 +25,7 @@ bool ClaudePaths::hasDesktopApp() const { return Files::exists(appDir); }
 namespace Folder {
 
 std::string shortPath(std::string_view path) {
-    static const std::string accountHome = UserAccount::homeDirectory();
-    return shortPath(path, accountHome);
+    return shortPath(path, UserAccount::homeFromEnvironment().value_or(""));
 }
 
 std::string shortPath(std::string_view path, std::string_view home) {

@@ -2,6 +2,7 @@
 // The root folders of the user's setup, from which every other location is derived by
 // plain text concatenation. Nothing is normalised or checked for existence.
 
+#include <optional>
 #include <string>
 
 struct ClaudePaths {
@@ -13,7 +14,10 @@ struct ClaudePaths {
     // The current user's folders, from the process environment:
     // home = HOME when set and absolute, else the account's home folder;
     // configDir = CLAUDE_CONFIG_DIR when set and not empty, else home + "/.claude".
+    // The app's; tarrow-hook takes `fromEnvironment` and never looks the account up.
     static ClaudePaths standard();
+    // The same from the environment alone: none without an absolute HOME.
+    static std::optional<ClaudePaths> fromEnvironment();
 
     std::string projectsDir() const { return configDir + "/projects"; }
     std::string sessionsDir() const { return configDir + "/sessions"; }
@@ -25,12 +29,17 @@ struct ClaudePaths {
 
     // Whether the Claude desktop app is (or was) installed: its data folder exists.
     bool hasDesktopApp() const;
+
+private:
+    // The folders below `home`, with configDir as `standard` takes it.
+    static ClaudePaths forHome(std::string home);
 };
 
 // The display forms of a folder path.
 namespace Folder {
 
-// The path with the user's home folder (the account's, not HOME) written as "~".
+// The path with the user's home folder (HOME, when absolute) written as "~"; as it is
+// without one.
 std::string shortPath(std::string_view path);
 // The same with a given home folder. The home is replaced only when the path equals it
 // or continues with "/": with home /home/me, /home/meow stays as it is.

@@ -28,11 +28,11 @@ Override& override() {
 
 std::vector<std::string> standardSearchPaths() {
     std::vector<std::string> folders = {"/usr/local/bin", "/usr/bin", "/bin", "/usr/sbin", "/sbin"};
-    std::string home = UserAccount::homeDirectory();
-    if (!home.empty()) {
-        folders.push_back(home + "/.local/bin");
-        folders.push_back(home + "/.docker/bin"); // Docker Desktop's own CLI copies
-        folders.push_back(home + "/.rd/bin");     // Rancher Desktop
+    // HOME, as a shell has it; never an account lookup, which tarrow-hook must not make.
+    if (auto home = UserAccount::homeFromEnvironment()) {
+        folders.push_back(*home + "/.local/bin");
+        folders.push_back(*home + "/.docker/bin"); // Docker Desktop's own CLI copies
+        folders.push_back(*home + "/.rd/bin");     // Rancher Desktop
     }
     folders.push_back("/snap/bin");
     folders.push_back("/home/linuxbrew/.linuxbrew/bin");

@@ -21,7 +21,7 @@ struct Result {
     bool ok() const { return status == 0 && !timedOut; }
 };
 
-// The folders searched for tools, in order, built from the account's home folder.
+// The folders searched for tools, in order: the system's, then those below HOME.
 std::vector<std::string> searchPaths();
 
 // Runs the executable at `path` (not searched for) with `arguments` (argument 0 is the path)

@@ -102,7 +102,7 @@ TEST(CodexToolCalls, PatchedFiles) {
 }
 
 TEST(CodexToolCalls, PatchedPathsUnderHomeAreShortenedAtAFolderBoundary) {
-    std::string home = UserAccount::homeDirectory();
+    std::string home = UserAccount::homeFromEnvironment().value_or("");
     ASSERT_FALSE(home.empty());
     auto summaryOf = [](const std::string& path) {
         auto events =

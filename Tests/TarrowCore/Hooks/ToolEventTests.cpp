@@ -9,10 +9,12 @@
 using nlohmann::json;
 
 namespace {
-const std::string home = UserAccount::homeDirectory();
-}
+// Paths are shortened by HOME, which the test program points at its own folder.
+std::string homeFolder() { return UserAccount::homeFromEnvironment().value_or(""); }
+} // namespace
 
 TEST(ToolEvent, SummarizesEachToolKind) {
+    const std::string home = homeFolder();
     struct Case {
         const char* tool;
         json input;
@@ -71,6 +73,7 @@ TEST(ToolEvent, SummaryIsOneLineOfAtMost400Characters) {
 }
 
 TEST(ToolEvent, SummaryShortensOnlyTheWholeHomeFolder) {
+    const std::string home = homeFolder();
     auto result = ToolEvent::summarize("Read", {{"file_path", home + "ow/file"}});
     EXPECT_EQ(result.summary, home + "ow/file");
 }

@@ -241,6 +241,36 @@ TEST(HookInstaller, InstallKeepsForeignEntriesAndIsRepeatable) {
     EXPECT_EQ(settings["hooks"]["SessionEnd"], list({ownEntry(s.paths, false)}));
 }
 
+TEST(HookInstaller, InstallingAgainLeavesTheSameProgramAndVersionAlone) {
+    // Which file a path holds: a file put in again is a new one.
+    const auto fileAt = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_ino;
+    };
+    Sandbox s;
+    const std::string program = HookInstaller::binary(s.paths);
+    const std::string version = HookInstaller::versionFile(s.paths);
+    HookInstaller::install(s.paths, s.source, false, std::string("1.0"), noon);
+    const ino_t programBefore = fileAt(program);
+    const ino_t versionBefore = fileAt(version);
+
+    HookInstaller::install(s.paths, s.source, true, std::string("1.0"), noon);
+    EXPECT_EQ(fileAt(program), programBefore) << "the same program put in again";
+    EXPECT_EQ(fileAt(version), versionBefore) << "the same version written again";
+
+    // A new version alone rewrites only the version; a copy whose permissions changed is put
+    // back whole.
+    HookInstaller::install(s.paths, s.source, false, std::string("1.1"), noon);
+    EXPECT_EQ(fileAt(program), programBefore);
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.1");
+    ASSERT_EQ(::chmod(program.c_str(), 0644), 0);
+    HookInstaller::install(s.paths, s.source, false, std::string("1.1"), noon);
+    EXPECT_NE(fileAt(program), programBefore);
+    EXPECT_EQ(Files::info(program)->mode, 0755u);
+    EXPECT_EQ(Files::list(s.paths.hookDir()).size(), 2u) << "no temporary left behind";
+}
+
 TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
     for (std::string bad : {"", "{", "// comment\n{}", "[]", "42", "{\"hooks\": {},}"}) {
         SCOPED_TRACE(bad);

@@ -512,12 +512,17 @@ TEST(HookSettingsEdit, AFastWriterLosesNoSave) {
 TEST(HookSettingsEdit, AFileThatKeepsChangingIsLeftToTheOtherWriter) {
     Sandbox s;
     s.writeSettings(R"({"model": "opus"})");
+    // An earlier release's program copy, which a refused install must leave working.
+    HookInstaller::install(s.paths, s.source, false, std::string("1.0"), noon);
+    s.writeSettings(R"({"model": "opus"})");
+    const std::string newer = s.dir.write("app2/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    ::chmod(newer.c_str(), 0755);
     int writes = 0;
     HookInstaller::BetweenReadAndSave between([&] {
         ASSERT_FALSE(Files::writeAtomically(s.settingsPath(), R"({"round": )" + std::to_string(++writes) + "}"));
     });
     try {
-        HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
+        HookInstaller::install(s.paths, newer, true, std::string("2.0"), noon);
         ADD_FAILURE() << "no error";
     } catch (const HookInstaller::Failure& failure) {
         EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + s.settingsPath() +
@@ -528,6 +533,9 @@ TEST(HookSettingsEdit, AFileThatKeepsChangingIsLeftToTheOtherWriter) {
     EXPECT_GT(writes, 1);
     EXPECT_EQ(s.backups(), 0u) << "no copy of a file that was not changed";
     for (auto& name : Files::list(s.paths.configDir)) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    EXPECT_EQ(Files::read(HookInstaller::binary(s.paths)), "#!/bin/sh\n") << "the program copy as it was";
+    EXPECT_EQ(HookInstaller::installedVersion(s.paths), "1.0");
+    EXPECT_EQ(Files::list(s.paths.hookDir()).size(), 2u) << "no temporary left behind";
 }
 
 TEST(HookSettingsEdit, AReadOnlyFileIsNeverReplaced) {

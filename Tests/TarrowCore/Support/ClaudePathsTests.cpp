@@ -42,6 +42,20 @@ TEST(ClaudePaths, EmptyVariablesCountAsUnset) {
     EXPECT_EQ(paths.configDir, paths.home + "/.claude");
 }
 
+TEST(ClaudePaths, FromTheEnvironmentAloneNeedsAnAbsoluteHome) {
+    for (const char* unset : {static_cast<const char*>(nullptr), "", "home", "~"}) {
+        ScopedEnvironment home("HOME", unset);
+        EXPECT_FALSE(ClaudePaths::fromEnvironment()) << (unset ? unset : "unset");
+    }
+    ScopedEnvironment home("HOME", "/home/me");
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", "/cc");
+    const std::optional<ClaudePaths> paths = ClaudePaths::fromEnvironment();
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(paths->home, "/home/me");
+    EXPECT_EQ(paths->configDir, "/cc");
+    EXPECT_EQ(paths->supportDir, "/home/me/.local/share/Tarrow");
+}
+
 TEST(ClaudePaths, ARelativeHomeCountsAsUnset) {
     // Taken as it is, the data folder would land below the current folder (for the hook,
     // Claude Code's project).
@@ -73,6 +87,15 @@ TEST(Folder, ShortPathReplacesOnlyTheWholeHomeFolder) {
     for (const auto& [path, shortened] : cases) EXPECT_EQ(Folder::shortPath(path, "/home/me"), shortened) << path;
     EXPECT_EQ(Folder::shortPath("/home/me/x", "/home/me/"), "~/x");
     EXPECT_EQ(Folder::shortPath("/x", ""), "/x");
-    // Without a home given, the account's home folder is used, not HOME.
-    EXPECT_EQ(Folder::shortPath(UserAccount::homeDirectory() + "/src"), "~/src");
+    // Without a home given, HOME is used; without one (or a relative one) nothing is shortened:
+    // tarrow-hook shortens paths and never looks the account up.
+    {
+        ScopedEnvironment home("HOME", "/home/me");
+        EXPECT_EQ(Folder::shortPath("/home/me/src"), "~/src");
+    }
+    for (const char* unset : {static_cast<const char*>(nullptr), "", "home/me"}) {
+        ScopedEnvironment home("HOME", unset);
+        EXPECT_EQ(Folder::shortPath(UserAccount::homeDirectory() + "/src"), UserAccount::homeDirectory() + "/src");
+        EXPECT_EQ(Folder::shortPath("home/me/src"), "home/me/src");
+    }
 }
