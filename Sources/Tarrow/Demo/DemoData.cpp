@@ -32,6 +32,8 @@ std::string loadSetup(AppModel& model, Instant now) {
     model.setConnectorVersion(model.connectorBundledVersion());
     const std::string current = model.connectorBundledVersion().value_or(pluginVersionWithoutApp);
     model.setConnectorHistory(connectorHistory(now, current));
+    // Its sessions run in the Claude desktop app, which passes on the per-model limits.
+    model.setDesktopAppPresent(true);
     // The demo shows Codex beside Claude, so the settings say it was found and is on.
     model.setCodexAvailable(true);
     model.setCodexBeta(true);
