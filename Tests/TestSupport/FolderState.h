@@ -31,7 +31,8 @@ inline std::map<std::string, std::string> folderState(const std::string& root) {
             std::ifstream in(path, std::ios::binary);
             entry << "f " << in.rdbuf();
         }
-        state[fs::relative(it->path(), root).string()] = entry.str();
+        // By the entry's own name: `relative` would follow a link and file it as its target.
+        state[it->path().lexically_relative(root).string()] = entry.str();
     }
     return state;
 }

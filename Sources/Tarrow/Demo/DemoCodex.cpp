@@ -31,11 +31,11 @@ struct Thread {
     bool working;                // a turn is under way
 };
 const Thread threads[] = {
-    {"019a7c10-2b4e-7f31-9a55-0c1d2e3f4a01", "Migrate billing webhooks", "payments-api", "codex_vscode",
+    {"019a7c10-2b4e-7f31-9a55-0c1d2e3f4a01", "Migrate billing webhooks", "payments-api", "Codex Desktop",
      "gpt-5.5-codex", 14400, std::nullopt, true},
     {"019a7c10-2b4e-7f31-9a55-0c1d2e3f4a02", "Tidy flaky end-to-end tests", "storefront", "codex_cli_rs",
      "gpt-5.5-codex", 4800, std::nullopt, false},
-    {"019a7c10-2b4e-7f31-9a55-0c1d2e3f4a03", "Write the onboarding guide", "docs-site", "codex_vscode", "gpt-5.5",
+    {"019a7c10-2b4e-7f31-9a55-0c1d2e3f4a03", "Write the onboarding guide", "docs-site", "Codex Desktop", "gpt-5.5",
      1123200, 21600, false},
 };
 

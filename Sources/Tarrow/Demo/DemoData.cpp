@@ -32,6 +32,8 @@ std::string loadSetup(AppModel& model, Instant now) {
     model.setConnectorVersion(model.connectorBundledVersion());
     const std::string current = model.connectorBundledVersion().value_or(pluginVersionWithoutApp);
     model.setConnectorHistory(connectorHistory(now, current));
+    // Its sessions run in the Claude desktop app, which passes on the per-model limits.
+    model.setDesktopAppPresent(true);
     // The demo shows Codex beside Claude, so the settings say it was found and is on.
     model.setCodexAvailable(true);
     model.setCodexBeta(true);
@@ -96,13 +98,26 @@ void install(ModelServices& services, const DemoFolder& folder) {
     services.machine = machine();
     services.paths = paths();
     services.coreLoads = &coreLoads;
+    services.post = nullptr;
     services.loadDemo = [&folder](AppModel& model) {
         load(model, {Instant::now(), LocalCalendar::current(), static_cast<int32_t>(::getuid()), folder.usageFolder(),
                      folder.codexFolder()});
     };
 }
 
-void install(StorageModel::Services& services) { services.changesNothing = true; }
+void install(StorageModel::Services& services) {
+    services.changesNothing = true;
+    services.post = nullptr;
+}
+
+void install(Updater::Services& services) {
+    services.feedURL.clear();
+    services.publicKey.clear();
+    services.installFolder.clear();
+    services.swapProgram.clear();
+    services.swapFailure.clear();
+    services.post = nullptr;
+}
 
 MachineFacts machine() { return MachineFacts{static_cast<int>(perCore().size()), home, std::string(home) + "/.codex"}; }
 

@@ -7,6 +7,7 @@
 #include "Model/CoreLoads.h"
 #include "Model/MachineFacts.h"
 #include "Model/ModelServices.h"
+#include "Model/Updater.h"
 #include "Storage/StorageModel.h"
 
 #include "Support/ClaudePaths.h"
@@ -35,13 +36,21 @@ struct Setting {
 // Fills the model with the demo picture.
 void load(AppModel& model, const Setting& setting);
 
+// The demo changes nothing on this computer and reaches nothing outside it: each install
+// below takes away what its model would act on with, and the models' actions refuse in the
+// demo and say so.
+//
 // Makes a model built on `services` start the demo: the made-up computer, its folders and
 // its core loads, and a load as of the moment it starts, in this computer's time zone, with
-// its files in `folder`, which must outlive the model.
+// its files in `folder`, which must outlive the model. It posts no notification.
 void install(ModelServices& services, const DemoFolder& folder);
 // Makes a storage model built on `services` the demo's: its screens show this computer's
-// storage, and a clean-up, an undo or a never-touch mark there changes nothing and says so.
+// storage, and a clean-up, an undo or a never-touch mark there changes nothing and says so;
+// a warning about this computer's storage posts no notification.
 void install(StorageModel::Services& services);
+// Makes an updater built on `services` the demo's: it checks no feed (so it opens no
+// connection and offers nothing to install), tidies no install folder and posts nothing.
+void install(Updater::Services& services);
 
 // The made-up computer the screens show: sixteen cores, the demo user's home and Codex folder.
 MachineFacts machine();

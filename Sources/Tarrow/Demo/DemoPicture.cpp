@@ -9,8 +9,9 @@ namespace {
 
 constexpr int64_t mebibyte = 1'048'576;
 constexpr const char* claudeCode = "claude";
-// The Claude desktop app has no Linux build: the demo's sessions run in VS Code or a terminal.
-constexpr const char* vscodeEntry = "claude-vscode";
+// Four of the sessions run in the Claude desktop app, so that the demo shows what it adds
+// (its session records and titles, "Open Claude"); the fifth in a terminal.
+constexpr const char* desktopEntry = "claude-desktop";
 constexpr const char* cliEntry = "cli";
 // The virtual machine the field-app session started, as VirtualBox knows it.
 constexpr const char* windowsVMId = "4c1f3e2a-7b9d-4e61-a2c8-5f0d9e3b7a14";
@@ -66,10 +67,10 @@ std::vector<LiveSession> liveSessions(Instant now) {
         double quiet;
     };
     const Row rows[] = {
-        {"s1", 101001, "storefront", "busy", vscodeEntry, 10800, 0},
-        {"s2", 101002, "payments-api", "busy", vscodeEntry, 7200, 0},
-        {"s3", 101003, "field-app", "idle", vscodeEntry, 18000, 240},
-        {"s4", 101004, "docs-site", "idle", vscodeEntry, 32400, 10800},
+        {"s1", 101001, "storefront", "busy", desktopEntry, 10800, 0},
+        {"s2", 101002, "payments-api", "busy", desktopEntry, 7200, 0},
+        {"s3", 101003, "field-app", "idle", desktopEntry, 18000, 240},
+        {"s4", 101004, "docs-site", "idle", desktopEntry, 32400, 10800},
         {"s5", 101005, "data-pipeline", "idle", cliEntry, 1500, 90},
     };
     std::vector<LiveSession> sessions;
@@ -83,6 +84,8 @@ std::vector<LiveSession> liveSessions(Instant now) {
         if (session.entrypoint == cliEntry) {
             session.name = "Import pipeline fixes";
             session.bridgeSessionId = "session_demo";
+        } else {
+            session.hostSessionId = "local_" + session.sessionId;
         }
         session.startedAt = now - row.started;
         session.updatedAt = now - row.quiet;
@@ -105,11 +108,12 @@ std::vector<SessionRecord> sessionRecords(Instant now) {
     for (const auto& [id, title] : titles) {
         auto project = projects.find(id);
         records.push_back(SessionRecord{.id = id,
+                                        .desktopId = "local_" + id,
                                         .title = title,
                                         .cwd = projectFolder(project != projects.end() ? project->second : "demo"),
                                         .model = opus,
                                         .lastActivity = id == "s9" ? now - 18000 : now,
-                                        .entrypoint = vscodeEntry});
+                                        .entrypoint = desktopEntry});
     }
     const std::string pipeline = projectFolder("data-pipeline");
     records.push_back(SessionRecord{.id = "s5",

@@ -20,8 +20,8 @@ struct Project {
     const char* entrypoint;
 };
 constexpr Project projects[] = {
-    {"storefront", "s1", "claude-vscode"}, {"payments-api", "s2", "claude-vscode"},
-    {"field-app", "s3", "claude-vscode"},  {"docs-site", "s4", "claude-vscode"},
+    {"storefront", "s1", "claude-desktop"}, {"payments-api", "s2", "claude-desktop"},
+    {"field-app", "s3", "claude-desktop"},  {"docs-site", "s4", "claude-desktop"},
     {"data-pipeline", "s5", "cli"},
 };
 constexpr int hoursBack = 336; // two weeks
@@ -119,12 +119,13 @@ Usage usage(const std::string& folder, Instant now, const LocalCalendar& calenda
     const Instant weekStart = weeklyReset - 604800;
 
     Usage usage;
-    // As Linux gets it: there is no Claude desktop app to ask, so the reading comes from a
-    // session's last reply, which has the two windows and neither the plan's name nor
-    // per-model limits.
-    usage.plan.source = Plan::Source::session;
+    // As the Claude desktop app gives it: the plan's name and a per-model weekly limit beside
+    // the two windows.
+    usage.plan.source = Plan::Source::app;
+    usage.plan.plan = "max";
     usage.plan.windows = {PlanWindow{"five_hour", "5-hour limit", 34, now + 7800},
-                          PlanWindow{"seven_day", "Weekly · all models", 58, weeklyReset}};
+                          PlanWindow{"seven_day", "Weekly · all models", 58, weeklyReset},
+                          PlanWindow{"model:Opus", "Weekly · Opus", 41, weeklyReset}};
     usage.plan.at = now;
 
     // No store: the scanner neither loads nor keeps anything, so the demo leaves no trace in

@@ -1,6 +1,7 @@
 #include "Model/SessionActions.h"
 
 #include "Model/AppModel.h"
+#include "Model/DemoRefusal.h"
 #include "Model/MonitorService.h"
 #include "Model/OffGuiThread.h"
 #include "Model/RefreshLoops.h"
@@ -146,6 +147,7 @@ void SessionActions::perform(const StopRequest& confirmed) {
     // A copy first: the request may be the pending one, which is cleared here.
     StopRequest request = confirmed;
     model_.setStopRequest(std::nullopt);
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was stopped"));
     model_.setIsBusy(true);
     QPointer<AppModel> self(&model_);
     std::thread([self, request = std::move(request), tools = services_.desktop.stop] {
@@ -164,7 +166,7 @@ void SessionActions::performContainerHook(const ContainerHookRequest& confirmed)
     ContainerHookRequest request = confirmed;
     model_.setContainerHookRequest(std::nullopt);
     // The demo's project folders are made up: nothing is written into them.
-    if (model_.isDemo()) return;
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
     try {
         if (request.remove) {
             ContainerHook::remove(request.folder);
@@ -187,6 +189,9 @@ void SessionActions::performContainerHook(const ContainerHookRequest& confirmed)
 void SessionActions::openInClaude(const SessionInfo& session) {
     const DesktopServices& desktop = services_.desktop;
     if (session.devFolder) return showFolder(*session.devFolder);
+    // The demo's desktop-app sessions are made up: there is no app on Linux to open them in.
+    if (session.live.entrypoint == "claude-desktop" && model_.isDemo())
+        return model_.setLastMessage(std::string(DemoRefusal::cantOpenClaude));
     if (session.live.entrypoint == "claude-desktop" && desktop.findClaudeApp && desktop.launch)
         if (auto entry = desktop.findClaudeApp()) return desktop.launch(*entry);
     showFolder(session.live.cwd);
@@ -194,9 +199,12 @@ void SessionActions::openInClaude(const SessionInfo& session) {
 
 void SessionActions::showFolder(const std::string& folder) {
     const DesktopServices& desktop = services_.desktop;
+    // The demo's sessions are made up, and so are their folders (this computer's storage,
+    // which the storage screens show, is not).
+    const std::string shown = Folder::shortPath(folder, services_.paths.home);
+    if (model_.isDemo() && shown.starts_with('~')) return model_.setLastMessage(DemoRefusal::cantShow(shown));
     if (desktop.reveal && !desktop.reveal(folder))
-        model_.setLastMessage("Couldn\u2019t show " + Folder::shortPath(folder, services_.paths.home) +
-                              ": the folder no longer exists.");
+        model_.setLastMessage("Couldn\u2019t show " + shown + ": the folder no longer exists.");
 }
 
 void SessionActions::openFile(const std::string& path) {
@@ -225,7 +233,8 @@ void SessionActions::refreshVolumes() {
 }
 
 void SessionActions::deleteVolumes(std::vector<ContainerVolume> volumes) {
-    if (model_.isDemo() || loops_.closed() || model_.volumesDeleting()) return;
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was deleted"));
+    if (loops_.closed() || model_.volumesDeleting()) return;
     model_.setVolumesDeleting(true);
     struct Deletion {
         Volumes::Outcome outcome;

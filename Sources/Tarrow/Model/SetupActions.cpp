@@ -1,5 +1,6 @@
 #include "Model/SetupActions.h"
 
+#include "Model/DemoRefusal.h"
 #include "Model/MonitorService.h"
 #include "Model/PlanFiles.h"
 #include "Model/RefreshLoops.h"
@@ -115,7 +116,24 @@ void SetupActions::restoreUsersStatusLine() {
         });
 }
 
+bool SetupActions::refusedInDemo(Action action, std::string_view nothingWas) {
+    if (!model_.isDemo()) return false;
+    SetupOutcome outcome{action, false, DemoRefusal::sentence(nothingWas)};
+    model_.setLastMessage(outcome.message);
+    const bool plugin =
+        action == Action::installPlugin || action == Action::reinstallPlugin || action == Action::removePlugin;
+    if (plugin) model_.publishPluginOutcome(std::move(outcome));
+    else model_.publishHookOutcome(std::move(outcome));
+    return true;
+}
+
 void SetupActions::choosePlanLimits(bool on) {
+    if (model_.isDemo()) {
+        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+        // The box the user ticked shows the setting again.
+        emit model_.planLimitsChanged();
+        return;
+    }
     // Off runs the plug-in's own script to put the user's status line back.
     setupQueue_.run(
         &model_,
@@ -136,6 +154,7 @@ void SetupActions::choosePlanLimits(bool on) {
 // ---- The hook.
 
 void SetupActions::reinstallHook() {
+    if (refusedInDemo(Action::reinstallHook, "Nothing was installed")) return;
     auto failure = putHookIn(services_.paths, services_, true);
     const std::string message = failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.";
     model_.setLastMessage(message);
@@ -145,6 +164,7 @@ void SetupActions::reinstallHook() {
 }
 
 void SetupActions::removeHook() {
+    if (refusedInDemo(Action::removeHook, "Nothing was removed")) return;
     SetupOutcome outcome{Action::removeHook, true, "Hook removed. Sessions stop using it when they next start."};
     try {
         HookInstaller::remove(services_.paths, services_.now());
@@ -157,6 +177,7 @@ void SetupActions::removeHook() {
 }
 
 void SetupActions::installHook(bool backup) {
+    if (refusedInDemo(Action::addHook, "Nothing was installed")) return;
     auto failure = putHookIn(services_.paths, services_, backup);
     if (!failure) refreshSetupStatus();
     else checkHookSettings();
@@ -185,6 +206,7 @@ void SetupActions::runPluginAction(Action action,
 }
 
 void SetupActions::installCarriedPlugin(Action action, CarriedPluginInstaller installer) {
+    if (refusedInDemo(action, "Nothing was installed")) return;
     if (!services_.connectorSource) {
         model_.publishPluginOutcome({action, false, pluginMissing});
         return;
@@ -201,6 +223,7 @@ void SetupActions::reinstallConnector() {
 }
 
 void SetupActions::removeConnector() {
+    if (refusedInDemo(Action::removePlugin, "Nothing was removed")) return;
     runPluginAction(Action::removePlugin, [paths = services_.paths](const std::vector<std::string>& userPath) {
         ConnectorInstaller::remove(paths, userPath);
         return std::string();
@@ -215,6 +238,11 @@ std::string SetupActions::programStaysNote() {
 }
 
 void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done) {
+    // The demo keeps running with everything in place; its report says why.
+    if (model_.isDemo()) {
+        if (done) done(Uninstaller::Report{{DemoRefusal::sentence("Nothing was removed")}, false});
+        return;
+    }
     // Stopping the timers is not enough: work under way, or a result still on its way back,
     // could write into the data folder after it was deleted. So no loop starts from here on,
     // the work already posted is waited for, and the index store is closed before anything

@@ -5,7 +5,8 @@
 // GUI thread; the plug-in actions and the uninstall run Claude Code's commands and wait on
 // the loops, so they run on the setup executor, and the settings file's check on one of its
 // own, never behind them. Results reach the model through its setters, each action's
-// outcome in `hookOutcome` or `pluginOutcome`.
+// outcome in `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and
+// its outcome says so.
 
 #include "Model/AppModel.h"
 #include "Model/SerialExecutor.h"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class PlanFiles;
@@ -53,6 +55,8 @@ public:
 
 private:
     using Action = AppModel::SetupAction;
+    // In the demo: publishes the action's outcome as not done, saying why, and returns true.
+    bool refusedInDemo(Action action, std::string_view nothingWas);
     // Runs a plug-in action on the setup executor; its outcome (`ok`, the sentence) is published.
     void runPluginAction(Action action, std::function<std::string(const std::vector<std::string>& userPath)> run);
     using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,

@@ -1,6 +1,7 @@
 #include "Model/WindowPolicy.h"
 
 #include "Model/AppModel.h"
+#include "Model/DemoRefusal.h"
 #include "Model/SidePanelGeometry.h"
 #include "Model/WindowSystem.h"
 #include "Setup/Autostart.h"
@@ -80,6 +81,7 @@ void WindowPolicy::showMainWindow() {
 }
 
 void WindowPolicy::setOpenAtLogin(bool on) {
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
     const DesktopServices& desktop = services_.desktop;
     std::string executable =
         desktop.executable.empty() ? QCoreApplication::applicationFilePath().toStdString() : desktop.executable;

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
         updaterServices.swapFailure = failure;
         ::unsetenv(FolderSwap::failureVariable);
     }
+    if (answer.demo) DemoData::install(updaterServices);
     AppController shell(model, storage, *settings);
     updaterServices.closeSheets = [&shell] {
         if (shell.sheets()) shell.sheets()->present(std::nullopt);

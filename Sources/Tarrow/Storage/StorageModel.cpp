@@ -4,6 +4,7 @@
 #include "Storage/DesktopApp.h"
 #include "Storage/VideoFrame.h"
 
+#include "Model/DemoRefusal.h"
 #include "Model/OffGuiThread.h"
 #include "Model/Settings.h"
 #include "Model/SettingsTable.h"
@@ -334,7 +335,7 @@ void StorageModel::notifyIfNeeded() {
 
 bool StorageModel::refusedInDemo(const std::string& nothingWas) {
     if (!services_.changesNothing) return false;
-    setLastMessage(nothingWas + ": the demo changes nothing on this computer.");
+    setLastMessage(DemoRefusal::sentence(nothingWas));
     return true;
 }
 

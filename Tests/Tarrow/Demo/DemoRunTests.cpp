@@ -21,13 +21,16 @@
 #include "Storage/StorageModel.h"
 
 #include "Platform/ProcessInfo.h"
+#include "Setup/Uninstaller.h"
 #include "TestSupport/FolderState.h"
+#include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TempDir.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/Remover.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QNetworkReply>
 #include <QTest>
 #include <QToolButton>
 
@@ -36,7 +39,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <sstream>
 
 namespace {
 
@@ -211,6 +218,203 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
     }
     EXPECT_EQ(storage.history().size(), 1u);
     EXPECT_TRUE(storage.excluded().empty());
+}
+
+// The sockets of this process that reach another end, on any address family's TCP or UDP:
+// every one but a listening one.
+int connectedSockets() {
+    std::set<std::string> own;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.starts_with("socket:[")) own.insert(target.substr(8, target.size() - 9));
+    }
+    int connected = 0;
+    for (const char* table :
+         {"/proc/self/net/tcp", "/proc/self/net/tcp6", "/proc/self/net/udp", "/proc/self/net/udp6"}) {
+        std::ifstream in(table);
+        std::string line;
+        std::getline(in, line); // the heading
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            std::vector<std::string> field{std::istream_iterator<std::string>(fields), {}};
+            if (field.size() < 10 || !own.contains(field[9])) continue;
+            const bool listening = std::string(table).find("tcp") != std::string::npos && field[3] == "0A";
+            if (!listening) ++connected;
+        }
+    }
+    return connected;
+}
+
+// Every action the demo offers, over a home as a user of the app has it: Claude Code's folder
+// with the hook in its settings, Tarrow's settings and data folder, the app installed with the
+// staging an interrupted update left beside it, the desktop Trash, and a `claude` on the PATH
+// that notes each call in the home. None of them changes a file, mode or link of it, none
+// posts a notification (a storage warning about this computer's disk included), none reaches
+// the update feed, and each says what it did not do.
+TEST(DemoRun, NoActionChangesTheComputerOrReachesTheNetwork) {
+    TempDir real;
+    const std::string home = ZovazozErar::Paths::real(real.path());
+    const ScopedEnvironment variables[] = {{"HOME", home.c_str()},       {"CLAUDE_CONFIG_DIR", nullptr},
+                                           {"CODEX_HOME", nullptr},      {"XDG_DATA_HOME", nullptr},
+                                           {"XDG_CONFIG_HOME", nullptr}, {"XDG_CACHE_HOME", nullptr}};
+    const std::string hook = home + "/.local/share/Tarrow/hook/tarrow-hook";
+    real.write(".claude/settings.json", R"({"model":"opus","hooks":{"PreToolUse":[{"matcher":"*","hooks":[)"
+                                        R"({"type":"command","command":"')" +
+                                            hook + R"('"}]}]}})");
+    real.write(".claude/projects/-home-me-app/s1.jsonl", R"({"type":"user","sessionId":"s1"})"
+                                                         "\n");
+    real.write(".claude/plugins/installed_plugins.json", R"({"version":2,"plugins":{}})");
+    real.write(".config/Tarrow/settings.json", R"({"refreshSeconds":2,"notifyLimits":true})");
+    real.write(".local/share/Tarrow/hook/version", "0.2.16");
+    ::chmod(real.write(".local/share/Tarrow/hook/tarrow-hook", "#!/bin/sh\nexit 0\n").c_str(), 0755);
+    real.write(".local/share/Tarrow/connector/state.json", "{}");
+    real.write(".local/share/Trash/files/notes.txt", "thrown away");
+    real.write(".local/share/Trash/info/notes.txt.trashinfo", "[Trash Info]\nPath=/tmp/notes.txt\n");
+    const std::string installed = home + "/.local/opt/tarrow";
+    ::chmod(real.write(".local/opt/tarrow/bin/tarrow", "#!/bin/sh\n").c_str(), 0755);
+    real.write(".local/opt/.tarrow-update-1a2b/bin/tarrow", "half an update");
+    // A `claude` that leaves a line in the home for every call.
+    ::chmod(real.write(".local/bin/claude", "#!/bin/sh\necho \"$*\" >> \"$HOME/claude-calls\"\n").c_str(), 0755);
+    std::filesystem::create_symlink(installed + "/bin/tarrow", home + "/.local/bin/tarrow");
+
+    const auto before = folderState(home);
+
+    LocalHttpServer feed;
+    std::vector<std::string> posted;
+    TempDir runtime;
+    ::chmod(runtime.path().c_str(), 0700);
+    DemoApp app(QString::fromStdString(runtime.path()),
+                {.home = home,
+                 .post = [&](const std::string& title, const std::string&) { posted.push_back(title); },
+                 .userPath = {home + "/.local/bin"},
+                 .feedURL = feed.url(QStringLiteral("/updates.json")).toStdString(),
+                 .installFolder = installed});
+    AppModel& model = *app.model;
+    StorageModel& storage = *app.storage;
+    Updater& updater = *app.updater;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return storage.scan() && !storage.isScanning(); }, 60'000));
+    storage.waitForExecutorsForTests();
+    EXPECT_EQ(folderState(home), before) << "as the demo started";
+
+    const auto session = [&](const std::string& id) {
+        for (const SessionInfo& s : model.activity().sessions)
+            if (s.id() == id) return s;
+        ADD_FAILURE() << id;
+        return SessionInfo{};
+    };
+    std::vector<std::string> report;
+    const auto outcome = [](const std::optional<AppModel::SetupOutcome>& o) {
+        return o && !o->ok ? o->message : std::string("(done)");
+    };
+    const std::string says = ": the demo changes nothing on this computer.";
+    struct Action {
+        const char* name;
+        std::function<void()> run;
+        std::function<std::string()> said; // what the action says for itself
+        std::string expected;
+    };
+    const auto message = [&] { return model.lastMessage().value_or(""); };
+    const Action actions[] = {
+        // The setup sheet and Settings › Monitoring.
+        {"add the hook", [&] { model.installHook(true); }, [&] { return outcome(model.hookOutcome()); },
+         "Nothing was installed" + says},
+        {"reinstall the hook", [&] { model.reinstallHook(); }, [&] { return outcome(model.hookOutcome()); },
+         "Nothing was installed" + says},
+        {"remove the hook", [&] { model.removeHook(); }, message, "Nothing was removed" + says},
+        {"install the plugin", [&] { model.installConnector(); }, [&] { return outcome(model.pluginOutcome()); },
+         "Nothing was installed" + says},
+        {"reinstall the plugin", [&] { model.reinstallConnector(); }, [&] { return outcome(model.pluginOutcome()); },
+         "Nothing was installed" + says},
+        {"remove the plugin", [&] { model.removeConnector(); }, message, "Nothing was removed" + says},
+        {"plan limits on", [&] { model.choosePlanLimits(true); }, message, "Nothing was changed" + says},
+        {"plan limits off", [&] { model.choosePlanLimits(false); }, message, "Nothing was changed" + says},
+        // Uninstall…: everything, then the hook and plug-in only.
+        {"uninstall and quit", [&] { model.uninstall(true, [&](const Uninstaller::Report& r) { report = r.lines; }); },
+         [&] { return report.empty() ? std::string() : report.front(); }, "Nothing was removed" + says},
+        {"remove hook and plugin only",
+         [&] {
+             model.removeHook();
+             model.removeConnector();
+         },
+         message, "Nothing was removed" + says},
+        // Settings › General and the others: kept for the run only.
+        {"open at login", [&] { model.setOpenAtLogin(true); }, message, "Nothing was changed" + says},
+        {"settings",
+         [&] {
+             model.setLastMessage(std::nullopt);
+             model.setAppearance(AppAppearance::dark);
+             model.setRefreshSeconds(5);
+             model.setCodexBeta(false);
+             model.setSetupDismissed(true);
+             storage.setScanHours(1);
+             updater.setAutoCheck(false);
+         },
+         message, ""},
+        // Sessions, environments and volumes.
+        {"stop a session",
+         [&] {
+             model.requestStop(session("s1"));
+             ASSERT_TRUE(model.stopRequest());
+             model.perform(*model.stopRequest());
+         },
+         message, "Nothing was stopped" + says},
+        {"dev-container hook",
+         [&] {
+             model.performContainerHook(
+                 ContainerHookRequest{QUuid::createUuid(), "/home/demo/Code/data-pipeline", "data-pipeline", false});
+         },
+         message, "Nothing was changed" + says},
+        {"delete a volume", [&] { model.deleteVolumes({model.volumeScan()->volumes.back()}); }, message,
+         "Nothing was deleted" + says},
+        {"open Claude", [&] { model.openInClaude(session("s1")); }, message,
+         "The demo can\u2019t open Claude: the Claude desktop app has no Linux version."},
+        {"show a folder", [&] { model.openInClaude(session("s5")); }, message,
+         "The demo can\u2019t show ~/Code/data-pipeline: its folders are made up."},
+        // Updates: none is checked for, so none is offered; one asked for by hand goes nowhere.
+        {"check for updates", [&] { updater.check(true); },
+         [&] { return std::string(updater.state().kind == Updater::State::Kind::idle ? "idle" : "busy"); }, "idle"},
+        {"install an update",
+         [&] {
+             UpdateFeed::Release release;
+             release.version = "9.9.9";
+             release.url = feed.url(QStringLiteral("/tarrow.tar.gz")).toStdString();
+             release.size = 10;
+             updater.install(release);
+         },
+         [] { return std::string(); }, ""},
+        // Notifications: limit alerts armed, and a storage warning about this computer's disk.
+        {"notifications",
+         [&] {
+             model.setNotifyLeftovers(true);
+             model.setNotifyLimits(true);
+             model.rearmAlerts();
+             storage.setFreeGB(1'000'000'000);
+             storage.scanNow();
+             ASSERT_TRUE(QTest::qWaitFor([&] { return storage.scan() && !storage.isScanning(); }, 60'000));
+             model.setLastMessage(std::nullopt);
+         },
+         message, ""},
+    };
+    for (const Action& action : actions) {
+        SCOPED_TRACE(action.name);
+        model.setLastMessage(std::nullopt);
+        action.run();
+        drain(model);
+        storage.waitForExecutorsForTests();
+        OffGuiThread::settle();
+        drainEvents();
+        EXPECT_EQ(action.said(), action.expected);
+        EXPECT_EQ(folderState(home), before);
+        EXPECT_TRUE(updater.findChildren<QNetworkReply*>().isEmpty());
+    }
+    EXPECT_EQ(app.terminations, 0);
+    EXPECT_TRUE(posted.empty()) << posted.front();
+    EXPECT_TRUE(feed.requests().isEmpty()) << feed.requests().front().path.toStdString();
+    EXPECT_EQ(connectedSockets(), 0);
+    EXPECT_FALSE(updater.available());
+    EXPECT_FALSE(updater.checksForUpdates());
+    EXPECT_FALSE(std::filesystem::exists(home + "/claude-calls"));
 }
 
 TEST(DemoRun, Screenshots) {

@@ -1,6 +1,7 @@
 #include "Screens/Settings/SettingsAboutViewModel.h"
 
 #include "Kit/Fmt.h"
+#include "Model/DemoRefusal.h"
 
 SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::string>& appVersion,
                                                      const QString& makerAddress,
@@ -20,7 +21,8 @@ SettingsAboutViewModel SettingsAboutViewModel::build(const std::optional<std::st
         return vm;
     }
     if (!update->checksForUpdates) {
-        vm.updateStatus = QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size()));
+        const std::string_view noChecks = update->demo ? DemoRefusal::noUpdateChecks : Updater::noChecks;
+        vm.updateStatus = QString::fromUtf8(noChecks.data(), qsizetype(noChecks.size()));
         return vm;
     }
     using Kind = Updater::State::Kind;

@@ -38,6 +38,7 @@ struct SettingsAboutViewModel {
         // False in a build without a feed: the rows say so and their controls stay disabled.
         bool checksForUpdates = true;
         bool lastCheckFailed = false;
+        bool demo = false; // the demo never checks, and says so
     };
 
     static SettingsAboutViewModel build(const std::optional<std::string>& appVersion, const QString& makerAddress,

@@ -109,7 +109,9 @@ void SettingsMonitoringController::pluginOutcomeArrived() {
     pluginBusy_ = false;
     if (outcome->action == Action::reinstallPlugin) {
         const QString message = QString::fromStdString(outcome->message);
-        pluginResult_ = outcome->ok ? message : QStringLiteral("Couldn\u2019t reinstall the plugin: ") + message;
+        // The demo's refusal says what happened itself.
+        const bool told = outcome->ok || model_.isDemo();
+        pluginResult_ = told ? message : QStringLiteral("Couldn\u2019t reinstall the plugin: ") + message;
     }
     changed_();
 }

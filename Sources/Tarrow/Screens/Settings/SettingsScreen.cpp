@@ -49,11 +49,12 @@ SettingsStorageViewModel::Inputs storageInputs(const StorageModel& storage) {
             storage.scanHours(),     storage.historyDays(), storage.extraWorkspaces()};
 }
 
-std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs(const Updater* updater) {
+std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs(const AppModel& model, const Updater* updater) {
     if (!updater) return std::nullopt;
     return SettingsAboutViewModel::UpdateInputs{
         updater->state(), updater->lastCheck(),        updater->autoCheck(),
-        updater->now(),   updater->checksForUpdates(), updater->lastCheckFailed()};
+        updater->now(),   updater->checksForUpdates(), updater->lastCheckFailed(),
+        model.isDemo()};
 }
 
 SettingsBody generalTab(AppModel& m, const SettingsDesktop& desktop, SettingsView& sheet) {
@@ -132,7 +133,7 @@ SettingsBody aboutTab(AppModel& m, const SettingsDesktop& desktop, QWidget* pare
     Updater* updater = desktop.updater;
     auto about = [&m, updater] {
         return SettingsAboutViewModel::build(m.appVersion(), SettingsAboutViewModel::makerAddress(),
-                                             updateInputs(updater));
+                                             updateInputs(m, updater));
     };
     auto* view = new SettingsAboutView(about(), desktop.openUrl, parent);
     if (updater) {

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow/CommandsViewModel.h"
 
+#include "Model/DemoRefusal.h"
 #include "Model/Updater.h"
 
 #include <cmath>
@@ -36,6 +37,7 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
     using Id = MenuCommand::Id;
     using Menu = MenuCommand::Menu;
     MenuViewModel vm;
+    const std::string_view noChecks = in.demo ? DemoRefusal::noUpdateChecks : Updater::noChecks;
     vm.commands = {
         {Id::open, Menu::file, QStringLiteral("Open Tarrow?"), QKeySequence(Qt::CTRL | Qt::Key_O)},
         {Id::refresh, Menu::file, QStringLiteral("Refresh Now"), QKeySequence(Qt::CTRL | Qt::Key_R), true},
@@ -51,7 +53,7 @@ MenuViewModel MenuViewModel::build(const Inputs& in) {
         {Id::about, Menu::help, QStringLiteral("About Tarrow?"), QKeySequence()},
         {Id::checkForUpdates, Menu::help,
          in.checksForUpdates ? QStringLiteral("Check for Updates\u2026")
-                             : QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size())),
+                             : QString::fromUtf8(noChecks.data(), qsizetype(noChecks.size())),
          QKeySequence(), false, in.checksForUpdates},
     };
     if (in.trayMissing)

@@ -28,6 +28,7 @@ MenuBarPanelViewModel::Inputs menuBarPanelInputs(const AppModel& model, bool inD
         const std::optional<UpdateFeed::Release> offer = updater->available();
         in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
         in.checksForUpdates = updater->checksForUpdates();
+        in.demo = model.isDemo();
     }
     return in;
 }

@@ -2,6 +2,7 @@
 
 #include "Kit/Fmt.h"
 #include "Kit/UsageLevelColors.h"
+#include "Model/DemoRefusal.h"
 #include "Model/Updater.h"
 #include "Shell/MainWindow/CommandsViewModel.h"
 
@@ -85,9 +86,9 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
                         in.sidePanelEnabled ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"),
                         hint(MenuCommand::Id::sidePanel)});
     list.push_back({Id::settings, QStringLiteral("Settings…"), hint(MenuCommand::Id::settings)});
+    const std::string_view noChecks = in.demo ? DemoRefusal::noUpdateChecks : Updater::noChecks;
     if (in.updateVersion && !in.checksForUpdates)
-        list.push_back(
-            {Id::update, QString::fromUtf8(Updater::noChecks.data(), qsizetype(Updater::noChecks.size())), {}, false});
+        list.push_back({Id::update, QString::fromUtf8(noChecks.data(), qsizetype(noChecks.size())), {}, false});
     else if (in.updateVersion)
         list.push_back({Id::update,
                         in.updateVersion->isEmpty() ? QStringLiteral("Check for Updates…")

@@ -82,6 +82,7 @@ struct MenuBarPanelViewModel {
         // empty when none is known.
         std::optional<QString> updateVersion;
         bool checksForUpdates = true; // false: the update row says the build doesn't check
+        bool demo = false;            // the demo, which never checks, and says so
     };
 
     QString counts; // "2 sessions · 1 working · 1 waiting for you"
