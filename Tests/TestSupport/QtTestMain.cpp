@@ -1,5 +1,6 @@
 // The test programs of the app start here: a temporary home, then a QApplication on the
-// offscreen platform (no display is needed), with the Fusion style the app uses.
+// offscreen platform (no display is needed), with the Fusion style the app uses. A platform
+// already named in QT_QPA_PLATFORM is kept: the widget tests run on a real X server too.
 
 #include "TestSupport/TestHome.h"
 
@@ -20,7 +21,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     TestHome home;
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     ::testing::InitGoogleTest(&argc, argv);
