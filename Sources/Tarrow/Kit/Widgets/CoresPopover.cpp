@@ -88,9 +88,9 @@ void CoresPopover::arrived(const std::optional<std::vector<double>>& reading) {
         bars_ = *reading;
         grid_->setCores(bars_);
     }
+    // The popover's window fits itself to a change of size (HoverPopover); sizing this widget
+    // here would pull it out of its window's layout, to the height its first lines need.
     area_->setCurrentIndex(unreadable_ ? 2 : 1);
-    adjustSize();
-    if (QWidget* window = this->window(); window != this) window->adjustSize();
     QTimer::singleShot(pause_, this, &CoresPopover::cycle);
 }
 

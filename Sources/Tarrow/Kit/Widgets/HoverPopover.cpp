@@ -35,8 +35,9 @@ std::optional<QString> HoverPopover::spot() const {
 }
 
 bool HoverPopover::eventFilter(QObject* watched, QEvent* event) {
-    // The content grows once its reading arrives (the per-core bars): placed again, it stays
-    // where it is seen whole.
+    // The content grows once its reading arrives (the per-core bars): made as tall as it then
+    // is, and placed again, it stays where it is seen whole.
+    if (watched == popup_ && event->type() == QEvent::LayoutRequest) fit();
     if (watched == popup_ && event->type() == QEvent::Resize) place();
     if (watched == view_) {
         switch (event->type()) {
@@ -75,11 +76,21 @@ void HoverPopover::changed(bool shown) {
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(at_->content());
-    frame->adjustSize();
     popup_ = frame;
+    fit();
     place();
     frame->installEventFilter(this);
     frame->show();
+}
+
+void HoverPopover::fit() {
+    if (!popup_) return;
+    // Every line of the content at its own width, however many: a window's adjustSize() would
+    // stop at two thirds of the screen, and its size hint guesses the height of wrapped lines.
+    popup_->ensurePolished();
+    const int width = popup_->sizeHint().width();
+    const int height = popup_->hasHeightForWidth() ? popup_->heightForWidth(width) : popup_->sizeHint().height();
+    popup_->resize(width, height);
 }
 
 void HoverPopover::place() {

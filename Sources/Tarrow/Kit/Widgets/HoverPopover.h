@@ -50,6 +50,8 @@ protected:
 private:
     void pointAt(std::optional<Spot> spot);
     void changed(bool shown);
+    // As tall as its content at its width: the content may grow while the popover is open.
+    void fit();
     // Below the place when the popover fits there, else above it, else as low as it fits.
     void place();
 

@@ -1,7 +1,6 @@
 #include "Screens/Activity/ActivityViewModel.h"
 
 #include "Kit/Fmt.h"
-#include "Kit/LeftoverText.h"
 
 #include <algorithm>
 #include <map>
@@ -27,10 +26,16 @@ int64_t memorySum(const std::vector<Item>& items, auto memory) {
     return sum;
 }
 
-std::optional<ActivityBanner> banner(const ActivitySnapshot& a) {
+std::optional<ActivityBanner> banner(const ActivitySnapshot& a, bool codexEnabled) {
     const std::vector<TrackedResource> leftovers = a.leftovers();
     if (!leftovers.empty()) {
-        return ActivityBanner{Token::red, LeftoverText::title(leftovers), LeftoverText::detail(leftovers),
+        const int64_t memory =
+            memorySum(leftovers, [](const TrackedResource& item) { return item.resource.memory.value_or(0); });
+        // With Codex on, the sessions may be either assistant's.
+        return ActivityBanner{Token::red, QStringLiteral("Left running: ") + leftoverSummary(leftovers),
+                              QStringLiteral("Started by ") + (codexEnabled ? QString() : QStringLiteral("Claude ")) +
+                                  QStringLiteral("sessions that have since closed. They still use ") +
+                                  Fmt::memory(memory) + QStringLiteral(" of memory."),
                               ActivityTarget::environments};
     }
     std::vector<SessionInfo> quiet = a.idle();
@@ -107,6 +112,18 @@ std::vector<MemoryPart> memoryParts(const ActivitySnapshot& a) {
 
 } // namespace
 
+QString leftoverSummary(const std::vector<TrackedResource>& items) {
+    std::map<std::string, size_t> counts;
+    for (const TrackedResource& item : items) ++counts[item.resource.name];
+    std::vector<std::string> texts;
+    for (const auto& [name, count] : counts) texts.push_back(count == 1 ? name : std::to_string(count) + " " + name);
+    std::sort(texts.begin(), texts.end()); // UTF-8 bytes sort in code-point order
+    if (texts.size() > 3) texts.resize(3);
+    QStringList out;
+    for (const std::string& text : texts) out << qs(text);
+    return out.join(QStringLiteral(", "));
+}
+
 QString stateSummary(const std::vector<SessionInfo>& sessions) {
     auto count = [&](SessionInfo::State state) {
         return std::count_if(sessions.begin(), sessions.end(),
@@ -161,7 +178,7 @@ ActivityViewModel ActivityViewModel::build(const Inputs& in, Instant now) {
                       : QStringLiteral(
                             "What every Claude session is doing now, and everything it has started. Graphs show "
                             "Claude’s share, live");
-    vm.banner = ActivitySummaries::banner(a);
+    vm.banner = ActivitySummaries::banner(a, in.codexEnabled);
 
     std::vector<SessionInfo> listed = a.sessions;
     if (in.codexEnabled) listed.insert(listed.end(), a.codexSessions.begin(), a.codexSessions.end());

@@ -91,6 +91,8 @@ struct ActivityViewModel {
 
 namespace ActivitySummaries {
 
+// "2 node, postgres": up to three names, a count before repeated ones, in code-point order.
+QString leftoverSummary(const std::vector<TrackedResource>& items);
 // "2 working · 0 waiting · 1 idle"; background sessions are not counted.
 QString stateSummary(const std::vector<SessionInfo>& sessions);
 // "1 VM · 2 containers", or that there is nothing.

@@ -1,7 +1,6 @@
 #include "Screens/Environments/EnvironmentsViewModel.h"
 
 #include "Kit/Fmt.h"
-#include "Kit/LeftoverText.h"
 #include "Kit/SessionStyles.h"
 
 #include "Environments/EnvironmentScanner.h"
@@ -176,9 +175,19 @@ LeftoversViewModel leftovers(std::span<const TrackedResource> items, bool expand
                              Instant now) {
     LeftoversViewModel model;
     const int n = static_cast<int>(items.size());
-    const std::vector<TrackedResource> all(items.begin(), items.end());
-    model.title = LeftoverText::title(all);
-    model.detail = LeftoverText::detail(all);
+    std::set<std::string> sessions;
+    int64_t memory = 0;
+    for (const auto& item : items) {
+        if (item.link) sessions.insert(item.link->sessionId);
+        memory += memoryOf(item);
+    }
+    const int k = static_cast<int>(sessions.size());
+    model.title = QStringLiteral("Left running: ") +
+                  (n == 1 ? text(items.front().resource.name) : QString::number(n) + QStringLiteral(" items"));
+    model.detail =
+        QStringLiteral("Started by ") +
+        (k == 1 ? QStringLiteral("a session that has") : QString::number(k) + QStringLiteral(" sessions that have")) +
+        QStringLiteral(" since closed. They use ") + Fmt::memory(memory) + QStringLiteral(" of memory.");
     model.toggle = expanded ? QStringLiteral("Hide") : QStringLiteral("Show all");
     model.stopButton = n == 1 ? QStringLiteral("Stop…") : QStringLiteral("Stop all ") + QString::number(n) + "…";
     model.stopTitle = QStringLiteral("Stop ") + QString::number(n) + QStringLiteral(" item") +

@@ -2,7 +2,8 @@
 
 #include "Screens/Settings/SettingsTabBar.h"
 
-#include <QFrame>
+#include "Kit/Widgets/Divider.h"
+
 #include <QVBoxLayout>
 
 SettingsView::SettingsView(Actions actions, QWidget* parent) : QDialog(parent), actions_(std::move(actions)) {
@@ -18,10 +19,7 @@ SettingsView::SettingsView(Actions actions, QWidget* parent) : QDialog(parent), 
         },
         [this] { accept(); }, this);
     column->addWidget(tabBar_);
-    auto* separator = new QFrame(this);
-    separator->setFrameShape(QFrame::HLine);
-    separator->setFrameShadow(QFrame::Sunken);
-    column->addWidget(separator);
+    column->addWidget(divider(this));
     bodyHolder_ = new QVBoxLayout;
     bodyHolder_->setContentsMargins(0, 0, 0, 0);
     column->addLayout(bodyHolder_, 1);

@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/Divider.h"
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
@@ -133,10 +134,7 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     hook->addLayout(hookEnd);
     column->addLayout(hook);
 
-    auto* divider = new QFrame(content);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Sunken);
-    column->addWidget(divider);
+    column->addWidget(divider(content));
 
     // Step 2: the companion plug-in.
     auto* plugin = stepColumn();
@@ -179,10 +177,7 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     leave_->setAutoDefault(false);
     connect(leave_, &QPushButton::clicked, this, &QDialog::reject);
     footer->addWidget(leave_);
-    auto* footerLine = new QFrame(this);
-    footerLine->setFrameShape(QFrame::HLine);
-    footerLine->setFrameShadow(QFrame::Sunken);
-    outer->addWidget(footerLine);
+    outer->addWidget(divider(this));
     outer->addLayout(footer);
 }
 

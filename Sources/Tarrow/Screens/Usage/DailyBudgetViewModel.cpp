@@ -127,8 +127,13 @@ const QStringList BudgetDaysViewModel::headers = {
 DailyBudgetViewModel DailyBudgetViewModel::build(const Inputs& in, Instant now, const QTimeZone& zone,
                                                  const QLocale& locale) {
     DailyBudgetViewModel vm;
-    // Without a reading the share is a guess of 100 / working days, which would read as a
-    // figure right above the note that there is none.
+    // The note tells how the budget is shared out, so it stands with or without a reading:
+    // without one, the week's limit over the working days.
+    const double budget = DailyBudget::todayBudget(in.days, in.settings.workDays);
+    const int64_t left = DailyBudget::workingDaysLeft(in.days, in.settings.workDays);
+    vm.note = QStringLiteral("Today ") + pct(budget) +
+              QStringLiteral(" of the weekly limit: what’s left, shared over ") + QString::number(left) +
+              QStringLiteral(" working day") + (left == 1 ? QString() : QStringLiteral("s"));
     if (!in.today) {
         vm.emptyNote =
             in.assistant == Assistant::codex
@@ -137,11 +142,6 @@ DailyBudgetViewModel DailyBudgetViewModel::build(const Inputs& in, Instant now, 
         return vm;
     }
     const PlanMath::Today& today = *in.today;
-    const double budget = DailyBudget::todayBudget(in.days, in.settings.workDays);
-    const int64_t left = DailyBudget::workingDaysLeft(in.days, in.settings.workDays);
-    vm.note = QStringLiteral("Today ") + pct(budget) +
-              QStringLiteral(" of the weekly limit: what’s left, shared over ") + QString::number(left) +
-              QStringLiteral(" working day") + (left == 1 ? QString() : QStringLiteral("s"));
     const UsageSettings::Level level = in.settings.level(today.pctOfBudget);
     vm.donut.fraction = today.pctOfBudget / 100;
     vm.donut.color = Theme::usage(level);

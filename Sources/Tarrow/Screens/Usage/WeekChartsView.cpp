@@ -47,11 +47,12 @@ QPen pen(const QColor& color, double width, const QList<qreal>& dash) {
     return line;
 }
 
-// The legend's box: the surrounding background, a little see-through, with rounded corners.
 // The allowance's step line beside the accent-filled use: the working blue is all but the
 // dark appearance's accent, so the line is the neutral grey of a guide.
 const Theme::Paint allowanceColor = Theme::Token::gray;
 
+// The legend's box: the surrounding background, opaque, with rounded corners; the grid lines
+// under it would otherwise cut through the legend's dots and words.
 class LegendBox : public QWidget {
 public:
     explicit LegendBox(QWidget* parent) : QWidget(parent) {}
@@ -60,7 +61,6 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        // Opaque: the grid lines under it would cut through the legend's dots and words.
         painter.fillPath(Painting::rounded(rect(), 6), palette().color(QPalette::Base));
     }
 };

@@ -3,9 +3,6 @@
 
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "Screens/Activity/ActivityViewModel.h"
-#include "Screens/Environments/EnvironmentsViewModel.h"
-
-#include "Kit/LeftoverText.h"
 
 #include <gtest/gtest.h>
 
@@ -62,34 +59,40 @@ TEST(ActivityViewModel, HeaderSaysWhoseSessionsAreShown) {
 }
 
 TEST(ActivityViewModel, LeftoversTakeTheBannerBeforeQuietSessions) {
-    Screen screen;
-    screen.a.sessions = {idle("q", 50000)};
     TrackedResource node = resource("n1", Kind::process, "node", "gone", 200 * 1024 * 1024);
     node.isLeftover = true;
     TrackedResource node2 = node, pg = node;
     node2.resource.id = "n2";
+    node2.link->sessionId = "gone-too";
     pg.resource.id = "pg";
     pg.resource.name = "postgres";
     pg.resource.memory.reset();
-    screen.a.resources = {node, pg, node2};
 
-    auto banner = screen.build().banner;
-    ASSERT_TRUE(banner);
-    EXPECT_EQ(banner->color, Theme::Paint(Token::red));
-    EXPECT_EQ(banner->title, "Left running: 2 node, postgres");
-    EXPECT_EQ(banner->detail, "Started by a session that has since closed. They still use 400 MB of memory.");
-    EXPECT_EQ(banner->review, ActivityTarget::environments);
-    // VMs & containers tells the same leftovers in the same words.
-    const SessionLookup lookup{false, [](const std::string&) { return false; },
-                               [](const std::string&) { return std::optional<std::string>(); }, std::nullopt, 1};
-    const std::vector<TrackedResource> leftovers = screen.a.leftovers();
-    const auto block = EnvironmentsPage::leftovers(leftovers, false, lookup, now);
-    EXPECT_EQ(block.title, banner->title);
-    EXPECT_EQ(block.detail, banner->detail);
-
-    // No known memory reads as a dash.
-    for (auto& item : screen.a.resources) item.resource.memory.reset();
-    EXPECT_EQ(screen.build().banner->detail, "Started by a session that has since closed. They still use – of memory.");
+    // The sessions are named Claude's only while Codex's can't be among them; however many
+    // sessions there were, the banner speaks of sessions.
+    struct Case {
+        bool codexEnabled;
+        bool memoryKnown;
+        QString detail;
+    };
+    for (const Case& c : std::vector<Case>{
+             {false, true, "Started by Claude sessions that have since closed. They still use 400 MB of memory."},
+             {true, true, "Started by sessions that have since closed. They still use 400 MB of memory."},
+             {false, false, "Started by Claude sessions that have since closed. They still use – of memory."},
+         }) {
+        Screen screen;
+        screen.codexEnabled = c.codexEnabled;
+        screen.a.sessions = {idle("q", 50000)};
+        screen.a.resources = {node, pg, node2};
+        if (!c.memoryKnown)
+            for (auto& item : screen.a.resources) item.resource.memory.reset();
+        auto banner = screen.build().banner;
+        ASSERT_TRUE(banner);
+        EXPECT_EQ(banner->color, Theme::Paint(Token::red));
+        EXPECT_EQ(banner->title, "Left running: 2 node, postgres");
+        EXPECT_EQ(banner->detail, c.detail);
+        EXPECT_EQ(banner->review, ActivityTarget::environments);
+    }
 }
 
 TEST(ActivityViewModel, SessionsIdleOverTwelveHoursRaiseTheAmberBanner) {
@@ -137,8 +140,8 @@ TEST(ActivityViewModel, LeftoverSummaryNamesThreeInCodePointOrder) {
     std::vector<TrackedResource> items;
     for (const char* name : {"zsh", "node", "Redis", "node", "beam", "postgres", "10x"})
         items.push_back(resource(name + std::string("-") + std::to_string(items.size()), Kind::process, name, "s"));
-    EXPECT_EQ(LeftoverText::names(items), "10x, 2 node, Redis");
-    EXPECT_EQ(LeftoverText::names({}), "");
+    EXPECT_EQ(ActivitySummaries::leftoverSummary(items), "10x, 2 node, Redis");
+    EXPECT_EQ(ActivitySummaries::leftoverSummary({}), "");
 }
 
 TEST(ActivityViewModel, StateSummaryLeavesBackgroundSessionsOut) {

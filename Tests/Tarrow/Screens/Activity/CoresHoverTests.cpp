@@ -27,6 +27,9 @@
 #include <QThread>
 #include <QToolTip>
 
+#include <atomic>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,15 +228,19 @@ TEST(CoresHover, OnlyTheCpuTilesOpenThePopover) {
 }
 
 // On a sixteen-core computer the CPU tile's popover shows every core's bar, and it stays inside
-// the window at the window's smallest and default sizes, once the bars have arrived too.
+// the window at the window's smallest and default sizes, once the bars have arrived too and
+// after each reading that follows.
 TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
     for (const QSize size : {QSize(1040, 660), QSize(1280, 820)}) {
         SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
         FakeClock clock;
         ActivityView::Actions actions;
-        actions.coreLoads = [](std::optional<int32_t>, int cores) {
-            return CoreLoadReader(
-                [cores] { return std::optional(std::vector<double>(static_cast<size_t>(cores), 35)); });
+        auto readings = std::make_shared<std::atomic<int>>(0);
+        actions.coreLoads = [readings](std::optional<int32_t>, int cores) {
+            return CoreLoadReader([cores, readings] {
+                ++*readings;
+                return std::optional(std::vector<double>(static_cast<size_t>(cores), 35));
+            });
         };
         auto view = std::make_unique<ActivityView>(std::move(actions), nullptr, clock.timers());
         view->resize(size);
@@ -249,18 +256,23 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         clock.advance(350ms);
         CoresPopover* popover = popoverOf(tile->hover());
         ASSERT_NE(popover, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() == "bars"; }, 5000));
-        QApplication::processEvents();
-        EXPECT_EQ(popover->bars().size(), 16u);
         const CoreGrid* grid = nullptr;
         for (const QWidget* child : popover->findChildren<QWidget*>())
             if (const auto* found = dynamic_cast<const CoreGrid*>(child)) grid = found;
         ASSERT_NE(grid, nullptr);
-        EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
-        const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
-        EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
-            << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
-            << tile->hover()->popup()->frameGeometry().height() << ", window to " << window.bottom();
+        // The first reading, then the next: the popover keeps its size while its bars change.
+        for (int reading : {1, 2}) {
+            SCOPED_TRACE(reading == 1 ? "first reading" : "second reading");
+            // The reading after this one has begun: this one's bars are in.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return *readings > reading && popover->showing() == "bars"; }, 5000));
+            QApplication::processEvents();
+            EXPECT_EQ(popover->bars().size(), 16u);
+            EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
+            const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
+            EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
+                << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
+                << tile->hover()->popup()->frameGeometry().height() << ", window to " << window.bottom();
+        }
         if (size == QSize(1280, 820)) saveWithPopover(view.get(), tile->hover(), "activity-cores-popover-16.png");
         leave(tile);
     }

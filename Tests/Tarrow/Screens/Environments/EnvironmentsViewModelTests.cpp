@@ -349,7 +349,6 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
     const std::vector<TrackedResource> one{web};
     const auto single = EnvironmentsPage::leftovers(one, false, lookup(), now);
     EXPECT_EQ(single.title, "Left running: web");
-    EXPECT_EQ(single.detail, "Started by a session that has since closed. It still uses 1 GB of memory.");
     EXPECT_EQ(single.stopButton, "Stop…");
     EXPECT_EQ(single.stopTitle, "Stop 1 item left running?");
     EXPECT_EQ(single.toggle, "Show all");
@@ -362,8 +361,7 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
                                        item("c", Kind::container, "claude-1", std::nullopt)};
     three[0].link->command = std::nullopt;
     const auto many = EnvironmentsPage::leftovers(three, true, lookup(), now);
-    EXPECT_EQ(many.title, "Left running: a, b, c");
-    EXPECT_EQ(many.detail, "Started by 2 sessions that have since closed. They still use – of memory.");
+    EXPECT_EQ(many.title, "Left running: 3 items");
     EXPECT_EQ(many.stopButton, "Stop all 3…");
     EXPECT_EQ(many.stopTitle, "Stop 3 items left running?");
     EXPECT_EQ(many.toggle, "Hide");
@@ -375,7 +373,36 @@ TEST(LeftoversBlock, TextsPluralsAndTheFoldedLine) {
     three[0].link = std::nullopt;
     const auto unlinked = EnvironmentsPage::leftovers(three, false, lookup(), now);
     EXPECT_FALSE(unlinked.summaryPill);
-    EXPECT_EQ(unlinked.detail, "Started by a session that has since closed. They still use – of memory.");
+}
+
+// The header names one item, counts more, and tells how many sessions started them and the
+// memory they hold.
+TEST(LeftoversBlock, TheHeaderCountsItemsAndTheSessionsThatStartedThem) {
+    TrackedResource web = item("web", Kind::container, "claude-1", 1 << 30);
+    TrackedResource db = item("db", Kind::container, "claude-1", 1 << 29);
+    TrackedResource vm = item("vm", Kind::vm, "claude-2", std::nullopt);
+    TrackedResource loose = item("loose", Kind::process, std::nullopt, std::nullopt);
+    struct Case {
+        std::vector<TrackedResource> items;
+        QString title, detail;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{web}, "Left running: web", "Started by a session that has since closed. They use 1 GB of memory."},
+             {{web, db},
+              "Left running: 2 items",
+              "Started by a session that has since closed. They use 1.5 GB of memory."},
+             {{web, vm, db},
+              "Left running: 3 items",
+              "Started by 2 sessions that have since closed. They use 1.5 GB of memory."},
+             {{vm}, "Left running: vm", "Started by a session that has since closed. They use – of memory."},
+             {{vm, loose},
+              "Left running: 2 items",
+              "Started by a session that has since closed. They use – of memory."},
+         }) {
+        const auto block = EnvironmentsPage::leftovers(c.items, false, lookup(), now);
+        EXPECT_EQ(block.title, c.title);
+        EXPECT_EQ(block.detail, c.detail) << c.title.toStdString();
+    }
 }
 
 TEST(ResourceRows, TextsAndButtonsPerKind) {

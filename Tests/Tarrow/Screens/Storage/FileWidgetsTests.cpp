@@ -27,6 +27,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,9 @@ TEST(FileGrid, AThumbnailThatCannotBeMadeIsNotAskedForAgainUntilTheRowsChange) {
     FileGridView grid(&model, cache, {});
     grid.resize(900, 500);
     grid.show();
+    // A window paints once it is on screen: at once offscreen, after its first expose on a
+    // real X server.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
     QApplication::processEvents();
     grid.viewport()->repaint();
     OffGuiThread::settle();

@@ -53,19 +53,35 @@ TEST(DailyBudget, TheHeaderNoteSharesWhatIsLeftOverTheWorkingDaysLeft) {
          5,
          "Today 23% of the weekly limit: what’s left, shared over 4 working days"},
     };
+    // The note tells how the budget is shared out, with today's figures or without them.
     for (const Case& c : cases)
-        EXPECT_EQ(build(c.days, PlanMath::Today{}, workDays(c.workDays)).note, c.note) << c.what;
+        for (const std::optional<PlanMath::Today>& today :
+             {std::optional(PlanMath::Today{}), std::optional<PlanMath::Today>()})
+            EXPECT_EQ(build(c.days, today, workDays(c.workDays)).note, c.note)
+                << c.what << (today ? "" : ", without today");
 }
 
-TEST(DailyBudget, WithoutTodayOnlyTheNoteNamesWhereTheReadingComesFrom) {
-    const auto claude = build({}, std::nullopt);
-    EXPECT_TRUE(claude.note.isEmpty()) << "a share with no reading: " << claude.note.toStdString();
-    EXPECT_EQ(claude.emptyNote,
-              QStringLiteral("The daily budget needs a weekly limit reading, which the companion plugin provides."));
-    EXPECT_TRUE(claude.table.rows.empty());
-    const auto codex = build({}, std::nullopt, {}, Assistant::codex);
-    EXPECT_EQ(codex.emptyNote,
-              QStringLiteral("The daily budget needs a weekly limit reading, which Codex records with each reply."));
+TEST(DailyBudget, WithoutTodayTheNoteStandsAboveWhereTheReadingComesFrom) {
+    struct Case {
+        Assistant assistant;
+        int64_t workDays;
+        QString note, emptyNote;
+    };
+    for (const Case& c : std::vector<Case>{
+             {Assistant::claude, 5, "Today 20% of the weekly limit: what’s left, shared over 5 working days",
+              "The daily budget needs a weekly limit reading, which the companion plugin provides."},
+             {Assistant::codex, 5, "Today 20% of the weekly limit: what’s left, shared over 5 working days",
+              "The daily budget needs a weekly limit reading, which Codex records with each reply."},
+             {Assistant::claude, 0, "Today 100% of the weekly limit: what’s left, shared over 0 working days",
+              "The daily budget needs a weekly limit reading, which the companion plugin provides."},
+         }) {
+        const auto vm = build({}, std::nullopt, workDays(c.workDays), c.assistant);
+        EXPECT_EQ(vm.note, c.note);
+        EXPECT_EQ(vm.emptyNote, c.emptyNote);
+        // Neither the card nor the table.
+        EXPECT_TRUE(vm.donut == DonutViewModel{});
+        EXPECT_TRUE(vm.table == BudgetDaysViewModel{});
+    }
 }
 
 TEST(DailyBudget, TodaysRingAndFigures) {
