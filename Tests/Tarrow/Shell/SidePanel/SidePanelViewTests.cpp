@@ -124,6 +124,17 @@ struct SidePanelRig {
     int64_t second() const { return ScreenAreas::number(*OffscreenScreens::named("HDMI-1")); }
 };
 
+// The panel's tests place it on two screens made through the offscreen platform, which a real
+// X server's screens can't be.
+class SidePanelView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "offscreen")
+            GTEST_SKIP() << "needs the offscreen platform's screens, not "
+                         << QGuiApplication::platformName().toStdString();
+    }
+};
+
 void mouse(QWidget* widget, QEvent::Type type, QPoint global) {
     QCursor::setPos(global);
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -159,7 +170,7 @@ QWidget* content(SidePanelRig& r) { return r.dock.panel()->content(); }
 
 } // namespace
 
-TEST(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
+TEST_F(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     SidePanelRig r;
     EXPECT_FALSE(r.dock.panel()) << "no window until the panel is enabled";
     r.model->setSidePanelEnabled(true);
@@ -177,7 +188,7 @@ TEST(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     EXPECT_EQ(r.dock.panel(), panel) << "kept for the next showing";
 }
 
-TEST(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
+TEST_F(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
     SidePanelRig r;
     r.model->setSidePanelEnabled(true);
     struct Case {
@@ -222,7 +233,7 @@ TEST(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
     }
 }
 
-TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
+TEST_F(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::hidden);
     r.model->setSidePanelEnabled(true);
@@ -265,7 +276,7 @@ TEST(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     }
 }
 
-TEST(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
+TEST_F(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -303,7 +314,7 @@ TEST(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
-TEST(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
+TEST_F(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -349,7 +360,7 @@ TEST(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
-TEST(SidePanelView, FollowsItsScreenAwayAndBack) {
+TEST_F(SidePanelView, FollowsItsScreenAwayAndBack) {
     SidePanelRig r;
     r.model->setSidePanelScreen(r.second());
     r.model->setSidePanelMode(SidePanelMode::minimal);
@@ -369,7 +380,7 @@ TEST(SidePanelView, FollowsItsScreenAwayAndBack) {
     EXPECT_EQ(r.frame(), QRect(3116, 0, 84, 470));
 }
 
-TEST(SidePanelView, SlidesOnlyWhileShown) {
+TEST_F(SidePanelView, SlidesOnlyWhileShown) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::minimal);
     r.model->setSidePanelEnabled(true);
@@ -391,7 +402,7 @@ TEST(SidePanelView, SlidesOnlyWhileShown) {
     EXPECT_EQ(r.dock.panel()->geometry(), QRect(1898, 284, 22, 132));
 }
 
-TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
+TEST_F(SidePanelView, TabAndColumnShowTheModelsNews) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setSidePanelMode(SidePanelMode::hidden);
@@ -416,7 +427,7 @@ TEST(SidePanelView, TabAndColumnShowTheModelsNews) {
 
 // A refresh shows new figures on the same chips and bars, so a tooltip or the pointer over one
 // stays; a chip that comes or goes makes them again.
-TEST(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
+TEST_F(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setSidePanelMode(SidePanelMode::minimal);
@@ -443,7 +454,7 @@ TEST(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
 
 // With little to show, the expanded panel keeps its rows at their own heights and leaves the
 // rest of its height empty, rather than stretching the figure tiles down the screen.
-TEST(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
+TEST_F(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -455,7 +466,7 @@ TEST(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
 }
 
 // The expanded mode's status panel carries the update command, which brings up the update sheet.
-TEST(SidePanelView, ExpandedOffersToCheckForUpdates) {
+TEST_F(SidePanelView, ExpandedOffersToCheckForUpdates) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -474,7 +485,7 @@ TEST(SidePanelView, ExpandedOffersToCheckForUpdates) {
     EXPECT_EQ(shown.size(), 1);
 }
 
-TEST(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
+TEST_F(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
     EXPECT_FALSE(SidePanelController::unavailableReason("xcb"));
     EXPECT_FALSE(SidePanelController::unavailableReason("offscreen"));
     const std::optional<QString> reason = SidePanelController::unavailableReason("wayland");
@@ -483,7 +494,7 @@ TEST(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
     EXPECT_TRUE(SidePanelController::unavailableReason("wayland-egl"));
 }
 
-TEST(SidePanelView, Screenshots) {
+TEST_F(SidePanelView, Screenshots) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
