@@ -2,6 +2,7 @@
 #include "Hooks/BackgroundTools.h"
 
 #include "Platform/Files.h"
+#include "Platform/Removal.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
@@ -34,11 +35,20 @@ HookInstaller::SettingsEdit projectEdit() {
 std::vector<std::string> texts(const auto& list) { return std::vector<std::string>(list.begin(), list.end()); }
 
 // The project folder is shared with code in the container: a link planted where a folder
-// is expected would send the scripts elsewhere.
-void refuseLink(const std::string& path) {
+// is expected would send the scripts, or their removal, elsewhere.
+void refuseLink(const std::string& path, std::string_view what) {
     auto item = Files::linkInfo(path);
-    if (item && !item->isDirectory)
-        throw UserError::because("Couldn’t set up the hook in " + path, std::strerror(ENOTDIR));
+    if (item && !item->isDirectory) throw UserError::because(std::string(what) + path, std::strerror(ENOTDIR));
+}
+
+// Removes the hook folder without following a link on the way: the container can swap
+// .claude or the folder for a link at any moment.
+void removeHookFolder(const std::string& project) {
+    auto real = Files::realPath(project);
+    if (!real) return;
+    const Removal::Folder projectFolder(*real);
+    const Removal::Folder claude(projectFolder, ".claude", false);
+    if (claude.isOpen()) Removal::removeEntry(claude, "tarrow");
 }
 
 void writeScript(const std::string& path, const std::string& content) {
@@ -86,27 +96,34 @@ json readSettings(const std::string& project) {
 }
 
 void install(const std::string& project) {
-    refuseLink(project + "/.claude");
-    refuseLink(dir(project));
+    constexpr std::string_view what = "Couldn’t set up the hook in ";
+    refuseLink(project + "/.claude", what);
+    refuseLink(dir(project), what);
     const std::string folder = dir(project);
-    if (!Files::makeDirectories(folder)) throw UserError::because("Couldn’t create " + folder, std::strerror(errno));
-    writeScript(folder + "/hook.sh", shellScript());
-    writeScript(folder + "/record.js", nodeScript());
-    writeScript(folder + "/record.py", pythonScript());
-    writeScript(folder + "/.gitignore", "*\n");
+    // A refused install leaves no scripts that nothing runs.
+    const bool made = !Files::linkInfo(folder);
+    try {
+        if (!Files::makeDirectories(folder))
+            throw UserError::because("Couldn’t create " + folder, std::strerror(errno));
+        writeScript(folder + "/hook.sh", shellScript());
+        writeScript(folder + "/record.js", nodeScript());
+        writeScript(folder + "/record.py", pythonScript());
+        writeScript(folder + "/.gitignore", "*\n");
 
-    HookInstaller::SettingsEdit edit = projectEdit();
-    edit.createMissing = true;
-    HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(project), edit);
+        HookInstaller::SettingsEdit edit = projectEdit();
+        edit.createMissing = true;
+        HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(project), edit);
+    } catch (...) {
+        if (made) removeHookFolder(project);
+        throw;
+    }
 }
 
 void remove(const std::string& project) {
-    if (Files::linkInfo(settingsFile(project))) {
-        refuseLink(project + "/.claude");
+    refuseLink(project + "/.claude", "Couldn’t remove the hook from ");
+    if (Files::linkInfo(settingsFile(project)))
         HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(project), projectEdit());
-    }
-    auto folder = Files::linkInfo(dir(project));
-    if (folder) Files::removeAll(dir(project)); // a link is removed itself, never followed
+    removeHookFolder(project);
 }
 
 bool isInstalled(const std::string& project) {

@@ -36,11 +36,13 @@ std::string preview(const std::string& project);
 
 // Writes the scripts, then adds one own entry per event to the settings
 // (`HookInstaller::addOwnHooks`, through `HookInstaller::editSettingsFile`: a link is never
-// followed, a file of zero bytes counts as {}, a new file ends without a line feed). Throws
-// HookInstaller::Failure for the settings file, or a UserError for the scripts.
+// followed, a file of zero bytes since before the edit counts as {}, a new file ends without a
+// line feed). Throws HookInstaller::Failure for the settings file, or a UserError for the
+// scripts; a hook folder it made goes again then.
 void install(const std::string& project);
 // Takes the own hook objects out of the settings (`HookInstaller::takeOwnHooksOut`) and
-// deletes the hook folder. Throws HookInstaller::Failure, leaving the folder.
+// deletes the hook folder, never through a link. A .claude that is a link throws a UserError
+// before anything is done; HookInstaller::Failure leaves the folder.
 void remove(const std::string& project);
 // An own hook object is in one of the hook's events. Never throws.
 bool isInstalled(const std::string& project);

@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/SettingsTemporaries.h"
 #include "Setup/SetupLock.h"
 #include "Support/JsonNesting.h"
 #include "Support/Text.h"
@@ -9,15 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +35,10 @@ Failure Failure::unreadable(const std::string& path) {
 
 Failure Failure::unwritable(const std::string& path) {
     return Failure(Kind::unwritable, path, "Couldn’t save " + path + ".");
+}
+
+Failure Failure::unwritable(const std::string& path, const std::string& reason) {
+    return Failure(Kind::unwritable, path, UserError::because("Couldn’t save " + path, reason).what());
 }
 
 Failure Failure::noBinary() { return Failure(Kind::noBinary, "", "The hook program is missing from the app."); }
@@ -205,8 +209,6 @@ void noteVersion(const std::optional<std::string>& version, const ClaudePaths& p
     if (version) Files::writeAtomically(versionFile(paths), *version);
 }
 
-constexpr std::string_view temporaryMark = ".tarrow-";
-constexpr std::string_view temporaryEnd = ".tmp";
 // Long past any edit: a temporary this old was left by an edit that was killed.
 constexpr double staleAfterSeconds = 600;
 
@@ -247,42 +249,81 @@ std::string oneLine(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-// How a file's bytes are laid out, when an edit can lay them out the same way.
+// How a file's bytes are laid out: the indent when an edit can lay them out the same way, and
+// its line ends.
 struct Layout {
-    int indent = 2; // -1: compact
+    std::optional<int> indent; // -1: compact; none: one the writer does not reproduce
     char indentChar = ' ';
     std::string ending; // after the closing brace
+    bool crlf = false;  // every line ends with CR LF (a file kept on Windows)
 };
 
-std::optional<Layout> layoutOf(std::string_view text) {
+// `text` with every LF as CR LF. Serialised JSON holds line feeds only between values.
+std::string withCrlf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// `text` with every CR LF as LF.
+std::string withLf(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at)
+        if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')) out += text[at];
+    return out;
+}
+
+Layout layoutOf(std::string_view bytes) {
+    Layout layout;
+    std::string text(bytes);
+    // Line ends are CR LF when every LF follows a CR.
+    if (text.find('\n') != std::string::npos && withCrlf(withLf(text)) == text) {
+        layout.crlf = true;
+        text = withLf(text);
+    }
     const size_t end = text.find_last_not_of(" \t\r\n") + 1;
-    const std::string_view body = text.substr(0, end);
+    const std::string_view body = std::string_view(text).substr(0, end);
+    layout.ending = text.substr(end);
     auto parsed = parseSettings(body);
-    if (!parsed) return std::nullopt;
-    for (Layout layout : {Layout{2, ' ', {}}, Layout{4, ' ', {}}, Layout{1, '\t', {}}, Layout{-1, ' ', {}}}) {
-        if (parsed->dump(layout.indent, layout.indentChar) != body) continue;
-        layout.ending = std::string(text.substr(end));
+    if (!parsed) return layout;
+    for (auto [indent, indentChar] : {std::pair{2, ' '}, std::pair{4, ' '}, std::pair{1, '\t'}, std::pair{-1, ' '}}) {
+        if (parsed->dump(indent, indentChar) != body) continue;
+        layout.indent = indent;
+        layout.indentChar = indentChar;
         return layout;
     }
-    return std::nullopt;
+    return layout;
 }
 
 std::string laidOut(const json& settings, const std::optional<Layout>& layout, bool finalLineFeed,
                     const std::string& path) {
     try {
-        if (layout) return settings.dump(layout->indent, layout->indentChar) + layout->ending;
-        return settings.dump(2) + (finalLineFeed ? "\n" : "");
+        std::string text;
+        if (layout && layout->indent) text = settings.dump(*layout->indent, layout->indentChar) + layout->ending;
+        else text = settings.dump(2) + (finalLineFeed ? "\n" : "");
+        return layout && layout->crlf ? withCrlf(text) : text;
     } catch (const json::exception&) {
         throw Failure::unwritable(path);
     }
 }
 
 std::mutex betweenLock;
+std::function<void()> beforeEachRead;
 std::function<void()> betweenReadAndCheck;
 std::function<void()> betweenCheckAndSwap;
 
 std::function<void()>& between(BetweenReadAndSave::Moment moment) {
-    return moment == BetweenReadAndSave::Moment::beforeCheck ? betweenReadAndCheck : betweenCheckAndSwap;
+    switch (moment) {
+    case BetweenReadAndSave::Moment::beforeRead: return beforeEachRead;
+    case BetweenReadAndSave::Moment::beforeCheck: return betweenReadAndCheck;
+    case BetweenReadAndSave::Moment::afterCheck: break;
+    }
+    return betweenCheckAndSwap;
 }
 
 void runBetweenReadAndSave(BetweenReadAndSave::Moment moment) {
@@ -298,6 +339,7 @@ void runBetweenReadAndSave(BetweenReadAndSave::Moment moment) {
 struct ReadSettings {
     std::string target; // the file itself, links followed when the edit follows them
     bool exists = false;
+    bool linkToNothing = false; // a link whose chain ends at no file
     struct stat status {};
     std::string bytes;
 };
@@ -308,8 +350,11 @@ ReadSettings readForEdit(const std::string& path, bool followLinks) {
     read.target = followLinks ? resolveLinks(path) : path;
     int fd = ::open(read.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return read; // nothing there (yet)
-        throw errno == ELOOP ? Failure::notAFile(path) : Failure::unreadable(path);
+        const int error = errno;
+        auto item = followLinks ? Files::linkInfo(path) : std::nullopt;
+        read.linkToNothing = item && item->isSymlink && (error == ENOENT || error == ENOTDIR || error == ELOOP);
+        if (error == ENOENT || error == ENOTDIR || read.linkToNothing) return read; // nothing there (yet)
+        throw error == ELOOP ? Failure::notAFile(path) : Failure::unreadable(path);
     }
     read.exists = true;
     bool regular = ::fstat(fd, &read.status) == 0 && S_ISREG(read.status.st_mode);
@@ -333,19 +378,66 @@ ReadSettings readForEdit(const std::string& path, bool followLinks) {
     return read;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool sameModified(const struct stat& a, const struct stat& b) {
+    return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The file as it was when the edit began, before anything was read; none when there was no
+// regular file.
+std::optional<struct stat> lookBeforeEdit(const std::string& path, bool followLinks) {
+    struct stat status {};
+    const std::string target = followLinks ? resolveLinks(path) : path;
+    if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return status;
+}
+
+// A program that saves in place (truncate, then write) leaves the file empty or half-written
+// for a moment. So a file read empty stands for {} only when it was empty, untouched, since
+// before the edit began.
+bool emptyAllAlong(const ReadSettings& read, const std::optional<struct stat>& began) {
+    return read.exists && read.bytes.empty() && began && began->st_size == 0 && sameFile(*began, read.status) &&
+           sameModified(*began, read.status);
+}
+
+bool sameState(const struct stat& a, const struct stat& b) {
+    return sameFile(a, b) && sameModified(a, b) && a.st_size == b.st_size;
+}
+
+// What bytes that do not parse are: a save in place caught half-way (the file changes within
+// a moment: read it again), one the other program left so (it changed since the edit began),
+// or the file as it is. Polled: there is no event to wait on, and a save ends in milliseconds.
+enum class Unparsed { changing, savedMeanwhile, asItIs };
+Unparsed whatUnparsedIs(const ReadSettings& read, const std::optional<struct stat>& began) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    do {
+        struct stat now {};
+        if (::lstat(read.target.c_str(), &now) != 0 || !sameState(now, read.status)) return Unparsed::changing;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < until);
+    return began && sameState(*began, read.status) ? Unparsed::asItIs : Unparsed::savedMeanwhile;
+}
+
+// Who a file belongs to, in words that need no account lookup.
+std::string ownerOf(uid_t uid) { return uid == 0 ? "root" : "the user with ID " + std::to_string(uid); }
+
+// Renaming over a file asks neither whether the user may write it nor whose it stays: saved by
+// this user, another's file would become theirs.
+void refuseWhatMayNotBeReplaced(const ReadSettings& read, const std::string& path) {
+    if (read.status.st_uid != ::geteuid() && ::geteuid() != 0)
+        throw Failure::othersFile(path, ownerOf(read.status.st_uid));
+    const bool writable = (read.status.st_mode & 0222) != 0 &&
+                          (::faccessat(AT_FDCWD, read.target.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES);
+    if (!writable) throw Failure::readOnly(path);
+}
+
 // The new bytes of the file for `edit`, or none when the edit changes nothing. Throws when the
 // file may not or cannot be saved.
-std::optional<std::string> editedBytes(const ReadSettings& read, const SettingsEdit& edit, const std::string& path) {
-    json settings = json::object();
-    if (read.exists && !(edit.emptyIsObject && read.bytes.empty())) {
-        auto parsed = parseSettings(read.bytes);
-        if (!parsed) throw Failure::unreadable(path);
-        settings = std::move(*parsed);
-    }
+std::optional<std::string> editedBytes(const ReadSettings& read, json settings, const SettingsEdit& edit,
+                                       const std::string& path) {
     if (!edit.edit(settings)) return std::nullopt;
-    // A file without write permission says "leave me": renaming over it would not ask.
-    if (read.exists && (read.status.st_mode & 0222) == 0) throw Failure::readOnly(path);
-    std::optional<Layout> layout = read.exists ? layoutOf(read.bytes) : std::nullopt;
+    if (read.exists) refuseWhatMayNotBeReplaced(read, path);
+    const std::optional<Layout> layout = read.exists ? std::optional(layoutOf(read.bytes)) : std::nullopt;
     std::string bytes = laidOut(settings, layout, edit.finalLineFeed, path);
     // What the app writes it must be able to read back.
     if (bytes.size() > maxSettingsBytes) throw Failure::wouldBeTooLarge(path);
@@ -358,37 +450,18 @@ bool unchangedSince(const ReadSettings& read, const std::string& path, bool foll
     if ((followLinks ? resolveLinks(path) : path) != read.target) return false;
     struct stat now {};
     if (::lstat(read.target.c_str(), &now) != 0) return (errno == ENOENT || errno == ENOTDIR) && !read.exists;
-    if (!read.exists || now.st_dev != read.status.st_dev || now.st_ino != read.status.st_ino ||
-        now.st_size != read.status.st_size)
-        return false;
+    if (!read.exists || !sameFile(now, read.status) || now.st_size != read.status.st_size) return false;
+    // Empty, only the time tells a file truncated again from one left alone.
+    if (read.bytes.empty() && !sameModified(now, read.status)) return false;
     return Files::read(read.target, maxSettingsBytes) == read.bytes;
 }
 
 // Whether `path` holds the file `read` saw, with the same bytes.
 bool holdsTheFileRead(const std::string& path, const ReadSettings& read) {
     struct stat now {};
-    return ::lstat(path.c_str(), &now) == 0 && now.st_dev == read.status.st_dev && now.st_ino == read.status.st_ino &&
+    return ::lstat(path.c_str(), &now) == 0 && sameFile(now, read.status) &&
+           !(read.bytes.empty() && !sameModified(now, read.status)) &&
            Files::read(path, maxSettingsBytes) == read.bytes;
-}
-
-// Takes away the temporaries that killed edits of `target` left beside it: ours by their name,
-// and only when the process that made one is gone or it is long past any edit.
-void tidyTemporaries(const std::string& target) {
-    const std::string folder = Files::parent(target);
-    const std::string prefix = target.substr(target.rfind('/') + 1) + std::string(temporaryMark);
-    const double now = Instant::now().seconds;
-    for (const std::string& name : Files::list(folder)) {
-        if (!name.starts_with(prefix) || !name.ends_with(temporaryEnd)) continue;
-        const std::string_view rest = std::string_view(name).substr(prefix.size());
-        pid_t pid = 0;
-        auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-        if (error != std::errc() || end == rest.data() || *end != '-') continue;
-        const std::string path = Files::join(folder, name);
-        auto item = Files::linkInfo(path);
-        if (!item || !item->isRegular) continue;
-        const bool ended = pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
-        if (ended || now - item->modified > staleAfterSeconds) ::unlink(path.c_str());
-    }
 }
 
 // Gives back the file that landed at `target` while ours replaced it: the swap is undone, and
@@ -407,19 +480,23 @@ void putBack(const std::string& temporary, const std::string& target, ino_t ours
 bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::string_view bytes, bool followLinks) {
     const std::string folder = Files::parent(read.target);
     if (!Files::makeDirectories(folder)) throw Failure::unwritable(path);
-    tidyTemporaries(read.target);
+    SettingsTemporaries::tidyBeside(read.target);
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     static std::atomic<unsigned> counter{0};
-    const std::string temporary = read.target + std::string(temporaryMark) + std::to_string(::getpid()) + "-" +
-                                  std::to_string(counter++) + std::string(temporaryEnd);
+    const std::string temporary = SettingsTemporaries::forEdit(read.target, counter++);
     if (Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path);
     struct stat written {};
     ::lstat(temporary.c_str(), &written);
-    // Run as root on another user's file, the new file would be root's.
-    if (read.exists && (written.st_uid != read.status.st_uid || written.st_gid != read.status.st_gid)) {
-        ::lchown(temporary.c_str(), read.status.st_uid, read.status.st_gid);
-        ::chmod(temporary.c_str(), mode); // chown clears set-id bits
+    // Run as root on another user's file, the new file would be root's. One whose owner
+    // cannot be kept is not saved at all.
+    if (read.exists && written.st_uid != read.status.st_uid &&
+        ::lchown(temporary.c_str(), read.status.st_uid, read.status.st_gid) != 0) {
+        ::unlink(temporary.c_str());
+        throw Failure::othersFile(path, ownerOf(read.status.st_uid));
     }
+    if (read.exists && written.st_gid != read.status.st_gid) ::lchown(temporary.c_str(), -1, read.status.st_gid);
+    if (read.exists && (written.st_uid != read.status.st_uid || written.st_gid != read.status.st_gid))
+        ::chmod(temporary.c_str(), mode); // chown clears set-id bits
     runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeCheck);
     if (!unchangedSince(read, path, followLinks)) {
         ::unlink(temporary.c_str());
@@ -442,7 +519,7 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
-        throw Failure::unwritable(path);
+        throw Failure::unwritable(path, std::strerror(error)); // an immutable file, a read-only mount
     }
     ::unlink(temporary.c_str()); // the old file, after a swap
     Files::syncFolder(folder);
@@ -507,6 +584,25 @@ Failure Failure::notHooks(const std::string& path, const std::string& event) {
     return Failure(Kind::unreadable, path,
                    "Couldn’t add the hook to " + path + ": " + what +
                        ", as Claude Code expects. Nothing was changed; correct it and try again.");
+}
+
+Failure Failure::othersFile(const std::string& path, const std::string& owner) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path + ": it belongs to " + owner +
+                       ", and saved by you it would become yours. Nothing was changed.");
+}
+
+Failure Failure::linkToNothing(const std::string& path) {
+    return Failure(Kind::unreadable, path,
+                   "Couldn’t read " + path +
+                       ": it’s a link to a file that doesn’t exist (or links that go round in a circle). Nothing "
+                       "was changed.");
+}
+
+Failure Failure::savedMeanwhile(const std::string& path) {
+    return Failure(
+        Kind::unreadable, path,
+        "Couldn’t read " + path + ": another program was saving it at that moment. Nothing was changed; try again.");
 }
 
 Failure Failure::keptChanging(const std::string& path) {
@@ -722,7 +818,8 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
                     const std::optional<std::string>& version) {
     const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
-    tidyTemporaries(resolveLinks(paths.settingsFile()));
+    SettingsTemporaries::tidyBeside(resolveLinks(paths.settingsFile()));
+    SettingsTemporaries::tidyConnectorFolder(Files::parent(paths.connectorFile()));
     tidyHookFolder(paths);
     const std::string copy = binary(paths);
     if (!isInstalled(paths) || !Files::exists(copy) || !Files::exists(hookSource)) return false;
@@ -748,11 +845,28 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
         // Claude Code saves its settings whole too; a few rounds are enough unless something
         // rewrites the file without pause.
         constexpr int attempts = 5;
+        const std::optional<struct stat> began = lookBeforeEdit(path, edit.followLinks);
+        bool changing = false;
+        bool checked = false;
         for (int attempt = 0; attempt < attempts; ++attempt) {
+            changing = false;
+            runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeRead);
             const ReadSettings read = readForEdit(path, edit.followLinks);
             if (!read.exists && !edit.createMissing) return edited;
-            const std::optional<std::string> bytes = editedBytes(read, edit, path);
-            if (attempt == 0 && edit.checked) edit.checked();
+            // A link that leads nowhere is the user's way of keeping the file elsewhere: a file
+            // is never made at its end, nor in place of the link.
+            if (read.linkToNothing) throw Failure::linkToNothing(path);
+            std::optional<json> settings = json::object();
+            if (read.exists && !(edit.emptyIsObject && emptyAllAlong(read, began)))
+                settings = parseSettings(read.bytes);
+            if (!settings) {
+                const Unparsed unparsed = whatUnparsedIs(read, began);
+                changing = unparsed == Unparsed::changing;
+                if (changing) continue;
+                throw unparsed == Unparsed::savedMeanwhile ? Failure::savedMeanwhile(path) : Failure::unreadable(path);
+            }
+            const std::optional<std::string> bytes = editedBytes(read, std::move(*settings), edit, path);
+            if (!std::exchange(checked, true) && edit.checked) edit.checked();
             if (!bytes) return edited;
             if (edit.backupAt && read.exists && !edited.backup)
                 edited.backup = backupSettings(Files::parent(path), read.bytes, read.status, *edit.backupAt);
@@ -761,7 +875,7 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
                 return edited;
             }
         }
-        throw Failure::keptChanging(path);
+        throw changing ? Failure::savedMeanwhile(path) : Failure::keptChanging(path);
     } catch (...) {
         // Nothing was changed, so nothing needs a copy.
         if (edited.backup) ::unlink(edited.backup->c_str());
@@ -775,7 +889,7 @@ SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit) 
 
 Failure readFailure(const std::string& path) {
     try {
-        readForEdit(path, true);
+        if (readForEdit(path, true).linkToNothing) return Failure::linkToNothing(path);
     } catch (const Failure& failure) {
         return failure;
     }

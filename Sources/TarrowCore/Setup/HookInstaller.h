@@ -34,6 +34,8 @@ public:
     static Failure notAFile(const std::string& path);
     // "Couldn’t save <path>."
     static Failure unwritable(const std::string& path);
+    // "Couldn’t save <path>: <reason>.", the reason being the system's text.
+    static Failure unwritable(const std::string& path, const std::string& reason);
     // A file without write permission, which is never replaced (kind unwritable).
     static Failure readOnly(const std::string& path);
     // A file larger than `maxSettingsBytes`, which is never read (kind unreadable).
@@ -46,6 +48,13 @@ public:
     static Failure notHooks(const std::string& path, const std::string& event);
     // Another program changed the file between each read and save (kind unwritable).
     static Failure keptChanging(const std::string& path);
+    // A file of `owner` (another user), which saved by this user would become theirs (kind
+    // unwritable).
+    static Failure othersFile(const std::string& path, const std::string& owner);
+    // A link whose chain ends at no file, or goes round (kind unreadable).
+    static Failure linkToNothing(const std::string& path);
+    // Caught empty or half-written while another program saved it in place (kind unreadable).
+    static Failure savedMeanwhile(const std::string& path);
     // "The hook program is missing from the app."
     static Failure noBinary();
 
@@ -166,14 +175,17 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // that was read (same file, same bytes), and where the file system can swap two files in one
 // step a save that lands in the last instant is put back too; otherwise the edit is made again
 // on what is there now, a few times, before Failure::keptChanging. A missing file is edited as
-// {} when `createMissing`, else left missing. A file with no write permission throws
-// Failure::readOnly, one that is not a regular file Failure::notAFile, one larger than
-// `maxSettingsBytes` Failure::tooLarge, one that cannot be parsed Failure::unreadable; an edit
-// that would pass that size throws Failure::wouldBeTooLarge. The saved file keeps the mode,
-// owner and group of the old one and is laid out as it was when that is a layout the writer
-// reproduces (two or four spaces, a tab, or compact), else as Claude Code writes it (two-space
-// indent); "/" and non-ASCII text as they are. Temporaries of earlier edits that were killed
-// are tidied away first.
+// {} when `createMissing`, else left missing; a link to no file is refused
+// (Failure::linkToNothing). A file this user may not write throws Failure::readOnly, another
+// user's that would become this user's Failure::othersFile, one that is not a regular file
+// Failure::notAFile, one larger than `maxSettingsBytes` Failure::tooLarge, one that cannot be
+// parsed Failure::unreadable, or Failure::savedMeanwhile when it was caught empty or half-written
+// while another program saved it in place; an edit that would pass that size throws
+// Failure::wouldBeTooLarge. The saved file keeps the mode, owner and group of the old one and
+// is laid out as it was when that is a layout the writer reproduces (two or four spaces, a tab,
+// or compact), else as Claude Code writes it (two-space indent), with the file's line ends (LF
+// or CR LF); "/" and non-ASCII text as they are. Temporaries of earlier edits that were killed
+// are tidied away first (SettingsTemporaries).
 struct SettingsEdit {
     std::function<bool(SettingsJson&)> edit;
     bool createMissing = false;
@@ -183,7 +195,8 @@ struct SettingsEdit {
     // False for a file in a folder others can write (a project shared with a container): a
     // link is never followed, and only a file of this user or root is read.
     bool followLinks = true;
-    // A file of zero bytes is edited as {}.
+    // A file of zero bytes is edited as {}, when it was so since before the edit began: a file
+    // another program saves in place is empty for a moment.
     bool emptyIsObject = false;
     // A new file, or one laid out otherwise, ends with a line feed.
     bool finalLineFeed = true;
@@ -208,10 +221,11 @@ Failure readFailure(const std::string& path);
 
 // For tests: `between` runs in every edit after the file was read and before the new one
 // replaces it, for the life of the object: before the check that the file is unchanged, or
-// after it, in the last instant before the swap.
+// after it, in the last instant before the swap; or, with beforeRead, before each read, once
+// the edit has looked at the file.
 class BetweenReadAndSave {
 public:
-    enum class Moment { beforeCheck, afterCheck };
+    enum class Moment { beforeRead, beforeCheck, afterCheck };
     explicit BetweenReadAndSave(std::function<void()> between, Moment moment = Moment::beforeCheck);
     ~BetweenReadAndSave();
     BetweenReadAndSave(const BetweenReadAndSave&) = delete;

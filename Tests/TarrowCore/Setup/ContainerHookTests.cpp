@@ -152,8 +152,12 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
         EXPECT_STREQ(failure.what(),
                      ("Couldn’t read " + invalidPath + ". It may not be valid JSON; nothing was changed.").c_str());
     }
-    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path()) + "/hook.sh")); // the scripts came first
+    EXPECT_FALSE(Files::linkInfo(ContainerHook::dir(invalid.path()))) << "no scripts that nothing runs";
     EXPECT_EQ(Files::read(invalidPath), "[]");
+    // Scripts already there (an earlier install) stay when the settings cannot be read.
+    invalid.write(".claude/tarrow/hook.sh", "");
+    EXPECT_THROW(ContainerHook::install(invalid.path()), HookInstaller::Failure);
+    EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path()) + "/hook.sh"));
     EXPECT_THROW(ContainerHook::remove(invalid.path()), HookInstaller::Failure);
     EXPECT_TRUE(Files::exists(ContainerHook::dir(invalid.path())));
     EXPECT_FALSE(ContainerHook::isInstalled(invalid.path()));
@@ -181,6 +185,15 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     ASSERT_EQ(::symlink(victim.c_str(), ContainerHook::settingsFile(linked / "project").c_str()), 0);
     EXPECT_THROW(ContainerHook::install(linked / "project"), HookInstaller::Failure);
     EXPECT_EQ(Files::read(victim), "keep me");
+
+    // .claude swapped for a link, with no settings file to look at first: removing the hook
+    // must not empty the folder it leads to.
+    TempDir swapped;
+    const std::string kept = swapped.write("elsewhere/tarrow/keep.txt", "keep me");
+    Files::makeDirectories(swapped / "project");
+    ASSERT_EQ(::symlink((swapped / "elsewhere").c_str(), (swapped / "project/.claude").c_str()), 0);
+    EXPECT_THROW(ContainerHook::remove(swapped / "project"), UserError);
+    EXPECT_EQ(Files::read(kept), "keep me");
 
     TempDir folder;
     Files::makeDirectories(folder / "elsewhere");

@@ -13,6 +13,9 @@
 #include "TestSupport/TempDir.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +26,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -266,6 +270,8 @@ const std::vector<Case> cases = {
         {"type": "command", "command": "sh \"${CLAUDE_PROJECT_DIR:-.}/.claude/tarrow/hook.sh\" --debug"}]}]}})"},
     {"nothing of ours, CRLF line ends", "{\r\n  \"model\": \"opus\",\r\n  \"hooks\": {\"Notification\": []}\r\n}\r\n",
      std::nullopt},
+    {"nothing of ours, CRLF line ends, two-space layout",
+     "{\r\n  \"model\": \"opus\",\r\n  \"hooks\": {\r\n    \"Notification\": []\r\n  }\r\n}\r\n", std::nullopt, true},
     // Shapes our hooks cannot go into without replacing the user's value.
     {"hooks a text", R"({"hooks": "keep-me", "model": "opus"})", std::nullopt, false, ""},
     {"one of our events an object", R"({"hooks": {"PreToolUse": {"matcher": "*"}, "Notification": []}})", std::nullopt,
@@ -676,6 +682,173 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         start.dir.write(std::string(hookInstaller.file) + ".tarrow-" + std::to_string(ended) + "-4.tmp", "{");
     HookInstaller::refreshProgram(start.paths, start.source, std::nullopt);
     EXPECT_FALSE(Files::exists(startLeft));
+
+    // What killed runs of the plug-in's status-line script left, at start: its new files and the
+    // connector folder's temporaries go; the user's file it took aside goes back where no
+    // settings file is (also under the name earlier versions gave it), and is never removed.
+    for (const char* takenName : {".taken.json", "-taken.tmp"}) {
+        SCOPED_TRACE(takenName);
+        Sandbox script;
+        const std::string users = "{\n  \"model\": \"opus\"\n}\n";
+        const std::string besideSettings = "home/.claude/settings.json.tarrow-" + std::to_string(ended);
+        const std::string taken = script.dir.write(besideSettings + takenName, users);
+        const std::string newFile = script.dir.write(besideSettings + ".tmp", "{");
+        const std::string connector = "home/.local/share/Tarrow/connector/";
+        const std::string read = script.dir.write(connector + ".settings." + std::to_string(ended) + ".tmp", "{");
+        const std::string saved = script.dir.write(connector + ".statusline." + std::to_string(ended) + ".tmp", "{");
+        const std::string running =
+            script.dir.write(connector + ".settings." + std::to_string(::getpid()) + ".tmp", "{");
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
+        EXPECT_EQ(script.text(), users) << "put back";
+        EXPECT_FALSE(Files::exists(taken));
+        EXPECT_FALSE(Files::exists(newFile));
+        EXPECT_FALSE(Files::exists(read));
+        EXPECT_FALSE(Files::exists(saved));
+        EXPECT_TRUE(Files::exists(running)) << "a run still going";
+
+        // With a settings file saved since, the taken file stays where it is.
+        const std::string second = script.dir.write(besideSettings + takenName, "{}");
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
+        EXPECT_EQ(Files::read(second), "{}");
+        EXPECT_EQ(script.text(), users);
+    }
+}
+
+// Another program saving in place (truncate, then write) leaves the file empty or half-written
+// for a moment; an edit that reads it then must not take that for the file, nor save over it.
+TEST(HookSettingsEdit, ASaveInPlaceCaughtHalfWayIsLeftToTheOtherProgram) {
+    for (const Writer* w : writers) {
+        for (bool half : {false, true}) {
+            SCOPED_TRACE(std::string(w->name) + (half ? " / caught half-written" : " / caught empty"));
+            Sandbox s;
+            s.dir.write(w->file, R"({"model": "opus"})");
+            const std::string theirs = "{\n  \"model\": \"opus\",\n  \"enabledPlugins\": {\"other@market\": true}\n}\n";
+            const size_t cut = half ? theirs.size() / 2 : 0;
+            int fd = -1;
+            // The other program truncates the file just before the edit reads it, and ends its
+            // save after the edit.
+            HookInstaller::BetweenReadAndSave between(
+                [&] {
+                    if (fd >= 0) return;
+                    fd = ::open(w->path(s).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                    ASSERT_EQ(::write(fd, theirs.data(), cut), static_cast<ssize_t>(cut));
+                },
+                HookInstaller::BetweenReadAndSave::Moment::beforeRead);
+            expectFailure([&] { w->install(s); }, "Couldn’t read " + w->path(s) +
+                                                      ": another program was saving it at that moment. Nothing was "
+                                                      "changed; try again.");
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, theirs.data() + cut, theirs.size() - cut), static_cast<ssize_t>(theirs.size() - cut));
+            ::close(fd);
+            EXPECT_EQ(w->text(s), theirs) << "their save is the file";
+            EXPECT_FALSE(w->isInstalled(s));
+            EXPECT_EQ(s.backups(), 0u);
+            for (auto& name : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+            EXPECT_FALSE(Files::exists(ContainerHook::dir(s.dir / "project"))) << "no scripts without the hook";
+        }
+    }
+}
+
+TEST(HookSettingsEdit, ALinkToNoFileIsLeftAsItIs) {
+    for (bool loop : {false, true}) {
+        SCOPED_TRACE(loop ? "links in a circle" : "a link to a missing file");
+        Sandbox s;
+        Files::makeDirectories(s.paths.configDir);
+        const std::string target = loop ? s.settingsPath() : s.dir / "dotfiles/claude/settings.json";
+        ASSERT_EQ(::symlink(target.c_str(), s.settingsPath().c_str()), 0);
+        expectFailure([&] { hookInstaller.install(s); },
+                      "Couldn’t read " + s.settingsPath() +
+                          ": it’s a link to a file that doesn’t exist (or links that go round in a circle). "
+                          "Nothing was changed.");
+        EXPECT_NO_THROW(hookInstaller.remove(s)) << "nothing of ours to take out";
+        EXPECT_FALSE(Files::exists(s.dir / "dotfiles")) << "nothing made where the link leads";
+        EXPECT_TRUE(Files::linkInfo(s.settingsPath())->isSymlink);
+        EXPECT_FALSE(Files::exists(HookInstaller::binary(s.paths))) << "the program copy waits for the edit";
+    }
+}
+
+// A file root made in the user's folder (one `sudo claude`): renamed over by the user it would
+// become theirs, with whatever root kept in it.
+TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's file in another user's folder";
+    const uid_t user = 4242;
+    for (const Writer* w : writers) {
+        for (mode_t mode : {0644, 0666}) {
+            SCOPED_TRACE(std::string(w->name) + (mode == 0644 ? " / 0644" : " / 0666"));
+            Sandbox s;
+            const std::string path = s.dir.write(w->file, R"({"model": "opus"})");
+            ASSERT_EQ(::chmod(s.dir.path().c_str(), 0755), 0);
+            for (const std::string& folder :
+                 {s.paths.home, s.paths.configDir, s.dir / "project", s.dir / "project/.claude"}) {
+                Files::makeDirectories(folder);
+                ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+            }
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+            // The edit as the user, in a child that reports what it said.
+            int pipeEnds[2];
+            ASSERT_EQ(::pipe(pipeEnds), 0);
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                ::close(pipeEnds[0]);
+                std::string said = "no error";
+                if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) said = "not the user";
+                else try {
+                        w->install(s);
+                    } catch (const std::exception& failure) {
+                        said = failure.what();
+                    }
+                [[maybe_unused]] auto written = ::write(pipeEnds[1], said.data(), said.size());
+                ::_exit(0);
+            }
+            ::close(pipeEnds[1]);
+            std::string said;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+                said.append(buffer, static_cast<size_t>(n));
+            ::close(pipeEnds[0]);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            EXPECT_EQ(said, "Couldn’t save " + path +
+                                ": it belongs to root, and saved by you it would become yours. Nothing was changed.");
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, 0u) << "still root's";
+            EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+            for (auto& name : Files::list(Files::parent(path))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        }
+    }
+}
+
+// A file the system will not let be replaced (immutable, on a read-only mount, a mount point)
+// is said to be so, in the system's words.
+TEST(HookSettingsEdit, ASaveTheSystemRefusesSaysWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        const std::string path = s.dir.write(w->file, R"({"model": "opus"})");
+        const auto immutable = [&](bool on) {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            int flags = 0;
+            bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0) ::close(fd);
+            return done;
+        };
+        if (!immutable(true)) GTEST_SKIP() << "the file system keeps no immutable flag";
+        try {
+            w->install(s);
+            ADD_FAILURE() << "no error";
+        } catch (const HookInstaller::Failure& failure) {
+            EXPECT_EQ(std::string(failure.what()), "Couldn’t save " + path + ": " + std::strerror(EPERM) + ".");
+        }
+        EXPECT_TRUE(immutable(false));
+        EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+        for (auto& name : Files::list(Files::parent(path))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
 }
 
 // The companion plug-in's status-line script edits the same file from every session start
@@ -840,44 +1013,107 @@ TEST(HookSettingsEdit, StatusLineScriptEditsAFileDatedLaterThanNow) {
 }
 
 TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
-    enum class Kind { readOnly, fifo, othersFile };
-    for (Kind kind : {Kind::readOnly, Kind::fifo, Kind::othersFile}) {
+    // Each shape, made where the settings file is, and what the script says of it.
+    struct Shape {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        std::string said; // after the path
+        bool needsRoot = false;
+    };
+    const auto replaced = [](const std::string& path, std::string_view text) {
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_FALSE(Files::writeNew(path, text));
+    };
+    const auto linked = [](const std::string& path, const std::string& target) {
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    };
+    const std::string notJson =
+        " isn’t a JSON object (it may hold comments, which JSON doesn’t allow). Nothing was "
+        "changed.";
+    const std::string toNothing =
+        " is a link to a file that doesn’t exist (or links that go round in a circle). Nothing was changed.";
+    const std::vector<Shape> shapes = {
+        {"read-only", [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0444), 0); },
+         " is read-only. Nothing was changed; make it writable and try again."},
+        {"FIFO",
+         [](const std::string& path) {
+             ASSERT_EQ(::unlink(path.c_str()), 0);
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         " isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."},
+        {"another's", [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); },
+         " belongs to another user. Nothing was changed.", true},
+        {"empty", [&](const std::string& path) { replaced(path, ""); },
+         " is empty, and Claude Code’s settings are a JSON object. Nothing was changed."},
+        {"a byte-order mark", [&](const std::string& path) { replaced(path, "\xEF\xBB\xBF{\"model\": \"opus\"}\n"); },
+         " begins with a byte-order mark, which JSON doesn’t allow. Nothing was changed."},
+        {"comments", [&](const std::string& path) { replaced(path, "{\n  // mine\n  \"model\": \"opus\"\n}\n"); },
+         notJson},
+        {"nested 100000 deep",
+         [&](const std::string& path) {
+             replaced(path, "{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+         },
+         " nests deeper than 64 levels, more than a settings file holds. Nothing was changed."},
+        {"a link to a missing file", [&](const std::string& path) { linked(path, path + ".gone/settings.json"); },
+         toNothing},
+        {"links in a circle", [&](const std::string& path) { linked(path, path); }, toNothing},
+    };
+    for (const Shape& shape : shapes) {
         for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
-            SCOPED_TRACE(std::string(kind == Kind::readOnly ? "read-only"
-                                     : kind == Kind::fifo   ? "FIFO"
-                                                            : "another's") +
-                         " / " + nameOf(edit));
-            if (kind == Kind::othersFile && ::geteuid() != 0) {
+            SCOPED_TRACE(std::string(shape.name) + " / " + nameOf(edit));
+            if (shape.needsRoot && ::geteuid() != 0) {
                 std::cout << "Only root can give a file to another user: row skipped\n";
                 continue;
             }
             StatusLineSandbox s;
             const std::string mode = prepare(s, edit);
             const std::string path = s.settingsPath();
-            std::string sentence;
-            if (kind == Kind::readOnly) {
-                ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-                sentence = path + " is read-only. Nothing was changed; make it writable and try again.";
-            } else if (kind == Kind::fifo) {
-                ASSERT_EQ(::unlink(path.c_str()), 0);
-                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-                sentence = path + " isn’t a regular file (a named pipe, a folder or a device). Nothing was changed.";
-            } else {
-                ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
-                sentence = path + " belongs to another user. Nothing was changed.";
-            }
-            const std::string before = kind == Kind::fifo ? "" : s.text();
-            const Stamp stamp = stampOf(path);
+            shape.make(path);
+            const auto item = Files::linkInfo(path);
+            ASSERT_TRUE(item);
+            const bool plain = item->isRegular;
+            const std::string before = plain ? s.text() : "";
+            const std::optional<Stamp> stamp = plain ? std::optional(stampOf(path)) : std::nullopt;
             auto run = s.run(mode);
             EXPECT_FALSE(run.timedOut) << "never waits on what it cannot read";
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, sentence + "\n");
-            EXPECT_TRUE(stampOf(path) == stamp) << "left as it was";
-            if (kind != Kind::fifo) {
+            EXPECT_EQ(run.err, path + shape.said + "\n");
+            if (plain) {
+                EXPECT_TRUE(stampOf(path) == *stamp) << "left as it was";
                 EXPECT_EQ(s.text(), before);
+            } else {
+                EXPECT_EQ(Files::linkInfo(path)->isSymlink, item->isSymlink) << "left as it was";
             }
+            EXPECT_FALSE(Files::exists(path + ".gone")) << "nothing made where a link leads";
             EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
         }
+    }
+}
+
+// Killed (SIGKILL: no trap runs) right after it took the file aside to remove it, the script
+// leaves the user's whole settings under another name, and no settings file: the next start
+// of the app or of the script puts them back.
+TEST(HookSettingsEdit, StatusLineScriptKilledWithTheFileTakenAsideGetsItBack) {
+    for (bool byTheApp : {true, false}) {
+        SCOPED_TRACE(byTheApp ? "the app's start" : "the script's next run");
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, StatusLineEdit::offRemoving);
+        const std::string before = s.text();
+        // Its second awk compares the file taken aside with what was read.
+        auto killed = s.run(mode, awkThen(s.dir, "kill -9 $PPID", 2));
+        EXPECT_NE(killed.status, 0);
+        ASSERT_FALSE(s.exists()) << "killed while the file was taken aside";
+        if (byTheApp) {
+            HookInstaller::refreshProgram(s.paths, s.source, std::nullopt);
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        } else {
+            auto again = s.run("on");
+            EXPECT_TRUE(again.ok()) << again.err;
+        }
+        EXPECT_EQ(s.text(), before) << "given back";
+        for (const std::string& name : Files::list(s.paths.configDir))
+            EXPECT_EQ(name.find("taken"), std::string::npos) << name;
     }
 }
 

@@ -271,11 +271,12 @@ TEST(ConnectorPlugin, StatusLineSettingComesBackExactly) {
 
 TEST(ConnectorPlugin, StatusLineSettingLeavesWhatItCannotOwn) {
     PluginHome h;
-    // A settings file that does not parse is never touched.
+    // A settings file that does not parse is never touched, and the script says so.
     for (const char* broken : {"{\"statusLine\": ", "{\"a\": 1,}", "[1]", "", "{\"a\": 01}", "{\"a\": \"\\q\"}"}) {
         h.dir.write("home/.claude/settings.json", broken);
         auto on = h.run("statusline-setting.sh", "", {"on"});
-        EXPECT_EQ(on.status, 0) << broken;
+        EXPECT_EQ(on.status, 1) << broken;
+        EXPECT_TRUE(on.err.starts_with(h.config + "/settings.json ")) << on.err;
         EXPECT_EQ(h.settings(), broken);
         EXPECT_FALSE(h.file("statusline.json")) << broken;
     }

@@ -5,13 +5,17 @@
 #   JS[path]  offset of the value's first byte; JE[path] offset just past its last
 #   JN[path]  number of members of an object or array; JKEY[path, i] the i-th key (raw)
 #   JKS[path] offset of the opening quote of an object member's key
-# JTEXT[doc] keeps the text, so jraw(path) gives a value's exact bytes.
+# JTEXT[doc] keeps the text, so jraw(path) gives a value's exact bytes. Arrays and objects
+# nested deeper than 64 levels fail the parse and set JDEEP: awk's own recursion would fail
+# with no word first.
 
 function jparse(doc, text,    ok) {
     JTEXT[doc] = text
     J = text
     L = length(text)
     P = 1
+    JDEPTH = 0
+    JDEEP = 0
     ok = jvalue(doc)
     jspace()
     return ok && P > L
@@ -26,6 +30,10 @@ function jvalue(path,    c, n, key, start, child) {
     if (P > L) return 0
     c = substr(J, P, 1)
     JS[path] = P
+    if ((c == "{" || c == "[") && ++JDEPTH > 64) {
+        JDEEP = 1
+        return 0
+    }
     if (c == "{") {
         JT[path] = "o"
         P++
@@ -51,6 +59,7 @@ function jvalue(path,    c, n, key, start, child) {
             if (c != ",") return 0
         }
         JN[path] = n
+        JDEPTH--
     } else if (c == "[") {
         JT[path] = "a"
         P++
@@ -65,6 +74,7 @@ function jvalue(path,    c, n, key, start, child) {
             if (c != ",") return 0
         }
         JN[path] = n
+        JDEPTH--
     } else if (c == "\"") {
         JT[path] = "s"
         if (!jstring()) return 0

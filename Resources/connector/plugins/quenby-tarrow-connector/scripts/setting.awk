@@ -9,19 +9,26 @@
 #   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
 # Prints what the caller has to do: none, write (both new files), restore (new settings,
 # remove the saved file), delete (remove settings.json and the saved file), forget (remove the
-# saved file). A settings file that does not parse as a JSON object is never changed.
+# saved file). A settings file that does not parse as a JSON object is never changed: when
+# there is something to do, it prints why instead (empty, bom, deep, invalid).
 BEGIN {
     mode = ENVIRON["TARROW_MODE"]
     if (mode == "auto") mode = planLimits() ? "on" : "off"
     exists = ENVIRON["TARROW_EXISTS"] == "1"
     text = exists ? jslurp(ENVIRON["TARROW_SETTINGS"]) : "{}"
-    if (!jparse("s", text) || JT["s"] != "o") {
-        print "none"
-        exit
-    }
+    refused = jparse("s", text) && JT["s"] == "o" ? "" : why()
     line = "s" SUBSEP "statusLine"
-    print (mode == "on" ? on() : off())
+    if (mode == "on") print (refused != "" ? refused : on())
+    else print off()
     exit
+}
+
+# Why the settings text is no JSON object. Claude Code's files hold none of these shapes.
+function why() {
+    if (text == "") return "empty"
+    if (substr(text, 1, 3) == "\357\273\277") return "bom"
+    if (JDEEP) return "deep"
+    return "invalid"
 }
 
 function planLimits(    key) {
@@ -68,6 +75,7 @@ function on(    value, command, type, first, key, saved) {
 
 function off(    saved, previous, i, n, at, changed) {
     if (!jparse("v", jslurp(ENVIRON["TARROW_SAVED"])) || JT["v"] != "o") return "none"
+    if (refused != "") return refused
     if (!exists || !ours()) return "forget"
     previous = "v" SUBSEP "previous"
     if (previous in JT) {

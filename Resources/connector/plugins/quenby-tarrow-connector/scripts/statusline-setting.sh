@@ -12,25 +12,41 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
 settings=${2:-$config/settings.json}
 dir=${3:-$HOME/.local/share/Tarrow/connector}
-# A linked settings file (kept with the user's dotfiles) is changed where it lives.
+
+fail() {
+    printf '%s\n' "$1" >&2
+    exit 1
+}
+
+# A linked settings file (kept with the user's dotfiles) is changed where it lives; a link to
+# no file is left as it is, as the app leaves it.
 if [ -L "$settings" ]; then
-    settings=$(readlink -f "$settings") || exit 1
+    [ -e "$settings" ] && settings=$(readlink -f "$settings") ||
+        fail "$settings is a link to a file that doesn’t exist (or links that go round in a circle). Nothing was changed."
 fi
 folder=$(dirname "$settings")
 [ -d "$dir" ] || mkdir -p "$dir" || exit 1
 [ -d "$folder" ] || mkdir -p "$folder" || exit 1
 
 # The file as read, the new one (beside it, so that the rename stays on one file system), the
-# new saved setting, and the file taken away to be removed.
+# new saved setting, and the file taken away to be removed. The app knows these names: at its
+# start it removes those of ended runs, and puts a taken file back.
 read=$dir/.settings.$$.tmp
 new=$settings.tarrow-$$.tmp
 newSaved=$dir/.statusline.$$.tmp
-taken=$settings.tarrow-$$-taken.tmp
+taken=$settings.tarrow-$$.taken.json
 
-fail() {
-    printf '%s\n' "$1" >&2
-    exit 1
-}
+# A run killed while the file was taken away left the user's settings there (named
+# -taken.tmp by earlier versions): back they go, never over a settings file saved since.
+for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
+    [ -f "$left" ] && [ ! -L "$left" ] || continue
+    pid=${left#"$settings".tarrow-}
+    pid=${pid%.taken.json}
+    pid=${pid%-taken.tmp}
+    case $pid in '' | *[!0-9]*) continue ;; esac
+    kill -0 "$pid" 2>/dev/null && continue
+    if [ ! -e "$settings" ] && [ ! -L "$settings" ] && ln "$left" "$settings" 2>/dev/null; then rm -f "$left"; fi
+done
 
 same() {
     TARROW_A=$1 TARROW_B=$2 LC_ALL=C awk -f "$root/scripts/json.awk" -f "$root/scripts/same.awk"
@@ -93,7 +109,11 @@ while [ "$attempt" -lt 5 ]; do
         none) exit 0 ;;
         forget) rm -f "$dir/statusline.json" && exit 0 || exit 1 ;;
         write | restore | delete) ;;
-        *) exit 1 ;;
+        empty) fail "$settings is empty, and Claude Code’s settings are a JSON object. Nothing was changed." ;;
+        bom) fail "$settings begins with a byte-order mark, which JSON doesn’t allow. Nothing was changed." ;;
+        deep) fail "$settings nests deeper than 64 levels, more than a settings file holds. Nothing was changed." ;;
+        invalid) fail "$settings isn’t a JSON object (it may hold comments, which JSON doesn’t allow). Nothing was changed." ;;
+        *) fail "Couldn’t read $settings. Nothing was changed." ;;
     esac
     if [ "$exists" = 1 ]; then
         # Renaming over a file would make it ours, and would not ask whether it may be written.
