@@ -169,9 +169,9 @@ TEST(Settings, ABurstOfChangesIsWrittenOnceItSettlesAndNeverOnTheCallersThread) 
     const Case cases[] = {
         {"a slider's drag: the last value wins",
          [](Settings& s) {
-             for (int step = 0; step <= 35; ++step) s.set("dockPosition", 0.3 + step / 100.0);
+             for (int step = 0; step <= 35; ++step) s.set("dockPosition", step / 100.0);
          },
-         1, nlohmann::json{{"dockPosition", 0.65}, {"isPaused", true}}},
+         1, nlohmann::json{{"dockPosition", 0.35}, {"isPaused", true}}},
         {"a value set to what it is",
          [](Settings& s) {
              for (int step = 0; step < 36; ++step) s.set("isPaused", true);
