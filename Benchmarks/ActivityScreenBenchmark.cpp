@@ -102,7 +102,6 @@ struct Screen {
         view.resize(1280, 820);
         view.show();
         in.activeCores = MachineFacts::current().processorCount;
-        in.processName = [](const ProcessEntry& entry) { return entry.name(); };
         view.onStateChanged = [this] { build(); };
         step();
         view.toggle("session-0");

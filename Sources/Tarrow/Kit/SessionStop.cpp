@@ -17,12 +17,12 @@ QString plural(qsizetype count, const QString& one, const QString& many) {
 } // namespace
 
 std::optional<SessionStopOffer> offer(const SessionInfo& info, const std::vector<SessionInfo>& sessions,
-                                      const ProcessNamer& processName) {
+                                      const ProcessNames& names) {
     if (info.assistant != Assistant::claude || info.live.pid <= 0) return std::nullopt;
     if (!info.sharesProcess) return SessionStopOffer{QStringLiteral("Stop Session…"), std::nullopt, {}};
     ProcessEntry process = info.process.value_or(ProcessEntry{});
     process.pid = info.live.pid;
-    const std::string name = info.process ? processName(process) : std::string("claude");
+    const std::string name = info.process ? names.of(process) : std::string("claude");
     QStringList titles;
     for (const SessionInfo& other : sessions)
         if (other.assistant == Assistant::claude && other.live.pid == info.live.pid) titles << quoted(qs(other.title));

@@ -7,13 +7,9 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The display name of a process (asks the system for its executable; tests pass the command's).
-using ProcessNamer = std::function<std::string(const ProcessEntry&)>;
 
 struct SessionStopOffer {
     QString menuText;                       // "Stop Session…", or the process and what it ends
@@ -24,9 +20,10 @@ struct SessionStopOffer {
 
 namespace SessionStop {
 
-// `sessions` are those that tell who else lives in the session's process.
+// `sessions` are those that tell who else lives in the session's process; `names` those the
+// snapshot read.
 std::optional<SessionStopOffer> offer(const SessionInfo& info, const std::vector<SessionInfo>& sessions,
-                                      const ProcessNamer& processName);
+                                      const ProcessNames& names);
 
 // The resource a stop of one process asks the model to stop.
 TrackedResource processTarget(const ProcessEntry& process, const std::string& name);

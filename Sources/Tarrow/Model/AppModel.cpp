@@ -58,6 +58,7 @@ void AppModel::waitForExecutorsForTests() {
 uint64_t AppModel::loopJobsPostedForTests() const { return loops_->postedJobs(); }
 
 void AppModel::refreshSetupStatus() { setup_->refreshSetupStatus(); }
+void AppModel::checkSetupStatus() { setup_->checkSetupStatus(); }
 void AppModel::checkHookSettings() { setup_->checkHookSettings(); }
 void AppModel::reinstallHook() { setup_->reinstallHook(); }
 void AppModel::installHook(bool backup) { setup_->installHook(backup); }

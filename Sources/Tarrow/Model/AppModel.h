@@ -293,6 +293,9 @@ public:
     bool isWatchingConnector() const;
     // Re-reads what is installed: the hook, the plug-in, Codex.
     void refreshSetupStatus();
+    // The same reads off the GUI thread, as a visit to the Monitoring tab asks: the fields
+    // change when they are done (`checkHookSettings` included).
+    void checkSetupStatus();
     // Reads `hookSettings` again on an executor of its own: after every setup action, and
     // when a sheet about to tell of the file asks (it may have changed since).
     void checkHookSettings();

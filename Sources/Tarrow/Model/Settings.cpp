@@ -9,7 +9,13 @@
 
 std::string Settings::standardFile(const std::string& home) { return AppPreferences::standardFile(home); }
 
-Settings::Settings(std::string file, Saving saving) : file_(std::move(file)), saving_(saving) {
+bool Settings::replaceFile(const std::string& file, const std::string& text) {
+    if (!Files::makeDirectories(Files::parent(file))) return false;
+    return !Files::writeAtomically(file, text, 0600);
+}
+
+Settings::Settings(std::string file, Saving saving, Writer writer, std::chrono::milliseconds settle)
+    : file_(std::move(file)), saving_(saving), writer_(std::move(writer)), settle_(settle), writes_("settings") {
     auto text = Files::read(file_, Files::documentLimit);
     if (!text || JsonNesting::deeperThan(*text)) return;
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -97,42 +103,80 @@ bool Settings::flag(std::string_view key) const {
     return false;
 }
 
-bool Settings::set(std::string_view key, nlohmann::json value) {
+Settings::~Settings() { flush(); }
+
+void Settings::set(std::string_view key, nlohmann::json value) {
     std::lock_guard guard(lock_);
+    auto found = values_.find(key);
+    if (found != values_.end() && *found == value) return;
     values_[std::string(key)] = std::move(value);
-    return saveLocked();
+    changedLocked();
 }
 
-bool Settings::remove(std::string_view key) {
+void Settings::remove(std::string_view key) {
     std::lock_guard guard(lock_);
-    values_.erase(std::string(key));
-    return saveLocked();
+    if (values_.erase(std::string(key)) > 0) changedLocked();
+}
+
+void Settings::changedLocked() {
+    dirty_ = true;
+    lastChange_ = Clock::now();
+    // A job already waiting sees the later change and waits on from it.
+    if (scheduled_ || !writesLocked()) return;
+    scheduled_ = true;
+    writes_.post([this] { writeWhenSettled(); });
+}
+
+void Settings::writeWhenSettled() {
+    std::unique_lock guard(lock_);
+    while (!hurry_ && Clock::now() < lastChange_ + settle_) wake_.wait_until(guard, lastChange_ + settle_);
+    scheduled_ = false;
+    if (dirty_ && writesLocked()) {
+        std::string text = values_.dump(2) + "\n";
+        dirty_ = false;
+        writing_ = true;
+        guard.unlock();
+        bool written = writer_(file_, text);
+        guard.lock();
+        writing_ = false;
+        lastWriteOk_ = written;
+    }
+    wake_.notify_all();
+}
+
+bool Settings::flush() {
+    std::unique_lock guard(lock_);
+    hurry_ = true;
+    wake_.notify_all();
+    wake_.wait(guard, [this] { return !scheduled_ && !writing_; });
+    hurry_ = false;
+    return lastWriteOk_;
+}
+
+bool Settings::eraseLocked(std::unique_lock<std::mutex>& guard) {
+    // A write under way would bring the file back after the deletion.
+    wake_.wait(guard, [this] { return !writing_; });
+    values_ = nlohmann::json::object();
+    dirty_ = false;
+    held_ = false;
+    if (saving_ == Saving::thisRunOnly) return true;
+    return AppPreferences::erase(file_);
 }
 
 bool Settings::clear() {
-    std::lock_guard guard(lock_);
-    values_ = nlohmann::json::object();
-    held_ = false;
-    if (saving_ == Saving::thisRunOnly) return true;
-    return AppPreferences::erase(file_);
+    std::unique_lock guard(lock_);
+    return eraseLocked(guard);
 }
 
 bool Settings::clearForGood() {
-    std::lock_guard guard(lock_);
-    values_ = nlohmann::json::object();
-    held_ = false;
-    if (saving_ == Saving::thisRunOnly) return true;
+    std::unique_lock guard(lock_);
+    bool erased = eraseLocked(guard);
     saving_ = Saving::thisRunOnly;
-    return AppPreferences::erase(file_);
+    return erased;
 }
 
 void Settings::holdWrites() {
-    std::lock_guard guard(lock_);
+    std::unique_lock guard(lock_);
     held_ = true;
-}
-
-bool Settings::saveLocked() {
-    if (saving_ == Saving::thisRunOnly || held_) return true;
-    if (!Files::makeDirectories(Files::parent(file_))) return false;
-    return !Files::writeAtomically(file_, values_.dump(2) + "\n", 0600);
+    wake_.wait(guard, [this] { return !writing_; });
 }

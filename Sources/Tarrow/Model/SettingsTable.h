@@ -3,8 +3,9 @@
 // file, the member that holds it, its default, the member's change signal and what follows
 // an assignment. Reading the table fills every member at start-up; a value that is missing
 // or of another type than the row's reads as the default. A row's `assign` is the whole
-// setter: the member, the file, the signal when the value changed, then the follow-up,
-// which runs on every assignment, changed or not.
+// setter: the member, the settings (whose file follows only when what they hold changed),
+// the signal when the value changed, then the follow-up, which runs on every assignment,
+// changed or not.
 //
 // How a value is kept in the file is the row's form: by default the value's own JSON type
 // (SettingForm::Typed); a model adds a `Typed` specialisation for a type of its own.

@@ -41,23 +41,56 @@ const std::string pluginMissing = "The plugin is missing from the app.";
 SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
     : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
 
+SetupActions::SetupStatus SetupActions::readSetupStatus(const ClaudePaths& paths, const MonitorService& monitor,
+                                                        const std::optional<std::string>& hookSource,
+                                                        const std::optional<std::string>& connectorSource) {
+    SetupStatus status;
+    status.hook = HookInstaller::status(paths, hookSource);
+    status.connectorInstalled = ConnectorInstaller::isInstalled(paths);
+    if (status.connectorInstalled) status.connectorVersion = ConnectorInstaller::installedVersion(paths);
+    status.connectorHistory = ConnectorInstaller::installHistory(paths);
+    if (connectorSource) status.connectorBundledVersion = ConnectorInstaller::versionInMarketplace(*connectorSource);
+    status.codexAvailable = monitor.codexInstalled();
+    status.desktopAppPresent = paths.hasDesktopApp();
+    status.planLimits = ConnectorInstaller::planLimits(paths);
+    return status;
+}
+
+void SetupActions::applySetupStatus(SetupStatus status) {
+    model_.setHookInstalled(status.hook.installed);
+    model_.setConnectorInstalled(status.connectorInstalled);
+    model_.setCodexAvailable(status.codexAvailable);
+    model_.shareCodexChoice();
+    model_.setHookVersion(std::move(status.hook.version));
+    model_.setHookCurrent(status.hook.current);
+    model_.setConnectorVersion(std::move(status.connectorVersion));
+    model_.setConnectorHistory(std::move(status.connectorHistory));
+    model_.setConnectorBundledVersion(std::move(status.connectorBundledVersion));
+    model_.setDesktopAppPresent(status.desktopAppPresent);
+    model_.setPlanLimits(status.planLimits);
+}
+
 void SetupActions::refreshSetupStatus() {
     if (model_.isDemo()) return;
-    const ClaudePaths& paths = services_.paths;
-    model_.setHookInstalled(HookInstaller::isInstalled(paths));
-    model_.setConnectorInstalled(ConnectorInstaller::isInstalled(paths));
-    model_.setCodexAvailable(services_.monitor->codexInstalled());
-    model_.shareCodexChoice();
-    model_.setHookVersion(model_.hookInstalled() ? HookInstaller::installedVersion(paths) : std::nullopt);
-    model_.setHookCurrent(services_.hookSource && HookInstaller::isCurrent(paths, *services_.hookSource));
-    model_.setConnectorVersion(model_.connectorInstalled() ? ConnectorInstaller::installedVersion(paths)
-                                                           : std::nullopt);
-    model_.setConnectorHistory(ConnectorInstaller::installHistory(paths));
-    model_.setConnectorBundledVersion(services_.connectorSource
-                                          ? ConnectorInstaller::versionInMarketplace(*services_.connectorSource)
-                                          : std::nullopt);
-    model_.setDesktopAppPresent(paths.hasDesktopApp());
-    model_.setPlanLimits(ConnectorInstaller::planLimits(paths));
+    // A read still on its way began before this one and would bring back what it replaces.
+    ++statusReads_;
+    applySetupStatus(
+        readSetupStatus(services_.paths, *services_.monitor, services_.hookSource, services_.connectorSource));
+    checkHookSettings();
+}
+
+void SetupActions::checkSetupStatus() {
+    if (model_.isDemo()) return;
+    const uint64_t read = ++statusReads_;
+    checkQueue_.run(
+        &model_,
+        [paths = services_.paths, monitor = services_.monitor, hookSource = services_.hookSource,
+         connectorSource = services_.connectorSource] {
+            return readSetupStatus(paths, *monitor, hookSource, connectorSource);
+        },
+        [this, read](AppModel&, SetupStatus status) {
+            if (read == statusReads_) applySetupStatus(std::move(status));
+        });
     checkHookSettings();
 }
 

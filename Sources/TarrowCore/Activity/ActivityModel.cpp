@@ -61,6 +61,11 @@ const ActivitySnapshot& ActivitySnapshot::empty() {
     return value;
 }
 
+std::string ProcessNames::of(const ProcessEntry& entry) const {
+    if (auto found = byPID.find(entry.pid); found != byPID.end()) return found->second;
+    return ProcessEntry::nameFrom(std::nullopt, entry.command);
+}
+
 std::vector<SessionInfo> ActivitySnapshot::working() const {
     return where(sessions, [](const SessionInfo& s) { return s.state == SessionInfo::State::working; });
 }

@@ -110,6 +110,16 @@ struct StoredJson::EnumNames<SessionInfo::State> {
          {SessionInfo::State::background, "background"}}};
 };
 
+// The names of the processes a snapshot lists, read as it is built on the monitor's thread,
+// so that whoever shows the snapshot never asks the system.
+struct ProcessNames {
+    std::unordered_map<int32_t, std::string> byPID; // the executable's file name
+    // The name read for the entry's pid; else the file name of the command's first word, as
+    // `ProcessEntry::name` gives it when the executable can't be read.
+    std::string of(const ProcessEntry& entry) const;
+    bool operator==(const ProcessNames&) const = default;
+};
+
 struct ActivitySnapshot {
     // A session quiet for longer than this, neither working nor in the background, is idle.
     static constexpr double idleAfter = 900.0;
@@ -131,6 +141,8 @@ struct ActivitySnapshot {
     std::vector<ProcessEntry> topMemory;
     std::vector<std::string> codexSessionIDs;
     std::unordered_set<std::string> codexOpenIDs;
+    // Every process above: the sessions' own and their children, and the top lists.
+    ProcessNames processNames;
 
     // The snapshot shown before the first refresh: the distant past, the machine's memory.
     static const ActivitySnapshot& empty();

@@ -131,8 +131,9 @@ ActivitySnapshot Monitor::activity(Instant now) {
         environmentsWanted_ = wanted;
     }
 
-    // 15–16. Metrics, then the kept readings.
+    // 15–16. Metrics, then the kept readings; the listed processes named for the screens.
     addMetrics(snapshot, table, now);
+    Activity::nameListedProcesses(snapshot, sources_.host);
     kept_.keep(snapshot.system, snapshot.metrics, now);
     timelines_.forget(live, now);
     processSampler_.setShown(shownProcesses(snapshot));

@@ -257,4 +257,20 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
     return snapshot;
 }
 
+void nameListedProcesses(ActivitySnapshot& snapshot, const Host& host) {
+    auto& names = snapshot.processNames.byPID;
+    auto name = [&](const ProcessEntry& entry) {
+        if (names.contains(entry.pid)) return;
+        if (auto path = host.executablePath(entry.pid))
+            names.emplace(entry.pid, ProcessEntry::nameFrom(path, entry.command));
+    };
+    for (const auto* sessions : {&snapshot.sessions, &snapshot.codexSessions})
+        for (const SessionInfo& session : *sessions) {
+            if (session.process) name(*session.process);
+            for (const ProcessEntry& child : session.children) name(child);
+        }
+    for (const auto* top : {&snapshot.topCPU, &snapshot.topMemory})
+        for (const ProcessEntry& entry : *top) name(entry);
+}
+
 } // namespace Activity

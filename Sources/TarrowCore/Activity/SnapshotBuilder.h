@@ -61,4 +61,9 @@ ActivitySnapshot build(Instant now, const ProcessTable& table, const std::vector
                        const std::optional<CodexActivity>& codex, const Host& host = Host::current(),
                        CommandCache* cache = nullptr, ChildLineage* lineage = nullptr);
 
+// Reads the name of every process the snapshot lists (`processNames`), once the monitor has
+// added its top lists: the last part of the executable's path as `host` gives it. A process
+// whose path can't be read gets no entry, and is named by its command.
+void nameListedProcesses(ActivitySnapshot& snapshot, const Host& host);
+
 } // namespace Activity

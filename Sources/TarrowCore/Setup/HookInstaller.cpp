@@ -679,14 +679,26 @@ std::optional<std::string> installedVersion(const ClaudePaths& paths) {
     return std::string(version);
 }
 
-bool needsUpgrade(const ClaudePaths& paths) {
-    const std::string current = command(paths);
-    auto own = ownCommands(paths);
+namespace {
+
+bool anyOther(const std::vector<std::string>& own, const std::string& current) {
     return std::any_of(own.begin(), own.end(), [&](const std::string& c) { return c != current; });
 }
 
-bool isCurrent(const ClaudePaths& paths, const std::string& hookSource) {
-    return isInstalled(paths) && !needsUpgrade(paths) && sameContents(hookSource, binary(paths));
+} // namespace
+
+bool needsUpgrade(const ClaudePaths& paths) { return anyOther(ownCommands(paths), command(paths)); }
+
+bool isCurrent(const ClaudePaths& paths, const std::string& hookSource) { return status(paths, hookSource).current; }
+
+Status status(const ClaudePaths& paths, const std::optional<std::string>& hookSource) {
+    const std::vector<std::string> own = ownCommands(paths);
+    Status status;
+    status.installed = !own.empty();
+    if (!status.installed) return status;
+    status.version = installedVersion(paths);
+    status.current = hookSource && !anyOther(own, command(paths)) && sameContents(*hookSource, binary(paths));
+    return status;
 }
 
 bool addOwnHooks(json& settings, const OwnHooks& own, const std::string& path) {

@@ -138,6 +138,15 @@ bool needsUpgrade(const ClaudePaths& paths);
 // Installed, no upgrade needed, and the program copy has the bytes of `hookSource`.
 bool isCurrent(const ClaudePaths& paths, const std::string& hookSource);
 
+// What the app shows of the hook, from one read of the settings file.
+struct Status {
+    bool installed = false;             // `isInstalled`
+    std::optional<std::string> version; // `installedVersion`, while installed
+    bool current = false;               // `isCurrent` with the app's carried program, when it has one
+    bool operator==(const Status&) const = default;
+};
+Status status(const ClaudePaths& paths, const std::optional<std::string>& hookSource);
+
 // Puts our entries last in each of our events (`addOwnHooks`), then replaces the program
 // copy in one rename and notes the version, each only when it differs. settings.json is saved
 // (backed up first when asked, to settings.backup-<yyyy-MM-dd-HHmmss>[-N].json beside it) only

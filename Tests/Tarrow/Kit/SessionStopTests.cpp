@@ -25,10 +25,8 @@ SessionInfo sharing(const std::string& title, int32_t pid, std::optional<std::st
 }
 
 TEST(SessionStop, OffersByHowTheSessionRuns) {
-    // Names a process by its command, with the pid it was handed.
-    const ProcessNamer name = [](const ProcessEntry& process) {
-        return process.command + "#" + std::to_string(process.pid);
-    };
+    // The names the snapshot read, by the session's pid (its process entry has another).
+    const ProcessNames names{{{500, "node#500"}, {700, "node#700"}}};
     const SessionInfo alpha = sharing("Alpha", 500, "node"), beta = sharing("Beta", 500, "node");
     const SessionInfo codexBeside = running("Codex", 500, Assistant::codex);
     const SessionInfo elsewhere = sharing("Elsewhere", 600, "node");
@@ -61,7 +59,7 @@ TEST(SessionStop, OffersByHowTheSessionRuns) {
          QString::fromUtf8("Stop “claude” (pid 800) and the 1 session it runs: “Unread”?")},
     };
     for (const Case& c : cases) {
-        const std::optional<SessionStopOffer> offer = SessionStop::offer(c.info, c.sessions, name);
+        const std::optional<SessionStopOffer> offer = SessionStop::offer(c.info, c.sessions, names);
         ASSERT_EQ(offer.has_value(), c.menu.has_value()) << c.what;
         if (!offer) continue;
         EXPECT_EQ(offer->menuText, *c.menu) << c.what;

@@ -1,3 +1,4 @@
+#include "CountedWrites.h"
 #include "FakeMonitor.h"
 
 #include <QSignalSpy>
@@ -6,7 +7,9 @@
 
 namespace {
 
+// The file once every change so far has reached it.
 nlohmann::json storedFile(const ModelRig& rig) {
+    rig.settings->flush();
     return nlohmann::json::parse(Files::read(rig.settingsFile()).value_or("{}"));
 }
 
@@ -158,6 +161,24 @@ TEST(AppModelSettings, AssignmentsWriteEveryTimeAndSignalOnlyOnChange) {
     EXPECT_EQ(again->lastOpenSidePanelMode(), SidePanelMode::expanded);
     EXPECT_EQ(again->sidePanelScreen(), 4);
     EXPECT_EQ(again->usageSettings(), (UsageSettings{4, 60.0, 70.0, 6}));
+}
+
+TEST(AppModelSettings, ASliderDragWritesTheFileOnceAfterItEndsAndNeverOnTheGuiThread) {
+    CountedWrites counted; // outlives the settings
+    ModelRig rig;
+    rig.settings = std::make_shared<Settings>(rig.settingsFile(), Settings::Saving::toFile, counted.writer());
+    auto model = rig.model();
+    int sidePanelCalls = 0;
+    model->onSidePanelChange = [&] { ++sidePanelCalls; };
+    // The Height slider dragged through 36 steps, and back over its last ones.
+    for (int step = 0; step <= 35; ++step) model->setSidePanelPosition(0.3 + step / 100.0);
+    for (int step = 0; step < 5; ++step) model->setSidePanelPosition(0.65);
+    EXPECT_EQ(sidePanelCalls, 41) << "the panel follows every step";
+    ASSERT_TRUE(counted.waitForOne());
+    rig.settings->flush();
+    ASSERT_EQ(counted.count(), 1u);
+    EXPECT_EQ(nlohmann::json::parse(counted.writes[0].text)["dockPosition"], 0.65);
+    EXPECT_NE(counted.writes[0].thread, std::this_thread::get_id()) << "written on the GUI thread";
 }
 
 TEST(AppModelSettings, SidePanelSettingsCallTheShellOnEveryAssignment) {

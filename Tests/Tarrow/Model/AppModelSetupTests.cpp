@@ -316,6 +316,7 @@ TEST(AppModelSetup, UninstallWithWorkUnderWayLeavesNothingBehind) {
         };
         AppModel model(services);
         model.setIsPaused(true); // a setting written before: it goes too
+        rig.settings->flush();
         ASSERT_TRUE(Files::exists(rig.settingsFile()));
 
         if (c.activityHeld) rig.monitor->hold();

@@ -19,6 +19,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class FakeMonitor : public MonitorService {
 public:
@@ -102,7 +104,21 @@ public:
     }
     bool codexEnabled() const override { return codexOn; }
     void setCodexEnabled(bool on) override { codexOn = on; }
-    bool codexInstalled() const override { return installed; }
+    bool codexInstalled() const override {
+        std::lock_guard guard(installLooksLock_);
+        installLooks_.push_back(std::this_thread::get_id());
+        return installed;
+    }
+    // The threads that asked `codexInstalled`, as each read of what is installed does, in
+    // the order they asked.
+    std::vector<std::thread::id> installLooks() const {
+        std::lock_guard guard(installLooksLock_);
+        return installLooks_;
+    }
+    void forgetInstallLooks() {
+        std::lock_guard guard(installLooksLock_);
+        installLooks_.clear();
+    }
     std::vector<CodexSession> codexSessions() override {
         std::lock_guard guard(lock);
         return codexList;
@@ -199,6 +215,8 @@ public:
     void close() override { closed = true; }
 
 private:
+    mutable std::mutex installLooksLock_;
+    mutable std::vector<std::thread::id> installLooks_;
     std::mutex gateLock_;
     std::condition_variable gate_;
     bool held_ = false;

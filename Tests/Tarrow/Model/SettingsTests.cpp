@@ -1,11 +1,16 @@
 #include "Model/Settings.h"
 
+#include "CountedWrites.h"
+
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <functional>
+#include <thread>
 
 namespace {
 
@@ -63,15 +68,17 @@ TEST(Settings, ChangesReplaceTheFileAndSurviveAReread) {
     std::string file = dir / "config/Tarrow/settings.json";
     {
         Settings settings(file);
-        EXPECT_TRUE(settings.set("refreshSeconds", 0.5));
-        EXPECT_TRUE(settings.set("dockEdge", "left"));
-        EXPECT_TRUE(settings.set("codexBeta", true));
-        EXPECT_TRUE(settings.remove("codexBeta"));
-        EXPECT_TRUE(settings.remove("never-there"));
+        settings.set("refreshSeconds", 0.5);
+        settings.set("dockEdge", "left");
+        settings.set("codexBeta", true);
+        settings.remove("codexBeta");
+        settings.remove("never-there");
+        EXPECT_TRUE(settings.flush());
+        settings.set("dockEdge", "right"); // pending as it goes: written on the way out
     }
     Settings reread(file);
     EXPECT_EQ(reread.number("refreshSeconds"), 0.5);
-    EXPECT_EQ(reread.text("dockEdge"), "left");
+    EXPECT_EQ(reread.text("dockEdge"), "right");
     EXPECT_FALSE(reread.has("codexBeta"));
     auto info = Files::info(file);
     ASSERT_TRUE(info);
@@ -87,7 +94,8 @@ TEST(Settings, DamagedFileReadsAsEmptyAndIsReplacedAtTheFirstChange) {
         std::string file = settingsFile(dir, text);
         Settings settings(file);
         EXPECT_FALSE(settings.has("a")) << text;
-        EXPECT_TRUE(settings.set("b", 2));
+        settings.set("b", 2);
+        EXPECT_TRUE(settings.flush());
         Settings reread(file);
         EXPECT_EQ(reread.integer("b"), 2) << text;
     }
@@ -97,7 +105,8 @@ TEST(Settings, UnwritableFolderKeepsTheValueForThisRun) {
     TempDir dir;
     std::string blocker = dir.write("blocker", "a file where the folder should be");
     Settings settings(blocker + "/Tarrow/settings.json");
-    EXPECT_FALSE(settings.set("isPaused", true));
+    settings.set("isPaused", true);
+    EXPECT_FALSE(settings.flush());
     EXPECT_EQ(settings.boolean("isPaused"), true);
 }
 
@@ -105,14 +114,16 @@ TEST(Settings, ClearForgetsEverySettingAndDeletesTheFileAndItsEmptyFolder) {
     TempDir dir;
     std::string file = dir / "config/Tarrow/settings.json";
     Settings settings(file);
-    ASSERT_TRUE(settings.set("isPaused", true));
+    settings.set("isPaused", true);
+    ASSERT_TRUE(settings.flush());
     EXPECT_TRUE(settings.clear());
     EXPECT_FALSE(settings.has("isPaused"));
     EXPECT_FALSE(Files::exists(dir / "config/Tarrow"));
     EXPECT_TRUE(settings.clear()) << "nothing left to delete";
 
     // A folder holding something else stays.
-    ASSERT_TRUE(settings.set("isPaused", false));
+    settings.set("isPaused", false);
+    ASSERT_TRUE(settings.flush());
     dir.write("config/Tarrow/other", "kept");
     EXPECT_TRUE(settings.clear());
     EXPECT_FALSE(Files::exists(file));
@@ -123,21 +134,85 @@ TEST(Settings, HeldWritesLeaveTheFileToItsDeletionUntilCleared) {
     TempDir dir;
     std::string file = dir / "config/Tarrow/settings.json";
     Settings settings(file);
-    ASSERT_TRUE(settings.set("isPaused", true));
+    settings.set("isPaused", true);
+    ASSERT_TRUE(settings.flush());
+    settings.set("refreshSeconds", 5); // still waiting to be written when the hold comes
     settings.holdWrites();
     Files::removeAll(file); // as the uninstall does, on its own thread
-    EXPECT_TRUE(settings.set("isPaused", false));
+    settings.set("isPaused", false);
+    EXPECT_TRUE(settings.flush());
     EXPECT_EQ(settings.boolean("isPaused"), false) << "kept for this run";
     EXPECT_FALSE(Files::exists(file)) << "a change while held doesn't bring the file back";
 
     // After a clear (an uninstall that failed part-way) changes are saved again.
     EXPECT_TRUE(settings.clear());
-    ASSERT_TRUE(settings.set("isPaused", true));
+    settings.set("isPaused", true);
+    ASSERT_TRUE(settings.flush());
     EXPECT_EQ(Settings(file).boolean("isPaused"), true);
+    EXPECT_FALSE(Settings(file).has("refreshSeconds")) << "what the hold kept back went with the clear";
     // After clearing for good (the app quits) they never are.
     settings.holdWrites();
     EXPECT_TRUE(settings.clearForGood());
     EXPECT_FALSE(Files::exists(file));
     settings.set("isPaused", false);
+    EXPECT_TRUE(settings.flush());
     EXPECT_FALSE(Files::exists(file));
+}
+
+TEST(Settings, ABurstOfChangesIsWrittenOnceItSettlesAndNeverOnTheCallersThread) {
+    struct Case {
+        const char* what;
+        std::function<void(Settings&)> changes;
+        size_t writes;                         // after the burst has settled
+        std::optional<nlohmann::json> written; // the text of the one write
+    };
+    const Case cases[] = {
+        {"a slider's drag: the last value wins",
+         [](Settings& s) {
+             for (int step = 0; step <= 35; ++step) s.set("dockPosition", step / 100.0);
+         },
+         1, nlohmann::json{{"dockPosition", 0.35}, {"isPaused", true}}},
+        {"a value set to what it is",
+         [](Settings& s) {
+             for (int step = 0; step < 36; ++step) s.set("isPaused", true);
+             s.remove("never-there");
+         },
+         0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        CountedWrites counted;
+        Settings settings(settingsFile(dir, R"({"isPaused": true})"), Settings::Saving::toFile, counted.writer());
+        c.changes(settings);
+        if (c.writes > 0) {
+            ASSERT_TRUE(counted.waitForOne()) << "written once the changes settled, unasked";
+        }
+        EXPECT_TRUE(settings.flush());
+        ASSERT_EQ(counted.count(), c.writes);
+        if (c.written) {
+            EXPECT_EQ(nlohmann::json::parse(counted.writes[0].text), *c.written);
+            EXPECT_NE(counted.writes[0].thread, std::this_thread::get_id());
+        }
+    }
+}
+
+TEST(Settings, FlushWritesAtOnceWhatWaitsAndNothingTwice) {
+    TempDir dir;
+    CountedWrites counted;
+    // Changes that would wait an hour to settle.
+    Settings settings(dir / "settings.json", Settings::Saving::toFile, counted.writer(), std::chrono::hours(1));
+    settings.set("dockPosition", 0.4);
+    settings.set("dockPosition", 0.5);
+    EXPECT_EQ(counted.count(), 0u);
+    EXPECT_TRUE(settings.flush());
+    EXPECT_EQ(counted.count(), 1u);
+    EXPECT_TRUE(settings.flush());
+    EXPECT_EQ(counted.count(), 1u) << "nothing changed since";
+    {
+        Settings demo(dir / "demo.json", Settings::Saving::thisRunOnly, counted.writer());
+        demo.set("isPaused", true);
+        EXPECT_TRUE(demo.flush());
+    }
+    EXPECT_EQ(counted.count(), 1u) << "the demo writes nothing";
 }

@@ -37,7 +37,9 @@ struct UsageRig {
         settle([&] { return done.count() > 0; });
     }
     std::string supportFile(const std::string& name) const { return rig.paths().supportDir + "/" + name; }
+    // The settings file once every change so far has reached it.
     nlohmann::json storedSettings() const {
+        rig.settings->flush();
         return nlohmann::json::parse(Files::read(rig.settingsFile()).value_or("{}"));
     }
 };

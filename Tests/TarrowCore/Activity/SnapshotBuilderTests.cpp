@@ -71,6 +71,30 @@ TEST_F(MachineScenario, ChildrenLeaveOutTheHookThisProgramAndOtherSessions) {
     EXPECT_DOUBLE_EQ(findSession(snapshot, "sa")->coreCpu(), 12 + 0 + 0 + 1 + 99 + 20);
 }
 
+TEST_F(MachineScenario, ListedProcessesAreNamedByTheirExecutableOnce) {
+    auto entry = [&](int32_t pid) {
+        return *std::find_if(scenario.processes.begin(), scenario.processes.end(),
+                             [pid](const ProcessEntry& p) { return p.pid == pid; });
+    };
+    snapshot.topCPU = {entry(2310), entry(3100)};
+    snapshot.topMemory = {entry(2500)};
+    Activity::Host host = scenario.host;
+    std::vector<int32_t> asked;
+    host.executablePath = [&](int32_t pid) {
+        asked.push_back(pid);
+        return scenario.host.executablePath(pid);
+    };
+    Activity::nameListedProcesses(snapshot, host);
+    const ProcessNames& names = snapshot.processNames;
+    EXPECT_EQ(names.of(entry(2100)), "2.1.346") << "a session's own: the executable, not the command";
+    EXPECT_EQ(names.of(entry(2310)), "cargo") << "a child, also on the top list";
+    EXPECT_EQ(names.of(entry(2500)), "redis-server") << "on a top list only";
+    EXPECT_EQ(names.of(entry(3100)), "Claude") << "no executable read: the command's";
+    EXPECT_FALSE(names.byPID.contains(3100));
+    EXPECT_FALSE(names.byPID.contains(2900)) << "not listed, not asked";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), 2310), 1) << "each process asked once";
+}
+
 TEST_F(MachineScenario, ResourcesLinkedByChildHookAndHistory) {
     const auto* ci = findResource(snapshot, "podman:ci");
     ASSERT_TRUE(ci && ci->link);

@@ -60,7 +60,6 @@ ActivityView* activityScreen(AppModel& model, QWidget* parent) {
         in.range = model.chartRange();
         in.dockerVMPID = model.dockerVMPID();
         in.activeCores = model.machine().processorCount;
-        in.processName = [](const ProcessEntry& entry) { return entry.name(); };
         in.expanded = view->expanded();
         in.showAll = view->showAll();
         view->apply(ActivityViewModel::build(in, model.now()));

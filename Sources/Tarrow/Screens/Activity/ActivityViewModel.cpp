@@ -193,7 +193,7 @@ ActivityViewModel ActivityViewModel::build(const Inputs& in, Instant now) {
         else vm.emptyNote = QStringLiteral("No Claude Code sessions are open.");
     }
     const size_t shown = in.showAll ? listed.size() : std::min(listed.size(), shortTable);
-    const SessionRows::Inputs rowInputs{in.codexEnabled, in.dockerVMPID, in.activeCores, now, in.processName};
+    const SessionRows::Inputs rowInputs{in.codexEnabled, in.dockerVMPID, in.activeCores, now, a.processNames};
     for (size_t i = 0; i < shown; ++i) {
         const SessionInfo& info = listed[i];
         auto lines =

@@ -78,7 +78,6 @@ struct ActivityViewModel {
         ChartRange range = ChartRange::live;
         std::optional<int32_t> dockerVMPID;
         int activeCores = 1;
-        ProcessNamer processName;
         // The view's own state.
         std::set<std::string> expanded; // session ids the user unfolded
         bool showAll = false;

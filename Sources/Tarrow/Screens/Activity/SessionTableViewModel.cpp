@@ -52,7 +52,7 @@ TableLine sessionLine(const SessionInfo& info, const std::vector<TrackedResource
     line.state = SessionStyles::state(info.state, info.quietFor);
     line.openText = info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open the Claude App")
                                                              : QStringLiteral("Show Folder in File Manager");
-    line.stop = SessionStop::offer(info, listed, in.processName);
+    line.stop = SessionStop::offer(info, listed, in.names);
     return {qs(info.id()), line};
 }
 
@@ -110,7 +110,7 @@ TableLine processLine(const QString& prefix, const ProcessEntry& process, const 
     ProcessLine line;
     line.pid = process.pid;
     line.badge = PillStyles::kind(Resource::Kind::process, false, false);
-    const std::string name = in.processName(process);
+    const std::string name = in.names.of(process);
     line.name = qs(name);
     if (qs(process.command).contains(QStringLiteral("mcp"), Qt::CaseInsensitive))
         line.name.prepend(QStringLiteral("MCP server · "));

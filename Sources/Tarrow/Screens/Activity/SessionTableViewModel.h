@@ -96,7 +96,7 @@ struct Inputs {
     std::optional<int32_t> dockerVMPID;
     int activeCores = 1;
     Instant now;
-    ProcessNamer processName;
+    ProcessNames names; // the snapshot's
 };
 
 // The children worth a line of their own (over 20,000,000 bytes or over 1 % of one core),

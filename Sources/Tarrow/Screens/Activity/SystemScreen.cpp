@@ -21,7 +21,6 @@ SystemView* systemScreen(AppModel& model, QWidget* parent) {
                if (!model.metricHistory().empty()) in.claudeCPU = model.metricHistory().back().machineCpu;
                in.codexEnabled = model.codexEnabled();
                in.activeCores = model.machine().processorCount;
-               in.processName = [](const ProcessEntry& entry) { return entry.name(); };
                view->apply(SystemViewModel::build(in, model.now()));
            });
     return view;

@@ -38,7 +38,7 @@ ProcessListViewModel processList(QString title, bool byCPU, const std::vector<Pr
     for (const ProcessEntry& process : rows) {
         ProcessListRow row;
         row.pid = process.pid;
-        row.name = QString::fromStdString(in.processName(process));
+        row.name = QString::fromStdString(a.processNames.of(process));
         row.command = QString::fromStdString(process.command);
         row.detail = QStringLiteral("pid ") + QString::number(process.pid);
         if (!row.command.isEmpty()) row.detail += QStringLiteral(" · ") + row.command;

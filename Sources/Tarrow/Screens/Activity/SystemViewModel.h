@@ -57,7 +57,6 @@ struct SystemViewModel {
         std::optional<double> claudeCPU; // the assistants' share of the machine in the last live reading
         bool codexEnabled = false;
         int activeCores = 1;
-        ProcessNamer processName;
     };
 
     // The screen from the model's values, as of `now`.

@@ -157,7 +157,7 @@ SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, cons
     detail.description = SessionTexts::joined(pieces);
     detail.openText =
         info.live.entrypoint == "claude-desktop" ? QStringLiteral("Open Claude") : QStringLiteral("Show Folder");
-    detail.stop = SessionStop::offer(info, in.activity.sessions, [](const ProcessEntry& p) { return p.name(); });
+    detail.stop = SessionStop::offer(info, in.activity.sessions, in.activity.processNames);
 
     const std::vector<TrackedResource> resources = in.activity.resourcesFor(info.id());
     const std::optional<RankedRow> row = SessionPanels::tokenRow(in.agg, info.id());

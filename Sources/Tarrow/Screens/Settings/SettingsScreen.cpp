@@ -160,8 +160,9 @@ SettingsBody monitoringTab(AppModel& m, SettingsMonitoringController* monitoring
          &AppModel::snapshotsChanged, &AppModel::codexSessionsChanged, &AppModel::codexRecognisedChanged,
          &AppModel::codexPlanChanged, &AppModel::codexSnapshotsChanged, &AppModel::codexEnabledChanged},
         [view, build] { view->apply(build()); });
-    // Each arrival at Monitoring reads what is installed again.
-    m.refreshSetupStatus();
+    // Each arrival at Monitoring reads what is installed again, off the GUI thread; the
+    // follow list above shows what it finds.
+    m.checkSetupStatus();
     return {view, [view, build] { view->apply(build()); }};
 }
 

@@ -56,12 +56,6 @@ inline TrackedResource resource(std::string id, Resource::Kind kind, std::string
     return TrackedResource{std::move(r), std::move(link), false};
 }
 
-inline ProcessNamer commandName() {
-    return [](const ProcessEntry& entry) { return ProcessEntry::nameFrom(std::nullopt, entry.command); };
-}
-
-inline SessionRows::Inputs rowInputs(bool codexEnabled = false) {
-    return {codexEnabled, std::nullopt, 8, now, commandName()};
-}
+inline SessionRows::Inputs rowInputs(bool codexEnabled = false) { return {codexEnabled, std::nullopt, 8, now, {}}; }
 
 } // namespace ActivityFixtures

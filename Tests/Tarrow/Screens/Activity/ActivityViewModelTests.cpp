@@ -34,7 +34,6 @@ struct Screen {
         in.chart = chart;
         in.range = range;
         in.activeCores = 8;
-        in.processName = commandName();
         in.expanded = expanded;
         in.showAll = showAll;
         return ActivityViewModel::build(in, now);

@@ -32,7 +32,6 @@
 
 namespace {
 
-using ActivityFixtures::ownName;
 using ActivityFixtures::present;
 using ActivityFixtures::readingCores;
 
@@ -81,7 +80,6 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
         ActivityViewModel::Inputs data;
         data.snapshot = snapshot;
         data.activeCores = MachineFacts::current().processorCount;
-        data.processName = ownName();
         present(activity, data, now);
         for (const SessionInfo& info : snapshot.sessions) activity.toggle(info.id());
         QApplication::processEvents();
@@ -94,7 +92,6 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
         systemData.snapshot = snapshot;
         systemData.chart = {reading.sample};
         systemData.activeCores = MachineFacts::current().processorCount;
-        systemData.processName = ownName();
         view.apply(SystemViewModel::build(systemData, now));
         QApplication::processEvents();
         EXPECT_TRUE(view.widget()->grab().save(folder + "/system-live-" + suffix + ".png"));

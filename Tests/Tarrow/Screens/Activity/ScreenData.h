@@ -12,16 +12,11 @@
 
 namespace ActivityFixtures {
 
-inline ProcessNamer ownName() {
-    return [](const ProcessEntry& entry) { return entry.name(); };
-}
-
 inline ActivityViewModel::Inputs busyActivity(Instant at = now, int sessions = 20) {
     ActivityViewModel::Inputs in;
     in.snapshot = busySnapshot(at, sessions);
     in.chart = busyHistory(at);
     in.activeCores = MachineFacts::current().processorCount;
-    in.processName = ownName();
     return in;
 }
 
@@ -30,7 +25,6 @@ inline SystemViewModel::Inputs busySystemInputs() {
     in.snapshot = busySnapshot();
     in.chart = busySystemHistory();
     in.activeCores = MachineFacts::current().processorCount;
-    in.processName = ownName();
     return in;
 }
 

@@ -222,6 +222,12 @@ TEST(SessionRows, ChildProcessLines) {
     EXPECT_EQ(mcp.memory.color, Theme::Paint(Token::process));
     EXPECT_EQ(mcp.cpu.popover, (CoresSpec{"This process", 3, std::nullopt, std::nullopt, 8}));
     EXPECT_EQ(std::get<ProcessLine>(lines[2].content).name, "python3");
+    // The executable's name, when the snapshot read one, over the command's.
+    SessionRows::Inputs named = rowInputs();
+    named.names.byPID = {{4243, "python3.11"}};
+    const auto python = std::get<ProcessLine>(SessionRows::lines(info, {}, true, {info}, named)[2].content);
+    EXPECT_EQ(python.name, "python3.11");
+    EXPECT_EQ(python.stop.resource.name, "python3.11") << "the stop names it so too";
 
     const TrackedResource target = SessionStop::processTarget(info.children[0], "node");
     EXPECT_EQ(target.resource.id, "pid:4242");

@@ -133,9 +133,10 @@ TEST(SystemViewModel, ScreenTextsCoresAndProcessLists) {
     a.topMemory = {both, plain, codex};
     a.claudePIDs = {1};
     a.codexPIDs = {1, 2};
+    a.processNames.byPID = {{3, "firefox-esr"}}; // its executable, as the snapshot read it
     const std::vector<SystemSample> chart;
     auto build = [&](bool codexEnabled) {
-        return SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, codexEnabled, 8, commandName()}, now);
+        return SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, codexEnabled, 8}, now);
     };
     SystemViewModel vm = build(false);
     EXPECT_EQ(vm.subtitle, "Everything running on this computer, not just Claude");
@@ -152,6 +153,8 @@ TEST(SystemViewModel, ScreenTextsCoresAndProcessLists) {
               (CpuFigure{"31%", "2.5 of 8 cores", CoresSpec{"claude", 250, std::nullopt, std::nullopt, 8}}));
     EXPECT_EQ(vm.byCPU.rows[1].mark, Mark::codex);
     EXPECT_EQ(vm.byCPU.rows[2].mark, Mark::none);
+    EXPECT_EQ(vm.byCPU.rows[2].name, "firefox-esr") << "the snapshot's name over the command's";
+    EXPECT_EQ(vm.byMemory.rows[1].name, "firefox-esr");
     EXPECT_EQ(vm.byCPU.rows[2].cpu.share, "1.2%");
     EXPECT_EQ(vm.byCPU.rows[2].cpu.cores, std::nullopt);
     EXPECT_EQ(vm.byCPU.rows[2].command, "/usr/lib/firefox/firefox -contentproc");
@@ -177,8 +180,7 @@ TEST(SystemViewModel, SameNamedProcessesAreToldApartByTheirPidAndCommandLine) {
                     "/usr/libexec/gcc/x86_64-linux-gnu/12/cc1plus -quiet src/part" + std::to_string(i) + ".cpp -O2"));
     a.topMemory = {process(7, 0, 1'000, "")};
     const std::vector<SystemSample> chart;
-    const SystemViewModel vm =
-        SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, false, 8, commandName()}, now);
+    const SystemViewModel vm = SystemViewModel::build({a, chart, ChartRange::live, std::nullopt, false, 8}, now);
     ASSERT_EQ(vm.byCPU.rows.size(), 8u);
     std::set<QString> details;
     for (const ProcessListRow& row : vm.byCPU.rows) {
@@ -212,7 +214,6 @@ TEST(SystemViewModel, TheChosenRangeReachesThePickerAndSpansEveryTile) {
         SystemViewModel::Inputs in;
         in.chart = {sample(now.seconds - 10)};
         in.range = range;
-        in.processName = commandName();
         const SystemViewModel vm = SystemViewModel::build(in, now);
         EXPECT_EQ(vm.range, range);
         ASSERT_EQ(vm.tiles.size(), 5u);

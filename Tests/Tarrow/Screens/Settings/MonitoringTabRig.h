@@ -36,6 +36,8 @@ struct MonitoringTabRig {
                                   SettingsDesktop{.codexHome = QString::fromStdString(rig().dir / ".codex")}));
         sheet->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+        // The tab reads what is installed off the GUI thread as it opens; then its turn.
+        drain(model());
         follow();
         return tab();
     }

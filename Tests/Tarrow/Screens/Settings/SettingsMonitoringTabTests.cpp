@@ -122,6 +122,40 @@ TEST(SettingsMonitoringTab, WithoutTheCarriedCopiesReinstallIsOffAndRemoveStaysO
     EXPECT_FALSE(tab.pluginVersion()->shown().current);
 }
 
+TEST(SettingsMonitoringTab, EachVisitReadsWhatIsInstalledOnceAndOffTheGuiThread) {
+    MonitoringTabRig s;
+    s.model().setSettingsTab("general");
+    s.sheet.reset(settingsSheet(s.model(), s.storage, SettingsDesktop{}));
+    const ClaudePaths paths = s.rig().paths();
+    struct Visit {
+        const char* what;
+        std::function<void()> behindTheModelsBack;
+        bool installed;
+    };
+    const Visit visits[] = {
+        {"the hook added",
+         [&] { HookInstaller::install(paths, *s.model().hookSource(), false, "1.0.0", s.rig().clock); }, true},
+        {"the hook removed", [&] { HookInstaller::remove(paths, s.rig().clock); }, false},
+    };
+    s.rig().monitor->forgetInstallLooks();
+    size_t visited = 0;
+    for (const auto& visit : visits) {
+        SCOPED_TRACE(visit.what);
+        visit.behindTheModelsBack();
+        s.model().setSettingsTab("monitoring");
+        s.follow();
+        drain(s.model());
+        s.follow();
+        EXPECT_EQ(s.model().hookInstalled(), visit.installed);
+        EXPECT_EQ(s.tab().hookControl().status->text(), visit.installed ? "On" : "Off");
+        const auto looks = s.rig().monitor->installLooks();
+        ASSERT_EQ(looks.size(), ++visited) << "one read a visit";
+        EXPECT_NE(looks.back(), std::this_thread::get_id()) << "read on the GUI thread";
+        s.model().setSettingsTab("general");
+        s.follow();
+    }
+}
+
 TEST(SettingsMonitoringTab, PluginActionsShowTheBusyStateAndTheirOutcome) {
     MonitoringTabRig s;
     const std::string gate = s.rig().dir / "go";

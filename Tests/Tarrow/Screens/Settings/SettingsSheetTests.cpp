@@ -224,7 +224,8 @@ TEST(SettingsSheet, EveryFieldSurvivesARestart) {
     click(storage, "Add Folder\u2026");
     click(storage, "Add Folder\u2026"); // cancelled: nothing added
 
-    // A new run on the same settings file.
+    // A new run on the same settings file, once this one has written it.
+    s.rig.settings->flush();
     ModelServices services = s.rig.services();
     services.settings = std::make_shared<Settings>(s.rig.settingsFile());
     AppModel model(services);

@@ -1,0 +1,145 @@
+// How long the GUI thread is held, wall-clock time, by two things the user does that touch
+// the disk, each against the way that did all of it on the GUI thread, timed in the same run:
+// - a drag of the side panel's Height slider, 36 steps: the model's setter for each step,
+//   against replacing the settings file at each step (a write and two fsyncs each);
+// - a visit to Settings › Monitoring, what it asks of the model: the read of what is
+//   installed (Claude Code's settings.json holding the hook, a 2 MB carried hook program
+//   compared with its installed copy, the plug-in's files) started off the GUI thread and its
+//   result taken in, against the same read made on the GUI thread.
+
+#include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/QuietMonitor.h"
+#include "Model/AppModel.h"
+#include "Model/Settings.h"
+
+#include "Platform/Files.h"
+#include "Setup/HookInstaller.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+namespace {
+
+const Instant start{1'800'000'000};
+constexpr int dragSteps = 36;
+
+double milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+ClaudePaths pathsIn(const std::string& folder) {
+    return ClaudePaths{folder, folder + "/.claude", folder + "/.config/Claude", folder + "/.local/share/Tarrow"};
+}
+
+void BM_SliderDrag(benchmark::State& state) {
+    const std::string folder = makeBenchmarkFolder("gui-thread-drag");
+    const std::string file = folder + "/.config/Tarrow/settings.json";
+    std::atomic<int> writes{0};
+    auto settings = std::make_shared<Settings>(file, Settings::Saving::toFile,
+                                               [&writes](const std::string& path, const std::string& text) {
+                                                   ++writes;
+                                                   return Settings::replaceFile(path, text);
+                                               });
+    ModelServices services;
+    services.paths = pathsIn(folder);
+    services.monitor = std::make_shared<QuietMonitor>();
+    services.settings = settings;
+    services.now = [] { return start; };
+    AppModel model(services);
+    nlohmann::json values = nlohmann::json::object();
+    double synchronous = 0, drag = 0;
+    int drags = 0;
+    for (auto _ : state) {
+        // Before: each step replaced the file on the GUI thread.
+        auto began = std::chrono::steady_clock::now();
+        for (int step = 0; step < dragSteps; ++step) {
+            values["dockPosition"] = 0.3 + step / 100.0;
+            Settings::replaceFile(file, values.dump(2) + "\n");
+        }
+        synchronous += milliseconds(began);
+        // Now: the setters only; the file is written once the drag has settled.
+        began = std::chrono::steady_clock::now();
+        for (int step = 0; step < dragSteps; ++step) model.setSidePanelPosition(0.3 + (drags % 2 + step) / 100.0);
+        drag += milliseconds(began);
+        ++drags;
+        state.PauseTiming();
+        settings->flush();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["sync_writes_ms"] = synchronous / n;
+    state.counters["drag_ms"] = drag / n;
+    state.counters["drag_vs_sync"] = drag / synchronous;
+    state.counters["file_writes_per_drag"] = writes.load() / n;
+}
+BENCHMARK(BM_SliderDrag)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_MonitoringVisit(benchmark::State& state) {
+    const std::string folder = makeBenchmarkFolder("gui-thread-monitoring");
+    const ClaudePaths paths = pathsIn(folder);
+    // The app's hook program is about 2 MB; the installed copy has the same bytes.
+    const std::string program = folder + "/carried/tarrow-hook";
+    Files::makeDirectories(Files::parent(program));
+    Files::writeAtomically(program, std::string(2'000'000, 'h'), 0755);
+    Files::makeDirectories(paths.configDir);
+    Files::writeAtomically(paths.settingsFile(), R"({"permissions": {"allow": ["Bash(ls:*)"]
+}
+})");
+    HookInstaller::install(paths, program, false, "1.0.0", start);
+Files::makeDirectories(paths.configDir + "/plugins");
+Files::writeAtomically(paths.configDir + "/plugins/installed_plugins.json",
+                       R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
+
+ModelServices services;
+services.paths = paths;
+services.monitor = std::make_shared<QuietMonitor>();
+services.settings = std::make_shared<Settings>(folder + "/settings.json");
+services.now = [] { return start; };
+services.hookSource = program;
+AppModel model(services);
+double synchronous = 0, visit = 0;
+for (auto _ : state) {
+    // Before: the visit read everything on the GUI thread.
+    auto began = std::chrono::steady_clock::now();
+    model.refreshSetupStatus();
+    synchronous += milliseconds(began);
+    state.PauseTiming();
+    model.waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+    // Now: the reads start elsewhere; the GUI thread takes in their result.
+    began = std::chrono::steady_clock::now();
+    model.checkSetupStatus();
+    visit += milliseconds(began);
+    state.PauseTiming();
+    model.waitForExecutorsForTests();
+    state.ResumeTiming();
+    began = std::chrono::steady_clock::now();
+    QCoreApplication::processEvents();
+    visit += milliseconds(began);
+}
+if (!model.hookInstalled() || !model.hookCurrent()) state.SkipWithError("the hook did not read as installed");
+const auto n = static_cast<double>(state.iterations());
+state.counters["sync_read_ms"] = synchronous / n;
+state.counters["visit_ms"] = visit / n;
+state.counters["visit_vs_sync"] = visit / synchronous;
+}
+BENCHMARK(BM_MonitoringVisit)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
