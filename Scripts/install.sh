@@ -10,6 +10,16 @@ fail() {
   exit 1
 }
 
+# Our own staging, removed whole: an old install folder in it with a folder the user made
+# read-only can't stop it (find follows no link). What still stays is told, and the install
+# goes on: nothing of it is needed.
+remove_staging() {
+  find "$1" -type d ! -perm -u=rwx -exec chmod u+rwx {} \; 2>/dev/null || :
+  if ! why=$(rm -rf "$1" 2>&1); then
+    printf "install.sh: couldn't remove %s: %s\n" "$1" "$(printf '%s\n' "$why" | head -n 1)" >&2
+  fi
+}
+
 source_dir=$(cd "$(dirname "$0")" && pwd -P)
 dest=${1:-"$HOME/.local/opt/tarrow"}
 data_home=${XDG_DATA_HOME:-"$HOME/.local/share"}
@@ -44,7 +54,7 @@ fi
 # What an install or update killed halfway left: nothing holds it now.
 for left in "$parent"/.tarrow-install-* "$parent"/.tarrow-update-*; do
   case $source_dir/ in "$left"/*) continue ;; esac
-  if [ -d "$left" ] && ! [ -L "$left" ]; then rm -rf "$left"; fi
+  if [ -d "$left" ] && ! [ -L "$left" ]; then remove_staging "$left"; fi
 done
 
 case $parent/ in
@@ -56,7 +66,7 @@ if ! [ "$dest" -ef "$source_dir" ]; then
   # Removed however the script ends: closing its terminal, Ctrl-C and kill included (a
   # SIGKILL's is removed by the next install or start).
   stage=
-  trap '[ -z "$stage" ] || rm -rf "$stage"' EXIT
+  trap '[ -z "$stage" ] || remove_staging "$stage"' EXIT
   trap 'exit 129' HUP
   trap 'exit 130' INT
   trap 'exit 143' TERM

@@ -141,6 +141,32 @@ private="$work/private"
 ) || exit 1
 [ "$(cat "$work/private-install/tarrow/share/tarrow/version")" = 1.1 ] || fail "umask 077: not updated"
 
+# A folder the user made read-only in the installed one, and such a folder in what an update
+# left under .tarrow-update-*: the install replaces the folder and removes both, without a word.
+# Run as the folders' owner, not as root, which removes a read-only folder's files regardless.
+as_owner() {
+  if [ "$(id -u)" = 0 ]; then setpriv --bounding-set -dac_override,-dac_read_search,-fowner "$@"; else "$@"; fi
+}
+chmod -R a-w "$installed/share"
+mkdir -p "$HOME/.local/opt/.tarrow-update-Stale1/unpacked"
+cp -a "$installed" "$HOME/.local/opt/.tarrow-update-Stale1/unpacked/tarrow"
+as_owner "$work/unpacked/tarrow/install.sh" >/dev/null 2>"$work/read-only" || fail "install over a read-only folder: $(cat "$work/read-only")"
+[ ! -s "$work/read-only" ] || fail "install over a read-only folder said: $(cat "$work/read-only")"
+[ "$(listing "$installed")" = "$(listing "$work/unpacked/tarrow")" ] || fail "folder installed over a read-only one"
+[ -z "$(ls -A "$HOME/.local/opt" | grep -vx tarrow)" ] || fail "read-only folders kept: $(ls -A "$HOME/.local/opt")"
+# What still can't be removed (a folder that is another user's) is told, and the install goes on.
+if [ "$(id -u)" = 0 ]; then
+  theirs="$HOME/.local/opt/.tarrow-update-Theirs1"
+  mkdir -p "$theirs/unpacked/share"
+  printf 'x\n' >"$theirs/unpacked/share/file"
+  chown -R 65534:65534 "$theirs/unpacked/share"
+  chmod 555 "$theirs/unpacked/share"
+  as_owner "$work/newer/tarrow/install.sh" >/dev/null 2>"$work/theirs" || fail "install beside another user's folder"
+  grep -q "^install.sh: couldn't remove $theirs: " "$work/theirs" || fail "leftover not told: $(cat "$work/theirs")"
+  [ "$(listing "$installed")" = "$(listing "$work/newer/tarrow")" ] || fail "folder installed beside another user's"
+  rm -rf "$theirs"
+fi
+
 # A folder named with blanks, quotes, $, backquotes and %: the Exec argument is escaped, no
 # command in the name runs.
 odd="$work/odd dir/it's \"a\" \$HOME \`touch injected\` 100%/tarrow"

@@ -89,27 +89,38 @@ private:
 
 } // namespace
 
-bool Updater::folderWritable() const {
-    auto writable = [this](const std::string& folder) {
-        return services_.writable ? services_.writable(folder) : ::access(folder.c_str(), W_OK) == 0;
-    };
-    return writable(Files::parent(services_.installFolder)) && writable(services_.installFolder);
+std::optional<std::string> Updater::unwritableFolder() const {
+    for (const std::string& folder : {Files::parent(services_.installFolder), services_.installFolder}) {
+        const bool writable = services_.writable ? services_.writable(folder) : ::access(folder.c_str(), W_OK) == 0;
+        if (!writable) return folder;
+    }
+    return std::nullopt;
 }
 
-bool Updater::canInstall() const {
-    if (!installable_)
-        installable_ = !services_.installFolder.empty() && teamID(services_.installFolder, services_.publicKey) &&
-                       folderWritable();
-    return *installable_;
-}
-
-std::string Updater::runningSigner() const {
+const std::optional<std::string>& Updater::cannotInstall() const {
+    if (installChecked_) return cannotInstall_;
+    installChecked_ = true;
+    if (!checksForUpdates()) return cannotInstall_ = std::string(CannotInstall::noFeed);
+    if (services_.installFolder.empty()) return cannotInstall_ = std::string(CannotInstall::notSigned);
     std::string difference;
+    if (!runningSigner(difference))
+        return cannotInstall_ =
+                   difference.empty() ? std::string(CannotInstall::notSigned) : CannotInstall::changed(difference);
+    if (std::optional<std::string> folder = unwritableFolder())
+        return cannotInstall_ = CannotInstall::unwritable(*folder);
+    // The lock is taken on the holder, opened for reading: a folder can be written to and not read.
+    const std::string holder = Files::parent(services_.installFolder);
+    const int fd = ::open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return cannotInstall_ = CannotInstall::unopenable(holder);
+    ::close(fd);
+    return cannotInstall_;
+}
+
+std::optional<std::string> Updater::runningSigner(std::string& difference) const {
     const std::optional<InstallManifest::Manifest> manifest =
         InstallManifest::verified(services_.installFolder, &difference);
-    if (!difference.empty()) throw Problem(Refusal::changedCopy(difference));
     if (!manifest || InstallManifest::keyId(manifest->publicKey) != InstallManifest::keyId(services_.publicKey))
-        throw Problem(std::string(Refusal::unsignedCopy));
+        return std::nullopt;
     return InstallManifest::keyId(manifest->publicKey);
 }
 
@@ -136,7 +147,9 @@ void Updater::install(const UpdateFeed::Release& release) {
         if (!lock_) {
             const int error = errno;
             if (error == EWOULDBLOCK) throw Problem(std::string(Refusal::busy));
-            if (error == EACCES || error == EPERM) throw Problem(std::string(Refusal::folder));
+            // Opening the folder holding the app's is what was refused: it may well be writable.
+            if (error == EACCES || error == EPERM)
+                throw Problem(Refusal::unlockable("the folder that holds it can\u2019t be opened"));
             throw Problem(Refusal::unlockable(std::strerror(error)));
         }
         staging = makeStaging(services_.installFolder);
@@ -206,12 +219,16 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
         Files::removeAll(archive);
         const std::optional<InstallManifest::Manifest> manifest = InstallManifest::verified(app);
         if (!manifest) throw Problem(std::string(Refusal::signature));
-        if (InstallManifest::keyId(manifest->publicKey) != runningSigner()) throw Problem(std::string(Refusal::signer));
+        std::string difference;
+        const std::optional<std::string> signer = runningSigner(difference);
+        if (!signer)
+            throw Problem(difference.empty() ? std::string(Refusal::unsignedCopy) : Refusal::changedCopy(difference));
+        if (InstallManifest::keyId(manifest->publicKey) != *signer) throw Problem(std::string(Refusal::signer));
         // The signed feed names the version; an older signed release under its name is refused,
         // and nothing ever goes back.
         if (manifest->version != release.version) throw Problem(std::string(Refusal::mismatch));
         if (!UpdateFeed::isNewer(manifest->version, currentVersion())) throw Problem(std::string(Refusal::older));
-        if (!folderWritable()) throw Problem(std::string(Refusal::folder));
+        if (unwritableFolder()) throw Problem(std::string(Refusal::folder));
     } catch (const std::exception& error) {
         failInstall(error, staging);
         return;

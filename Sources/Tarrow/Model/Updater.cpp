@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 // Instants are kept in the settings as seconds since 1970.
@@ -80,7 +83,14 @@ void Updater::start() {
         setState(State::failure(Refusal::swapFailed(services_.swapFailure)));
         setShowSheet(true);
     }
-    if (!services_.installFolder.empty()) FolderSwap::tidy(services_.installFolder);
+    if (!services_.installFolder.empty()) {
+        if (const std::optional<FolderSwap::Leftover> left = FolderSwap::tidy(services_.installFolder)) {
+            const std::string sentence = Refusal::leftBehind(left->folder, std::strerror(left->error));
+            std::fprintf(stderr, "Tarrow: %s\n", sentence.c_str());
+            // In the update rows and sheet too, unless they tell of a failed swap.
+            if (state_.kind == State::Kind::idle) setState(State::failure(sentence));
+        }
+    }
     if (!checksForUpdates()) return;
     QTimer::singleShot(services_.startDelay, this, [this] {
         if (checksAtStart(autoCheck_, lastCheck_, now())) check(false);
@@ -156,6 +166,11 @@ void Updater::fetch(bool userInitiated, bool retried) {
 }
 
 void Updater::fetched(const QNetworkReply& reply, const QByteArray& body, bool userInitiated, bool retried) {
+    // Not followed from HTTPS to plain HTTP; the same server would send it there again.
+    if (reply.error() == QNetworkReply::InsecureRedirectError) {
+        fail(Problem(std::string(insecureFeed)), userInitiated);
+        return;
+    }
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         // No answer from a server: no retry.

@@ -134,10 +134,13 @@ public:
     // Whether this build checks for updates at all: one made without a feed address and key
     // doesn't, and makes no request.
     bool checksForUpdates() const;
-    // Whether this copy can replace itself: it runs from an install folder whose tree matches a
-    // manifest signed with the key built in, and both that folder and the one holding it can be
-    // written to (the swap renames the install folder itself). Worked out once, on first use.
-    bool canInstall() const;
+    // Why this copy can't replace itself, in the words of `CannotInstall`; none when it can: the
+    // build checks for updates, it runs from an install folder whose tree matches a manifest
+    // signed with the key built in, both that folder and the one holding it can be written to
+    // (the swap renames the install folder itself), and the holder can be opened for the lock.
+    // Worked out once, on first use.
+    const std::optional<std::string>& cannotInstall() const;
+    bool canInstall() const { return !cannotInstall(); }
     Instant now() const { return services_.now(); }
 
     // Tells of a swap that failed (the sheet comes up with the reason), tidies what an
@@ -185,10 +188,30 @@ public:
         static std::string unlockable(const std::string& reason) {
             return "The app\u2019s folder couldn\u2019t be locked for the update: " + reason + ".";
         }
+        // A tidy at start couldn't remove what an earlier update left.
+        static std::string leftBehind(const std::string& folder, const std::string& reason) {
+            return "An earlier update left " + folder +
+                   " beside the app\u2019s folder, and it couldn\u2019t be removed (" + reason + ").";
+        }
         // The swap program couldn't put the new folder in place; the old one started again.
         static std::string swapFailed(const std::string& reason) {
             return "The update wasn\u2019t installed: the app\u2019s folder couldn\u2019t be replaced (" + reason +
                    "). This version is still the one installed.";
+        }
+    };
+    // Why a copy can't replace itself, told in the update sheet.
+    struct CannotInstall {
+        static constexpr std::string_view noFeed = "This build doesn\u2019t check for updates.";
+        static constexpr std::string_view notSigned = "It wasn\u2019t installed from a signed Tarrow? release.";
+        // Its manifest verifies but the tree no longer matches it: the first path that differs.
+        static std::string changed(const std::string& difference) {
+            return "Its folder has changed since it was installed: " + difference + ".";
+        }
+        static std::string unwritable(const std::string& folder) {
+            return "The folder " + folder + " can\u2019t be written to.";
+        }
+        static std::string unopenable(const std::string& folder) {
+            return "The folder " + folder + " can\u2019t be opened to lock it for the update.";
         }
     };
     // What precedes the system's words for an error of an installation.
@@ -196,6 +219,9 @@ public:
     static constexpr std::string_view installFailed = "Couldn\u2019t install the update: ";
     // What the screens say where the update rows and command are in a build that doesn't check.
     static constexpr std::string_view noChecks = "This build doesn\u2019t check for updates";
+    // A feed sent on from HTTPS to plain HTTP: not followed, and not asked for again.
+    static constexpr std::string_view insecureFeed =
+        "The update information was sent on to an address that isn\u2019t secure, so it was ignored.";
     // Why a request ended early: nothing arrived for a while, or its deadline passed.
     static constexpr std::string_view tooSlow = "The server took too long to answer.";
     // The key id of the install folder's signer: its manifest verifies, the tree matches it, and
@@ -231,9 +257,11 @@ private:
     void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
     // Ends an installation in `failed`: a refusal as it is, any other error after `prefix`.
     void failInstall(const std::exception& error, const std::string& staging, std::string_view prefix = installFailed);
-    // The running copy's signer, or the refusal that says why it has none.
-    std::string runningSigner() const;
-    bool folderWritable() const;
+    // The running copy's signer: its folder matches a manifest signed with the key built in. None
+    // otherwise, with `difference` naming the first path that changed when that is why.
+    std::optional<std::string> runningSigner(std::string& difference) const;
+    // The folder of the two the swap renames in that can't be written to; none when both can.
+    std::optional<std::string> unwritableFolder() const;
     void relaunch();
 
     Services services_;
@@ -245,7 +273,8 @@ private:
     std::optional<std::string> installingVersion_;
     QNetworkAccessManager* network_;
     QTimer* daily_ = nullptr;
-    mutable std::optional<bool> installable_;
+    mutable bool installChecked_ = false;
+    mutable std::optional<std::string> cannotInstall_;
     // Held from the download until the app quits; the swap program, waiting for it, holds it then.
     std::optional<FolderSwap::Lock> lock_;
 };

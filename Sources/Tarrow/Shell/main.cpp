@@ -85,11 +85,11 @@ int main(int argc, char** argv) {
             notifier.post(title, body);
         };
     services.post = post;
-    // Started from the desktop, the app lacks what the user's shell adds to PATH (npm under
-    // nvm puts Claude Code's tool there).
+    // Started from a terminal, the app has the PATH the user set up there; started from the
+    // desktop, it lacks what the user's shell adds (npm under nvm puts Claude Code's tool there).
     services.userPath = [] {
         const char* shell = std::getenv("SHELL");
-        return UserPath::fromLoginShell(shell ? shell : "", 5);
+        return UserPath::ofApp(shell ? shell : "", 5);
     };
     services.desktop.reveal = [](const std::string& path) { return FileManager::reveal(path); };
     services.desktop.open = [](const std::string& path) { return FileManager::open(path); };

@@ -37,4 +37,11 @@ std::vector<std::string> fromLoginShell(const std::string& shell, double timeout
     return folders(std::string_view(result.out).substr(start, end - start));
 }
 
+std::vector<std::string> ofApp(const std::string& shell, double timeout) {
+    std::vector<std::string> out = fromEnvironment();
+    for (std::string& folder : fromLoginShell(shell, timeout))
+        if (std::find(out.begin(), out.end(), folder) == out.end()) out.push_back(std::move(folder));
+    return out;
+}
+
 } // namespace UserPath

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace FolderSwap {
 
@@ -21,6 +23,15 @@ namespace {
 bool running(pid_t pid) {
     const std::optional<ProcessInfo::StartAndState> state = ProcessInfo::startAndState(pid);
     return state && !state->isZombie;
+}
+
+// Opens up `path` and every folder below it for removal: read, write and search for the owner.
+void makeRemovable(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+    if ((info.st_mode & S_IRWXU) != S_IRWXU)
+        ::fchmodat(AT_FDCWD, path.c_str(), (info.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+    for (const std::string& name : Files::list(path)) makeRemovable(Files::join(path, name));
 }
 
 void pause(long milliseconds) {
@@ -74,7 +85,9 @@ int swap(const std::string& dest, const std::string& replacement, const std::fun
     if (!holdsApp(replacement)) return ENOENT;
     if (const int error = Files::exchange(dest, replacement)) return error;
     if (reached) reached(Step::exchanged);
-    Files::removeAll(replacement);
+    if (const int error = removeStaging(replacement))
+        std::fprintf(stderr, "tarrow-swap: couldn't remove the old folder %s: %s\n", replacement.c_str(),
+                     std::strerror(error));
     // The staging folders that held it, now empty (rmdir takes nothing that still holds something).
     const std::string unpacked = Files::parent(replacement);
     if (::rmdir(unpacked.c_str()) == 0) ::rmdir(Files::parent(unpacked).c_str());
@@ -82,13 +95,24 @@ int swap(const std::string& dest, const std::string& replacement, const std::fun
     return 0;
 }
 
-void tidy(const std::string& installFolder) {
+int removeStaging(const std::string& folder) {
+    makeRemovable(folder);
+    std::error_code error;
+    std::filesystem::remove_all(folder, error); // removes links themselves, never their targets
+    return error.value();
+}
+
+std::optional<Leftover> tidy(const std::string& installFolder) {
     const std::optional<Lock> lock = Lock::tryTake(installFolder);
-    if (!lock) return; // another copy or install.sh is updating: its staging is in use
+    if (!lock) return std::nullopt; // another copy or install.sh is updating: its staging is in use
     const std::string holder = Files::parent(installFolder);
-    for (const std::string& name : Files::list(holder))
-        if (name.starts_with(stagingPrefix) || name.starts_with(installStagingPrefix))
-            Files::removeAll(Files::join(holder, name));
+    std::optional<Leftover> first;
+    for (const std::string& name : Files::list(holder)) {
+        if (!name.starts_with(stagingPrefix) && !name.starts_with(installStagingPrefix)) continue;
+        const std::string folder = Files::join(holder, name);
+        if (const int error = removeStaging(folder); error && !first) first = Leftover{folder, error};
+    }
+    return first;
 }
 
 int finishUpdate(int argc, char** argv) {

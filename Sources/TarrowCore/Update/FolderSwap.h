@@ -46,12 +46,25 @@ enum class Step { started, exchanged, removed };
 // Exchanges `dest` and `replacement` (a folder beside it), then removes the old folder, now at
 // `replacement`, and the emptied folders that held it. The caller holds the lock. Returns 0, or
 // the error number, changing nothing, when the exchange can't be made (ENOENT: no app at
-// `replacement`).
+// `replacement`). An old folder that stays (`removeStaging` failed) is told on standard error
+// and left to the next tidy: the swap itself was made.
 int swap(const std::string& dest, const std::string& replacement, const std::function<void(Step)>& reached = nullptr);
 
-// At start: removes the staging folders beside `installFolder` that a kill left. Does nothing
-// while another copy or install.sh holds the lock: its staging is in use.
-void tidy(const std::string& installFolder);
+// Removes a staging folder of ours whole, also when it holds an old install folder with a
+// folder the user made read-only: every folder in it is made the owner's to change first (links
+// are never followed). Returns 0, or the error number of what stopped the removal.
+int removeStaging(const std::string& folder);
+
+// A staging folder a tidy couldn't remove, and the error number of why.
+struct Leftover {
+    std::string folder;
+    int error = 0;
+};
+
+// At start: removes the staging folders beside `installFolder` that a kill left, and tells of the
+// first one that stays. Does nothing while another copy or install.sh holds the lock: its staging
+// is in use.
+std::optional<Leftover> tidy(const std::string& installFolder);
 
 // Whether `folder` holds an app (bin/tarrow): only such a folder is swapped in.
 bool holdsApp(const std::string& folder);

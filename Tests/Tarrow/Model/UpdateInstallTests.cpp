@@ -8,6 +8,7 @@
 #include "UpdateRig.h"
 
 #include "TestSupport/BuildPaths.h"
+#include "TestSupport/OwnerPermissions.h"
 #include "TestSupport/SmallDisk.h"
 #include "TestSupport/TestArchive.h"
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 
 namespace {
@@ -26,30 +28,15 @@ namespace {
 using Kind = Updater::State::Kind;
 namespace fs = std::filesystem;
 
-// A throwaway certificate for 127.0.0.1 in `folder` (cert.pem, trusted by an updater given it as
-// its test authority, and key.pem) and an HTTPS server that uses it; none if openssl failed.
-std::unique_ptr<LocalHttpServer> httpsServer(const std::string& folder) {
-    const QString certificate = QString::fromStdString(folder + "/cert.pem");
-    const QString key = QString::fromStdString(folder + "/key.pem");
-    QProcess openssl;
-    openssl.start(
-        QStringLiteral("openssl"),
-        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
-         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
-         QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
-    if (!openssl.waitForFinished(30'000) || openssl.exitCode() != 0) return nullptr;
-    return std::make_unique<LocalHttpServer>(QByteArray::fromStdString(*Files::read(certificate.toStdString())),
-                                             QByteArray::fromStdString(*Files::read(key.toStdString())));
-}
-
 struct InstallRig : UpdateRig {
     std::string root;      // holds the install folder
     std::string installed; // the install folder, 1.0
     std::string record = dir / "started";
     int quits = 0, exits = 0;
-    QProcess app;                           // stands in for the running app: the script waits for it
-    std::unique_ptr<LocalHttpServer> https; // for the cases that need one
+    QProcess app;                            // stands in for the running app: the script waits for it
+    std::unique_ptr<LocalHttpServer> https;  // for the cases that need one
+    std::vector<std::string> unreadable;     // folders given back their modes at the end
+    std::optional<OwnerPermissions> asOwner; // for the cases that need a user's permissions
 
     // The install folder in `holder`, below the test's folder or on `disk`.
     explicit InstallRig(const std::string& holder = "opt", const SmallDisk* disk = nullptr) {
@@ -71,6 +58,8 @@ struct InstallRig : UpdateRig {
         app.waitForStarted();
     }
     ~InstallRig() {
+        asOwner.reset();
+        for (const std::string& folder : unreadable) ::chmod(folder.c_str(), 0700);
         app.kill();
         app.waitForFinished();
     }
@@ -267,6 +256,17 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
              release = r.serveRelease();
              r.services.installFolder = r.dir / "gone/tarrow";
          }},
+        {"a folder holding the install folder that can be written to but not opened for the lock",
+         Updater::Refusal::unlockable("the folder that holds it can\u2019t be opened"),
+         [](InstallRig& r, auto& release) {
+             release = r.serveRelease();
+             const std::string holder = r.dir / "write-only";
+             r.makeInstallFolder(holder + "/tarrow", "1.0", r.record);
+             ::chmod(holder.c_str(), 0300);
+             r.unreadable.push_back(holder);
+             r.services.installFolder = holder + "/tarrow";
+             r.asOwner.emplace();
+         }},
         {"a download sent on from HTTPS to plain HTTP", std::string(Updater::Refusal::insecure),
          [](InstallRig& r, auto& release) {
              release = r.serveRelease();
@@ -302,32 +302,74 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
     }
 }
 
+// Decided before the button is offered, not after the whole download; the sheet says why.
 TEST(UpdateInstall, OnlyACopyInASignedInstallFolderOffersToInstall) {
-    InstallRig rig;
-    EXPECT_TRUE(rig.make()->canInstall());
-    rig.services.installFolder.clear();
-    EXPECT_FALSE(rig.make()->canInstall()) << "a development build or a packaged copy";
-    UpdateRig other;
-    other.services.installFolder = other.dir / "opt/tarrow";
+    using Cannot = Updater::CannotInstall;
     const UpdateFeed::PrivateKey stranger = UpdateKey::generate();
-    other.makeInstallFolder(other.services.installFolder, "1.0", other.dir / "started", &stranger);
-    EXPECT_FALSE(other.make()->canInstall()) << "signed, but not with the key built in";
-
-    // Decided before the button is offered, not after the whole download.
-    InstallRig changed;
-    Files::writeAtomically(changed.installed + "/share/tarrow/version", "edited\n");
-    EXPECT_FALSE(changed.make()->canInstall()) << "a tree that no longer matches its manifest";
-    InstallRig locked;
-    locked.services.writable = [](const std::string&) { return false; };
-    EXPECT_FALSE(locked.make()->canInstall()) << "a folder that can't be written to";
-    InstallRig readOnly;
-    readOnly.services.writable = [&readOnly](const std::string& folder) { return folder != readOnly.installed; };
-    EXPECT_FALSE(readOnly.make()->canInstall()) << "an install folder that can't be written to (chmod -R a-w)";
-    InstallRig privateModes;
-    for (const auto& item : fs::recursive_directory_iterator(privateModes.installed))
-        if (!item.is_symlink())
-            fs::permissions(item.path(), fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove);
-    EXPECT_TRUE(privateModes.make()->canInstall()) << "modes a umask of 077 gives";
+    struct Case {
+        const char* what;
+        std::function<std::optional<std::string>(InstallRig&)> arrange; // the reason the sheet gives
+    };
+    const std::vector<Case> cases = {
+        {"a signed install folder", [](InstallRig&) { return std::nullopt; }},
+        {"modes a umask of 077 gives",
+         [](InstallRig& r) {
+             for (const auto& item : fs::recursive_directory_iterator(r.installed))
+                 if (!item.is_symlink())
+                     fs::permissions(item.path(), fs::perms::group_all | fs::perms::others_all,
+                                     fs::perm_options::remove);
+             return std::nullopt;
+         }},
+        {"a development build or a packaged copy",
+         [](InstallRig& r) {
+             r.services.installFolder.clear();
+             return std::string(Cannot::notSigned);
+         }},
+        {"signed, but not with the key built in",
+         [&](InstallRig& r) {
+             r.signManifest(r.installed, "1.0", &stranger);
+             return std::string(Cannot::notSigned);
+         }},
+        {"a file that isn't part of the release",
+         [](InstallRig& r) {
+             Files::writeAtomically(r.installed + "/notes.txt", "mine");
+             return Cannot::changed("notes.txt isn\u2019t part of the release");
+         }},
+        {"a file changed since",
+         [](InstallRig& r) {
+             Files::writeAtomically(r.installed + "/share/tarrow/version", "edited\n");
+             return Cannot::changed("share/tarrow/version differs from the release");
+         }},
+        {"a folder holding it that can't be written to",
+         [](InstallRig& r) {
+             r.services.writable = [](const std::string&) { return false; };
+             return Cannot::unwritable(r.root);
+         }},
+        {"an install folder that can't be written to (chmod -R a-w)",
+         [](InstallRig& r) {
+             r.services.writable = [&r](const std::string& folder) { return folder != r.installed; };
+             return Cannot::unwritable(r.installed);
+         }},
+        {"a folder holding it that can be written to but not opened for the lock",
+         [](InstallRig& r) {
+             ::chmod(r.root.c_str(), 0300);
+             r.unreadable.push_back(r.root);
+             r.asOwner.emplace();
+             return Cannot::unopenable(r.root);
+         }},
+        {"a build without a feed",
+         [](InstallRig& r) {
+             r.services.feedURL.clear();
+             return std::string(Cannot::noFeed);
+         }},
+    };
+    for (const Case& c : cases) {
+        InstallRig rig;
+        const std::optional<std::string> reason = c.arrange(rig);
+        auto updater = rig.make();
+        EXPECT_EQ(updater->cannotInstall(), reason) << c.what;
+        EXPECT_EQ(updater->canInstall(), !reason) << c.what;
+    }
 }
 
 TEST(UpdateInstall, AFullDiskSaysSoWhileDownloadingAndWhileUnpacking) {
@@ -401,11 +443,36 @@ TEST(UpdateInstall, StartTidiesWhatAnInterruptedUpdateLeft) {
     Files::makeDirectories(rig.root + "/.tarrow-update-k1ll3d/unpacked/tarrow/bin");
     Files::writeAtomically(rig.root + "/.tarrow-update-k1ll3d/release.tar.gz", "part");
     Files::makeDirectories(rig.root + "/.tarrow-install-k1ll3d/tarrow/bin");
+    // An old folder the swap couldn't remove, with a folder the user made read-only.
+    const std::string old = rig.root + "/.tarrow-update-0ld/unpacked/tarrow";
+    rig.makeInstallFolder(old, "0.9", rig.record);
+    ::chmod((old + "/share/tarrow/connector").c_str(), 0555);
+    ::chmod((old + "/share/tarrow").c_str(), 0555);
     rig.services.startDelay = std::chrono::hours(1);
     auto updater = rig.make();
+    rig.asOwner.emplace();
     updater->start();
     EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
-    EXPECT_EQ(updater->state().kind, Kind::idle);
+    EXPECT_EQ(updater->state().kind, Kind::idle) << updater->state().message;
+}
+
+// What a tidy can't remove is told in the update rows and the sheet (and on standard error),
+// without bringing the sheet up.
+TEST(UpdateInstall, StartTellsOfWhatItCouldNotTidy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    InstallRig rig;
+    const std::string left = rig.root + "/.tarrow-update-Theirs";
+    Files::makeDirectories(left + "/unpacked/share");
+    Files::writeAtomically(left + "/unpacked/share/file", "x");
+    ASSERT_EQ(::chown((left + "/unpacked/share").c_str(), 65534, 65534), 0);
+    ::chmod((left + "/unpacked/share").c_str(), 0555);
+    rig.services.startDelay = std::chrono::hours(1);
+    auto updater = rig.make();
+    rig.asOwner.emplace();
+    updater->start();
+    EXPECT_EQ(updater->state(), Updater::State::failure(Updater::Refusal::leftBehind(left, "Permission denied")));
+    EXPECT_FALSE(updater->showSheet());
+    EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n");
 }
 
 // The swap program starts the old folder again when the swap failed and says why: the copy it

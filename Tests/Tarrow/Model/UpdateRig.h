@@ -1,6 +1,7 @@
 #pragma once
 // An updater over a settings file in a test folder, a feed served by a local HTTP server and
-// signed with a keypair made for the test, and a stand-in notifier that records what it posts.
+// signed with a keypair made for the test, and a stand-in notifier that records what it posts;
+// and an HTTPS server with a throwaway certificate for the cases that need one.
 
 #include "Model/Updater.h"
 #include "TestSupport/LocalHttpServer.h"
@@ -11,12 +12,30 @@
 
 #include <sys/stat.h>
 
+#include <QProcess>
 #include <QSignalSpy>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+// A throwaway certificate for 127.0.0.1 in `folder` (cert.pem, trusted by an updater given it as
+// its test authority, and key.pem) and an HTTPS server that uses it; none if openssl failed.
+inline std::unique_ptr<LocalHttpServer> httpsServer(const std::string& folder) {
+    const QString certificate = QString::fromStdString(folder + "/cert.pem");
+    const QString key = QString::fromStdString(folder + "/key.pem");
+    QProcess openssl;
+    openssl.start(
+        QStringLiteral("openssl"),
+        {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-subj"),
+         QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+         QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
+    if (!openssl.waitForFinished(30'000) || openssl.exitCode() != 0) return nullptr;
+    return std::make_unique<LocalHttpServer>(QByteArray::fromStdString(*Files::read(certificate.toStdString())),
+                                             QByteArray::fromStdString(*Files::read(key.toStdString())));
+}
 
 struct UpdateRig {
     TempDir dir;

@@ -1,7 +1,7 @@
 // The updater against a feed served on 127.0.0.1 and signed with a key made here: the retry
 // after a non-200 answer, verification before any field is read, the lowest signing time, the
-// version comparison, an answer too large for a feed, the stored keys, the start-up decision
-// and the one-time announcement.
+// version comparison, an answer too large for a feed, a feed sent on to plain HTTP, the stored
+// keys, the start-up decision and the one-time announcement.
 
 #include "UpdateRig.h"
 #include "TestSupport/TimerWitness.h"
@@ -55,31 +55,50 @@ TEST(Updater, RefusedFeedsShowTheFeedsSentenceAndLeaveTheStoredSigningTime) {
     const UpdateFeed::PrivateKey other = UpdateKey::generate();
     nlohmann::json httpApp = rig.app("1.3");
     httpApp["url"] = "http://releases.example/tarrow.tar.gz";
+    const std::unique_ptr<LocalHttpServer> https = httpsServer(rig.dir.path());
+    ASSERT_TRUE(https);
+    const std::string plainFeed = rig.services.feedURL;
+    auto sentence = [](UpdateFeed::Failure::Kind kind) { return std::string(UpdateFeed::Failure::description(kind)); };
     using F = UpdateFeed::Failure::Kind;
     struct Case {
         const char* what;
         QByteArray body;
-        F kind;
+        std::string sentence;
+        bool sentOnToHttp; // the feed's HTTPS address sends the client on to it over plain HTTP
     };
     const std::vector<Case> cases = {
-        {"one second before the stored time", rig.signedFeed(rig.app("1.3"), Instant{1'899'999'999}), F::stale},
-        {"signed by another key", rig.signedFeed(rig.app("1.3"), Instant{1'900'000'000}, &other), F::badSignature},
-        {"an http download address", rig.signedFeed(httpApp, Instant{1'900'000'000}), F::notHTTPS},
-        {"no signature", "{\"app\":{}}", F::unsignedFeed},
-        {"not JSON", "<html>", F::unreadable},
-        {"a body far larger than any feed", QByteArray(8 * Updater::maximumFeedBytes, ' '), F::unreadable},
+        {"one second before the stored time", rig.signedFeed(rig.app("1.3"), Instant{1'899'999'999}),
+         sentence(F::stale), false},
+        {"signed by another key", rig.signedFeed(rig.app("1.3"), Instant{1'900'000'000}, &other),
+         sentence(F::badSignature), false},
+        {"an http download address", rig.signedFeed(httpApp, Instant{1'900'000'000}), sentence(F::notHTTPS), false},
+        {"no signature", "{\"app\":{}}", sentence(F::unsignedFeed), false},
+        {"not JSON", "<html>", sentence(F::unreadable), false},
+        {"a body far larger than any feed", QByteArray(8 * Updater::maximumFeedBytes, ' '), sentence(F::unreadable),
+         false},
+        {"a good feed sent on from HTTPS to plain HTTP", rig.feed("1.3"), std::string(Updater::insecureFeed), true},
     };
     for (const Case& c : cases) {
         rig.settings->set(Updater::feedSignedAtKey, 1'900'000'000.0);
         rig.serve({{200, c.body}});
+        rig.services.feedURL = plainFeed;
+        if (c.sentOnToHttp) {
+            https->serve("/updates.json",
+                         {{302, {}, LocalHttpServer::Response::Pace::whole, QByteArray::fromStdString(plainFeed)}});
+            rig.services.feedURL = https->url(QStringLiteral("/updates.json")).toStdString();
+            rig.services.testCertificateAuthority = rig.dir / "cert.pem";
+        }
         auto updater = rig.make();
         ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true)) << c.what;
-        EXPECT_EQ(updater->state(), Updater::State::failure(std::string(UpdateFeed::Failure::description(c.kind))))
-            << c.what;
+        EXPECT_EQ(updater->state(), Updater::State::failure(c.sentence)) << c.what << ": " << updater->state().message;
         EXPECT_EQ(rig.settings->number(Updater::feedSignedAtKey), 1'900'000'000) << c.what;
         EXPECT_EQ(updater->lastCheck(), rig.clock) << c.what;
+        if (c.sentOnToHttp) {
+            EXPECT_EQ(https->count("/updates.json"), 1) << c.what << ": not asked again";
+        }
     }
     // Signed at exactly the stored time: accepted.
+    rig.services.feedURL = plainFeed;
     rig.serve({{200, rig.signedFeed(rig.app("1.3"), Instant{1'900'000'000})}});
     auto updater = rig.make();
     ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true));

@@ -34,4 +34,11 @@ PATH=/home/u/.nvm/versions/node/v22/bin:relative:/usr/bin exec /bin/sh -c "$4")"
     EXPECT_EQ(UserPath::fromLoginShell(shell("silent", "exit 0"), 10), Folders{});
     EXPECT_EQ(UserPath::fromLoginShell(shell("hangs", "exec /bin/sleep 30"), 0.2), Folders{});
     EXPECT_EQ(UserPath::fromLoginShell("sh", 10), Folders{});
+
+    // The app looks in the PATH it was started with first: a terminal's `export PATH=…` or a
+    // version manager's per-shell shim that the login shell doesn't set up.
+    ScopedEnvironment path("PATH", "/home/u/.asdf/shims:/usr/bin");
+    EXPECT_EQ(UserPath::ofApp(login, 10),
+              (Folders{"/home/u/.asdf/shims", "/usr/bin", "/home/u/.nvm/versions/node/v22/bin"}));
+    EXPECT_EQ(UserPath::ofApp(shell("broken", "exit 1"), 10), (Folders{"/home/u/.asdf/shims", "/usr/bin"}));
 }

@@ -1,16 +1,20 @@
 // Swapping install folders: a swap killed before, between or after the exchange leaves a whole
 // folder of one version or the other, and the next start tidies the staging it left and nothing
-// else; nothing is tidied while another copy holds the lock; the swap program waits for the app
-// to end (a zombie has) and tells the app it starts when the swap failed.
+// else, a folder the user made read-only in the old folder included (run as its owner, not as
+// root), and tells what it couldn't remove; nothing is tidied while another copy holds the lock;
+// the swap program waits for the app to end (a zombie has) and tells the app it starts when the
+// swap failed.
 
 #include "Update/FolderSwap.h"
 
 #include "Platform/Files.h"
+#include "TestSupport/OwnerPermissions.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +37,13 @@ struct Holder {
     Holder() {
         makeApp(dest, "1.0");
         makeApp(replacement, "1.1");
+    }
+    // Read-only with a read-only folder in it, as `chmod -R a-w` leaves it.
+    static void makeReadOnly(const std::string& folder) {
+        Files::makeDirectories(folder + "/kept");
+        Files::writeAtomically(folder + "/kept/notes.txt", "mine", 0444);
+        ::chmod((folder + "/kept").c_str(), 0555);
+        ::chmod(folder.c_str(), 0555);
     }
     static void makeApp(const std::string& folder, const std::string& version) {
         Files::makeDirectories(folder + "/bin");
@@ -75,18 +86,27 @@ TEST(FolderSwap, AKillAtAnyStepLeavesAWholeFolderAndTheNextStartTidiesUp) {
         const char* what;
         std::optional<Step> killAt;
         const char* version;
+        bool readOnlyFolder; // in the old folder: the user made one read-only
     };
     const std::vector<Case> cases = {
-        {"before the exchange", Step::started, "1.0"},
-        {"between the exchange and the removal", Step::exchanged, "1.1"},
-        {"after the removal", Step::removed, "1.1"},
-        {"never", std::nullopt, "1.1"},
+        {"before the exchange", Step::started, "1.0", false},
+        {"between the exchange and the removal", Step::exchanged, "1.1", false},
+        {"after the removal", Step::removed, "1.1", false},
+        {"never", std::nullopt, "1.1", false},
+        {"between the exchange and the removal, a read-only folder in the old one", Step::exchanged, "1.1", true},
+        {"never, a read-only folder in the old one", std::nullopt, "1.1", true},
     };
     for (const Case& c : cases) {
         Holder holder;
+        if (c.readOnlyFolder) Holder::makeReadOnly(holder.dest + "/share");
+        OwnerPermissions asOwner;
         swapKilledAt(holder, c.killAt);
         EXPECT_EQ(Holder::version(holder.dest), c.version) << c.what;
-        FolderSwap::tidy(holder.dest);
+        if (!c.killAt) {
+            EXPECT_EQ(holder.beside(), std::vector<std::string>{"tarrow"}) << c.what << ": the swap's own removal";
+        }
+        const std::optional<FolderSwap::Leftover> left = FolderSwap::tidy(holder.dest);
+        EXPECT_FALSE(left) << c.what << ": " << left.value_or(FolderSwap::Leftover{}).folder;
         EXPECT_EQ(Holder::version(holder.dest), c.version) << c.what;
         EXPECT_EQ(holder.beside(), std::vector<std::string>{"tarrow"}) << c.what;
     }
@@ -127,18 +147,42 @@ TEST(FolderSwap, StartTidiesOnlyTheStagingAKillLeft) {
              Files::writeAtomically(h.dest + ".old/notes.txt", "mine");
          },
          {"tarrow", "tarrow.old"}},
+        {"an old folder with a read-only folder in it, left by a swap killed before removing it",
+         [](const Holder& h) { Holder::makeReadOnly(h.replacement + "/share"); },
+         {"tarrow"}},
+        {"a read-only staging folder", [](const Holder& h) { ::chmod(h.staging.c_str(), 0500); }, {"tarrow"}},
     };
     for (const Case& c : cases) {
         Holder holder;
         c.leave(holder);
         const std::optional<std::string> notes = Files::read(holder.dest + ".old/notes.txt");
         const std::optional<std::string> kept = Holder::version(holder.dest + ".old");
-        FolderSwap::tidy(holder.dest);
+        OwnerPermissions asOwner;
+        const std::optional<FolderSwap::Leftover> left = FolderSwap::tidy(holder.dest);
+        EXPECT_FALSE(left) << c.what << ": " << left.value_or(FolderSwap::Leftover{}).folder;
         EXPECT_EQ(holder.beside(), c.beside) << c.what;
         EXPECT_EQ(Holder::version(holder.dest), "1.0") << c.what;
         EXPECT_EQ(Files::read(holder.dest + ".old/notes.txt"), notes) << c.what;
         EXPECT_EQ(Holder::version(holder.dest + ".old"), kept) << c.what;
     }
+}
+
+// What stays is told: a folder in the staging that is another user's can't be opened up.
+TEST(FolderSwap, ATidyTellsOfTheStagingItCouldNotRemove) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    Holder holder;
+    const std::string theirs = holder.replacement + "/share";
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    ::chmod(theirs.c_str(), 0555);
+    {
+        OwnerPermissions asOwner;
+        const std::optional<FolderSwap::Leftover> left = FolderSwap::tidy(holder.dest);
+        ASSERT_TRUE(left);
+        EXPECT_EQ(left->folder, holder.staging);
+        EXPECT_EQ(left->error, EACCES);
+        EXPECT_EQ(Holder::version(holder.dest), "1.0");
+    }
+    EXPECT_FALSE(FolderSwap::tidy(holder.dest)) << "root removes it";
 }
 
 TEST(FolderSwap, NothingIsTidiedWhileAnotherCopyHoldsTheLock) {

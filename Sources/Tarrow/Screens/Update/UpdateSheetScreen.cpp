@@ -11,7 +11,7 @@ UpdateSheetView* updateSheet(Updater& updater, std::function<void(const QUrl&)> 
     auto* sheet = new UpdateSheetView(std::move(actions), parent);
     auto refresh = [&updater, sheet] {
         sheet->apply(UpdateSheetViewModel::build(
-            {updater.state(), updater.installingVersion(), updater.currentVersion(), updater.canInstall()}));
+            {updater.state(), updater.installingVersion(), updater.currentVersion(), updater.cannotInstall()}));
     };
     // At once rather than once per burst: the updater changes one value at a time, so there is
     // no burst to gather, and the sheet is current as soon as the state moves on (the release

@@ -49,17 +49,15 @@ UpdateSheetViewModel UpdateSheetViewModel::build(const Inputs& in) {
         if (page.isValid() && (scheme == QLatin1String("https") || scheme == QLatin1String("http")))
             vm.releasePage = page;
     }
-    if (in.canInstall) {
+    if (!in.cannotInstall) {
         vm.showInstall = true;
         vm.installEnabled = in.state.kind == Kind::available;
     } else {
-        vm.elsewhere = vm.releasePage
-                           ? QStringLiteral(
-                                 "This copy can\u2019t update itself. Download the new version from the release "
-                                 "page, or update it the way you installed it.")
-                           : QStringLiteral(
-                                 "This copy can\u2019t update itself. Download the new version from the "
-                                 "website, or update it the way you installed it.");
+        vm.elsewhere = QStringLiteral(
+                           "This copy can\u2019t update itself. %1 Download the new version from the %2, or "
+                           "update it the way you installed it.")
+                           .arg(QString::fromStdString(*in.cannotInstall),
+                                vm.releasePage ? QStringLiteral("release page") : QStringLiteral("website"));
     }
     return vm;
 }

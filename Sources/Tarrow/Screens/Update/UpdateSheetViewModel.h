@@ -2,7 +2,7 @@
 // The update sheet: the offered version with its release notes, and a check, a download or an
 // installation followed as it runs. Everything comes from the updater's state; the sheet keeps
 // none. Only a copy that can replace itself offers "Install and Relaunch"; any other copy says
-// where the new version comes from instead.
+// why it can't and where the new version comes from instead.
 
 #include "Model/Updater.h"
 
@@ -17,7 +17,8 @@ struct UpdateSheetViewModel {
         Updater::State state;
         std::optional<std::string> installingVersion;
         std::string currentVersion;
-        bool canInstall = false;
+        // Why this copy can't replace itself (the updater's sentence); none when it can.
+        std::optional<std::string> cannotInstall;
     };
     enum class StatusStyle { none, busy, plain, failure };
 

@@ -174,7 +174,7 @@ TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
     std::vector<std::string> installed;
     UpdateSheetView sheet({.install = [&](const UpdateFeed::Release& r) { installed.push_back(r.version); }});
     sheet.apply(UpdateSheetViewModel::build(
-        {updater->state(), updater->installingVersion(), updater->currentVersion(), updater->canInstall()}));
+        {updater->state(), updater->installingVersion(), updater->currentVersion(), updater->cannotInstall()}));
     sheet.installButton()->click();
     EXPECT_EQ(installed, std::vector<std::string>{"1.3.0"});
 }

@@ -50,7 +50,7 @@ TEST(UpdateSheetViewModel, StateTable) {
          false, false},
     };
     for (const Row& r : rows) {
-        const auto vm = UpdateSheetViewModel::build({stateOf(r.kind), std::nullopt, "1.2", true});
+        const auto vm = UpdateSheetViewModel::build({stateOf(r.kind), std::nullopt, "1.2", std::nullopt});
         const int k = static_cast<int>(r.kind);
         EXPECT_EQ(vm.title, QString::fromUtf8(r.title)) << k;
         EXPECT_EQ(vm.youHave, "You have 1.2.") << k;
@@ -68,30 +68,37 @@ TEST(UpdateSheetViewModel, StateTable) {
 TEST(UpdateSheetViewModel, TitlePrecedenceNotesAndACopyThatCannotUpdateItself) {
     // Once an installation has set its version, that title wins whatever the state.
     for (Kind kind : {Kind::installing, Kind::failed, Kind::available})
-        EXPECT_EQ(UpdateSheetViewModel::build({stateOf(kind), "1.3", "1.2", true}).title, "Installing Tarrow? 1.3");
+        EXPECT_EQ(UpdateSheetViewModel::build({stateOf(kind), "1.3", "1.2", std::nullopt}).title,
+                  "Installing Tarrow? 1.3");
 
-    const auto offer = UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", true});
+    const auto offer = UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", std::nullopt});
     ASSERT_TRUE(offer.notesHtml);
     EXPECT_TRUE(offer.notesHtml->contains("<b>Faster</b> scans"));
 
     UpdateFeed::Release empty = release(std::nullopt);
     empty.notes.clear();
-    const auto bare =
-        UpdateSheetViewModel::build({Updater::State::offering(Kind::available, empty), std::nullopt, "1.2", true});
+    const auto bare = UpdateSheetViewModel::build(
+        {Updater::State::offering(Kind::available, empty), std::nullopt, "1.2", std::nullopt});
     ASSERT_TRUE(bare.notesHtml) << "the box is drawn, empty";
     EXPECT_FALSE(bare.releasePage);
 
-    // A development build, or one a package manager installed: it says where to get it.
-    const auto elsewhere = UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", false});
+    // A development build, or one a package manager installed: it says why it can't update
+    // itself and where to get the new version.
+    const std::string why = Updater::CannotInstall::changed("notes.txt isn\u2019t part of the release");
+    const auto elsewhere = UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", why});
     EXPECT_FALSE(elsewhere.showInstall);
-    ASSERT_TRUE(elsewhere.elsewhere);
-    EXPECT_TRUE(elsewhere.elsewhere->contains("release page"));
+    EXPECT_EQ(elsewhere.elsewhere,
+              "This copy can\u2019t update itself. Its folder has changed since it was installed: notes.txt isn\u2019t "
+              "part of the release. Download the new version from the release page, or update it the way you "
+              "installed it.");
     EXPECT_TRUE(elsewhere.releasePage);
-    const auto noPage =
-        UpdateSheetViewModel::build({Updater::State::offering(Kind::available, empty), std::nullopt, "1.2", false});
-    ASSERT_TRUE(noPage.elsewhere);
-    EXPECT_TRUE(noPage.elsewhere->contains("website"));
-    EXPECT_FALSE(UpdateSheetViewModel::build({stateOf(Kind::upToDate), std::nullopt, "1.2", false}).elsewhere);
+    const auto noPage = UpdateSheetViewModel::build({Updater::State::offering(Kind::available, empty), std::nullopt,
+                                                     "1.2", std::string(Updater::CannotInstall::notSigned)});
+    EXPECT_EQ(noPage.elsewhere,
+              "This copy can\u2019t update itself. It wasn\u2019t installed from a signed Tarrow? "
+              "release. Download the new version from the website, or update it the way you "
+              "installed it.");
+    EXPECT_FALSE(UpdateSheetViewModel::build({stateOf(Kind::upToDate), std::nullopt, "1.2", why}).elsewhere);
 }
 
 TEST(UpdateCardViewModel, ShownOnlyForAnOffer) {
