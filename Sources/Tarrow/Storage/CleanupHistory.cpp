@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
+#include <unordered_set>
 
 using ZovazozErar::CleanupRecord;
 using ZovazozErar::RemovalAction;
@@ -113,10 +116,10 @@ bool within(const std::string& path, const std::string& planned) {
     return path == planned || ZovazozErar::Paths::isUnder(path, planned);
 }
 
-// The Trash items, newest first per original place, trashed from one of `planned` (or from
-// inside one, the leftovers of an empty project folder) and claimed by no record yet. A
-// planned path is matched as written and with its folder's links resolved, as the Trash's
-// info names it; the deletion dates, in local time, only order the items of one place.
+// The Trash items trashed from one of `planned` (or from inside one, the leftovers of an empty
+// project folder) that are there and claimed by no record or journal, the latest per original
+// place. A planned path is matched as written and with its folder's links resolved, as the
+// Trash's info names it.
 std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& planned,
                                               const std::set<std::string>& trashes,
                                               const std::set<std::string>& claimed) {
@@ -134,7 +137,7 @@ std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& pl
                 else if (within(item.original, resolved)) original = written + item.original.substr(resolved.size());
                 else continue;
                 auto [at, added] = newest.try_emplace(original, item);
-                if (!added && item.deleted > at->second.deleted) at->second = item;
+                if (!added && item.trashed > at->second.trashed) at->second = item;
                 break;
             }
         }
@@ -144,10 +147,12 @@ std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& pl
     return out;
 }
 
-// A record whose clean-up was cut short, finished from its journal and from what the Trash
-// holds of its planned paths (the entry being moved when it stopped may have reached the Trash
-// without reaching the journal). Its items, titles and bytes are those of what went; of the
-// moved entries only what the Trash still holds stays, for undo.
+// A record whose clean-up was cut short, finished from its journal: what it says went, and
+// the one entry the kill may have caught between the Trash taking it and the journal hearing
+// of it, looked for in the Trash among the planned paths the journal does not account for.
+// Only while no other copy cleans (`open`), so no Trash item of a clean-up still going on is
+// taken. Its items, titles and bytes are those of what went; of the moved entries only what the
+// Trash still holds stays, for undo.
 CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::set<std::string>& claimed) {
     std::vector<std::string> planned = record.planned;
     for (const auto& part : record.parts) planned.insert(planned.end(), part.paths.begin(), part.paths.end());
@@ -158,7 +163,11 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
             journalled.insert(entry.inTrash);
             trashes.insert(Files::parent(Files::parent(entry.inTrash)));
         }
-        // An info file written just before the kill names an item that never reached the Trash.
+        std::vector<std::string> unaccounted;
+        std::copy_if(planned.begin(), planned.end(), std::back_inserter(unaccounted),
+                     [&](const std::string& path) { return !journal.gone.contains(path); });
+        // An info file written just before the kill names an item that never reached the Trash:
+        // one naming a planned path is ours, whatever zone its date was written in.
         const auto ours = [&planned](const std::string& original) {
             return std::any_of(planned.begin(), planned.end(), [&](const std::string& path) {
                 return within(original, path) ||
@@ -166,13 +175,12 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
                                                     ZovazozErar::Paths::name(path)));
             });
         };
-        for (const auto& trash : trashes)
-            Trash::dropInfoWithoutItem(trash, ours, static_cast<std::time_t>(record.date.seconds) - 1);
+        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours);
         std::set<std::string> taken = claimed;
         taken.insert(journalled.begin(), journalled.end());
         std::set<std::string> originals;
         for (const auto& entry : moved) originals.insert(entry.original);
-        for (auto& entry : trashedFrom(planned, trashes, taken))
+        for (auto& entry : trashedFrom(unaccounted, trashes, taken))
             if (!originals.contains(entry.original)) moved.push_back(std::move(entry));
     }
 
@@ -307,23 +315,36 @@ Opened open(const std::string& path) {
     std::map<std::string, std::string> cutShort = journals(path);
     for (const auto& record : *records)
         if (record.running) cutShort.try_emplace(record.id, journalOf(path, record.id));
+    // Every journal is looked at before any is finished: one another copy holds is a clean-up
+    // going on now, whose Trash items may not have reached its journal yet. While one does, the
+    // journals cut short wait for a later start, so none of them takes what another copy moved.
+    std::map<std::string, Files::LockedFile> free;
+    bool anotherCleans = false;
+    for (const auto& [id, journal] : cutShort) {
+        if (auto lockHeld = Files::LockedFile::open(journal, false)) free.emplace(id, std::move(*lockHeld));
+        else anotherCleans = anotherCleans || Files::exists(journal);
+    }
     std::set<std::string> claimed;
     for (const auto& record : *records)
         for (const auto& entry : record.moved) claimed.insert(entry.inTrash);
+    std::map<std::string, Journal> read;
+    for (const auto& [id, journal] : cutShort) {
+        read[id] = readJournal(journal);
+        for (const auto& entry : read[id].moved) claimed.insert(entry.inTrash);
+    }
     std::vector<std::pair<std::string, Files::LockedFile>> held;
     bool changed = keptAside;
-    for (const auto& [id, journal] : cutShort) {
-        auto lockHeld = Files::LockedFile::open(journal, false);
-        if (!lockHeld) continue; // another copy is carrying it out now
-        Journal read = readJournal(journal);
+    for (auto& [id, lockHeld] : free) {
+        const std::string& journal = cutShort.at(id);
         auto inFile = std::find_if(records->begin(), records->end(), [&](const auto& each) { return each.id == id; });
         if (inFile != records->end() && !inFile->running) { // finished; only the journal was left
-            held.emplace_back(journal, std::move(*lockHeld));
+            held.emplace_back(journal, std::move(lockHeld));
             continue;
         }
-        const std::optional<CleanupRecord> base = inFile != records->end() ? std::optional(*inFile) : read.record;
+        if (anotherCleans) continue;
+        const std::optional<CleanupRecord> base = inFile != records->end() ? std::optional(*inFile) : read[id].record;
         if (!base) continue; // nothing tells what it was; left as it is
-        CleanupRecord done = finished(*base, read, claimed);
+        CleanupRecord done = finished(*base, read[id], claimed);
         for (const auto& entry : done.moved) claimed.insert(entry.inTrash);
         if (inFile != records->end()) {
             *inFile = std::move(done);
@@ -332,7 +353,7 @@ Opened open(const std::string& path) {
                                       [&](const auto& each) { return each.date.seconds < done.date.seconds; });
             records->insert(older, std::move(done));
         }
-        held.emplace_back(journal, std::move(*lockHeld));
+        held.emplace_back(journal, std::move(lockHeld));
         changed = true;
     }
     if (changed && save(path, *records))

@@ -61,13 +61,15 @@ std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
     return out;
 }
 
-// The record of a finished clean-up tells what really went: the entries with a path removed,
-// and the space their removed paths took on disk.
+// The record of a finished clean-up tells what really went: the entries with a path this
+// clean-up removed (not one already missing), and the space their removed paths took on disk.
 CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
                              const std::string& id, Instant now) {
-    const auto went = [&result](const std::string& path) {
-        return std::any_of(result.removed.begin(), result.removed.end(),
-                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
+    const std::set<std::string> alreadyGone(result.alreadyGone.begin(), result.alreadyGone.end());
+    const auto went = [&](const std::string& path) {
+        return std::any_of(result.removed.begin(), result.removed.end(), [&](const std::string& removed) {
+            return !alreadyGone.contains(removed) && Paths::isUnder(path, removed);
+        });
     };
     CleanupRecord record{.id = id,
                          .date = Instant{std::floor(now.seconds)},
