@@ -39,6 +39,52 @@ bool isWholeSecondUtc(const nlohmann::json& record) {
     return text.size() == 20 && text.back() == 'Z';
 }
 
+// The history file as this process last read or wrote it whole. While the file holds the
+// very same text its records are not decoded again, and a record that did not change is
+// written out as it was: a long history costs its length once, not at every clean-up.
+struct Known {
+    std::string path;
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> spans; // each record's JSON in `text`: offset, length
+    std::vector<CleanupRecord> records;
+};
+std::mutex knownLock;
+std::optional<Known> known;
+
+void remember(const std::string& path, std::string text, std::vector<std::pair<size_t, size_t>> spans,
+              std::vector<CleanupRecord> records) {
+    std::lock_guard guard(knownLock);
+    if (records.size() == spans.size()) known = Known{path, std::move(text), std::move(spans), std::move(records)};
+    else known.reset();
+}
+
+// Where each element of the JSON array `text` lies in it, as written; none when it is no array.
+std::optional<std::vector<std::pair<size_t, size_t>>> elements(std::string_view text) {
+    constexpr std::string_view blank = " \t\r\n";
+    size_t at = text.find_first_not_of(blank);
+    if (at == std::string_view::npos || text[at] != '[') return std::nullopt;
+    std::vector<std::pair<size_t, size_t>> out;
+    int depth = 0;
+    size_t start = at + 1;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == ']' || (c == ',' && depth == 0)) {
+            if (c == ',' || text.substr(start, i - start).find_first_not_of(blank) != std::string_view::npos)
+                out.emplace_back(start, i - start);
+            if (c == ']') return out;
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
+}
+
 // The lock every copy of the app takes before it reads the file to change it.
 std::string lockFile(const std::string& path) { return Files::parent(path) + "/cleanup-history.lock"; }
 
@@ -273,6 +319,10 @@ Contents read(const std::string& path) {
         return {.error = unreadable(path).value_or("it can’t be read")};
     }
     if (text->empty()) return {};
+    {
+        std::lock_guard guard(knownLock);
+        if (known && known->path == path && known->text == *text) return {.records = known->records};
+    }
     Contents out{.text = *text};
     auto parsed = JsonNesting::deeperThan(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array()) {
@@ -285,6 +335,8 @@ Contents read(const std::string& path) {
         if (record && isWholeSecondUtc(object)) out.records.push_back(std::move(*record));
         else ++out.unreadable;
     }
+    if (out.unreadable == 0)
+        if (auto spans = elements(out.text)) remember(path, out.text, std::move(*spans), out.records);
     return out;
 }
 
@@ -292,14 +344,32 @@ std::vector<CleanupRecord> load(const std::string& path) { return read(path).rec
 
 bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
     std::string text = "[";
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i) text += ',';
-        text += records[i].json();
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(records.size());
+    {
+        std::lock_guard guard(knownLock);
+        std::map<std::string_view, size_t> before; // a known record's place, by id
+        if (known && known->path == path)
+            for (size_t i = 0; i < known->records.size(); ++i) before.emplace(known->records[i].id, i);
+        for (const auto& record : records) {
+            if (spans.size()) text += ',';
+            const size_t start = text.size();
+            auto same = before.find(record.id);
+            if (same != before.end() && known->records[same->second] == record) {
+                const auto [offset, length] = known->spans[same->second];
+                text.append(known->text, offset, length);
+            } else {
+                text += record.json();
+            }
+            spans.emplace_back(start, text.size() - start);
+        }
     }
     text += ']';
     // The folder is made at the first clean-up, not when the history is looked for.
     if (!Files::makeDirectories(Files::parent(path))) return false;
-    return !Files::writeAtomically(path, text);
+    if (Files::writeAtomically(path, text)) return false;
+    remember(path, std::move(text), std::move(spans), records);
+    return true;
 }
 
 Opened open(const std::string& path) {
@@ -384,6 +454,32 @@ Merged merge(const std::string& path, const std::vector<CleanupRecord>& records,
     }
     if (merged.size() > cap) merged.resize(cap);
     out.saved = save(path, merged);
+    return out;
+}
+
+std::map<std::string, int> stillInTrash(const std::vector<CleanupRecord>& records) {
+    std::map<std::string, std::unordered_set<std::string>> listed; // trash folder → names of its items
+    std::map<std::string, int> out;
+    for (const auto& record : records) {
+        if (record.action != RemovalAction::trash) continue;
+        int& count = out[record.id];
+        for (const auto& entry : record.moved) {
+            const size_t slash = entry.inTrash.rfind('/');
+            if (slash == std::string::npos) continue;
+            const std::string_view files = std::string_view(entry.inTrash).substr(0, slash);
+            if (!files.ends_with("/files")) continue;
+            const std::string trash(files.substr(0, files.size() - 6));
+            auto found = listed.find(trash);
+            if (found == listed.end()) {
+                std::vector<std::string> names = Trash::listedNames(trash);
+                found = listed
+                            .emplace(trash, std::unordered_set<std::string>(std::make_move_iterator(names.begin()),
+                                                                            std::make_move_iterator(names.end())))
+                            .first;
+            }
+            if (found->second.contains(entry.inTrash.substr(slash + 1))) ++count;
+        }
+    }
     return out;
 }
 

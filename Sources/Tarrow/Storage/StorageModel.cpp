@@ -75,6 +75,7 @@ StorageModel::~StorageModel() = default;
 void StorageModel::waitForExecutorsForTests() {
     scans_.waitForPosted();
     cleanups_.waitForPosted();
+    historyReads_.waitForPosted();
 }
 
 // ---- Fields --------------------------------------------------------------------------------

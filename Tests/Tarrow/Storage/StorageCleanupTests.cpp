@@ -444,12 +444,18 @@ TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
     EXPECT_FALSE(model->history().at(0).restored) << "one copy is still in the Trash";
     EXPECT_EQ(Remover::stillInTrash(done.moved), 1);
     settle(*model);
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inTrash(done.id), 1) << "the history's count, from one listing of the Trash";
     // Once the place is free again, the rest comes back and the record is done.
     ASSERT_TRUE(Files::removeAll(config + "/file-history/s2"));
     undone(*model, done);
     EXPECT_EQ(Files::read(b), "second");
     EXPECT_TRUE(model->history().at(0).restored);
     settle(*model);
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inTrash(done.id), 0);
 }
 
 TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
