@@ -42,19 +42,23 @@ int restore(const std::string& inTrash, const Removal::Folder& folder, const std
 std::optional<std::string> originalOf(const std::string& inTrash);
 
 // Deletes the info files of the trash folder `trashFolder` whose item never arrived in its
-// files/ folder (a kill between the two steps of `put`), for items trashed since `since` from a
-// place `ours` claims; every other info file is left alone. Returns how many went.
-int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
-                        std::time_t since);
+// files/ folder (a kill between the two steps of `put`) and whose original place `ours`
+// claims; every other info file is left alone. Decided by the place alone: the deletion date
+// is local time in whatever zone the trashing ran, so it tells nothing. Returns how many went.
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours);
 
 struct Trashed {
     std::string inTrash;  // the item's path in the trash's files/ folder
     std::string original; // where it came from, absolute
-    std::time_t deleted;  // when, as its info file says (local time); 0 when unreadable
+    std::time_t trashed;  // when its info file was written (UTC seconds); 0 when unknown
 };
 
-// Every item of the trash folder `trashFolder` (one holding files/ and info/) whose info file
-// names its original place.
+// Every item of the trash folder `trashFolder` (one holding files/ and info/) that is there
+// and whose info file names its original place.
 std::vector<Trashed> contents(const std::string& trashFolder);
+
+// The names in the trash folder's files/ folder that have their info file: what a listing of
+// each of the two folders shows, with no file read. Empty when the trash cannot be listed.
+std::vector<std::string> listedNames(const std::string& trashFolder);
 
 } // namespace Trash

@@ -283,7 +283,11 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         }
         // Gone only when the removal said so or the held parent no longer lists the name: a
         // parent that could not be held proves nothing, it may have been swapped for a link.
-        if (error == 0 || Removal::isMissing(folder, name)) {
+        if (error == ENOENT && Removal::isMissing(folder, name)) {
+            // Nothing was there to take: not this clean-up's doing (another copy's, perhaps).
+            result.removed.push_back(path);
+            result.alreadyGone.push_back(path);
+        } else if (error == 0 || Removal::isMissing(folder, name)) {
             result.removed.push_back(path);
             result.bytes += size;
             if (onRemoved) onRemoved(path, size);

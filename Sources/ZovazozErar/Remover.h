@@ -30,6 +30,7 @@ enum class Held {
 
 struct Result {
     std::vector<std::string> removed;        // gone: removed, trashed, or already missing from its held folder
+    std::vector<std::string> alreadyGone;    // those of `removed` that were missing when their turn came
     std::vector<std::string> failed;         // still there after a failed attempt
     std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
     std::vector<Held> heldWhy;               // why, one per entry of `held`
@@ -39,8 +40,9 @@ struct Result {
 
 // Told of each entry the moment the Trash took it, so a record can follow a clean-up as it goes.
 using MovedObserver = std::function<void(const CleanupRecord::Moved&)>;
-// Told of each planned path the moment it is gone, trashed or deleted for good, with the space
-// it took, so a record of a clean-up cut short still counts what went.
+// Told of each planned path the moment this clean-up has trashed or deleted it for good, with
+// the space it took, so a record of a clean-up cut short still counts what went; a path already
+// missing (another copy took it) is not told.
 using RemovedObserver = std::function<void(const std::string& path, int64_t bytes)>;
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`

@@ -14,6 +14,7 @@
 #include <climits>
 #include <ctime>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace Trash {
@@ -237,7 +238,6 @@ namespace {
 
 struct InfoFile {
     std::optional<std::string> path; // as written: absolute, or relative to the trash's top folder
-    std::time_t deleted = 0;
 };
 
 InfoFile readInfo(const std::string& infoPath) {
@@ -250,15 +250,6 @@ InfoFile readInfo(const std::string& infoPath) {
         if (end == std::string::npos) end = info->size();
         std::string_view line(info->data() + start, end - start);
         if (line.starts_with("Path=") && !out.path) out.path = Files::percentDecoded(line.substr(5));
-        if (line.starts_with("DeletionDate=")) {
-            std::tm local{};
-            std::string text(line.substr(13));
-            const char* rest = ::strptime(text.c_str(), "%Y-%m-%dT%H:%M:%S", &local);
-            if (rest != nullptr) {
-                local.tm_isdst = -1;
-                out.deleted = std::mktime(&local);
-            }
-        }
         start = end + 1;
     }
     if (out.path && out.path->empty()) out.path.reset();
@@ -284,8 +275,7 @@ std::optional<std::string> originalOf(const std::string& inTrash) {
     return absoluteOriginal(trashFolder, *info.path);
 }
 
-int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
-                        std::time_t since) {
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours) {
     constexpr std::string_view suffix = ".trashinfo";
     int dropped = 0;
     for (const auto& name : Files::list(trashFolder + "/info")) {
@@ -295,7 +285,7 @@ int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool
         if (::lstat(item.c_str(), &st) == 0 || errno != ENOENT) continue;
         const std::string infoPath = trashFolder + "/info/" + name;
         InfoFile info = readInfo(infoPath);
-        if (!info.path || info.deleted < since || !ours(absoluteOriginal(trashFolder, *info.path))) continue;
+        if (!info.path || !ours(absoluteOriginal(trashFolder, *info.path))) continue;
         if (::unlink(infoPath.c_str()) == 0) ++dropped;
     }
     return dropped;
@@ -306,11 +296,29 @@ std::vector<Trashed> contents(const std::string& trashFolder) {
     constexpr std::string_view suffix = ".trashinfo";
     for (const auto& name : Files::list(trashFolder + "/info")) {
         if (!name.ends_with(suffix) || name.size() == suffix.size()) continue;
-        InfoFile info = readInfo(trashFolder + "/info/" + name);
+        const std::string item = trashFolder + "/files/" + name.substr(0, name.size() - suffix.size());
+        struct stat st {};
+        if (::lstat(item.c_str(), &st) != 0) continue; // an info file whose item never arrived or is gone
+        const std::string infoPath = trashFolder + "/info/" + name;
+        InfoFile info = readInfo(infoPath);
         if (!info.path) continue;
-        out.push_back({trashFolder + "/files/" + name.substr(0, name.size() - suffix.size()),
-                       absoluteOriginal(trashFolder, *info.path), info.deleted});
+        const std::time_t written = ::lstat(infoPath.c_str(), &st) == 0 ? st.st_mtim.tv_sec : 0;
+        out.push_back({item, absoluteOriginal(trashFolder, *info.path), written});
     }
+    return out;
+}
+
+std::vector<std::string> listedNames(const std::string& trashFolder) {
+    constexpr std::string_view suffix = ".trashinfo";
+    std::vector<std::string> infos = Files::list(trashFolder + "/info");
+    std::unordered_set<std::string_view> described;
+    described.reserve(infos.size());
+    for (const auto& name : infos)
+        if (name.ends_with(suffix) && name.size() > suffix.size())
+            described.insert(std::string_view(name).substr(0, name.size() - suffix.size()));
+    std::vector<std::string> out;
+    for (auto& name : Files::list(trashFolder + "/files"))
+        if (described.contains(name)) out.push_back(std::move(name));
     return out;
 }
 

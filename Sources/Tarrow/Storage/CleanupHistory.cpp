@@ -15,8 +15,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
+#include <unordered_set>
 
 using ZovazozErar::CleanupRecord;
 using ZovazozErar::RemovalAction;
@@ -34,6 +37,52 @@ bool isWholeSecondUtc(const nlohmann::json& record) {
     if (date == record.end() || !date->is_string()) return false;
     const auto& text = date->get_ref<const std::string&>();
     return text.size() == 20 && text.back() == 'Z';
+}
+
+// The history file as this process last read or wrote it whole. While the file holds the
+// very same text its records are not decoded again, and a record that did not change is
+// written out as it was: a long history costs its length once, not at every clean-up.
+struct Known {
+    std::string path;
+    std::string text;
+    std::vector<std::pair<size_t, size_t>> spans; // each record's JSON in `text`: offset, length
+    std::vector<CleanupRecord> records;
+};
+std::mutex knownLock;
+std::optional<Known> known;
+
+void remember(const std::string& path, std::string text, std::vector<std::pair<size_t, size_t>> spans,
+              std::vector<CleanupRecord> records) {
+    std::lock_guard guard(knownLock);
+    if (records.size() == spans.size()) known = Known{path, std::move(text), std::move(spans), std::move(records)};
+    else known.reset();
+}
+
+// Where each element of the JSON array `text` lies in it, as written; none when it is no array.
+std::optional<std::vector<std::pair<size_t, size_t>>> elements(std::string_view text) {
+    constexpr std::string_view blank = " \t\r\n";
+    size_t at = text.find_first_not_of(blank);
+    if (at == std::string_view::npos || text[at] != '[') return std::nullopt;
+    std::vector<std::pair<size_t, size_t>> out;
+    int depth = 0;
+    size_t start = at + 1;
+    for (size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        } else if (c == ']' || (c == ',' && depth == 0)) {
+            if (c == ',' || text.substr(start, i - start).find_first_not_of(blank) != std::string_view::npos)
+                out.emplace_back(start, i - start);
+            if (c == ']') return out;
+            start = i + 1;
+        }
+    }
+    return std::nullopt;
 }
 
 // The lock every copy of the app takes before it reads the file to change it.
@@ -113,10 +162,10 @@ bool within(const std::string& path, const std::string& planned) {
     return path == planned || ZovazozErar::Paths::isUnder(path, planned);
 }
 
-// The Trash items, newest first per original place, trashed from one of `planned` (or from
-// inside one, the leftovers of an empty project folder) and claimed by no record yet. A
-// planned path is matched as written and with its folder's links resolved, as the Trash's
-// info names it; the deletion dates, in local time, only order the items of one place.
+// The Trash items trashed from one of `planned` (or from inside one, the leftovers of an empty
+// project folder) that are there and claimed by no record or journal, the latest per original
+// place. A planned path is matched as written and with its folder's links resolved, as the
+// Trash's info names it.
 std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& planned,
                                               const std::set<std::string>& trashes,
                                               const std::set<std::string>& claimed) {
@@ -134,7 +183,7 @@ std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& pl
                 else if (within(item.original, resolved)) original = written + item.original.substr(resolved.size());
                 else continue;
                 auto [at, added] = newest.try_emplace(original, item);
-                if (!added && item.deleted > at->second.deleted) at->second = item;
+                if (!added && item.trashed > at->second.trashed) at->second = item;
                 break;
             }
         }
@@ -144,10 +193,12 @@ std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& pl
     return out;
 }
 
-// A record whose clean-up was cut short, finished from its journal and from what the Trash
-// holds of its planned paths (the entry being moved when it stopped may have reached the Trash
-// without reaching the journal). Its items, titles and bytes are those of what went; of the
-// moved entries only what the Trash still holds stays, for undo.
+// A record whose clean-up was cut short, finished from its journal: what it says went, and
+// the one entry the kill may have caught between the Trash taking it and the journal hearing
+// of it, looked for in the Trash among the planned paths the journal does not account for.
+// Only while no other copy cleans (`open`), so no Trash item of a clean-up still going on is
+// taken. Its items, titles and bytes are those of what went; of the moved entries only what the
+// Trash still holds stays, for undo.
 CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::set<std::string>& claimed) {
     std::vector<std::string> planned = record.planned;
     for (const auto& part : record.parts) planned.insert(planned.end(), part.paths.begin(), part.paths.end());
@@ -158,7 +209,11 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
             journalled.insert(entry.inTrash);
             trashes.insert(Files::parent(Files::parent(entry.inTrash)));
         }
-        // An info file written just before the kill names an item that never reached the Trash.
+        std::vector<std::string> unaccounted;
+        std::copy_if(planned.begin(), planned.end(), std::back_inserter(unaccounted),
+                     [&](const std::string& path) { return !journal.gone.contains(path); });
+        // An info file written just before the kill names an item that never reached the Trash:
+        // one naming a planned path is ours, whatever zone its date was written in.
         const auto ours = [&planned](const std::string& original) {
             return std::any_of(planned.begin(), planned.end(), [&](const std::string& path) {
                 return within(original, path) ||
@@ -166,13 +221,12 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
                                                     ZovazozErar::Paths::name(path)));
             });
         };
-        for (const auto& trash : trashes)
-            Trash::dropInfoWithoutItem(trash, ours, static_cast<std::time_t>(record.date.seconds) - 1);
+        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours);
         std::set<std::string> taken = claimed;
         taken.insert(journalled.begin(), journalled.end());
         std::set<std::string> originals;
         for (const auto& entry : moved) originals.insert(entry.original);
-        for (auto& entry : trashedFrom(planned, trashes, taken))
+        for (auto& entry : trashedFrom(unaccounted, trashes, taken))
             if (!originals.contains(entry.original)) moved.push_back(std::move(entry));
     }
 
@@ -265,6 +319,10 @@ Contents read(const std::string& path) {
         return {.error = unreadable(path).value_or("it can’t be read")};
     }
     if (text->empty()) return {};
+    {
+        std::lock_guard guard(knownLock);
+        if (known && known->path == path && known->text == *text) return {.records = known->records};
+    }
     Contents out{.text = *text};
     auto parsed = JsonNesting::deeperThan(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_array()) {
@@ -277,6 +335,8 @@ Contents read(const std::string& path) {
         if (record && isWholeSecondUtc(object)) out.records.push_back(std::move(*record));
         else ++out.unreadable;
     }
+    if (out.unreadable == 0)
+        if (auto spans = elements(out.text)) remember(path, out.text, std::move(*spans), out.records);
     return out;
 }
 
@@ -284,14 +344,32 @@ std::vector<CleanupRecord> load(const std::string& path) { return read(path).rec
 
 bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
     std::string text = "[";
-    for (size_t i = 0; i < records.size(); ++i) {
-        if (i) text += ',';
-        text += records[i].json();
+    std::vector<std::pair<size_t, size_t>> spans;
+    spans.reserve(records.size());
+    {
+        std::lock_guard guard(knownLock);
+        std::map<std::string_view, size_t> before; // a known record's place, by id
+        if (known && known->path == path)
+            for (size_t i = 0; i < known->records.size(); ++i) before.emplace(known->records[i].id, i);
+        for (const auto& record : records) {
+            if (spans.size()) text += ',';
+            const size_t start = text.size();
+            auto same = before.find(record.id);
+            if (same != before.end() && known->records[same->second] == record) {
+                const auto [offset, length] = known->spans[same->second];
+                text.append(known->text, offset, length);
+            } else {
+                text += record.json();
+            }
+            spans.emplace_back(start, text.size() - start);
+        }
     }
     text += ']';
     // The folder is made at the first clean-up, not when the history is looked for.
     if (!Files::makeDirectories(Files::parent(path))) return false;
-    return !Files::writeAtomically(path, text);
+    if (Files::writeAtomically(path, text)) return false;
+    remember(path, std::move(text), std::move(spans), records);
+    return true;
 }
 
 Opened open(const std::string& path) {
@@ -307,23 +385,36 @@ Opened open(const std::string& path) {
     std::map<std::string, std::string> cutShort = journals(path);
     for (const auto& record : *records)
         if (record.running) cutShort.try_emplace(record.id, journalOf(path, record.id));
+    // Every journal is looked at before any is finished: one another copy holds is a clean-up
+    // going on now, whose Trash items may not have reached its journal yet. While one does, the
+    // journals cut short wait for a later start, so none of them takes what another copy moved.
+    std::map<std::string, Files::LockedFile> free;
+    bool anotherCleans = false;
+    for (const auto& [id, journal] : cutShort) {
+        if (auto lockHeld = Files::LockedFile::open(journal, false)) free.emplace(id, std::move(*lockHeld));
+        else anotherCleans = anotherCleans || Files::exists(journal);
+    }
     std::set<std::string> claimed;
     for (const auto& record : *records)
         for (const auto& entry : record.moved) claimed.insert(entry.inTrash);
+    std::map<std::string, Journal> read;
+    for (const auto& [id, journal] : cutShort) {
+        read[id] = readJournal(journal);
+        for (const auto& entry : read[id].moved) claimed.insert(entry.inTrash);
+    }
     std::vector<std::pair<std::string, Files::LockedFile>> held;
     bool changed = keptAside;
-    for (const auto& [id, journal] : cutShort) {
-        auto lockHeld = Files::LockedFile::open(journal, false);
-        if (!lockHeld) continue; // another copy is carrying it out now
-        Journal read = readJournal(journal);
+    for (auto& [id, lockHeld] : free) {
+        const std::string& journal = cutShort.at(id);
         auto inFile = std::find_if(records->begin(), records->end(), [&](const auto& each) { return each.id == id; });
         if (inFile != records->end() && !inFile->running) { // finished; only the journal was left
-            held.emplace_back(journal, std::move(*lockHeld));
+            held.emplace_back(journal, std::move(lockHeld));
             continue;
         }
-        const std::optional<CleanupRecord> base = inFile != records->end() ? std::optional(*inFile) : read.record;
+        if (anotherCleans) continue;
+        const std::optional<CleanupRecord> base = inFile != records->end() ? std::optional(*inFile) : read[id].record;
         if (!base) continue; // nothing tells what it was; left as it is
-        CleanupRecord done = finished(*base, read, claimed);
+        CleanupRecord done = finished(*base, read[id], claimed);
         for (const auto& entry : done.moved) claimed.insert(entry.inTrash);
         if (inFile != records->end()) {
             *inFile = std::move(done);
@@ -332,7 +423,7 @@ Opened open(const std::string& path) {
                                       [&](const auto& each) { return each.date.seconds < done.date.seconds; });
             records->insert(older, std::move(done));
         }
-        held.emplace_back(journal, std::move(*lockHeld));
+        held.emplace_back(journal, std::move(lockHeld));
         changed = true;
     }
     if (changed && save(path, *records))
@@ -363,6 +454,32 @@ Merged merge(const std::string& path, const std::vector<CleanupRecord>& records,
     }
     if (merged.size() > cap) merged.resize(cap);
     out.saved = save(path, merged);
+    return out;
+}
+
+std::map<std::string, int> stillInTrash(const std::vector<CleanupRecord>& records) {
+    std::map<std::string, std::unordered_set<std::string>> listed; // trash folder → names of its items
+    std::map<std::string, int> out;
+    for (const auto& record : records) {
+        if (record.action != RemovalAction::trash) continue;
+        int& count = out[record.id];
+        for (const auto& entry : record.moved) {
+            const size_t slash = entry.inTrash.rfind('/');
+            if (slash == std::string::npos) continue;
+            const std::string_view files = std::string_view(entry.inTrash).substr(0, slash);
+            if (!files.ends_with("/files")) continue;
+            const std::string trash(files.substr(0, files.size() - 6));
+            auto found = listed.find(trash);
+            if (found == listed.end()) {
+                std::vector<std::string> names = Trash::listedNames(trash);
+                found = listed
+                            .emplace(trash, std::unordered_set<std::string>(std::make_move_iterator(names.begin()),
+                                                                            std::make_move_iterator(names.end())))
+                            .first;
+            }
+            if (found->second.contains(entry.inTrash.substr(slash + 1))) ++count;
+        }
+    }
     return out;
 }
 

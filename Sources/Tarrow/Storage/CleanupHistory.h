@@ -10,6 +10,7 @@
 
 #include "Platform/Files.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,12 @@ struct Merged {
 // `records` unless only the disk's copy is finished, and stays restored once either says so.
 // Unreadable text found on disk goes aside first. At most `cap` records are kept.
 Merged merge(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records, size_t cap);
+
+// How many moved entries of each Trash record the Trash still holds, by record id: an entry
+// counts while its Trash copy and that copy's info file are listed. Each trash folder is listed
+// once, whatever the number of entries; no info file is read (undo makes sure, entry by entry,
+// that a copy is still the one trashed from its place).
+std::map<std::string, int> stillInTrash(const std::vector<ZovazozErar::CleanupRecord>& records);
 
 // A clean-up being carried out. Made before anything is removed: it makes the history's
 // folder, and a journal beside the history that starts with the record (marked running, with

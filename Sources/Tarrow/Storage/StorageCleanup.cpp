@@ -61,13 +61,15 @@ std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
     return out;
 }
 
-// The record of a finished clean-up tells what really went: the entries with a path removed,
-// and the space their removed paths took on disk.
+// The record of a finished clean-up tells what really went: the entries with a path this
+// clean-up removed (not one already missing), and the space their removed paths took on disk.
 CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
                              const std::string& id, Instant now) {
-    const auto went = [&result](const std::string& path) {
-        return std::any_of(result.removed.begin(), result.removed.end(),
-                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
+    const std::set<std::string> alreadyGone(result.alreadyGone.begin(), result.alreadyGone.end());
+    const auto went = [&](const std::string& path) {
+        return std::any_of(result.removed.begin(), result.removed.end(), [&](const std::string& removed) {
+            return !alreadyGone.contains(removed) && Paths::isUnder(path, removed);
+        });
     };
     CleanupRecord record{.id = id,
                          .date = Instant{std::floor(now.seconds)},
@@ -295,44 +297,48 @@ void StorageModel::finishUndo(const UndoOutcome& outcome) {
 
 void StorageModel::readHistory() {
     // Opening takes the file's lock and may finish or rewrite it; the demo only reads it.
-    cleanups_.run(
+    struct Read {
+        CleanupHistory::Opened opened;
+        std::map<std::string, int> inTrash;
+    };
+    historyReads_.run(
         this,
         [file = historyFile_, readOnly = services_.changesNothing] {
-            return readOnly ? CleanupHistory::Opened{CleanupHistory::load(file), std::nullopt}
-                            : CleanupHistory::open(file);
+            Read out{readOnly ? CleanupHistory::Opened{CleanupHistory::load(file), std::nullopt}
+                              : CleanupHistory::open(file)};
+            out.inTrash = CleanupHistory::stillInTrash(out.opened.records);
+            return out;
         },
-        [](StorageModel& model, CleanupHistory::Opened opened) {
-            model.historyRead_ = true;
-            model.setHistory(std::move(opened.records));
-            if (opened.error)
-                model.setLastMessage("The clean-up history couldn’t be read (" + *opened.error +
+        [](StorageModel& model, Read read) {
+            if (read.opened.error)
+                model.setLastMessage("The clean-up history couldn’t be read (" + *read.opened.error +
                                      "). It is left as it is, and nothing is removed until it can be read.");
+            // A clean-up that finished meanwhile merged this reading into the history it set.
+            if (model.historyRead_) return;
+            model.historyRead_ = true;
+            model.history_ = std::move(read.opened.records);
+            emit model.historyChanged();
+            model.setInTrash(std::move(read.inTrash));
         });
 }
 
 void StorageModel::setHistory(std::vector<CleanupRecord> records) {
+    historyRead_ = true;
     history_ = std::move(records);
     emit historyChanged();
     readTrash();
 }
 
-int StorageModel::inTrash(const std::string& recordID) const {
+std::optional<int> StorageModel::inTrash(const std::string& recordID) const {
     auto found = inTrash_.find(recordID);
-    return found == inTrash_.end() ? 0 : found->second;
+    return found == inTrash_.end() ? std::nullopt : std::optional(found->second);
 }
 
 void StorageModel::readTrash() {
-    std::vector<std::pair<std::string, std::vector<CleanupRecord::Moved>>> trashed;
-    for (const CleanupRecord& record : history_)
-        if (record.action == RemovalAction::trash) trashed.emplace_back(record.id, record.moved);
-    // One lstat a moved path: up to the whole history's, so never on the GUI thread.
-    cleanups_.run(
-        this,
-        [trashed = std::move(trashed)] {
-            std::map<std::string, int> counts;
-            for (const auto& [id, moved] : trashed) counts[id] = Remover::stillInTrash(moved);
-            return counts;
-        },
+    // One listing of each trash folder, matched to every record; never on the GUI thread, and
+    // never ahead of a clean-up.
+    historyReads_.run(
+        this, [history = history_] { return CleanupHistory::stillInTrash(history); },
         [](StorageModel& model, std::map<std::string, int> counts) { model.setInTrash(std::move(counts)); });
 }
 

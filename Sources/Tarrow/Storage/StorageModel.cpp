@@ -76,6 +76,7 @@ StorageModel::~StorageModel() = default;
 void StorageModel::waitForExecutorsForTests() {
     scans_.waitForPosted();
     cleanups_.waitForPosted();
+    historyReads_.waitForPosted();
 }
 
 // ---- Fields --------------------------------------------------------------------------------

@@ -134,9 +134,9 @@ public:
     const std::vector<ZovazozErar::CleanupRecord>& history() const { return history_; }
     bool isHistoryRead() const { return historyRead_; }
     // How many of the history record's moved entries still have their copy in the Trash. Read
-    // off the GUI thread after the history is loaded and after each clean-up, undo and scan;
-    // 0 for a record not read yet.
-    int inTrash(const std::string& recordID) const;
+    // off the GUI thread with the history and after each clean-up, undo and scan; none for a
+    // record not counted yet.
+    std::optional<int> inTrash(const std::string& recordID) const;
     // The one-line result the toast shows; the toast's dismissal sets none.
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     void setLastMessage(std::optional<std::string> value);
@@ -291,11 +291,12 @@ private:
                        ZovazozErar::RemovalAction action, const CleanupOutcome& outcome);
     struct UndoOutcome;
     void finishUndo(const UndoOutcome& outcome);
-    // Reads the history file on the clean-up executor, finishing clean-ups cut short.
+    // Reads the history file and counts what the Trash holds of it on the history executor,
+    // finishing clean-ups cut short.
     void readHistory();
     // True, with the message saying so, when this run may change nothing (the demo).
     bool refusedInDemo(const std::string& nothingWas);
-    // Reads on the clean-up executor which history records still have copies in the Trash.
+    // Reads on the history executor which history records still have copies in the Trash.
     void readTrash();
     // The history as saved on the clean-up executor.
     void setHistory(std::vector<ZovazozErar::CleanupRecord> records);
@@ -355,4 +356,7 @@ private:
     // Last, so that they are gone (their running job finished) before anything above.
     SerialExecutor scans_{"storage-scan"};
     SerialExecutor cleanups_{"storage-cleanup"};
+    // The history's reading and Trash counts, which take as long as the history is: never
+    // ahead of a clean-up in one queue.
+    SerialExecutor historyReads_{"storage-history"};
 };

@@ -411,6 +411,20 @@ TEST_F(StorageCleanup, TheRecordCountsWhatReallyWent) {
     EXPECT_EQ(nothing.bytes, 0);
     EXPECT_TRUE(nothing.titles.empty());
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · Edit snapshots: in use now");
+
+    // Another program (or copy of the app) took one item after the scan: it was not this
+    // clean-up's doing, so neither the record nor the message counts it.
+    ::unlink((config + "/sessions/" + std::to_string(::getpid()) + ".json").c_str());
+    file(".claude/plans/plan.md", "plan");
+    scanned(*model);
+    ASSERT_TRUE(Files::removeAll(config + "/plans"));
+    confirm(*model, {"r3", {"file-history:closed", "plans"}, {}}, RemovalAction::trash);
+    settle(*model);
+    const CleanupRecord third = model->history().at(0);
+    EXPECT_EQ(third.items, 1);
+    EXPECT_EQ(third.titles, std::vector<std::string>{"Edit snapshots"});
+    EXPECT_TRUE(model->lastMessage()->starts_with("Moved " + Format::count(1, "item") + " to the Trash · "))
+        << *model->lastMessage();
 }
 
 TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
@@ -430,12 +444,18 @@ TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
     EXPECT_FALSE(model->history().at(0).restored) << "one copy is still in the Trash";
     EXPECT_EQ(Remover::stillInTrash(done.moved), 1);
     settle(*model);
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inTrash(done.id), 1) << "the history's count, from one listing of the Trash";
     // Once the place is free again, the rest comes back and the record is done.
     ASSERT_TRUE(Files::removeAll(config + "/file-history/s2"));
     undone(*model, done);
     EXPECT_EQ(Files::read(b), "second");
     EXPECT_TRUE(model->history().at(0).restored);
     settle(*model);
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inTrash(done.id), 0);
 }
 
 TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
@@ -541,9 +561,12 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
     struct Case {
         const char* name;
         RemovalAction action;
-        bool journalled;              // the entry being removed at the kill reached the journal
-        bool firstOnAccount;          // no support folder yet, and the next start in another time zone
-        bool infoWithoutItem = false; // the next entry's info file was written, its move not made
+        bool journalled;                   // the entry being removed at the kill reached the journal
+        bool firstOnAccount;               // no support folder yet, and the next start in another time zone
+        bool infoWithoutItem = false;      // the next entry's info file was written, its move not made
+        const char* restartZone = nullptr; // the next start's time zone, when not this one
+        bool anotherCleans = false;        // a second copy, cleaning the same plan, holds its journal at the start
+        int killedAfter = 3;               // entries gone when the kill came
     };
     for (const auto& killed : {
              Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
@@ -552,6 +575,11 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
              Case{"the account's first clean-up, finished in another time zone", RemovalAction::trash, false, true},
              Case{"trash, killed between the next entry's info file and its move", RemovalAction::trash, true, false,
                   true},
+             // The next item's first folder: a stray counted as moved would add an item.
+             Case{"the same, restarted east of the clean-up's time zone", RemovalAction::trash, true, false, true,
+                  "Asia/Tokyo", false, 4},
+             Case{"trash, restarted while a second copy cleans the same plan", RemovalAction::trash, true, false, false,
+                  nullptr, true},
          }) {
         SCOPED_TRACE(killed.name);
         // Five items of two folders each; the kill comes as the third folder goes.
@@ -562,7 +590,7 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         for (int i = 0; i < 10; ++i) {
             file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
             paths.push_back(config + "/file-history/s" + std::to_string(i));
-            if (i < 3) bytesGone += Remover::sizeOnDisk(paths.back());
+            if (i < killed.killedAfter) bytesGone += Remover::sizeOnDisk(paths.back());
         }
         for (int i = 0; i < 5; ++i) {
             Item item{.id = "item" + std::to_string(i), .title = "Item " + std::to_string(i)};
@@ -574,7 +602,7 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             ASSERT_TRUE(Files::removeAll(support));
         }
         const CleanupRecord running = CleanupHistory::startingRecord(plan, killed.action, Instant::now());
-        constexpr int killedAfter = 3;
+        const int killedAfter = killed.killedAfter;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -613,15 +641,50 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             killed.infoWithoutItem ? infoFile("s" + std::to_string(killedAfter), paths[killedAfter]) : std::string();
         const std::string theirs = killed.infoWithoutItem ? infoFile("elsewhere", home + "/elsewhere") : std::string();
 
+        // The second copy, as the app's worker does, over the same plan: what the killed one
+        // took is missing to it, the rest it moves; it has not finished when the next start comes.
+        std::optional<CleanupHistory::Running> second;
+        CleanupRecord secondRecord;
+        Remover::Result secondResult;
+        if (killed.anotherCleans) {
+            secondRecord = CleanupHistory::startingRecord(plan, killed.action, Instant::now());
+            second.emplace(historyFile, secondRecord);
+            secondResult = Remover::remove(
+                plan, killed.action, {}, config, std::nullopt, false,
+                [&](const CleanupRecord::Moved& entry) { second->add(entry); },
+                [&](const std::string& path, int64_t bytes) { second->removed(path, bytes); });
+            EXPECT_EQ(secondResult.alreadyGone.size(), static_cast<size_t>(killedAfter)) << "the killed copy's";
+            EXPECT_EQ(secondResult.moved.size(), paths.size() - killedAfter);
+        }
+
         const char* zone = std::getenv("TZ");
         const std::optional<std::string> savedZone = zone ? std::optional<std::string>(zone) : std::nullopt;
         if (killed.firstOnAccount) ::setenv("TZ", "XXX-9", 1), ::tzset(); // 18 hours east
-        auto model = make();                                              // the next start
+        if (killed.restartZone) ::setenv("TZ", killed.restartZone, 1), ::tzset();
+        auto model = make(); // the next start
         if (savedZone) ::setenv("TZ", savedZone->c_str(), 1);
         else ::unsetenv("TZ");
         ::tzset();
-        ASSERT_EQ(model->history().size(), 1u);
-        const CleanupRecord done = model->history()[0];
+        if (killed.anotherCleans) {
+            // Nothing is finished while the second copy cleans: none of its Trash items may go to
+            // the killed copy's record.
+            EXPECT_TRUE(model->history().empty());
+            EXPECT_TRUE(Files::exists(support + "/cleanup-" + running.id + ".journal"));
+            settle(*model);
+            model.reset();
+            secondRecord.running = false;
+            secondRecord.parts.clear();
+            secondRecord.moved = secondResult.moved;
+            ASSERT_TRUE(CleanupHistory::merge(historyFile, {secondRecord}, CleanupHistory::maxRecords).saved);
+            second->done();
+            second.reset();
+            model = make(); // a start once it has finished
+            ASSERT_EQ(model->history().size(), 2u);
+            EXPECT_EQ(model->history()[0].id, secondRecord.id);
+            EXPECT_EQ(model->history()[0].moved, secondResult.moved) << "the second copy's own, untouched";
+        }
+        ASSERT_EQ(model->history().size(), killed.anotherCleans ? 2u : 1u);
+        const CleanupRecord done = model->history().back();
         EXPECT_EQ(done.id, running.id);
         EXPECT_FALSE(done.running);
         EXPECT_TRUE(done.planned.empty());
@@ -631,7 +694,9 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         EXPECT_EQ(done.bytes, bytesGone);
         EXPECT_EQ(done.roots, plan.roots);
         EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
-        EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+        if (!killed.anotherCleans) {
+            EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+        }
         if (killed.infoWithoutItem) {
             EXPECT_FALSE(Files::linkInfo(ours)) << "ours, naming a planned path: tidied";
             EXPECT_TRUE(Files::linkInfo(theirs)) << "not ours: left alone";
@@ -644,13 +709,14 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             undone(*model, done);
             for (int i = 0; i < killedAfter; ++i)
                 EXPECT_EQ(Files::read(paths[static_cast<size_t>(i)] + "/a.txt"), "edit " + std::to_string(i));
-            EXPECT_TRUE(model->history()[0].restored);
+            EXPECT_TRUE(model->history().back().restored);
         } else {
             EXPECT_TRUE(done.moved.empty());
         }
         settle(*model);
         model.reset();
         ASSERT_TRUE(Files::removeAll(historyFile));
+        ASSERT_TRUE(Files::removeAll(Trash::homeTrash())) << "no row finds another's Trash items";
     }
 }
 

@@ -193,7 +193,7 @@ TEST(HistoryRowViewModel, TrailingControlAndDetailByRecord) {
     struct Case {
         const char* name;
         CleanupRecord record;
-        int inTrash;
+        std::optional<int> inTrash; // none: the Trash not looked at yet
         Trailing trailing;
         QString text;
         QString detailTail;
@@ -208,6 +208,10 @@ TEST(HistoryRowViewModel, TrailingControlAndDetailByRecord) {
          "0 still in the Trash"},
         {"nothing moved", record(RemovalAction::trash, 0, false, 0, 1500), 0, Trailing::nothingMoved, "Nothing moved",
          "0 still in the Trash · 1500 skipped"},
+        {"not counted yet", record(RemovalAction::trash, 3), std::nullopt, Trailing::checking, "Checking…",
+         "checking the Trash…"},
+        {"nothing moved, not counted yet", record(RemovalAction::trash, 0), std::nullopt, Trailing::nothingMoved,
+         "Nothing moved", "0 still in the Trash"},
     };
     for (const Case& c : cases) {
         const auto vm = HistoryRowViewModel::build(c.record, c.inTrash, "en_US");
@@ -218,6 +222,9 @@ TEST(HistoryRowViewModel, TrailingControlAndDetailByRecord) {
     }
     EXPECT_EQ(HistoryRowViewModel::build(record(RemovalAction::trash, 3), 3, "en_US").title,
               "Moved 3 items to the Trash · " + size(3 * MB));
+    EXPECT_EQ(HistoryRowViewModel::build(record(RemovalAction::trash, 0, false, 0, 2), 0, "en_US").title,
+              "Nothing moved to the Trash")
+        << "its title says what happened, as its trailing text does";
     CleanupRecord one = record(RemovalAction::permanent, 0);
     one.items = 1;
     EXPECT_EQ(HistoryRowViewModel::build(one, 0, "en_US").title, "Permanently deleted 1 item · " + size(3 * MB));

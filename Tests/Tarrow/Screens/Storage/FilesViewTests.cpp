@@ -18,6 +18,7 @@
 #include "Kit/Widgets/EmptyState.h"
 #include "Model/OffGuiThread.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QImage>
@@ -234,6 +235,15 @@ TEST_F(FilesScreen, ThePreviewShowsTheOpeningLinesOfTheFocusedFile) {
     OffGuiThread::settle();
     EXPECT_EQ(screen->inspector()->previewText(), "line one\nline two\n");
     EXPECT_EQ(screen->inspector()->openTitle(), "Open");
+    // "Preview" names one control only, the one that shows or hides this pane; the pane's own
+    // button opens the file in Quick Look.
+    QStringList previews;
+    for (const QAbstractButton* button : screen->findChildren<QAbstractButton*>())
+        if (button->text() == "Preview") previews << button->toolTip();
+    EXPECT_EQ(previews, QStringList{"Show or hide the preview"});
+    const auto buttons = screen->inspector()->findChildren<QPushButton*>();
+    EXPECT_TRUE(std::any_of(buttons.begin(), buttons.end(),
+                            [](const QPushButton* button) { return button->text() == "Quick Look"; }));
 }
 
 TEST_F(FilesScreen, TheContextMenuOffersTrashOnlyForFilesThatCanGo) {
@@ -243,7 +253,7 @@ TEST_F(FilesScreen, TheContextMenuOffersTrashOnlyForFilesThatCanGo) {
     QStringList titles;
     for (QAction* action : menu->actions())
         if (!action->isSeparator()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"Open", "Preview", "Show in File Manager", "Move to Trash\u2026"}));
+    EXPECT_EQ(titles, (QStringList{"Open", "Quick Look", "Show in File Manager", "Move to Trash\u2026"}));
     menu->actions().back()->trigger();
     ASSERT_TRUE(model->cleanup());
     EXPECT_EQ(model->cleanup()->filePaths, std::set<std::string>{files.front().path});

@@ -21,27 +21,33 @@ QString dateAndTime(Instant when) {
 
 } // namespace
 
-QString HistoryRowViewModel::detailLine(const CleanupRecord& record, int inTrash) {
+QString HistoryRowViewModel::detailLine(const CleanupRecord& record, std::optional<int> inTrash) {
     QStringList parts{dateAndTime(record.date)};
     if (record.action == RemovalAction::permanent) parts << QStringLiteral("can’t be undone");
     else if (record.restored) parts << QStringLiteral("put back");
-    else if (inTrash > 0 && inTrash == static_cast<int>(record.moved.size()))
+    else if (!inTrash) parts << QStringLiteral("checking the Trash…");
+    else if (*inTrash > 0 && *inTrash == static_cast<int>(record.moved.size()))
         parts << QStringLiteral("all still in the Trash");
-    else parts << QString::number(inTrash) + QStringLiteral(" still in the Trash");
+    else parts << QString::number(*inTrash) + QStringLiteral(" still in the Trash");
     if (record.failed > 0) parts << QString::number(record.failed) + QStringLiteral(" couldn’t be removed");
     if (record.skipped > 0) parts << QString::number(record.skipped) + QStringLiteral(" skipped");
     return parts.join(QStringLiteral(" · "));
 }
 
-HistoryRowViewModel HistoryRowViewModel::build(const CleanupRecord& record, int inTrash, const std::string& locale) {
+HistoryRowViewModel HistoryRowViewModel::build(const CleanupRecord& record, std::optional<int> inTrash,
+                                               const std::string& locale) {
     HistoryRowViewModel vm;
     vm.id = text(record.id);
     vm.permanent = record.action == RemovalAction::permanent;
+    const bool nothingMoved = !vm.permanent && record.moved.empty();
     const QString count = text(Format::count(record.items, "item", std::nullopt, locale));
-    vm.title = (vm.permanent ? QStringLiteral("Permanently deleted ") + count
-                             : QStringLiteral("Moved ") + count + QStringLiteral(" to the Trash")) +
-               QStringLiteral(" · ") + text(Format::bytes(record.bytes, locale));
-    if (vm.permanent) inTrash = 0;
+    // A Trash clean-up that moved nothing says so, whatever its plan counted.
+    vm.title = vm.permanent ? QStringLiteral("Permanently deleted ") + count + QStringLiteral(" · ") +
+                                  text(Format::bytes(record.bytes, locale))
+               : nothingMoved ? QStringLiteral("Nothing moved to the Trash")
+                              : QStringLiteral("Moved ") + count + QStringLiteral(" to the Trash · ") +
+                                    text(Format::bytes(record.bytes, locale));
+    if (vm.permanent || nothingMoved) inTrash = 0;
     vm.detail = detailLine(record, inTrash);
     if (!record.titles.empty()) {
         QStringList first;
@@ -51,19 +57,23 @@ HistoryRowViewModel HistoryRowViewModel::build(const CleanupRecord& record, int 
     if (vm.permanent) {
         vm.trailing = Trailing::noUndo;
         vm.trailingText = QStringLiteral("No undo");
-    } else if (record.moved.empty()) {
+    } else if (nothingMoved) {
         // Nothing went to the Trash, so nothing was emptied from it either.
         vm.trailing = Trailing::nothingMoved;
         vm.trailingText = QStringLiteral("Nothing moved");
     } else if (record.restored) {
         vm.trailing = Trailing::putBack;
         vm.trailingText = QStringLiteral("Put back");
-    } else if (inTrash > 0 && inTrash == static_cast<int>(record.moved.size())) {
+    } else if (!inTrash) {
+        // Not "Trash emptied" before the Trash has been looked at.
+        vm.trailing = Trailing::checking;
+        vm.trailingText = QStringLiteral("Checking…");
+    } else if (*inTrash > 0 && *inTrash == static_cast<int>(record.moved.size())) {
         vm.trailing = Trailing::undo;
         vm.trailingText = QStringLiteral("Undo");
-    } else if (inTrash > 0) {
+    } else if (*inTrash > 0) {
         vm.trailing = Trailing::putBackSome;
-        vm.trailingText = QStringLiteral("Put back %1").arg(inTrash);
+        vm.trailingText = QStringLiteral("Put back %1").arg(*inTrash);
     } else {
         vm.trailing = Trailing::trashEmptied;
         vm.trailingText = QStringLiteral("Trash emptied");
@@ -72,7 +82,7 @@ HistoryRowViewModel HistoryRowViewModel::build(const CleanupRecord& record, int 
 }
 
 HistoryViewModel HistoryViewModel::build(const std::vector<CleanupRecord>& shown, Instant now,
-                                         const std::function<int(const CleanupRecord&)>& inTrash,
+                                         const std::function<std::optional<int>(const CleanupRecord&)>& inTrash,
                                          const std::string& locale) {
     HistoryViewModel vm;
     if (shown.empty()) {
@@ -85,7 +95,7 @@ HistoryViewModel HistoryViewModel::build(const std::vector<CleanupRecord>& shown
             ++week;
             freed += record.bytes;
         }
-        const int copies = record.action == RemovalAction::trash && inTrash ? inTrash(record) : 0;
+        const std::optional<int> copies = record.action == RemovalAction::trash && inTrash ? inTrash(record) : 0;
         vm.rows.push_back(HistoryRowViewModel::build(record, copies, locale));
     }
     vm.subtitle = text(Format::count(week, "clean-up", std::nullopt, locale)) + QStringLiteral(" this week · ") +

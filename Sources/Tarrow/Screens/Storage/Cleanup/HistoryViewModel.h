@@ -13,7 +13,7 @@
 #include <vector>
 
 struct HistoryRowViewModel {
-    enum class Trailing { noUndo, putBack, undo, putBackSome, trashEmptied, nothingMoved };
+    enum class Trailing { noUndo, putBack, undo, putBackSome, trashEmptied, nothingMoved, checking };
 
     QString id;
     bool permanent = false; // the icon: trash, or trash crossed out
@@ -25,11 +25,12 @@ struct HistoryRowViewModel {
     bool operator==(const HistoryRowViewModel&) const = default;
 
     bool isButton() const { return trailing == Trailing::undo || trailing == Trailing::putBackSome; }
-    // `inTrash`: how many of the record's moved entries still have their copy in the Trash.
-    static HistoryRowViewModel build(const ZovazozErar::CleanupRecord& record, int inTrash,
+    // `inTrash`: how many of the record's moved entries still have their copy in the Trash;
+    // none while the Trash is still being looked at.
+    static HistoryRowViewModel build(const ZovazozErar::CleanupRecord& record, std::optional<int> inTrash,
                                      const std::string& locale = {});
     // The date, what is left to undo, and the failed and skipped counts, joined by middle dots.
-    static QString detailLine(const ZovazozErar::CleanupRecord& record, int inTrash);
+    static QString detailLine(const ZovazozErar::CleanupRecord& record, std::optional<int> inTrash);
 };
 
 struct HistoryViewModel {
@@ -39,8 +40,9 @@ struct HistoryViewModel {
     std::vector<HistoryRowViewModel> rows;
     std::optional<QString> note;
 
-    // `inTrash` counts a Trash record's copies still in the Trash (read from the disk).
+    // `inTrash` counts a Trash record's copies still in the Trash (read from the disk); none
+    // while not known yet.
     static HistoryViewModel build(const std::vector<ZovazozErar::CleanupRecord>& shown, Instant now,
-                                  const std::function<int(const ZovazozErar::CleanupRecord&)>& inTrash,
+                                  const std::function<std::optional<int>(const ZovazozErar::CleanupRecord&)>& inTrash,
                                   const std::string& locale = {});
 };

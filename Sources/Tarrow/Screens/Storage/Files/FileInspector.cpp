@@ -110,7 +110,7 @@ FileInspector::FileInspector(FilePreviews& previews, Actions actions, QWidget* p
         }
     });
     buttons->addWidget(open_);
-    auto* look = new QPushButton(QStringLiteral("Preview"), pane);
+    auto* look = new QPushButton(QStringLiteral("Quick Look"), pane);
     connect(look, &QPushButton::clicked, this, [this] {
         if (file_ && actions_.quickLook) actions_.quickLook(*file_);
     });

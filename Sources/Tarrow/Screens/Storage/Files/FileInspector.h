@@ -1,9 +1,9 @@
 #pragma once
 // The preview pane of the Files screen, 300 wide: the focused file's thumbnail (a picture) or
 // its opening lines (anything else), its name, level, facts and path, and "Open" (or "Play"),
-// "Preview" and "Show in File Manager". The previews read the opening lines off the GUI thread; a
-// read that finishes after the focus moved on is dropped, and the previous file's lines stay
-// until the new ones arrive.
+// "Quick Look" and "Show in File Manager". The previews read the opening lines off the GUI
+// thread; a read that finishes after the focus moved on is dropped, and the previous file's
+// lines stay until the new ones arrive.
 
 #include "ZovazozErar/ScanModel.h"
 

@@ -235,7 +235,7 @@ QMenu* FilesView::menu(const FileEntry& file) {
     delete menu_;
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("Open"), this, [this, file] { open(file); });
-    menu_->addAction(QStringLiteral("Preview"), this, [this, file] { lookQuickly(file); });
+    menu_->addAction(QStringLiteral("Quick Look"), this, [this, file] { lookQuickly(file); });
     menu_->addAction(QStringLiteral("Show in File Manager"), this, [this, file] {
         if (actions_.reveal) actions_.reveal(file.path);
     });

@@ -25,7 +25,7 @@ using ZovazozErar::FileKind;
 
 QuickLookWindow::QuickLookWindow(FilePreviews& previews, Shows shows, QWidget* parent)
     : QWidget(parent, Qt::Window), previews_(previews), shows_(std::move(shows)) {
-    setWindowTitle(QStringLiteral("Preview"));
+    setWindowTitle(QStringLiteral("Quick Look"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(820, 620);
     auto* column = new QVBoxLayout(this);
