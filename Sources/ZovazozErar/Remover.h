@@ -5,8 +5,9 @@
 // is always removed as a link, never followed. A folder an open session keeps its chats in is
 // held too; the open sessions are read again before each place that can hold chats, so a
 // session that starts while a long clean-up runs keeps its folders. A folder planned as an
-// empty project folder goes only while it is still empty, and a project's chats or memories
-// only while they are as the user saw them. Puts trashed items back on request.
+// empty project folder goes only while it is still empty, and chats (a chat resumed since the
+// scan too) or a project's memories only while they are as the user saw them. Puts trashed
+// items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -24,7 +25,7 @@ namespace ZovazozErar::Remover {
 // Why a path was held back.
 enum class Held {
     inUse,        // an open session owns it, works in it or keeps its chats in it
-    changed,      // no longer what was planned: outside the roots, no longer empty, or newer than the scan
+    changed,      // no longer what was planned: outside the roots, no longer empty, or not what the scan saw
     protectedPath // the cleaner never removes it
 };
 
