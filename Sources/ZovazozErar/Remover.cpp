@@ -205,7 +205,7 @@ bool isInTrash(const CleanupRecord::Moved& entry) {
 
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved,
-              const RemovedObserver& onRemoved) {
+              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
@@ -286,7 +286,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
                 continue;
             }
         } else if (action == RemovalAction::permanent) {
-            error = Removal::removeEntry(folder, name);
+            const Removal::Emptied emptied = [&](const std::string& below) {
+                onEmptied(below.empty() ? path : Files::join(path, below));
+            };
+            error = Removal::removeEntry(folder, name, onEmptied ? emptied : Removal::Emptied{});
         } else {
             Trash::Outcome outcome = Trash::put(folder, name, realPath);
             error = outcome.error;
@@ -298,6 +301,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             result.removed.push_back(path);
             result.bytes += size;
             if (onRemoved) onRemoved(path, size);
+        } else if (error == ENOTEMPTY && action == RemovalAction::permanent) {
+            // Everything it held went; only what appeared meanwhile is left.
+            result.emptied.push_back(path);
+            result.bytes += size;
         } else {
             result.failed.push_back(path);
         }

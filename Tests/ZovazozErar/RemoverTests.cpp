@@ -877,3 +877,37 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         }
     }
 }
+
+TEST(Remover, APermanentDeletionThatANewChatInterruptsCountsWhatWentAndKeepsTheNew) {
+    struct Case {
+        const char* name;
+        std::string arrivesIn; // below the planned folder, when it is about to go; "" for the folder itself
+    };
+    for (const Case& each :
+         {Case{"a transcript in the folder", ""}, Case{"a subagent's transcript in a folder inside", "s1/subagents"}}) {
+        SCOPED_TRACE(each.name);
+        Tree t;
+        const std::string folder = t.root + "/.claude/projects/-gone";
+        t.write(".claude/projects/-gone/s1.jsonl", std::string(300'000, 'x'));
+        t.write(".claude/projects/-gone/s1/subagents/agent-1.jsonl", std::string(100'000, 'y'));
+        t.write(".claude/projects/-gone/s1/tool-results/out.txt", "output");
+        const int64_t before = Remover::sizeOnDisk(folder);
+        const std::string arrives = each.arrivesIn.empty() ? folder : folder + "/" + each.arrivesIn;
+        const std::string transcript = arrives + "/new-session.jsonl";
+
+        auto result = Remover::remove(t.plan({folder}), RemovalAction::permanent, {}, t.config, std::nullopt, false, {},
+                                      {}, [&](const std::string& emptied) {
+                                          if (emptied == arrives) Files::writeAtomically(transcript, "the new chat");
+                                      });
+        EXPECT_TRUE(result.removed.empty());
+        EXPECT_TRUE(result.failed.empty()) << "not “couldn’t be removed”";
+        EXPECT_TRUE(result.held.empty());
+        EXPECT_EQ(result.emptied, std::vector<std::string>{folder});
+        EXPECT_EQ(result.bytes, before) << "what it held went";
+        EXPECT_EQ(Files::read(transcript), "the new chat");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file()) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{transcript}) << "only the new chat is left";
+    }
+}

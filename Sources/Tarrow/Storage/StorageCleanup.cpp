@@ -66,8 +66,9 @@ std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
 CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
                              const std::string& id, Instant now) {
     const auto went = [&result](const std::string& path) {
-        return std::any_of(result.removed.begin(), result.removed.end(),
-                           [&](const std::string& removed) { return Paths::isUnder(path, removed); });
+        const auto inside = [&](const std::string& gone) { return Paths::isUnder(path, gone); };
+        return std::any_of(result.removed.begin(), result.removed.end(), inside) ||
+               std::any_of(result.emptied.begin(), result.emptied.end(), inside);
     };
     CleanupRecord record{.id = id,
                          .date = Instant{std::floor(now.seconds)},
