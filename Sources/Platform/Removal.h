@@ -3,6 +3,7 @@
 // that was opened one path component at a time with O_NOFOLLOW, so the place checked is the
 // place changed, even if a folder on the way is swapped for a link in between.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +41,17 @@ private:
 // that fails with ENOENT proves it; any other failure (a name too long, no access) does not.
 bool isMissing(const Folder& folder, const std::string& name);
 
+// Told of each folder being removed (by its path below the entry removed, "" for the entry
+// itself) once the entries listed in it are gone, just before it goes itself.
+using Emptied = std::function<void(const std::string& below)>;
+
 // Removes the entry `name` (one component, not "." or "..") of `folder` for good: a file,
 // link, FIFO or socket is unlinked; a folder is emptied depth-first and removed. A link is
 // removed as a link; a folder on another filesystem (a mount inside the tree) is not entered
-// and fails with EXDEV. Returns 0 or the errno of the first failure; on failure what could
-// be removed is gone.
-int removeEntry(const Folder& folder, const std::string& name);
+// and fails with EXDEV. Only what a folder listed is removed: what appears in it meanwhile stays,
+// and so does the folder, with ENOTEMPTY. Returns 0 or the errno of the first failure (ENOTEMPTY
+// only when nothing else failed); on failure what could be removed is gone.
+int removeEntry(const Folder& folder, const std::string& name, const Emptied& emptied = {});
 
 struct Entry {
     std::string name;

@@ -44,6 +44,8 @@ RemovalPlan RemovalPlan::make(const Scan& scan, const std::set<std::string>& ite
     for (const auto& file : plan.files)
         if (file.level == Level::inUse) plan.openFiles.push_back(file);
     plan.scanned = scan.date;
+    for (const auto& path : plan.paths)
+        if (auto seen = scan.seen.find(path); seen != scan.seen.end()) plan.seen.insert(*seen);
     for (const auto& item : plan.items) {
         if (item.category != Category::goneHistories && item.category != Category::memoryOnlyProjects) continue;
         // The item's id ends in its project's folder name: "gone:", "gonemem:" or "memonly:" before it.
@@ -77,6 +79,10 @@ std::string RemovalPlan::fingerprint() const {
         number('b', file.bytes);
     }
     for (const auto& file : openFiles) put('o', file.path);
+    for (const auto& [path, contents] : seen) {
+        put('c', path);
+        put('d', std::to_string(contents));
+    }
     for (const auto& [folder, names] : memories) {
         put('m', folder);
         for (const auto& name : names) put('n', name);

@@ -24,11 +24,13 @@ struct RemovalPlan {
     int64_t skipped = 0;              // chosen items and files left out for their level
     std::vector<FileEntry> openFiles; // the entries of `files` that an open session uses
     std::vector<std::string> roots;   // the scan's roots that removals stay confined to
-    // What the user saw of the chats and memories it removes: when the scan began, each path of
-    // a gone project with that project's working folder, and each memories-only folder with the
-    // memories the sheet listed (filled by whoever shows the plan; none listed when missing). A
-    // project's chats or memories go only while they are still what was seen.
+    // What the user saw of the chats and memories it removes: when the scan began, what the scan
+    // saw of each path (`Scan::seen`), each path of a gone project with that project's working
+    // folder, and each memories-only folder with the memories the sheet listed (filled by
+    // whoever shows the plan; none listed when missing). A project's chats or memories go only
+    // while they are still what was seen.
     Instant scanned;
+    std::map<std::string, uint64_t> seen;
     std::map<std::string, std::string> goneCwds;
     std::map<std::string, std::vector<std::string>> memories;
 

@@ -1,5 +1,6 @@
 #include "ZovazozErar/Remover.h"
 
+#include "ZovazozErar/Contents.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/ProjectFolder.h"
 
@@ -63,36 +64,29 @@ LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
     return now;
 }
 
-// Whether anything at or below `path` (links not followed) was written, or had its entry
-// changed, after `since`; what cannot be read cannot show it was not.
-bool changedSince(const std::string& path, Instant since) {
-    const auto later = [since](const struct stat& st) {
-        const auto seconds = [](const timespec& at) { return static_cast<double>(at.tv_sec) + at.tv_nsec / 1e9; };
-        return seconds(st.st_mtim) > since.seconds || seconds(st.st_ctim) > since.seconds;
-    };
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return !missing(path);
-    if (later(st)) return true;
-    if (!S_ISDIR(st.st_mode)) return false;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(path, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (::lstat(it->path().c_str(), &st) != 0 || later(st)) return true;
-    }
-    return static_cast<bool>(error);
-}
-
 // Whether a project's chats or memories planned at `path` are no longer what the user saw: a
-// gone project's working folder is back, something in it is newer than the scan, or a memory
-// the sheet did not list is there.
+// gone project's working folder is back, something at or below it was written since the scan
+// began or is not what the scan saw (a size, a name added or removed, even with its time set
+// back), or a memory the sheet did not list is there. Status alone (an access time, an extended
+// attribute, a hard link, a chmod) changes nothing. What cannot be read cannot show it is as seen.
 bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const std::string& realPath) {
     if (auto cwd = plan.goneCwds.find(path); cwd != plan.goneCwds.end() && !missing(cwd->second)) return true;
-    if (changedSince(realPath, plan.scanned)) return true;
+    const std::optional<Contents::Look> now = Contents::look(realPath);
+    if (!now) return !missing(realPath);
+    if (now->newest > plan.scanned) return true;
+    if (auto seen = plan.seen.find(path); seen != plan.seen.end() && seen->second != now->digest) return true;
     std::set<std::string> listed;
     if (auto shown = plan.memories.find(path); shown != plan.memories.end())
         listed.insert(shown->second.begin(), shown->second.end());
-    const std::vector<std::string> now = ProjectFolder::memories(realPath);
-    return std::any_of(now.begin(), now.end(), [&](const std::string& memory) { return !listed.contains(memory); });
+    const std::vector<std::string> memories = ProjectFolder::memories(realPath);
+    return std::any_of(memories.begin(), memories.end(),
+                       [&](const std::string& memory) { return !listed.contains(memory); });
+}
+
+// The other half of a chat: a transcript "<id>.jsonl" and the folder "<id>" beside it that
+// holds its tool output and subagents. A chat resumed since the scan keeps both.
+std::string companionOf(const std::string& path) {
+    return path.ends_with(".jsonl") ? path.substr(0, path.size() - 6) : path + ".jsonl";
 }
 
 // The usable roots as written and as they resolve, so a real place can be compared with them.
@@ -211,16 +205,29 @@ bool isInTrash(const CleanupRecord::Moved& entry) {
 
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved,
-              const RemovedObserver& onRemoved) {
+              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
     std::set<std::string> plannedEmpty, plannedAsSeen;
     for (const auto& item : plan.items) {
         if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
-        if (item.category == Category::goneHistories || item.category == Category::memoryOnlyProjects)
+        // Chats can be resumed (both assistants append to the same transcript), projects' chats
+        // and memories written to: each goes only as the user saw it.
+        if (item.category == Category::oldHistories || item.category == Category::goneHistories ||
+            item.category == Category::memoryOnlyProjects || item.category == Category::codexOldHistories ||
+            item.category == Category::codexHistories)
             plannedAsSeen.insert(item.paths.begin(), item.paths.end());
     }
+    // Looked at afresh each time (as late as possible), but once changed, a path stays so: a
+    // chat's two halves each ask about the other.
+    std::set<std::string> changedPaths;
+    const auto changedAsSeen = [&](const std::string& path, const std::string& realPath) {
+        if (changedPaths.contains(path)) return true;
+        if (!changedSinceSeen(plan, path, realPath)) return false;
+        changedPaths.insert(path);
+        return true;
+    };
     const std::string projects = configDir + "/projects";
     const std::vector<std::string> roots = usableRoots(plan.roots);
 
@@ -246,7 +253,11 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         std::string realPath = Files::join(realParent, name);
         std::optional<Held> why = holdFor(path, roots, configDir, codexHome);
         if (!why) why = holdFor(realPath, roots, configDir, codexHome);
-        const bool changed = !why && plannedAsSeen.contains(path) && changedSinceSeen(plan, path, realPath);
+        const std::string companion = companionOf(path);
+        const bool changed = !why && plannedAsSeen.contains(path) &&
+                             (changedAsSeen(path, realPath) ||
+                              (plannedAsSeen.contains(companion) &&
+                               changedAsSeen(companion, Files::join(realParent, Paths::name(companion)))));
         const int64_t size = why ? 0 : sizeOnDisk(realPath);
         if (!why && !isAllowed) {
             // Read the open sessions again right before a place that can hold chats goes, as
@@ -275,7 +286,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
                 continue;
             }
         } else if (action == RemovalAction::permanent) {
-            error = Removal::removeEntry(folder, name);
+            const Removal::Emptied emptied = [&](const std::string& below) {
+                onEmptied(below.empty() ? path : Files::join(path, below));
+            };
+            error = Removal::removeEntry(folder, name, onEmptied ? emptied : Removal::Emptied{});
         } else {
             Trash::Outcome outcome = Trash::put(folder, name, realPath);
             error = outcome.error;
@@ -291,6 +305,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             result.removed.push_back(path);
             result.bytes += size;
             if (onRemoved) onRemoved(path, size);
+        } else if (error == ENOTEMPTY && action == RemovalAction::permanent) {
+            // Everything it held went; only what appeared meanwhile is left.
+            result.emptied.push_back(path);
+            result.bytes += size;
         } else {
             result.failed.push_back(path);
         }

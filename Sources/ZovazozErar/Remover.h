@@ -4,9 +4,11 @@
 // its parent folder's links resolved) is not strictly inside one of the plan's roots. A link
 // is always removed as a link, never followed. A folder an open session keeps its chats in is
 // held too; the open sessions are read again before each place that can hold chats, so a
-// session that starts while a long clean-up runs keeps its folders. A folder planned as an
-// empty project folder goes only while it is still empty, and a project's chats or memories
-// only while they are as the user saw them. Puts trashed items back on request.
+// session that starts while a long clean-up runs keeps its folders, and whatever appears in a
+// folder while it is deleted for good stays in it. A folder planned as an empty project folder
+// goes only while it is still empty, and chats (a chat resumed since the scan too) or a
+// project's memories only while they are as the user saw them. Puts trashed items back on
+// request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -24,7 +26,7 @@ namespace ZovazozErar::Remover {
 // Why a path was held back.
 enum class Held {
     inUse,        // an open session owns it, works in it or keeps its chats in it
-    changed,      // no longer what was planned: outside the roots, no longer empty, or newer than the scan
+    changed,      // no longer what was planned: outside the roots, no longer empty, or not what the scan saw
     protectedPath // the cleaner never removes it
 };
 
@@ -35,7 +37,10 @@ struct Result {
     std::vector<std::string> held;           // not touched: owned by an open session, protected or outside the roots
     std::vector<Held> heldWhy;               // why, one per entry of `held`
     std::vector<CleanupRecord::Moved> moved; // where the Trash put each trashed path
-    int64_t bytes = 0;                       // what the removed paths took on disk, measured just before
+    // Folders deleted for good all but what appeared in them meanwhile (a session's new chat):
+    // what they held went, the folder stays with only the new.
+    std::vector<std::string> emptied;
+    int64_t bytes = 0; // what the removed and emptied paths took on disk, measured just before
 };
 
 // Told of each entry the moment the Trash took it, so a record can follow a clean-up as it goes.
@@ -44,12 +49,15 @@ using MovedObserver = std::function<void(const CleanupRecord::Moved&)>;
 // the space it took, so a record of a clean-up cut short still counts what went; a path already
 // missing (another copy took it) is not told.
 using RemovedObserver = std::function<void(const std::string& path, int64_t bytes)>;
+// Told of each folder being deleted for good once what it held is gone, just before it goes
+// itself: whatever appears in it from then on keeps it.
+using EmptiedObserver = std::function<void(const std::string& folder)>;
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`
 // has its Codex ids set; `allowOpenFiles` is what the plan was built with.
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved = {},
-              const RemovedObserver& onRemoved = {});
+              const RemovedObserver& onRemoved = {}, const EmptiedObserver& onEmptied = {});
 
 // What the app does when the user confirms a clean-up: reads the open sessions again (a scan
 // can be hours old), adds the open Codex sessions, and removes.

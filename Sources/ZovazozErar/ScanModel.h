@@ -209,6 +209,9 @@ struct Scan {
     std::optional<int64_t> freeBytes; // free space on the home folder's volume
     std::vector<std::string> roots;   // the folders the scan covered
     bool isPartial = false;           // the entry limit stopped it early
+    // What the scan saw (`Contents`) of each path a clean-up takes only while it is still that:
+    // a project's chats and memories. Kept in memory only.
+    std::map<std::string, uint64_t> seen;
 
     // Codex's share (true), Claude's share (false), or everything (none).
     Scan only(std::optional<bool> codex) const;

@@ -3,6 +3,7 @@
 
 #include "ZovazozErar/Scanner.h"
 
+#include "ZovazozErar/Contents.h"
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/ProjectFolder.h"
@@ -176,6 +177,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                     .modified = found.newest});
         } else if (memoryOnly && !isGone && !excluded) {
             Walk found = walk(folder.path);
+            contentsSeen_[folder.path] = found.contents;
             bool inUse = !openSessions.empty();
             record({.id = "memonly:" + folder.name,
                     .category = Category::memoryOnlyProjects,
@@ -194,10 +196,13 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
             int64_t oldBytes = 0, oldFiles = 0;
             bool anyOpen = false;
             Instant newest = distantPast;
+            uint64_t whole = Contents::emptyFolder; // the project folder's, from its entries'
             project.memories = memories;
             for (const auto& entry : files) {
                 if (entry.isDirectory && entry.name == "memory") {
-                    setup(walk(entry.path));
+                    Walk found = walk(entry.path);
+                    whole += Contents::entry(entry.name, found.contents);
+                    setup(found);
                     continue;
                 }
                 std::optional<std::string> session;
@@ -219,6 +224,10 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 project.historyBytes += found.bytes;
                 newest = std::max(newest, found.newest);
                 allPaths.push_back(entry.path);
+                if (entry.isFile || entry.isDirectory) {
+                    whole += Contents::entry(entry.name, found.contents);
+                    contentsSeen_[entry.path] = found.contents;
+                }
                 anyOpen = anyOpen || open;
                 Instant age = found.newest;
                 if (session) {
@@ -256,6 +265,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                     // goes with the whole folder, or the folder would outlive every clean-up.
                     std::vector<std::string> paths =
                         memories > 0 || memoryHoldsAnything ? allPaths : std::vector{folder.path};
+                    contentsSeen_[folder.path] = whole;
                     record({.id = "gone:" + folder.name,
                             .category = Category::goneHistories,
                             .level = anyOpen ? Level::inUse : Level::review,
@@ -270,6 +280,7 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                 }
                 if (memories > 0) {
                     Walk found = walk(folder.path);
+                    contentsSeen_[folder.path] = found.contents;
                     bool inUse = anyOpen || !openSessions.empty();
                     record({.id = "gonemem:" + folder.name,
                             .category = Category::memoryOnlyProjects,

@@ -1,5 +1,6 @@
 #include "ZovazozErar/Scanner.h"
 
+#include "ZovazozErar/Contents.h"
 #include "ZovazozErar/Paths.h"
 
 #include "Platform/Files.h"
@@ -28,7 +29,8 @@ Scanner::Entry entryOf(const struct stat& st, std::string name, std::string path
             S_ISDIR(st.st_mode),
             S_ISREG(st.st_mode),
             static_cast<int64_t>(st.st_blocks) * 512,
-            modifiedOf(st)};
+            modifiedOf(st),
+            S_ISREG(st.st_mode) ? Contents::ofFile(st) : 0};
 }
 
 } // namespace
@@ -124,6 +126,7 @@ Scan Scanner::run() {
     scan.roots = loc_.roots(workspaces);
     scan.date = now_;
     scan.isPartial = isPartial_;
+    scan.seen = contentsSeen_;
     return scan;
 }
 
@@ -181,15 +184,16 @@ std::vector<Scanner::Entry> Scanner::list(const std::string& folder) const {
 }
 
 Scanner::Walk Scanner::walk(const std::string& folder, const Collect& collect) {
-    Walk out;
+    Walk out{.contents = Contents::emptyFolder};
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return out;
-    walkFolder(fd, folder, collect, out);
+    walkFolder(fd, folder, collect, out, out.contents);
     return out;
 }
 
-// Walks the open folder `fd` (closed here) depth-first; false once the entry cap is reached.
-bool Scanner::walkFolder(int fd, const std::string& path, const Collect& collect, Walk& out) {
+// Walks the open folder `fd` (closed here) depth-first, adding its entries to `contents`;
+// false once the entry cap is reached.
+bool Scanner::walkFolder(int fd, const std::string& path, const Collect& collect, Walk& out, uint64_t& contents) {
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
@@ -214,10 +218,14 @@ bool Scanner::walkFolder(int fd, const std::string& path, const Collect& collect
             out.bytes += bytes;
             out.files += 1;
             if (modified >= out.newest) out.newest = modified;
+            contents += Contents::entry(name, Contents::ofFile(st));
             if (collect) collect(Files::join(path, name), std::string(name), bytes, modified);
         } else if (S_ISDIR(st.st_mode)) {
             int childFd = ::openat(::dirfd(dir), child->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (childFd >= 0 && !walkFolder(childFd, Files::join(path, name), collect, out)) {
+            uint64_t inner = Contents::emptyFolder;
+            const bool whole = childFd < 0 || walkFolder(childFd, Files::join(path, name), collect, out, inner);
+            contents += Contents::entry(name, inner);
+            if (!whole) {
                 goOn = false;
                 break;
             }
@@ -231,7 +239,7 @@ Scanner::Walk Scanner::measure(const Entry& entry, const Collect& collect) {
     if (entry.isDirectory) return walk(entry.path, collect);
     if (!entry.isFile) return {};
     if (collect) collect(entry.path, entry.name, entry.bytes, entry.modified);
-    return {entry.bytes, 1, entry.modified};
+    return {entry.bytes, 1, entry.modified, entry.contents};
 }
 
 Scanner::Collect Scanner::collector(std::function<std::string(FileKind)> source, std::function<Level(FileKind)> level,

@@ -39,12 +39,14 @@ public:
         bool isFile = false; // a regular file
         int64_t bytes = 0;   // space on disk (allocated blocks)
         Instant modified = distantPast;
+        uint64_t contents = 0; // a regular file's `Contents::ofFile`
     };
     // What walking one tree counted: its regular files.
     struct Walk {
         int64_t bytes = 0;
         int64_t files = 0;
         Instant newest = distantPast;
+        uint64_t contents = 0; // `Contents` of what was walked, as far as the walk got
     };
     using Progress = std::function<void(int64_t entriesSeen)>;
     using Collect =
@@ -94,7 +96,7 @@ private:
     void merge(const std::string& id, const Kind& kind, const Walk& walk, const std::string* path = nullptr);
     void setup(const Walk& walk);
     Walk measure(const Entry& entry, const Collect& collect = {});
-    bool walkFolder(int fd, const std::string& path, const Collect& collect, Walk& out);
+    bool walkFolder(int fd, const std::string& path, const Collect& collect, Walk& out, uint64_t& contents);
 
     std::vector<Project> scanConfig();
     void sessionFolder(const Entry& folder, Category category);
@@ -125,6 +127,7 @@ private:
     std::map<std::string, std::string> projectNames_;
     bool isPartial_ = false;
     std::map<std::string, std::string> cwdCache_;
+    std::map<std::string, uint64_t> contentsSeen_; // `Scan::seen`
 };
 
 } // namespace ZovazozErar

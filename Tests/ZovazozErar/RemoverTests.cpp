@@ -4,6 +4,8 @@
 #include "ZovazozErar/ProjectFolder.h"
 #include "ZovazozErar/Scanner.h"
 
+#include "ScannerSupport.h"
+
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
@@ -16,12 +18,16 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -685,4 +691,223 @@ TEST(Remover, ALongProjectFolderNameIsComparedByItsStart) {
     EXPECT_TRUE(ProjectFolder::isFolderOf(Scanner::folderName(deep).substr(0, 200) + "-1x2y3z", deep))
         << "Claude Code cuts a long name and adds a suffix";
     EXPECT_FALSE(ProjectFolder::isFolderOf(Scanner::folderName(deep).substr(0, 199) + "b-1x2y3z", deep));
+}
+
+namespace {
+
+// Three projects as a scan lists them, all planned as the sheet shows them: old chats of a
+// project still worked in (one with its tool output folder), a gone project's chats, and a
+// project with only a memory left; and an old Codex session.
+struct ScannedProjects {
+    ScanHome h;
+    std::string config = h.home + "/.claude";
+    std::string app = config + "/projects/" + Scanner::folderName(h.home + "/work/app");
+    std::string gone = config + "/projects/" + Scanner::folderName(h.home + "/work/gone");
+    std::string notes = config + "/projects/" + Scanner::folderName(h.home + "/work/notes");
+    std::string rollout = h.home + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-c1.jsonl";
+    RemovalPlan plan;
+
+    ScannedProjects() {
+        h.now = Instant::now();
+        const double old = 40 * 86400.0;
+        h.folder("work/app");
+        h.folder("work/notes");
+        const auto chat = [&](const std::string& folder, const std::string& name, const std::string& cwd) {
+            const std::string line = R"({"type":"user","cwd":")" + h.home + "/work/" + cwd + R"("})" + "\n";
+            h.file(".claude/projects/" + Paths::name(folder) + "/" + name, old, line + line + line);
+        };
+        chat(app, "a.jsonl", "app");
+        h.file(".claude/projects/" + Paths::name(app) + "/a/tool-results/t.txt", old, "a long output");
+        chat(app, "b.jsonl", "app");
+        chat(gone, "old.jsonl", "gone");
+        h.file(".claude/projects/" + Paths::name(notes) + "/memory/a.md", old, "a note");
+        h.file(rollout.substr(h.home.size() + 1), old, "{\"type\":\"session_meta\"}\n");
+        h.now = scannedNow(h.dir);
+        const Scan scan = h.scan();
+        plan = RemovalPlan::make(scan,
+                                 {"old:" + Paths::name(app), "gone:" + Paths::name(gone),
+                                  "memonly:" + Paths::name(notes), "codex-histories:old:"},
+                                 {}, false);
+        plan.memories[notes] = {"a.md"};
+    }
+    Remover::Result remove(RemovalAction action) const {
+        return Remover::remove(plan, action, {}, config, std::nullopt, false);
+    }
+    // Every file and folder of the projects, and the Codex session.
+    std::vector<std::string> everything() const {
+        std::vector<std::string> out{rollout};
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(config + "/projects"))
+            out.push_back(entry.path().string());
+        return out;
+    }
+};
+
+void append(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+}
+
+// Runs `change`, then sets the modification times it moved back to what they were.
+void withTimesKept(const std::vector<std::string>& paths, const std::function<void()>& change) {
+    std::vector<struct stat> before(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) ASSERT_EQ(::lstat(paths[i].c_str(), &before[i]), 0);
+    change();
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const struct timespec times[2] = {before[i].st_atim, before[i].st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, paths[i].c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+}
+
+} // namespace
+
+TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
+    struct Case {
+        const char* name;
+        // Changes the projects after the plan was made; false when this filesystem can't.
+        std::function<bool(const ScannedProjects&)> change;
+        std::function<std::vector<std::string>(const ScannedProjects&)> held; // changed since the scan
+    };
+    const auto none = [](const ScannedProjects&) { return std::vector<std::string>{}; };
+    const auto chatA = [](const ScannedProjects& p) { return std::vector{p.app + "/a", p.app + "/a.jsonl"}; };
+    const Case cases[] = {
+        {"nothing changed", [](const ScannedProjects&) { return true; }, none},
+        {"an old chat resumed and ended: its transcript grew",
+         [](const ScannedProjects& p) {
+             append(p.app + "/a.jsonl", "{\"type\":\"user\"}\n");
+             return true;
+         },
+         chatA},
+        {"an old chat grew and its time was set back",
+         [](const ScannedProjects& p) {
+             withTimesKept({p.app + "/a.jsonl"}, [&] { append(p.app + "/a.jsonl", "{\"type\":\"user\"}\n"); });
+             return true;
+         },
+         chatA},
+        {"an old chat's folder got new output, the times set back",
+         [](const ScannedProjects& p) {
+             const std::string results = p.app + "/a/tool-results";
+             withTimesKept({results, p.app + "/a"}, [&] { Files::writeAtomically(results + "/new.txt", "output"); });
+             p.h.date(results + "/new.txt", 40 * 86400.0);
+             return true;
+         },
+         chatA},
+        {"a gone project's chat grew, its time set back",
+         [](const ScannedProjects& p) {
+             withTimesKept({p.gone + "/old.jsonl"}, [&] { append(p.gone + "/old.jsonl", "{\"type\":\"user\"}\n"); });
+             return true;
+         },
+         [](const ScannedProjects& p) { return std::vector{p.gone}; }},
+        {"an old Codex session resumed: its rollout grew",
+         [](const ScannedProjects& p) {
+             append(p.rollout, "{\"type\":\"turn_context\"}\n");
+             return true;
+         },
+         [](const ScannedProjects& p) { return std::vector{p.rollout}; }},
+        {"status only: access times reset as a backup tool does",
+         [](const ScannedProjects& p) {
+             for (const auto& path : p.everything()) {
+                 struct stat st {};
+                 ::lstat(path.c_str(), &st);
+                 const struct timespec times[2] = {{st.st_atim.tv_sec - 1000, 0}, st.st_mtim};
+                 ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+             }
+             return true;
+         },
+         none},
+        {"status only: an extended attribute written",
+         [](const ScannedProjects& p) {
+             for (const auto& path : p.everything())
+                 if (::lsetxattr(path.c_str(), "user.indexed", "1", 1, 0) != 0) return false;
+             return true;
+         },
+         none},
+        {"status only: permissions changed",
+         [](const ScannedProjects& p) {
+             for (const auto& path : p.everything()) {
+                 struct stat st {};
+                 ::lstat(path.c_str(), &st);
+                 ::chmod(path.c_str(), (st.st_mode & 07777) ^ S_IROTH);
+             }
+             return true;
+         },
+         none},
+        {"status only: a hard-link snapshot",
+         [](const ScannedProjects& p) {
+             int n = 0;
+             Files::makeDirectories(p.h.home + "/snapshot");
+             for (const auto& path : p.everything())
+                 if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
+                     ::link(path.c_str(), (p.h.home + "/snapshot/" + std::to_string(n++)).c_str());
+             return n > 0;
+         },
+         none},
+    };
+    for (const auto& each : cases) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            ScannedProjects p;
+            ASSERT_EQ(p.plan.paths,
+                      (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes, p.rollout}));
+            if (!each.change(p)) {
+                std::cerr << "skipped \"" << each.name << "\": this filesystem can't do it\n";
+                continue;
+            }
+            const std::vector<std::string> held = each.held(p);
+            std::map<std::string, std::vector<std::string>> kept;
+            for (const auto& path : held) kept[path] = listing(Files::parent(path));
+
+            auto result = p.remove(action);
+            std::vector<std::string> removed;
+            for (const auto& path : p.plan.paths)
+                if (std::find(held.begin(), held.end(), path) == held.end()) removed.push_back(path);
+            EXPECT_EQ(result.removed, removed);
+            EXPECT_EQ(result.held, held);
+            EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>(held.size(), Remover::Held::changed));
+            EXPECT_TRUE(result.failed.empty());
+            for (const auto& path : removed) EXPECT_FALSE(Files::linkInfo(path)) << path;
+            for (const auto& path : held) {
+                auto now = listing(Files::parent(path));
+                std::erase_if(now, [&](const std::string& line) { return !line.starts_with(Paths::name(path)); });
+                auto before = kept[path];
+                std::erase_if(before, [&](const std::string& line) { return !line.starts_with(Paths::name(path)); });
+                EXPECT_EQ(now, before) << path << " stays as it is";
+            }
+        }
+    }
+}
+
+TEST(Remover, APermanentDeletionThatANewChatInterruptsCountsWhatWentAndKeepsTheNew) {
+    struct Case {
+        const char* name;
+        std::string arrivesIn; // below the planned folder, when it is about to go; "" for the folder itself
+    };
+    for (const Case& each :
+         {Case{"a transcript in the folder", ""}, Case{"a subagent's transcript in a folder inside", "s1/subagents"}}) {
+        SCOPED_TRACE(each.name);
+        Tree t;
+        const std::string folder = t.root + "/.claude/projects/-gone";
+        t.write(".claude/projects/-gone/s1.jsonl", std::string(300'000, 'x'));
+        t.write(".claude/projects/-gone/s1/subagents/agent-1.jsonl", std::string(100'000, 'y'));
+        t.write(".claude/projects/-gone/s1/tool-results/out.txt", "output");
+        const int64_t before = Remover::sizeOnDisk(folder);
+        const std::string arrives = each.arrivesIn.empty() ? folder : folder + "/" + each.arrivesIn;
+        const std::string transcript = arrives + "/new-session.jsonl";
+
+        auto result = Remover::remove(t.plan({folder}), RemovalAction::permanent, {}, t.config, std::nullopt, false, {},
+                                      {}, [&](const std::string& emptied) {
+                                          if (emptied == arrives) Files::writeAtomically(transcript, "the new chat");
+                                      });
+        EXPECT_TRUE(result.removed.empty());
+        EXPECT_TRUE(result.failed.empty()) << "not “couldn’t be removed”";
+        EXPECT_TRUE(result.held.empty());
+        EXPECT_EQ(result.emptied, std::vector<std::string>{folder});
+        EXPECT_EQ(result.bytes, before) << "what it held went";
+        EXPECT_EQ(Files::read(transcript), "the new chat");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file()) left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{transcript}) << "only the new chat is left";
+    }
 }

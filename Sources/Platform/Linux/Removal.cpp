@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,10 +18,11 @@ bool isPlainName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
-// Removes `name` in the folder `dirFd`, whose filesystem is `device`. `type` is readdir's
-// hint: an entry it names as no folder is unlinked without a look first (unlinkat refuses a
-// folder, so a hint gone stale fails safely).
-int removeAt(int dirFd, const char* name, dev_t device, unsigned char type = DT_UNKNOWN) {
+// Removes `name` in the folder `dirFd`, whose filesystem is `device`; `below` is its path below
+// the entry removeEntry was asked for. `type` is readdir's hint: an entry it names as no folder
+// is unlinked without a look first (unlinkat refuses a folder, so a hint gone stale fails safely).
+int removeAt(int dirFd, const char* name, dev_t device, const Emptied& emptied, const std::string& below,
+             unsigned char type = DT_UNKNOWN) {
     if (type != DT_UNKNOWN && type != DT_DIR) {
         if (::unlinkat(dirFd, name, 0) == 0) return 0;
         if (errno != EISDIR && errno != EPERM) return errno;
@@ -49,12 +51,16 @@ int removeAt(int dirFd, const char* name, dev_t device, unsigned char type = DT_
     }
     int firstError = 0;
     for (const auto& [child, type] : children) {
-        int error = removeAt(::dirfd(dir), child.c_str(), st.st_dev, type);
-        if (error != 0 && error != ENOENT && firstError == 0) firstError = error;
+        const std::string childBelow = !emptied ? std::string() : below.empty() ? child : below + "/" + child;
+        int error = removeAt(::dirfd(dir), child.c_str(), st.st_dev, emptied, childBelow, type);
+        // Something new in a folder is no failure to remove what was there; a real one says more.
+        if (error != 0 && error != ENOENT && (firstError == 0 || firstError == ENOTEMPTY)) firstError = error;
     }
     ::closedir(dir);
     if (firstError != 0) return firstError;
-    return ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+    if (emptied) emptied(below);
+    if (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0) return 0;
+    return errno == EEXIST ? ENOTEMPTY : errno;
 }
 
 } // namespace
@@ -121,12 +127,12 @@ Folder::~Folder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int removeEntry(const Folder& folder, const std::string& name) {
+int removeEntry(const Folder& folder, const std::string& name, const Emptied& emptied) {
     if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
     if (!isPlainName(name)) return EINVAL;
     struct stat self {};
     if (::fstat(folder.fd(), &self) != 0) return errno;
-    return removeAt(folder.fd(), name.c_str(), self.st_dev);
+    return removeAt(folder.fd(), name.c_str(), self.st_dev, emptied, "");
 }
 
 std::optional<std::vector<Entry>> entries(const Folder& folder) {

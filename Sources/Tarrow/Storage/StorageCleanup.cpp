@@ -4,6 +4,7 @@
 #include "Storage/StorageModel.h"
 
 #include "Storage/CleanupHistory.h"
+#include "Storage/CleanupKept.h"
 
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -20,56 +21,18 @@ using namespace ZovazozErar;
 
 namespace {
 
-// Why a clean-up left something where it was, as the message says it.
-std::string reasonText(Remover::Held why) {
-    switch (why) {
-    case Remover::Held::inUse: return "in use now";
-    case Remover::Held::changed: return "changed since you looked";
-    case Remover::Held::protectedPath: return "protected";
-    }
-    return {};
-}
-
-// What a clean-up that removed nothing held back, and why: the one entry by name, or the
-// count for each reason, e.g. "web: in use now" or "2 items in use now · 1 item changed since
-// you looked".
-std::string heldBack(const RemovalPlan& plan, const Remover::Result& result) {
-    std::vector<std::pair<std::string, std::vector<std::string>>> entries; // title, paths
-    for (const auto& item : plan.items) entries.emplace_back(item.title, item.paths);
-    for (const auto& file : plan.files) entries.emplace_back(file.name, std::vector{file.path});
-    std::map<Remover::Held, int64_t> counts;
-    std::string only;
-    Remover::Held onlyWhy = Remover::Held::inUse;
-    for (const auto& [title, paths] : entries) {
-        for (size_t i = 0; i < result.held.size(); ++i) {
-            const std::string& held = result.held[i];
-            if (std::none_of(paths.begin(), paths.end(),
-                             [&](const std::string& path) { return Paths::isUnder(path, held); }))
-                continue;
-            ++counts[result.heldWhy[i]];
-            only = title;
-            onlyWhy = result.heldWhy[i];
-            break;
-        }
-    }
-    if (entries.size() == 1 && !only.empty()) return only + ": " + reasonText(onlyWhy);
-    std::string out;
-    for (const auto& [why, count] : counts) {
-        if (!out.empty()) out += " · ";
-        out += Format::count(count, "item") + " " + reasonText(why);
-    }
-    return out;
-}
-
 // The record of a finished clean-up tells what really went: the entries with a path this
-// clean-up removed (not one already missing), and the space their removed paths took on disk.
+// clean-up removed (not one already missing) or emptied, and the space their removed paths took
+// on disk.
 CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
                              const std::string& id, Instant now) {
     const std::set<std::string> alreadyGone(result.alreadyGone.begin(), result.alreadyGone.end());
     const auto went = [&](const std::string& path) {
-        return std::any_of(result.removed.begin(), result.removed.end(), [&](const std::string& removed) {
-            return !alreadyGone.contains(removed) && Paths::isUnder(path, removed);
-        });
+        const auto inside = [&](const std::string& gone) {
+            return !alreadyGone.contains(gone) && Paths::isUnder(path, gone);
+        };
+        return std::any_of(result.removed.begin(), result.removed.end(), inside) ||
+               std::any_of(result.emptied.begin(), result.emptied.end(), inside);
     };
     CleanupRecord record{.id = id,
                          .date = Instant{std::floor(now.seconds)},
@@ -232,9 +195,10 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     const std::string head = trashed ? "Moved " + count + " to the Trash" : "Permanently deleted " + count;
     std::string message = head + " · " + size;
     if (record.failed > 0) message += " · " + std::to_string(record.failed) + " couldn’t be removed";
-    if (result.removed.empty() && result.failed.empty() && !result.held.empty()) {
+    message += CleanupKept::beside(result);
+    if (result.removed.empty() && result.failed.empty() && result.emptied.empty() && !result.held.empty()) {
         // Everything stayed: say what and why rather than "Moved 0 items".
-        const std::string why = heldBack(plan, result);
+        const std::string why = CleanupKept::nothingRemoved(plan, result);
         setLastMessage("Nothing was removed · " + why);
         post("Nothing was removed", why);
     } else if (!outcome.saved) {

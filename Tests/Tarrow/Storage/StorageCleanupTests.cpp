@@ -3,19 +3,23 @@
 #include "StorageFixture.h"
 
 #include "Storage/CleanupHistory.h"
+#include "Storage/CleanupKept.h"
 
 #include "ZovazozErar/Format.h"
 #include "ZovazozErar/Remover.h"
+#include "ZovazozErar/Scanner.h"
 
 #include "Platform/Trash.h"
 
 #include <QSignalSpy>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -150,9 +154,9 @@ TEST_F(StorageCleanup, ASessionOpenedSinceTheScanKeepsItsPathAndHalvesTheBytes) 
     EXPECT_EQ(done.bytes, planned / 2);
     EXPECT_EQ(done.skipped, 1);
     EXPECT_EQ(done.failed, 0);
-    EXPECT_EQ(model->lastMessage(),
-              "Moved " + Format::count(1, "item") + " to the Trash · " + Format::bytes(planned / 2))
-        << "held paths are not failures";
+    EXPECT_EQ(model->lastMessage(), "Moved " + Format::count(1, "item") + " to the Trash · " +
+                                        Format::bytes(planned / 2) + " · 1 kept: in use now")
+        << "held paths are not failures, and the message says why they stayed";
 }
 
 TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
@@ -553,6 +557,75 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
     EXPECT_EQ(Files::read(memory), "a new note");
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · " + Format::count(1, "item") + " in use now · " +
                                         Format::count(2, "item") + " changed since you looked");
+}
+
+TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
+    const std::string cwd = home + "/work/app";
+    const std::string folderName = ZovazozErar::Scanner::folderName(cwd);
+    Files::makeDirectories(cwd);
+    for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+        SCOPED_TRACE(action == RemovalAction::trash ? "trash" : "permanent");
+        const std::string line = R"({"type":"user","cwd":")" + cwd + R"("})" + "\n";
+        const std::string resumed = file(".claude/projects/" + folderName + "/a.jsonl", line + line);
+        const std::string old = file(".claude/projects/" + folderName + "/b.jsonl", line + line);
+        for (const auto& path : {resumed, old}) {
+            const struct timespec times[2] = {{std::time(nullptr) - 40 * 86400, 0},
+                                              {std::time(nullptr) - 40 * 86400, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+        clock = Instant::now().seconds;
+        auto model = make();
+        scanned(*model);
+        const CleanupRequest request{"r1", {"old:" + folderName}, {}};
+        ASSERT_EQ(model->plan(request)->paths, (std::vector{resumed, old}));
+        const std::string seen = model->plan(request)->fingerprint();
+        const int64_t goes = Remover::sizeOnDisk(old);
+
+        // With the list on screen, the user resumes the first chat, talks, and ends the session.
+        const std::string more = R"({"type":"assistant"})" + std::string("\n");
+        int fd = ::open(resumed.c_str(), O_WRONLY | O_APPEND);
+        ASSERT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+        ::close(fd);
+        model->perform(request, action, seen);
+        settle(*model);
+
+        EXPECT_EQ(Files::read(resumed), line + line + more);
+        EXPECT_FALSE(Files::exists(old));
+        const std::string head = action == RemovalAction::trash ? "Moved " + Format::count(1, "item") + " to the Trash"
+                                                                : "Permanently deleted " + Format::count(1, "item");
+        EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(goes) + " · 1 kept: changed since you looked");
+        ASSERT_TRUE(Files::removeAll(resumed));
+    }
+}
+
+TEST(CleanupKept, BesideWhatWentTheMessageNamesWhatStayedAndWhy) {
+    struct Case {
+        const char* name;
+        std::vector<Remover::Held> held;
+        size_t emptied;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"nothing stayed", {}, 0, ""},
+        {"held for one reason", {Remover::Held::changed}, 0, " · 1 kept: changed since you looked"},
+        {"held for each reason, in one order",
+         {Remover::Held::protectedPath, Remover::Held::changed, Remover::Held::inUse, Remover::Held::inUse},
+         0,
+         " · 2 kept: in use now · 1 kept: changed since you looked · 1 kept: protected"},
+        {"a folder a new chat kept", {}, 1, " · " + Format::count(1, "folder") + " kept: something new appeared in it"},
+        {"two such folders and a held path",
+         {Remover::Held::inUse},
+         2,
+         " · 1 kept: in use now · " + Format::count(2, "folder") + " kept: something new appeared in them"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        Remover::Result result;
+        for (size_t i = 0; i < each.held.size(); ++i) result.held.push_back("/h/" + std::to_string(i));
+        result.heldWhy = each.held;
+        for (size_t i = 0; i < each.emptied; ++i) result.emptied.push_back("/e/" + std::to_string(i));
+        EXPECT_EQ(CleanupKept::beside(result), each.says);
+    }
 }
 
 TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
