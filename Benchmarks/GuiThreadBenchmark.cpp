@@ -90,47 +90,45 @@ void BM_MonitoringVisit(benchmark::State& state) {
     Files::makeDirectories(Files::parent(program));
     Files::writeAtomically(program, std::string(2'000'000, 'h'), 0755);
     Files::makeDirectories(paths.configDir);
-    Files::writeAtomically(paths.settingsFile(), R"({"permissions": {"allow": ["Bash(ls:*)"]
-}
-})");
+    Files::writeAtomically(paths.settingsFile(), R"json({"permissions": {"allow": ["Bash(ls:*)"]}})json");
     HookInstaller::install(paths, program, false, "1.0.0", start);
-Files::makeDirectories(paths.configDir + "/plugins");
-Files::writeAtomically(paths.configDir + "/plugins/installed_plugins.json",
-                       R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
+    Files::makeDirectories(paths.configDir + "/plugins");
+    Files::writeAtomically(paths.configDir + "/plugins/installed_plugins.json",
+                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
 
-ModelServices services;
-services.paths = paths;
-services.monitor = std::make_shared<QuietMonitor>();
-services.settings = std::make_shared<Settings>(folder + "/settings.json");
-services.now = [] { return start; };
-services.hookSource = program;
-AppModel model(services);
-double synchronous = 0, visit = 0;
-for (auto _ : state) {
-    // Before: the visit read everything on the GUI thread.
-    auto began = std::chrono::steady_clock::now();
-    model.refreshSetupStatus();
-    synchronous += milliseconds(began);
-    state.PauseTiming();
-    model.waitForExecutorsForTests();
-    QCoreApplication::processEvents();
-    state.ResumeTiming();
-    // Now: the reads start elsewhere; the GUI thread takes in their result.
-    began = std::chrono::steady_clock::now();
-    model.checkSetupStatus();
-    visit += milliseconds(began);
-    state.PauseTiming();
-    model.waitForExecutorsForTests();
-    state.ResumeTiming();
-    began = std::chrono::steady_clock::now();
-    QCoreApplication::processEvents();
-    visit += milliseconds(began);
-}
-if (!model.hookInstalled() || !model.hookCurrent()) state.SkipWithError("the hook did not read as installed");
-const auto n = static_cast<double>(state.iterations());
-state.counters["sync_read_ms"] = synchronous / n;
-state.counters["visit_ms"] = visit / n;
-state.counters["visit_vs_sync"] = visit / synchronous;
+    ModelServices services;
+    services.paths = paths;
+    services.monitor = std::make_shared<QuietMonitor>();
+    services.settings = std::make_shared<Settings>(folder + "/settings.json");
+    services.now = [] { return start; };
+    services.hookSource = program;
+    AppModel model(services);
+    double synchronous = 0, visit = 0;
+    for (auto _ : state) {
+        // Before: the visit read everything on the GUI thread.
+        auto began = std::chrono::steady_clock::now();
+        model.refreshSetupStatus();
+        synchronous += milliseconds(began);
+        state.PauseTiming();
+        model.waitForExecutorsForTests();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        // Now: the reads start elsewhere; the GUI thread takes in their result.
+        began = std::chrono::steady_clock::now();
+        model.checkSetupStatus();
+        visit += milliseconds(began);
+        state.PauseTiming();
+        model.waitForExecutorsForTests();
+        state.ResumeTiming();
+        began = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        visit += milliseconds(began);
+    }
+    if (!model.hookInstalled() || !model.hookCurrent()) state.SkipWithError("the hook did not read as installed");
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["sync_read_ms"] = synchronous / n;
+    state.counters["visit_ms"] = visit / n;
+    state.counters["visit_vs_sync"] = visit / synchronous;
 }
 BENCHMARK(BM_MonitoringVisit)->Unit(benchmark::kMillisecond)->Iterations(50);
 
