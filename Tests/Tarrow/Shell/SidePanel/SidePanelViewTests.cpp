@@ -126,7 +126,7 @@ struct SidePanelRig {
 
 // The panel's tests place it on two screens made through the offscreen platform, which a real
 // X server's screens can't be.
-class SidePanelView : public ::testing::Test {
+class SidePanelWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (QGuiApplication::platformName() != "offscreen")
@@ -170,7 +170,7 @@ QWidget* content(SidePanelRig& r) { return r.dock.panel()->content(); }
 
 } // namespace
 
-TEST_F(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
+TEST_F(SidePanelWindow, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     SidePanelRig r;
     EXPECT_FALSE(r.dock.panel()) << "no window until the panel is enabled";
     r.model->setSidePanelEnabled(true);
@@ -188,7 +188,7 @@ TEST_F(SidePanelView, IsAFramelessToolWindowAboveOthersThatTakesNoFocus) {
     EXPECT_EQ(r.dock.panel(), panel) << "kept for the next showing";
 }
 
-TEST_F(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
+TEST_F(SidePanelWindow, SitsWhereTheModeEdgeHeightAndScreenSay) {
     SidePanelRig r;
     r.model->setSidePanelEnabled(true);
     struct Case {
@@ -233,7 +233,7 @@ TEST_F(SidePanelView, SitsWhereTheModeEdgeHeightAndScreenSay) {
     }
 }
 
-TEST_F(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
+TEST_F(SidePanelWindow, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::hidden);
     r.model->setSidePanelEnabled(true);
@@ -276,7 +276,7 @@ TEST_F(SidePanelView, DragFollowsThePointerAndDropsAtTheNearerEdge) {
     }
 }
 
-TEST_F(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
+TEST_F(SidePanelWindow, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -314,7 +314,7 @@ TEST_F(SidePanelView, ShortMovementsStayClicksThatReopenTheLastOpenMode) {
     EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
-TEST_F(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
+TEST_F(SidePanelWindow, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -360,7 +360,7 @@ TEST_F(SidePanelView, ClickElsewhereSlidesItToItsTabUnlessPinned) {
     EXPECT_EQ(r.model->sidePanelMode(), SidePanelMode::expanded);
 }
 
-TEST_F(SidePanelView, FollowsItsScreenAwayAndBack) {
+TEST_F(SidePanelWindow, FollowsItsScreenAwayAndBack) {
     SidePanelRig r;
     r.model->setSidePanelScreen(r.second());
     r.model->setSidePanelMode(SidePanelMode::minimal);
@@ -380,7 +380,7 @@ TEST_F(SidePanelView, FollowsItsScreenAwayAndBack) {
     EXPECT_EQ(r.frame(), QRect(3116, 0, 84, 470));
 }
 
-TEST_F(SidePanelView, SlidesOnlyWhileShown) {
+TEST_F(SidePanelWindow, SlidesOnlyWhileShown) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::minimal);
     r.model->setSidePanelEnabled(true);
@@ -402,7 +402,7 @@ TEST_F(SidePanelView, SlidesOnlyWhileShown) {
     EXPECT_EQ(r.dock.panel()->geometry(), QRect(1898, 284, 22, 132));
 }
 
-TEST_F(SidePanelView, TabAndColumnShowTheModelsNews) {
+TEST_F(SidePanelWindow, TabAndColumnShowTheModelsNews) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setSidePanelMode(SidePanelMode::hidden);
@@ -427,7 +427,7 @@ TEST_F(SidePanelView, TabAndColumnShowTheModelsNews) {
 
 // A refresh shows new figures on the same chips and bars, so a tooltip or the pointer over one
 // stays; a chip that comes or goes makes them again.
-TEST_F(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
+TEST_F(SidePanelWindow, ColumnShowsNewFiguresOnTheSameWidgets) {
     SidePanelRig r;
     r.model->setActivity(busySnapshot());
     r.model->setSidePanelMode(SidePanelMode::minimal);
@@ -454,7 +454,7 @@ TEST_F(SidePanelView, ColumnShowsNewFiguresOnTheSameWidgets) {
 
 // With little to show, the expanded panel keeps its rows at their own heights and leaves the
 // rest of its height empty, rather than stretching the figure tiles down the screen.
-TEST_F(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
+TEST_F(SidePanelWindow, ExpandedKeepsItsRowsAtTheirOwnHeights) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -466,7 +466,7 @@ TEST_F(SidePanelView, ExpandedKeepsItsRowsAtTheirOwnHeights) {
 }
 
 // The expanded mode's status panel carries the update command, which brings up the update sheet.
-TEST_F(SidePanelView, ExpandedOffersToCheckForUpdates) {
+TEST_F(SidePanelWindow, ExpandedOffersToCheckForUpdates) {
     SidePanelRig r;
     r.model->setSidePanelMode(SidePanelMode::expanded);
     r.model->setSidePanelEnabled(true);
@@ -485,7 +485,7 @@ TEST_F(SidePanelView, ExpandedOffersToCheckForUpdates) {
     EXPECT_EQ(shown.size(), 1);
 }
 
-TEST_F(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
+TEST_F(SidePanelWindow, WaylandTurnsItOffAndSaysWhy) {
     EXPECT_FALSE(SidePanelController::unavailableReason("xcb"));
     EXPECT_FALSE(SidePanelController::unavailableReason("offscreen"));
     const std::optional<QString> reason = SidePanelController::unavailableReason("wayland");
@@ -494,7 +494,7 @@ TEST_F(SidePanelView, WaylandTurnsItOffAndSaysWhy) {
     EXPECT_TRUE(SidePanelController::unavailableReason("wayland-egl"));
 }
 
-TEST_F(SidePanelView, Screenshots) {
+TEST_F(SidePanelWindow, Screenshots) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "TARROW_SCREENSHOT_DIR is not set";
     QDir().mkpath(folder);
