@@ -44,4 +44,10 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   sleep 0.1
 done
 
+# libxkbcommon-x11 copies the keymap's names with strndup from buffers that end without a NUL,
+# which AddressSanitizer's strict string check takes for an overflow. And the X platform's
+# plugins leave allocations behind in libraries unloaded before the leak report, which then has
+# no stack to tell them by: leaks are left to the offscreen run of the same tests.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0:detect_leaks=0"
+export ASAN_OPTIONS
 QT_QPA_PLATFORM=xcb "$@"

@@ -11,14 +11,12 @@
 
 #include <cstdlib>
 
-// Leaks inside Qt and the libraries under it, not ours, that LeakSanitizer would otherwise report
-// at exit: Qt PDF keeps a little of every document it loads and of the view's page renderer, the
-// view grabs a scroll gesture whose recogniser is never freed, and on a real X server libdbus
-// keeps a little of the connection Qt's platform opens.
+// Leaks inside Qt itself, not ours, that LeakSanitizer would otherwise report at exit: Qt PDF
+// keeps a little of every document it loads and of the view's page renderer, and the view
+// grabs a scroll gesture whose recogniser is never freed.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libQt6Pdf.so\n"
-           "leak:QScroller::grabGesture\n"
-           "leak:libdbus-1.so\n";
+           "leak:QScroller::grabGesture\n";
 }
 
 int main(int argc, char** argv) {

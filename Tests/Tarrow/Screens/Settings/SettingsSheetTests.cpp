@@ -11,6 +11,7 @@
 #include "Screens/Settings/SettingsUsageView.h"
 #include "Screens/Settings/SettingsScreen.h"
 #include "Screens/Settings/SettingsView.h"
+#include "Tarrow/Model/Drain.h"
 #include "Tarrow/Shell/ShellRig.h"
 
 #include "Kit/Theme.h"
@@ -177,10 +178,12 @@ TEST(SettingsSheet, EveryVisitToMonitoringReadsTheSetupStatusAgain) {
     s.clickTab(2);
     EXPECT_FALSE(s.model->codexAvailable()) << "only the Monitoring tab reads it again";
     s.clickTab(1);
+    drain(*s.model); // the visit reads off the GUI thread
     EXPECT_TRUE(s.model->codexAvailable());
     s.rig.monitor->installed = false;
     s.clickTab(0);
     s.clickTab(1);
+    drain(*s.model);
     EXPECT_FALSE(s.model->codexAvailable()) << "on every arrival, not only the first";
 }
 
