@@ -5,7 +5,6 @@
 // Target: every redraw at most 16 ms of CPU; idle at most 1 % of one core.
 
 #include "BenchmarkSupport/OffscreenWidgetsMain.h"
-#include "Screens/Usage/UsageScreen.h"
 #include "Screens/Usage/UsageView.h"
 
 #include "Usage/PlanBudget.h"
@@ -67,8 +66,8 @@ Plan plan() {
     return p;
 }
 
-UsageInputs stateOf(const UsageSummary::Buckets& counted) {
-    UsageInputs state;
+UsageViewModel::Inputs stateOf(const UsageSummary::Buckets& counted) {
+    UsageViewModel::Inputs state;
     UsageSource& source = state.source;
     source.plan = plan();
     const Instant weekStart = reset - 604'800;
@@ -78,25 +77,25 @@ UsageInputs stateOf(const UsageSummary::Buckets& counted) {
     source.days = PlanMath::dailyUsage(source.agg, source.snapshots, source.plan, now, state.settings);
     source.today = PlanMath::today(source.days, state.settings);
     source.groups = PlanMath::groupSessionUsage(*source.agg, {}, {}, {});
-    state.frame.plan = source.plan;
-    state.frame.connectorInstalled = true;
-    state.frame.desktopAppPresent = true;
-    state.frame.planSourceNote = "From a session’s last reply · just now";
+    state.plan = source.plan;
+    state.connectorInstalled = true;
+    state.desktopAppPresent = true;
+    state.planSourceNote = "From a session’s last reply · just now";
     return state;
 }
 
 struct Screen {
     UsageView view{Assistant::claude, {}};
-    UsageInputs state;
+    UsageViewModel::Inputs state;
     int step = 0;
 
-    explicit Screen(UsageInputs given) : state(std::move(given)) {
+    explicit Screen(UsageViewModel::Inputs given) : state(std::move(given)) {
         view.resize(1040, 770);
         view.show();
         redraw();
     }
     void redraw() {
-        applyUsage(view, state, now + step++);
+        view.apply(UsageViewModel::build(state, now + step++));
         QApplication::processEvents(); // layout and paint
     }
     // The largest CPU time of one redraw in ms: after each tab switch, then each tab refreshed.
@@ -105,7 +104,7 @@ struct Screen {
         for (int r = 0; r < rounds; ++r)
             for (int tab = 0; tab < 4; ++tab)
                 for (int refresh = 0; refresh < 2; ++refresh) {
-                    state.frame.tab = static_cast<UsageTab>(tab);
+                    state.tab = static_cast<UsageTab>(tab);
                     const double before = cpuSeconds();
                     redraw();
                     slowest = std::max(slowest, (cpuSeconds() - before) * 1000);
@@ -115,8 +114,8 @@ struct Screen {
 };
 
 void BM_UsageRedraws(benchmark::State& state) {
-    const UsageInputs large = stateOf(buckets(400, 5, 100'000));
-    const UsageInputs small = stateOf(buckets(1, 1, 300)); // one session, 300 slots
+    const UsageViewModel::Inputs large = stateOf(buckets(400, 5, 100'000));
+    const UsageViewModel::Inputs small = stateOf(buckets(1, 1, 300)); // one session, 300 slots
     for (auto _ : state) {
         Screen baseline(small);
         Screen screen(large);

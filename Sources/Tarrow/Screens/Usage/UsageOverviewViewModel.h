@@ -5,7 +5,7 @@
 #include "Screens/Usage/DailyBudgetViewModel.h"
 #include "Screens/Usage/LimitRowViewModel.h"
 #include "Screens/Usage/OtherUseViewModel.h"
-#include "Screens/Usage/UsageViewModel.h"
+#include "Screens/Usage/UsageBannerViewModel.h"
 #include "Screens/Usage/WeekChartsViewModel.h"
 
 #include <optional>

@@ -49,8 +49,8 @@ UsageView::UsageView(Assistant assistant, Actions actions, QWidget* parent)
 
     overview_ = new UsageOverviewView(actions_.setUp);
     tokens_ = new TokensTabView;
-    projects_ = new ProjectsTabView({[this](ProjectsPeriod::Period period) {
-                                         if (actions_.choosePeriod) actions_.choosePeriod(static_cast<int>(period));
+    projects_ = new ProjectsTabView({[this](ProjectsPeriod::Period) {
+                                         if (onStateChanged) onStateChanged();
                                      },
                                      actions_.toggleGroup});
     models_ = new ModelsTabView;
@@ -81,4 +81,11 @@ void UsageView::apply(const UsageViewModel& vm) {
     banners_->setVisible(!vm.banners.empty());
     const std::array<QWidget*, 4> tabs{overview_, tokens_, projects_, models_};
     for (size_t i = 0; i < tabs.size(); ++i) tabs[i]->setVisible(static_cast<int>(i) == vm.tab);
+    if (const auto* overview = std::get_if<UsageOverviewTabViewModel>(&vm.shown))
+        overview_->apply(overview->overview, overview->hourly);
+    else if (const auto* tokens = std::get_if<TokensTabViewModel>(&vm.shown)) tokens_->apply(*tokens);
+    else if (const auto* projects = std::get_if<ProjectsTabViewModel>(&vm.shown)) projects_->apply(*projects);
+    else if (const auto* models = std::get_if<ModelsTabViewModel>(&vm.shown)) models_->apply(*models);
 }
+
+ProjectsPeriod::Period UsageView::period() const { return projects_->period(); }

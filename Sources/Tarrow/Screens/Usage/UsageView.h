@@ -1,6 +1,7 @@
 #pragma once
 // The Usage screen of one assistant: its header with the tab picker, the banners about the
-// plan-limit readings, and the chosen tab below, all on one scrolling page.
+// plan-limit readings, and the chosen tab below, all on one scrolling page. The Projects tab's
+// period is the screen's own state, told through `onStateChanged`.
 
 #include "Screens/Usage/UsageViewModel.h"
 
@@ -24,13 +25,14 @@ public:
         std::function<void(UsageTab)> chooseTab;
         std::function<void()> setUp;
         std::function<void()> hideDesktopOnlyNote;
-        std::function<void(int period)> choosePeriod;
         std::function<void(const std::string& group)> toggleGroup;
     };
     UsageView(Assistant assistant, Actions actions, QWidget* parent = nullptr);
-    // Shows the frame and the chosen tab; the tab's own view is then given its figures.
+    // Shows the frame and the chosen tab, and hands that tab's view its figures.
     void apply(const UsageViewModel& vm);
     const UsageViewModel& model() const { return vm_; }
+    ProjectsPeriod::Period period() const;
+    std::function<void()> onStateChanged;
 
     UsageOverviewView* overview() const { return overview_; }
     TokensTabView* tokens() const { return tokens_; }

@@ -27,7 +27,7 @@ QString lowerFirst(QString text) {
 
 QString subtitleText(const UsageViewModel::Inputs& in) {
     const bool codex = in.assistant == Assistant::codex;
-    const UsageSource& source = *in.source;
+    const UsageSource& source = in.source;
     if (!source.agg)
         return codex ? QStringLiteral("Reading your Codex history…")
                      : QStringLiteral("Reading your Claude Code history…");
@@ -116,13 +116,10 @@ const QStringList UsageViewModel::tabTitles = {QStringLiteral("Overview"), QStri
                                                QStringLiteral("Projects"), QStringLiteral("Models")};
 
 UsageViewModel UsageViewModel::build(const Inputs& in, Instant now) {
-    static const UsageSource empty;
-    Inputs given = in;
-    if (!given.source) given.source = &empty;
     const bool codex = in.assistant == Assistant::codex;
     UsageViewModel vm;
     vm.title = codex ? QStringLiteral("Codex usage") : QStringLiteral("Usage");
-    vm.subtitle = subtitleText(given);
+    vm.subtitle = subtitleText(in);
     vm.beta = codex;
     vm.tab = static_cast<int>(in.tab);
     if (codex) {
@@ -130,6 +127,21 @@ UsageViewModel UsageViewModel::build(const Inputs& in, Instant now) {
     } else {
         if (auto warning = UsageBanners::connectorWarning(in, now)) vm.banners.push_back(*warning);
         if (auto note = UsageBanners::desktopOnlyNote(in)) vm.banners.push_back(*note);
+    }
+
+    const UsageSource& source = in.source;
+    switch (in.tab) {
+    case UsageTab::overview:
+        vm.shown = UsageOverviewTabViewModel{
+            UsageOverviewViewModel::build({&source, in.settings, in.connectorInstalled}, now, in.zone, in.locale),
+            source.agg ? StackedBarsViewModel::hourly(*source.agg, now, in.zone, in.locale) : StackedBarsViewModel{}};
+        break;
+    case UsageTab::tokens: vm.shown = TokensTabViewModel::build(source, in.settings, now, in.zone, in.locale); break;
+    case UsageTab::projects:
+        vm.shown = ProjectsTabViewModel::build(
+            {&source, in.period, in.collapsedGroups, in.desktopAppPresent, &in.connector}, now, in.zone, in.locale);
+        break;
+    case UsageTab::models: vm.shown = ModelsTabViewModel::build(source, in.settings, now, in.zone, in.locale); break;
     }
     return vm;
 }

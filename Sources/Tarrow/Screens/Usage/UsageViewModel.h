@@ -1,28 +1,33 @@
 #pragma once
-// The Usage screen's frame for one assistant: its title and the subtitle that says where the
-// figures come from, the banners about the plan-limit readings, and the four tabs.
+// The Usage screen of one assistant: its title and the subtitle that says where the figures
+// come from, the banners about the plan-limit readings, the four tabs, and the figures of the
+// tab in view (the others are not built).
 
-#include "Kit/Theme.h"
 #include "Model/ModelTypes.h"
 #include "Model/UsageSource.h"
+#include "Screens/Usage/ModelsTabViewModel.h"
+#include "Screens/Usage/ProjectsTabViewModel.h"
+#include "Screens/Usage/TokensTabViewModel.h"
+#include "Screens/Usage/UsageBannerViewModel.h"
+#include "Screens/Usage/UsageOverviewViewModel.h"
 #include "Usage/ConnectorState.h"
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <optional>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
-struct UsageBannerViewModel {
-    enum class Action { none, setUp, hide };
-
-    Theme::Paint color = Theme::Token::accent;
-    QString title;
-    QString detail;
-    bool info = false; // the information symbol, not the warning triangle
-    Action action = Action::none;
-    bool operator==(const UsageBannerViewModel&) const = default;
+// The Overview tab's figures and its hourly chart.
+struct UsageOverviewTabViewModel {
+    UsageOverviewViewModel overview;
+    StackedBarsViewModel hourly;
+    bool operator==(const UsageOverviewTabViewModel&) const = default;
 };
 
 struct UsageViewModel {
@@ -33,11 +38,17 @@ struct UsageViewModel {
     bool beta = false;
     std::vector<UsageBannerViewModel> banners; // the reading warning, then the desktop-app note
     int tab = 0;
+    // The tab in view, in the order of `tabTitles`.
+    std::variant<UsageOverviewTabViewModel, TokensTabViewModel, ProjectsTabViewModel, ModelsTabViewModel> shown;
 
     struct Inputs {
         Assistant assistant = Assistant::claude;
-        const UsageSource* source = nullptr;
+        UsageSource source;
         UsageTab tab = UsageTab::overview;
+        // The Projects tab's period: the view's own state, not saved.
+        ProjectsPeriod::Period period = ProjectsPeriod::Period::today;
+        UsageSettings settings;
+        std::set<std::string> collapsedGroups;
         std::string planSourceNote;
         std::string codexPlanNote;
         // Claude's banner.
@@ -49,6 +60,9 @@ struct UsageViewModel {
         // Codex's banner.
         bool codexRecognised = true;
         std::optional<Plan> codexPlan;
+        // The days and hours of the charts and tables.
+        QTimeZone zone = QTimeZone::systemTimeZone();
+        QLocale locale;
     };
     static UsageViewModel build(const Inputs& in, Instant now);
     bool operator==(const UsageViewModel&) const = default;

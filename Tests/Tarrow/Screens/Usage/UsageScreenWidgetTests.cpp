@@ -111,6 +111,25 @@ TEST(UsageScreenWidget, FoldingAGroupOutlivesARestart) {
                 lines->lines()[static_cast<size_t>(again) + 1].groupHeader);
 }
 
+TEST(UsageScreenWidget, ThePeriodPickedIsBuiltAndKeptThroughRefreshes) {
+    RecordedModel recorded;
+    recorded.model().setUsageTab(UsageTab::projects);
+    std::unique_ptr<UsageView> view(usageScreen(recorded.model(), Assistant::claude));
+    settleScreen();
+    EXPECT_EQ(view->projects()->model().period, 0);
+    view->projects()->picker()->choose(2);
+    settleScreen();
+    EXPECT_EQ(view->period(), ProjectsPeriod::Period::week);
+    EXPECT_EQ(view->projects()->model().period, 2);
+    // Another tab and back: the period is the one picked.
+    recorded.model().setUsageTab(UsageTab::tokens);
+    settleScreen();
+    recorded.model().setUsageTab(UsageTab::projects);
+    settleScreen();
+    EXPECT_EQ(view->projects()->model().period, 2);
+    EXPECT_EQ(view->projects()->picker()->index(), 2);
+}
+
 TEST(UsageScreenWidget, TheTabIsOneForBothScreensAndTheDesktopNoteStaysHidden) {
     RecordedModel recorded;
     std::unique_ptr<UsageView> claude(usageScreen(recorded.model(), Assistant::claude));

@@ -136,9 +136,8 @@ TEST(UsageBanners, CodexTakesTheFirstRuleThatApplies) {
 }
 
 TEST(UsageViewModel, TheSubtitleSaysWhereTheFiguresComeFrom) {
-    UsageSource source;
     Inputs in;
-    in.source = &source;
+    UsageSource& source = in.source;
     in.planSourceNote = "From the Claude app · 5 min ago";
     in.codexPlanNote = "From Codex’s last reply · just now";
     EXPECT_EQ(UsageViewModel::build(in, now).subtitle, QStringLiteral("Reading your Claude Code history…"));
@@ -172,6 +171,57 @@ TEST(UsageViewModel, OneTabForBothAssistants) {
     in.assistant = Assistant::codex;
     EXPECT_EQ(UsageViewModel::build(in, now).tab, 2);
     EXPECT_EQ(UsageViewModel::tabTitles, (QStringList{"Overview", "Tokens", "Projects", "Models"}));
+}
+
+TEST(UsageViewModel, BuildsOnlyTheTabInViewWithThePeriodAndCalendarItIsGiven) {
+    Inputs in;
+    in.source.agg = Aggregate{};
+    in.source.agg->todayStart = now;
+    PlanMath::SessionUsage row;
+    row.key = "a";
+    row.title = "Session a";
+    row.week = TokenBucket{900, 0, 0, 0, 3};
+    PlanMath::UsageGroup work;
+    work.name = "Work";
+    work.week = 900;
+    work.rows = {row};
+    in.source.groups = {work};
+    in.settings.recentHours = 6;
+    in.collapsedGroups = {"Idle"};
+    in.period = ProjectsPeriod::Period::week;
+    in.zone = QTimeZone::utc();
+    in.locale = QLocale(QLocale::English, QLocale::UnitedKingdom);
+    const UsageSource& source = in.source;
+    for (UsageTab tab : {UsageTab::overview, UsageTab::tokens, UsageTab::projects, UsageTab::models}) {
+        in.tab = tab;
+        const UsageViewModel vm = UsageViewModel::build(in, now);
+        EXPECT_EQ(vm.shown.index(), static_cast<size_t>(tab));
+        switch (tab) {
+        case UsageTab::overview:
+            EXPECT_EQ(std::get<UsageOverviewTabViewModel>(vm.shown),
+                      (UsageOverviewTabViewModel{
+                          UsageOverviewViewModel::build({&source, in.settings, false}, now, in.zone, in.locale),
+                          StackedBarsViewModel::hourly(*source.agg, now, in.zone, in.locale)}));
+            break;
+        case UsageTab::tokens:
+            EXPECT_EQ(std::get<TokensTabViewModel>(vm.shown),
+                      TokensTabViewModel::build(source, in.settings, now, in.zone, in.locale));
+            break;
+        case UsageTab::projects: {
+            // The period the view keeps, and the groups the user folded.
+            const auto& projects = std::get<ProjectsTabViewModel>(vm.shown);
+            EXPECT_EQ(projects.period, 2);
+            EXPECT_EQ(projects, ProjectsTabViewModel::build(
+                                    {&source, ProjectsPeriod::Period::week, {"Idle"}, false, &in.connector}, now,
+                                    in.zone, in.locale));
+            break;
+        }
+        case UsageTab::models:
+            EXPECT_EQ(std::get<ModelsTabViewModel>(vm.shown),
+                      ModelsTabViewModel::build(source, in.settings, now, in.zone, in.locale));
+            break;
+        }
+    }
 }
 
 } // namespace
