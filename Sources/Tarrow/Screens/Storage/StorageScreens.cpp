@@ -199,7 +199,8 @@ ScanningView* scanningScreen(StorageModel& storage, QWidget* parent) {
     return view;
 }
 
-ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent) {
+ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent,
+                             const OneShotTimers& timers) {
     ProjectsView::Actions actions;
     actions.markNotInUse = [&storage](const ZovazozErar::Project& project) { storage.markNotInUse(project); };
     actions.checkAgain = [&storage](const ZovazozErar::Project& project) { storage.checkAgain(project); };
@@ -211,39 +212,38 @@ ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& deskto
     actions.remove = [&storage](const std::set<std::string>& items) { storage.requestCleanup(items, {}); };
     actions.bar = selectionBarActions(storage);
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
-    auto* view = new ProjectsView(
-        std::move(actions), [&storage] { return storage.now(); }, eventLoopTimer, parent);
+    auto* view = new ProjectsView(std::move(actions), parent);
     followHeader(storage, view);
+    // While a project's open sessions are set aside, its countdown moves once a second.
+    std::shared_ptr<OneShotTimer> tick = timers();
+    auto refresh = std::make_shared<std::function<void()>>();
+    *refresh = [&storage, view, tick, again = std::weak_ptr(refresh)] {
+        const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
+        if (!shown) return;
+        std::map<std::string, Instant> marks;
+        for (const ZovazozErar::Project& project : shown->projects)
+            if (const std::optional<Instant> until = storage.notInUseUntil(project))
+                marks.emplace(project.folder, *until);
+        const bool counting = !marks.empty();
+        view->apply(ProjectsViewModel::build({*shown,
+                                              storage.scan(),
+                                              storage.agents(),
+                                              storage.selectedItems(),
+                                              view->openProjects(),
+                                              std::move(marks),
+                                              storage.excluded(),
+                                              {}},
+                                             storage.now()));
+        if (!counting) return tick->cancel();
+        tick->start(std::chrono::seconds(1), [again] {
+            if (const auto refreshAgain = again.lock()) (*refreshAgain)();
+        });
+    };
+    view->onStateChanged = [refresh] { (*refresh)(); };
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
             &StorageModel::selectedItemsChanged, &StorageModel::notInUseUntilChanged, &StorageModel::excludedChanged},
-           [&storage, view] {
-               const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
-               if (!shown) return;
-               const ProjectsViewModel vm = ProjectsViewModel::build(*shown, storage.agents());
-               // The rows are built again when one opens: they keep the scan their file lookup reads.
-               auto kept = std::make_shared<const ZovazozErar::Scan>(*shown);
-               auto files = std::make_shared<const FilesUnder>(kept->files);
-               std::set<std::string> projectsWithFiles;
-               for (const auto& file : shown->files)
-                   if (file.project) projectsWithFiles.insert(*file.project);
-               auto rows = [&storage, kept, files, projectsWithFiles, selected = storage.selectedItems(),
-                            excluded = storage.excluded()](const ProjectsViewModel::Entry& entry, bool isOpen) {
-                   const ZovazozErar::Project& project = entry.project;
-                   const bool never =
-                       project.cwd && std::find(excluded.begin(), excluded.end(), *project.cwd) != excluded.end();
-                   ProjectRowViewModel row =
-                       ProjectRowViewModel::build(project, entry.items, isOpen, storage.notInUseUntil(project),
-                                                  projectsWithFiles.contains(project.name), never);
-                   std::vector<ItemRowViewModel> items;
-                   for (const ZovazozErar::Item& item : entry.items)
-                       items.push_back(
-                           ItemRowViewModel::build(item, 0, selected.contains(item.id), files->any(item.paths)));
-                   return std::make_pair(std::move(row), std::move(items));
-               };
-               view->apply(vm, SelectionBarViewModel::build(storage.scan(), vm.itemIDs, storage.selectedItems()),
-                           std::move(rows));
-           });
+           [refresh] { (*refresh)(); });
     return view;
 }
 

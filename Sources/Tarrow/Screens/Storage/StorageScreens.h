@@ -3,6 +3,8 @@
 // what the user does back to it; time, checks, Trash counts and video frames come from it too.
 // The desktop is reached through `StorageDesktop`.
 
+#include "Kit/OneShotTimer.h"
+
 #include <functional>
 #include <string>
 
@@ -28,7 +30,9 @@ OverviewView* overviewScreen(StorageModel& storage, QWidget* parent = nullptr);
 StorageListView* storageListScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
 FilesView* filesScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
 ScanningView* scanningScreen(StorageModel& storage, QWidget* parent = nullptr);
-ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr);
+// `timers`: the not-in-use countdowns' once-a-second redraw.
+ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& desktop, QWidget* parent = nullptr,
+                             const OneShotTimers& timers = eventLoopTimer);
 HistoryView* historyScreen(StorageModel& storage, QWidget* parent = nullptr);
 // The sheets of the storage model's check and clean-up requests.
 CheckSheet* checkSheet(StorageModel& storage, QWidget* parent = nullptr);

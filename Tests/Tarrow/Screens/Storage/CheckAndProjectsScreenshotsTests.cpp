@@ -77,6 +77,11 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
     s.projects = {project("app", false, 3), project("site", false, 0, {"s1"}), project("experiment", true, 0),
                   project("notes", false, 2), project("scratch", false, 0)};
 
+    // The Projects screen's scan has a file of app's, for its "Show all" button.
+    Scan withFiles = s;
+    withFiles.files = {file("/home/dev/work/app/out.log", MB)};
+    withFiles.files[0].project = "app";
+
     Screenshots::inEachAppearance(folder, [&](const Screenshots::Save& save) {
         // The check sheet: checking, then each verdict, then the summary.
         for (int v = -1; v <= static_cast<int>(Verdict::protected_); ++v) {
@@ -129,21 +134,17 @@ TEST(CheckAndProjectsScreenshots, CheckSheetPillsAndProjects) {
         }
 
         // The Projects screen with two rows open, one of them counting down.
-        ProjectsView view({}, [] { return now; });
+        ProjectsView view({});
         view.resize(1060, 1000);
         view.show();
-        const ProjectsViewModel vm = ProjectsViewModel::build(s, "Claude", "en_US");
-        view.apply(vm, SelectionBarViewModel::build(s, vm.itemIDs, {"tmp"}, "en_US"),
-                   [](const ProjectsViewModel::Entry& entry, bool isOpen) {
-                       const std::optional<Instant> mark =
-                           entry.project.name == "site" ? std::optional(Instant{now.seconds + 412}) : std::nullopt;
-                       ProjectRowViewModel row = ProjectRowViewModel::build(
-                           entry.project, entry.items, isOpen, mark, entry.project.name == "app", false, "en_US");
-                       std::vector<ItemRowViewModel> items;
-                       for (const Item& each : entry.items)
-                           items.push_back(ItemRowViewModel::build(each, 0, each.id == "tmp", false, "en_US"));
-                       return std::make_pair(row, items);
-                   });
+        const std::set<std::string> ticked = {"tmp"};
+        const std::vector<std::string> noFolders;
+        const std::map<std::string, Instant> marks = {{"-home-dev-work-site", Instant{now.seconds + 412}}};
+        view.onStateChanged = [&] {
+            view.apply(ProjectsViewModel::build(
+                {withFiles, withFiles, "Claude", ticked, view.openProjects(), marks, noFolders, "en_US"}, now));
+        };
+        view.onStateChanged();
         view.row("ordinary", "-home-dev-work-app")->clickHeader();
         view.row("ordinary", "-home-dev-work-site")->clickHeader();
         QApplication::processEvents();

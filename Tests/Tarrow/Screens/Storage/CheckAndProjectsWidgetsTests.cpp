@@ -1,12 +1,15 @@
-// The check sheet, the item pill and the project row on the offscreen platform, with checks
+// The check sheet, the item pill and the Projects screen on the offscreen platform, with checks
 // whose reports the test hands back, and timers on a clock it moves by hand.
 
 #include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Storage/StorageScans.h"
+#include "Tarrow/Storage/StorageFixture.h"
 
 #include "Screens/Storage/Checks/CheckSheet.h"
 #include "Screens/Storage/Common/ItemPill.h"
 #include "Screens/Storage/Projects/ProjectRowView.h"
+#include "Screens/Storage/Projects/ProjectsView.h"
+#include "Screens/Storage/StorageScreens.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -173,51 +176,69 @@ TEST(LevelInfoPill, ExplainsTheLevelsInAPopoverOfItsOwn) {
     EXPECT_FALSE(pill.shown());
 }
 
-TEST(ProjectRowView, TheCountdownTicksOnceASecondOnlyWhileAMarkRuns) {
-    FakeClock clock;
-    double seconds = now.seconds;
-    ProjectRowView::Actions actions;
-    int marked = 0, checkedAgain = 0;
-    actions.markNotInUse = [&] { ++marked; };
-    actions.checkAgain = [&] { ++checkedAgain; };
-    ProjectRowView row(
-        actions, [&] { return Instant{seconds}; }, clock.timers());
-    row.show();
-    Project p;
-    p.folder = "-w-app";
-    p.cwd = "/w/app";
-    p.name = "app";
-    p.openSessions = {"s1"};
-    row.apply(ProjectRowViewModel::build(p, {}, true, std::nullopt, false, false), {}, 1, true);
-    EXPECT_EQ(row.sessionText(), "Open now");
-    row.markButton()->click();
-    EXPECT_EQ(marked, 1);
-    clock.advance(5s);
-    EXPECT_EQ(row.sessionText(), "Open now"); // no mark: nothing ticks
+// The Projects screen over a storage model whose scan finds a project with a Claude session
+// open in it (this test program stands in for its process).
+class ProjectsScreen : public StorageFixture {
+protected:
+    std::string work = home + "/work";
+    QString folder = QString::fromStdString(Scanner::folderName(work));
 
-    const Instant mark{now.seconds + 600};
-    row.apply(ProjectRowViewModel::build(p, {}, true, mark, false, false), {}, 1, true);
-    EXPECT_EQ(row.sessionText(), "Not in use · rechecks in 10:00");
-    EXPECT_EQ(row.markButton()->text(), "Check Again");
-    seconds += 1;
-    clock.advance(999ms);
-    EXPECT_EQ(row.sessionText(), "Not in use · rechecks in 10:00");
-    clock.advance(1ms);
-    EXPECT_EQ(row.sessionText(), "Not in use · rechecks in 9:59");
-    seconds += 599;
-    clock.advance(1s);
-    EXPECT_EQ(row.sessionText(), "Not in use · rechecks in 0:00");
-    seconds += 30;
-    clock.advance(1s);
-    EXPECT_EQ(row.sessionText(), "Not in use · rechecks in 0:00"); // never negative
-    row.markButton()->click();
-    EXPECT_EQ(checkedAgain, 1);
+    ProjectsScreen() {
+        Files::makeDirectories(work);
+        file(".claude/sessions/" + std::to_string(::getpid()) + ".json",
+             R"({"sessionId":"s-open","cwd":")" + work + "\"}");
+        file(".claude/projects/" + folder.toStdString() + "/s-open.jsonl",
+             R"({"type":"user","cwd":")" + work + "\"}\n");
+    }
+    // Lets the screen's queued refresh run.
+    static void drawn() {
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(ProjectsScreen, TheCountdownMovesOnceASecondOnlyWhileAMarkHolds) {
+    auto model = make();
+    scanned(*model);
+    FakeClock timers;
+    std::unique_ptr<ProjectsView> view(projectsScreen(*model, {}, nullptr, timers.timers()));
+    view->show();
+    ProjectRowView* row = view->row("ordinary", folder);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->sessionText(), "Open now");
+    clock = clock.load() + 5;
+    timers.advance(5s);
+    EXPECT_EQ(row->sessionText(), "Open now"); // no mark: nothing ticks
+
+    row->clickHeader(); // open: its actions show
+    ASSERT_TRUE(row->isOpen());
+    ASSERT_EQ(row->markButton()->text(), "Mark Not in Use");
+    row->markButton()->click();
+    settle(*model);
+    drawn();
+    ASSERT_EQ(view->row("ordinary", folder), row) << "the row outlives the rescan";
+    EXPECT_TRUE(row->isOpen());
+    EXPECT_EQ(row->sessionText(), "Not in use · rechecks in 10:00");
+    EXPECT_EQ(row->markButton()->text(), "Check Again");
+    clock = clock.load() + 1;
+    timers.advance(999ms);
+    EXPECT_EQ(row->sessionText(), "Not in use · rechecks in 10:00");
+    timers.advance(1ms);
+    EXPECT_EQ(row->sessionText(), "Not in use · rechecks in 9:59");
+    clock = clock.load() + 598.5;
+    timers.advance(1s);
+    EXPECT_EQ(row->sessionText(), "Not in use · rechecks in 0:01");
 
     // The mark is taken back: the pill reads "Open now" and stays so however the clock moves.
-    row.apply(ProjectRowViewModel::build(p, {}, true, std::nullopt, false, false), {}, 1, true);
-    seconds += 100;
-    clock.advance(10s);
-    EXPECT_EQ(row.sessionText(), "Open now");
+    row->markButton()->click();
+    settle(*model);
+    drawn();
+    EXPECT_EQ(row->sessionText(), "Open now");
+    clock = clock.load() + 100;
+    timers.advance(10s);
+    EXPECT_EQ(row->sessionText(), "Open now");
+    row->clickHeader();
+    EXPECT_FALSE(row->isOpen());
 }
 
 } // namespace

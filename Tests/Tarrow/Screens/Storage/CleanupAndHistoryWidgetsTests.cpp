@@ -159,7 +159,8 @@ TEST_F(CleanupScreens, TheProjectRowAndTheSheetCountTheSameMemories) {
     const auto project =
         std::find_if(projects.begin(), projects.end(), [&](const Project& each) { return each.folder == folder; });
     ASSERT_NE(project, projects.end());
-    const auto row = ProjectRowViewModel::build(*project, {*memories}, false, std::nullopt, false, false, "en_US");
+    const auto row =
+        ProjectRowViewModel::build(*project, {*memories}, false, std::nullopt, false, false, model->now(), "en_US");
     EXPECT_TRUE(row.subtitle.endsWith(QStringLiteral(" · 3 memories kept"))) << row.subtitle.toStdString();
 
     model->requestCleanup({memories->id}, {});

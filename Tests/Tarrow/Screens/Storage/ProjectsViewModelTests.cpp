@@ -28,6 +28,14 @@ QStringList folders(const std::vector<ProjectsViewModel::Entry>& entries) {
     return out;
 }
 
+// The screen with every row closed, nothing ticked and nothing set aside or left alone.
+ProjectsViewModel build(const Scan& s, std::string agents, std::string locale = {}) {
+    static const std::set<std::string> none;
+    static const std::vector<std::string> noFolders;
+    return ProjectsViewModel::build({s, std::nullopt, std::move(agents), none, none, {}, noFolders, std::move(locale)},
+                                    now);
+}
+
 const ProjectsViewModel::Section* section(const ProjectsViewModel& vm, const QString& id) {
     for (const auto& each : vm.sections)
         if (each.id == id) return &each;
@@ -54,7 +62,7 @@ TEST(ProjectsViewModel, OneEntryPerWorkingFolderSortedByTotal) {
     EXPECT_EQ(app[1].id, "a1"); // equal sizes keep scan order
     EXPECT_EQ(app[2].id, "a3");
 
-    const auto vm = ProjectsViewModel::build(s, "Claude", "en_US");
+    const auto vm = build(s, "Claude", "en_US");
     EXPECT_EQ(vm.largest, 19 * MB);
     EXPECT_EQ(vm.projects.value, "4");
     EXPECT_EQ(vm.projects.note, "0 with their folder gone");
@@ -63,9 +71,8 @@ TEST(ProjectsViewModel, OneEntryPerWorkingFolderSortedByTotal) {
     EXPECT_EQ(vm.removable.value, size(57 * MB));
     EXPECT_EQ(vm.itemIDs.size(), 5u);
     EXPECT_TRUE(vm.subtitle.startsWith("Each folder Claude Code has worked in, with everything"));
-    EXPECT_TRUE(
-        ProjectsViewModel::build(s, "your AI agents").subtitle.startsWith("Each folder your AI agents have worked"));
-    EXPECT_TRUE(ProjectsViewModel::build(s, "Codex").subtitle.startsWith("Each folder Codex has worked"));
+    EXPECT_TRUE(build(s, "your AI agents").subtitle.startsWith("Each folder your AI agents have worked"));
+    EXPECT_TRUE(build(s, "Codex").subtitle.startsWith("Each folder Codex has worked"));
 }
 
 TEST(ProjectsViewModel, SectionsButtonsAndACardThatCountsEachProjectOnce) {
@@ -81,7 +88,7 @@ TEST(ProjectsViewModel, SectionsButtonsAndACardThatCountsEachProjectOnce) {
                   project("-gone3", "/w/gone3", "gone3", true), project("-mem1", "/w/mem1", "mem1"),
                   project("-mem2", "/w/mem2", "mem2"),          project("-empty1", "/w/empty1", "empty1"),
                   project("-live", "/w/live", "live")};
-    const auto vm = ProjectsViewModel::build(s, "Claude", "en_US");
+    const auto vm = build(s, "Claude", "en_US");
     ASSERT_EQ(vm.sections.size(), 4u);
     EXPECT_EQ(folders(section(vm, "ordinary")->entries), QStringList{"-live"});
     EXPECT_EQ(section(vm, "ordinary")->title, "On this computer");
@@ -125,16 +132,76 @@ TEST(ProjectsViewModel, TheGoneButtonSaysItAllOrHowMany) {
         }
         Scan full = scan(items);
         full.projects = s.projects;
-        const auto vm = ProjectsViewModel::build(full, "Claude");
+        const auto vm = build(full, "Claude");
         EXPECT_EQ(section(vm, "gone")->action, c.label);
     }
     // No projects at all: only the ordinary section, and zeros.
-    const auto none = ProjectsViewModel::build(scan({}), "Claude", "en_US");
+    const auto none = build(scan({}), "Claude", "en_US");
     ASSERT_EQ(none.sections.size(), 1u);
     EXPECT_EQ(none.projects.value, "0");
     EXPECT_EQ(none.projects.note, "0 with their folder gone");
     EXPECT_EQ(none.used.value, size(0));
     EXPECT_EQ(none.largest, 1);
+}
+
+TEST(ProjectsViewModel, EveryEntryHasItsRowAndOnlyOpenOnesTheirItemRows) {
+    Scan s = scan({item("a1", Category::histories, Level::review, 5 * MB, {}, "app"),
+                   item("a2", Category::temp, Level::safe, 9 * MB, {}, "app"),
+                   item("s1", Category::histories, Level::review, 19 * MB, {}, "site"),
+                   item("t1", Category::temp, Level::safe, MB, {}, "tool")},
+                  {file("/home/dev/.claude/a2/one.log", 9 * MB)});
+    s.files[0].project = "app";
+    s.projects = {project("-app", "/w/app", "app"), project("-site", "/w/site", "site"),
+                  project("-tool", "/w/tool", "tool")};
+    s.projects[1].openSessions = {"s-open"};
+    s.projects[2].openSessions = {"s-other"};
+    const std::optional<Scan> whole = s;
+    const std::set<std::string> ticked = {"a2"};
+    const std::set<std::string> open = {"-app", "-site"};
+    const std::vector<std::string> leftAlone = {"/w/site"};
+    const Instant mark{now.seconds + 600};
+    const Instant at{now.seconds + 1.5};
+    const auto vm =
+        ProjectsViewModel::build({s, whole, "Claude", ticked, open, {{"-site", mark}}, leftAlone, "en_US"}, at);
+    const auto& entries = section(vm, "ordinary")->entries;
+    ASSERT_EQ(folders(entries), (QStringList{"-site", "-app", "-tool"}));
+    struct Case {
+        size_t entry;
+        bool open;
+        QStringList itemRows;
+        QString pill;
+        bool neverTouch;
+        bool showAll;
+    };
+    const Case cases[] = {
+        {0, true, {"s1"}, "Not in use · rechecks in 9:59", true, false},
+        {1, true, {"a2", "a1"}, "", false, true},
+        {2, false, {}, "", false, false}, // closed: no item rows, whatever it holds
+    };
+    for (const Case& c : cases) {
+        const ProjectsViewModel::Entry& entry = entries[c.entry];
+        const QString name = QString::fromStdString(entry.project.name);
+        EXPECT_EQ(entry.isOpen, c.open) << name.toStdString();
+        QStringList ids;
+        for (const ItemRowViewModel& row : entry.itemRows) ids << row.id;
+        EXPECT_EQ(ids, c.itemRows) << name.toStdString();
+        // Each row as the row's own builder makes it, with the model's mark and the clock given.
+        const std::optional<Instant> itsMark = c.entry == 0 ? std::optional(mark) : std::nullopt;
+        EXPECT_EQ(entry.row, ProjectRowViewModel::build(entry.project, entry.items, c.open, itsMark, c.showAll,
+                                                        c.neverTouch, at, "en_US"))
+            << name.toStdString();
+        EXPECT_EQ(entry.row.countdownText, c.pill) << name.toStdString();
+        EXPECT_EQ(entry.row.neverTouch, c.neverTouch) << name.toStdString();
+        EXPECT_EQ(entry.row.showAll.has_value(), c.showAll) << name.toStdString();
+    }
+    // The ticked item, its file looked up, and the bar over the screen's items.
+    ASSERT_EQ(entries[1].itemRows.size(), 2u);
+    EXPECT_TRUE(entries[1].itemRows[0].checked);
+    EXPECT_TRUE(entries[1].itemRows[0].menuShowsFiles);
+    EXPECT_FALSE(entries[1].itemRows[1].checked);
+    EXPECT_FALSE(entries[1].itemRows[1].menuShowsFiles);
+    EXPECT_EQ(vm.bar, SelectionBarViewModel::build(whole, vm.itemIDs, ticked, "en_US"));
+    EXPECT_EQ(vm.bar.chosen, ticked);
 }
 
 TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
@@ -143,7 +210,7 @@ TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
     const std::vector<Item> items = {item("a", Category::histories, Level::review, 3 * MB, {}, "app"),
                                      item("b", Category::temp, Level::inUse, 2 * MB, {}, "app"),
                                      item("c", Category::setup, Level::keep, MB, {}, "app")};
-    auto vm = ProjectRowViewModel::build(p, items, false, std::nullopt, true, false, "en_US");
+    auto vm = ProjectRowViewModel::build(p, items, false, std::nullopt, true, false, now, "en_US");
     EXPECT_EQ(vm.subtitle, "/w/app · 1 memory kept");
     EXPECT_EQ(vm.total, size(6 * MB));
     EXPECT_EQ(vm.removable, size(3 * MB) + " can go");
@@ -157,7 +224,7 @@ TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
 
     p.memories = 3;
     p.openSessions = {"s1"};
-    vm = ProjectRowViewModel::build(p, {items[2]}, true, std::nullopt, false, true, "en_US");
+    vm = ProjectRowViewModel::build(p, {items[2]}, true, std::nullopt, false, true, now, "en_US");
     EXPECT_TRUE(vm.subtitle.endsWith(" · 3 memories kept"));
     EXPECT_EQ(vm.removable, "Nothing to remove");
     EXPECT_EQ(vm.headerHint, "Hides its items");
@@ -171,11 +238,12 @@ TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
     EXPECT_TRUE(vm.neverTouch);
 
     p.openSessions = {"s1", "s2"};
-    vm = ProjectRowViewModel::build(p, {}, false, std::nullopt, false, false);
+    vm = ProjectRowViewModel::build(p, {}, false, std::nullopt, false, false, now);
     EXPECT_TRUE(vm.markHelp.startsWith("2 sessions open here. For the next 10 minutes, clean up their chats"));
     EXPECT_TRUE(vm.markHelp.endsWith("then they’re checked again."));
-    vm = ProjectRowViewModel::build(p, {}, false, Instant{now.seconds + 600}, false, false);
+    vm = ProjectRowViewModel::build(p, {}, false, Instant{now.seconds + 600}, false, false, Instant{now.seconds + 1});
     EXPECT_EQ(vm.sessions, ProjectRowViewModel::Sessions::marked);
+    EXPECT_EQ(vm.countdownText, "Not in use · rechecks in 9:59");
     EXPECT_EQ(vm.markButton, "Check Again");
     EXPECT_EQ(vm.markHelp, "Check now whether its open sessions are in use");
     EXPECT_TRUE(vm.sessionHelp.startsWith("Open, but marked not in use. At "));
@@ -183,11 +251,11 @@ TEST(ProjectRowViewModel, HeaderTextsPillsAndActions) {
     EXPECT_EQ(vm.total, QString::fromStdString(Format::bytes(0)));
 
     // No working folder, or a gone one: never offered to leave alone.
-    const auto unknown = ProjectRowViewModel::build(project("-x", std::nullopt, "x"), {}, false, {}, false, true);
+    const auto unknown = ProjectRowViewModel::build(project("-x", std::nullopt, "x"), {}, false, {}, false, true, now);
     EXPECT_EQ(unknown.subtitle, "Folder unknown");
     EXPECT_FALSE(unknown.offersNeverTouch);
     EXPECT_FALSE(unknown.neverTouch);
-    const auto gone = ProjectRowViewModel::build(project("-y", "/w/y", "y", true), {}, false, {}, false, false);
+    const auto gone = ProjectRowViewModel::build(project("-y", "/w/y", "y", true), {}, false, {}, false, false, now);
     EXPECT_TRUE(gone.folderGone);
     EXPECT_FALSE(gone.offersNeverTouch);
 }

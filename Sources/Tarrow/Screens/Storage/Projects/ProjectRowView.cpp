@@ -52,8 +52,7 @@ private:
     std::function<void()> click_;
 };
 
-ProjectRowView::ProjectRowView(Actions actions, std::function<Instant()> now, OneShotTimers timers, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), now_(std::move(now)), timer_(timers()) {
+ProjectRowView::ProjectRowView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -187,19 +186,9 @@ void ProjectRowView::apply(const ProjectRowViewModel& vm, const std::vector<Item
     neverTouch_->setVisible(vm.offersNeverTouch);
     neverTouch_->setChecked(vm.neverTouch);
 
-    if (vm.sessions == ProjectRowViewModel::Sessions::marked) {
-        tick();
-    } else {
-        timer_->cancel();
-        session_->setStyle(alertPill(QStringLiteral("Open now")));
-    }
-}
-
-void ProjectRowView::tick() {
-    if (!vm_.mark) return;
-    session_->setStyle({ProjectRowViewModel::countdown(*vm_.mark, now_()), Theme::Token::secondary,
-                        Theme::Paint(Theme::Token::secondary)});
-    timer_->start(std::chrono::seconds(1), [this] { tick(); });
+    if (vm.sessions == ProjectRowViewModel::Sessions::marked)
+        session_->setStyle({vm.countdownText, Theme::Token::secondary, Theme::Paint(Theme::Token::secondary)});
+    else session_->setStyle(alertPill(QStringLiteral("Open now")));
 }
 
 QString ProjectRowView::sessionText() const { return session_->isHidden() ? QString() : session_->style().text; }

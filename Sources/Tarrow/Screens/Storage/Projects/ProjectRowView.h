@@ -1,12 +1,11 @@
 #pragma once
 // One project of the Projects screen (see ProjectRowViewModel), updated in place: a header
 // that opens and closes the row, and when open the project's item rows and its actions. While
-// its open sessions are set aside, the session pill counts down once a second.
+// its open sessions are set aside, the session pill shows the countdown it is given.
 
 #include "Screens/Storage/Common/ItemRowView.h"
 #include "Screens/Storage/Projects/ProjectRowViewModel.h"
 
-#include "Kit/OneShotTimer.h"
 #include "Kit/Widgets/KeyedRows.h"
 
 #include <QWidget>
@@ -33,8 +32,7 @@ public:
         ItemRowView::Actions items;
     };
 
-    ProjectRowView(Actions actions, std::function<Instant()> now, OneShotTimers timers = eventLoopTimer,
-                   QWidget* parent = nullptr);
+    explicit ProjectRowView(Actions actions, QWidget* parent = nullptr);
     ~ProjectRowView() override;
     void apply(const ProjectRowViewModel& vm, const std::vector<ItemRowViewModel>& items, int64_t largest, bool isOpen);
 
@@ -46,11 +44,8 @@ public:
 
 private:
     class Header;
-    void tick();
 
     Actions actions_;
-    std::function<Instant()> now_;
-    std::unique_ptr<OneShotTimer> timer_;
     ProjectRowViewModel vm_;
     bool open_ = false;
     Header* header_;

@@ -24,7 +24,7 @@ QString timeOfDay(Instant when) {
 } // namespace
 
 ProjectRowViewModel ProjectRowViewModel::build(const Project& project, const std::vector<Item>& items, bool isOpen,
-                                               std::optional<Instant> mark, bool hasFiles, bool excluded,
+                                               std::optional<Instant> mark, bool hasFiles, bool excluded, Instant now,
                                                const std::string& locale) {
     ProjectRowViewModel vm;
     vm.name = text(project.name);
@@ -54,6 +54,7 @@ ProjectRowViewModel ProjectRowViewModel::build(const Project& project, const std
         vm.mark = mark;
         if (mark) {
             vm.sessions = Sessions::marked;
+            vm.countdownText = countdown(*mark, now);
             vm.sessionHelp = QStringLiteral("Open, but marked not in use. At ") + timeOfDay(*mark) +
                              QStringLiteral(" it’s checked again, or sooner with Check Again.");
             vm.markButton = QStringLiteral("Check Again");

@@ -52,11 +52,9 @@ public:
             section.entries,
             [](const ProjectsViewModel::Entry& entry) { return QString::fromStdString(entry.project.folder); },
             [this] { return new Line(screen_, this); },
-            [this, largest](Line& line, const ProjectsViewModel::Entry& entry) {
-                const bool isOpen = screen_->open_.contains(entry.project.folder);
+            [largest](Line& line, const ProjectsViewModel::Entry& entry) {
                 line.folder = entry.project.folder;
-                auto [row, items] = screen_->rows_(entry, isOpen);
-                line.row->apply(row, items, largest, isOpen);
+                line.row->apply(entry.row, entry.itemRows, largest, entry.isOpen);
             });
     }
 
@@ -94,7 +92,7 @@ private:
                     screen->actions_.neverTouch(*p, on);
             };
             actions.items = screen->actions_.items;
-            row = new ProjectRowView(std::move(actions), screen->now_, screen->timers_, this);
+            row = new ProjectRowView(std::move(actions), this);
             column->addWidget(row);
             column->addWidget(divider(this));
         }
@@ -109,8 +107,7 @@ private:
     std::unique_ptr<KeyedRows<Line>> rows_;
 };
 
-ProjectsView::ProjectsView(Actions actions, std::function<Instant()> now, OneShotTimers timers, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), now_(std::move(now)), timers_(std::move(timers)) {
+ProjectsView::ProjectsView(Actions actions, QWidget* parent) : QWidget(parent), actions_(std::move(actions)) {
     const SelectionPage frame(this, QStringLiteral("Projects"), 20, actions_.pickAssistant);
     scroll_ = frame.scroll;
     header_ = frame.header;
@@ -133,29 +130,23 @@ ProjectsView::~ProjectsView() = default;
 
 void ProjectsView::applyHeader(const StorageHeaderParts& parts) { header_->setStorageParts(parts); }
 
-void ProjectsView::apply(const ProjectsViewModel& vm, const SelectionBarViewModel& bar, RowBuilder rows) {
+void ProjectsView::apply(const ProjectsViewModel& vm) {
     vm_ = vm;
-    rows_ = std::move(rows);
     header_->setSubtitle(vm.subtitle);
     const ProjectsViewModel::Card* cards[] = {&vm.projects, &vm.used, &vm.removable};
     for (int i = 0; i < 3; ++i) cards_[i]->setTexts(cards[i]->value, cards[i]->note);
-    bar_->apply(bar);
-    render();
-}
-
-void ProjectsView::render() {
-    if (!rows_) return;
-    const int64_t largest = vm_.largest;
+    bar_->apply(vm.bar);
+    const int64_t largest = vm.largest;
     QWidget* content = scroll_->widget();
     sections_->show(
-        vm_.sections, [](const ProjectsViewModel::Section& section) { return section.id; },
+        vm.sections, [](const ProjectsViewModel::Section& section) { return section.id; },
         [this, content] { return new Section(this, content); },
         [largest](Section& view, const ProjectsViewModel::Section& section) { view.apply(section, largest); });
 }
 
 void ProjectsView::toggle(const std::string& folder) {
     if (!open_.erase(folder)) open_.insert(folder);
-    render();
+    if (onStateChanged) onStateChanged();
 }
 
 const Project* ProjectsView::project(const std::string& folder) const {

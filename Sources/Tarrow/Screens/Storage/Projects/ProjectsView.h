@@ -2,7 +2,8 @@
 // The Projects screen's widget (see ProjectsViewModel): the header, the three cards, the
 // sections of project rows with their bulk-remove buttons and the selection bar, updated in
 // place (sections and rows keyed), so a rescan keeps open rows, ticks and the scroll position.
-// Which rows are open is the screen's own state, lost when it goes.
+// Which rows are open is the screen's own state, lost when it goes: a row opened or closed
+// tells the factory (`onStateChanged`), which builds the view model again.
 
 #include "Screens/Storage/Projects/ProjectRowView.h"
 #include "Screens/Storage/Projects/ProjectsViewModel.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <utility>
 
 class InfoCard;
 class QScrollArea;
@@ -34,15 +34,13 @@ public:
         SelectionBar::Actions bar;
         std::function<void(AssistantFilter)> pickAssistant;
     };
-    // A project's row as the model has it now.
-    using RowBuilder = std::function<std::pair<ProjectRowViewModel, std::vector<ItemRowViewModel>>(
-        const ProjectsViewModel::Entry& entry, bool isOpen)>;
-
-    ProjectsView(Actions actions, std::function<Instant()> now, OneShotTimers timers = eventLoopTimer,
-                 QWidget* parent = nullptr);
+    explicit ProjectsView(Actions actions, QWidget* parent = nullptr);
     ~ProjectsView() override;
-    void apply(const ProjectsViewModel& vm, const SelectionBarViewModel& bar, RowBuilder rows);
+    void apply(const ProjectsViewModel& vm);
     void applyHeader(const StorageHeaderParts& parts);
+    // The folders of the open rows.
+    const std::set<std::string>& openProjects() const { return open_; }
+    std::function<void()> onStateChanged;
 
     // For tests.
     ProjectRowView* row(const QString& section, const QString& folder) const;
@@ -54,16 +52,12 @@ public:
 private:
     class Section;
     void toggle(const std::string& folder);
-    void render();
     // The shown project of that folder; null once a rescan took it away.
     const ZovazozErar::Project* project(const std::string& folder) const;
 
     Actions actions_;
-    std::function<Instant()> now_;
-    OneShotTimers timers_;
     std::set<std::string> open_;
     ProjectsViewModel vm_;
-    RowBuilder rows_;
     QScrollArea* scroll_;
     SectionHeader* header_;
     InfoCard* cards_[3];

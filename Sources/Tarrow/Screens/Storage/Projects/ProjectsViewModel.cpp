@@ -26,6 +26,30 @@ std::set<std::string> removableIDs(const std::vector<ProjectsViewModel::Entry>& 
     return out;
 }
 
+// The project rows, and the item rows of the open ones.
+void buildRows(std::vector<ProjectsViewModel::Entry>& all, const ProjectsViewModel::Inputs& in, Instant now) {
+    std::set<std::string> withFiles;
+    for (const FileEntry& file : in.shown.files)
+        if (file.project) withFiles.insert(*file.project);
+    // Sorting the file list is paid for only when a row shows its items.
+    std::optional<FilesUnder> files;
+    if (!in.open.empty()) files.emplace(in.shown.files);
+    for (ProjectsViewModel::Entry& entry : all) {
+        const Project& project = entry.project;
+        entry.isOpen = in.open.contains(project.folder);
+        const auto mark = in.marks.find(project.folder);
+        const bool never =
+            project.cwd && std::find(in.excluded.begin(), in.excluded.end(), *project.cwd) != in.excluded.end();
+        entry.row = ProjectRowViewModel::build(project, entry.items, entry.isOpen,
+                                               mark == in.marks.end() ? std::nullopt : std::optional(mark->second),
+                                               withFiles.contains(project.name), never, now, in.locale);
+        if (!entry.isOpen) continue;
+        for (const Item& item : entry.items)
+            entry.itemRows.push_back(
+                ItemRowViewModel::build(item, 0, in.selected.contains(item.id), files->any(item.paths), in.locale));
+    }
+}
+
 } // namespace
 
 int64_t ProjectsViewModel::total(const std::vector<Item>& items) {
@@ -53,7 +77,10 @@ std::vector<ProjectsViewModel::Entry> ProjectsViewModel::entries(const Scan& sca
     return out;
 }
 
-ProjectsViewModel ProjectsViewModel::build(const Scan& scan, const std::string& agents, const std::string& locale) {
+ProjectsViewModel ProjectsViewModel::build(const Inputs& in, Instant now) {
+    const Scan& scan = in.shown;
+    const std::string& agents = in.agents;
+    const std::string& locale = in.locale;
     ProjectsViewModel vm;
     const QString who = agents == "Claude" ? QStringLiteral("Claude Code") : QString::fromStdString(agents);
     const QString verb = agents == "your AI agents" ? QStringLiteral("have") : QStringLiteral("has");
@@ -62,7 +89,8 @@ ProjectsViewModel ProjectsViewModel::build(const Scan& scan, const std::string& 
                       " worked in, with everything that belongs to it: chat histories, session temp files, "
                       "worktrees, and browser and test output.");
 
-    const std::vector<Entry> all = entries(scan);
+    std::vector<Entry> all = entries(scan);
+    buildRows(all, in, now);
     for (const Entry& entry : all) vm.largest = std::max(vm.largest, total(entry.items));
     if (all.empty()) vm.largest = 1;
 
@@ -128,5 +156,6 @@ ProjectsViewModel ProjectsViewModel::build(const Scan& scan, const std::string& 
     vm.used = {QString::fromStdString(Format::bytes(used, locale)),
                QStringLiteral("Chats, temp files, worktrees, output")};
     vm.removable = {QString::fromStdString(Format::bytes(canGo, locale)), QStringLiteral("Safe and Review items")};
+    vm.bar = SelectionBarViewModel::build(in.scan, vm.itemIDs, in.selected, locale);
     return vm;
 }
