@@ -2,6 +2,7 @@
 // a plan that changes after the sheet was drawn removes nothing, and a clean-up to the Trash
 // (in a temporary XDG_DATA_HOME) comes back byte for byte through the history's "Undo".
 
+#include "Tarrow/Screens/Storage/StorageScans.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
 #include "Screens/Storage/Cleanup/CleanupSheet.h"
@@ -9,11 +10,17 @@
 #include "Screens/Storage/Projects/ProjectRowViewModel.h"
 #include "Screens/Storage/StorageScreens.h"
 
+#include "Kit/Widgets/Texts.h"
+
 #include "Platform/Trash.h"
 #include "ZovazozErar/Remover.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -46,6 +53,98 @@ protected:
                                        [&model](const CleanupRecord& record) { return model.inTrash(record.id); });
     }
 };
+
+// The sheet over a made-up plan: each change of its own state, or of the plan, builds the view
+// model again and applies it to the sheet in place.
+struct CleanupSheetOverAPlan {
+    ZovazozErar::RemovalPlan plan;
+    CleanupSheet sheet{RemovalAction::trash, {}};
+
+    explicit CleanupSheetOverAPlan(ZovazozErar::RemovalPlan shown) : plan(std::move(shown)) {
+        sheet.onStateChanged = [this] { draw(); };
+        draw();
+    }
+    void draw() {
+        CleanupSheetViewModel::Inputs in;
+        in.plan = &plan;
+        in.choices = sheet.choices();
+        sheet.apply(CleanupSheetViewModel::build(in));
+    }
+    // What an apply left to the event loop (widgets to show, widgets to delete) is done before
+    // the test looks.
+    static void letGo() {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The widget that draws a row's title; none when no row shows it.
+    QWidget* rowTitled(const QString& title) const {
+        // FittedText has no meta-object of its own: findChildren would not tell it apart.
+        for (QWidget* each : sheet.findChildren<QWidget*>())
+            if (auto* text = dynamic_cast<FittedText*>(each); text && text->text() == title && each->isVisible())
+                return each;
+        return nullptr;
+    }
+    template <class Widget>
+    Widget* shown(const QString& text = {}) const {
+        for (Widget* each : sheet.findChildren<Widget*>())
+            if (each->isVisible() && (text.isEmpty() || each->property("text").toString() == text)) return each;
+        return nullptr;
+    }
+};
+
+// Ticking a box redraws the sheet in place: the rows keep their widgets, the box its focus and
+// the list of what goes its scroll position; a plan with one item fewer drops that row alone.
+TEST(CleanupSheetInPlace, ATickKeepsTheRowsTheFocusAndTheScrollPosition) {
+    using namespace StorageScans;
+    std::vector<Item> items;
+    for (int i = 0; i < 12; ++i)
+        items.push_back(StorageScans::item(std::to_string(i), Category::temp, Level::safe, (20 - i) * MB));
+    FileEntry open = StorageScans::file("/home/dev/work/app/.playwright-mcp/shot.png", 2 * MB, Level::inUse);
+    open.project = "app";
+    CleanupSheetOverAPlan drawn(plan(items, {open}));
+    CleanupSheet& sheet = drawn.sheet;
+    sheet.show();
+    sheet.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+
+    std::vector<QPointer<QWidget>> rows;
+    for (const Item& each : items) rows.emplace_back(drawn.rowTitled(QString::fromStdString(each.title)));
+    for (const auto& row : rows) ASSERT_TRUE(row);
+    auto* list = drawn.shown<QScrollArea>();
+    ASSERT_TRUE(list);
+    QScrollBar* scroll = list->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "twelve rows scroll";
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QPointer<QCheckBox> tick = drawn.shown<QCheckBox>(QStringLiteral("Remove it anyway"));
+    ASSERT_TRUE(tick);
+    tick->setFocus();
+    ASSERT_FALSE(sheet.confirmButton()->isEnabled()) << "the open file is not acknowledged yet";
+
+    QTest::keyClick(tick, Qt::Key_Space);
+    drawn.letGo();
+    EXPECT_TRUE(sheet.choices().openUnderstood);
+    EXPECT_TRUE(sheet.confirmButton()->isEnabled());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i]) << i;
+        EXPECT_EQ(rows[i], drawn.rowTitled(QString::fromStdString(items[i].title))) << i;
+    }
+    ASSERT_TRUE(tick);
+    EXPECT_TRUE(tick->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), tick.data());
+    ASSERT_EQ(drawn.shown<QScrollArea>(), list);
+    EXPECT_EQ(scroll->value(), scrolled);
+
+    drawn.plan = plan(std::vector<Item>(items.begin() + 1, items.end()), {open});
+    drawn.draw();
+    drawn.letGo();
+    EXPECT_FALSE(drawn.rowTitled(QString::fromStdString(items[0].title)));
+    for (size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_TRUE(rows[i]) << i;
+        EXPECT_EQ(rows[i], drawn.rowTitled(QString::fromStdString(items[i].title))) << i;
+    }
+    EXPECT_EQ(QApplication::focusWidget(), tick.data());
+}
 
 TEST_F(CleanupScreens, APlanThatChangedAfterTheSheetWasDrawnRemovesNothing) {
     std::string a = file(".claude/file-history/s1/a.txt", "edit");

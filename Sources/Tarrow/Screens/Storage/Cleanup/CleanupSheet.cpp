@@ -1,12 +1,12 @@
 #include "Screens/Storage/Cleanup/CleanupSheet.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/Divider.h"
 #include "Kit/Widgets/LevelViews.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
-#include "Kit/Widgets/Divider.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 
 using namespace ZovazozErar;
 
@@ -43,157 +44,186 @@ private:
     double radius_;
 };
 
-QVBoxLayout* tintedBlock(QVBoxLayout* into, Theme::Paint tint, QWidget* parent) {
+// A tinted warning block in `into`; its column takes the block's lines.
+std::pair<QWidget*, QVBoxLayout*> tintedBlock(QVBoxLayout* into, Theme::Paint tint, QWidget* parent) {
     auto* block = new Tinted(tint, 10, parent);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
     into->addWidget(block);
-    return column;
+    return {block, column};
 }
 
-QLabel* wrapped(const QString& text, QWidget* parent) {
-    auto* out = new SecondaryLabel(text, Typography::callout(), parent);
+QLabel* wrapped(QWidget* parent) {
+    auto* out = new SecondaryLabel(QString(), Typography::callout(), parent);
     out->setWordWrap(true);
     return out;
 }
 
+// A tick that tells the sheet when the user ticks or unticks it.
+QCheckBox* tick(const QString& title, QWidget* parent, std::function<void(bool)> toggled) {
+    auto* out = new QCheckBox(title, parent);
+    QObject::connect(out, &QCheckBox::toggled, parent, std::move(toggled));
+    return out;
+}
+
+// Shows `on` without telling the sheet: the choice it stands for is already the sheet's.
+void setTicked(QAbstractButton* button, bool on) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(on);
+}
+
 } // namespace
+
+// One thing that goes: its title and where it is, its size and its level.
+class CleanupRowView : public QWidget {
+public:
+    explicit CleanupRowView(QWidget* parent) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(12, 7, 12, 7);
+        row->setSpacing(10);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        title_ = new FittedText(QString(), Typography::system(13, QFont::DemiBold), std::nullopt, 1.0, this);
+        title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        texts->addWidget(title_);
+        subtitle_ = new FittedText(QString(), Typography::caption(), Theme::Token::secondary, 1.0, this);
+        subtitle_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        texts->addWidget(subtitle_);
+        row->addLayout(texts, 1);
+        size_ = new SecondaryLabel(QString(), Typography::body(), this);
+        row->addWidget(size_);
+        level_ = new LevelPill(Level::safe, this);
+        row->addWidget(level_);
+        column->addLayout(row);
+        column->addWidget(divider(this));
+    }
+
+    void apply(const CleanupSheetViewModel::Row& vm) {
+        title_->setText(vm.title);
+        subtitle_->setText(vm.subtitle);
+        size_->setText(vm.size);
+        level_->setLevel(vm.level);
+    }
+
+private:
+    FittedText* title_;
+    FittedText* subtitle_;
+    QLabel* size_;
+    LevelPill* level_;
+};
 
 CleanupSheet::CleanupSheet(RemovalAction defaultAction, Actions actions, QWidget* parent)
     : QDialog(parent), actions_(std::move(actions)) {
     setWindowTitle(QStringLiteral("Clean up"));
     setFixedWidth(560);
     choices_.choose(defaultAction);
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSizeConstraint(QLayout::SetFixedSize);
+    make();
 }
 
-void CleanupSheet::setChoices(const CleanupChoices& choices) {
-    choices_ = choices;
-    if (onStateChanged) onStateChanged();
-}
+void CleanupSheet::make() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
 
-void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
-    vm_ = vm;
-    if (page_) {
-        // The page may hold the control being clicked: it goes once the click is over.
-        page_->hide();
-        page_->deleteLater();
-    }
-    confirm_ = nullptr;
+    nothing_ = plainLabel(QString(), Typography::body(), this);
+    nothing_->setFixedWidth(560);
+    nothing_->setContentsMargins(22, 22, 22, 22);
+    outer->addWidget(nothing_);
+
     page_ = new QWidget(this);
     page_->setFixedWidth(560);
-    column_->addWidget(page_);
+    outer->addWidget(page_);
     auto* column = new QVBoxLayout(page_);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(14);
-    if (vm_.empty) {
-        column->addWidget(plainLabel(vm_.heading, Typography::body(), page_));
-        return;
-    }
 
     auto* heading = new QVBoxLayout;
     heading->setSpacing(2);
-    heading->addWidget(plainLabel(vm_.heading, Typography::system(17, QFont::Bold), page_));
-    heading->addWidget(new SecondaryLabel(vm_.subheading, Typography::body(), page_));
+    heading_ = plainLabel(QString(), Typography::system(17, QFont::Bold), page_);
+    heading->addWidget(heading_);
+    subheading_ = new SecondaryLabel(QString(), Typography::body(), page_);
+    heading->addWidget(subheading_);
     column->addLayout(heading);
 
     // What goes: at most 220 points, scrolling beyond.
-    auto* list = new Tinted(std::nullopt, 12, page_);
-    auto* listBox = new QVBoxLayout(list);
-    listBox->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(list);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* rows = new QWidget(scroll);
-    rows->setAutoFillBackground(false);
-    auto* rowsColumn = new QVBoxLayout(rows);
+    listBox_ = new Tinted(std::nullopt, 12, page_);
+    auto* listColumn = new QVBoxLayout(listBox_);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    scroll_ = new QScrollArea(listBox_);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    rows_ = new QWidget(scroll_);
+    rows_->setAutoFillBackground(false);
+    auto* rowsColumn = new QVBoxLayout(rows_);
     rowsColumn->setContentsMargins(0, 0, 0, 0);
     rowsColumn->setSpacing(0);
-    for (const CleanupSheetViewModel::Row& each : vm_.rows) {
-        auto* row = new QHBoxLayout;
-        row->setContentsMargins(12, 7, 12, 7);
-        row->setSpacing(10);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(1);
-        auto* title = new FittedText(each.title, Typography::system(13, QFont::DemiBold), std::nullopt, 1.0, rows);
-        title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        texts->addWidget(title);
-        auto* subtitle = new FittedText(each.subtitle, Typography::caption(), Theme::Token::secondary, 1.0, rows);
-        subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        texts->addWidget(subtitle);
-        row->addLayout(texts, 1);
-        row->addWidget(new SecondaryLabel(each.size, Typography::body(), rows));
-        row->addWidget(new LevelPill(each.level, rows));
-        rowsColumn->addLayout(row);
-        rowsColumn->addWidget(divider(rows));
-    }
-    scroll->setWidget(rows);
-    listBox->addWidget(scroll);
-    list->setFixedHeight(std::min(listHeight, rows->sizeHint().height() + 2));
-    column->addWidget(list);
+    rowsColumn->addStretch();
+    rowViews_ = std::make_unique<KeyedRows<CleanupRowView>>(rowsColumn, 0);
+    scroll_->setWidget(rows_);
+    listColumn->addWidget(scroll_);
+    column->addWidget(listBox_);
 
-    if (vm_.memories) {
-        QVBoxLayout* block = tintedBlock(column, Theme::Token::amber, page_);
-        block->addWidget(plainLabel(vm_.memories->heading, Typography::system(13, QFont::DemiBold), page_));
-        QFont mono = Typography::caption();
-        mono.setFamily(QStringLiteral("monospace"));
-        mono.setStyleHint(QFont::Monospace);
-        auto* lines = new SecondaryLabel(vm_.memories->lines, mono, page_);
-        lines->setWordWrap(true);
-        block->addWidget(lines);
-        block->addWidget(wrapped(vm_.memories->note, page_));
-        auto* tick = new QCheckBox(QStringLiteral("Remove these memories"), page_);
-        tick->setChecked(choices_.memoriesUnderstood);
-        connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            CleanupChoices next = choices_;
-            next.memoriesUnderstood = on;
-            setChoices(next);
-        });
-        block->addWidget(tick);
-    }
+    QVBoxLayout* memories = nullptr;
+    std::tie(memoriesBlock_, memories) = tintedBlock(column, Theme::Token::amber, page_);
+    memoriesHeading_ = plainLabel(QString(), Typography::system(13, QFont::DemiBold), page_);
+    memories->addWidget(memoriesHeading_);
+    QFont mono = Typography::caption();
+    mono.setFamily(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    memoriesLines_ = new SecondaryLabel(QString(), mono, page_);
+    memoriesLines_->setWordWrap(true);
+    memories->addWidget(memoriesLines_);
+    memoriesNote_ = wrapped(page_);
+    memories->addWidget(memoriesNote_);
+    memoriesTick_ = tick(QStringLiteral("Remove these memories"), page_, [this](bool on) {
+        CleanupChoices next = choices_;
+        next.memoriesUnderstood = on;
+        setChoices(next);
+    });
+    memories->addWidget(memoriesTick_);
 
-    if (vm_.open) {
-        QVBoxLayout* block = tintedBlock(column, Theme::Token::leftover, page_);
-        auto* head = new QHBoxLayout;
-        head->setSpacing(6);
-        head->addWidget(new LevelPill(Level::inUse, page_));
-        auto* headText = plainLabel(vm_.open->heading, Typography::system(13, QFont::DemiBold), page_);
-        headText->setWordWrap(true);
-        head->addWidget(headText, 1);
-        block->addLayout(head);
-        block->addWidget(wrapped(vm_.open->explanation, page_));
-        auto* row = new QHBoxLayout;
-        auto* tick = new QCheckBox(vm_.open->checkbox, page_);
-        tick->setChecked(choices_.openUnderstood);
-        connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            CleanupChoices next = choices_;
-            next.openUnderstood = on;
-            setChoices(next);
-        });
-        row->addWidget(tick);
-        row->addStretch();
-        auto* leaveOut = new QPushButton(vm_.open->leaveOut, page_);
-        leaveOut->setFont(Typography::caption());
-        leaveOut->setAutoDefault(false);
-        connect(leaveOut, &QPushButton::clicked, this, [this] {
-            if (actions_.leaveOut) actions_.leaveOut();
-        });
-        row->addWidget(leaveOut);
-        block->addLayout(row);
-    }
+    QVBoxLayout* open = nullptr;
+    std::tie(openBlock_, open) = tintedBlock(column, Theme::Token::leftover, page_);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(new LevelPill(Level::inUse, page_));
+    openHeading_ = plainLabel(QString(), Typography::system(13, QFont::DemiBold), page_);
+    openHeading_->setWordWrap(true);
+    head->addWidget(openHeading_, 1);
+    open->addLayout(head);
+    openExplanation_ = wrapped(page_);
+    open->addWidget(openExplanation_);
+    auto* openRow = new QHBoxLayout;
+    openTick_ = tick(QString(), page_, [this](bool on) {
+        CleanupChoices next = choices_;
+        next.openUnderstood = on;
+        setChoices(next);
+    });
+    openRow->addWidget(openTick_);
+    openRow->addStretch();
+    leaveOut_ = new QPushButton(page_);
+    leaveOut_->setFont(Typography::caption());
+    leaveOut_->setAutoDefault(false);
+    connect(leaveOut_, &QPushButton::clicked, this, [this] {
+        if (actions_.leaveOut) actions_.leaveOut();
+    });
+    openRow->addWidget(leaveOut_);
+    open->addLayout(openRow);
 
-    if (vm_.skipped) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addWidget(new LevelPill(Level::inUse, page_));
-        row->addWidget(new SecondaryLabel(*vm_.skipped, Typography::callout(), page_), 1);
-        column->addLayout(row);
-    }
+    skippedRow_ = new QWidget(page_);
+    auto* skipped = new QHBoxLayout(skippedRow_);
+    skipped->setContentsMargins(0, 0, 0, 0);
+    skipped->setSpacing(6);
+    skipped->addWidget(new LevelPill(Level::inUse, skippedRow_));
+    skipped_ = new SecondaryLabel(QString(), Typography::callout(), skippedRow_);
+    skipped->addWidget(skipped_, 1);
+    column->addWidget(skippedRow_);
 
     // How to remove.
     auto* choice = new QVBoxLayout;
@@ -203,7 +233,6 @@ void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
     const auto option = [&](RemovalAction action, const QString& title, const QString& line) {
         auto* radio = new QRadioButton(title, page_);
         radio->setFont(Typography::system(13, QFont::DemiBold));
-        radio->setChecked(choices_.action == action);
         group->addButton(radio);
         connect(radio, &QRadioButton::toggled, this, [this, action](bool on) {
             if (!on || choices_.action == action) return;
@@ -215,57 +244,137 @@ void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
         auto* caption = new SecondaryLabel(line, Typography::caption(), page_);
         caption->setContentsMargins(24, 0, 0, 2);
         choice->addWidget(caption);
+        return radio;
     };
-    option(RemovalAction::trash, QStringLiteral("Move to Trash"),
-           QStringLiteral("Recommended. Undo from History, or put them back from the Trash."));
-    option(RemovalAction::permanent, QStringLiteral("Permanently delete"),
-           QStringLiteral("Removed straight away. Can’t be undone."));
+    trashChoice_ = option(RemovalAction::trash, QStringLiteral("Move to Trash"),
+                          QStringLiteral("Recommended. Undo from History, or put them back from the Trash."));
+    permanentChoice_ = option(RemovalAction::permanent, QStringLiteral("Permanently delete"),
+                              QStringLiteral("Removed straight away. Can’t be undone."));
     column->addLayout(choice);
 
-    if (vm_.permanentAcknowledgement) {
-        auto* tick = new QCheckBox(*vm_.permanentAcknowledgement, page_);
-        QPalette colors = tick->palette();
-        colors.setColor(QPalette::WindowText, Painting::resolve(Theme::Token::inUse, this));
-        tick->setPalette(colors);
-        tick->setChecked(choices_.understood);
-        connect(tick, &QCheckBox::toggled, this, [this](bool on) {
-            CleanupChoices next = choices_;
-            next.understood = on;
-            setChoices(next);
-        });
-        column->addWidget(tick);
-    }
+    understoodTick_ = tick(QString(), page_, [this](bool on) {
+        CleanupChoices next = choices_;
+        next.understood = on;
+        setChoices(next);
+    });
+    column->addWidget(understoodTick_);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(new SecondaryLabel(vm_.footnote, Typography::caption(), page_));
+    footnote_ = new SecondaryLabel(QString(), Typography::caption(), page_);
+    buttons->addWidget(footnote_);
     buttons->addStretch();
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), page_);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
-    if (vm_.confirm == CleanupSheetViewModel::Confirm::spinner) {
-        buttons->addWidget(new Spinner(16, page_));
-    } else {
-        const bool permanent = vm_.confirm == CleanupSheetViewModel::Confirm::permanent;
-        confirm_ = permanent ? new QPushButton(vm_.confirmTitle, page_) : new ProminentButton(vm_.confirmTitle, page_);
-        if (permanent) {
-            const QColor red = Painting::resolve(Theme::Token::red, this);
-            QColor faded = red;
-            faded.setAlphaF(0.35);
-            confirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 5px; "
-                                                   "padding: 4px 12px; } QPushButton:disabled { background: %2; "
-                                                   "color: rgba(255, 255, 255, 0.75); }")
-                                        .arg(red.name(), faded.name(QColor::HexArgb)));
-        }
-        confirm_->setAutoDefault(false);
-        confirm_->setDefault(!permanent); // Return confirms only the move to the Trash
-        confirm_->setEnabled(vm_.confirmEnabled);
-        const std::string seen = vm_.fingerprint;
-        const RemovalAction action = choices_.action;
-        connect(confirm_, &QPushButton::clicked, this, [this, action, seen] {
-            if (actions_.perform) actions_.perform(action, seen);
+    busy_ = new Spinner(16, page_);
+    buttons->addWidget(busy_);
+    // Each confirm button removes its own way, so a click always does what its title says.
+    trashConfirm_ = new ProminentButton(QString(), page_);
+    trashConfirm_->setAutoDefault(false);
+    trashConfirm_->setDefault(true); // Return confirms only the move to the Trash
+    permanentConfirm_ = new QPushButton(page_);
+    permanentConfirm_->setAutoDefault(false);
+    for (auto [button, action] :
+         {std::pair{trashConfirm_, RemovalAction::trash}, std::pair{permanentConfirm_, RemovalAction::permanent}}) {
+        connect(button, &QPushButton::clicked, this, [this, action = action] {
+            if (actions_.perform) actions_.perform(action, vm_.fingerprint);
         });
-        buttons->addWidget(confirm_);
+        buttons->addWidget(button);
     }
     column->addLayout(buttons);
+}
+
+void CleanupSheet::setChoices(const CleanupChoices& choices) {
+    choices_ = choices;
+    if (onStateChanged) onStateChanged();
+}
+
+QPushButton* CleanupSheet::confirmButton() const {
+    if (vm_.empty) return nullptr;
+    switch (vm_.confirm) {
+    case CleanupSheetViewModel::Confirm::spinner: return nullptr;
+    case CleanupSheetViewModel::Confirm::trash: return trashConfirm_;
+    case CleanupSheetViewModel::Confirm::permanent: return permanentConfirm_;
+    }
+    return nullptr;
+}
+
+QWidget* CleanupSheet::row(const QString& title) const { return rowViews_->find(title); }
+
+void CleanupSheet::apply(const CleanupSheetViewModel& vm) {
+    vm_ = vm;
+    nothing_->setVisible(vm_.empty);
+    page_->setVisible(!vm_.empty);
+    if (vm_.empty) nothing_->setText(vm_.heading);
+    else applyPage();
+    // Blocks came and went: the sheet takes the height of what it shows now, not at the next
+    // turn of the event loop, so the window is not shown at a stale height first.
+    page_->layout()->activate();
+    layout()->activate();
+}
+
+void CleanupSheet::applyPage() {
+    heading_->setText(vm_.heading);
+    subheading_->setText(vm_.subheading);
+
+    rowViews_->show(
+        vm_.rows, [](const CleanupSheetViewModel::Row& row) { return row.title; },
+        [this] { return new CleanupRowView(rows_); },
+        [](CleanupRowView& view, const CleanupSheetViewModel::Row& row) { view.apply(row); });
+    listBox_->setFixedHeight(std::min(listHeight, rows_->sizeHint().height() + 2));
+
+    memoriesBlock_->setVisible(vm_.memories.has_value());
+    if (vm_.memories) {
+        memoriesHeading_->setText(vm_.memories->heading);
+        memoriesLines_->setText(vm_.memories->lines);
+        memoriesNote_->setText(vm_.memories->note);
+    }
+    openBlock_->setVisible(vm_.open.has_value());
+    if (vm_.open) {
+        openHeading_->setText(vm_.open->heading);
+        openExplanation_->setText(vm_.open->explanation);
+        openTick_->setText(vm_.open->checkbox);
+        leaveOut_->setText(vm_.open->leaveOut);
+    }
+    skippedRow_->setVisible(vm_.skipped.has_value());
+    skipped_->setText(vm_.skipped.value_or(QString()));
+    understoodTick_->setVisible(vm_.permanentAcknowledgement.has_value());
+    understoodTick_->setText(vm_.permanentAcknowledgement.value_or(QString()));
+    QPalette colors = understoodTick_->palette();
+    colors.setColor(QPalette::WindowText, Painting::resolve(Theme::Token::inUse, this));
+    understoodTick_->setPalette(colors);
+    footnote_->setText(vm_.footnote);
+    applyChoices();
+    applyConfirm();
+}
+
+void CleanupSheet::applyChoices() {
+    setTicked(memoriesTick_, choices_.memoriesUnderstood);
+    setTicked(openTick_, choices_.openUnderstood);
+    setTicked(understoodTick_, choices_.understood);
+    // The group unticks the other choice, which tells nobody either.
+    const QSignalBlocker quietTrash(trashChoice_);
+    const QSignalBlocker quietPermanent(permanentChoice_);
+    (choices_.action == RemovalAction::permanent ? permanentChoice_ : trashChoice_)->setChecked(true);
+}
+
+void CleanupSheet::applyConfirm() {
+    using Confirm = CleanupSheetViewModel::Confirm;
+    busy_->setVisible(vm_.confirm == Confirm::spinner);
+    trashConfirm_->setVisible(vm_.confirm == Confirm::trash);
+    permanentConfirm_->setVisible(vm_.confirm == Confirm::permanent);
+    QPushButton* confirm = confirmButton();
+    if (!confirm) return;
+    confirm->setText(vm_.confirmTitle);
+    confirm->setEnabled(vm_.confirmEnabled);
+    if (confirm == permanentConfirm_) {
+        const QColor red = Painting::resolve(Theme::Token::red, this);
+        QColor faded = red;
+        faded.setAlphaF(0.35);
+        permanentConfirm_->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: "
+                                                        "5px; padding: 4px 12px; } QPushButton:disabled { background: "
+                                                        "%2; color: rgba(255, 255, 255, 0.75); }")
+                                             .arg(red.name(), faded.name(QColor::HexArgb)));
+    }
 }
