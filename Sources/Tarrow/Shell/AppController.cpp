@@ -206,39 +206,39 @@ std::vector<ScreenArea> AppController::monitorAreas() const { return ScreenAreas
 
 std::optional<ScreenArea> AppController::mainScreen() const { return ScreenAreas::primary(); }
 
-MainWindowState AppController::state() const {
+MainWindowViewModel::Inputs AppController::inputs() const {
     const ActivitySnapshot& activity = model_.activity();
-    MainWindowState state;
-    state.navigation.codexEnabled = model_.codexEnabled();
-    state.navigation.section = model_.section();
-    state.navigation.storageSection = storage_.section();
-    state.navigation.claudeSessions = static_cast<int>(activity.sessions.size());
-    state.navigation.startedResources = static_cast<int>(activity.started().size());
-    state.navigation.codexSessions = static_cast<int>(activity.codexSessions.size());
-    state.navigation.scannedFiles = storage_.scan() ? static_cast<int>(storage_.scan()->files.size()) : 0;
-    state.hasStorageScan = storage_.scan().has_value();
-    state.storageScanning = storage_.isScanning();
-    state.hookInstalled = model_.hookInstalled();
+    MainWindowViewModel::Inputs in;
+    in.navigation.codexEnabled = model_.codexEnabled();
+    in.navigation.section = model_.section();
+    in.navigation.storageSection = storage_.section();
+    in.navigation.claudeSessions = static_cast<int>(activity.sessions.size());
+    in.navigation.startedResources = static_cast<int>(activity.started().size());
+    in.navigation.codexSessions = static_cast<int>(activity.codexSessions.size());
+    in.navigation.scannedFiles = storage_.scan() ? static_cast<int>(storage_.scan()->files.size()) : 0;
+    in.hasStorageScan = storage_.scan().has_value();
+    in.storageScanning = storage_.isScanning();
+    in.hookInstalled = model_.hookInstalled();
     if (updater_) {
-        if (auto offer = updater_->available()) state.updateVersion = QString::fromStdString(offer->version);
-        state.checksForUpdates = updater_->checksForUpdates();
+        if (auto offer = updater_->available()) in.updateVersion = QString::fromStdString(offer->version);
+        in.checksForUpdates = updater_->checksForUpdates();
     }
-    state.memory.machineMemory = activity.machineMemory;
-    state.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
+    in.memory.machineMemory = activity.machineMemory;
+    in.memory.claudeMemory = activity.sessionMemory() + activity.appMemory;
     // The parts count what the total counts, so parts and the rest of the computer never
     // add up to more than the machine's memory.
-    state.memory.vmMemory = activity.startedMemoryOf(Resource::Kind::vm);
-    state.memory.containerMemory =
+    in.memory.vmMemory = activity.startedMemoryOf(Resource::Kind::vm);
+    in.memory.containerMemory =
         activity.startedMemoryOf(Resource::Kind::container) + activity.startedMemoryOf(Resource::Kind::process);
-    state.memory.totalMemory = activity.totalMemory();
-    state.paused = model_.isPaused();
-    state.refreshSeconds = model_.refreshSeconds();
-    state.sidePanelShown = model_.sidePanelEnabled();
-    state.trayMissing = !trayShown_;
-    state.demo = model_.isDemo();
-    state.appMessage = text(model_.lastMessage());
-    state.storageMessage = text(storage_.lastMessage());
-    return state;
+    in.memory.totalMemory = activity.totalMemory();
+    in.paused = model_.isPaused();
+    in.refreshSeconds = model_.refreshSeconds();
+    in.sidePanelShown = model_.sidePanelEnabled();
+    in.trayMissing = !trayShown_;
+    in.demo = model_.isDemo();
+    in.appMessage = text(model_.lastMessage());
+    in.storageMessage = text(storage_.lastMessage());
+    return in;
 }
 
 void AppController::setTrayShown(bool shown) {
@@ -257,7 +257,7 @@ void AppController::applyQuitPolicy() { QApplication::setQuitOnLastWindowClosed(
 
 void AppController::render() {
     if (!window_) return;
-    window_->apply(state());
+    window_->apply(MainWindowViewModel::build(inputs()));
     presentSheets();
     presentConfirmation();
 }
@@ -313,7 +313,7 @@ void AppController::showMainWindow() {
         WindowPlacement::Store{[this] { return settings_.text(frameKey); },
                                [this](const std::string& frame) { settings_.set(frameKey, frame); }},
         MainWindow::defaultWindowSize);
-    window->apply(state());
+    window->apply(MainWindowViewModel::build(inputs()));
     sheets_->setQuit(window->action(MenuCommand::Id::quit));
     placement_->attach(window);
     // Each showing of the window follows the appearance setting again and rescans storage when

@@ -68,7 +68,7 @@ public:
     void showUpdateOrCheck();
 
     // What the window shows now, read from the models.
-    MainWindowState state() const;
+    MainWindowViewModel::Inputs inputs() const;
     // The stop or dev-container confirmation up now, if any.
     Confirmation* confirmation() const { return confirmation_; }
 

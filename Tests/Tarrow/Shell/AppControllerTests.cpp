@@ -121,7 +121,7 @@ TEST(AppController, SidebarMemoryPartsAddUpToClaudesShare) {
     }
     shell.model->refreshActivity(true);
     settle([&] { return !shell.model->activity().resources.empty(); });
-    const MemoryCardViewModel::Inputs memory = shell.shell.state().memory;
+    const MemoryCardViewModel::Inputs memory = shell.shell.inputs().memory;
     EXPECT_EQ(memory.claudeMemory + memory.vmMemory + memory.containerMemory, memory.totalMemory);
     EXPECT_EQ(memory.containerMemory, 412'000'000 + 38'000'000 + 186'000'000 + 96'000'000);
     EXPECT_LE(memory.totalMemory, static_cast<int64_t>(memory.machineMemory));

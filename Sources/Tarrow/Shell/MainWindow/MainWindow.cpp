@@ -1,7 +1,6 @@
 #include "Shell/MainWindow/MainWindow.h"
 
 #include "Kit/Widgets/Toast.h"
-#include "Shell/MainWindow/SheetsViewModel.h"
 #include "Shell/MainWindow/DetailToolbar.h"
 #include "Shell/MainWindow/ScreenRegistry.h"
 #include "Shell/MainWindow/Sidebar.h"
@@ -57,21 +56,18 @@ MainWindow::MainWindow(const ScreenRegistry& screens, QWidget* parent) : QMainWi
     toast_ = new Toast(central);
 }
 
-void fillSidebar(Sidebar& sidebar, const MainWindowState& state) {
-    sidebar.apply(NavigationViewModel::build(state.navigation));
-    sidebar.applyCards(MonitoringCardViewModel::build(state.hookInstalled), MemoryCardViewModel::build(state.memory));
-    sidebar.applyUpdateCard(UpdateCardViewModel::build(state.updateVersion));
+void fillSidebar(Sidebar& sidebar, const MainWindowViewModel& vm) {
+    sidebar.apply(vm.navigation);
+    sidebar.applyCards(vm.monitoring, vm.memory);
+    sidebar.applyUpdateCard(vm.update);
 }
 
-void MainWindow::apply(const MainWindowState& state) {
-    fillSidebar(*sidebar_, state);
-    toolbar_->apply(LiveIndicatorViewModel::build(state.paused, state.refreshSeconds, state.demo),
-                    ToolbarButtonViewModel::pause(state.paused, state.demo),
-                    ToolbarButtonViewModel::refresh(state.storageScanning));
-    applyMenus(MenuViewModel::build(
-        {state.paused, state.sidePanelShown, state.trayMissing, state.checksForUpdates, state.demo}));
-    showScreen(Navigation::route(state.navigation.section, state.navigation.storageSection, state.hasStorageScan));
-    showToast(Sheets::toast(state.appMessage, state.storageMessage));
+void MainWindow::apply(const MainWindowViewModel& vm) {
+    fillSidebar(*sidebar_, vm);
+    toolbar_->apply(vm.live, vm.pause, vm.refresh);
+    applyMenus(vm.menus);
+    showScreen(vm.screen);
+    showToast(vm.toast);
 }
 
 void MainWindow::applyMenus(const MenuViewModel& vm) {

@@ -4,9 +4,7 @@
 // the menu bar. It shows what it is given and reports what the user does; the controller
 // that owns it talks to the models.
 
-#include "Shell/MainWindow/CommandsViewModel.h"
-#include "Shell/MainWindow/NavigationViewModel.h"
-#include "Shell/MainWindow/SidebarCardsViewModel.h"
+#include "Shell/MainWindow/MainWindowViewModel.h"
 
 #include <QMainWindow>
 
@@ -20,26 +18,8 @@ class ScreenRegistry;
 class Sidebar;
 class Toast;
 
-// Everything the window shows, as read from the models.
-struct MainWindowState {
-    NavigationViewModel::Inputs navigation;
-    bool hasStorageScan = false;
-    bool hookInstalled = false;
-    std::optional<QString> updateVersion; // the version the updater offers
-    bool checksForUpdates = true;         // false: a build without a feed
-    MemoryCardViewModel::Inputs memory;
-    bool paused = false;
-    double refreshSeconds = 2;
-    bool storageScanning = false;
-    bool sidePanelShown = false;
-    bool trayMissing = false;
-    bool demo = false;
-    std::optional<QString> appMessage;
-    std::optional<QString> storageMessage;
-};
-
-// Shows in `sidebar` what the window's sidebar shows for `state`.
-void fillSidebar(Sidebar& sidebar, const MainWindowState& state);
+// Shows in `sidebar` the rows and cards of the window's sidebar.
+void fillSidebar(Sidebar& sidebar, const MainWindowViewModel& vm);
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -54,8 +34,8 @@ public:
     DetailToolbar* toolbar() const { return toolbar_; }
     Toast* toast() const { return toast_; }
 
-    // Shows the state: sidebar, cards, toolbar, menus, the routed screen and the toast.
-    void apply(const MainWindowState& state);
+    // Shows the sidebar, its cards, the toolbar, the menus, the routed screen and the toast.
+    void apply(const MainWindowViewModel& vm);
     void applyMenus(const MenuViewModel& menus);
     QAction* action(MenuCommand::Id id) const;
     // Replaces the detail screen when the route changes; the screen starts afresh.

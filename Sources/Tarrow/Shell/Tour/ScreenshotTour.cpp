@@ -187,7 +187,7 @@ void ScreenshotTour::shootSidebar() {
     auto* layout = new QVBoxLayout(sidebarWindow_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     auto* sidebar = new Sidebar(sidebarWindow_.get());
-    fillSidebar(*sidebar, in_.shell.state());
+    fillSidebar(*sidebar, MainWindowViewModel::build(in_.shell.inputs()));
     layout->addWidget(sidebar);
     WindowCapture::placeOnSharpScreen(sidebarWindow_.get());
     sidebarWindow_->show();

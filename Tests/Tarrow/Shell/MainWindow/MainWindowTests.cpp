@@ -421,7 +421,7 @@ TEST(MainWindowGallery, SavesTheWindowInLightAndDark) {
                                                                            : QString::fromStdString(scratch.path());
     QDir().mkpath(folder);
     constexpr int64_t GB = 1024LL * 1024 * 1024;
-    MainWindowState state;
+    MainWindowViewModel::Inputs state;
     state.navigation.claudeSessions = 4;
     state.navigation.startedResources = 6;
     state.navigation.codexSessions = 2;
@@ -439,7 +439,7 @@ TEST(MainWindowGallery, SavesTheWindowInLightAndDark) {
                 screens.add(screen, [] { return new QWidget; });
             MainWindow window(screens);
             window.setPalette(Theme::palette(appearance));
-            window.apply(state);
+            window.apply(MainWindowViewModel::build(state));
             window.resize(MainWindow::defaultWindowSize);
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -1,8 +1,10 @@
 // The main window's texts and choices: the cards, the live indicator and toolbar, the menu
-// titles, the sheet order, the toast, the confirmations and the Codex prompt.
+// titles, the sheet order, the toast, the confirmations and the Codex prompt; and the whole
+// window's view model, each part built from its own inputs.
 
 #include "Shell/MainWindow/CodexPromptViewModel.h"
 #include "Shell/MainWindow/CommandsViewModel.h"
+#include "Shell/MainWindow/MainWindowViewModel.h"
 #include "Shell/MainWindow/SheetsViewModel.h"
 #include "Shell/MainWindow/SidebarCardsViewModel.h"
 
@@ -162,6 +164,73 @@ TEST(Sheets, ToastPrefersTheAppsMessage) {
     EXPECT_EQ(Sheets::toast(std::nullopt, std::nullopt), std::nullopt);
     EXPECT_EQ(Sheets::toast(QString("Stopped 2"), QString("Moved 3 items")), QString("Stopped 2"));
     EXPECT_EQ(Sheets::toast(std::nullopt, QString("Moved 3 items")), QString("Moved 3 items"));
+}
+
+// Each of the window's parts takes its own inputs: the state of one never shows in another.
+TEST(MainWindowViewModel, EachPartFollowsItsInputs) {
+    using Screen = Navigation::Screen;
+    struct Case {
+        const char* name;
+        MainWindowViewModel::Inputs in;
+        Screen screen;
+        QString live;
+        QString pause;
+        bool pauseEnabled;
+        bool refreshSpinning;
+        QString pauseCommand;
+        std::optional<QString> toast;
+        bool updateCard;
+        QString monitoring;
+    };
+    MainWindowViewModel::Inputs storage;
+    storage.navigation.section = AppSection::storage;
+    storage.navigation.storageSection = StorageSection::files;
+    MainWindowViewModel::Inputs scanned = storage;
+    scanned.hasStorageScan = true;
+    scanned.storageScanning = true;
+    scanned.storageMessage = QStringLiteral("Moved 3 items");
+    MainWindowViewModel::Inputs paused;
+    paused.paused = true;
+    paused.refreshSeconds = 5;
+    paused.appMessage = QStringLiteral("Stopped 2");
+    paused.storageMessage = QStringLiteral("Moved 3 items");
+    paused.hookInstalled = true;
+    MainWindowViewModel::Inputs demo;
+    demo.demo = true;
+    demo.updateVersion = QStringLiteral("1.3");
+    MainWindowViewModel::Inputs live;
+    live.refreshSeconds = 5;
+    live.navigation.codexEnabled = true;
+    live.navigation.section = AppSection::codexUsage;
+    const QString demoLive = QString::fromUtf8("Demo \u00B7 made-up data");
+    const QString every5 = QString::fromUtf8("Live \u00B7 every 5 s");
+    const Case cases[] = {
+        {"storage before its first scan", storage, Screen::storageScanning, QString::fromUtf8("Live \u00B7 every 2 s"),
+         "Pause", true, false, "Pause Live Updates", std::nullopt, false, "Limited monitoring"},
+        {"storage scanned, rescanning", scanned, Screen::storageFiles, QString::fromUtf8("Live \u00B7 every 2 s"),
+         "Pause", true, true, "Pause Live Updates", QStringLiteral("Moved 3 items"), false, "Limited monitoring"},
+        {"paused, with both messages", paused, Screen::activity, "Paused", "Resume", true, false, "Resume Live Updates",
+         QStringLiteral("Stopped 2"), false, "Full monitoring"},
+        {"demo with an update on offer", demo, Screen::activity, demoLive, "Pause", false, false, "Pause Live Updates",
+         std::nullopt, true, "Limited monitoring"},
+        {"Codex usage", live, Screen::codexUsage, every5, "Pause", true, false, "Pause Live Updates", std::nullopt,
+         false, "Limited monitoring"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MainWindowViewModel vm = MainWindowViewModel::build(c.in);
+        EXPECT_EQ(vm.screen, c.screen);
+        EXPECT_EQ(vm.live.text, c.live);
+        EXPECT_EQ(vm.pause.text, c.pause);
+        EXPECT_EQ(vm.pause.enabled, c.pauseEnabled);
+        EXPECT_EQ(vm.refresh.spinning, c.refreshSpinning);
+        EXPECT_EQ(vm.menus.commands.at(2).title, c.pauseCommand);
+        EXPECT_EQ(vm.toast, c.toast);
+        EXPECT_EQ(vm.update.shown, c.updateCard);
+        EXPECT_EQ(vm.monitoring.title, c.monitoring);
+        EXPECT_EQ(vm.navigation.selected,
+                  Navigation::selection(c.in.navigation.section, c.in.navigation.storageSection));
+    }
 }
 
 TEST(Confirmations, StopShowsTheRequestVerbatim) {

@@ -1,0 +1,18 @@
+#include "Shell/MainWindow/MainWindowViewModel.h"
+
+#include "Shell/MainWindow/SheetsViewModel.h"
+
+MainWindowViewModel MainWindowViewModel::build(const Inputs& in) {
+    MainWindowViewModel vm;
+    vm.navigation = NavigationViewModel::build(in.navigation);
+    vm.monitoring = MonitoringCardViewModel::build(in.hookInstalled);
+    vm.memory = MemoryCardViewModel::build(in.memory);
+    vm.update = UpdateCardViewModel::build(in.updateVersion);
+    vm.live = LiveIndicatorViewModel::build(in.paused, in.refreshSeconds, in.demo);
+    vm.pause = ToolbarButtonViewModel::pause(in.paused, in.demo);
+    vm.refresh = ToolbarButtonViewModel::refresh(in.storageScanning);
+    vm.menus = MenuViewModel::build({in.paused, in.sidePanelShown, in.trayMissing, in.checksForUpdates, in.demo});
+    vm.screen = Navigation::route(in.navigation.section, in.navigation.storageSection, in.hasStorageScan);
+    vm.toast = Sheets::toast(in.appMessage, in.storageMessage);
+    return vm;
+}

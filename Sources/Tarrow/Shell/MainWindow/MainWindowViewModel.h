@@ -1,0 +1,43 @@
+#pragma once
+// Everything the main window shows, built from what the models hold: the sidebar's rows and
+// cards, the toolbar, the menus, the screen of the detail column and the toast's message.
+
+#include "Shell/MainWindow/CommandsViewModel.h"
+#include "Shell/MainWindow/NavigationViewModel.h"
+#include "Shell/MainWindow/SidebarCardsViewModel.h"
+
+#include <QString>
+
+#include <optional>
+
+struct MainWindowViewModel {
+    struct Inputs {
+        NavigationViewModel::Inputs navigation;
+        bool hasStorageScan = false;
+        bool hookInstalled = false;
+        std::optional<QString> updateVersion; // the version the updater offers
+        bool checksForUpdates = true;         // false: a build without a feed
+        MemoryCardViewModel::Inputs memory;
+        bool paused = false;
+        double refreshSeconds = 2;
+        bool storageScanning = false;
+        bool sidePanelShown = false;
+        bool trayMissing = false;
+        bool demo = false;
+        std::optional<QString> appMessage;
+        std::optional<QString> storageMessage;
+    };
+
+    NavigationViewModel navigation;
+    MonitoringCardViewModel monitoring;
+    MemoryCardViewModel memory;
+    UpdateCardViewModel update;
+    LiveIndicatorViewModel live;
+    ToolbarButtonViewModel pause;
+    ToolbarButtonViewModel refresh;
+    MenuViewModel menus;
+    Navigation::Screen screen = Navigation::Screen::activity;
+    std::optional<QString> toast;
+
+    static MainWindowViewModel build(const Inputs& in);
+};
