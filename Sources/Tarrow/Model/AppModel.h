@@ -411,13 +411,16 @@ public:
     const std::optional<std::string>& hookSource() const { return services_.hookSource; }
     const std::optional<std::string>& connectorSource() const { return services_.connectorSource; }
     const std::optional<std::string>& appVersion() const { return services_.appVersion; }
+    // The hook actions run off the GUI thread (they wait for any other process changing the
+    // hook's setup); the setup status and `hookSettings` are read again there, and shown
+    // before the outcome comes in `hookOutcome`, unless the model is gone by then.
     // Installs the hook again, with a backup of Claude Code's settings; the sentence also in
     // `lastMessage`.
     void reinstallHook();
     // Takes the hook's entries out of Claude Code's settings (the program copy stays); the
-    // sentence also in `lastMessage`, then the setup status read again.
+    // sentence also in `lastMessage`.
     void removeHook();
-    // Installs the hook; on the GUI thread, so `hookOutcome` holds its outcome on return.
+    // Installs the hook; the sheet tells its outcome.
     void installHook(bool backup);
     // The plug-in actions run Claude Code's commands off the GUI thread, up to a minute each;
     // the outcome comes in `pluginOutcome` unless the model is gone by then.

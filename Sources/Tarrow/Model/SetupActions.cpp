@@ -23,15 +23,21 @@ SetupOutcome attempt(const std::function<std::string()>& action) {
     }
 }
 
-// Copies the carried hook program and writes its entries; the failure's sentence, if any.
-std::optional<std::string> putHookIn(const ClaudePaths& paths, const ModelServices& services, bool backup) {
-    if (!services.hookSource) return HookInstaller::Failure::noBinary().what();
-    auto outcome = attempt([&] {
-        HookInstaller::install(paths, *services.hookSource, backup, services.appVersion, services.now());
+// The failure's sentence of an action that has nothing to say when it works.
+std::optional<std::string> failureOf(const std::function<void()>& action) {
+    SetupOutcome outcome = attempt([&] {
+        action();
         return std::string();
     });
     if (outcome.ok) return std::nullopt;
     return outcome.message;
+}
+
+// Copies the carried hook program and writes its entries; the failure's sentence, if any.
+std::optional<std::string> putHookIn(const ClaudePaths& paths, const std::optional<std::string>& hookSource,
+                                     bool backup, const std::optional<std::string>& version, Instant now) {
+    if (!hookSource) return HookInstaller::Failure::noBinary().what();
+    return failureOf([&] { HookInstaller::install(paths, *hookSource, backup, version, now); });
 }
 
 const std::string pluginMissing = "The plugin is missing from the app.";
@@ -41,10 +47,12 @@ const std::string pluginMissing = "The plugin is missing from the app.";
 SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
     : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
 
-SetupActions::SetupStatus SetupActions::readSetupStatus(const ClaudePaths& paths, const MonitorService& monitor,
+SetupActions::SetupStatus SetupActions::readSetupStatus(std::atomic<uint64_t>& begun, const ClaudePaths& paths,
+                                                        const MonitorService& monitor,
                                                         const std::optional<std::string>& hookSource,
                                                         const std::optional<std::string>& connectorSource) {
     SetupStatus status;
+    status.began = ++begun;
     status.hook = HookInstaller::status(paths, hookSource);
     status.connectorInstalled = ConnectorInstaller::isInstalled(paths);
     if (status.connectorInstalled) status.connectorVersion = ConnectorInstaller::installedVersion(paths);
@@ -57,6 +65,9 @@ SetupActions::SetupStatus SetupActions::readSetupStatus(const ClaudePaths& paths
 }
 
 void SetupActions::applySetupStatus(SetupStatus status) {
+    // A read that began earlier may end later: it would bring back what the shown one replaced.
+    if (status.began <= statusShown_) return;
+    statusShown_ = status.began;
     model_.setHookInstalled(status.hook.installed);
     model_.setConnectorInstalled(status.connectorInstalled);
     model_.setCodexAvailable(status.codexAvailable);
@@ -72,25 +83,20 @@ void SetupActions::applySetupStatus(SetupStatus status) {
 
 void SetupActions::refreshSetupStatus() {
     if (model_.isDemo()) return;
-    // A read still on its way began before this one and would bring back what it replaces.
-    ++statusReads_;
-    applySetupStatus(
-        readSetupStatus(services_.paths, *services_.monitor, services_.hookSource, services_.connectorSource));
+    applySetupStatus(readSetupStatus(statusReadsBegun_, services_.paths, *services_.monitor, services_.hookSource,
+                                     services_.connectorSource));
     checkHookSettings();
 }
 
 void SetupActions::checkSetupStatus() {
     if (model_.isDemo()) return;
-    const uint64_t read = ++statusReads_;
     checkQueue_.run(
         &model_,
-        [paths = services_.paths, monitor = services_.monitor, hookSource = services_.hookSource,
-         connectorSource = services_.connectorSource] {
-            return readSetupStatus(paths, *monitor, hookSource, connectorSource);
+        [begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
+         hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
+            return readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
         },
-        [this, read](AppModel&, SetupStatus status) {
-            if (read == statusReads_) applySetupStatus(std::move(status));
-        });
+        [this](AppModel&, SetupStatus status) { applySetupStatus(std::move(status)); });
     checkHookSettings();
 }
 
@@ -186,35 +192,60 @@ void SetupActions::choosePlanLimits(bool on) {
 
 // ---- The hook.
 
+void SetupActions::runHookAction(Action action, std::function<std::optional<std::string>()> act, std::string done,
+                                 bool banner) {
+    struct Done {
+        std::optional<std::string> failure;
+        std::optional<SetupStatus> status;
+        AppModel::HookSettings settings;
+    };
+    checkQueue_.run(
+        &model_,
+        [act = std::move(act), begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
+         hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
+            Done result;
+            result.failure = act();
+            if (!result.failure) result.status = readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
+            result.settings.check = HookInstaller::checkSettings(paths);
+            return result;
+        },
+        // Called only while the model lives.
+        [this, action, done = std::move(done), banner](AppModel& model, Done result) {
+            const std::string message = result.failure.value_or(done);
+            if (banner) model.setLastMessage(message);
+            if (result.status) applySetupStatus(std::move(*result.status));
+            model.setHookSettings(std::move(result.settings));
+            model.publishHookOutcome({action, !result.failure, message});
+        });
+}
+
 void SetupActions::reinstallHook() {
     if (refusedInDemo(Action::reinstallHook, "Nothing was installed")) return;
-    auto failure = putHookIn(services_.paths, services_, true);
-    const std::string message = failure ? *failure : "Hook reinstalled. Sessions use it from their next tool call.";
-    model_.setLastMessage(message);
-    if (services_.hookSource) refreshSetupStatus();
-    else checkHookSettings();
-    model_.publishHookOutcome({Action::reinstallHook, !failure, message});
+    runHookAction(
+        Action::reinstallHook,
+        [paths = services_.paths, source = services_.hookSource, version = services_.appVersion,
+         now = services_.now()] { return putHookIn(paths, source, true, version, now); },
+        "Hook reinstalled. Sessions use it from their next tool call.", true);
 }
 
 void SetupActions::removeHook() {
     if (refusedInDemo(Action::removeHook, "Nothing was removed")) return;
-    SetupOutcome outcome{Action::removeHook, true, "Hook removed. Sessions stop using it when they next start."};
-    try {
-        HookInstaller::remove(services_.paths, services_.now());
-    } catch (const std::exception& failure) {
-        outcome = {Action::removeHook, false, failure.what()};
-    }
-    model_.setLastMessage(outcome.message);
-    refreshSetupStatus();
-    model_.publishHookOutcome(std::move(outcome));
+    runHookAction(
+        Action::removeHook,
+        [paths = services_.paths, now = services_.now()] {
+            return failureOf([&] { HookInstaller::remove(paths, now); });
+        },
+        "Hook removed. Sessions stop using it when they next start.", true);
 }
 
 void SetupActions::installHook(bool backup) {
     if (refusedInDemo(Action::addHook, "Nothing was installed")) return;
-    auto failure = putHookIn(services_.paths, services_, backup);
-    if (!failure) refreshSetupStatus();
-    else checkHookSettings();
-    model_.publishHookOutcome({Action::addHook, !failure, failure.value_or(std::string())});
+    // Its outcome is the sheet's to tell.
+    runHookAction(
+        Action::addHook,
+        [paths = services_.paths, source = services_.hookSource, version = services_.appVersion, now = services_.now(),
+         backup] { return putHookIn(paths, source, backup, version, now); },
+        std::string(), false);
 }
 
 // ---- The companion plug-in.

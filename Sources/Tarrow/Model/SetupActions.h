@@ -1,12 +1,13 @@
 #pragma once
 // The app model's setup side: what is installed, the hook and plug-in actions behind the
 // setup and settings sheets, the uninstall, and bringing the carried copies up to date at
-// start-up. The hook actions only copy a file and rewrite settings.json, so they run on the
-// GUI thread; the plug-in actions and the uninstall run Claude Code's commands and wait on
-// the loops, so they run on the setup executor, and the settings file's check on one of its
-// own, never behind them. Results reach the model through its setters, each action's
-// outcome in `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and
-// its outcome says so.
+// start-up. The hook actions copy a file and rewrite settings.json, quick but behind a lock
+// another process may hold (SetupLock), so they run on the settings-check executor with the
+// reads of the settings file, never on the GUI thread; the plug-in actions and the uninstall
+// run Claude Code's commands and wait on the loops, so they run on the setup executor, never
+// in front of those. Results reach the model through its setters, each action's outcome in
+// `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and its outcome
+// says so.
 
 #include "Model/AppModel.h"
 #include "Model/SerialExecutor.h"
@@ -15,6 +16,7 @@
 #include "Setup/HookInstaller.h"
 #include "Setup/Uninstaller.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -35,7 +37,7 @@ public:
     // Re-reads what is installed: the hook, the plug-in, Codex; then the settings file.
     void refreshSetupStatus();
     // As `refreshSetupStatus`, with every read on the settings-check executor; the model's
-    // fields change when it is done, unless a newer read came first.
+    // fields change when it is done, unless a read that began later was shown first.
     void checkSetupStatus();
     void checkHookSettings();
     // At start-up: the carried plug-in and hook brought up to date, then the user's own
@@ -64,8 +66,9 @@ private:
     using Action = AppModel::SetupAction;
     // In the demo: publishes the action's outcome as not done, saying why, and returns true.
     bool refusedInDemo(Action action, std::string_view nothingWas);
-    // What is installed, read in one go.
+    // What is installed, read in one go; `began` numbers the read (`statusReadsBegun_`).
     struct SetupStatus {
+        uint64_t began = 0;
         HookInstaller::Status hook;
         bool connectorInstalled = false;
         std::optional<std::string> connectorVersion;
@@ -75,10 +78,17 @@ private:
         bool desktopAppPresent = false;
         bool planLimits = false;
     };
-    static SetupStatus readSetupStatus(const ClaudePaths& paths, const MonitorService& monitor,
-                                       const std::optional<std::string>& hookSource,
+    // Reads on any thread; the read's number is taken from `begun` as it starts.
+    static SetupStatus readSetupStatus(std::atomic<uint64_t>& begun, const ClaudePaths& paths,
+                                       const MonitorService& monitor, const std::optional<std::string>& hookSource,
                                        const std::optional<std::string>& connectorSource);
+    // Shows `status` unless what is shown came from a read that began later.
     void applySetupStatus(SetupStatus status);
+    // Runs a hook action on the settings-check executor: `act` returns its failure's sentence,
+    // if any. What is installed is read again after a success, the settings file always, both
+    // there; then, on the GUI thread, the banner told (`banner`), the reads shown and the
+    // outcome (`done` when it worked) published, in that order.
+    void runHookAction(Action action, std::function<std::optional<std::string>()> act, std::string done, bool banner);
     // Runs a plug-in action on the setup executor; its outcome (`ok`, the sentence) is published.
     void runPluginAction(Action action, std::function<std::string(const std::vector<std::string>& userPath)> run);
     using CarriedPluginInstaller = std::string (*)(const ClaudePaths&, const std::string& source,
@@ -89,11 +99,14 @@ private:
     const ModelServices& services_;
     RefreshLoops& loops_;
     PlanFiles& planFiles_;
+    // Numbers the reads of what is installed as they begin, on any thread, and the number of
+    // the one shown (GUI thread): only a read that began later replaces it. Before the
+    // executors, whose jobs use it and which stop first.
+    std::atomic<uint64_t> statusReadsBegun_{0};
+    uint64_t statusShown_ = 0;
     // Installer runs, one at a time.
     SerialExecutor setupQueue_{"setup"};
-    // Reads of Claude Code's settings file and of what is installed, quick, kept apart from
-    // the installers' minute.
+    // Reads of Claude Code's settings file and of what is installed, and the hook's edits of
+    // that file: quick, kept apart from the plug-in installers' minute.
     SerialExecutor checkQueue_{"settings check"};
-    // Counts the reads of what is installed; only the latest one's result is shown.
-    uint64_t statusReads_ = 0;
 };

@@ -1,4 +1,5 @@
 #include "FakeMonitor.h"
+#include "HookOutcome.h"
 
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/Uninstaller.h"
@@ -10,9 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
+#include <thread>
 
 namespace {
 
@@ -49,11 +56,11 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
     {
         auto model = rig.model();
         rig.monitor->installed = true; // only a status refresh would notice
-        model->reinstallHook();
+        hookOutcomeOf(*model, [&] { model->reinstallHook(); });
         EXPECT_EQ(model->lastMessage(), missing);
         EXPECT_FALSE(model->codexAvailable()) << "nothing was refreshed";
-        model->installHook(true);
-        EXPECT_EQ(model->hookOutcome(), (Outcome{SetupAction::addHook, false, missing}));
+        EXPECT_EQ(hookOutcomeOf(*model, [&] { model->installHook(true); }),
+                  (Outcome{SetupAction::addHook, false, missing}));
         rig.monitor->installed = false;
     }
     {
@@ -63,24 +70,23 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         AppModel model(services);
         EXPECT_EQ(model.hookSource(), program);
         EXPECT_EQ(model.appVersion(), "1.4.0");
-        model.installHook(false);
-        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::addHook, true, ""}));
+        EXPECT_EQ(hookOutcomeOf(model, [&] { model.installHook(false); }), (Outcome{SetupAction::addHook, true, ""}));
         EXPECT_TRUE(model.hookInstalled());
         EXPECT_EQ(model.hookVersion(), "1.4.0");
         EXPECT_TRUE(model.hookCurrent());
-        model.reinstallHook();
         const std::string reinstalledHook = "Hook reinstalled. Sessions use it from their next tool call.";
+        EXPECT_EQ(hookOutcomeOf(model, [&] { model.reinstallHook(); }),
+                  (Outcome{SetupAction::reinstallHook, true, reinstalledHook}));
         EXPECT_EQ(model.lastMessage(), reinstalledHook);
-        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::reinstallHook, true, reinstalledHook}));
 
         // Settings that are not JSON are left alone, and the installer's sentence is shown.
         const std::string settings = rig.dir.write(".claude/settings.json", "{ not json");
         const std::string unreadable = HookInstaller::Failure::unreadable(settings).what();
-        model.installHook(true);
-        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::addHook, false, unreadable}));
-        model.reinstallHook();
+        EXPECT_EQ(hookOutcomeOf(model, [&] { model.installHook(true); }),
+                  (Outcome{SetupAction::addHook, false, unreadable}));
+        EXPECT_EQ(hookOutcomeOf(model, [&] { model.reinstallHook(); }),
+                  (Outcome{SetupAction::reinstallHook, false, unreadable}));
         EXPECT_EQ(model.lastMessage(), unreadable);
-        EXPECT_EQ(model.hookOutcome(), (Outcome{SetupAction::reinstallHook, false, unreadable}));
         EXPECT_EQ(Files::read(settings), "{ not json");
     }
 }
@@ -101,15 +107,68 @@ TEST(AppModelSetup, ClaudeCodesSettingsAreReadOffTheGuiThreadWhenAskedAndAfterEa
     rig.dir.write(".claude/settings.json", "{}");
     model.checkHookSettings();
     readAs(State::readable);
-    // And after an action, whether it worked or not.
+    // And after an action, whether it worked or not, before its outcome comes.
     rig.dir.write(".claude/settings.json", "{ not json");
-    model.installHook(false);
-    ASSERT_FALSE(model.hookOutcome()->ok);
-    readAs(State::invalid);
+    ASSERT_FALSE(hookOutcomeOf(model, [&] { model.installHook(false); })->ok);
+    EXPECT_EQ(model.hookSettings()->check.state, State::invalid);
     rig.dir.write(".claude/settings.json", "{}");
-    model.installHook(false);
-    ASSERT_TRUE(model.hookOutcome()->ok);
-    readAs(State::readable);
+    ASSERT_TRUE(hookOutcomeOf(model, [&] { model.installHook(false); })->ok);
+    EXPECT_EQ(model.hookSettings()->check.state, State::readable);
+}
+
+TEST(AppModelSetup, HookActionsWaitForAnotherSetupOffTheGuiThread) {
+    ModelRig rig;
+    auto services = rig.services();
+    services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    AppModel model(services);
+    // Held as another process changing the hook's setup holds it: flock on the folder that
+    // holds the data folder, on a descriptor of its own.
+    const std::string folder = Files::parent(rig.paths().supportDir);
+    Files::makeDirectories(folder);
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        Outcome outcome;
+        bool installed;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"add", [&] { model.installHook(false); }, {SetupAction::addHook, true, ""}, true},
+             {"reinstall",
+              [&] { model.reinstallHook(); },
+              {SetupAction::reinstallHook, true, "Hook reinstalled. Sessions use it from their next tool call."},
+              true},
+             {"remove",
+              [&] { model.removeHook(); },
+              {SetupAction::removeHook, true, "Hook removed. Sessions stop using it when they next start."},
+              false},
+         }) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        // Let go once the GUI thread has turned with the lock held, or, should the press wait
+        // for the lock itself, after a while, so that the test fails instead of hanging.
+        std::promise<void> turned;
+        std::atomic<bool> released{false};
+        std::thread other([&] {
+            turned.get_future().wait_for(std::chrono::seconds(3));
+            released = true;
+            ::flock(lock, LOCK_UN);
+        });
+        std::optional<bool> cameAfterRelease;
+        QObject witness;
+        QObject::connect(&model, &AppModel::hookOutcomeChanged, &witness, [&] { cameAfterRelease = released.load(); });
+        c.press();
+        const bool pressReturnedWhileHeld = !released;
+        QTimer::singleShot(0, &witness, [&] { turned.set_value(); });
+        settle([&] { return cameAfterRelease.has_value(); });
+        other.join();
+        EXPECT_TRUE(pressReturnedWhileHeld) << "the press waited for the lock on the GUI thread";
+        EXPECT_EQ(cameAfterRelease, true) << "the outcome came before the other setup was done";
+        EXPECT_EQ(model.hookOutcome(), c.outcome);
+        EXPECT_EQ(model.hookInstalled(), c.installed) << "read again before the outcome came";
+    }
+    ::close(lock);
 }
 
 TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {

@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 SettingsMonitoringController::SettingsMonitoringController(AppModel& model, QString codexHome,
                                                            std::function<void()> changed, QWidget* dialogParent)
     : QObject(dialogParent),
@@ -45,6 +47,7 @@ SettingsMonitoringViewModel::Inputs SettingsMonitoringController::inputs() const
         .codex = std::move(codex),
         .programNote = QString::fromStdString(m.programStaysNote()),
         .hookResult = hookResult_,
+        .hookBusy = hookAwaited_.has_value(),
         .pluginResult = pluginResult_,
         .pluginBusy = pluginBusy_,
         .uninstallReport = uninstallReport_,
@@ -63,13 +66,19 @@ SettingsMonitoringView::Actions SettingsMonitoringController::actions() {
     };
 }
 
+void SettingsMonitoringController::startHookAction(Action action) {
+    hookAwaited_ = action;
+    hookResult_.reset();
+    changed_();
+}
+
 void SettingsMonitoringController::reinstallHook() {
-    hookAwaited_ = Action::reinstallHook;
+    startHookAction(Action::reinstallHook);
     model_.reinstallHook();
 }
 
 void SettingsMonitoringController::removeHook() {
-    hookAwaited_ = Action::removeHook;
+    startHookAction(Action::removeHook);
     model_.removeHook();
 }
 
@@ -82,6 +91,7 @@ void SettingsMonitoringController::hookOutcomeArrived() {
     hookResult_.reset();
     if (outcome->action == Action::reinstallHook) hookResult_ = QString::fromStdString(outcome->message);
     changed_();
+    if (std::exchange(removePluginAfterHook_, false)) model_.removeConnector();
 }
 
 void SettingsMonitoringController::startPluginAction(Action action) {
@@ -149,10 +159,10 @@ void SettingsMonitoringController::uninstallEverything() {
 }
 
 void SettingsMonitoringController::removeHookAndPlugin() {
-    model_.removeHook();
-    // The plug-in's sentence replaces the hook's in the banner when it is done.
+    // The hook first, then the plug-in, whose sentence replaces the hook's in the banner.
     pluginAwaited_ = Action::removePlugin;
     pluginBusy_ = true;
-    changed_();
-    model_.removeConnector();
+    removePluginAfterHook_ = true;
+    startHookAction(Action::removeHook);
+    model_.removeHook();
 }

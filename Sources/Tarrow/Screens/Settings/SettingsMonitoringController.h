@@ -49,6 +49,8 @@ public:
 
 private:
     using Action = AppModel::SetupAction;
+    // Busy until the action's outcome comes, its last result gone.
+    void startHookAction(Action action);
     void startPluginAction(Action action);
     // An outcome of one of the tab's own actions ends it; any other is not the tab's to show.
     void hookOutcomeArrived();
@@ -63,6 +65,8 @@ private:
     std::optional<QString> hookResult_;
     std::optional<QString> pluginResult_;
     bool pluginBusy_ = false;
+    // "Remove Hook and Plugin Only": the plug-in's removal waits for the hook's outcome.
+    bool removePluginAfterHook_ = false;
     std::vector<std::string> uninstallReport_;
     QPointer<QMessageBox> confirmation_;
 };

@@ -16,11 +16,14 @@ QString accessText(bool desktopAppPresent, const std::optional<std::string>& acc
 }
 
 SettingsMonitoringViewModel::Control hookControl(const SettingsMonitoringViewModel::Inputs& in) {
-    if (!in.hookInstalled) return {.status = QStringLiteral("Off"), .primary = QStringLiteral("Add") + ellipsis};
+    if (!in.hookInstalled)
+        return {.status = QStringLiteral("Off"), .busy = in.hookBusy, .primary = QStringLiteral("Add") + ellipsis};
     return {.status = QStringLiteral("On"),
+            .busy = in.hookBusy,
             .primary = QStringLiteral("Reinstall"),
-            .primaryEnabled = in.carriesHook,
-            .remove = QStringLiteral("Remove")};
+            .primaryEnabled = !in.hookBusy && in.carriesHook,
+            .remove = QStringLiteral("Remove"),
+            .removeEnabled = !in.hookBusy};
 }
 
 SettingsMonitoringViewModel::Control pluginControl(const SettingsMonitoringViewModel::Inputs& in) {

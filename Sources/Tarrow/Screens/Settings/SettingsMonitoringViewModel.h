@@ -85,6 +85,7 @@ struct SettingsMonitoringViewModel {
         QString programNote;                                   // how the program itself is removed
         // The sheet's own state.
         std::optional<QString> hookResult;
+        bool hookBusy = false;
         std::optional<QString> pluginResult;
         bool pluginBusy = false;
         std::vector<std::string> uninstallReport; // the lines of a full uninstall that stopped

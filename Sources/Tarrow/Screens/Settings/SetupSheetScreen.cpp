@@ -15,6 +15,7 @@ struct Showing {
     bool backup = true;
     bool showChange = true;
     std::optional<QString> hookError;
+    bool addingHook = false;
     std::optional<AppModel::SetupOutcome> pluginResult;
     bool installingPlugin = false;
 };
@@ -41,6 +42,7 @@ SetupSheetViewModel::Inputs inputs(const AppModel& model, const Showing& showing
     in.backup = showing.backup;
     in.showChange = showing.showChange;
     in.hookError = showing.hookError;
+    in.addingHook = showing.addingHook;
     in.pluginResult = showing.pluginResult;
     in.installingPlugin = showing.installingPlugin;
     return in;
@@ -54,14 +56,10 @@ SetupSheetView* setupSheet(AppModel& model, QWidget* parent) {
     auto refresh = std::make_shared<std::function<void()>>();
     SetupSheetView::Actions actions;
     actions.addHook = [&model, showing, refresh] {
-        // Copies a file and rewrites Claude Code's settings: quick, so on this thread, and its
-        // outcome is there on return.
-        model.installHook(showing->backup);
-        const std::optional<AppModel::SetupOutcome>& outcome = model.hookOutcome();
+        showing->addingHook = true;
         showing->hookError.reset();
-        if (outcome && !outcome->ok) showing->hookError = QString::fromStdString(outcome->message);
-        if (outcome && outcome->ok) model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
         (*refresh)();
+        model.installHook(showing->backup);
     };
     actions.installPlugin = [&model, showing, refresh] {
         showing->installingPlugin = true;
@@ -78,8 +76,15 @@ SetupSheetView* setupSheet(AppModel& model, QWidget* parent) {
     *refresh = [&model, showing, sheet] {
         sheet->apply(SetupSheetViewModel::build(inputs(model, *showing), model.now()));
     };
-    // The plug-in's outcome ends this showing's install; one of another sheet's action is not
-    // this sheet's to show.
+    // The hook's and the plug-in's outcomes end this showing's actions; one of another sheet's
+    // action is not this sheet's to show.
+    QObject::connect(&model, &AppModel::hookOutcomeChanged, sheet, [&model, showing] {
+        const std::optional<AppModel::SetupOutcome>& outcome = model.hookOutcome();
+        if (!showing->addingHook || !outcome || outcome->action != AppModel::SetupAction::addHook) return;
+        showing->addingHook = false;
+        if (!outcome->ok) showing->hookError = QString::fromStdString(outcome->message);
+        else model.setLastMessage(SetupSheetTexts::hookAdded().toStdString());
+    });
     QObject::connect(&model, &AppModel::pluginOutcomeChanged, sheet, [&model, showing] {
         const std::optional<AppModel::SetupOutcome>& outcome = model.pluginOutcome();
         if (!showing->installingPlugin || !outcome || outcome->action != AppModel::SetupAction::installPlugin) return;
@@ -91,7 +96,7 @@ SetupSheetView* setupSheet(AppModel& model, QWidget* parent) {
     model.checkHookSettings();
     follow(model, sheet,
            {&AppModel::hookInstalledChanged, &AppModel::connectorInstalledChanged, &AppModel::hookSettingsChanged,
-            &AppModel::pluginOutcomeChanged},
+            &AppModel::hookOutcomeChanged, &AppModel::pluginOutcomeChanged},
            [refresh] { (*refresh)(); });
     return sheet;
 }

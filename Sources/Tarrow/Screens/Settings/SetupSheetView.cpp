@@ -122,9 +122,12 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     hookErrorLine_->setObjectName(QStringLiteral("hookError"));
     hook->addWidget(hookErrorLine_);
     auto* hookEnd = new QHBoxLayout;
+    hookEnd->setSpacing(10);
     hookEnd->addStretch();
     hookDone_ = new DoneLabel(content);
     hookEnd->addWidget(hookDone_);
+    hookSpinner_ = new Spinner(16, content);
+    hookEnd->addWidget(hookSpinner_, 0, Qt::AlignVCenter);
     hookButton_ = new ProminentButton(QString(), content);
     hookButton_->setAutoDefault(false);
     connect(hookButton_, &QPushButton::clicked, this, [this] {
@@ -187,6 +190,8 @@ QPushButton* SetupSheetView::pluginButton() const { return pluginButton_; }
 
 QWidget* SetupSheetView::busyIndicator() const { return spinner_; }
 
+QWidget* SetupSheetView::hookBusyIndicator() const { return hookSpinner_; }
+
 void SetupSheetView::apply(const SetupSheetViewModel& vm) {
     shown_ = vm;
     setWindowTitle(vm.windowTitle);
@@ -215,6 +220,7 @@ void SetupSheetView::apply(const SetupSheetViewModel& vm) {
     if (vm.hookError) hookErrorLine_->apply(*vm.hookError);
     hookDone_->setVisible(vm.hookAction.done);
     hookDone_->setText(vm.hookAction.doneLabel);
+    hookSpinner_->setVisible(!vm.hookAction.done && vm.hookAction.busy);
     hookButton_->setVisible(!vm.hookAction.done);
     hookButton_->setText(vm.hookAction.button);
     hookButton_->setEnabled(vm.hookAction.enabled);

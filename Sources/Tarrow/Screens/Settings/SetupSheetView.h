@@ -56,7 +56,9 @@ public:
     QPushButton* leaveButton() const { return leave_; }
     QCheckBox* backupBox() const { return backup_; }
     QToolButton* changeToggle() const { return changeToggle_; }
+    // The plug-in's and the hook's.
     QWidget* busyIndicator() const;
+    QWidget* hookBusyIndicator() const;
 
     void reject() override;
 
@@ -85,6 +87,7 @@ private:
     QCheckBox* backup_;
     ToneLabel* hookErrorLine_;
     DoneLabel* hookDone_;
+    Spinner* hookSpinner_;
     ProminentButton* hookButton_;
     StepTitleView* pluginTitle_;
     ToneLabel* pluginNote_;

@@ -90,7 +90,8 @@ SetupSheetViewModel SetupSheetViewModel::build(const Inputs& in, Instant) {
     if (!in.hookInstalled) vm.backupCheckbox = QStringLiteral("Save a copy of settings.json before changing it");
     vm.backupChecked = in.backup;
     if (in.hookError) vm.hookError = Line{*in.hookError, Theme::Paint(Theme::Token::red)};
-    vm.hookAction = {in.hookInstalled, QStringLiteral("Added"), QStringLiteral("Add the hook"), in.carriesHook, false};
+    vm.hookAction = {in.hookInstalled, QStringLiteral("Added"), QStringLiteral("Add the hook"),
+                     in.carriesHook && !in.addingHook, in.addingHook};
 
     vm.pluginStep = {2, QStringLiteral("Show your plan limits and daily budget"), in.connectorInstalled};
     vm.pluginText = QStringLiteral(

@@ -34,6 +34,7 @@ struct SetupSheetViewModel {
         bool backup = true; // save a copy of settings.json first
         bool showChange = true;
         std::optional<QString> hookError;
+        bool addingHook = false;
         std::optional<AppModel::SetupOutcome> pluginResult;
         bool installingPlugin = false;
     };

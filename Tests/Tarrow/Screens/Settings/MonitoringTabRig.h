@@ -46,6 +46,12 @@ struct MonitoringTabRig {
     SettingsMonitoringController* monitoring() const { return sheet->findChild<SettingsMonitoringController*>(); }
     // The sheet follows the model once per turn of the event loop.
     static void follow() { QCoreApplication::processEvents(); }
+    // Presses one of the hook's buttons and lets the tab show the action's outcome, which comes
+    // off the GUI thread.
+    void pressForHook(QAbstractButton* button) {
+        hookOutcomeOf(model(), [&] { button->click(); });
+        follow();
+    }
 
     // A Claude Code stand-in whose plug-in commands edit its registry as the real one does;
     // `plugin install` first waits for `gate` to exist, when given.

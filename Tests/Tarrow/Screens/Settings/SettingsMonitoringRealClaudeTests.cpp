@@ -95,7 +95,7 @@ void addThroughTheSetupSheet(MonitoringTabRig& s) {
     SetupSheetView& setup = *made;
     setup.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&setup));
-    QTest::mouseClick(setup.hookButton(), Qt::LeftButton);
+    s.setup.pressAddHook(setup);
     QTest::mouseClick(setup.pluginButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !setup.busyIndicator()->isVisible(); }, 180'000));
     s.model().setShowSetup(false);
@@ -140,8 +140,7 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
             EXPECT_FALSE(tab.shown().pluginResult->startsWith("Couldn’t"));
             EXPECT_TRUE(claude.listed());
             EXPECT_TRUE(pluginEnabled(paths));
-            tab.hookControl().primary->click();
-            s.follow();
+            s.pressForHook(tab.hookControl().primary);
             EXPECT_TRUE(hookInSettings(paths));
 
             tab.pluginControl().remove->click();
@@ -151,8 +150,7 @@ TEST(SettingsMonitoringRealClaude, TheTabsButtonsAgreeWithClaudeCodeAndBothUnins
             EXPECT_EQ(tab.pluginControl().status->text(), "Not installed");
             EXPECT_FALSE(claude.listed());
             EXPECT_FALSE(pluginEnabled(paths));
-            tab.hookControl().remove->click();
-            s.follow();
+            s.pressForHook(tab.hookControl().remove);
             EXPECT_EQ(tab.hookControl().status->text(), "Off");
             EXPECT_FALSE(hookInSettings(paths));
 
@@ -226,10 +224,11 @@ TEST(SettingsMonitoringRealClaude, PluginCommandsRacingTheHooksInstallAndRemoval
                                                     QString::fromStdString(std::string(ConnectorInstaller::key))});
         ASSERT_TRUE(command.waitForStarted());
         QTest::qWait(static_cast<int>(commandTime * round / rounds));
-        if (hookIn) {
-            s.model().installHook(true);
-            EXPECT_TRUE(s.model().hookOutcome()->ok);
-        } else s.model().removeHook();
+        const auto outcome = hookOutcomeOf(s.model(), [&] {
+            if (hookIn) s.model().installHook(true);
+            else s.model().removeHook();
+        });
+        EXPECT_TRUE(outcome && outcome->ok);
         // It may have finished during the wait; waitForFinished says false then.
         ASSERT_TRUE(command.state() == QProcess::NotRunning || command.waitForFinished(120'000));
         ASSERT_EQ(command.exitStatus(), QProcess::NormalExit);

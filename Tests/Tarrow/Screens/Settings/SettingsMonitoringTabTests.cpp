@@ -59,8 +59,7 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
     EXPECT_TRUE(s.model().showSetup()) << "Add… offers the setup sheet";
     s.model().setShowSetup(false);
 
-    s.model().installHook(false);
-    ASSERT_TRUE(s.model().hookOutcome()->ok);
+    ASSERT_TRUE(s.setup.addHook());
     s.follow();
     EXPECT_EQ(hook.status->text(), "On");
     EXPECT_EQ(hook.primary->text(), "Reinstall");
@@ -69,15 +68,13 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
     EXPECT_TRUE(tab.hookVersion()->isVisible());
     EXPECT_TRUE(tab.hookVersion()->shown().current) << "the program copy is the carried one";
 
-    hook.primary->click();
-    s.follow();
+    s.pressForHook(hook.primary);
     const QString reinstalled = "Hook reinstalled. Sessions use it from their next tool call.";
     EXPECT_EQ(s.model().lastMessage(), reinstalled.toStdString());
     EXPECT_TRUE(shows(&tab, reinstalled)) << "under the hook rows too";
     EXPECT_TRUE(s.setup.backups().empty()) << "a reinstall with nothing to change in the file leaves it alone";
 
-    hook.remove->click();
-    s.follow();
+    s.pressForHook(hook.remove);
     EXPECT_EQ(s.model().lastMessage(), "Hook removed. Sessions stop using it when they next start.");
     EXPECT_EQ(s.setup.backups().size(), 1u) << "the removal keeps a backup, as an install does";
     EXPECT_EQ(hook.status->text(), "Off");
@@ -89,14 +86,11 @@ TEST(SettingsMonitoringTab, TheHooksButtonsAddReinstallAndRemoveIt) {
 TEST(SettingsMonitoringTab, RemovingTheHookFromAFileItCannotReadSaysSoInTheBannerOnly) {
     MonitoringTabRig s;
     SettingsMonitoringView& tab = s.open();
-    s.model().installHook(false);
-    ASSERT_TRUE(s.model().hookOutcome()->ok);
+    ASSERT_TRUE(s.setup.addHook());
     s.follow();
-    tab.hookControl().primary->click(); // leaves a line under the rows
-    s.follow();
+    s.pressForHook(tab.hookControl().primary); // leaves a line under the rows
     s.setup.writeSettings("{ not json");
-    tab.hookControl().remove->click();
-    s.follow();
+    s.pressForHook(tab.hookControl().remove);
     ASSERT_TRUE(s.model().lastMessage());
     EXPECT_TRUE(s.model().lastMessage()->starts_with("Couldn’t read ")) << *s.model().lastMessage();
     EXPECT_FALSE(shows(&tab, QString::fromStdString(*s.model().lastMessage())));
@@ -215,8 +209,7 @@ TEST(SettingsMonitoringTab, APluginReinstallThatFailsSaysWhyUnderTheRows) {
 
 TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
     MonitoringTabRig s;
-    s.model().installHook(false);
-    ASSERT_TRUE(s.model().hookOutcome()->ok);
+    ASSERT_TRUE(s.setup.addHook());
     SettingsMonitoringView& tab = s.open();
     tab.uninstallButton()->click();
     QMessageBox* box = s.monitoring()->confirmation();
@@ -252,8 +245,7 @@ TEST(SettingsMonitoringTab, UninstallAsksFirstAndCancelChangesNothing) {
 TEST(SettingsMonitoringTab, RemovingOnlyTheHookAndPluginLeavesTheAppRunning) {
     MonitoringTabRig s;
     FakeClaude claude(s.rig().dir, s.pluginClaude());
-    s.model().installHook(false);
-    ASSERT_TRUE(s.model().hookOutcome()->ok);
+    ASSERT_TRUE(s.setup.addHook());
     s.rig().dir.write(".claude/plugins/installed_plugins.json",
                       R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
     SettingsMonitoringView& tab = s.open();
@@ -262,10 +254,9 @@ TEST(SettingsMonitoringTab, RemovingOnlyTheHookAndPluginLeavesTheAppRunning) {
         if (s.model().lastMessage()) banners.push_back(*s.model().lastMessage());
     });
     tab.uninstallButton()->click();
-    dialogButton(s.monitoring()->confirmation(), "Remove Hook and Plugin Only")->click();
-    s.follow();
-    EXPECT_EQ(tab.hookControl().status->text(), "Off") << "at once, after the re-read";
-    EXPECT_TRUE(s.monitoring()->pluginBusy());
+    s.pressForHook(dialogButton(s.monitoring()->confirmation(), "Remove Hook and Plugin Only"));
+    EXPECT_EQ(tab.hookControl().status->text(), "Off") << "with its outcome, after the re-read";
+    EXPECT_TRUE(s.monitoring()->pluginBusy()) << "then the plug-in";
     MonitoringTabRig::waitUntilIdle(tab.pluginControl());
     s.follow();
     EXPECT_EQ(tab.pluginControl().status->text(), "Not installed");
@@ -293,8 +284,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
     {
         MonitoringTabRig s;
         FakeClaude claude(s.rig().dir);
-        s.model().installHook(false);
-        ASSERT_TRUE(s.model().hookOutcome()->ok);
+        ASSERT_TRUE(s.setup.addHook());
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
@@ -364,8 +354,7 @@ TEST(SettingsMonitoringTab, Screenshots) {
         // minute ago, a reinstall's line under the plug-in.
         MonitoringTabRig s;
         FakeClaude claude(s.rig().dir, s.pluginClaude());
-        s.model().installHook(false);
-        ASSERT_TRUE(s.model().hookOutcome()->ok);
+        ASSERT_TRUE(s.setup.addHook());
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
         s.rig().monitor->installed = true;
@@ -403,12 +392,11 @@ TEST(SettingsMonitoringTab, Screenshots) {
         MonitoringTabRig s;
         const std::string gate = s.rig().dir / "go";
         FakeClaude claude(s.rig().dir, s.pluginClaude(gate));
-        s.model().installHook(false);
-        ASSERT_TRUE(s.model().hookOutcome()->ok);
+        ASSERT_TRUE(s.setup.addHook());
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
         SettingsMonitoringView& tab = s.open();
-        tab.hookControl().primary->click();
+        s.pressForHook(tab.hookControl().primary);
         s.setup.writeSettings("{ not json");
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();

@@ -243,6 +243,20 @@ TEST(SettingsMonitoringViewModel, HookAndPluginRowsFollowTheInstallStateAndTheSh
     EXPECT_TRUE(vm.plugin.primaryEnabled);
     EXPECT_TRUE(vm.plugin.removeEnabled);
     EXPECT_FALSE(vm.plugin.busy);
+
+    // A hook action under way, in or out.
+    in.carriesHook = true;
+    in.hookBusy = true;
+    vm = SettingsMonitoringViewModel::build(in, Instant{5000});
+    EXPECT_EQ(vm.hook, (SettingsMonitoringViewModel::Control{.status = "On",
+                                                             .busy = true,
+                                                             .primary = "Reinstall",
+                                                             .primaryEnabled = false,
+                                                             .remove = "Remove",
+                                                             .removeEnabled = false}));
+    in.hookInstalled = false;
+    vm = SettingsMonitoringViewModel::build(in, Instant{5000});
+    EXPECT_EQ(vm.hook, (SettingsMonitoringViewModel::Control{.status = "Off", .busy = true, .primary = "Add\u2026"}));
 }
 
 TEST(SettingsMonitoringViewModel, LastRecordedIsJustNowUnderTenSecondsAndShowsWithoutTheHook) {

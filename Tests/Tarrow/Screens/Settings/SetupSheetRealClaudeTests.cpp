@@ -63,7 +63,7 @@ TEST(SetupSheetRealClaude, TheSheetsHookRecordsARealSessionAndItsPluginIsListed)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
 
-    QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
+    hookOutcomeOf(model, [&] { QTest::mouseClick(sheet.hookButton(), Qt::LeftButton); });
     ASSERT_TRUE(model.hookInstalled()) << (sheet.shown().hookError ? sheet.shown().hookError->text.toStdString() : "");
     QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 180'000));

@@ -6,6 +6,7 @@
 #include "Screens/Settings/SetupSheetScreen.h"
 #include "Screens/Settings/SetupSheetView.h"
 #include "Tarrow/Model/FakeMonitor.h"
+#include "Tarrow/Model/HookOutcome.h"
 
 #include "Platform/Files.h"
 #include "Setup/ConnectorInstaller.h"
@@ -60,6 +61,18 @@ struct SetupSheetRig {
         const AppModel::HookSettings now{HookInstaller::checkSettings(rig.paths())};
         ASSERT_TRUE(QTest::qWaitFor([&] { return model->hookSettings() == now; }, 10'000));
         QCoreApplication::sendPostedEvents(const_cast<SetupSheetView*>(&sheet), QEvent::MetaCall);
+    }
+    // Adds the hook through the model and waits for the outcome, which comes off the GUI
+    // thread: whether it worked.
+    bool addHook() const {
+        const auto outcome = hookOutcomeOf(*model, [&] { model->installHook(false); });
+        return outcome && outcome->ok;
+    }
+    // Presses "Add the hook" and waits until the sheet shows the outcome.
+    void pressAddHook(SetupSheetView& sheet) const {
+        hookOutcomeOf(*model, [&] { QTest::mouseClick(sheet.hookButton(), Qt::LeftButton); });
+        QCoreApplication::sendPostedEvents(&sheet, QEvent::MetaCall);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.shown().hookAction.busy; }, 10'000));
     }
     void writeSettings(std::string_view text) const { rig.dir.write(".claude/settings.json", text); }
     std::vector<std::string> backups() const {

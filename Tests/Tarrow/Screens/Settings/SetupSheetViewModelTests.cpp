@@ -105,6 +105,8 @@ TEST(SetupSheetViewModel, StepStatesFollowTheModelAndTheSheet) {
               with(install, disabled), "Not now"},
              {"installing", [](Inputs& in) { in.installingPlugin = true; }, false, true, addHook, false,
               with(install, busy), "Not now"},
+             {"adding the hook", [](Inputs& in) { in.addingHook = true; }, false, true, with(addHook, busy), false,
+              install, "Not now"},
          }) {
         SCOPED_TRACE(c.name);
         Inputs in = fresh();

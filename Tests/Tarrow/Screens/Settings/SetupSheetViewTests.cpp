@@ -49,7 +49,7 @@ TEST(SetupSheetView, ShowsTheInstallersPreviewAndAddsTheHookWithOrWithoutABackup
         EXPECT_EQ(sheet.leaveButton()->text(), "Not now");
 
         sheet.backupBox()->setChecked(backup);
-        QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
+        s.pressAddHook(sheet);
         EXPECT_TRUE(s.model->hookInstalled());
         EXPECT_EQ(s.backups().size(), backup ? 1u : 0u);
         EXPECT_EQ(s.model->lastMessage(), hookAdded.toStdString());
@@ -73,7 +73,7 @@ TEST(SetupSheetView, ARefusedSettingsFileIsLeftAsItWasUntilItIsMended) {
     ASSERT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().contains("valid JSON"));
 
-    QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
+    s.pressAddHook(sheet);
     QLabel* error = sheetLabel(sheet, "hookError");
     ASSERT_TRUE(error->isVisible());
     EXPECT_EQ(error->text().toStdString(), HookInstaller::Failure::unreadable(s.settingsFile()).what());
@@ -86,7 +86,7 @@ TEST(SetupSheetView, ARefusedSettingsFileIsLeftAsItWasUntilItIsMended) {
     EXPECT_TRUE(sheet.hookButton()->isEnabled()) << "can be tried again";
 
     s.writeSettings("{}");
-    QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
+    s.pressAddHook(sheet);
     EXPECT_FALSE(error->isVisible());
     EXPECT_TRUE(s.model->hookInstalled());
     EXPECT_EQ(s.model->lastMessage(), hookAdded.toStdString());
@@ -277,7 +277,7 @@ TEST(SetupSheetView, Screenshots) {
             SetupSheetView& sheet = *made;
             open(sheet);
             s.settle(sheet);
-            if (c.press) QTest::mouseClick(sheet.hookButton(), Qt::LeftButton);
+            if (c.press) s.pressAddHook(sheet);
             save(sheet, folder, QString::fromLatin1(c.name), appearance);
         }
         // Step 2: busy, done, failed, and no Claude Code.
