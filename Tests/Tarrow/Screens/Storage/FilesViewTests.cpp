@@ -3,6 +3,7 @@
 // group, the space bar, the preview pane's opening lines, the pinned header, and pictures of
 // the browser as a grid and a list with the pane.
 
+#include "Tarrow/KeyboardFocus.h"
 #include "Tarrow/Storage/StorageFixture.h"
 
 #include "Screens/Storage/Files/FileGridView.h"
@@ -191,7 +192,7 @@ TEST_F(FilesScreen, QuickLookOpensOnSpaceAndClosesOnSpaceOrEscape) {
     QTest::keyClick(grid, Qt::Key_Space);
     QuickLookWindow* look = screen->quickLookWindow();
     ASSERT_TRUE(look);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(look));
+    ASSERT_TRUE(waitForKeyboard(look));
     EXPECT_EQ(look->shown().name, "notes.md");
     OffGuiThread::settle();
     EXPECT_EQ(look->page(), QuickLookWindow::Page::text);
@@ -217,7 +218,7 @@ TEST_F(FilesScreen, QuickLookOpensOnSpaceAndClosesOnSpaceOrEscape) {
     QApplication::processEvents();
     QTest::keyClick(grid, Qt::Key_Space);
     look = screen->quickLookWindow();
-    ASSERT_TRUE(look && QTest::qWaitForWindowActive(look));
+    ASSERT_TRUE(look && waitForKeyboard(look));
     QTest::keyClick(look, Qt::Key_Escape);
     EXPECT_FALSE(look->isVisible());
     QApplication::processEvents();

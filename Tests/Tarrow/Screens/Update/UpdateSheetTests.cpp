@@ -15,6 +15,7 @@
 #include "Shell/MainWindow/SidebarCardsView.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 #include "Shell/Tray/TrayIcon.h"
+#include "Tarrow/KeyboardFocus.h"
 #include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Shell/ShellRig.h"
 
@@ -118,7 +119,7 @@ TEST(UpdateSheet, EscapeClosesItAndCtrlQQuits) {
     UpdateShellRig s;
     UpdateSheetView* sheet = s.showOffer();
     ASSERT_TRUE(sheet);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    ASSERT_TRUE(waitForKeyboard(sheet));
     int quits = 0;
     QObject::connect(s.shell.window(), &MainWindow::command, sheet, [&quits](MenuCommand::Id id) {
         if (id == MenuCommand::Id::quit) ++quits;
