@@ -1,11 +1,14 @@
 // How long the GUI thread is held, wall-clock time, by two things the user does that touch
 // the disk, each against the way that did all of it on the GUI thread, timed in the same run:
 // - a drag of the side panel's Height slider, 36 steps: the model's setter for each step,
-//   against replacing the settings file at each step (a write and two fsyncs each);
+//   against replacing the settings file at each step (a write and two fsyncs each); with the
+//   file's writes per drag (one: the steps come within the settling time, and `flush` stands
+//   for its end) and those made on the GUI thread (none);
 // - a visit to Settings › Monitoring, what it asks of the model: the read of what is
 //   installed (Claude Code's settings.json holding the hook, a 2 MB carried hook program
 //   compared with its installed copy, the plug-in's files) started off the GUI thread and its
-//   result taken in, against the same read made on the GUI thread.
+//   result taken in, against the same read made on the GUI thread; with the bytes the GUI
+//   thread read meanwhile (none of the visit's files now).
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/QuietMonitor.h"
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -41,10 +45,13 @@ ClaudePaths pathsIn(const std::string& folder) {
 void BM_SliderDrag(benchmark::State& state) {
     const std::string folder = makeBenchmarkFolder("gui-thread-drag");
     const std::string file = folder + "/.config/Tarrow/settings.json";
-    std::atomic<int> writes{0};
+    // Each write of the file, and those made on the GUI thread, which should be none.
+    std::atomic<int> writes{0}, guiThreadWrites{0};
+    const std::thread::id guiThread = std::this_thread::get_id();
     auto settings = std::make_shared<Settings>(file, Settings::Saving::toFile,
-                                               [&writes](const std::string& path, const std::string& text) {
+                                               [&](const std::string& path, const std::string& text) {
                                                    ++writes;
+                                                   if (std::this_thread::get_id() == guiThread) ++guiThreadWrites;
                                                    return Settings::replaceFile(path, text);
                                                });
     ModelServices services;
@@ -79,6 +86,7 @@ void BM_SliderDrag(benchmark::State& state) {
     state.counters["drag_ms"] = drag / n;
     state.counters["drag_vs_sync"] = drag / synchronous;
     state.counters["file_writes_per_drag"] = writes.load() / n;
+    state.counters["gui_thread_writes"] = guiThreadWrites.load();
 }
 BENCHMARK(BM_SliderDrag)->Unit(benchmark::kMillisecond)->Iterations(20);
 
@@ -103,32 +111,48 @@ void BM_MonitoringVisit(benchmark::State& state) {
     services.now = [] { return start; };
     services.hookSource = program;
     AppModel model(services);
-    double synchronous = 0, visit = 0;
+    double synchronous = 0, visit = 0, visitCpu = 0, synchronousRead = 0, visitRead = 0;
     for (auto _ : state) {
         // Before: the visit read everything on the GUI thread.
+        ThreadIo io = threadIo();
         auto began = std::chrono::steady_clock::now();
         model.refreshSetupStatus();
         synchronous += milliseconds(began);
+        synchronousRead += threadIo().readBytes - io.readBytes;
         state.PauseTiming();
         model.waitForExecutorsForTests();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         // Now: the reads start elsewhere; the GUI thread takes in their result.
+        io = threadIo();
+        double cpu = threadCpuSeconds();
         began = std::chrono::steady_clock::now();
         model.checkSetupStatus();
         visit += milliseconds(began);
+        visitCpu += threadCpuSeconds() - cpu;
         state.PauseTiming();
+        visitRead += threadIo().readBytes - io.readBytes;
         model.waitForExecutorsForTests();
+        io = threadIo();
+        cpu = threadCpuSeconds();
         state.ResumeTiming();
         began = std::chrono::steady_clock::now();
         QCoreApplication::processEvents();
         visit += milliseconds(began);
+        visitCpu += threadCpuSeconds() - cpu;
+        visitRead += threadIo().readBytes - io.readBytes;
     }
     if (!model.hookInstalled() || !model.hookCurrent()) state.SkipWithError("the hook did not read as installed");
     const auto n = static_cast<double>(state.iterations());
     state.counters["sync_read_ms"] = synchronous / n;
     state.counters["visit_ms"] = visit / n;
     state.counters["visit_vs_sync"] = visit / synchronous;
+    // Of the visit's time, what the GUI thread ran itself; on a busy machine the rest is the
+    // wait for a core once the reader has been woken.
+    state.counters["visit_cpu_ms"] = visitCpu * 1000 / n;
+    // Bytes the GUI thread read, a visit's files and the looks at them alike.
+    state.counters["sync_read_kb"] = synchronousRead / n / 1024;
+    state.counters["visit_read_kb"] = visitRead / n / 1024;
 }
 BENCHMARK(BM_MonitoringVisit)->Unit(benchmark::kMillisecond)->Iterations(50);
 

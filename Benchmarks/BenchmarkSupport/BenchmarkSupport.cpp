@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 
@@ -26,6 +27,26 @@ double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+ThreadIo threadIo() {
+    ThreadIo io;
+    if (FILE* file = std::fopen("/proc/thread-self/io", "r")) {
+        char name[32];
+        double value = 0;
+        while (std::fscanf(file, "%31[^:]: %lf ", name, &value) == 2) {
+            if (std::strcmp(name, "rchar") == 0) io.readBytes = value;
+            if (std::strcmp(name, "wchar") == 0) io.writtenBytes = value;
+        }
+        std::fclose(file);
+    }
+    return io;
 }
 
 std::string makeBenchmarkFolder(const std::string& name) {

@@ -12,6 +12,15 @@
 double residentBytes();
 // The CPU time this process has used so far, all its threads, in seconds.
 double processCpuSeconds();
+// The CPU time the calling thread has used so far, in seconds.
+double threadCpuSeconds();
+// The bytes the calling thread has read and written so far through read and write calls, files
+// and pipes alike (/proc/thread-self/io); each look adds the few hundred bytes of its own read.
+struct ThreadIo {
+    double readBytes = 0;
+    double writtenBytes = 0;
+};
+ThreadIo threadIo();
 
 // A fresh folder under TMPDIR (or /tmp) for a benchmark's generated corpus.
 std::string makeBenchmarkFolder(const std::string& name);
