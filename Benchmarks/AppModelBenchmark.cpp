@@ -5,6 +5,7 @@
 // the readings. And the model's memory over 10,000 polls, two seconds apart.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/QtCoreBenchmarkMain.h"
 #include "BenchmarkSupport/QuietMonitor.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
@@ -119,10 +120,4 @@ BENCHMARK(BM_MemoryOverTenThousandPolls)->Unit(benchmark::kMillisecond)->Iterati
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_QT_CORE_BENCHMARK_MAIN()

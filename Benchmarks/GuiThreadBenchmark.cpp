@@ -11,6 +11,7 @@
 //   thread read meanwhile (none of the visit's files now).
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/QtCoreBenchmarkMain.h"
 #include "BenchmarkSupport/QuietMonitor.h"
 #include "Model/AppModel.h"
 #include "Model/Settings.h"
@@ -158,10 +159,4 @@ BENCHMARK(BM_MonitoringVisit)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_QT_CORE_BENCHMARK_MAIN()

@@ -6,6 +6,7 @@
 // finished. The long history should cost neither more than twice the empty one.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/QtCoreBenchmarkMain.h"
 
 #include "Model/Settings.h"
 #include "Platform/Files.h"
@@ -156,10 +157,4 @@ BENCHMARK(BM_StartWithALongHistory)->Unit(benchmark::kMillisecond)->Iterations(3
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+TARROW_QT_CORE_BENCHMARK_MAIN()
