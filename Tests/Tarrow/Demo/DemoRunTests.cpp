@@ -27,6 +27,7 @@
 #include "TestSupport/TempDir.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/Remover.h"
+#include "ZovazozErar/Scanner.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,10 +43,19 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 namespace {
+
+// The home with whatever the demo's settings hold written out: a change saved by mistake
+// reaches the file only once changes settle, after a check made at once would have looked.
+std::map<std::string, std::string> homeOnceSaved(DemoApp& app, const std::string& home) {
+    app.settings->flush();
+    return folderState(home);
+}
 
 TEST(DemoRun, TheModelHoldsTheDemoAndNothingOfThisMachine) {
     TempDir runtime;
@@ -153,10 +163,11 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
     const ScopedEnvironment variables[] = {{"HOME", home.c_str()},       {"CLAUDE_CONFIG_DIR", nullptr},
                                            {"CODEX_HOME", nullptr},      {"XDG_DATA_HOME", nullptr},
                                            {"XDG_CONFIG_HOME", nullptr}, {"XDG_CACHE_HOME", nullptr}};
-    Settings ownSettings(real / ".config/Tarrow/settings.json");
-    // A clean-up the user made earlier, outside the demo: its record and its copy in the Trash.
+    // A clean-up the user made earlier, outside the demo: its record and its copy in the Trash,
+    // and the settings file that run saved as it ended.
     real.write(".claude/file-history/s1/a.txt", "first edit");
     {
+        Settings ownSettings(Settings::standardFile(home));
         StorageModel earlier(ownSettings, StorageModel::Services::standard());
         earlier.scanNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return earlier.scan() && !earlier.isScanning(); }, 60'000));
@@ -167,19 +178,28 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
         earlier.waitForExecutorsForTests();
         ASSERT_EQ(ZovazozErar::Remover::stillInTrash(earlier.history()[0].moved), 1);
     }
-    // What a new clean-up would take.
+    // What a new clean-up would take, and a project worked on since, whose folder the demo's
+    // scan adds to the settings it keeps.
     real.write(".claude/file-history/s2/b.txt", "second edit");
     const std::string upload = real.write(".claude/uploads/shot.png", "png");
+    const std::string workedOn = home + "/Code/app";
+    real.write(".claude/projects/" + ZovazozErar::Scanner::folderName(workedOn) + "/s3.jsonl",
+               R"({"type":"user","sessionId":"s3","cwd":")" + workedOn + "\"}\n");
+    const auto before = folderState(home);
 
     TempDir runtime;
     ::chmod(runtime.path().c_str(), 0700);
-    DemoApp app(QString::fromStdString(runtime.path()));
-    StorageModel& storage = *app.storage;
+    std::optional<DemoApp> app;
+    app.emplace(QString::fromStdString(runtime.path()), DemoApp::Computer{.home = home});
+    StorageModel& storage = *app->storage;
     ASSERT_TRUE(QTest::qWaitFor([&] { return storage.scan() && !storage.isScanning(); }, 60'000));
     storage.waitForExecutorsForTests();
     ASSERT_TRUE(storage.scan()->items.size() > 0);
     ASSERT_EQ(storage.history().size(), 1u);
-    const auto before = folderState(home);
+    ASSERT_TRUE(app->settings->value("projectFolders")
+                    .value_or(nlohmann::json::object())
+                    .contains(ZovazozErar::Scanner::folderName(workedOn)));
+    EXPECT_EQ(homeOnceSaved(*app, home), before) << "as the demo started";
 
     struct Action {
         const char* name;
@@ -197,7 +217,7 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
     };
     ZovazozErar::Project project;
     project.name = "app";
-    project.cwd = home + "/Code/app";
+    project.cwd = workedOn;
     const std::string says = ": the demo changes nothing on this computer.";
     const Action actions[] = {
         {"clean-up", [&] { cleanUp({"file-history:closed"}, {}); }, "Nothing was removed" + says},
@@ -214,10 +234,12 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.isCleaning() && !storage.isScanning(); }, 60'000));
         storage.waitForExecutorsForTests();
         EXPECT_EQ(storage.lastMessage(), action.message);
-        EXPECT_EQ(folderState(home), before);
+        EXPECT_EQ(homeOnceSaved(*app, home), before);
     }
     EXPECT_EQ(storage.history().size(), 1u);
     EXPECT_TRUE(storage.excluded().empty());
+    app.reset();
+    EXPECT_EQ(folderState(home), before) << "as the demo quit";
 }
 
 // The sockets of this process that reach another end, on any address family's TCP or UDP:
@@ -284,18 +306,20 @@ TEST(DemoRun, NoActionChangesTheComputerOrReachesTheNetwork) {
     std::vector<std::string> posted;
     TempDir runtime;
     ::chmod(runtime.path().c_str(), 0700);
-    DemoApp app(QString::fromStdString(runtime.path()),
-                {.home = home,
-                 .post = [&](const std::string& title, const std::string&) { posted.push_back(title); },
-                 .userPath = {home + "/.local/bin"},
-                 .feedURL = feed.url(QStringLiteral("/updates.json")).toStdString(),
-                 .installFolder = installed});
-    AppModel& model = *app.model;
-    StorageModel& storage = *app.storage;
-    Updater& updater = *app.updater;
+    std::optional<DemoApp> app;
+    app.emplace(
+        QString::fromStdString(runtime.path()),
+        DemoApp::Computer{.home = home,
+                          .post = [&](const std::string& title, const std::string&) { posted.push_back(title); },
+                          .userPath = {home + "/.local/bin"},
+                          .feedURL = feed.url(QStringLiteral("/updates.json")).toStdString(),
+                          .installFolder = installed});
+    AppModel& model = *app->model;
+    StorageModel& storage = *app->storage;
+    Updater& updater = *app->updater;
     ASSERT_TRUE(QTest::qWaitFor([&] { return storage.scan() && !storage.isScanning(); }, 60'000));
     storage.waitForExecutorsForTests();
-    EXPECT_EQ(folderState(home), before) << "as the demo started";
+    EXPECT_EQ(homeOnceSaved(*app, home), before) << "as the demo started";
 
     const auto session = [&](const std::string& id) {
         for (const SessionInfo& s : model.activity().sessions)
@@ -405,16 +429,18 @@ TEST(DemoRun, NoActionChangesTheComputerOrReachesTheNetwork) {
         OffGuiThread::settle();
         drainEvents();
         EXPECT_EQ(action.said(), action.expected);
-        EXPECT_EQ(folderState(home), before);
+        EXPECT_EQ(homeOnceSaved(*app, home), before);
         EXPECT_TRUE(updater.findChildren<QNetworkReply*>().isEmpty());
     }
-    EXPECT_EQ(app.terminations, 0);
+    EXPECT_EQ(app->terminations, 0);
     EXPECT_TRUE(posted.empty()) << posted.front();
     EXPECT_TRUE(feed.requests().isEmpty()) << feed.requests().front().path.toStdString();
     EXPECT_EQ(connectedSockets(), 0);
     EXPECT_FALSE(updater.available());
     EXPECT_FALSE(updater.checksForUpdates());
     EXPECT_FALSE(std::filesystem::exists(home + "/claude-calls"));
+    app.reset();
+    EXPECT_EQ(folderState(home), before) << "as the demo quit";
 }
 
 TEST(DemoRun, Screenshots) {
