@@ -1,10 +1,10 @@
 #include "ZovazozErar/CleanupRecord.h"
 
 #include "Platform/Files.h"
-#include "Support/JsonFields.h"
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <random>
@@ -13,10 +13,45 @@ namespace ZovazozErar {
 
 namespace {
 
-std::optional<int64_t> integer(const nlohmann::json& object, const char* key) {
-    auto value = JsonFields::member(object, key);
-    if (!value || !value->is_number_integer()) return std::nullopt;
-    return value->get<int64_t>();
+using Element = simdjson::dom::element;
+
+std::optional<Element> member(const Element& object, std::string_view key) {
+    simdjson::dom::object fields;
+    Element value;
+    if (object.get_object().get(fields) != simdjson::SUCCESS || fields.at_key(key).get(value) != simdjson::SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> text(const Element& object, std::string_view key) {
+    auto value = member(object, key);
+    std::string_view out;
+    if (!value || value->get_string().get(out) != simdjson::SUCCESS) return std::nullopt;
+    return std::string(out);
+}
+
+std::optional<int64_t> integer(const Element& object, std::string_view key) {
+    auto value = member(object, key);
+    int64_t out = 0;
+    if (!value || value->get_int64().get(out) != simdjson::SUCCESS) return std::nullopt;
+    return out;
+}
+
+std::optional<bool> flag(const Element& object, std::string_view key) {
+    auto value = member(object, key);
+    bool out = false;
+    if (!value || value->get_bool().get(out) != simdjson::SUCCESS) return std::nullopt;
+    return out;
+}
+
+// The nlohmann form (a journal's line) read by the one decoder, through its text.
+template <typename Decoded>
+std::optional<Decoded> viaText(const nlohmann::json& object) {
+    thread_local simdjson::dom::parser parser;
+    Element element;
+    const std::string text = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (parser.parse(text).get(element) != simdjson::SUCCESS) return std::nullopt;
+    return Decoded::fromParsed(element);
 }
 
 } // namespace
@@ -31,10 +66,10 @@ void writePath(StoredJson::Writer& out, const std::string& key, const std::strin
     if (Text::validUtf8(path) != path) out.field(key + "Bytes", Files::percentEncoded(path));
 }
 
-std::optional<std::string> readPath(const nlohmann::json& object, const std::string& key) {
-    auto shown = JsonFields::text(object, key.c_str());
+std::optional<std::string> readPath(const Element& object, const std::string& key) {
+    auto shown = text(object, key);
     if (!shown) return std::nullopt;
-    auto exact = JsonFields::text(object, (key + "Bytes").c_str());
+    auto exact = text(object, key + "Bytes");
     auto decoded = exact ? Files::percentDecoded(*exact) : std::nullopt;
     return decoded ? *decoded : *shown;
 }
@@ -46,13 +81,15 @@ void writePaths(StoredJson::Writer& out, const std::string& key, const std::vect
     out.endArray();
 }
 
-std::vector<std::string> readPaths(const nlohmann::json& object, const char* key) {
+std::vector<std::string> readPaths(const Element& object, std::string_view key) {
     std::vector<std::string> out;
-    auto paths = JsonFields::member(object, key);
-    if (!paths || !paths->is_array()) return out;
-    for (const auto& path : *paths) {
-        auto decoded = path.is_string() ? Files::percentDecoded(path.get<std::string>()) : std::nullopt;
-        if (decoded) out.push_back(std::move(*decoded));
+    auto paths = member(object, key);
+    simdjson::dom::array list;
+    if (!paths || paths->get_array().get(list) != simdjson::SUCCESS) return out;
+    for (Element path : list) {
+        std::string_view encoded;
+        if (path.get_string().get(encoded) != simdjson::SUCCESS) continue;
+        if (auto decoded = Files::percentDecoded(std::string(encoded))) out.push_back(std::move(*decoded));
     }
     return out;
 }
@@ -67,6 +104,10 @@ void CleanupRecord::Moved::write(StoredJson::Writer& out) const {
 }
 
 std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromJson(const nlohmann::json& object) {
+    return viaText<Moved>(object);
+}
+
+std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromParsed(const Element& object) {
     auto original = readPath(object, "original");
     auto inTrash = readPath(object, "inTrash");
     if (!original || !inTrash) return std::nullopt;
@@ -113,21 +154,27 @@ std::string CleanupRecord::json() const {
 }
 
 std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& object) {
+    return viaText<CleanupRecord>(object);
+}
+
+std::optional<CleanupRecord> CleanupRecord::fromParsed(const Element& object) {
     if (!object.is_object()) return std::nullopt;
-    auto id = JsonFields::text(object, "id");
-    auto dateText = JsonFields::text(object, "date");
+    auto id = text(object, "id");
+    auto dateText = text(object, "date");
     auto date = dateText ? Instant::fromIso8601(*dateText) : std::nullopt;
-    auto actionText = JsonFields::text(object, "action");
+    auto actionText = text(object, "action");
     auto action = actionText ? StoredJson::enumNamed<RemovalAction>(*actionText) : std::nullopt;
     auto items = integer(object, "items");
     auto bytes = integer(object, "bytes");
     auto failed = integer(object, "failed");
     auto skipped = integer(object, "skipped");
-    auto restored = JsonFields::flag(object, "restored");
-    auto titles = JsonFields::member(object, "titles");
-    auto moved = JsonFields::member(object, "moved");
-    if (!id || !date || !action || !items || !bytes || !failed || !skipped || !restored || !titles ||
-        !titles->is_array() || !moved || !moved->is_array())
+    auto restored = flag(object, "restored");
+    simdjson::dom::array titles, moved;
+    auto titlesMember = member(object, "titles");
+    auto movedMember = member(object, "moved");
+    if (!id || !date || !action || !items || !bytes || !failed || !skipped || !restored || !titlesMember ||
+        titlesMember->get_array().get(titles) != simdjson::SUCCESS || !movedMember ||
+        movedMember->get_array().get(moved) != simdjson::SUCCESS)
         return std::nullopt;
     CleanupRecord record{.id = *id,
                          .date = *date,
@@ -137,29 +184,33 @@ std::optional<CleanupRecord> CleanupRecord::fromJson(const nlohmann::json& objec
                          .failed = *failed,
                          .skipped = *skipped,
                          .restored = *restored};
-    for (const auto& title : *titles) {
-        if (!title.is_string()) return std::nullopt;
-        record.titles.push_back(title.get<std::string>());
+    for (Element title : titles) {
+        std::string_view value;
+        if (title.get_string().get(value) != simdjson::SUCCESS) return std::nullopt;
+        record.titles.emplace_back(value);
     }
-    for (const auto& entry : *moved) {
-        auto decoded = Moved::fromJson(entry);
+    record.moved.reserve(moved.size());
+    for (Element entry : moved) {
+        auto decoded = Moved::fromParsed(entry);
         if (!decoded) return std::nullopt;
         record.moved.push_back(std::move(*decoded));
     }
-    auto codex = JsonFields::member(object, "codexItems");
+    auto codex = member(object, "codexItems");
     if (codex && !codex->is_null()) {
         record.codexItems = integer(object, "codexItems");
         if (!record.codexItems) return std::nullopt;
     }
     record.roots = readPaths(object, "roots");
-    record.running = JsonFields::flag(object, "running").value_or(false);
+    record.running = flag(object, "running").value_or(false);
     if (!record.running) return record;
     record.planned = readPaths(object, "planned");
-    if (auto parts = JsonFields::member(object, "parts"); parts && parts->is_array()) {
-        for (const auto& part : *parts) {
-            auto title = JsonFields::text(part, "title");
+    simdjson::dom::array parts;
+    if (auto partsMember = member(object, "parts");
+        partsMember && partsMember->get_array().get(parts) == simdjson::SUCCESS) {
+        for (Element part : parts) {
+            auto title = text(part, "title");
             if (!title) continue;
-            record.parts.push_back({*title, readPaths(part, "paths"), JsonFields::flag(part, "codex").value_or(false)});
+            record.parts.push_back({*title, readPaths(part, "paths"), flag(part, "codex").value_or(false)});
         }
     }
     return record;

@@ -8,6 +8,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+namespace simdjson::dom {
+class element;
+}
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +26,7 @@ struct CleanupRecord {
         void write(StoredJson::Writer& out) const;
         // None when "original" or "inTrash" is missing or not a string.
         static std::optional<Moved> fromJson(const nlohmann::json& object);
+        static std::optional<Moved> fromParsed(const simdjson::dom::element& object);
         bool operator==(const Moved&) const = default;
     };
 
@@ -60,8 +65,10 @@ struct CleanupRecord {
     // present, "roots" only when known, "running", "planned" and "parts" (each path
     // percent-encoded) only while running.
     std::string json() const;
-    // Unknown keys are ignored; every key but "codexItems" is required.
+    // Unknown keys are ignored; every key but "codexItems" is required. `fromParsed` decodes
+    // the same from simdjson's element, which is how a long history is read.
     static std::optional<CleanupRecord> fromJson(const nlohmann::json& object);
+    static std::optional<CleanupRecord> fromParsed(const simdjson::dom::element& object);
     bool operator==(const CleanupRecord&) const = default;
 };
 

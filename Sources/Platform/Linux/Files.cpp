@@ -140,7 +140,9 @@ std::optional<std::string> read(const std::string& path, size_t maxBytes) {
         ::close(fd);
         return std::nullopt;
     }
+    // Sized once from the file: a large file read by growing chunks pays for every copy.
     std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     while (true) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);

@@ -6,6 +6,7 @@
 #include "ZovazozErar/Remover.h"
 
 #include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,11 +33,9 @@ namespace {
 constexpr size_t fileLimit = 256 * 1024 * 1024;
 
 // The one date form the file holds: "2026-12-14T15:04:05Z".
-bool isWholeSecondUtc(const nlohmann::json& record) {
-    auto date = record.find("date");
-    if (date == record.end() || !date->is_string()) return false;
-    const auto& text = date->get_ref<const std::string&>();
-    return text.size() == 20 && text.back() == 'Z';
+bool isWholeSecondUtc(const simdjson::dom::element& record) {
+    std::string_view text;
+    return record["date"].get_string().get(text) == simdjson::SUCCESS && text.size() == 20 && text.back() == 'Z';
 }
 
 // The history file as this process last read or wrote it whole. While the file holds the
@@ -107,6 +106,33 @@ std::optional<std::string> unreadable(const std::string& path) {
     if (fd < 0) return lastError();
     ::close(fd);
     return std::nullopt;
+}
+
+// The records of the file's text `text`, and what does not read.
+Contents decoded(const std::string& path, std::string text) {
+    if (text.empty()) return {};
+    {
+        std::lock_guard guard(knownLock);
+        if (known && known->path == path && known->text == text) return {.records = known->records};
+    }
+    Contents out{.text = std::move(text)};
+    // simdjson: a long history decodes in a fraction of the time; its parser keeps its buffers
+    // for the next reading on this thread.
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::array parsed;
+    if (JsonNesting::deeperThan(out.text) || parser.parse(out.text).get_array().get(parsed) != simdjson::SUCCESS) {
+        out.unreadable = 1;
+        return out;
+    }
+    out.records.reserve(parsed.size());
+    for (simdjson::dom::element object : parsed) {
+        auto record = CleanupRecord::fromParsed(object);
+        if (record && isWholeSecondUtc(object)) out.records.push_back(std::move(*record));
+        else ++out.unreadable;
+    }
+    if (out.unreadable == 0)
+        if (auto spans = elements(out.text)) remember(path, std::move(out.text), std::move(*spans), out.records);
+    return out;
 }
 
 // The file's readable records, its unreadable text appended to the aside file first; none
@@ -318,32 +344,13 @@ Contents read(const std::string& path) {
         if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
         return {.error = unreadable(path).value_or("it can’t be read")};
     }
-    if (text->empty()) return {};
-    {
-        std::lock_guard guard(knownLock);
-        if (known && known->path == path && known->text == *text) return {.records = known->records};
-    }
-    Contents out{.text = *text};
-    auto parsed = JsonNesting::deeperThan(*text) ? nlohmann::json() : nlohmann::json::parse(*text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array()) {
-        out.unreadable = 1;
-        return out;
-    }
-    out.records.reserve(parsed.size());
-    for (const auto& object : parsed) {
-        auto record = CleanupRecord::fromJson(object);
-        if (record && isWholeSecondUtc(object)) out.records.push_back(std::move(*record));
-        else ++out.unreadable;
-    }
-    if (out.unreadable == 0)
-        if (auto spans = elements(out.text)) remember(path, out.text, std::move(*spans), out.records);
-    return out;
+    return decoded(path, std::move(*text));
 }
 
 std::vector<CleanupRecord> load(const std::string& path) { return read(path).records; }
 
 bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
-    std::string text = "[";
+    std::string text;
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(records.size());
     {
@@ -351,17 +358,29 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
         std::map<std::string_view, size_t> before; // a known record's place, by id
         if (known && known->path == path)
             for (size_t i = 0; i < known->records.size(); ++i) before.emplace(known->records[i].id, i);
-        for (const auto& record : records) {
-            if (spans.size()) text += ',';
-            const size_t start = text.size();
-            auto same = before.find(record.id);
-            if (same != before.end() && known->records[same->second] == record) {
+        // Each record's text, then the file's text made at its full size at once: a long
+        // history is copied once, not at every doubling.
+        std::vector<std::string> encoded(records.size());
+        std::vector<std::string_view> pieces;
+        pieces.reserve(records.size());
+        size_t size = 2 + records.size();
+        for (size_t i = 0; i < records.size(); ++i) {
+            auto same = before.find(records[i].id);
+            if (same != before.end() && known->records[same->second] == records[i]) {
                 const auto [offset, length] = known->spans[same->second];
-                text.append(known->text, offset, length);
+                pieces.push_back(std::string_view(known->text).substr(offset, length));
             } else {
-                text += record.json();
+                encoded[i] = records[i].json();
+                pieces.push_back(encoded[i]);
             }
-            spans.emplace_back(start, text.size() - start);
+            size += pieces.back().size();
+        }
+        text.reserve(size);
+        text += '[';
+        for (const auto piece : pieces) {
+            if (spans.size()) text += ',';
+            spans.emplace_back(text.size(), piece.size());
+            text += piece;
         }
     }
     text += ']';
@@ -374,6 +393,25 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
 
 Opened open(const std::string& path) {
     if (!Files::exists(Files::parent(path))) return {}; // no clean-up yet on this account
+    {
+        // Most starts find nothing to finish (no journal, or only those of clean-ups going on
+        // now): the lock is held only while the file is read, so that a clean-up saving
+        // meanwhile never waits for a long history to be decoded.
+        std::optional<std::string> text;
+        bool cutShort = false;
+        {
+            auto lock = Files::LockedFile::open(lockFile(path));
+            text = Files::read(path, fileLimit);
+            for (const auto& [id, journal] : journals(path))
+                cutShort = cutShort || Files::LockedFile::open(journal, false).has_value();
+        }
+        if (text && !cutShort) {
+            Contents contents = decoded(path, std::move(*text));
+            if (contents.unreadable == 0 && std::none_of(contents.records.begin(), contents.records.end(),
+                                                         [](const auto& record) { return record.running; }))
+                return {.records = std::move(contents.records)};
+        }
+    }
     auto lock = Files::LockedFile::open(lockFile(path));
     bool keptAside = false;
     std::optional<std::string> error;
@@ -458,7 +496,9 @@ Merged merge(const std::string& path, const std::vector<CleanupRecord>& records,
 }
 
 std::map<std::string, int> stillInTrash(const std::vector<CleanupRecord>& records) {
-    std::map<std::string, std::unordered_set<std::string>> listed; // trash folder → names of its items
+    // Each trash folder's names, listed once, and looked up without a copy of each entry's name.
+    std::map<std::string, std::vector<std::string>, std::less<>> names;
+    std::map<std::string, std::unordered_set<std::string_view>, std::less<>> listed;
     std::map<std::string, int> out;
     for (const auto& record : records) {
         if (record.action != RemovalAction::trash) continue;
@@ -468,16 +508,13 @@ std::map<std::string, int> stillInTrash(const std::vector<CleanupRecord>& record
             if (slash == std::string::npos) continue;
             const std::string_view files = std::string_view(entry.inTrash).substr(0, slash);
             if (!files.ends_with("/files")) continue;
-            const std::string trash(files.substr(0, files.size() - 6));
+            const std::string_view trash = files.substr(0, files.size() - 6);
             auto found = listed.find(trash);
             if (found == listed.end()) {
-                std::vector<std::string> names = Trash::listedNames(trash);
-                found = listed
-                            .emplace(trash, std::unordered_set<std::string>(std::make_move_iterator(names.begin()),
-                                                                            std::make_move_iterator(names.end())))
-                            .first;
+                const auto& list = names.emplace(trash, Trash::listedNames(std::string(trash))).first->second;
+                found = listed.emplace(trash, std::unordered_set<std::string_view>(list.begin(), list.end())).first;
             }
-            if (found->second.contains(entry.inTrash.substr(slash + 1))) ++count;
+            if (found->second.contains(std::string_view(entry.inTrash).substr(slash + 1))) ++count;
         }
     }
     return out;

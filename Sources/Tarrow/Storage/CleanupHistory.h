@@ -35,7 +35,7 @@ std::string asideFile(const std::string& path);
 struct Contents {
     std::vector<ZovazozErar::CleanupRecord> records; // those that decode in full, in file order
     int64_t unreadable = 0;                          // records that do not; 1 for a file that is no array
-    std::string text;                                // the file as read
+    std::string text;                                // the file as read, when some of it does not read
     // Why a file that is there could not be read at all (no permission, an I/O error, over the
     // size limit, not a file); none when it was read or is missing. Such a file is never written.
     std::optional<std::string> error;

@@ -157,7 +157,7 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
                 [&](const CleanupRecord::Moved& entry) { journal.add(entry); },
                 [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); });
             out.record = finishedRecord(plan, action, out.result, running.id, services.now());
-            std::vector<CleanupRecord> records = history;
+            std::vector<CleanupRecord> records = *history;
             records.insert(records.begin(), out.record);
             auto merged = CleanupHistory::merge(historyFile, records, CleanupHistory::maxRecords);
             out.history = std::move(merged.records);
@@ -167,12 +167,12 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
             return out;
         },
         [request, plan = *planned, action](StorageModel& model, CleanupOutcome outcome) {
-            model.finishCleanup(request, plan, action, outcome);
+            model.finishCleanup(request, plan, action, std::move(outcome));
         });
 }
 
 void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPlan& plan, RemovalAction action,
-                                 const CleanupOutcome& outcome) {
+                                 CleanupOutcome outcome) {
     setIsCleaning(false);
     setCleanup(std::nullopt);
     if (outcome.refused) {
@@ -181,7 +181,7 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     }
     const Remover::Result& result = outcome.result;
     const CleanupRecord& record = outcome.record;
-    setHistory(outcome.history);
+    setHistory(std::move(outcome.history));
 
     std::set<std::string> items = selectedItems_;
     for (const auto& id : request.itemIDs) items.erase(id);
@@ -238,23 +238,23 @@ void StorageModel::undo(const CleanupRecord& record) {
             UndoOutcome out{.putBack = Remover::restore(record.moved, roots)};
             // Put back only when something came back and nothing is left behind: while copies
             // remain in the Trash the history keeps offering them.
-            auto found = std::find_if(history.begin(), history.end(),
+            auto found = std::find_if(history->begin(), history->end(),
                                       [&](const CleanupRecord& kept) { return kept.id == record.id; });
-            if (found == history.end() || found->restored || out.putBack == 0 ||
+            if (found == history->end() || found->restored || out.putBack == 0 ||
                 Remover::stillInTrash(record.moved) > 0)
                 return out;
-            std::vector<CleanupRecord> marked = history;
-            marked[static_cast<size_t>(found - history.begin())].restored = true;
+            std::vector<CleanupRecord> marked = *history;
+            marked[static_cast<size_t>(found - history->begin())].restored = true;
             out.history =
                 CleanupHistory::merge(historyFile, marked, std::max(CleanupHistory::maxRecords, marked.size())).records;
             return out;
         },
-        [](StorageModel& model, UndoOutcome outcome) { model.finishUndo(outcome); });
+        [](StorageModel& model, UndoOutcome outcome) { model.finishUndo(std::move(outcome)); });
 }
 
-void StorageModel::finishUndo(const UndoOutcome& outcome) {
+void StorageModel::finishUndo(UndoOutcome outcome) {
     setIsCleaning(false);
-    if (outcome.history) setHistory(*outcome.history);
+    if (outcome.history) setHistory(std::move(*outcome.history));
     else readTrash();
     setLastMessage("Put back " + Format::count(outcome.putBack, "item"));
     scanNow();
@@ -281,7 +281,7 @@ void StorageModel::readHistory() {
             // A clean-up that finished meanwhile merged this reading into the history it set.
             if (model.historyRead_) return;
             model.historyRead_ = true;
-            model.history_ = std::move(read.opened.records);
+            model.history_ = std::make_shared<const std::vector<CleanupRecord>>(std::move(read.opened.records));
             emit model.historyChanged();
             model.setInTrash(std::move(read.inTrash));
         });
@@ -289,7 +289,7 @@ void StorageModel::readHistory() {
 
 void StorageModel::setHistory(std::vector<CleanupRecord> records) {
     historyRead_ = true;
-    history_ = std::move(records);
+    history_ = std::make_shared<const std::vector<CleanupRecord>>(std::move(records));
     emit historyChanged();
     readTrash();
 }
@@ -303,13 +303,13 @@ void StorageModel::readTrash() {
     // One listing of each trash folder, matched to every record; never on the GUI thread, and
     // never ahead of a clean-up.
     historyReads_.run(
-        this, [history = history_] { return CleanupHistory::stillInTrash(history); },
+        this, [history = history_] { return CleanupHistory::stillInTrash(*history); },
         [](StorageModel& model, std::map<std::string, int> counts) { model.setInTrash(std::move(counts)); });
 }
 
 std::vector<CleanupRecord> StorageModel::shownHistory() const {
     std::vector<CleanupRecord> out;
-    for (const auto& record : history_) {
+    for (const auto& record : *history_) {
         const int64_t codexItems = record.codexItems.value_or(0);
         bool shown = assistantFilter_ == AssistantFilter::all ||
                      (assistantFilter_ == AssistantFilter::claude && codexItems < record.items) ||

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -131,7 +132,7 @@ public:
     void setFileViewMode(FileViewMode value);
     bool isCleaning() const { return isCleaning_; }
     // The clean-up history, newest first; empty until it has been read (`historyChanged`).
-    const std::vector<ZovazozErar::CleanupRecord>& history() const { return history_; }
+    const std::vector<ZovazozErar::CleanupRecord>& history() const { return *history_; }
     bool isHistoryRead() const { return historyRead_; }
     // How many of the history record's moved entries still have their copy in the Trash. Read
     // off the GUI thread with the history and after each clean-up, undo and scan; none for a
@@ -288,9 +289,9 @@ private:
     void post(const std::string& title, const std::string& body);
     struct CleanupOutcome;
     void finishCleanup(const CleanupRequest& request, const ZovazozErar::RemovalPlan& plan,
-                       ZovazozErar::RemovalAction action, const CleanupOutcome& outcome);
+                       ZovazozErar::RemovalAction action, CleanupOutcome outcome);
     struct UndoOutcome;
-    void finishUndo(const UndoOutcome& outcome);
+    void finishUndo(UndoOutcome outcome);
     // Reads the history file and counts what the Trash holds of it on the history executor,
     // finishing clean-ups cut short.
     void readHistory();
@@ -330,7 +331,10 @@ private:
     std::optional<std::string> projectFilter_;
     FileViewMode fileViewMode_ = FileViewMode::grid;
     bool isCleaning_ = false;
-    std::vector<ZovazozErar::CleanupRecord> history_;
+    // Shared, never copied, with the history's readers off the GUI thread: a long history is
+    // not copied on the GUI thread at every count of the Trash or clean-up.
+    std::shared_ptr<const std::vector<ZovazozErar::CleanupRecord>> history_ =
+        std::make_shared<const std::vector<ZovazozErar::CleanupRecord>>();
     bool historyRead_ = false;
     std::map<std::string, int> inTrash_;
     MemoryFolders memoryFolders_;
