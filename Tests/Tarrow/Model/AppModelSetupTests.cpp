@@ -55,6 +55,7 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
     const std::string missing = "The hook program is missing from the app.";
     {
         auto model = rig.model();
+        drain(*model);                 // the model's first read of what is installed
         rig.monitor->installed = true; // only a status refresh would notice
         hookOutcomeOf(*model, [&] { model->reinstallHook(); });
         EXPECT_EQ(model->lastMessage(), missing);
@@ -171,6 +172,61 @@ TEST(AppModelSetup, HookActionsWaitForAnotherSetupOffTheGuiThread) {
     ::close(lock);
 }
 
+TEST(AppModelSetup, StartAndTheReadsAfterAnActionWaitAndReadOffTheGuiThread) {
+    ModelRig rig;
+    FakeClaude claude(rig.dir, "exit 0");
+    auto services = rig.services();
+    services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    services.connectorSource = connectorResource();
+    std::optional<AppModel> model;
+    // Another process changing the hook's setup holds the lock, as above.
+    const std::string folder = Files::parent(rig.paths().supportDir);
+    Files::makeDirectories(folder);
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        std::function<bool()> shown; // what the user sees once the reads have come
+    };
+    for (const auto& c : std::vector<Case>{
+             {"the model made", [&] { model.emplace(services); }, [&] { return model->hookSettings().has_value(); }},
+             // The hook's program is brought up to date under the lock; the setup sheet rises
+             // once what is installed has been read.
+             {"start", [&] { model->start(); }, [&] { return model->showSetup(); }},
+             {"a plug-in installed",
+              [&] {
+                  registerPlugin(rig, "0.2.0"); // as the command does
+                  model->installConnector();
+              },
+              [&] { return model->pluginOutcome().has_value() && model->connectorInstalled(); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (model) drain(*model);
+        rig.monitor->forgetInstallLooks();
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        std::promise<void> turned;
+        std::atomic<bool> released{false};
+        std::thread other([&] {
+            turned.get_future().wait_for(std::chrono::seconds(3));
+            released = true;
+            ::flock(lock, LOCK_UN);
+        });
+        c.press();
+        const bool pressReturnedWhileHeld = !released;
+        QObject witness;
+        QTimer::singleShot(0, &witness, [&] { turned.set_value(); });
+        settle([&] { return c.shown(); });
+        other.join();
+        EXPECT_TRUE(pressReturnedWhileHeld) << "the GUI thread waited for the lock";
+        EXPECT_TRUE(c.shown());
+        const auto looks = rig.monitor->installLooks();
+        EXPECT_FALSE(looks.empty()) << "what is installed was not read";
+        for (const auto& look : looks) EXPECT_NE(look, std::this_thread::get_id()) << "read on the GUI thread";
+    }
+    ::close(lock);
+}
+
 TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
     using Action = void (AppModel::*)();
     struct Case {
@@ -244,6 +300,7 @@ TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
         FakeClaude claude(rig.dir, c.cli);
         registerPlugin(rig, "0.2.0");
         auto model = rig.model();
+        drain(*model);
         EXPECT_TRUE(model->connectorInstalled());
         rig.dir.write(".claude/plugins/installed_plugins.json", R"({"plugins": {}})"); // as the command does
         model->removeConnector();
@@ -308,7 +365,8 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
     auto model = rig.model();
     rig.dir.write(".local/share/Tarrow/connector/options.json", R"({"planLimits": true})");
     EXPECT_FALSE(model->planLimits());
-    model->refreshSetupStatus();
+    model->checkSetupStatus();
+    drain(*model);
     EXPECT_TRUE(model->planLimits()) << "read with the setup status";
 
     // Off while the wrapper stands in and the plug-in's files that would put the user's own
