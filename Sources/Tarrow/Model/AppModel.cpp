@@ -33,7 +33,8 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     // The plan reading shown at the last run, until a fresh one comes.
     setPlan(planFiles_->lastPlan());
     setLastSidebar(planFiles_->lastSidebar());
-    refreshSetupStatus();
+    // Off the GUI thread, as every read of what is installed the app makes.
+    checkSetupStatus();
 }
 
 AppModel::~AppModel() = default;

@@ -29,8 +29,13 @@ void AppModel::start() {
     // The index store was set aside or left alone: the user hears of it once, at launch.
     if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice));
 
+    // The setup sheet, or else the offer to watch Codex, once what is installed has been read
+    // after the carried copies were brought up to date.
     setup_->upgradeCarriedCopies();
-    refreshSetupStatus();
+    setup_->checkSetupStatus([this](AppModel&) {
+        if (!hookInstalled_ && !setupDismissed_) setShowSetup(true);
+        else if (!codexBeta_ && codexAvailable_) setShowCodexPrompt(true);
+    });
     setup_->restoreUsersStatusLine();
 
     Instant since = services_.now() - historyWindow;
@@ -42,9 +47,6 @@ void AppModel::start() {
     refreshUsage();
     loops_->restartTimers();
     loops_->startWatchdog();
-
-    if (!hookInstalled_ && !setupDismissed_) setShowSetup(true);
-    else if (!codexBeta_ && codexAvailable_) setShowCodexPrompt(true);
 }
 
 void AppModel::publishActivity(ActivityPoll poll) {

@@ -88,7 +88,7 @@ void SetupActions::refreshSetupStatus() {
     checkHookSettings();
 }
 
-void SetupActions::checkSetupStatus() {
+void SetupActions::checkSetupStatus(std::function<void(AppModel&)> then) {
     if (model_.isDemo()) return;
     checkQueue_.run(
         &model_,
@@ -96,7 +96,11 @@ void SetupActions::checkSetupStatus() {
          hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
             return readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
         },
-        [this](AppModel&, SetupStatus status) { applySetupStatus(std::move(status)); });
+        // Called only while the model lives.
+        [this, then = std::move(then)](AppModel& model, SetupStatus status) {
+            applySetupStatus(std::move(status));
+            if (then) then(model);
+        });
     checkHookSettings();
 }
 
@@ -109,32 +113,39 @@ void SetupActions::checkHookSettings() {
 // ---- Start-up.
 
 void SetupActions::upgradeCarriedCopies() {
-    const ClaudePaths& paths = services_.paths;
     // The companion plug-in, when the app carries a newer one; the outcome told in the banner.
-    if (services_.connectorSource && ConnectorInstaller::needsUpdate(paths, *services_.connectorSource)) {
+    if (services_.connectorSource) {
         setupQueue_.run(
             &model_,
-            [paths, source = *services_.connectorSource, userPath = services_.userPath] {
+            [paths = services_.paths, source = *services_.connectorSource,
+             userPath = services_.userPath]() -> std::optional<SetupOutcome> {
+                if (!ConnectorInstaller::needsUpdate(paths, source)) return std::nullopt;
                 return attempt([&] { return ConnectorInstaller::install(paths, source, userPath()); });
             },
-            [this](AppModel& model, SetupOutcome outcome) {
-                model.setLastMessage(outcome.ok ? "Companion plugin updated. Sessions use it when they next start, "
-                                                  "or after /reload-plugins."
-                                                : "Couldn’t update the companion plugin: " + outcome.message);
-                refreshSetupStatus();
+            [this](AppModel& model, std::optional<SetupOutcome> outcome) {
+                if (!outcome) return;
+                model.setLastMessage(outcome->ok ? "Companion plugin updated. Sessions use it when they next start, "
+                                                   "or after /reload-plugins."
+                                                 : "Couldn’t update the companion plugin: " + outcome->message);
+                checkSetupStatus();
             });
     }
 
+    // The hook waits for any other process changing its setup (SetupLock); on the executor
+    // that reads what is installed, so a read posted after it finds the upgraded hook.
     if (!services_.hookSource) return;
-    if (HookInstaller::needsUpgrade(paths)) {
-        try {
-            HookInstaller::upgrade(paths, *services_.hookSource, services_.appVersion, services_.now());
-        } catch (const std::exception&) {
-            // The settings sheet shows the hook's state; nothing more to say at start-up.
+    checkQueue_.post([paths = services_.paths, source = *services_.hookSource, version = services_.appVersion,
+                      now = services_.now()] {
+        if (HookInstaller::needsUpgrade(paths)) {
+            try {
+                HookInstaller::upgrade(paths, source, version, now);
+            } catch (const std::exception&) {
+                // The settings sheet shows the hook's state; nothing more to say at start-up.
+            }
+        } else {
+            HookInstaller::refreshProgram(paths, source, version);
         }
-    } else {
-        HookInstaller::refreshProgram(paths, *services_.hookSource, services_.appVersion);
-    }
+    });
 }
 
 void SetupActions::restoreUsersStatusLine() {
@@ -264,8 +275,10 @@ void SetupActions::runPluginAction(Action action,
             if (outcome.action == Action::removePlugin)
                 model.setLastMessage(outcome.ok ? "Companion plugin removed."
                                                 : "Couldn’t remove the plugin: " + outcome.message);
-            refreshSetupStatus();
-            model.publishPluginOutcome(std::move(outcome));
+            // What is installed is shown before the outcome, which ends the sheet's wait.
+            checkSetupStatus([outcome = std::move(outcome)](AppModel& model) mutable {
+                model.publishPluginOutcome(std::move(outcome));
+            });
         });
 }
 
@@ -315,16 +328,27 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
     loops_.close();
     planFiles_.close();
     services_.settings->holdWrites();
+    struct Done {
+        Uninstaller::Report report;
+        SetupStatus status;
+    };
+    // What is left installed is read there too, once the steps have run: the app may be
+    // quitting by the time a read posted later would come back.
     setupQueue_.run(
         &model_,
         [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
          userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_),
-         preferences = services_.settings->file()] {
+         preferences = services_.settings->file(), begun = &statusReadsBegun_, hookSource = services_.hookSource,
+         connectorSource = services_.connectorSource] {
             loops->waitForPosted();
             monitor->close();
-            return Uninstaller::run(paths, now(), userPath(), autostart, preferences);
+            Done result;
+            result.report = Uninstaller::run(paths, now(), userPath(), autostart, preferences);
+            result.status = readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
+            return result;
         },
-        [this, moveToTrash, done = std::move(done)](AppModel&, Uninstaller::Report report) {
+        [this, moveToTrash, done = std::move(done)](AppModel&, Done result) {
+            Uninstaller::Report& report = result.report;
             // Every setting goes, whether or not a step failed. After a full uninstall the app
             // quits, and nothing it saves on the way out may bring the file back.
             if (report.failed) services_.settings->clear();
@@ -334,7 +358,8 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
                 if (moveToTrash) report.lines.push_back(programStaysNote());
                 services_.terminate();
             }
-            refreshSetupStatus();
+            applySetupStatus(std::move(result.status));
+            checkHookSettings();
             if (done) done(std::move(report));
         });
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The app model's setup side: what is installed, the hook and plug-in actions behind the
 // setup and settings sheets, the uninstall, and bringing the carried copies up to date at
-// start-up. The hook actions copy a file and rewrite settings.json, quick but behind a lock
-// another process may hold (SetupLock), so they run on the settings-check executor with the
-// reads of the settings file, never on the GUI thread; the plug-in actions and the uninstall
-// run Claude Code's commands and wait on the loops, so they run on the setup executor, never
-// in front of those. Results reach the model through its setters, each action's outcome in
-// `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and its outcome
-// says so.
+// start-up. The hook actions and the start-up upgrade copy a file and rewrite settings.json,
+// quick but behind a lock another process may hold (SetupLock), so they run on the
+// settings-check executor with the reads of what is installed, never on the GUI thread; the
+// plug-in actions and the uninstall run Claude Code's commands and wait on the loops, so they
+// run on the setup executor, never in front of those. Results reach the model through its setters, each action's
+// outcome in `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and its outcome says so.
 
 #include "Model/AppModel.h"
 #include "Model/SerialExecutor.h"
@@ -34,14 +33,18 @@ public:
 
     SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles);
 
-    // Re-reads what is installed: the hook, the plug-in, Codex; then the settings file.
+    // Reads what is installed again on the GUI thread, as the benchmark's baseline; the app
+    // itself reads it only through `checkSetupStatus`.
     void refreshSetupStatus();
-    // As `refreshSetupStatus`, with every read on the settings-check executor; the model's
-    // fields change when it is done, unless a read that began later was shown first.
-    void checkSetupStatus();
+    // Reads what is installed again (the hook, the plug-in, Codex; then the settings file) on
+    // the settings-check executor, after the hook actions and upgrade posted before it. The
+    // model's fields change when it is done, unless a read that began later was shown first;
+    // `then` is called next on the GUI thread either way, while the model lives.
+    void checkSetupStatus(std::function<void(AppModel&)> then = {});
     void checkHookSettings();
-    // At start-up: the carried plug-in and hook brought up to date, then the user's own
-    // status line put back if a plug-in removed outside the app left its wrapper behind.
+    // At start-up, off the GUI thread: the carried plug-in and hook brought up to date, then
+    // the user's own status line put back if a plug-in removed outside the app left its
+    // wrapper behind.
     void upgradeCarriedCopies();
     void restoreUsersStatusLine();
 

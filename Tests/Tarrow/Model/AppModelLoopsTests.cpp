@@ -221,6 +221,7 @@ TEST(AppModelLoops, StartRunsEachLoopOnceLoadsTheLastFiveMinutesAndRaisesOneProm
     rig.monitor->system = {SystemSample{rig.clock - 100}};
     auto model = rig.model();
     model->start();
+    drain(*model); // the prompts wait for what is installed to be read
     EXPECT_TRUE(model->showSetup()) << "no hook and setup not dismissed";
     EXPECT_FALSE(model->showCodexPrompt());
     ASSERT_EQ(model->metricHistory().size(), 1u);
@@ -235,6 +236,7 @@ TEST(AppModelLoops, StartRunsEachLoopOnceLoadsTheLastFiveMinutesAndRaisesOneProm
     HookInstaller::install(hooked.paths(), hooked.dir.write("tarrow-hook", "#!/bin/sh\n"), false, "1", hooked.clock);
     auto second = hooked.model();
     second->start();
+    drain(*second);
     EXPECT_FALSE(second->showSetup());
     EXPECT_TRUE(second->showCodexPrompt());
 
@@ -245,6 +247,7 @@ TEST(AppModelLoops, StartRunsEachLoopOnceLoadsTheLastFiveMinutesAndRaisesOneProm
                                                                (answer ? "true" : "false") + "}");
         auto third = answered.model();
         third->start();
+        drain(*third);
         EXPECT_FALSE(third->showSetup());
         EXPECT_FALSE(third->showCodexPrompt());
     }

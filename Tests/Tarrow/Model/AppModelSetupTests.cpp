@@ -47,6 +47,48 @@ void registerPlugin(const ModelRig& rig, const std::string& version) {
                                                                 R"(": [{"version": ")" + version + R"("}]}})");
 }
 
+// Another process changing the hook's setup: it holds the lock as such a process does, flock
+// on the folder that holds the data folder, on a descriptor of its own.
+class OtherSetup {
+public:
+    explicit OtherSetup(const ModelRig& rig) {
+        const std::string folder = Files::parent(rig.paths().supportDir);
+        Files::makeDirectories(folder);
+        lock_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        EXPECT_GE(lock_, 0);
+    }
+    ~OtherSetup() { ::close(lock_); }
+    OtherSetup(const OtherSetup&) = delete;
+    OtherSetup& operator=(const OtherSetup&) = delete;
+
+    // Whether it has let go of the lock since the last press.
+    bool released() const { return released_; }
+    // Takes the lock, runs `press`, lets go once the GUI thread has turned with the lock held
+    // or, should the press wait for the lock itself, after a while, so that the test fails
+    // instead of hanging; then waits until `done`. Whether the press returned while held.
+    bool pressWhileHeld(const std::function<void()>& press, const std::function<bool()>& done) {
+        EXPECT_EQ(::flock(lock_, LOCK_EX), 0);
+        released_ = false;
+        std::promise<void> turned;
+        std::thread other([&] {
+            turned.get_future().wait_for(std::chrono::seconds(3));
+            released_ = true;
+            ::flock(lock_, LOCK_UN);
+        });
+        press();
+        const bool returnedWhileHeld = !released_;
+        QObject witness;
+        QTimer::singleShot(0, &witness, [&] { turned.set_value(); });
+        settle(done);
+        other.join();
+        return returnedWhileHeld;
+    }
+
+private:
+    int lock_ = -1;
+    std::atomic<bool> released_{false};
+};
+
 } // namespace
 
 TEST(AppModelSetup, HookActionsTellWhatHappened) {
@@ -55,6 +97,7 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
     const std::string missing = "The hook program is missing from the app.";
     {
         auto model = rig.model();
+        drain(*model);                 // the model's first read of what is installed
         rig.monitor->installed = true; // only a status refresh would notice
         hookOutcomeOf(*model, [&] { model->reinstallHook(); });
         EXPECT_EQ(model->lastMessage(), missing);
@@ -121,12 +164,7 @@ TEST(AppModelSetup, HookActionsWaitForAnotherSetupOffTheGuiThread) {
     auto services = rig.services();
     services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
     AppModel model(services);
-    // Held as another process changing the hook's setup holds it: flock on the folder that
-    // holds the data folder, on a descriptor of its own.
-    const std::string folder = Files::parent(rig.paths().supportDir);
-    Files::makeDirectories(folder);
-    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
+    OtherSetup other(rig);
     struct Case {
         const char* name;
         std::function<void()> press;
@@ -145,30 +183,52 @@ TEST(AppModelSetup, HookActionsWaitForAnotherSetupOffTheGuiThread) {
               false},
          }) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-        // Let go once the GUI thread has turned with the lock held, or, should the press wait
-        // for the lock itself, after a while, so that the test fails instead of hanging.
-        std::promise<void> turned;
-        std::atomic<bool> released{false};
-        std::thread other([&] {
-            turned.get_future().wait_for(std::chrono::seconds(3));
-            released = true;
-            ::flock(lock, LOCK_UN);
-        });
         std::optional<bool> cameAfterRelease;
         QObject witness;
-        QObject::connect(&model, &AppModel::hookOutcomeChanged, &witness, [&] { cameAfterRelease = released.load(); });
-        c.press();
-        const bool pressReturnedWhileHeld = !released;
-        QTimer::singleShot(0, &witness, [&] { turned.set_value(); });
-        settle([&] { return cameAfterRelease.has_value(); });
-        other.join();
+        QObject::connect(&model, &AppModel::hookOutcomeChanged, &witness, [&] { cameAfterRelease = other.released(); });
+        const bool pressReturnedWhileHeld = other.pressWhileHeld(c.press, [&] { return cameAfterRelease.has_value(); });
         EXPECT_TRUE(pressReturnedWhileHeld) << "the press waited for the lock on the GUI thread";
         EXPECT_EQ(cameAfterRelease, true) << "the outcome came before the other setup was done";
         EXPECT_EQ(model.hookOutcome(), c.outcome);
         EXPECT_EQ(model.hookInstalled(), c.installed) << "read again before the outcome came";
     }
-    ::close(lock);
+}
+
+TEST(AppModelSetup, StartAndTheReadsAfterAnActionWaitAndReadOffTheGuiThread) {
+    ModelRig rig;
+    FakeClaude claude(rig.dir, "exit 0");
+    auto services = rig.services();
+    services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    services.connectorSource = connectorResource();
+    std::optional<AppModel> model;
+    OtherSetup other(rig);
+    struct Case {
+        const char* name;
+        std::function<void()> press;
+        std::function<bool()> shown; // what the user sees once the reads have come
+    };
+    for (const auto& c : std::vector<Case>{
+             {"the model made", [&] { model.emplace(services); }, [&] { return model->hookSettings().has_value(); }},
+             // The hook's program is brought up to date under the lock; the setup sheet rises
+             // once what is installed has been read.
+             {"start", [&] { model->start(); }, [&] { return model->showSetup(); }},
+             {"a plug-in installed",
+              [&] {
+                  registerPlugin(rig, "0.2.0"); // as the command does
+                  model->installConnector();
+              },
+              [&] { return model->pluginOutcome().has_value() && model->connectorInstalled(); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        if (model) drain(*model);
+        rig.monitor->forgetInstallLooks();
+        const bool pressReturnedWhileHeld = other.pressWhileHeld(c.press, c.shown);
+        EXPECT_TRUE(pressReturnedWhileHeld) << "the GUI thread waited for the lock";
+        EXPECT_TRUE(c.shown());
+        const auto looks = rig.monitor->installLooks();
+        EXPECT_FALSE(looks.empty()) << "what is installed was not read";
+        for (const auto& look : looks) EXPECT_NE(look, std::this_thread::get_id()) << "read on the GUI thread";
+    }
 }
 
 TEST(AppModelSetup, PluginActionsHandBackTheSheetsTexts) {
@@ -244,6 +304,7 @@ TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
         FakeClaude claude(rig.dir, c.cli);
         registerPlugin(rig, "0.2.0");
         auto model = rig.model();
+        drain(*model);
         EXPECT_TRUE(model->connectorInstalled());
         rig.dir.write(".claude/plugins/installed_plugins.json", R"({"plugins": {}})"); // as the command does
         model->removeConnector();
@@ -308,7 +369,8 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
     auto model = rig.model();
     rig.dir.write(".local/share/Tarrow/connector/options.json", R"({"planLimits": true})");
     EXPECT_FALSE(model->planLimits());
-    model->refreshSetupStatus();
+    model->checkSetupStatus();
+    drain(*model);
     EXPECT_TRUE(model->planLimits()) << "read with the setup status";
 
     // Off while the wrapper stands in and the plug-in's files that would put the user's own

@@ -245,6 +245,7 @@ TEST(AppController, TheSetupSheetComesAtFirstStartAndFromTheMonitoringCard) {
     ShellRig shell;
     shell.window();
     shell.model->start(); // no hook, setup never dismissed
+    drain(*shell.model);  // the sheet waits for what is installed to be read
     shell.follow();
     ASSERT_EQ(shell.shell.sheets()->shown(), Sheet::setup);
     EXPECT_NE(qobject_cast<SetupSheetView*>(shell.shell.sheets()->dialog()), nullptr);
@@ -467,6 +468,7 @@ TEST(AppController, CodexSessionsScreenIsThereOnlyWhileCodexIsOn) {
     MainWindow& window = shell.window();
     EXPECT_FALSE(window.sidebar()->rowKeys().contains("app:codexSessions"));
 
+    drain(*shell.model); // the model's first read of what is installed, which finds no Codex
     shell.model->setCodexAvailable(true);
     shell.model->setCodexBeta(true);
     settle([&] { return shell.model->codexSessions().size() == 2; });
