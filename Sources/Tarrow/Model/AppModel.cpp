@@ -33,8 +33,10 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     // The plan reading shown at the last run, until a fresh one comes.
     setPlan(planFiles_->lastPlan());
     setLastSidebar(planFiles_->lastSidebar());
-    // Off the GUI thread, as every read of what is installed the app makes.
-    checkSetupStatus();
+    // Read before any window shows, so that none shows "Limited monitoring" for a moment on a
+    // computer where the hook is installed; it takes no lock. Every later read is made off the
+    // GUI thread.
+    refreshSetupStatus();
 }
 
 AppModel::~AppModel() = default;

@@ -200,7 +200,7 @@ TEST(AppModelSetup, StartAndTheReadsAfterAnActionWaitAndReadOffTheGuiThread) {
     auto services = rig.services();
     services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
     services.connectorSource = connectorResource();
-    std::optional<AppModel> model;
+    std::optional<AppModel> model(std::in_place, services);
     OtherSetup other(rig);
     struct Case {
         const char* name;
@@ -208,7 +208,6 @@ TEST(AppModelSetup, StartAndTheReadsAfterAnActionWaitAndReadOffTheGuiThread) {
         std::function<bool()> shown; // what the user sees once the reads have come
     };
     for (const auto& c : std::vector<Case>{
-             {"the model made", [&] { model.emplace(services); }, [&] { return model->hookSettings().has_value(); }},
              // The hook's program is brought up to date under the lock; the setup sheet rises
              // once what is installed has been read.
              {"start", [&] { model->start(); }, [&] { return model->showSetup(); }},
@@ -220,7 +219,7 @@ TEST(AppModelSetup, StartAndTheReadsAfterAnActionWaitAndReadOffTheGuiThread) {
               [&] { return model->pluginOutcome().has_value() && model->connectorInstalled(); }},
          }) {
         SCOPED_TRACE(c.name);
-        if (model) drain(*model);
+        drain(*model);
         rig.monitor->forgetInstallLooks();
         const bool pressReturnedWhileHeld = other.pressWhileHeld(c.press, c.shown);
         EXPECT_TRUE(pressReturnedWhileHeld) << "the GUI thread waited for the lock";
