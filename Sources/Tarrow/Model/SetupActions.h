@@ -5,8 +5,9 @@
 // quick but behind a lock another process may hold (SetupLock), so they run on the
 // settings-check executor with the reads of what is installed, never on the GUI thread; the
 // plug-in actions and the uninstall run Claude Code's commands and wait on the loops, so they
-// run on the setup executor, never in front of those. Results reach the model through its setters, each action's
-// outcome in `hookOutcome` or `pluginOutcome`. In the demo every action changes nothing and its outcome says so.
+// run on the setup executor, never in front of those. Results reach the model through its
+// setters, each action's outcome in `hookOutcome` or `pluginOutcome`. In the demo every action
+// changes nothing and its outcome says so.
 
 #include "Model/AppModel.h"
 #include "Model/SerialExecutor.h"
@@ -33,8 +34,9 @@ public:
 
     SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles);
 
-    // Reads what is installed again on the GUI thread, as the benchmark's baseline; the app
-    // itself reads it only through `checkSetupStatus`.
+    // Reads what is installed again on the GUI thread: only as the model is made, before any
+    // window shows (it takes no lock), and as the benchmark's baseline. Every other read goes
+    // through `checkSetupStatus`.
     void refreshSetupStatus();
     // Reads what is installed again (the hook, the plug-in, Codex; then the settings file) on
     // the settings-check executor, after the hook actions and upgrade posted before it. The
