@@ -640,6 +640,7 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         const char* restartZone = nullptr; // the next start's time zone, when not this one
         bool anotherCleans = false;        // a second copy, cleaning the same plan, holds its journal at the start
         int killedAfter = 3;               // entries gone when the kill came
+        int takenBefore = 0;               // first paths another program took before the clean-up came to them
     };
     for (const auto& killed : {
              Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
@@ -653,6 +654,9 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
                   "Asia/Tokyo", false, 4},
              Case{"trash, restarted while a second copy cleans the same plan", RemovalAction::trash, true, false, false,
                   nullptr, true},
+             // What was already missing at its turn went by another's hand: not journalled, not counted.
+             Case{"trash, its first item taken by another program meanwhile", RemovalAction::trash, true, false, false,
+                  nullptr, false, 3, 2},
          }) {
         SCOPED_TRACE(killed.name);
         // Five items of two folders each; the kill comes as the third folder goes.
@@ -660,14 +664,18 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         plan.roots = {config};
         std::vector<std::string> paths;
         int64_t bytesGone = 0;
+        std::vector<std::string> titlesGone;
         for (int i = 0; i < 10; ++i) {
             file(".claude/file-history/s" + std::to_string(i) + "/a.txt", "edit " + std::to_string(i));
             paths.push_back(config + "/file-history/s" + std::to_string(i));
-            if (i < killed.killedAfter) bytesGone += Remover::sizeOnDisk(paths.back());
+            if (i >= killed.takenBefore && i < killed.takenBefore + killed.killedAfter)
+                bytesGone += Remover::sizeOnDisk(paths.back());
         }
         for (int i = 0; i < 5; ++i) {
             Item item{.id = "item" + std::to_string(i), .title = "Item " + std::to_string(i)};
             item.paths = {paths[static_cast<size_t>(2 * i)], paths[static_cast<size_t>(2 * i + 1)]};
+            if (2 * i + 1 >= killed.takenBefore && 2 * i < killed.takenBefore + killed.killedAfter)
+                titlesGone.push_back(item.title);
             plan.items.push_back(item);
         }
         plan.paths = paths;
@@ -675,7 +683,9 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             ASSERT_TRUE(Files::removeAll(support));
         }
         const CleanupRecord running = CleanupHistory::startingRecord(plan, killed.action, Instant::now());
+        for (int i = 0; i < killed.takenBefore; ++i) ASSERT_TRUE(Files::removeAll(paths[static_cast<size_t>(i)]));
         const int killedAfter = killed.killedAfter;
+        const int takenBefore = killed.takenBefore;
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -763,12 +773,12 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         EXPECT_TRUE(done.planned.empty());
         EXPECT_TRUE(done.parts.empty());
         EXPECT_EQ(done.items, 2) << "what went, not what was planned";
-        EXPECT_EQ(done.titles, (std::vector<std::string>{"Item 0", "Item 1"}));
+        EXPECT_EQ(done.titles, titlesGone);
         EXPECT_EQ(done.bytes, bytesGone);
         EXPECT_EQ(done.roots, plan.roots);
         EXPECT_EQ(CleanupHistory::load(historyFile), model->history()) << "finished on disk too";
         if (!killed.anotherCleans) {
-            EXPECT_TRUE(Files::exists(paths[killedAfter])) << "the rest was never touched";
+            EXPECT_TRUE(Files::exists(paths[takenBefore + killedAfter])) << "the rest was never touched";
         }
         if (killed.infoWithoutItem) {
             EXPECT_FALSE(Files::linkInfo(ours)) << "ours, naming a planned path: tidied";
@@ -778,9 +788,9 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         if (killed.action == RemovalAction::trash) {
             ASSERT_EQ(done.moved.size(), static_cast<size_t>(killedAfter));
             for (int i = 0; i < killedAfter; ++i)
-                EXPECT_EQ(done.moved[static_cast<size_t>(i)].original, paths[static_cast<size_t>(i)]);
+                EXPECT_EQ(done.moved[static_cast<size_t>(i)].original, paths[static_cast<size_t>(takenBefore + i)]);
             undone(*model, done);
-            for (int i = 0; i < killedAfter; ++i)
+            for (int i = takenBefore; i < takenBefore + killedAfter; ++i)
                 EXPECT_EQ(Files::read(paths[static_cast<size_t>(i)] + "/a.txt"), "edit " + std::to_string(i));
             EXPECT_TRUE(model->history().back().restored);
         } else {
