@@ -111,7 +111,7 @@ std::optional<CleanupRecord::Moved> CleanupRecord::Moved::fromParsed(const Eleme
     auto original = readPath(object, "original");
     auto inTrash = readPath(object, "inTrash");
     if (!original || !inTrash) return std::nullopt;
-    return Moved{*original, *inTrash};
+    return Moved{std::move(*original), std::move(*inTrash)};
 }
 
 std::string CleanupRecord::newId() {

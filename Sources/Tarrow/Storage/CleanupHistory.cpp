@@ -45,19 +45,20 @@ struct Known {
     std::string path;
     std::string text;
     std::vector<std::pair<size_t, size_t>> spans; // each record's JSON in `text`: offset, length
-    std::vector<CleanupRecord> records;
+    Records records;
 };
 std::mutex knownLock;
 std::optional<Known> known;
 
 void remember(const std::string& path, std::string text, std::vector<std::pair<size_t, size_t>> spans,
-              std::vector<CleanupRecord> records) {
+              Records records) {
     std::lock_guard guard(knownLock);
-    if (records.size() == spans.size()) known = Known{path, std::move(text), std::move(spans), std::move(records)};
+    if (records->size() == spans.size()) known = Known{path, std::move(text), std::move(spans), std::move(records)};
     else known.reset();
 }
 
-// Where each element of the JSON array `text` lies in it, as written; none when it is no array.
+// Where each element of the JSON array `text` lies in it, as written; none when it is no array
+// (an element left empty, a comma before the closing bracket, anything but blanks after it).
 std::optional<std::vector<std::pair<size_t, size_t>>> elements(std::string_view text) {
     constexpr std::string_view blank = " \t\r\n";
     size_t at = text.find_first_not_of(blank);
@@ -75,9 +76,15 @@ std::optional<std::vector<std::pair<size_t, size_t>>> elements(std::string_view 
         } else if ((c == '}' || c == ']') && depth > 0) {
             --depth;
         } else if (c == ']' || (c == ',' && depth == 0)) {
-            if (c == ',' || text.substr(start, i - start).find_first_not_of(blank) != std::string_view::npos)
-                out.emplace_back(start, i - start);
-            if (c == ']') return out;
+            const bool empty = text.substr(start, i - start).find_first_not_of(blank) == std::string_view::npos;
+            if (c == ']') {
+                if (empty && !out.empty()) return std::nullopt;
+                if (!empty) out.emplace_back(start, i - start);
+                if (text.find_first_not_of(blank, i + 1) != std::string_view::npos) return std::nullopt;
+                return out;
+            }
+            if (empty) return std::nullopt;
+            out.emplace_back(start, i - start);
             start = i + 1;
         }
     }
@@ -115,31 +122,43 @@ Contents decoded(const std::string& path, std::string text) {
         std::lock_guard guard(knownLock);
         if (known && known->path == path && known->text == text) return {.records = known->records};
     }
-    Contents out{.text = std::move(text)};
-    // simdjson: a long history decodes in a fraction of the time; its parser keeps its buffers
-    // for the next reading on this thread.
+    Contents out;
+    // Each record is parsed on its own, in place in the text: simdjson's buffers then grow to
+    // one record, not to the whole history, and are kept for the next reading on this thread.
+    // Any record that is not JSON makes the whole file unreadable, as a parse of it whole would.
     thread_local simdjson::dom::parser parser;
-    simdjson::dom::array parsed;
-    if (JsonNesting::deeperThan(out.text) || parser.parse(out.text).get_array().get(parsed) != simdjson::SUCCESS) {
+    auto spans = JsonNesting::deeperThan(text) ? std::nullopt : elements(text);
+    std::vector<CleanupRecord> records;
+    if (spans) {
+        records.reserve(spans->size());
+        for (const auto& [offset, length] : *spans) {
+            const bool padded = text.capacity() - offset >= length + simdjson::SIMDJSON_PADDING;
+            simdjson::dom::element object;
+            if (parser.parse(text.data() + offset, length, !padded).get(object) != simdjson::SUCCESS) {
+                spans.reset();
+                break;
+            }
+            auto record = CleanupRecord::fromParsed(object);
+            if (record && isWholeSecondUtc(object)) records.push_back(std::move(*record));
+            else ++out.unreadable;
+        }
+    }
+    if (!spans) {
         out.unreadable = 1;
+        out.text = std::move(text);
         return out;
     }
-    out.records.reserve(parsed.size());
-    for (simdjson::dom::element object : parsed) {
-        auto record = CleanupRecord::fromParsed(object);
-        if (record && isWholeSecondUtc(object)) out.records.push_back(std::move(*record));
-        else ++out.unreadable;
-    }
-    if (out.unreadable == 0)
-        if (auto spans = elements(out.text)) remember(path, std::move(out.text), std::move(*spans), out.records);
+    out.records = std::make_shared<const std::vector<CleanupRecord>>(std::move(records));
+    if (out.unreadable == 0) remember(path, std::move(text), std::move(*spans), out.records);
+    else out.text = std::move(text);
     return out;
 }
 
 // The file's readable records, its unreadable text appended to the aside file first; none
 // when the file could not be read or that text could not be kept, and then the file is not to
 // be written. `keptAside` tells whether there was any, so the file is to be written without it.
-std::optional<std::vector<CleanupRecord>> readKeepingAside(const std::string& path, bool& keptAside,
-                                                           std::optional<std::string>* error = nullptr) {
+std::optional<Records> readKeepingAside(const std::string& path, bool& keptAside,
+                                        std::optional<std::string>* error = nullptr) {
     Contents contents = read(path);
     if (contents.error) {
         if (error) *error = contents.error;
@@ -347,9 +366,13 @@ Contents read(const std::string& path) {
     return decoded(path, std::move(*text));
 }
 
-std::vector<CleanupRecord> load(const std::string& path) { return read(path).records; }
+std::vector<CleanupRecord> load(const std::string& path) { return *read(path).records; }
 
-bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
+namespace {
+
+// `save`, keeping the very records given as the ones last written.
+bool saveShared(const std::string& path, const Records& shared) {
+    const std::vector<CleanupRecord>& records = *shared;
     std::string text;
     std::vector<std::pair<size_t, size_t>> spans;
     spans.reserve(records.size());
@@ -357,7 +380,7 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
         std::lock_guard guard(knownLock);
         std::map<std::string_view, size_t> before; // a known record's place, by id
         if (known && known->path == path)
-            for (size_t i = 0; i < known->records.size(); ++i) before.emplace(known->records[i].id, i);
+            for (size_t i = 0; i < known->records->size(); ++i) before.emplace((*known->records)[i].id, i);
         // Each record's text, then the file's text made at its full size at once: a long
         // history is copied once, not at every doubling.
         std::vector<std::string> encoded(records.size());
@@ -366,7 +389,7 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
         size_t size = 2 + records.size();
         for (size_t i = 0; i < records.size(); ++i) {
             auto same = before.find(records[i].id);
-            if (same != before.end() && known->records[same->second] == records[i]) {
+            if (same != before.end() && (known->records == shared || (*known->records)[same->second] == records[i])) {
                 const auto [offset, length] = known->spans[same->second];
                 pieces.push_back(std::string_view(known->text).substr(offset, length));
             } else {
@@ -387,8 +410,14 @@ bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
     // The folder is made at the first clean-up, not when the history is looked for.
     if (!Files::makeDirectories(Files::parent(path))) return false;
     if (Files::writeAtomically(path, text)) return false;
-    remember(path, std::move(text), std::move(spans), records);
+    remember(path, std::move(text), std::move(spans), shared);
     return true;
+}
+
+} // namespace
+
+bool save(const std::string& path, const std::vector<CleanupRecord>& records) {
+    return saveShared(path, std::make_shared<const std::vector<CleanupRecord>>(records));
 }
 
 Opened open(const std::string& path) {
@@ -407,7 +436,7 @@ Opened open(const std::string& path) {
         }
         if (text && !cutShort) {
             Contents contents = decoded(path, std::move(*text));
-            if (contents.unreadable == 0 && std::none_of(contents.records.begin(), contents.records.end(),
+            if (contents.unreadable == 0 && std::none_of(contents.records->begin(), contents.records->end(),
                                                          [](const auto& record) { return record.running; }))
                 return {.records = std::move(contents.records)};
         }
@@ -415,8 +444,11 @@ Opened open(const std::string& path) {
     auto lock = Files::LockedFile::open(lockFile(path));
     bool keptAside = false;
     std::optional<std::string> error;
-    auto records = readKeepingAside(path, keptAside, &error);
-    if (!records) return {.records = error ? std::vector<CleanupRecord>{} : load(path), .error = error};
+    auto readable = readKeepingAside(path, keptAside, &error);
+    if (!readable) return {.records = error ? noRecords() : read(path).records, .error = error};
+    // A copy to finish records in: a start finds something to finish only after a clean-up was
+    // cut short.
+    auto records = std::make_shared<std::vector<CleanupRecord>>(**readable);
 
     // Clean-ups cut short: records left running in the file by an earlier version, and
     // journals whose record never reached it.
@@ -464,34 +496,37 @@ Opened open(const std::string& path) {
         held.emplace_back(journal, std::move(lockHeld));
         changed = true;
     }
-    if (changed && save(path, *records))
+    if (changed && saveShared(path, records))
         for (const auto& [journal, lockHeld] : held) ::unlink(journal.c_str());
-    return {.records = std::move(*records)};
+    return {.records = std::move(records)};
 }
 
-Merged merge(const std::string& path, const std::vector<CleanupRecord>& records, size_t cap) {
-    Merged out{.records = records};
-    if (!Files::makeDirectories(Files::parent(path))) return out;
+Merged merge(const std::string& path, std::vector<CleanupRecord> merged, size_t cap) {
+    const auto unsaved = [&merged] {
+        return Merged{.records = std::make_shared<const std::vector<CleanupRecord>>(std::move(merged))};
+    };
+    if (!Files::makeDirectories(Files::parent(path))) return unsaved();
     auto lock = Files::LockedFile::open(lockFile(path));
-    if (!lock) return out;
+    if (!lock) return unsaved();
     bool keptAside = false;
     auto onDisk = readKeepingAside(path, keptAside);
-    if (!onDisk) return out; // the file could not be read, or its unreadable text not kept: it stays as it is
-    std::vector<CleanupRecord>& merged = out.records;
-    for (auto& disk : *onDisk) {
+    if (!onDisk) return unsaved(); // the file could not be read, or its unreadable text not kept: it stays as it is
+    // Only what differs is copied from the disk's records: they are shared with other readers.
+    for (const auto& disk : **onDisk) {
         auto same = std::find_if(merged.begin(), merged.end(), [&](const auto& each) { return each.id == disk.id; });
         if (same == merged.end()) {
             auto older = std::find_if(merged.begin(), merged.end(),
                                       [&](const auto& each) { return each.date.seconds < disk.date.seconds; });
-            merged.insert(older, std::move(disk));
+            merged.insert(older, disk);
             continue;
         }
         const bool restored = same->restored || disk.restored;
-        if (same->running && !disk.running) *same = std::move(disk);
+        if (same->running && !disk.running) *same = disk;
         same->restored = restored;
     }
     if (merged.size() > cap) merged.resize(cap);
-    out.saved = save(path, merged);
+    Merged out{.records = std::make_shared<const std::vector<CleanupRecord>>(std::move(merged))};
+    out.saved = saveShared(path, out.records);
     return out;
 }
 

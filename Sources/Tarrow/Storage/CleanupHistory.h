@@ -11,6 +11,7 @@
 #include "Platform/Files.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ namespace CleanupHistory {
 
 // The most records a clean-up leaves in the history.
 inline constexpr size_t maxRecords = 100;
+
+// A history as read or saved, shared and never changed: a long one is held once in memory
+// however many readers (the model, its workers, this file's own last reading) it has.
+using Records = std::shared_ptr<const std::vector<ZovazozErar::CleanupRecord>>;
+inline Records noRecords() { return std::make_shared<const std::vector<ZovazozErar::CleanupRecord>>(); }
 
 // The record a clean-up starts with: everything the plan names, each item or file with its
 // paths, nothing removed yet.
@@ -33,9 +39,9 @@ std::string file(const std::string& supportDir);
 std::string asideFile(const std::string& path);
 
 struct Contents {
-    std::vector<ZovazozErar::CleanupRecord> records; // those that decode in full, in file order
-    int64_t unreadable = 0;                          // records that do not; 1 for a file that is no array
-    std::string text;                                // the file as read, when some of it does not read
+    Records records = noRecords(); // those that decode in full, in file order
+    int64_t unreadable = 0;        // records that do not; 1 for a file that is no array
+    std::string text;              // the file as read, when some of it does not read
     // Why a file that is there could not be read at all (no permission, an I/O error, over the
     // size limit, not a file); none when it was read or is missing. Such a file is never written.
     std::optional<std::string> error;
@@ -53,7 +59,7 @@ std::vector<ZovazozErar::CleanupRecord> load(const std::string& path);
 bool save(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records);
 
 struct Opened {
-    std::vector<ZovazozErar::CleanupRecord> records;
+    Records records = noRecords();
     std::optional<std::string> error; // the file could not be read (`Contents::error`); it is left as it is
 };
 
@@ -63,7 +69,7 @@ struct Opened {
 Opened open(const std::string& path);
 
 struct Merged {
-    std::vector<ZovazozErar::CleanupRecord> records;
+    Records records = noRecords();
     bool saved = false; // false when the file could not be read or written; it is then as it was
 };
 
@@ -71,7 +77,7 @@ struct Merged {
 // returned. A record only on disk joins in date order; one on both sides is taken from
 // `records` unless only the disk's copy is finished, and stays restored once either says so.
 // Unreadable text found on disk goes aside first. At most `cap` records are kept.
-Merged merge(const std::string& path, const std::vector<ZovazozErar::CleanupRecord>& records, size_t cap);
+Merged merge(const std::string& path, std::vector<ZovazozErar::CleanupRecord> records, size_t cap);
 
 // How many moved entries of each Trash record the Trash still holds, by record id: an entry
 // counts while its Trash copy and that copy's info file are listed. Each trash folder is listed

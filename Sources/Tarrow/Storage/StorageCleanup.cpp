@@ -111,13 +111,13 @@ struct StorageModel::CleanupOutcome {
     std::optional<std::string> refused;
     Remover::Result result;
     CleanupRecord record;
-    std::vector<CleanupRecord> history;
+    CleanupHistory::Records history;
     bool saved = false;
 };
 
 struct StorageModel::UndoOutcome {
     int putBack = 0;
-    std::optional<std::vector<CleanupRecord>> history; // when the record was marked put back
+    std::optional<CleanupHistory::Records> history; // when the record was marked put back
 };
 
 void StorageModel::perform(const CleanupRequest& request, RemovalAction action, const std::string& acknowledged) {
@@ -159,7 +159,7 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
             out.record = finishedRecord(plan, action, out.result, running.id, services.now());
             std::vector<CleanupRecord> records = *history;
             records.insert(records.begin(), out.record);
-            auto merged = CleanupHistory::merge(historyFile, records, CleanupHistory::maxRecords);
+            auto merged = CleanupHistory::merge(historyFile, std::move(records), CleanupHistory::maxRecords);
             out.history = std::move(merged.records);
             out.saved = merged.saved;
             // Unsaved, the journal stays: the next start that can read the history finishes it.
@@ -245,8 +245,8 @@ void StorageModel::undo(const CleanupRecord& record) {
                 return out;
             std::vector<CleanupRecord> marked = *history;
             marked[static_cast<size_t>(found - history->begin())].restored = true;
-            out.history =
-                CleanupHistory::merge(historyFile, marked, std::max(CleanupHistory::maxRecords, marked.size())).records;
+            const size_t cap = std::max(CleanupHistory::maxRecords, marked.size());
+            out.history = CleanupHistory::merge(historyFile, std::move(marked), cap).records;
             return out;
         },
         [](StorageModel& model, UndoOutcome outcome) { model.finishUndo(std::move(outcome)); });
@@ -269,9 +269,9 @@ void StorageModel::readHistory() {
     historyReads_.run(
         this,
         [file = historyFile_, readOnly = services_.changesNothing] {
-            Read out{readOnly ? CleanupHistory::Opened{CleanupHistory::load(file), std::nullopt}
+            Read out{readOnly ? CleanupHistory::Opened{CleanupHistory::read(file).records, std::nullopt}
                               : CleanupHistory::open(file)};
-            out.inTrash = CleanupHistory::stillInTrash(out.opened.records);
+            out.inTrash = CleanupHistory::stillInTrash(*out.opened.records);
             return out;
         },
         [](StorageModel& model, Read read) {
@@ -281,15 +281,15 @@ void StorageModel::readHistory() {
             // A clean-up that finished meanwhile merged this reading into the history it set.
             if (model.historyRead_) return;
             model.historyRead_ = true;
-            model.history_ = std::make_shared<const std::vector<CleanupRecord>>(std::move(read.opened.records));
+            model.history_ = std::move(read.opened.records);
             emit model.historyChanged();
             model.setInTrash(std::move(read.inTrash));
         });
 }
 
-void StorageModel::setHistory(std::vector<CleanupRecord> records) {
+void StorageModel::setHistory(CleanupHistory::Records records) {
     historyRead_ = true;
-    history_ = std::make_shared<const std::vector<CleanupRecord>>(std::move(records));
+    history_ = std::move(records);
     emit historyChanged();
     readTrash();
 }

@@ -12,6 +12,7 @@
 // Qt first: moc reads the standard headers the others bring in only after Qt's own.
 #include <QObject>
 
+#include "Storage/CleanupHistory.h"
 #include "Storage/FilePreviews.h"
 #include "Storage/ItemChecks.h"
 #include "Storage/StorageChoices.h"
@@ -300,7 +301,7 @@ private:
     // Reads on the history executor which history records still have copies in the Trash.
     void readTrash();
     // The history as saved on the clean-up executor.
-    void setHistory(std::vector<ZovazozErar::CleanupRecord> records);
+    void setHistory(CleanupHistory::Records records);
     void setNotInUseUntil(std::map<std::string, Instant> value);
     void setInTrash(std::map<std::string, int> value);
     void setIsScanning(bool value);
@@ -333,8 +334,7 @@ private:
     bool isCleaning_ = false;
     // Shared, never copied, with the history's readers off the GUI thread: a long history is
     // not copied on the GUI thread at every count of the Trash or clean-up.
-    std::shared_ptr<const std::vector<ZovazozErar::CleanupRecord>> history_ =
-        std::make_shared<const std::vector<ZovazozErar::CleanupRecord>>();
+    CleanupHistory::Records history_ = CleanupHistory::noRecords();
     bool historyRead_ = false;
     std::map<std::string, int> inTrash_;
     MemoryFolders memoryFolders_;

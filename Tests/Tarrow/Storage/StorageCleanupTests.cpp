@@ -244,6 +244,9 @@ TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideOneThatCannotBeReadIsLef
     for (const auto& bad :
          {Case{"truncated", "[" + good.substr(0, good.size() / 2)}, Case{"missing restored", "[" + noRestored + "]"},
           Case{"fractional seconds", "[" + fractional + "]"}, Case{"not an array", good},
+          Case{"one record not JSON", "[" + good + ",{\"id\":}]"}, Case{"a comma left at the end", "[" + good + ",]"},
+          Case{"an empty place between records", "[" + good + ",," + good + "]"},
+          Case{"text after the array", "[" + good + "] and more"},
           Case{"over the size limit", "[" + good + "]", int64_t{300} << 20}}) {
         SCOPED_TRACE(bad.name);
         ASSERT_FALSE(Files::writeAtomically(historyFile, bad.text));
