@@ -301,10 +301,14 @@ std::optional<int> StorageModel::inTrash(const std::string& recordID) const {
 
 void StorageModel::readTrash() {
     // One listing of each trash folder, matched to every record; never on the GUI thread, and
-    // never ahead of a clean-up.
+    // never ahead of a clean-up. The count of a history replaced meanwhile is dropped: the one
+    // that replaced it comes with its own (a scan ending before the history is read must not
+    // leave every record "Checking…").
     historyReads_.run(
         this, [history = history_] { return CleanupHistory::stillInTrash(*history); },
-        [](StorageModel& model, std::map<std::string, int> counts) { model.setInTrash(std::move(counts)); });
+        [history = history_](StorageModel& model, std::map<std::string, int> counts) {
+            if (model.history_ == history) model.setInTrash(std::move(counts));
+        });
 }
 
 std::vector<CleanupRecord> StorageModel::shownHistory() const {

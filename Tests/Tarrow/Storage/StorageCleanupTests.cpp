@@ -465,6 +465,29 @@ TEST_F(StorageCleanup, UndoKeepsOfferingWhatIsStillInTheTrash) {
     EXPECT_EQ(model->inTrash(done.id), 0);
 }
 
+TEST_F(StorageCleanup, AScanEndingBeforeTheHistoryIsReadLeavesItsTrashCounts) {
+    file(".claude/file-history/s1/a.txt", "first");
+    const std::string id = [&] {
+        auto first = make();
+        scanned(*first);
+        confirm(*first, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+        settle(*first);
+        return first->history().at(0).id;
+    }();
+    // Another copy holds the history while this one starts: its scan ends first and counts the
+    // Trash for the history it has then, none.
+    auto held = Files::LockedFile::open(support + "/cleanup-history.lock");
+    ASSERT_TRUE(held);
+    auto model = std::make_unique<StorageModel>(*settings, services());
+    scanned(*model);
+    EXPECT_FALSE(model->isHistoryRead());
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->isHistoryRead(); }, 60'000));
+    model->waitForExecutorsForTests();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->inTrash(id), 1) << "the count read with the history, not the older one of no history";
+}
+
 TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
     std::string a = file(".claude/file-history/s1/a.txt", "first");
     std::string b = file(".claude/plans/plan.md", "plan");
