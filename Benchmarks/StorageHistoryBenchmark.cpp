@@ -108,14 +108,20 @@ Timings start(const Case& c, Settings& settings) {
     Timings out;
     const auto began = std::chrono::steady_clock::now();
     auto model = std::make_unique<StorageModel>(settings, c.services());
-    model->scanNow();
-    std::optional<std::chrono::steady_clock::time_point> confirmed;
-    while (out.listed == 0 || out.cleaned == 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Looked at as each count arrives: a clean-up finishing in the same turn of the event loop
+    // would otherwise hide the moment from a look between turns.
+    const auto lookAtHistory = [&] {
         if (out.listed == 0 && model->isHistoryRead() &&
             std::all_of(model->history().begin(), model->history().end(),
                         [&](const CleanupRecord& record) { return model->inTrash(record.id).has_value(); }))
             out.listed = secondsSince(began);
+    };
+    QObject::connect(model.get(), &StorageModel::inTrashChanged, lookAtHistory);
+    model->scanNow();
+    std::optional<std::chrono::steady_clock::time_point> confirmed;
+    while (out.listed == 0 || out.cleaned == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        lookAtHistory();
         if (!confirmed && model->scan()) {
             const CleanupRequest request{CleanupRecord::newId(), {"plans"}, {}};
             const auto plan = model->plan(request);
