@@ -47,21 +47,22 @@ const std::string pluginMissing = "The plugin is missing from the app.";
 SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
     : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
 
-SetupActions::SetupStatus SetupActions::readSetupStatus(std::atomic<uint64_t>& begun, const ClaudePaths& paths,
-                                                        const MonitorService& monitor,
-                                                        const std::optional<std::string>& hookSource,
-                                                        const std::optional<std::string>& connectorSource) {
-    SetupStatus status;
-    status.began = ++begun;
-    status.hook = HookInstaller::status(paths, hookSource);
-    status.connectorInstalled = ConnectorInstaller::isInstalled(paths);
-    if (status.connectorInstalled) status.connectorVersion = ConnectorInstaller::installedVersion(paths);
-    status.connectorHistory = ConnectorInstaller::installHistory(paths);
-    if (connectorSource) status.connectorBundledVersion = ConnectorInstaller::versionInMarketplace(*connectorSource);
-    status.codexAvailable = monitor.codexInstalled();
-    status.desktopAppPresent = paths.hasDesktopApp();
-    status.planLimits = ConnectorInstaller::planLimits(paths);
-    return status;
+std::function<SetupActions::SetupStatus()> SetupActions::statusReader() {
+    return [begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
+            hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
+        SetupStatus status;
+        status.began = ++*begun;
+        status.hook = HookInstaller::status(paths, hookSource);
+        status.connectorInstalled = ConnectorInstaller::isInstalled(paths);
+        if (status.connectorInstalled) status.connectorVersion = ConnectorInstaller::installedVersion(paths);
+        status.connectorHistory = ConnectorInstaller::installHistory(paths);
+        if (connectorSource)
+            status.connectorBundledVersion = ConnectorInstaller::versionInMarketplace(*connectorSource);
+        status.codexAvailable = monitor->codexInstalled();
+        status.desktopAppPresent = paths.hasDesktopApp();
+        status.planLimits = ConnectorInstaller::planLimits(paths);
+        return status;
+    };
 }
 
 void SetupActions::applySetupStatus(SetupStatus status) {
@@ -83,24 +84,18 @@ void SetupActions::applySetupStatus(SetupStatus status) {
 
 void SetupActions::refreshSetupStatus() {
     if (model_.isDemo()) return;
-    applySetupStatus(readSetupStatus(statusReadsBegun_, services_.paths, *services_.monitor, services_.hookSource,
-                                     services_.connectorSource));
+    applySetupStatus(statusReader()());
     checkHookSettings();
 }
 
 void SetupActions::checkSetupStatus(std::function<void(AppModel&)> then) {
     if (model_.isDemo()) return;
-    checkQueue_.run(
-        &model_,
-        [begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
-         hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
-            return readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
-        },
-        // Called only while the model lives.
-        [this, then = std::move(then)](AppModel& model, SetupStatus status) {
-            applySetupStatus(std::move(status));
-            if (then) then(model);
-        });
+    checkQueue_.run(&model_, statusReader(),
+                    // Called only while the model lives.
+                    [this, then = std::move(then)](AppModel& model, SetupStatus status) {
+                        applySetupStatus(std::move(status));
+                        if (then) then(model);
+                    });
     checkHookSettings();
 }
 
@@ -212,11 +207,10 @@ void SetupActions::runHookAction(Action action, std::function<std::optional<std:
     };
     checkQueue_.run(
         &model_,
-        [act = std::move(act), begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
-         hookSource = services_.hookSource, connectorSource = services_.connectorSource] {
+        [act = std::move(act), read = statusReader(), paths = services_.paths] {
             Done result;
             result.failure = act();
-            if (!result.failure) result.status = readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
+            if (!result.failure) result.status = read();
             result.settings.check = HookInstaller::checkSettings(paths);
             return result;
         },
@@ -338,13 +332,12 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
         &model_,
         [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
          userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_),
-         preferences = services_.settings->file(), begun = &statusReadsBegun_, hookSource = services_.hookSource,
-         connectorSource = services_.connectorSource] {
+         preferences = services_.settings->file(), read = statusReader()] {
             loops->waitForPosted();
             monitor->close();
             Done result;
             result.report = Uninstaller::run(paths, now(), userPath(), autostart, preferences);
-            result.status = readSetupStatus(*begun, paths, *monitor, hookSource, connectorSource);
+            result.status = read();
             return result;
         },
         [this, moveToTrash, done = std::move(done)](AppModel&, Done result) {

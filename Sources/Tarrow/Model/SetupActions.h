@@ -83,10 +83,8 @@ private:
         bool desktopAppPresent = false;
         bool planLimits = false;
     };
-    // Reads on any thread; the read's number is taken from `begun` as it starts.
-    static SetupStatus readSetupStatus(std::atomic<uint64_t>& begun, const ClaudePaths& paths,
-                                       const MonitorService& monitor, const std::optional<std::string>& hookSource,
-                                       const std::optional<std::string>& connectorSource);
+    // A read of what is installed, to run on any thread; it takes its number as it starts.
+    std::function<SetupStatus()> statusReader();
     // Shows `status` unless what is shown came from a read that began later.
     void applySetupStatus(SetupStatus status);
     // Runs a hook action on the settings-check executor: `act` returns its failure's sentence,
