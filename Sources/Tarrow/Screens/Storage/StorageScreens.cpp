@@ -214,10 +214,10 @@ ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& deskto
     actions.pickAssistant = [&storage](AssistantFilter filter) { pickAssistant(storage, filter); };
     auto* view = new ProjectsView(std::move(actions), parent);
     followHeader(storage, view);
-    // While a project's open sessions are set aside, its countdown moves once a second.
+    // While a project's open sessions are set aside, its countdown moves once a second. The
+    // timer lives as long as the refresh's copies, which go with the view.
     std::shared_ptr<OneShotTimer> tick = timers();
-    auto refresh = std::make_shared<std::function<void()>>();
-    *refresh = [&storage, view, tick, again = std::weak_ptr(refresh)] {
+    const auto refresh = [&storage, view, tick] {
         const std::optional<ZovazozErar::Scan> shown = storage.shownScan();
         if (!shown) return;
         std::map<std::string, Instant> marks;
@@ -235,15 +235,13 @@ ProjectsView* projectsScreen(StorageModel& storage, const StorageDesktop& deskto
                                               {}},
                                              storage.now()));
         if (!counting) return tick->cancel();
-        tick->start(std::chrono::seconds(1), [again] {
-            if (const auto refreshAgain = again.lock()) (*refreshAgain)();
-        });
+        tick->start(std::chrono::seconds(1), [view] { view->onStateChanged(); });
     };
-    view->onStateChanged = [refresh] { (*refresh)(); };
+    view->onStateChanged = refresh;
     follow(storage, view,
            {&StorageModel::scanChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
             &StorageModel::selectedItemsChanged, &StorageModel::notInUseUntilChanged, &StorageModel::excludedChanged},
-           [refresh] { (*refresh)(); });
+           refresh);
     return view;
 }
 
