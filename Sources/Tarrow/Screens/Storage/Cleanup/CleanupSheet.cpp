@@ -60,13 +60,6 @@ QLabel* wrapped(QWidget* parent) {
     return out;
 }
 
-// A tick that tells the sheet when the user ticks or unticks it.
-QCheckBox* tick(const QString& title, QWidget* parent, std::function<void(bool)> toggled) {
-    auto* out = new QCheckBox(title, parent);
-    QObject::connect(out, &QCheckBox::toggled, parent, std::move(toggled));
-    return out;
-}
-
 // Shows `on` without telling the sheet: the choice it stands for is already the sheet's.
 void setTicked(QAbstractButton* button, bool on) {
     const QSignalBlocker quiet(button);
@@ -181,11 +174,7 @@ void CleanupSheet::make() {
     memories->addWidget(memoriesLines_);
     memoriesNote_ = wrapped(page_);
     memories->addWidget(memoriesNote_);
-    memoriesTick_ = tick(QStringLiteral("Remove these memories"), page_, [this](bool on) {
-        CleanupChoices next = choices_;
-        next.memoriesUnderstood = on;
-        setChoices(next);
-    });
+    memoriesTick_ = choiceTick(QStringLiteral("Remove these memories"), &CleanupChoices::memoriesUnderstood);
     memories->addWidget(memoriesTick_);
 
     QVBoxLayout* open = nullptr;
@@ -200,11 +189,7 @@ void CleanupSheet::make() {
     openExplanation_ = wrapped(page_);
     open->addWidget(openExplanation_);
     auto* openRow = new QHBoxLayout;
-    openTick_ = tick(QString(), page_, [this](bool on) {
-        CleanupChoices next = choices_;
-        next.openUnderstood = on;
-        setChoices(next);
-    });
+    openTick_ = choiceTick(QString(), &CleanupChoices::openUnderstood);
     openRow->addWidget(openTick_);
     openRow->addStretch();
     leaveOut_ = new QPushButton(page_);
@@ -252,11 +237,7 @@ void CleanupSheet::make() {
                               QStringLiteral("Removed straight away. Can’t be undone."));
     column->addLayout(choice);
 
-    understoodTick_ = tick(QString(), page_, [this](bool on) {
-        CleanupChoices next = choices_;
-        next.understood = on;
-        setChoices(next);
-    });
+    understoodTick_ = choiceTick(QString(), &CleanupChoices::understood);
     column->addWidget(understoodTick_);
 
     auto* buttons = new QHBoxLayout;
@@ -283,6 +264,16 @@ void CleanupSheet::make() {
         buttons->addWidget(button);
     }
     column->addLayout(buttons);
+}
+
+QCheckBox* CleanupSheet::choiceTick(const QString& title, bool CleanupChoices::*choice) {
+    auto* out = new QCheckBox(title, page_);
+    connect(out, &QCheckBox::toggled, this, [this, choice](bool on) {
+        CleanupChoices next = choices_;
+        next.*choice = on;
+        setChoices(next);
+    });
+    return out;
 }
 
 void CleanupSheet::setChoices(const CleanupChoices& choices) {

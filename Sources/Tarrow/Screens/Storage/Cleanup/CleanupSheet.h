@@ -57,6 +57,8 @@ public:
 
 private:
     void make();
+    // A tick on the page for one of the choices: ticking it changes that choice.
+    QCheckBox* choiceTick(const QString& title, bool CleanupChoices::*choice);
     void applyPage();
     void applyChoices();
     void applyConfirm();
