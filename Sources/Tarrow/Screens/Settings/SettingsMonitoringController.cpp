@@ -153,6 +153,10 @@ void SettingsMonitoringController::uninstallEverything() {
     // Returns only when a step failed; otherwise the app ends.
     model_.uninstall(true, [self = QPointer(this)](const Uninstaller::Report& report) {
         if (!self) return;
+        // The report tells what became of the hook and the plug-in; a line about an earlier
+        // action of theirs would contradict it.
+        self->hookResult_.reset();
+        self->pluginResult_.reset();
         self->uninstallReport_ = report.lines;
         self->changed_();
     });

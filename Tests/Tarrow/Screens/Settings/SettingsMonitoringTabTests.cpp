@@ -282,6 +282,20 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         EXPECT_EQ(s.rig().terminated, 0) << "a failed step keeps the app open";
     }
     {
+        // The line of a reinstall made before goes: the hook is no longer there.
+        MonitoringTabRig s;
+        FakeClaude claude(s.rig().dir);
+        ASSERT_TRUE(s.setup.addHook());
+        SettingsMonitoringView& tab = s.open();
+        s.pressForHook(tab.hookControl().primary);
+        ASSERT_TRUE(tab.shown().hookResult);
+        s.setup.writeSettings("{ not json");
+        tab.uninstallButton()->click();
+        dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
+        EXPECT_FALSE(tab.shown().hookResult) << tab.shown().hookResult->toStdString();
+    }
+    {
         MonitoringTabRig s;
         FakeClaude claude(s.rig().dir);
         ASSERT_TRUE(s.setup.addHook());
