@@ -907,11 +907,20 @@ std::vector<std::string> awkThen(const TempDir& dir, const std::string& after, i
     return tools;
 }
 
-// Another program saving `text` whole, through a renamed temporary file, as Claude Code does.
-std::string savedByAnother(const StatusLineSandbox& s, const std::string& text) {
-    const std::string theirs = s.dir.write("theirs.json", text);
-    return "cp '" + theirs + "' '" + s.settingsPath() + ".theirs' && mv -f '" + s.settingsPath() + ".theirs' '" +
-           s.settingsPath() + "'";
+// Another program saving `text` whole, through a renamed temporary file, as Claude Code does:
+// the command that saves it. `writtenEarlier` writes the temporary now and leaves only the
+// rename to the command, as a program syncing its file before renaming it: the save then
+// bears a date before the script ran, yet after the file the script reads.
+std::string savedByAnother(const StatusLineSandbox& s, const std::string& text, bool writtenEarlier = false) {
+    const std::string temporary = s.settingsPath() + ".theirs";
+    const std::string rename = "mv -f '" + temporary + "' '" + s.settingsPath() + "'";
+    if (writtenEarlier) {
+        const timespec aMomentAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), aMomentAgo, 0), 0);
+        EXPECT_FALSE(Files::writeNew(temporary, text));
+        return rename;
+    }
+    return "cp '" + s.dir.write("theirs.json", text) + "' '" + temporary + "' && " + rename;
 }
 
 // The three edits the script makes: the wrapper in, the user's own line back, and the file
@@ -977,38 +986,52 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEveryShapeAndGivesItBack) {
 
 TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
     for (int call : {1, 2}) {
-        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
-            SCOPED_TRACE(std::string(nameOf(edit)) +
-                         (call == 1 ? ", saved after the read" : ", saved after the check"));
-            StatusLineSandbox s;
-            const std::string mode = prepare(s, edit);
-            // Claude Code enabling a plug-in, from the file as it was before the script ran.
-            Ordered theirs = s.settings();
-            theirs["enabledPlugins"] = {{"other@market", true}};
-            auto run = s.run(mode, awkThen(s.dir, savedByAnother(s, theirs.dump(2) + "\n"), call));
-            EXPECT_TRUE(run.ok()) << run.err;
-            ASSERT_TRUE(s.exists()) << "never removes a file another program saved";
-            EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save survived: " << s.text();
-            // A removal is done once the file is taken away; a save after that is the other's.
-            if (call == 1 || edit != StatusLineEdit::offRemoving) expectEdited(s, edit);
-            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        for (bool writtenEarlier : {false, true}) {
+            for (StatusLineEdit edit :
+                 {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+                SCOPED_TRACE(std::string(nameOf(edit)) +
+                             (call == 1 ? ", saved after the read" : ", saved after the check") +
+                             (writtenEarlier ? ", written before the script ran" : ""));
+                StatusLineSandbox s;
+                const std::string mode = prepare(s, edit);
+                // Claude Code enabling a plug-in, from the file as it was before the script ran.
+                Ordered theirs = s.settings();
+                theirs["enabledPlugins"] = {{"other@market", true}};
+                auto run = s.run(mode, awkThen(s.dir, savedByAnother(s, theirs.dump(2) + "\n", writtenEarlier), call));
+                EXPECT_TRUE(run.ok()) << run.err;
+                ASSERT_TRUE(s.exists()) << "never removes a file another program saved";
+                EXPECT_TRUE(s.settings().contains("enabledPlugins"))
+                    << "the other program's save survived: " << s.text();
+                // A removal is done once the file is taken away; a save after that is the other's.
+                if (call == 1 || edit != StatusLineEdit::offRemoving) expectEdited(s, edit);
+                EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+            }
         }
     }
 }
 
 // A file dated later than now (synced from a machine whose clock is ahead, `touch -d`) is
 // not taken for a save made since the read.
+// So too where `stat` can't tell dates to the nanosecond (BusyBox), and the new file is dated
+// when it is made.
 TEST(HookSettingsEdit, StatusLineScriptEditsAFileDatedLaterThanNow) {
-    for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
-        SCOPED_TRACE(nameOf(edit));
-        StatusLineSandbox s;
-        const std::string mode = prepare(s, edit);
-        const timespec tomorrow[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86'400, 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), tomorrow, 0), 0);
-        auto run = s.run(mode);
-        EXPECT_TRUE(run.ok()) << run.err;
-        expectEdited(s, edit);
-        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    for (bool nanoseconds : {true, false}) {
+        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
+            SCOPED_TRACE(std::string(nameOf(edit)) + (nanoseconds ? "" : ", no dates to the nanosecond"));
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            const timespec tomorrow[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 86'400, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), tomorrow, 0), 0);
+            std::vector<std::string> tools = systemTools;
+            if (!nanoseconds) {
+                ::chmod(s.dir.write("no-stat/stat", "#!/bin/sh\nexit 1\n").c_str(), 0755);
+                tools.insert(tools.begin(), s.dir / "no-stat");
+            }
+            auto run = s.run(mode, tools);
+            EXPECT_TRUE(run.ok()) << run.err;
+            expectEdited(s, edit);
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
     }
 }
 

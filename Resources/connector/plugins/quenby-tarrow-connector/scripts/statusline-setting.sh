@@ -48,6 +48,24 @@ for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     if [ ! -e "$settings" ] && [ ! -L "$settings" ] && ln "$left" "$settings" 2>/dev/null; then rm -f "$left"; fi
 done
 
+# Dates a file a nanosecond after its own date; fails where dates can't be read to the
+# nanosecond (BusyBox).
+datedJustAfter() {
+    stamp=$(stat -c %.9Y "$1" 2>/dev/null) || return 1
+    case $stamp in *[!0-9.]* | *.*.*) return 1 ;; [0-9]*.[0-9]*) ;; *) return 1 ;; esac
+    seconds=${stamp%.*}
+    nanoseconds=${stamp#*.}
+    [ ${#nanoseconds} = 9 ] || return 1
+    # Without its leading zeros, which would make it an octal number.
+    nanoseconds=${nanoseconds#"${nanoseconds%%[!0]*}"}
+    nanoseconds=$((${nanoseconds:-0} + 1))
+    if [ "$nanoseconds" = 1000000000 ]; then
+        seconds=$((seconds + 1))
+        nanoseconds=0
+    fi
+    touch -d "@$seconds.$(printf %09d "$nanoseconds")" "$1" 2>/dev/null
+}
+
 same() {
     TARROW_A=$1 TARROW_B=$2 LC_ALL=C awk -f "$root/scripts/json.awk" -f "$root/scripts/same.awk"
 }
@@ -96,9 +114,11 @@ while [ "$attempt" -lt 5 ]; do
     if [ -e "$settings" ] || [ -L "$settings" ]; then
         # A named pipe would hold the read for ever.
         [ -f "$settings" ] || fail "$settings isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
-        # The new file takes the old one's permissions, and the time it was first made, just
-        # before the read (it is made beside the file, on the clock that dates the file).
-        : >"$new" && cp -p "$settings" "$read" && touch -r "$new" "$read" && cp -p "$read" "$new" || exit 1
+        # The new file takes the old one's permissions, and a date just after the file read.
+        # Where dates don't go to the nanosecond, it is dated when it is made, just after the
+        # read (beside the file, on the clock that dates the file).
+        cp -p "$settings" "$read" && { datedJustAfter "$read" || { : >"$new" && touch -r "$new" "$read"; }; } &&
+            cp -p "$read" "$new" || exit 1
         exists=1
     fi
     action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$dir/statusline.json \
@@ -136,10 +156,14 @@ while [ "$attempt" -lt 5 ]; do
     fi
     if [ "$exists" = 1 ]; then
         touch -r "$read" "$new" && unchanged || continue
-        # `mv -u` renames only over a file older than the read, so a save landing after the
-        # check stays too, and the new file is left where it is. Without -u (BusyBox), the
-        # check alone guards, up to the start of `mv`; so it does for a file dated later
-        # than the read that still holds the bytes read (a clock ahead, `touch -d`).
+        # `mv -u` renames only over a file dated before the new one, which is dated just
+        # after the file read: a save landing after the check stays, and the new file is
+        # left where it is. A save bears the date its bytes were written, not the date it
+        # was renamed in, so one written before this run began and renamed in just now (by
+        # a program that syncs its temporary file first) is still newer than the file read.
+        # Without -u (BusyBox), the check alone guards, up to the start of `mv`; so it does
+        # where the file still holds the bytes read but is not dated before the new one
+        # (dates kept to the second; a clock ahead, where the new file is dated when made).
         mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
         if [ -e "$new" ]; then
             unchanged || continue
