@@ -8,13 +8,13 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-namespace simdjson::dom {
-class element;
-}
-
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace simdjson::dom {
+class element;
+}
 
 namespace ZovazozErar {
 
