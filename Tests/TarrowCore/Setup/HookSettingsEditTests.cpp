@@ -907,20 +907,35 @@ std::vector<std::string> awkThen(const TempDir& dir, const std::string& after, i
     return tools;
 }
 
-// Another program saving `text` whole, through a renamed temporary file, as Claude Code does:
-// the command that saves it. `writtenEarlier` writes the temporary now and leaves only the
-// rename to the command, as a program syncing its file before renaming it: the save then
-// bears a date before the script ran, yet after the file the script reads.
-std::string savedByAnother(const StatusLineSandbox& s, const std::string& text, bool writtenEarlier = false) {
+// How another program saves the settings file whole: through a temporary file renamed over it
+// (as Claude Code does), the same with the temporary written before the script runs (a program
+// syncing it before the rename: the save then bears a date before the script ran, yet after the
+// file the script reads), or in place (truncate, then write).
+enum class OtherSave { renamed, renamedWrittenEarlier, inPlace };
+const char* nameOf(OtherSave how) {
+    switch (how) {
+    case OtherSave::renamed: return "renamed in";
+    case OtherSave::renamedWrittenEarlier: return "renamed in, written before the script ran";
+    case OtherSave::inPlace: return "written in place";
+    }
+    return "";
+}
+
+// The command with which another program saves `text` as `how` says.
+std::string savedByAnother(const StatusLineSandbox& s, const std::string& text, OtherSave how) {
     const std::string temporary = s.settingsPath() + ".theirs";
     const std::string rename = "mv -f '" + temporary + "' '" + s.settingsPath() + "'";
-    if (writtenEarlier) {
+    switch (how) {
+    case OtherSave::renamed: return "cp '" + s.dir.write("theirs.json", text) + "' '" + temporary + "' && " + rename;
+    case OtherSave::renamedWrittenEarlier: {
         const timespec aMomentAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 2, 0}};
         EXPECT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), aMomentAgo, 0), 0);
         EXPECT_FALSE(Files::writeNew(temporary, text));
         return rename;
     }
-    return "cp '" + s.dir.write("theirs.json", text) + "' '" + temporary + "' && " + rename;
+    case OtherSave::inPlace: return "cat '" + s.dir.write("theirs.json", text) + "' > '" + s.settingsPath() + "'";
+    }
+    return "";
 }
 
 // The three edits the script makes: the wrapper in, the user's own line back, and the file
@@ -986,18 +1001,17 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEveryShapeAndGivesItBack) {
 
 TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
     for (int call : {1, 2}) {
-        for (bool writtenEarlier : {false, true}) {
+        for (OtherSave how : {OtherSave::renamed, OtherSave::renamedWrittenEarlier, OtherSave::inPlace}) {
             for (StatusLineEdit edit :
                  {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
                 SCOPED_TRACE(std::string(nameOf(edit)) +
-                             (call == 1 ? ", saved after the read" : ", saved after the check") +
-                             (writtenEarlier ? ", written before the script ran" : ""));
+                             (call == 1 ? ", saved after the read" : ", saved after the check") + ", " + nameOf(how));
                 StatusLineSandbox s;
                 const std::string mode = prepare(s, edit);
                 // Claude Code enabling a plug-in, from the file as it was before the script ran.
                 Ordered theirs = s.settings();
                 theirs["enabledPlugins"] = {{"other@market", true}};
-                auto run = s.run(mode, awkThen(s.dir, savedByAnother(s, theirs.dump(2) + "\n", writtenEarlier), call));
+                auto run = s.run(mode, awkThen(s.dir, savedByAnother(s, theirs.dump(2) + "\n", how), call));
                 EXPECT_TRUE(run.ok()) << run.err;
                 ASSERT_TRUE(s.exists()) << "never removes a file another program saved";
                 EXPECT_TRUE(s.settings().contains("enabledPlugins"))
