@@ -258,9 +258,16 @@ void restoreStatusLine(const ClaudePaths& paths) {
     if (!Files::exists(dir + "/statusline.json")) return; // the wrapper never stood in
     const std::string script =
         marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
-    if (!Files::exists(script))
+    if (!Files::exists(script)) {
+        // The user's own is kept a while after it is back in place (another program may still
+        // save the wrapper back): with no wrapper in the file, there is nothing to put back.
+        const bool wrapped = Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes)
+                                 .value_or("")
+                                 .find("/" + std::string(plugin) + "/scripts/statusline.sh") != std::string::npos;
+        if (!wrapped) return;
         throw UserError("Couldn’t put your status line back: the plugin’s files are missing from " +
                         Folder::shortPath(marketplaceDir(paths)) + ".");
+    }
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
     auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
     if (!restored.ok()) throw UserError("Couldn’t put your status line back: " + firstLine(restored));

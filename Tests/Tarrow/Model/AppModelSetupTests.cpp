@@ -47,6 +47,14 @@ void registerPlugin(const ModelRig& rig, const std::string& version) {
                                                                 R"(": [{"version": ")" + version + R"("}]}})");
 }
 
+// The plug-in's wrapper standing in for the user's own status line, as the plug-in's script
+// leaves it, the user's own kept in the connector folder.
+void wrapperStandsIn(const ModelRig& rig) {
+    rig.dir.write(".local/share/Tarrow/connector/statusline.json", R"({"type": "command", "command": "mine"})");
+    rig.dir.write(".claude/settings.json", R"({"statusLine": {"type": "command", "command": "sh '/gone/marketplace/)"
+                                           R"(plugins/quenby-tarrow-connector/scripts/statusline.sh'"}})");
+}
+
 // Another process changing the hook's setup: it holds the lock as such a process does, flock
 // on the folder that holds the data folder, on a descriptor of its own.
 class OtherSetup {
@@ -354,7 +362,7 @@ TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
     // The plug-in was removed with Claude Code's own commands while its wrapper stood in for
     // the user's status line, and the files that would put it back are gone too.
     ModelRig rig;
-    rig.dir.write(".local/share/Tarrow/connector/statusline.json", R"({"type": "command", "command": "mine"})");
+    wrapperStandsIn(rig);
     auto model = rig.model();
     model->start();
     settle([&] { return model->lastMessage().has_value(); });
@@ -374,7 +382,7 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
 
     // Off while the wrapper stands in and the plug-in's files that would put the user's own
     // status line back are gone: the choice is saved, and the banner says what went wrong.
-    rig.dir.write(".local/share/Tarrow/connector/statusline.json", R"({"type": "command", "command": "mine"})");
+    wrapperStandsIn(rig);
     model->choosePlanLimits(false);
     settle([&] { return model->lastMessage().has_value(); });
     EXPECT_TRUE(model->lastMessage()->starts_with("Couldn’t put your status line back")) << *model->lastMessage();

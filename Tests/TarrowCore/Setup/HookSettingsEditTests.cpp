@@ -1024,6 +1024,38 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
     }
 }
 
+// Claude Code reads settings.json, changes it and saves it whole without looking again: a
+// save begun while the wrapper stood in lands after "off" and brings the wrapper back. The
+// next "off" puts the user's own line back all the same, and a run after that, finding it in
+// place, forgets the copy.
+TEST(HookSettingsEdit, StatusLineScriptPutsTheUsersLineBackAfterAStaleSave) {
+    for (OtherSave how : {OtherSave::renamed, OtherSave::inPlace}) {
+        for (StatusLineEdit edit : {StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+            SCOPED_TRACE(std::string(nameOf(edit)) + ", " + nameOf(how));
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            Ordered theirs = s.settings(); // read while the wrapper stands in
+            theirs["enabledPlugins"] = {{"other@market", true}};
+            auto off = s.run(mode);
+            ASSERT_TRUE(off.ok()) << off.err;
+            auto save = CommandRunner::run("/bin/sh", {"-c", savedByAnother(s, theirs.dump(2) + "\n", how)}, 20);
+            ASSERT_TRUE(save.ok()) << save.err;
+            ASSERT_TRUE(s.wrapped()) << s.text();
+
+            auto again = s.run(mode);
+            EXPECT_TRUE(again.ok()) << again.err;
+            expectEdited(s, edit);
+            EXPECT_TRUE(s.settings().contains("enabledPlugins")) << s.text();
+            const std::string settled = s.text();
+            auto later = s.run(mode);
+            EXPECT_TRUE(later.ok()) << later.err;
+            EXPECT_EQ(s.text(), settled);
+            EXPECT_FALSE(Files::exists(s.connector + "/statusline.json")) << "forgotten once found in place";
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
+    }
+}
+
 // A file dated later than now (synced from a machine whose clock is ahead, `touch -d`) is
 // not taken for a save made since the read.
 // So too where `stat` can't tell dates to the nanosecond (BusyBox), and the new file is dated
@@ -1152,6 +1184,32 @@ TEST(HookSettingsEdit, StatusLineScriptKilledWithTheFileTakenAsideGetsItBack) {
         for (const std::string& name : Files::list(s.paths.configDir))
             EXPECT_EQ(name.find("taken"), std::string::npos) << name;
     }
+}
+
+// A run that can't save the settings file leaves the saved setting as it found it: a save of
+// the wrapper by another program may still stand for that one.
+TEST(HookSettingsEdit, StatusLineScriptThatCannotSaveKeepsTheSavedSetting) {
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, StatusLineEdit::on);
+    const std::string saved = s.connector + "/statusline.json";
+    const std::string earlier = "{\"file\": true, \"previous\": {\"type\": \"command\", \"command\": \"earlier\"}}\n";
+    s.dir.write("home/.local/share/Tarrow/connector/statusline.json", earlier);
+    // Another program changes the file after every look the script takes at it.
+    const std::string awk = CommandRunner::search("awk", systemTools).value_or("awk");
+    ::chmod(s.dir
+                .write("awk-changes/awk", "#!/bin/sh\n'" + awk + "' \"$@\"\nstatus=$?\nprintf ' ' >> '" +
+                                              s.settingsPath() + "'\nexit $status\n")
+                .c_str(),
+            0755);
+    std::vector<std::string> tools = {s.dir / "awk-changes"};
+    tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    auto run = s.run(mode, tools);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "another program kept changing " + s.settingsPath() +
+                           " at the same time. Nothing was changed; try again.\n");
+    EXPECT_FALSE(s.wrapped());
+    EXPECT_EQ(Files::read(saved), earlier);
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
 }
 
 // Claude Code ends a hook that outlives its time-out; the user may interrupt the app.

@@ -264,6 +264,12 @@ TEST(ConnectorPlugin, StatusLineSettingComesBackExactly) {
             auto off = h.run("statusline-setting.sh", "", {"off"});
             ASSERT_EQ(off.status, 0) << off.err;
             EXPECT_EQ(h.settings(), before);
+            // Kept until a later run finds the user's own in place: another program may still
+            // save the wrapper back.
+            EXPECT_TRUE(h.file("statusline.json"));
+            auto later = h.run("statusline-setting.sh", "", {"off"});
+            ASSERT_EQ(later.status, 0) << later.err;
+            EXPECT_EQ(h.settings(), before);
             EXPECT_FALSE(h.file("statusline.json"));
         }
     }

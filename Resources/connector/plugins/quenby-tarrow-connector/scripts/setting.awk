@@ -7,10 +7,12 @@
 #   TARROW_OPTIONS   the connector's options.json
 #   TARROW_COMMAND   the wrapper's command ("on")
 #   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
-# Prints what the caller has to do: none, write (both new files), restore (new settings,
-# remove the saved file), delete (remove settings.json and the saved file), forget (remove the
-# saved file). A settings file that does not parse as a JSON object is never changed: when
-# there is something to do, it prints why instead (empty, bom, deep, invalid).
+# Prints what the caller has to do: none, write (both new files), restore (new settings),
+# delete (remove settings.json), forget (remove the saved file). The saved file outlives a
+# restore or a delete: a save of the wrapper by another program may still come, and only a
+# later run that finds the user's own setting in place forgets it. A settings file that does
+# not parse as a JSON object is never changed: when there is something to do, it prints why
+# instead (empty, bom, deep, invalid).
 BEGIN {
     mode = ENVIRON["TARROW_MODE"]
     if (mode == "auto") mode = planLimits() ? "on" : "off"

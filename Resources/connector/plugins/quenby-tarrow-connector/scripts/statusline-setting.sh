@@ -3,7 +3,9 @@
 # exactly as it was.
 #   statusline-setting.sh on|off|auto [settings-file [connector-folder]]
 # "auto" follows the connector's options.json ({"planLimits": true} means on). The user's
-# own setting is kept in the connector folder's statusline.json while the wrapper stands in.
+# own setting is kept in the connector folder's statusline.json while the wrapper stands in,
+# and after "off" until a later run finds it back in place: a program that read settings.json
+# while the wrapper stood in may still save what it read, and "off" then puts it back again.
 # Claude Code saves settings.json whole at any moment (`claude plugin enable`, /config), so
 # the file is replaced or removed only while it still holds the bytes read; otherwise the
 # change is made again on what it holds now.
@@ -12,6 +14,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
 settings=${2:-$config/settings.json}
 dir=${3:-$HOME/.local/share/Tarrow/connector}
+saved=$dir/statusline.json
 
 fail() {
     printf '%s\n' "$1" >&2
@@ -96,7 +99,31 @@ giveBack() {
     fail "another program saved $settings while it was being removed; that save is kept in $kept."
 }
 
+# statusline.json as it was before this run wrote the user's own setting into it: put back
+# when the settings file then isn't saved, so that it still holds what a wrapper standing in
+# (saved by another program meanwhile) stands in for.
+wroteSaved=0
+writeSaved() {
+    hadSaved=0
+    if [ -f "$saved" ]; then
+        savedBefore=$(cat "$saved" && echo .) || return 1
+        hadSaved=1
+    fi
+    wroteSaved=1
+    mv -f "$newSaved" "$saved"
+}
+putSavedBack() {
+    [ "$wroteSaved" = 1 ] || return 0
+    wroteSaved=0
+    if [ "$hadSaved" = 0 ]; then
+        rm -f "$saved"
+    elif printf '%s' "${savedBefore%.}" >"$newSaved"; then
+        mv -f "$newSaved" "$saved"
+    fi
+}
+
 tidy() {
+    putSavedBack
     rm -f "$read" "$new" "$newSaved"
     if [ -e "$taken" ]; then giveBack; fi
 }
@@ -109,6 +136,7 @@ quoted=$(printf '%s' "$root" | sed "s/'/'\\\\''/g")
 attempt=0
 while [ "$attempt" -lt 5 ]; do
     attempt=$((attempt + 1))
+    putSavedBack
     rm -f "$read" "$new" "$newSaved"
     exists=0
     if [ -e "$settings" ] || [ -L "$settings" ]; then
@@ -121,13 +149,18 @@ while [ "$attempt" -lt 5 ]; do
             cp -p "$read" "$new" || exit 1
         exists=1
     fi
-    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$dir/statusline.json \
+    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$saved \
         TARROW_OPTIONS=$dir/options.json TARROW_COMMAND="sh '$quoted/scripts/statusline.sh'" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
     case $action in
         none) exit 0 ;;
-        forget) rm -f "$dir/statusline.json" && exit 0 || exit 1 ;;
+        forget)
+            # Only while the file still holds what was read: a save that brought the wrapper
+            # back meanwhile needs the saved setting.
+            unchanged || continue
+            rm -f "$saved" && exit 0 || exit 1
+            ;;
         write | restore | delete) ;;
         empty) fail "$settings is empty, and Claude Code’s settings are a JSON object. Nothing was changed." ;;
         bom) fail "$settings begins with a byte-order mark, which JSON doesn’t allow. Nothing was changed." ;;
@@ -145,13 +178,12 @@ while [ "$attempt" -lt 5 ]; do
         esac
     fi
     # The user's own setting is kept before the wrapper stands in for it.
-    if [ "$action" = write ]; then mv -f "$newSaved" "$dir/statusline.json" || exit 1; fi
+    if [ "$action" = write ]; then writeSaved || exit 1; fi
     if [ "$action" = delete ]; then
         # Taken away in one step and removed only when it held what was read: what another
         # program saved since goes back.
         mv -f "$settings" "$taken" 2>/dev/null || continue
         giveBack || continue
-        rm -f "$dir/statusline.json"
         exit 0
     fi
     if [ "$exists" = 1 ]; then
@@ -175,7 +207,7 @@ while [ "$attempt" -lt 5 ]; do
         unchanged || continue
         ln "$new" "$settings" 2>/dev/null || { unchanged && mv -f "$new" "$settings"; } || continue
     fi
-    if [ "$action" = restore ]; then rm -f "$dir/statusline.json"; fi
+    wroteSaved=0
     exit 0
 done
 fail "another program kept changing $settings at the same time. Nothing was changed; try again."
