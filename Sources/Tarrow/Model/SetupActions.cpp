@@ -129,18 +129,30 @@ void SetupActions::upgradeCarriedCopies() {
     // The hook waits for any other process changing its setup (SetupLock); on the executor
     // that reads what is installed, so a read posted after it finds the upgraded hook.
     if (!services_.hookSource) return;
-    checkQueue_.post([paths = services_.paths, source = *services_.hookSource, version = services_.appVersion,
-                      now = services_.now()] {
-        if (HookInstaller::needsUpgrade(paths)) {
-            try {
-                HookInstaller::upgrade(paths, source, version, now);
-            } catch (const std::exception&) {
-                // The settings sheet shows the hook's state; nothing more to say at start-up.
+    checkQueue_.run(
+        &model_,
+        [paths = services_.paths, source = *services_.hookSource, version = services_.appVersion,
+         now = services_.now()] {
+            std::vector<std::string> keptAside;
+            if (HookInstaller::needsUpgrade(paths)) {
+                try {
+                    HookInstaller::upgrade(paths, source, version, now);
+                } catch (const std::exception&) {
+                    // The settings sheet shows the hook's state; nothing more to say at start-up.
+                }
+            } else {
+                HookInstaller::refreshProgram(paths, source, version, &keptAside);
             }
-        } else {
-            HookInstaller::refreshProgram(paths, source, version);
-        }
-    });
+            return keptAside;
+        },
+        [](AppModel& model, const std::vector<std::string>& keptAside) {
+            // A killed edit had taken the user's settings aside, and a newer file came since.
+            for (const std::string& kept : keptAside)
+                model.setLastMessage(
+                    "An older copy of Claude Code’s settings, set aside by an edit that was "
+                    "stopped, is kept in " +
+                    Folder::shortPath(kept) + ".");
+        });
 }
 
 void SetupActions::restoreUsersStatusLine() {

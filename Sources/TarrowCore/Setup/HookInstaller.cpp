@@ -826,11 +826,12 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
     if (needsUpgrade(paths)) install(paths, hookSource, true, version, now);
 }
 
-bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource,
-                    const std::optional<std::string>& version) {
+bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
+                    std::vector<std::string>* keptAside) {
     const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
-    SettingsTemporaries::tidyBeside(resolveLinks(paths.settingsFile()));
+    auto kept = SettingsTemporaries::tidyBeside(resolveLinks(paths.settingsFile()));
+    if (keptAside) keptAside->insert(keptAside->end(), kept.begin(), kept.end());
     SettingsTemporaries::tidyConnectorFolder(Files::parent(paths.connectorFile()));
     tidyHookFolder(paths);
     const std::string copy = binary(paths);

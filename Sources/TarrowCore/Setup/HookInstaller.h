@@ -161,8 +161,10 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
              Instant now);
 // Replaces the program copy of an installed hook when its bytes differ from
 // `hookSource`. True when it was replaced; every failure leaves the old copy. Run at start, it
-// also tidies what killed edits of settings.json and the hook folder left.
-bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version);
+// also tidies what killed edits of settings.json and the hook folder left, and adds to
+// `keptAside` where an older settings.json a killed edit took aside is kept now.
+bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
+                    std::vector<std::string>* keptAside = nullptr);
 // Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
 // left it empty. With nothing of ours in the file nothing is written. Otherwise settings.json
 // is backed up first; returns the backup made, if any. A missing file is nothing to do; a file

@@ -1,7 +1,6 @@
 #include "Setup/SettingsTemporaries.h"
 
 #include "Platform/Files.h"
-#include "Support/Instant.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -18,8 +17,6 @@ namespace SettingsTemporaries {
 namespace {
 
 constexpr std::string_view mark = ".tarrow-";
-// Long past any run: a new file this old was left by a run that was killed.
-constexpr double staleAfterSeconds = 600;
 
 enum class Kind { appsNewFile, scriptsNewFile, takenAside };
 
@@ -42,14 +39,38 @@ std::optional<Named> named(std::string_view rest) {
     return Named{Kind::appsNewFile, pid};
 }
 
-bool hasEnded(pid_t pid) { return pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH; }
+// Whether the run that put its pid in a file's name has ended. Only the pid tells: the script
+// dates its new file back (just after the file it read), so no date says whether its run is
+// still going. A pid that came round to another process keeps the file until that one ends
+// too, the safe side. The app's own pid names its own edits, which may be running on another
+// thread; a script's file that bears it was left by a run long ended.
+bool hasEnded(pid_t pid, Kind kind) {
+    if (pid == ::getpid()) return kind != Kind::appsNewFile;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
 
-// Puts the taken file at `target`, never over a file that is there.
-void putBack(const std::string& taken, const std::string& target) {
-    int error = Files::renameNew(taken, target);
+// Renames `from` to `to`, never over a file that is there (where the file system can't rename
+// that way, by a link). Returns the errno, 0 on success.
+int moveNew(const std::string& from, const std::string& to) {
+    int error = Files::renameNew(from, to);
     if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        if (::link(taken.c_str(), target.c_str()) == 0) ::unlink(taken.c_str());
+        error = ::link(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+        if (error == 0) ::unlink(from.c_str());
     }
+    return error;
+}
+
+// Moves a taken file to <target>.tarrow-<pid>.kept[-<n>].json, the names the script keeps
+// such files under too: nothing puts them back. The new path; none when it couldn't move.
+std::optional<std::string> keepAside(const std::string& taken, const std::string& target, pid_t pid) {
+    const std::string stem = target + std::string(mark) + std::to_string(pid) + ".kept";
+    for (int n = 1; n < 100; ++n) {
+        std::string kept = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+        const int error = moveNew(taken, kept);
+        if (error == 0) return kept;
+        if (error != EEXIST) break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -58,10 +79,10 @@ std::string forEdit(const std::string& target, unsigned n) {
     return target + std::string(mark) + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
 }
 
-void tidyBeside(const std::string& target) {
+std::vector<std::string> tidyBeside(const std::string& target) {
+    std::vector<std::string> keptAside;
     const std::string folder = Files::parent(target);
     const std::string prefix = target.substr(target.rfind('/') + 1) + std::string(mark);
-    const double now = Instant::now().seconds;
     for (const std::string& name : Files::list(folder)) {
         if (!name.starts_with(prefix)) continue;
         auto what = named(std::string_view(name).substr(prefix.size()));
@@ -69,14 +90,21 @@ void tidyBeside(const std::string& target) {
         const std::string path = Files::join(folder, name);
         auto item = Files::linkInfo(path);
         if (!item || !item->isRegular) continue;
-        if (what->kind == Kind::takenAside) {
-            // The user's whole settings: it keeps the time of its last save, so only the end
-            // of the run tells that it is left over.
-            if (hasEnded(what->pid) && !Files::linkInfo(target)) putBack(path, target);
+        if (!hasEnded(what->pid, what->kind)) continue;
+        if (what->kind != Kind::takenAside) {
+            ::unlink(path.c_str());
             continue;
         }
-        if (hasEnded(what->pid) || now - item->modified > staleAfterSeconds) ::unlink(path.c_str());
+        // The user's whole settings, which keep the date of their last save. Left beside a
+        // newer file, they would come back whenever the user deleted that one.
+        auto now = Files::linkInfo(target);
+        if (!now) {
+            moveNew(path, target);
+        } else if (now->modified > item->modified) {
+            if (auto kept = keepAside(path, target, what->pid)) keptAside.push_back(*kept);
+        }
     }
+    return keptAside;
 }
 
 void tidyConnectorFolder(const std::string& folder) {
@@ -92,7 +120,7 @@ void tidyConnectorFolder(const std::string& folder) {
         if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
         const std::string path = Files::join(folder, name);
         auto item = Files::linkInfo(path);
-        if (item && item->isRegular && hasEnded(pid)) ::unlink(path.c_str());
+        if (item && item->isRegular && hasEnded(pid, Kind::scriptsNewFile)) ::unlink(path.c_str());
     }
 }
 

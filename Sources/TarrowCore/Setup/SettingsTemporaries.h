@@ -6,19 +6,22 @@
 //   <file>.tarrow-<pid>.tmp         the script's new file
 //   <file>.tarrow-<pid>.taken.json  the user's file, which the script took aside to remove it
 //                                   (<file>.tarrow-<pid>-taken.tmp before)
+//   <file>.tarrow-<pid>.kept[-<n>].json  a taken file that a newer one replaced, kept for good
 // In the connector folder the plug-in's scripts keep .<what>.<pid>.tmp files.
 
 #include <string>
+#include <vector>
 
 namespace SettingsTemporaries {
 
 // Where the app's edit number `n` of `target` writes the new file.
 std::string forEdit(const std::string& target, unsigned n);
 
-// Beside `target`: new files of runs that have ended (or are long past any run) go; a file the
-// script took aside goes back to `target` once its run has ended and no settings file is
-// there, and otherwise stays where it is: it is never removed.
-void tidyBeside(const std::string& target);
+// Beside `target`: new files of runs that have ended go, whatever their date; a file the script
+// took aside goes back to `target` once its run has ended and no settings file is there, is
+// kept under a .kept name when a newer one is there, and is never removed. Returns the paths
+// of the files kept so.
+std::vector<std::string> tidyBeside(const std::string& target);
 
 // The plug-in scripts' temporaries in the connector folder whose run has ended.
 void tidyConnectorFolder(const std::string& folder);

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -369,6 +371,34 @@ TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
     EXPECT_TRUE(
         model->lastMessage()->starts_with("Couldn’t put your status line back: the plugin’s files are missing from "))
         << *model->lastMessage();
+}
+
+// A run of the plug-in's status-line script killed with the user's settings taken aside, and a
+// newer settings.json saved since: the start keeps the old file where nothing puts it back,
+// and says where.
+TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKept) {
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    ModelRig rig;
+    const std::string beside = ".claude/settings.json.tarrow-" + std::to_string(ended);
+    const std::string taken = rig.dir.write(beside + ".taken.json", R"({"model": "opus"})");
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
+    rig.dir.write(".claude/settings.json", R"({"model": "sonnet"})");
+    auto services = rig.services();
+    services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    AppModel model(services);
+    model.start();
+    settle([&] { return model.lastMessage().has_value(); });
+    const std::string kept = rig.dir / (beside + ".kept.json");
+    EXPECT_EQ(model.lastMessage(),
+              "An older copy of Claude Code’s settings, set aside by an edit that was stopped, "
+              "is kept in " +
+                  Folder::shortPath(kept) + ".");
+    EXPECT_EQ(Files::read(kept), R"({"model": "opus"})");
+    EXPECT_FALSE(Files::exists(taken));
 }
 
 TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {

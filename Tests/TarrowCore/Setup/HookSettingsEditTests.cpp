@@ -637,12 +637,27 @@ TEST(HookSettingsEdit, AnotherUsersFileKeepsItsOwner) {
     }
 }
 
+// A process that runs while the object lives: a run still going, by its pid.
+struct Running {
+    pid_t pid = ::fork();
+    Running() {
+        if (pid == 0)
+            for (;;) ::pause();
+    }
+    ~Running() {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
 TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
     // A process that has ended, as an edit killed half-way leaves its pid.
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
     ::waitpid(ended, nullptr, 0);
+    const Running running;
+    ASSERT_GT(running.pid, 0);
     const auto age = [](const std::string& path, int seconds) {
         const timespec then[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0);
@@ -656,12 +671,17 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
         age(old, 3600);
         const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
+        // The script dates its new file back, to just after the file it read.
+        const std::string scripts =
+            s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(running.pid) + ".tmp", "{");
+        age(scripts, 86'400);
         const std::string usersOwn = s.dir.write(std::string(w->file) + ".tarrow-notes.tmp", "mine");
         age(usersOwn, 3600);
         w->install(s);
         EXPECT_FALSE(Files::exists(left));
-        EXPECT_FALSE(Files::exists(old));
+        EXPECT_TRUE(Files::exists(old)) << "an edit still running, whatever its date";
         EXPECT_TRUE(Files::exists(live)) << "an edit still running";
+        EXPECT_TRUE(Files::exists(scripts)) << "a run of the script still going, whatever its date";
         EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
     }
     // The hook folder: program copies and version files a killed install left half-written.
@@ -696,21 +716,43 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         const std::string connector = "home/.local/share/Tarrow/connector/";
         const std::string read = script.dir.write(connector + ".settings." + std::to_string(ended) + ".tmp", "{");
         const std::string saved = script.dir.write(connector + ".statusline." + std::to_string(ended) + ".tmp", "{");
-        const std::string running =
-            script.dir.write(connector + ".settings." + std::to_string(::getpid()) + ".tmp", "{");
-        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
+        const std::string reading =
+            script.dir.write(connector + ".settings." + std::to_string(running.pid) + ".tmp", "{");
+        const std::string fresh =
+            script.dir.write("home/.claude/settings.json.tarrow-" + std::to_string(running.pid) + ".tmp", "{");
+        age(fresh, 86'400);
+        std::vector<std::string> kept;
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt, &kept);
         EXPECT_EQ(script.text(), users) << "put back";
         EXPECT_FALSE(Files::exists(taken));
         EXPECT_FALSE(Files::exists(newFile));
         EXPECT_FALSE(Files::exists(read));
         EXPECT_FALSE(Files::exists(saved));
-        EXPECT_TRUE(Files::exists(running)) << "a run still going";
+        EXPECT_TRUE(Files::exists(reading)) << "a run still going";
+        EXPECT_TRUE(Files::exists(fresh)) << "a run still going, whatever the date of its new file";
+        EXPECT_TRUE(kept.empty());
 
-        // With a settings file saved since, the taken file stays where it is.
+        // Dated after the settings file there (saved from an older copy, say), the taken file
+        // stays where it is.
         const std::string second = script.dir.write(besideSettings + takenName, "{}");
-        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt, &kept);
         EXPECT_EQ(Files::read(second), "{}");
         EXPECT_EQ(script.text(), users);
+        EXPECT_TRUE(kept.empty());
+
+        // Beside a settings file saved since, it would come back whenever the user deleted that
+        // one: it is kept under a name nothing puts back, and the start says where.
+        age(second, 3600);
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt, &kept);
+        EXPECT_FALSE(Files::exists(second));
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0], script.settingsPath() + ".tarrow-" + std::to_string(ended) + ".kept.json");
+        EXPECT_EQ(Files::read(kept[0]), "{}");
+        EXPECT_EQ(script.text(), users);
+        ASSERT_EQ(::unlink(script.settingsPath().c_str()), 0);
+        HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
+        EXPECT_FALSE(Files::exists(script.settingsPath())) << "the user's deletion stands";
+        EXPECT_EQ(Files::read(kept[0]), "{}");
     }
 }
 
@@ -1184,6 +1226,34 @@ TEST(HookSettingsEdit, StatusLineScriptKilledWithTheFileTakenAsideGetsItBack) {
         for (const std::string& name : Files::list(s.paths.configDir))
             EXPECT_EQ(name.find("taken"), std::string::npos) << name;
     }
+
+    // Beside a settings file saved since, the taken file would come back whenever the user
+    // deleted that one: the script's next run keeps it under a name nothing puts back, and
+    // says where.
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, StatusLineEdit::offRemoving);
+    const std::string before = s.text();
+    s.run(mode, awkThen(s.dir, "kill -9 $PPID", 2));
+    ASSERT_FALSE(s.exists());
+    std::string taken;
+    for (const std::string& name : Files::list(s.paths.configDir))
+        if (name.ends_with(".taken.json")) taken = s.paths.configDir + "/" + name;
+    ASSERT_FALSE(taken.empty());
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
+    s.writeSettings(usersLine);
+    auto next = s.run("on");
+    EXPECT_TRUE(next.ok()) << next.err;
+    EXPECT_TRUE(s.wrapped()) << s.text();
+    const std::string kept = taken.substr(0, taken.size() - std::strlen(".taken.json")) + ".kept.json";
+    EXPECT_EQ(Files::read(kept), before);
+    EXPECT_NE(next.err.find(kept), std::string::npos) << next.err;
+    EXPECT_FALSE(Files::exists(taken));
+    ASSERT_EQ(::unlink(s.settingsPath().c_str()), 0);
+    auto afterDeletion = s.run("off");
+    EXPECT_TRUE(afterDeletion.ok()) << afterDeletion.err;
+    EXPECT_FALSE(s.exists()) << "the user's deletion stands";
+    EXPECT_EQ(Files::read(kept), before);
 }
 
 // A run that can't save the settings file leaves the saved setting as it found it: a save of
@@ -1209,6 +1279,30 @@ TEST(HookSettingsEdit, StatusLineScriptThatCannotSaveKeepsTheSavedSetting) {
                            " at the same time. Nothing was changed; try again.\n");
     EXPECT_FALSE(s.wrapped());
     EXPECT_EQ(Files::read(saved), earlier);
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+}
+
+// An app starting while the script runs leaves the script's files alone, however far back the
+// script dates its new file (just after the file it read).
+TEST(HookSettingsEdit, StatusLineScriptRunningThroughAnAppStartKeepsItsFiles) {
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, StatusLineEdit::on);
+    const timespec lastYear[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 365 * 86'400, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, s.settingsPath().c_str(), lastYear, 0), 0);
+    const std::string ready = s.dir / "ready", go = s.dir / "go";
+    // Holds the script after its check before the save, when its new file is dated just after
+    // the file read, until told to go on.
+    const auto tools = awkThen(s.dir, "touch '" + ready + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done", 2);
+    CommandRunner::Result run;
+    std::thread script([&] { run = s.run(mode, tools); });
+    for (int i = 0; i < 2000 && !Files::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const bool held = Files::exists(ready);
+    if (held) HookInstaller::refreshProgram(s.paths, s.source, std::nullopt);
+    s.dir.write("go", "");
+    script.join();
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(run.ok()) << run.err;
+    expectEdited(s, StatusLineEdit::on);
     EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
 }
 

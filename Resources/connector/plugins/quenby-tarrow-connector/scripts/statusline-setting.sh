@@ -33,22 +33,40 @@ folder=$(dirname "$settings")
 
 # The file as read, the new one (beside it, so that the rename stays on one file system), the
 # new saved setting, and the file taken away to be removed. The app knows these names: at its
-# start it removes those of ended runs, and puts a taken file back.
+# start it removes those of ended runs, and puts a taken file back (or keeps it aside, as below).
 read=$dir/.settings.$$.tmp
 new=$settings.tarrow-$$.tmp
 newSaved=$dir/.statusline.$$.tmp
 taken=$settings.tarrow-$$.taken.json
 
+# Moves the file $1 beside the settings file to a name that nothing puts back or writes over,
+# <file>.tarrow-<pid $2>.kept[-<n>].json, and sets `kept` to it.
+keepAside() {
+    kept=$settings.tarrow-$2.kept.json
+    n=1
+    while [ -e "$kept" ] || [ -L "$kept" ]; do
+        n=$((n + 1))
+        kept=$settings.tarrow-$2.kept-$n.json
+    done
+    mv -f "$1" "$kept"
+}
+
 # A run killed while the file was taken away left the user's settings there (named
-# -taken.tmp by earlier versions): back they go, never over a settings file saved since.
+# -taken.tmp by earlier versions): back they go, never over a settings file saved since. Left
+# beside a newer one, they would come back whenever the user deleted that: they are kept
+# under a name of their own instead. This run's own pid was last that of a run long ended.
 for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     [ -f "$left" ] && [ ! -L "$left" ] || continue
     pid=${left#"$settings".tarrow-}
     pid=${pid%.taken.json}
     pid=${pid%-taken.tmp}
     case $pid in '' | *[!0-9]*) continue ;; esac
-    kill -0 "$pid" 2>/dev/null && continue
-    if [ ! -e "$settings" ] && [ ! -L "$settings" ] && ln "$left" "$settings" 2>/dev/null; then rm -f "$left"; fi
+    [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null && continue
+    if [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
+        if ln "$left" "$settings" 2>/dev/null; then rm -f "$left"; fi
+    elif [ "$settings" -nt "$left" ] && keepAside "$left" "$pid"; then
+        printf '%s\n' "An older $settings, set aside by a run that was stopped, is kept in $kept." >&2
+    fi
 done
 
 # Dates a file a nanosecond after its own date; fails where dates can't be read to the
@@ -83,8 +101,8 @@ unchanged() {
 }
 
 # Puts a file taken away to be removed back unless it held what was read (a save by another
-# program since). A file saved at the path meanwhile is never replaced: then the taken one
-# stays, and says where.
+# program since). A file saved at the path meanwhile is never replaced: then the taken one is
+# kept aside, and the run says where.
 giveBack() {
     if [ -f "$taken" ] && same "$read" "$taken"; then
         rm -f "$taken"
@@ -94,8 +112,7 @@ giveBack() {
         rm -f "$taken"
         return 1
     fi
-    kept=$settings.tarrow-$$.kept.json
-    mv -f "$taken" "$kept"
+    keepAside "$taken" $$
     fail "another program saved $settings while it was being removed; that save is kept in $kept."
 }
 
