@@ -1024,6 +1024,8 @@ void expectEdited(const StatusLineSandbox& s, StatusLineEdit edit) {
 TEST(HookSettingsEdit, StatusLineScriptKeepsEveryShapeAndGivesItBack) {
     std::vector<std::optional<std::string>> starts = {std::nullopt}; // no settings file
     for (const Case& c : cases) starts.push_back(c.start);
+    // A byte-order mark, which some editors write: the JSON after it is edited, and it stays.
+    starts.push_back("\xEF\xBB\xBF{\n  \"model\": \"opus\"\n}\n");
     for (const auto& shape : starts) {
         SCOPED_TRACE(shape.value_or("no settings file"));
         StatusLineSandbox s;
@@ -1156,9 +1158,10 @@ TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
         {"another's", [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); },
          " belongs to another user. Nothing was changed.", true},
         {"empty", [&](const std::string& path) { replaced(path, ""); },
-         " is empty, and Claude Code’s settings are a JSON object. Nothing was changed."},
-        {"a byte-order mark", [&](const std::string& path) { replaced(path, "\xEF\xBB\xBF{\"model\": \"opus\"}\n"); },
-         " begins with a byte-order mark, which JSON doesn’t allow. Nothing was changed."},
+         " was being saved by another program at that moment (it was empty). Nothing was changed; try again."},
+        {"larger than 4 MB",
+         [&](const std::string& path) { replaced(path, "{\"a\": \"" + std::string(4 << 20, 'x') + "\"}"); },
+         " is larger than 4 MB, more than a settings file holds. Nothing was changed."},
         {"comments", [&](const std::string& path) { replaced(path, "{\n  // mine\n  \"model\": \"opus\"\n}\n"); },
          notJson},
         {"nested 100000 deep",
@@ -1254,6 +1257,27 @@ TEST(HookSettingsEdit, StatusLineScriptKilledWithTheFileTakenAsideGetsItBack) {
     EXPECT_TRUE(afterDeletion.ok()) << afterDeletion.err;
     EXPECT_FALSE(s.exists()) << "the user's deletion stands";
     EXPECT_EQ(Files::read(kept), before);
+}
+
+// GNU cp skips a file replaced while it copies it ("skipping file …, as it was replaced while
+// being copied"): the script reads the file again.
+TEST(HookSettingsEdit, StatusLineScriptReadsAgainAFileReplacedWhileCopied) {
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, StatusLineEdit::on);
+    const std::string cp = CommandRunner::search("cp", systemTools).value_or("cp");
+    const std::string once = s.dir / "cp-failed";
+    const std::string shim = "#!/bin/sh\nif [ ! -e '" + once + "' ]; then\n  : > '" + once +
+                             "'\n  echo \"cp: skipping file '$1', as it was replaced while being copied\" >&2\n"
+                             "  exit 1\nfi\nexec '" +
+                             cp + "' \"$@\"\n";
+    ::chmod(s.dir.write("cp-skips/cp", shim).c_str(), 0755);
+    std::vector<std::string> tools = {s.dir / "cp-skips"};
+    tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    auto run = s.run(mode, tools);
+    EXPECT_TRUE(Files::exists(once));
+    EXPECT_TRUE(run.ok()) << run.err;
+    expectEdited(s, StatusLineEdit::on);
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
 }
 
 // A run that can't save the settings file leaves the saved setting as it found it: a save of

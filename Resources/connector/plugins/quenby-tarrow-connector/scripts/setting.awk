@@ -12,12 +12,14 @@
 # restore or a delete: a save of the wrapper by another program may still come, and only a
 # later run that finds the user's own setting in place forgets it. A settings file that does
 # not parse as a JSON object is never changed: when there is something to do, it prints why
-# instead (empty, bom, deep, invalid).
+# instead (empty, deep, invalid). A byte-order mark before the JSON stays in front of it.
 BEGIN {
     mode = ENVIRON["TARROW_MODE"]
     if (mode == "auto") mode = planLimits() ? "on" : "off"
     exists = ENVIRON["TARROW_EXISTS"] == "1"
     text = exists ? jslurp(ENVIRON["TARROW_SETTINGS"]) : "{}"
+    bom = substr(text, 1, 3) == "\357\273\277" ? substr(text, 1, 3) : ""
+    text = substr(text, length(bom) + 1)
     refused = jparse("s", text) && JT["s"] == "o" ? "" : why()
     line = "s" SUBSEP "statusLine"
     if (mode == "on") print (refused != "" ? refused : on())
@@ -27,8 +29,7 @@ BEGIN {
 
 # Why the settings text is no JSON object. Claude Code's files hold none of these shapes.
 function why() {
-    if (text == "") return "empty"
-    if (substr(text, 1, 3) == "\357\273\277") return "bom"
+    if (bom text == "") return "empty"
     if (JDEEP) return "deep"
     return "invalid"
 }
@@ -69,7 +70,7 @@ function on(    value, command, type, first, key, saved) {
         changed = splice(JS["s"] + 1, JS["s"] + 1, "\"statusLine\": " value)
     }
     printf "%s", saved "}\n" > ENVIRON["TARROW_NEW_SAVED"]
-    printf "%s", changed > ENVIRON["TARROW_NEW_SETTINGS"]
+    printf "%s", bom changed > ENVIRON["TARROW_NEW_SETTINGS"]
     close(ENVIRON["TARROW_NEW_SAVED"])
     close(ENVIRON["TARROW_NEW_SETTINGS"])
     return "write"
@@ -91,7 +92,7 @@ function off(    saved, previous, i, n, at, changed) {
         else changed = splice(JE["s" SUBSEP JKEY["s", at - 1]], JE[line], "")
         if (jtype("v" SUBSEP "file") == "f" && changed ~ /^[ \t\r\n]*[{][ \t\r\n]*[}][ \t\r\n]*$/) return "delete"
     }
-    printf "%s", changed > ENVIRON["TARROW_NEW_SETTINGS"]
+    printf "%s", bom changed > ENVIRON["TARROW_NEW_SETTINGS"]
     close(ENVIRON["TARROW_NEW_SETTINGS"])
     return "restore"
 }

@@ -15,6 +15,8 @@ config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
 settings=${2:-$config/settings.json}
 dir=${3:-$HOME/.local/share/Tarrow/connector}
 saved=$dir/statusline.json
+# As the app, which reads no more of a settings file than this.
+maxBytes=4194304
 
 fail() {
     printf '%s\n' "$1" >&2
@@ -51,6 +53,16 @@ keepAside() {
     mv -f "$1" "$kept"
 }
 
+# Puts a file back where no file is: by a link, which never replaces a file saved meanwhile;
+# where no link can be made, by a rename after a look.
+putBack() {
+    if ln "$1" "$settings" 2>/dev/null; then
+        rm -f "$1"
+    else
+        [ ! -e "$settings" ] && [ ! -L "$settings" ] && mv -f "$1" "$settings"
+    fi
+}
+
 # A run killed while the file was taken away left the user's settings there (named
 # -taken.tmp by earlier versions): back they go, never over a settings file saved since. Left
 # beside a newer one, they would come back whenever the user deleted that: they are kept
@@ -63,7 +75,7 @@ for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     case $pid in '' | *[!0-9]*) continue ;; esac
     [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null && continue
     if [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
-        if ln "$left" "$settings" 2>/dev/null; then rm -f "$left"; fi
+        putBack "$left"
     elif [ "$settings" -nt "$left" ] && keepAside "$left" "$pid"; then
         printf '%s\n' "An older $settings, set aside by a run that was stopped, is kept in $kept." >&2
     fi
@@ -108,10 +120,7 @@ giveBack() {
         rm -f "$taken"
         return 0
     fi
-    if ln "$taken" "$settings" 2>/dev/null; then
-        rm -f "$taken"
-        return 1
-    fi
+    putBack "$taken" && return 1
     keepAside "$taken" $$
     fail "another program saved $settings while it was being removed; that save is kept in $kept."
 }
@@ -159,17 +168,35 @@ while [ "$attempt" -lt 5 ]; do
     if [ -e "$settings" ] || [ -L "$settings" ]; then
         # A named pipe would hold the read for ever.
         [ -f "$settings" ] || fail "$settings isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
+        # A file renamed in or removed while it is copied fails the copy ("skipping file, as it
+        # was replaced"): read again.
+        if ! copied=$(LC_ALL=C cp -p "$settings" "$read" 2>&1); then
+            case $copied in *"skipping file"* | *"No such file"*) continue ;; esac
+            fail "Couldn’t read $settings: ${copied##*: }. Nothing was changed."
+        fi
+        size=$(wc -c <"$read") || exit 1
+        [ "$size" -le "$maxBytes" ] ||
+            fail "$settings is larger than 4 MB, more than a settings file holds. Nothing was changed."
         # The new file takes the old one's permissions, and a date just after the file read.
         # Where dates don't go to the nanosecond, it is dated when it is made, just after the
-        # read (beside the file, on the clock that dates the file).
-        cp -p "$settings" "$read" && { datedJustAfter "$read" || { : >"$new" && touch -r "$new" "$read"; }; } &&
-            cp -p "$read" "$new" || exit 1
+        # read (beside the file, on the clock that dates the file). awk writes into it even
+        # where the file is read-only: that is said, below, only when there is something to do.
+        { datedJustAfter "$read" || { : >"$new" && touch -r "$new" "$read"; }; } && cp -p "$read" "$new" &&
+            chmod u+w "$new" || exit 1
         exists=1
     fi
     action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$saved \
         TARROW_OPTIONS=$dir/options.json TARROW_COMMAND="sh '$quoted/scripts/statusline.sh'" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
+    case $action in
+        empty | invalid)
+            # Caught half-way through another program's save in place (emptied, then
+            # written)? Read again once it has moved on.
+            sleep 0.05 2>/dev/null
+            unchanged || continue
+            ;;
+    esac
     case $action in
         none) exit 0 ;;
         forget)
@@ -179,8 +206,7 @@ while [ "$attempt" -lt 5 ]; do
             rm -f "$saved" && exit 0 || exit 1
             ;;
         write | restore | delete) ;;
-        empty) fail "$settings is empty, and Claude Code’s settings are a JSON object. Nothing was changed." ;;
-        bom) fail "$settings begins with a byte-order mark, which JSON doesn’t allow. Nothing was changed." ;;
+        empty) fail "$settings was being saved by another program at that moment (it was empty). Nothing was changed; try again." ;;
         deep) fail "$settings nests deeper than 64 levels, more than a settings file holds. Nothing was changed." ;;
         invalid) fail "$settings isn’t a JSON object (it may hold comments, which JSON doesn’t allow). Nothing was changed." ;;
         *) fail "Couldn’t read $settings. Nothing was changed." ;;
@@ -190,16 +216,22 @@ while [ "$attempt" -lt 5 ]; do
         [ -O "$settings" ] || fail "$settings belongs to another user. Nothing was changed."
         permissions=$(ls -ld -- "$settings") || exit 1
         case ${permissions%% *} in
-            *w*) ;;
+            ??w*) ;;
             *) fail "$settings is read-only. Nothing was changed; make it writable and try again." ;;
         esac
+    fi
+    if [ "$action" != delete ] && [ "$(wc -c <"$new")" -gt "$maxBytes" ]; then
+        fail "$settings would be larger than 4 MB with the status line, more than Tarrow can read back. Nothing was changed."
     fi
     # The user's own setting is kept before the wrapper stands in for it.
     if [ "$action" = write ]; then writeSaved || exit 1; fi
     if [ "$action" = delete ]; then
         # Taken away in one step and removed only when it held what was read: what another
         # program saved since goes back.
-        mv -f "$settings" "$taken" 2>/dev/null || continue
+        if ! moved=$(LC_ALL=C mv -f "$settings" "$taken" 2>&1); then
+            unchanged || continue
+            fail "Couldn’t remove $settings: ${moved##*: }. Nothing was changed."
+        fi
         giveBack || continue
         exit 0
     fi
