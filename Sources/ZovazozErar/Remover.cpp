@@ -208,7 +208,7 @@ bool isInTrash(const CleanupRecord::Moved& entry) {
 
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved,
-              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied) {
+              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied, const GoingObserver& onGoing) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
@@ -278,6 +278,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             hold(path, *why);
             continue;
         }
+        if (action == RemovalAction::permanent && onGoing && !missing(realPath)) onGoing(path, size);
         Removal::Folder folder(realParent);
         int error = 0;
         if (!folder.isOpen()) {
@@ -321,10 +322,11 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
 
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
-                 const MovedObserver& onMoved, const RemovedObserver& onRemoved) {
+                 const MovedObserver& onMoved, const RemovedObserver& onRemoved, const GoingObserver& onGoing) {
     LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
     live.codexIDs = codexOpen;
-    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved);
+    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved, {},
+                  onGoing);
 }
 
 int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots) {

@@ -155,7 +155,8 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
             out.result = Remover::removeNow(
                 plan, action, locations, appRuns, setAside, codexOpen, allowOpenFiles,
                 [&](const CleanupRecord::Moved& entry) { journal.add(entry); },
-                [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); });
+                [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); },
+                [&](const std::string& path, int64_t bytes) { journal.going(path, bytes); });
             out.record = finishedRecord(plan, action, out.result, running.id, services.now());
             std::vector<CleanupRecord> records = *history;
             records.insert(records.begin(), out.record);

@@ -672,6 +672,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
              Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
              Case{"trash, killed before the journal took it", RemovalAction::trash, false, false},
              Case{"permanent, killed after the journal took the path", RemovalAction::permanent, true, false},
+             Case{"permanent, killed right after a deletion, before the journal took the path",
+                  RemovalAction::permanent, false, false},
              Case{"the account's first clean-up, finished in another time zone", RemovalAction::trash, false, true},
              Case{"trash, killed between the next entry's info file and its move", RemovalAction::trash, true, false,
                   true},
@@ -731,7 +733,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
                 [&](const std::string& path, int64_t bytes) {
                     if (killed.action == RemovalAction::trash) journal.removed(path, bytes);
                     else went([&] { journal.removed(path, bytes); });
-                });
+                },
+                {}, [&](const std::string& path, int64_t bytes) { journal.going(path, bytes); });
             ::_exit(0);
         }
         int status = 0;
