@@ -279,7 +279,9 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
         std::copy_if(planned.begin(), planned.end(), std::back_inserter(unaccounted),
                      [&](const std::string& path) { return !gone.contains(path); });
         // An info file written just before the kill names an item that never reached the Trash:
-        // one naming a planned path is ours, whatever zone its date was written in.
+        // one naming a planned path is ours, whatever zone its date was written in. One the
+        // kill caught before anything was written in it names nothing: it is ours when named
+        // after a planned path.
         const auto ours = [&planned](const std::string& original) {
             return std::any_of(planned.begin(), planned.end(), [&](const std::string& path) {
                 return within(original, path) ||
@@ -287,7 +289,9 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
                                                     ZovazozErar::Paths::name(path)));
             });
         };
-        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours);
+        std::vector<std::string> names;
+        for (const auto& path : planned) names.push_back(ZovazozErar::Paths::name(path));
+        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours, names);
         std::set<std::string> taken = claimed;
         taken.insert(journalled.begin(), journalled.end());
         std::set<std::string> originals;

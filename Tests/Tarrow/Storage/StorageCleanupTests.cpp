@@ -667,6 +667,7 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         bool anotherCleans = false;        // a second copy, cleaning the same plan, holds its journal at the start
         int killedAfter = 3;               // entries gone when the kill came
         int takenBefore = 0;               // first paths another program took before the clean-up came to them
+        bool infoEmpty = false;            // those info files were killed before anything was written in them
     };
     for (const auto& killed : {
              Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
@@ -685,6 +686,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
              // What was already missing at its turn went by another's hand: not journalled, not counted.
              Case{"trash, its first item taken by another program meanwhile", RemovalAction::trash, true, false, false,
                   nullptr, false, 3, 2},
+             Case{"trash, killed between the next entry's info file's creation and its write", RemovalAction::trash,
+                  true, false, true, nullptr, false, 3, 0, true},
          }) {
         SCOPED_TRACE(killed.name);
         // Five items of two folders each; the kill comes as the third folder goes.
@@ -745,8 +748,10 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         const auto infoFile = [&](const std::string& name, const std::string& original) {
             Files::makeDirectories(info);
             const std::string path = info + name + ".trashinfo";
-            EXPECT_FALSE(Files::writeNew(
-                path, "[Trash Info]\nPath=" + Files::percentEncoded(original) + "\nDeletionDate=" + localNow() + "\n"));
+            EXPECT_FALSE(Files::writeNew(path, killed.infoEmpty
+                                                   ? std::string()
+                                                   : "[Trash Info]\nPath=" + Files::percentEncoded(original) +
+                                                         "\nDeletionDate=" + localNow() + "\n"));
             return path;
         };
         const std::string ours =
