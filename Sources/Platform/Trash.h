@@ -43,9 +43,12 @@ std::optional<std::string> originalOf(const std::string& inTrash);
 
 // Deletes the info files of the trash folder `trashFolder` whose item never arrived in its
 // files/ folder (a kill between the two steps of `put`) and whose original place `ours`
-// claims; every other info file is left alone. Decided by the place alone: the deletion date
-// is local time in whatever zone the trashing ran, so it tells nothing. Returns how many went.
-int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours);
+// claims, or which are still empty (a kill before `put` wrote it) and named as `put` names an
+// entry of one of `names`; every other info file is left alone. Decided by the place alone:
+// the deletion date is local time in whatever zone the trashing ran, so it tells nothing.
+// Returns how many went.
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
+                        const std::vector<std::string>& names = {});
 
 struct Trashed {
     std::string inTrash;  // the item's path in the trash's files/ folder

@@ -65,16 +65,19 @@ LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
 }
 
 // Whether a project's chats or memories planned at `path` are no longer what the user saw: a
-// gone project's working folder is back, something at or below it was written since the scan
-// began or is not what the scan saw (a size, a name added or removed, even with its time set
-// back), or a memory the sheet did not list is there. Status alone (an access time, an extended
-// attribute, a hard link, a chmod) changes nothing. What cannot be read cannot show it is as seen.
+// gone project's working folder is back, it is not what the scan saw (a size, a time, a name
+// added or removed, even with its time set back), or a memory the sheet did not list is there.
+// What the scan saw decides alone where it was kept: a file dated ahead of the clock (another
+// machine's, an archive's) that nobody touched since lets its folder go. Without it, anything
+// at or below the path written since the scan began counts. Status alone (an access time, an
+// extended attribute, a hard link, a chmod) changes nothing. What cannot be read cannot show it
+// is as seen.
 bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const std::string& realPath) {
     if (auto cwd = plan.goneCwds.find(path); cwd != plan.goneCwds.end() && !missing(cwd->second)) return true;
     const std::optional<Contents::Look> now = Contents::look(realPath);
     if (!now) return !missing(realPath);
-    if (now->newest > plan.scanned) return true;
-    if (auto seen = plan.seen.find(path); seen != plan.seen.end() && seen->second != now->digest) return true;
+    const auto seen = plan.seen.find(path);
+    if (seen != plan.seen.end() ? seen->second != now->digest : now->newest > plan.scanned) return true;
     std::set<std::string> listed;
     if (auto shown = plan.memories.find(path); shown != plan.memories.end())
         listed.insert(shown->second.begin(), shown->second.end());
@@ -205,7 +208,7 @@ bool isInTrash(const CleanupRecord::Moved& entry) {
 
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved,
-              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied) {
+              const RemovedObserver& onRemoved, const EmptiedObserver& onEmptied, const GoingObserver& onGoing) {
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
@@ -275,6 +278,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             hold(path, *why);
             continue;
         }
+        if (action == RemovalAction::permanent && onGoing && !missing(realPath)) onGoing(path, size);
         Removal::Folder folder(realParent);
         int error = 0;
         if (!folder.isOpen()) {
@@ -318,10 +322,11 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
 
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
-                 const MovedObserver& onMoved, const RemovedObserver& onRemoved) {
+                 const MovedObserver& onMoved, const RemovedObserver& onRemoved, const GoingObserver& onGoing) {
     LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
     live.codexIDs = codexOpen;
-    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved);
+    return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved, {},
+                  onGoing);
 }
 
 int restore(const std::vector<CleanupRecord::Moved>& moved, const std::vector<std::string>& roots) {

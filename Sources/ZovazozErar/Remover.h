@@ -52,18 +52,24 @@ using RemovedObserver = std::function<void(const std::string& path, int64_t byte
 // Told of each folder being deleted for good once what it held is gone, just before it goes
 // itself: whatever appears in it from then on keeps it.
 using EmptiedObserver = std::function<void(const std::string& folder)>;
+// Told of each planned path that is there and about to be deleted for good, with the space it
+// takes, just before the deletion starts: a record of a clean-up killed right after a deletion
+// (before `RemovedObserver` heard of it) counts the path once it is missing.
+using GoingObserver = std::function<void(const std::string& path, int64_t bytes)>;
 
 // `configDir` and `codexHome` are the roots of the locations built for this clean-up; `live`
 // has its Codex ids set; `allowOpenFiles` is what the plan was built with.
 Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions& live, const std::string& configDir,
               const std::optional<std::string>& codexHome, bool allowOpenFiles, const MovedObserver& onMoved = {},
-              const RemovedObserver& onRemoved = {}, const EmptiedObserver& onEmptied = {});
+              const RemovedObserver& onRemoved = {}, const EmptiedObserver& onEmptied = {},
+              const GoingObserver& onGoing = {});
 
 // What the app does when the user confirms a clean-up: reads the open sessions again (a scan
 // can be hours old), adds the open Codex sessions, and removes.
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
-                 const MovedObserver& onMoved = {}, const RemovedObserver& onRemoved = {});
+                 const MovedObserver& onMoved = {}, const RemovedObserver& onRemoved = {},
+                 const GoingObserver& onGoing = {});
 
 // Puts trashed entries back where they were, but only into real folders strictly inside one of
 // `roots` (no link on the way from the root; missing folders are made); an entry whose Trash

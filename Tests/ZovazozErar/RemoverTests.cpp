@@ -707,7 +707,8 @@ struct ScannedProjects {
     std::string rollout = h.home + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-c1.jsonl";
     RemovalPlan plan;
 
-    ScannedProjects() {
+    // `beforeScan` changes the projects just before the scan.
+    explicit ScannedProjects(const std::function<void(const ScannedProjects&)>& beforeScan = {}) {
         h.now = Instant::now();
         const double old = 40 * 86400.0;
         h.folder("work/app");
@@ -722,6 +723,7 @@ struct ScannedProjects {
         chat(gone, "old.jsonl", "gone");
         h.file(".claude/projects/" + Paths::name(notes) + "/memory/a.md", old, "a note");
         h.file(rollout.substr(h.home.size() + 1), old, "{\"type\":\"session_meta\"}\n");
+        if (beforeScan) beforeScan(*this);
         h.now = scannedNow(h.dir);
         const Scan scan = h.scan();
         plan = RemovalPlan::make(scan,
@@ -768,6 +770,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         // Changes the projects after the plan was made; false when this filesystem can't.
         std::function<bool(const ScannedProjects&)> change;
         std::function<std::vector<std::string>(const ScannedProjects&)> held; // changed since the scan
+        std::function<void(const ScannedProjects&)> beforeScan = {};
     };
     const auto none = [](const ScannedProjects&) { return std::vector<std::string>{}; };
     const auto chatA = [](const ScannedProjects& p) { return std::vector{p.app + "/a", p.app + "/a.jsonl"}; };
@@ -805,6 +808,12 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
              return true;
          },
          [](const ScannedProjects& p) { return std::vector{p.rollout}; }},
+        {"files dated ahead of the clock, untouched since", [](const ScannedProjects&) { return true; }, none,
+         [](const ScannedProjects& p) {
+             // Another machine's clock, an archive or a sync tool: an hour ahead of the scan.
+             p.h.file(".claude/projects/" + Paths::name(p.gone) + "/notes.txt", -3600, "synced");
+             p.h.file(".claude/projects/" + Paths::name(p.app) + "/a/tool-results/ahead.txt", -3600, "output");
+         }},
         {"status only: access times reset as a backup tool does",
          [](const ScannedProjects& p) {
              for (const auto& path : p.everything()) {
@@ -847,7 +856,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
-            ScannedProjects p;
+            ScannedProjects p(each.beforeScan);
             ASSERT_EQ(p.plan.paths,
                       (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes, p.rollout}));
             if (!each.change(p)) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <ctime>
 #include <string_view>
@@ -44,14 +45,22 @@ constexpr size_t longestTrashName = NAME_MAX - std::string_view(".trashinfo").si
 // The longest extension kept apart from the rest of a name: a type, not part of the name.
 constexpr size_t longestExtension = 16;
 
+// The tries `put` makes to claim a place in the Trash.
+constexpr int mostAttempts = 1000;
+
+// A name's extension ("." included): a type, not part of the name. A leading dot starts none.
+std::string extensionOf(const std::string& name) {
+    size_t dot = name.rfind('.');
+    return dot != std::string::npos && dot > 0 && name.size() - dot <= longestExtension ? name.substr(dot)
+                                                                                        : std::string();
+}
+
 // The name of the `attempt`th try to claim a place in the Trash: the item's own name, cut
 // short where it would not fit (not inside a UTF-8 sequence; the info file keeps the
 // original path), with "." and the attempt added before its extension from the second try on
-// so it is unique and keeps its type (image.2.png). A leading dot starts no extension.
+// so it is unique and keeps its type (image.2.png).
 std::string trashName(const std::string& name, int attempt) {
-    size_t dot = name.rfind('.');
-    std::string extension =
-        dot != std::string::npos && dot > 0 && name.size() - dot <= longestExtension ? name.substr(dot) : std::string();
+    std::string extension = extensionOf(name);
     std::string stem = name.substr(0, name.size() - extension.size());
     std::string suffix;
     if (attempt > 1) suffix.append(".").append(std::to_string(attempt));
@@ -192,7 +201,7 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
                                                   : realOriginal.substr(place->topdir.size() + 1);
     std::string content =
         "[Trash Info]\nPath=" + Files::percentEncoded(recorded) + "\nDeletionDate=" + localTimestamp() + "\n";
-    for (int attempt = 1; attempt <= 1000; ++attempt) {
+    for (int attempt = 1; attempt <= mostAttempts; ++attempt) {
         std::string candidate = trashName(name, attempt);
         std::string infoPath = info + "/" + candidate + ".trashinfo";
         if (int error = createInfo(infoPath, content)) {
@@ -256,6 +265,27 @@ InfoFile readInfo(const std::string& infoPath) {
     return out;
 }
 
+// Whether `trashed` is a name `put` gives, at one of its tries, to an entry named `name`.
+bool isTrashNameOf(const std::string& trashed, const std::string& name) {
+    if (trashed == trashName(name, 1)) return true;
+    // "<stem>.<attempt><extension>": the attempt read back, and the name made again with it.
+    const std::string extension = extensionOf(name);
+    if (!trashed.ends_with(extension)) return false;
+    const std::string_view rest(trashed.data(), trashed.size() - extension.size());
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos) return false;
+    int attempt = 0;
+    auto [end, error] = std::from_chars(rest.data() + dot + 1, rest.data() + rest.size(), attempt);
+    if (error != std::errc() || end != rest.data() + rest.size() || attempt < 2 || attempt > mostAttempts) return false;
+    return trashed == trashName(name, attempt);
+}
+
+// Whether the info file at `infoPath` is a regular file with nothing written in it yet.
+bool isEmptyFile(const std::string& infoPath) {
+    struct stat st {};
+    return ::lstat(infoPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // A Path= made absolute: relative ones are below the top folder of a trash at
 // $topdir/.Trash-<uid> or $topdir/.Trash/<uid>.
 std::string absoluteOriginal(const std::string& trashFolder, const std::string& path) {
@@ -275,18 +305,24 @@ std::optional<std::string> originalOf(const std::string& inTrash) {
     return absoluteOriginal(trashFolder, *info.path);
 }
 
-int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours) {
+int dropInfoWithoutItem(const std::string& trashFolder, const std::function<bool(const std::string&)>& ours,
+                        const std::vector<std::string>& names) {
     constexpr std::string_view suffix = ".trashinfo";
     int dropped = 0;
     for (const auto& name : Files::list(trashFolder + "/info")) {
         if (!name.ends_with(suffix) || name.size() == suffix.size()) continue;
         struct stat st {};
-        const std::string item = trashFolder + "/files/" + name.substr(0, name.size() - suffix.size());
+        const std::string trashed = name.substr(0, name.size() - suffix.size());
+        const std::string item = trashFolder + "/files/" + trashed;
         if (::lstat(item.c_str(), &st) == 0 || errno != ENOENT) continue;
         const std::string infoPath = trashFolder + "/info/" + name;
         InfoFile info = readInfo(infoPath);
-        if (!info.path || !ours(absoluteOriginal(trashFolder, *info.path))) continue;
-        if (::unlink(infoPath.c_str()) == 0) ++dropped;
+        const bool claimed =
+            info.path ? ours(absoluteOriginal(trashFolder, *info.path))
+                      : isEmptyFile(infoPath) && std::any_of(names.begin(), names.end(), [&](const std::string& each) {
+                            return isTrashNameOf(trashed, each);
+                        });
+        if (claimed && ::unlink(infoPath.c_str()) == 0) ++dropped;
     }
     return dropped;
 }

@@ -173,12 +173,26 @@ std::optional<Records> readKeepingAside(const std::string& path, bool& keptAside
 }
 
 // What a journal holds: the record it starts with (none in a journal from before it had one),
-// each entry the Trash took and each planned path that went.
+// each entry the Trash took, each planned path that went, and each that was about to be deleted
+// for good.
 struct Journal {
     std::optional<CleanupRecord> record;
     std::vector<CleanupRecord::Moved> moved;
-    std::map<std::string, int64_t> gone; // path, bytes it took
+    std::map<std::string, int64_t> gone;  // path, bytes it took
+    std::map<std::string, int64_t> going; // path, bytes it took
 };
+
+bool hasKey(const nlohmann::json& line, const char* key) { return line.is_object() && line.contains(key); }
+
+// A journal line's path under `key` (percent-encoded) and the "bytes" beside it; none when the
+// path does not decode.
+std::optional<std::pair<std::string, int64_t>> pathLine(const nlohmann::json& line, const char* key) {
+    const nlohmann::json& encoded = line[key];
+    auto path = encoded.is_string() ? Files::percentDecoded(encoded.get<std::string>()) : std::nullopt;
+    if (!path) return std::nullopt;
+    auto bytes = line.find("bytes");
+    return std::pair{*path, bytes != line.end() && bytes->is_number_integer() ? bytes->get<int64_t>() : 0};
+}
 
 Journal readJournal(const std::string& journal) {
     Journal out;
@@ -192,10 +206,10 @@ Journal readJournal(const std::string& journal) {
         start = end + 1;
         if (first && line.contains("id")) {
             out.record = CleanupRecord::fromJson(line);
-        } else if (auto gone = line.is_object() ? line.find("gone") : line.end(); gone != line.end()) {
-            auto path = gone->is_string() ? Files::percentDecoded(gone->get<std::string>()) : std::nullopt;
-            auto bytes = line.find("bytes");
-            if (path) out.gone[*path] = bytes != line.end() && bytes->is_number_integer() ? bytes->get<int64_t>() : 0;
+        } else if (hasKey(line, "gone")) {
+            if (auto gone = pathLine(line, "gone")) out.gone.insert_or_assign(gone->first, gone->second);
+        } else if (hasKey(line, "going")) {
+            if (auto going = pathLine(line, "going")) out.going.insert_or_assign(going->first, going->second);
         } else if (auto entry = CleanupRecord::Moved::fromJson(line)) {
             out.moved.push_back(std::move(*entry));
         }
@@ -245,6 +259,13 @@ std::vector<CleanupRecord::Moved> trashedFrom(const std::vector<std::string>& pl
 // taken. Its items, titles and bytes are those of what went; of the moved entries only what the
 // Trash still holds stays, for undo.
 CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::set<std::string>& claimed) {
+    // A path deleted for good just before the kill may not have reached the journal as gone:
+    // one it names as going that is missing now went.
+    std::map<std::string, int64_t> gone = journal.gone;
+    for (const auto& [path, bytes] : journal.going) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) gone.try_emplace(path, bytes);
+    }
     std::vector<std::string> planned = record.planned;
     for (const auto& part : record.parts) planned.insert(planned.end(), part.paths.begin(), part.paths.end());
     std::vector<CleanupRecord::Moved> moved = journal.moved;
@@ -256,9 +277,11 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
         }
         std::vector<std::string> unaccounted;
         std::copy_if(planned.begin(), planned.end(), std::back_inserter(unaccounted),
-                     [&](const std::string& path) { return !journal.gone.contains(path); });
+                     [&](const std::string& path) { return !gone.contains(path); });
         // An info file written just before the kill names an item that never reached the Trash:
-        // one naming a planned path is ours, whatever zone its date was written in.
+        // one naming a planned path is ours, whatever zone its date was written in. One the
+        // kill caught before anything was written in it names nothing: it is ours when named
+        // after a planned path.
         const auto ours = [&planned](const std::string& original) {
             return std::any_of(planned.begin(), planned.end(), [&](const std::string& path) {
                 return within(original, path) ||
@@ -266,7 +289,9 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
                                                     ZovazozErar::Paths::name(path)));
             });
         };
-        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours);
+        std::vector<std::string> names;
+        for (const auto& path : planned) names.push_back(ZovazozErar::Paths::name(path));
+        for (const auto& trash : trashes) Trash::dropInfoWithoutItem(trash, ours, names);
         std::set<std::string> taken = claimed;
         taken.insert(journalled.begin(), journalled.end());
         std::set<std::string> originals;
@@ -277,12 +302,12 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
 
     record.bytes = 0;
     const auto went = [&](const std::string& path) {
-        return journal.gone.contains(path) ||
+        return gone.contains(path) ||
                std::any_of(moved.begin(), moved.end(), [&](const auto& entry) { return within(entry.original, path); });
     };
     for (const auto& path : planned) {
-        if (auto gone = journal.gone.find(path); gone != journal.gone.end()) {
-            record.bytes += gone->second;
+        if (auto found = gone.find(path); found != gone.end()) {
+            record.bytes += found->second;
             continue;
         }
         for (const auto& entry : moved)
@@ -300,7 +325,7 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
             if (part.codex) ++codexItems;
         }
         record.codexItems = codexItems;
-    } else if (moved.empty() && journal.gone.empty()) { // a record from before parts were kept
+    } else if (moved.empty() && gone.empty()) { // a record from before parts were kept
         record.items = 0;
         record.titles.clear();
     }
@@ -587,6 +612,14 @@ void Running::removed(const std::string& path, int64_t bytes) {
     if (!lock_) return;
     StoredJson::Writer out;
     out.beginObject().field("gone", Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
+    out.endObject();
+    lock_->append(line(out.take()));
+}
+
+void Running::going(const std::string& path, int64_t bytes) {
+    if (!lock_) return;
+    StoredJson::Writer out;
+    out.beginObject().field("going", Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
     out.endObject();
     lock_->append(line(out.take()));
 }

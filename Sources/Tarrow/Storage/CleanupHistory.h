@@ -88,8 +88,9 @@ std::map<std::string, int> stillInTrash(const std::vector<ZovazozErar::CleanupRe
 // A clean-up being carried out. Made before anything is removed: it makes the history's
 // folder, and a journal beside the history that starts with the record (marked running, with
 // its planned parts) and is locked while it lives; each entry the Trash takes and each planned
-// path that goes is added to it. The history file itself is written only once it is finished.
-// A journal nobody holds was cut short.
+// path that goes is added to it, and each path about to be deleted for good before it goes.
+// The history file itself is written only once it is finished. A journal nobody holds was cut
+// short.
 class Running {
 public:
     Running(const std::string& path, const ZovazozErar::CleanupRecord& record);
@@ -104,6 +105,8 @@ public:
     // holds the entry, which the finishing at the next start looks for).
     void add(const ZovazozErar::CleanupRecord::Moved& entry);
     void removed(const std::string& path, int64_t bytes);
+    // Before a path is deleted for good: one missing when the clean-up is finished went.
+    void going(const std::string& path, int64_t bytes);
     // Once the finished record is saved: the journal goes. Without it (the app went away
     // first, or the history could not be saved) the journal stays for the next start.
     void done();

@@ -24,7 +24,8 @@ namespace {
 
 // The record of a finished clean-up tells what really went: the entries with a path this
 // clean-up removed (not one already missing) or emptied, and the space their removed paths took
-// on disk.
+// on disk. Its skipped entries are those the plan left out and those held back, each counted
+// once however many of its paths were held.
 CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, const Remover::Result& result,
                              const std::string& id, Instant now) {
     const std::set<std::string> alreadyGone(result.alreadyGone.begin(), result.alreadyGone.end());
@@ -40,9 +41,10 @@ CleanupRecord finishedRecord(const RemovalPlan& plan, RemovalAction action, cons
                          .action = action,
                          .bytes = result.bytes,
                          .failed = static_cast<int64_t>(result.failed.size()),
-                         .skipped = plan.skipped + static_cast<int64_t>(result.held.size()),
+                         .skipped = plan.skipped,
                          .moved = result.moved,
                          .roots = plan.roots};
+    for (const auto& [why, count] : CleanupKept::heldEntries(plan, result)) record.skipped += count;
     int64_t codexItems = 0;
     for (const auto& item : plan.items) {
         if (!std::any_of(item.paths.begin(), item.paths.end(), went)) continue;
@@ -155,7 +157,8 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
             out.result = Remover::removeNow(
                 plan, action, locations, appRuns, setAside, codexOpen, allowOpenFiles,
                 [&](const CleanupRecord::Moved& entry) { journal.add(entry); },
-                [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); });
+                [&](const std::string& path, int64_t bytes) { journal.removed(path, bytes); },
+                [&](const std::string& path, int64_t bytes) { journal.going(path, bytes); });
             out.record = finishedRecord(plan, action, out.result, running.id, services.now());
             std::vector<CleanupRecord> records = *history;
             records.insert(records.begin(), out.record);
@@ -194,14 +197,21 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     const std::string size = Format::bytes(record.bytes);
     const bool trashed = action == RemovalAction::trash;
     const std::string head = trashed ? "Moved " + count + " to the Trash" : "Permanently deleted " + count;
+    const std::string couldNot = std::to_string(record.failed) + " couldn’t be removed";
+    const std::string kept = CleanupKept::beside(plan, result);
     std::string message = head + " · " + size;
-    if (record.failed > 0) message += " · " + std::to_string(record.failed) + " couldn’t be removed";
-    message += CleanupKept::beside(result);
+    if (record.failed > 0) message += " · " + couldNot;
+    message += kept;
     if (result.removed.empty() && result.failed.empty() && result.emptied.empty() && !result.held.empty()) {
         // Everything stayed: say what and why rather than "Moved 0 items".
         const std::string why = CleanupKept::nothingRemoved(plan, result);
         setLastMessage("Nothing was removed · " + why);
         post("Nothing was removed", why);
+    } else if (record.items == 0 && record.failed > 0) {
+        // Nothing went, and something could not: say so rather than "Moved 0 items".
+        const std::string none = trashed ? "Nothing moved to the Trash" : "Nothing was deleted";
+        setLastMessage(none + " · " + couldNot + kept);
+        post(none, couldNot + kept);
     } else if (!outcome.saved) {
         // No record to undo from: only the Trash knows where things came from.
         const std::string unsaved = "the history couldn’t be saved";

@@ -176,6 +176,28 @@ TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
     EXPECT_TRUE(Files::exists(config + "/settings.json"));
 }
 
+TEST_F(StorageCleanup, ACleanUpWhoseOnlyItemFailedSaysNothingWasMoved) {
+    const std::string edit = file(".claude/file-history/s1/a.txt", "edit");
+    auto model = make();
+    scanned(*model);
+    // The Trash can't take anything: its files folder is a file.
+    const std::string files = Trash::homeTrash() + "/files";
+    ASSERT_TRUE(Files::makeDirectories(Trash::homeTrash()));
+    ASSERT_TRUE(Files::removeAll(files));
+    ASSERT_FALSE(Files::writeNew(files, "not a folder"));
+    confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
+    settle(*model);
+    ASSERT_TRUE(Files::removeAll(files));
+    EXPECT_EQ(Files::read(edit), "edit");
+    const CleanupRecord done = model->history().at(0);
+    EXPECT_EQ(done.items, 0);
+    EXPECT_EQ(done.failed, 1);
+    EXPECT_EQ(model->lastMessage(), "Nothing moved to the Trash · 1 couldn’t be removed");
+    ASSERT_FALSE(posts.empty());
+    EXPECT_EQ(posts.back().first, "Nothing moved to the Trash");
+    EXPECT_EQ(posts.back().second, "1 couldn’t be removed");
+}
+
 TEST_F(StorageCleanup, NothingHappensWithoutAScanOrWhileACleanUpRuns) {
     std::string a = file(".claude/file-history/s1/a.txt", "edit");
     auto model = make();
@@ -589,12 +611,23 @@ TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
     const std::string cwd = home + "/work/app";
     const std::string folderName = ZovazozErar::Scanner::folderName(cwd);
     Files::makeDirectories(cwd);
-    for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
-        SCOPED_TRACE(action == RemovalAction::trash ? "trash" : "permanent");
+    // The chat's folder of tool output, when it has one, is held with it: still one item kept.
+    for (const auto& [action, withFolder] : {std::pair{RemovalAction::trash, false},
+                                             {RemovalAction::permanent, false},
+                                             {RemovalAction::trash, true},
+                                             {RemovalAction::permanent, true}}) {
+        SCOPED_TRACE(std::string(action == RemovalAction::trash ? "trash" : "permanent") +
+                     (withFolder ? ", the chat with its folder" : ""));
         const std::string line = R"({"type":"user","cwd":")" + cwd + R"("})" + "\n";
         const std::string resumed = file(".claude/projects/" + folderName + "/a.jsonl", line + line);
         const std::string old = file(".claude/projects/" + folderName + "/b.jsonl", line + line);
-        for (const auto& path : {resumed, old}) {
+        const std::string chatFolder = config + "/projects/" + folderName + "/a";
+        std::vector<std::string> dated{resumed, old};
+        if (withFolder) {
+            file(".claude/projects/" + folderName + "/a/tool-results/t.txt", "output");
+            dated.insert(dated.end(), {chatFolder + "/tool-results/t.txt", chatFolder + "/tool-results", chatFolder});
+        }
+        for (const auto& path : dated) {
             const struct timespec times[2] = {{std::time(nullptr) - 40 * 86400, 0},
                                               {std::time(nullptr) - 40 * 86400, 0}};
             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
@@ -603,7 +636,8 @@ TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
         auto model = make();
         scanned(*model);
         const CleanupRequest request{"r1", {"old:" + folderName}, {}};
-        ASSERT_EQ(model->plan(request)->paths, (std::vector{resumed, old}));
+        ASSERT_EQ(model->plan(request)->paths,
+                  withFolder ? (std::vector{chatFolder, resumed, old}) : (std::vector{resumed, old}));
         const std::string seen = model->plan(request)->fingerprint();
         const int64_t goes = Remover::sizeOnDisk(old);
 
@@ -620,7 +654,12 @@ TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
         const std::string head = action == RemovalAction::trash ? "Moved " + Format::count(1, "item") + " to the Trash"
                                                                 : "Permanently deleted " + Format::count(1, "item");
         EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(goes) + " · 1 kept: changed since you looked");
+        EXPECT_EQ(model->history().at(0).skipped, 1);
+        if (withFolder) {
+            EXPECT_EQ(Files::read(chatFolder + "/tool-results/t.txt"), "output");
+        }
         ASSERT_TRUE(Files::removeAll(resumed));
+        ASSERT_TRUE(Files::removeAll(chatFolder));
     }
 }
 
@@ -630,6 +669,7 @@ TEST(CleanupKept, BesideWhatWentTheMessageNamesWhatStayedAndWhy) {
         std::vector<Remover::Held> held;
         size_t emptied;
         std::string says;
+        size_t pathsEach = 1; // held paths of each planned item
     };
     const Case cases[] = {
         {"nothing stayed", {}, 0, ""},
@@ -643,14 +683,24 @@ TEST(CleanupKept, BesideWhatWentTheMessageNamesWhatStayedAndWhy) {
          {Remover::Held::inUse},
          2,
          " · 1 kept: in use now · " + Format::count(2, "folder") + " kept: something new appeared in them"},
+        {"a resumed chat held with its folder: one item",
+         {Remover::Held::changed, Remover::Held::changed},
+         0,
+         " · 1 kept: changed since you looked",
+         2},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
+        RemovalPlan plan;
         Remover::Result result;
-        for (size_t i = 0; i < each.held.size(); ++i) result.held.push_back("/h/" + std::to_string(i));
+        for (size_t i = 0; i < each.held.size(); ++i) {
+            result.held.push_back("/h/" + std::to_string(i));
+            if (i % each.pathsEach == 0) plan.items.push_back({.id = "item" + std::to_string(i)});
+            plan.items.back().paths.push_back(result.held.back());
+        }
         result.heldWhy = each.held;
         for (size_t i = 0; i < each.emptied; ++i) result.emptied.push_back("/e/" + std::to_string(i));
-        EXPECT_EQ(CleanupKept::beside(result), each.says);
+        EXPECT_EQ(CleanupKept::beside(plan, result), each.says);
     }
 }
 
@@ -667,11 +717,14 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         bool anotherCleans = false;        // a second copy, cleaning the same plan, holds its journal at the start
         int killedAfter = 3;               // entries gone when the kill came
         int takenBefore = 0;               // first paths another program took before the clean-up came to them
+        bool infoEmpty = false;            // those info files were killed before anything was written in them
     };
     for (const auto& killed : {
              Case{"trash, killed after the journal took the entry", RemovalAction::trash, true, false},
              Case{"trash, killed before the journal took it", RemovalAction::trash, false, false},
              Case{"permanent, killed after the journal took the path", RemovalAction::permanent, true, false},
+             Case{"permanent, killed right after a deletion, before the journal took the path",
+                  RemovalAction::permanent, false, false},
              Case{"the account's first clean-up, finished in another time zone", RemovalAction::trash, false, true},
              Case{"trash, killed between the next entry's info file and its move", RemovalAction::trash, true, false,
                   true},
@@ -683,6 +736,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
              // What was already missing at its turn went by another's hand: not journalled, not counted.
              Case{"trash, its first item taken by another program meanwhile", RemovalAction::trash, true, false, false,
                   nullptr, false, 3, 2},
+             Case{"trash, killed between the next entry's info file's creation and its write", RemovalAction::trash,
+                  true, false, true, nullptr, false, 3, 0, true},
          }) {
         SCOPED_TRACE(killed.name);
         // Five items of two folders each; the kill comes as the third folder goes.
@@ -731,7 +786,8 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
                 [&](const std::string& path, int64_t bytes) {
                     if (killed.action == RemovalAction::trash) journal.removed(path, bytes);
                     else went([&] { journal.removed(path, bytes); });
-                });
+                },
+                {}, [&](const std::string& path, int64_t bytes) { journal.going(path, bytes); });
             ::_exit(0);
         }
         int status = 0;
@@ -742,8 +798,10 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         const auto infoFile = [&](const std::string& name, const std::string& original) {
             Files::makeDirectories(info);
             const std::string path = info + name + ".trashinfo";
-            EXPECT_FALSE(Files::writeNew(
-                path, "[Trash Info]\nPath=" + Files::percentEncoded(original) + "\nDeletionDate=" + localNow() + "\n"));
+            EXPECT_FALSE(Files::writeNew(path, killed.infoEmpty
+                                                   ? std::string()
+                                                   : "[Trash Info]\nPath=" + Files::percentEncoded(original) +
+                                                         "\nDeletionDate=" + localNow() + "\n"));
             return path;
         };
         const std::string ours =

@@ -273,6 +273,7 @@ HistoryView* historyScreen(StorageModel& storage, QWidget* parent) {
            {&StorageModel::historyChanged, &StorageModel::assistantFilterChanged, &StorageModel::codexEnabledChanged,
             &StorageModel::isCleaningChanged, &StorageModel::scanChanged, &StorageModel::inTrashChanged},
            [&storage, view] {
+               if (!storage.isHistoryRead()) return view->apply(HistoryViewModel::reading());
                view->apply(HistoryViewModel::build(
                    storage.shownHistory(), storage.now(),
                    [&storage](const ZovazozErar::CleanupRecord& record) { return storage.inTrash(record.id); }));

@@ -10,9 +10,13 @@
 #include "Screens/Storage/Projects/ProjectRowViewModel.h"
 #include "Screens/Storage/StorageScreens.h"
 
+#include "Storage/CleanupHistory.h"
+
+#include "Kit/Widgets/SectionHeader.h"
 #include "Kit/Widgets/Texts.h"
 
 #include "Platform/Trash.h"
+#include "ZovazozErar/Format.h"
 #include "ZovazozErar/Remover.h"
 
 #include <QApplication>
@@ -21,6 +25,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace {
 
@@ -240,6 +246,33 @@ TEST_F(CleanupScreens, TrashThenPutBackFromTheHistoryRestoresEveryByte) {
     EXPECT_EQ(history.trailing(gone), "No undo");
     EXPECT_EQ(history.trailingButton(gone), nullptr);
     EXPECT_EQ(history.trailing(id), "Put back");
+}
+
+// A long history takes a second or two to read at the start: until it has been read, the
+// screen says so, never that nothing was removed yet.
+TEST_F(CleanupScreens, TheHistoryScreenSaysItIsReadingUntilTheHistoryIsRead) {
+    const CleanupRecord done{.id = CleanupRecord::newId(),
+                             .date = Instant{std::floor(clock.load())},
+                             .items = 1,
+                             .bytes = 4096,
+                             .titles = {"Plans"}};
+    ASSERT_TRUE(CleanupHistory::save(historyFile, {done}));
+    // Another copy of the app holds the history meanwhile.
+    auto held = Files::LockedFile::open(support + "/cleanup-history.lock");
+    ASSERT_TRUE(held);
+    StorageModel model(*settings, services());
+    std::unique_ptr<HistoryView> history(historyScreen(model));
+    history->show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(model.isHistoryRead());
+    EXPECT_EQ(history->header()->subtitle(), "Reading the clean-up history…");
+
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.isHistoryRead(); }, 60'000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(history->header()->subtitle(),
+              QString::fromStdString(Format::count(1, "clean-up") + " this week · " + Format::bytes(4096) + " freed"));
+    model.waitForExecutorsForTests();
 }
 
 // A project of which only memories are left: its item, its row and the clean-up sheet that

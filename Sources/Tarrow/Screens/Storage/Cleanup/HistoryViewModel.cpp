@@ -105,3 +105,9 @@ HistoryViewModel HistoryViewModel::build(const std::vector<CleanupRecord>& shown
         "recovered.");
     return vm;
 }
+
+HistoryViewModel HistoryViewModel::reading() {
+    HistoryViewModel vm;
+    vm.subtitle = QStringLiteral("Reading the clean-up history…");
+    return vm;
+}

@@ -45,4 +45,7 @@ struct HistoryViewModel {
     static HistoryViewModel build(const std::vector<ZovazozErar::CleanupRecord>& shown, Instant now,
                                   const std::function<std::optional<int>(const ZovazozErar::CleanupRecord&)>& inTrash,
                                   const std::string& locale = {});
+    // While the history file is still being read (a long one takes a second or two): no rows,
+    // and not "Nothing removed yet." before that is known.
+    static HistoryViewModel reading();
 };
