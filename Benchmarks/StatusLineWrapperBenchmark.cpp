@@ -9,6 +9,7 @@
 //
 // The plug-in is taken from this source tree unless TARROW_CONNECTOR_PLUGIN names its folder.
 
+#include "BenchmarkSupport/BenchmarkPaths.h"
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/ProgramRuns.h"
 #include "Platform/Files.h"
@@ -47,7 +48,7 @@ std::string statusInput(int percentUsed) {
 
 std::string pluginFolder() {
     if (const char* given = std::getenv("TARROW_CONNECTOR_PLUGIN"); given && *given) return given;
-    return TARROW_CONNECTOR_DIR "/plugins/quenby-tarrow-connector";
+    return std::string(BenchmarkPaths::connector()) + "/plugins/quenby-tarrow-connector";
 }
 
 // The status line Claude Code's settings name, none when there is none.

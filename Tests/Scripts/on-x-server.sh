@@ -1,24 +1,28 @@
 #!/bin/sh
 # Runs a command on a real X server with a window manager, as on a user's desktop: a fresh Xvfb
-# on a display number it picks itself, and openbox. Both end with the command. Windows, popups
-# and sheets are placed and sized there by a real window manager, which the offscreen platform
-# only imitates.
+# on a display number it picks itself, and openbox. Windows, popups and sheets are placed and
+# sized there by a real window manager, which the offscreen platform only imitates. Both end with
+# the command, whatever became of either, and the command's exit status is the script's. Their
+# output goes to log files, shown only when they fail to start: a server left behind holding the
+# caller's output would keep a caller that reads it to the end (CTest) waiting.
 #   on-x-server.sh COMMAND [ARGUMENT…]
 set -eu
 
 work=$(mktemp -d)
 server= wm=
 finish() {
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  wait 2>/dev/null
+  status=$?
+  # A process that already ended cannot be signalled; that must not stop the other's ending.
+  for pid in $wm $server; do kill "$pid" 2>/dev/null || :; done
+  for pid in $wm $server; do wait "$pid" 2>/dev/null || :; done
   rm -rf "$work"
+  exit "$status"
 }
 trap finish EXIT
 trap 'exit 130' INT TERM
 
 # Xvfb writes the display number it took to the descriptor named, once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 server=$!
 deadline=$(($(date +%s) + 30))
 until [ -s "$work/display" ]; do
@@ -32,7 +36,7 @@ done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
 wm=$!
 # A window manager announces itself on the root window; windows shown before that are not managed.
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do

@@ -78,9 +78,9 @@ private:
     mutable int counter_ = 0;
 };
 
+// The closing line whatever was installed: a session that started before may hold the hook or
+// the plug-in until it ends.
 const std::string uninstalled = "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
-// With nothing taken out of Claude Code, no session needs to start again.
-const std::string nothingTakenOut = "Done.\n";
 
 ClaudePaths pathsOf(const Home& home) {
     ClaudePaths paths;
@@ -404,7 +404,7 @@ TEST(HookProgramUninstall, NothingInstalled) {
     EXPECT_EQ(run.output,
               "The hook wasn’t in ~/.claude/settings.json.\n"
               "The companion plugin wasn’t installed.\n" +
-                  nothingTakenOut);
+                  uninstalled);
     EXPECT_FALSE(Files::exists(home.logFolder()));
 }
 

@@ -10,6 +10,7 @@
 #include "Model/StorageFeed.h"
 #include "Model/WindowPolicy.h"
 
+#include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
       loops_(std::make_unique<RefreshLoops>(*this, services_)),
       sessions_(std::make_unique<SessionActions>(*this, services_, *loops_)),
       window_(std::make_unique<WindowPolicy>(*this, services_)),
-      setup_(std::make_unique<SetupActions>(*this, services_, *loops_, *planFiles_)),
+      setup_(std::make_unique<SetupActions>(*this, services_, *loops_, *planFiles_, *window_)),
       keptAt_(Instant{-1e300}),
       activity_(ActivitySnapshot::empty()) {
     storedSettings().read(*this, *settings_);
@@ -37,6 +38,7 @@ AppModel::AppModel(ModelServices services, QObject* parent)
     // computer where the hook is installed; it takes no lock. Every later read is made off the
     // GUI thread.
     refreshSetupStatus();
+    openAtLogin_ = Autostart::isEnabled(WindowPolicy::autostartFile(services_));
 }
 
 AppModel::~AppModel() = default;
@@ -57,6 +59,7 @@ std::vector<int> AppModel::timerIntervals() const { return loops_->timerInterval
 void AppModel::waitForExecutorsForTests() {
     loops_->waitForPosted();
     setup_->waitForPosted();
+    window_->waitForPosted();
 }
 uint64_t AppModel::loopJobsPostedForTests() const { return loops_->postedJobs(); }
 
@@ -108,7 +111,8 @@ void AppModel::openSettings(const std::optional<std::string>& tab, const std::fu
 }
 void AppModel::showMainWindow() { window_->showMainWindow(); }
 void AppModel::setOpenAtLogin(bool on) { window_->setOpenAtLogin(on); }
-bool AppModel::openAtLogin() const { return window_->openAtLogin(); }
+void AppModel::checkOpenAtLogin() { window_->checkOpenAtLogin(); }
+void AppModel::setOpenAtLoginFound(bool value) { assign(openAtLogin_, value, &AppModel::openAtLoginChanged); }
 
 // ---- Fields without a follow-up.
 

@@ -384,9 +384,13 @@ public:
     // two seconds have passed, the settings sheet on `tab` (none: the last one).
     void openSettings(const std::optional<std::string>& tab, const std::function<void()>& openWindow = {});
     void showMainWindow();
-    // Opening at login, as an autostart entry; a failure is dropped.
+    // Opening at login, as an autostart entry: what the last look at it found (read as the
+    // model is made). Setting it writes the entry and looks again, `checkOpenAtLogin` only
+    // looks, both off the GUI thread; a failure is dropped.
     void setOpenAtLogin(bool on);
-    bool openAtLogin() const;
+    void checkOpenAtLogin();
+    bool openAtLogin() const { return openAtLogin_; }
+    void setOpenAtLoginFound(bool value);
 
     // The storage screens' model, which the activity poll keeps told of Codex.
     void setStorageFeed(StorageFeed* feed);
@@ -480,6 +484,7 @@ signals:
     void connectorBundledVersionChanged();
     void connectorHistoryChanged();
     void desktopAppPresentChanged();
+    void openAtLoginChanged();
     void planLimitsChanged();
     void showSetupChanged();
     void hookSettingsChanged();
@@ -635,6 +640,7 @@ private:
     std::optional<std::string> connectorBundledVersion_;
     std::vector<ConnectorInstaller::CachedVersion> connectorHistory_;
     bool desktopAppPresent_ = true;
+    bool openAtLogin_ = false;
     bool planLimits_ = false;
     bool showSetup_ = false;
     std::optional<HookSettings> hookSettings_;

@@ -6,6 +6,7 @@
 #include "Model/RefreshLoops.h"
 #include "Model/Settings.h"
 #include "Model/WindowPolicy.h"
+#include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
@@ -44,8 +45,9 @@ const std::string pluginMissing = "The plugin is missing from the app.";
 
 } // namespace
 
-SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles)
-    : model_(model), services_(services), loops_(loops), planFiles_(planFiles) {}
+SetupActions::SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles,
+                           WindowPolicy& window)
+    : model_(model), services_(services), loops_(loops), planFiles_(planFiles), window_(window) {}
 
 std::function<SetupActions::SetupStatus()> SetupActions::statusReader() {
     return [begun = &statusReadsBegun_, paths = services_.paths, monitor = services_.monitor,
@@ -191,20 +193,27 @@ void SetupActions::choosePlanLimits(bool on) {
         emit model_.planLimitsChanged();
         return;
     }
-    // Off runs the plug-in's own script to put the user's status line back.
+    // Off runs the plug-in's own script to put the user's status line back. What the plug-in's
+    // options say afterwards is read there too.
+    struct Done {
+        std::optional<std::string> failure;
+        bool planLimits = false;
+    };
     setupQueue_.run(
         &model_,
-        [paths = services_.paths, on]() -> std::optional<std::string> {
+        [paths = services_.paths, on] {
+            Done result;
             try {
                 ConnectorInstaller::setPlanLimits(paths, on);
             } catch (const UserError& failure) {
-                return failure.what();
+                result.failure = failure.what();
             }
-            return std::nullopt;
+            result.planLimits = ConnectorInstaller::planLimits(paths);
+            return result;
         },
-        [paths = services_.paths](AppModel& model, std::optional<std::string> failure) {
-            if (failure) model.setLastMessage(std::move(failure));
-            model.setPlanLimits(ConnectorInstaller::planLimits(paths));
+        [](AppModel& model, Done result) {
+            if (result.failure) model.setLastMessage(std::move(result.failure));
+            model.setPlanLimits(result.planLimits);
         });
 }
 
@@ -337,19 +346,23 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
     struct Done {
         Uninstaller::Report report;
         SetupStatus status;
+        bool openAtLogin = false;
     };
     // What is left installed is read there too, once the steps have run: the app may be
     // quitting by the time a read posted later would come back.
     setupQueue_.run(
         &model_,
-        [loops = &loops_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
+        [loops = &loops_, window = &window_, monitor = services_.monitor, paths = services_.paths, now = services_.now,
          userPath = services_.userPath, autostart = WindowPolicy::autostartFile(services_),
          preferences = services_.settings->file(), read = statusReader()] {
             loops->waitForPosted();
+            // An autostart entry still being written would come back after its removal.
+            window->waitForPosted();
             monitor->close();
             Done result;
             result.report = Uninstaller::run(paths, now(), userPath(), autostart, preferences);
             result.status = read();
+            result.openAtLogin = Autostart::isEnabled(autostart);
             return result;
         },
         [this, moveToTrash, done = std::move(done)](AppModel&, Done result) {
@@ -364,6 +377,7 @@ void SetupActions::uninstall(bool moveToTrash, std::function<void(Uninstaller::R
                 services_.terminate();
             }
             applySetupStatus(std::move(result.status));
+            model_.setOpenAtLoginFound(result.openAtLogin);
             checkHookSettings();
             if (done) done(std::move(report));
         });

@@ -27,12 +27,14 @@
 class MonitorService;
 class PlanFiles;
 class RefreshLoops;
+class WindowPolicy;
 
 class SetupActions {
 public:
     using SetupOutcome = AppModel::SetupOutcome;
 
-    SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles);
+    SetupActions(AppModel& model, const ModelServices& services, RefreshLoops& loops, PlanFiles& planFiles,
+                 WindowPolicy& window);
 
     // Reads what is installed again on the GUI thread: only as the model is made, before any
     // window shows (it takes no lock), and as the benchmark's baseline. Every other read goes
@@ -102,6 +104,7 @@ private:
     const ModelServices& services_;
     RefreshLoops& loops_;
     PlanFiles& planFiles_;
+    WindowPolicy& window_;
     // Numbers the reads of what is installed as they begin, on any thread, and the number of
     // the one shown (GUI thread): only a read that began later replaces it. Before the
     // executors, whose jobs use it and which stop first.

@@ -5,6 +5,8 @@
 
 #include "Model/Updater.h"
 
+#include "Model/OffGuiThread.h"
+
 #include "Platform/Files.h"
 #include "Update/InstallManifest.h"
 #include "Update/ReleaseArchive.h"
@@ -89,37 +91,48 @@ private:
 
 } // namespace
 
-std::optional<std::string> Updater::unwritableFolder() const {
-    for (const std::string& folder : {Files::parent(services_.installFolder), services_.installFolder}) {
-        const bool writable = services_.writable ? services_.writable(folder) : ::access(folder.c_str(), W_OK) == 0;
+std::optional<std::string> Updater::unwritableFolder(const Services& services) {
+    for (const std::string& folder : {Files::parent(services.installFolder), services.installFolder}) {
+        const bool writable = services.writable ? services.writable(folder) : ::access(folder.c_str(), W_OK) == 0;
         if (!writable) return folder;
     }
     return std::nullopt;
 }
 
-const std::optional<std::string>& Updater::cannotInstall() const {
-    if (installChecked_) return cannotInstall_;
-    installChecked_ = true;
-    if (!checksForUpdates()) return cannotInstall_ = std::string(CannotInstall::noFeed);
-    if (services_.installFolder.empty()) return cannotInstall_ = std::string(CannotInstall::notSigned);
-    std::string difference;
-    if (!runningSigner(difference))
-        return cannotInstall_ =
-                   difference.empty() ? std::string(CannotInstall::notSigned) : CannotInstall::changed(difference);
-    if (std::optional<std::string> folder = unwritableFolder())
-        return cannotInstall_ = CannotInstall::unwritable(*folder);
-    // The lock is taken on the holder, opened for reading: a folder can be written to and not read.
-    const std::string holder = Files::parent(services_.installFolder);
-    const int fd = ::open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return cannotInstall_ = CannotInstall::unopenable(holder);
-    ::close(fd);
-    return cannotInstall_;
+void Updater::checkInstall() {
+    if (installCheckBegun_) return;
+    installCheckBegun_ = true;
+    // The manifest's check hashes every file of the install folder: not on the GUI thread.
+    OffGuiThread::run(
+        this, [services = services_] { return installProblem(services); },
+        [](Updater& updater, std::optional<std::string> problem) { updater.takeInstallCheck(std::move(problem)); });
 }
 
-std::optional<std::string> Updater::runningSigner(std::string& difference) const {
+void Updater::takeInstallCheck(std::optional<std::string> problem) {
+    cannotInstall_ = std::move(problem);
+    installChecked_ = true;
+    emit installCheckedChanged();
+}
+
+std::optional<std::string> Updater::installProblem(const Services& services) {
+    if (!checksForUpdates(services)) return std::string(CannotInstall::noFeed);
+    if (services.installFolder.empty()) return std::string(CannotInstall::notSigned);
+    std::string difference;
+    if (!runningSigner(services, difference))
+        return difference.empty() ? std::string(CannotInstall::notSigned) : CannotInstall::changed(difference);
+    if (std::optional<std::string> folder = unwritableFolder(services)) return CannotInstall::unwritable(*folder);
+    // The lock is taken on the holder, opened for reading: a folder can be written to and not read.
+    const std::string holder = Files::parent(services.installFolder);
+    const int fd = ::open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return CannotInstall::unopenable(holder);
+    ::close(fd);
+    return std::nullopt;
+}
+
+std::optional<std::string> Updater::runningSigner(const Services& services, std::string& difference) {
     const std::optional<InstallManifest::Manifest> manifest =
-        InstallManifest::verified(services_.installFolder, &difference);
-    if (!manifest || InstallManifest::keyId(manifest->publicKey) != InstallManifest::keyId(services_.publicKey))
+        InstallManifest::verified(services.installFolder, &difference);
+    if (!manifest || InstallManifest::keyId(manifest->publicKey) != InstallManifest::keyId(services.publicKey))
         return std::nullopt;
     return InstallManifest::keyId(manifest->publicKey);
 }
@@ -220,7 +233,7 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
         const std::optional<InstallManifest::Manifest> manifest = InstallManifest::verified(app);
         if (!manifest) throw Problem(std::string(Refusal::signature));
         std::string difference;
-        const std::optional<std::string> signer = runningSigner(difference);
+        const std::optional<std::string> signer = runningSigner(services_, difference);
         if (!signer)
             throw Problem(difference.empty() ? std::string(Refusal::unsignedCopy) : Refusal::changedCopy(difference));
         if (InstallManifest::keyId(manifest->publicKey) != *signer) throw Problem(std::string(Refusal::signer));
@@ -228,7 +241,7 @@ void Updater::installDownloaded(const UpdateFeed::Release& release, const std::s
         // and nothing ever goes back.
         if (manifest->version != release.version) throw Problem(std::string(Refusal::mismatch));
         if (!UpdateFeed::isNewer(manifest->version, currentVersion())) throw Problem(std::string(Refusal::older));
-        if (unwritableFolder()) throw Problem(std::string(Refusal::folder));
+        if (unwritableFolder(services_)) throw Problem(std::string(Refusal::folder));
     } catch (const std::exception& error) {
         failInstall(error, staging);
         return;

@@ -72,7 +72,9 @@ std::string Updater::currentVersion() const {
     return services_.currentVersion.empty() ? std::string("0.0.0") : services_.currentVersion;
 }
 
-bool Updater::checksForUpdates() const { return !services_.feedURL.empty() && !services_.publicKey.empty(); }
+bool Updater::checksForUpdates(const Services& services) {
+    return !services.feedURL.empty() && !services.publicKey.empty();
+}
 
 bool Updater::checksAtStart(bool autoCheck, std::optional<Instant> lastCheck, Instant now) {
     return autoCheck && (!lastCheck || now - *lastCheck > startUpAge);

@@ -3,7 +3,8 @@
 // download, an installation, a failure), the user's choice to check automatically, the time of
 // the last check, and whether the update sheet is wanted. It checks 10 s after launch when the
 // last check is older than 20 hours, then once a day, fetches the signed feed, and announces a
-// newly found version once. Main thread only; the network waits are the only pauses.
+// newly found version once. Main thread only; the network waits are the only pauses, and only
+// the look at the install folder (`checkInstall`) runs on another thread.
 
 #include "Model/Settings.h"
 #include "Support/Instant.h"
@@ -133,14 +134,21 @@ public:
     std::string currentVersion() const;
     // Whether this build checks for updates at all: one made without a feed address and key
     // doesn't, and makes no request.
-    bool checksForUpdates() const;
-    // Why this copy can't replace itself, in the words of `CannotInstall`; none when it can: the
-    // build checks for updates, it runs from an install folder whose tree matches a manifest
-    // signed with the key built in, both that folder and the one holding it can be written to
-    // (the swap renames the install folder itself), and the holder can be opened for the lock.
-    // Worked out once, on first use.
-    const std::optional<std::string>& cannotInstall() const;
-    bool canInstall() const { return !cannotInstall(); }
+    bool checksForUpdates() const { return checksForUpdates(services_); }
+    static bool checksForUpdates(const Services& services);
+    // Works out, once a run and off the GUI thread (it hashes the install folder), whether this
+    // copy can replace itself: the build checks for updates, it runs from an install folder
+    // whose tree matches a manifest signed with the key built in, both that folder and the one
+    // holding it can be written to (the swap renames the install folder itself), and the holder
+    // can be opened for the lock. `installCheckedChanged` tells when the answer is in.
+    void checkInstall();
+    bool installChecked() const { return installChecked_; }
+    // Why this copy can't replace itself, in the words of `CannotInstall`; none when it can, or
+    // while the check has not ended.
+    const std::optional<std::string>& cannotInstall() const { return cannotInstall_; }
+    bool canInstall() const { return installChecked_ && !cannotInstall_; }
+    // What `checkInstall` works out, on the calling thread, for an updater with these services.
+    static std::optional<std::string> installProblem(const Services& services);
     Instant now() const { return services_.now(); }
 
     // Tells of a swap that failed (the sheet comes up with the reason), tidies what an
@@ -240,6 +248,7 @@ signals:
     void autoCheckChanged();
     void showSheetChanged();
     void installingVersionChanged();
+    void installCheckedChanged();
     // A check has ended, with whatever outcome.
     void checkFinished();
 
@@ -257,11 +266,12 @@ private:
     void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
     // Ends an installation in `failed`: a refusal as it is, any other error after `prefix`.
     void failInstall(const std::exception& error, const std::string& staging, std::string_view prefix = installFailed);
+    void takeInstallCheck(std::optional<std::string> problem);
     // The running copy's signer: its folder matches a manifest signed with the key built in. None
     // otherwise, with `difference` naming the first path that changed when that is why.
-    std::optional<std::string> runningSigner(std::string& difference) const;
+    static std::optional<std::string> runningSigner(const Services& services, std::string& difference);
     // The folder of the two the swap renames in that can't be written to; none when both can.
-    std::optional<std::string> unwritableFolder() const;
+    static std::optional<std::string> unwritableFolder(const Services& services);
     void relaunch();
 
     Services services_;
@@ -273,8 +283,9 @@ private:
     std::optional<std::string> installingVersion_;
     QNetworkAccessManager* network_;
     QTimer* daily_ = nullptr;
-    mutable bool installChecked_ = false;
-    mutable std::optional<std::string> cannotInstall_;
+    bool installCheckBegun_ = false;
+    bool installChecked_ = false;
+    std::optional<std::string> cannotInstall_;
     // Held from the download until the app quits; the swap program, waiting for it, holds it then.
     std::optional<FolderSwap::Lock> lock_;
 };

@@ -81,14 +81,41 @@ void WindowPolicy::showMainWindow() {
 }
 
 void WindowPolicy::setOpenAtLogin(bool on) {
-    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+    if (model_.isDemo()) {
+        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+        // The toggle the user flipped shows the entry as it is again.
+        emit model_.openAtLoginChanged();
+        return;
+    }
     const DesktopServices& desktop = services_.desktop;
     std::string executable =
         desktop.executable.empty() ? QCoreApplication::applicationFilePath().toStdString() : desktop.executable;
-    Autostart::set(autostartFile(services_), on, executable);
+    // Shown as asked at once, and as it turned out once the entry is written.
+    model_.setOpenAtLoginFound(on);
+    autostart_.run(
+        &model_,
+        [file = autostartFile(services_), executable = std::move(executable), on] {
+            return settleOpenAtLogin(
+                on, [&](bool value) { Autostart::set(file, value, executable); },
+                [&] { return Autostart::isEnabled(file); });
+        },
+        [](AppModel& model, bool found) { model.setOpenAtLoginFound(found); });
 }
 
-bool WindowPolicy::openAtLogin() const { return Autostart::isEnabled(autostartFile(services_)); }
+void WindowPolicy::checkOpenAtLogin() {
+    autostart_.run(
+        &model_, [file = autostartFile(services_)] { return Autostart::isEnabled(file); },
+        [](AppModel& model, bool found) { model.setOpenAtLoginFound(found); });
+}
+
+bool WindowPolicy::settleOpenAtLogin(bool wanted, const std::function<void(bool)>& set,
+                                     const std::function<bool()>& read) {
+    set(wanted);
+    const bool actual = read();
+    if (actual == wanted) return actual;
+    set(actual);
+    return read();
+}
 
 std::string WindowPolicy::autostartFile(const ModelServices& services) {
     const std::string& chosen = services.desktop.autostartFile;

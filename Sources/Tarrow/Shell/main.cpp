@@ -14,6 +14,7 @@
 #include "Shell/CommandLine.h"
 #include "Shell/Desktop/FileManager.h"
 #include "Shell/QuitSignals.h"
+#include "Shell/SourceTree.h"
 #include "Shell/Tour/ScreenshotTour.h"
 #include "Storage/StorageModel.h"
 
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
     services.settings = settings;
     services.demo = answer.demo;
     services.hookSource = CarriedFiles::hookProgram(appDir);
-    services.connectorSource = CarriedFiles::connectorFolder(appDir, TARROW_SOURCE_RESOURCES);
+    services.connectorSource = CarriedFiles::connectorFolder(appDir, SourceTree::resources());
     services.appVersion = TARROW_VERSION;
     // Limit alerts, leftover notices and storage warnings go to the desktop's notification
     // service; without one they are not shown.

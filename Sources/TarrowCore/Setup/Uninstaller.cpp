@@ -35,7 +35,6 @@ void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
         const bool backedUp = HookInstaller::remove(paths, now).has_value();
         report.lines.push_back("Removed the hook from " + shown +
                                (backedUp ? " (a backup was saved beside it)." : "."));
-        report.tookOut = true;
     } catch (const std::exception& error) {
         report.lines.push_back(std::string("Couldn’t remove the hook: ") + error.what());
         report.failed = true;
@@ -57,12 +56,8 @@ void report(Report& into, Step step, const std::string& done, const std::string&
 void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
     if (ConnectorInstaller::isInstalled(paths)) {
         report(
-            into,
-            [&] {
-                ConnectorInstaller::remove(paths, userPath);
-                into.tookOut = true;
-            },
-            "Uninstalled the companion plugin.", "Couldn’t uninstall the companion plugin: ");
+            into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
+            "Couldn’t uninstall the companion plugin: ");
         return;
     }
     // Removed with Claude Code's own commands, its wrapper may still stand in for the user's
@@ -167,8 +162,7 @@ int runFromCommandLine(std::ostream& out) {
     Report report = run(*paths, Instant::now(), UserPath::fromEnvironment());
     for (const auto& line : report.lines) out << line << '\n';
     if (report.failed) out << "Some steps failed; see above.\n";
-    else if (report.tookOut) out << "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
-    else out << "Done.\n";
+    else out << "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
     out.flush();
     return report.failed ? 1 : 0;
 }

@@ -18,7 +18,6 @@ namespace Uninstaller {
 struct Report {
     std::vector<std::string> lines; // one sentence per step that had something to say
     bool failed = false;            // at least one step failed
-    bool tookOut = false;           // the hook or the plug-in was taken out: sessions running still use it
 };
 
 // `now` names the settings backup; `userPath` is searched for Claude Code's command-line

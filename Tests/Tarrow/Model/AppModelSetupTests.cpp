@@ -420,7 +420,12 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
 
     model->setLastMessage(std::nullopt);
     model->choosePlanLimits(true);
-    settle([&] { return model->planLimits(); });
+    // What the plug-in's options say is read with the choice, off the GUI thread: a change made
+    // after that read, before its result is handed back, is not what the model shows.
+    model->waitForExecutorsForTests();
+    rig.dir.write(".local/share/Tarrow/connector/options.json", R"({"planLimits": false})");
+    drain(*model);
+    EXPECT_TRUE(model->planLimits()) << "the options were read on the GUI thread";
     EXPECT_FALSE(model->lastMessage());
 }
 

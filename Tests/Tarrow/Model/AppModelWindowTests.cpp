@@ -2,13 +2,22 @@
 // side panel lands, opening the settings sheet, and the autostart entry.
 
 #include "FakeMonitor.h"
+#include "Drain.h"
 #include "FakeWindows.h"
 
+#include "Model/WindowPolicy.h"
 #include "Setup/Autostart.h"
+#include "TestSupport/OwnerPermissions.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,14 +182,75 @@ TEST(AppModelWindow, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
     AppModel model(std::move(services));
 
     model.setOpenAtLogin(false); // never on: silent
+    drain(model);
     EXPECT_FALSE(model.openAtLogin());
     model.setOpenAtLogin(true);
+    drain(model);
     EXPECT_TRUE(model.openAtLogin());
     EXPECT_EQ(Files::read(rig.dir / "config/autostart/tarrow.desktop"), Autostart::entry("/usr/bin/tarrow"));
     model.setOpenAtLogin(true);
+    drain(model);
     EXPECT_EQ(Files::read(rig.dir / "config/autostart/tarrow.desktop"), Autostart::entry("/usr/bin/tarrow"));
     model.setOpenAtLogin(false);
+    drain(model);
     EXPECT_FALSE(model.openAtLogin());
     EXPECT_FALSE(Files::exists(rig.dir / "config/autostart/tarrow.desktop"));
     EXPECT_FALSE(rig.settings->has("openAtLogin")) << "not a setting";
+}
+
+// The entry is looked at and written off the GUI thread: here root's power to see past
+// permissions is set aside on the GUI thread alone, and the entry's folder is closed to any other
+// user, so only another thread can reach it.
+TEST(AppModelWindow, TheAutostartEntryIsReadAndWrittenOffTheGuiThread) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose power only one thread sets aside";
+    ModelRig rig;
+    ModelServices services = rig.services();
+    const std::string folder = rig.dir / "config/autostart";
+    const std::string entry = folder + "/tarrow.desktop";
+    services.desktop.autostartFile = entry;
+    services.desktop.executable = "/usr/bin/tarrow";
+    AppModel model(std::move(services));
+    ASSERT_TRUE(Autostart::set(entry, true, "/usr/bin/tarrow"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    {
+        OwnerPermissions thisThreadOnly;
+        ASSERT_FALSE(Autostart::isEnabled(entry)) << "this thread still sees into the folder";
+        model.checkOpenAtLogin();
+        drain(model);
+        EXPECT_TRUE(model.openAtLogin()) << "looked at on the GUI thread";
+        model.setOpenAtLogin(false);
+        drain(model);
+        EXPECT_FALSE(model.openAtLogin());
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_FALSE(Files::exists(entry)) << "removed on the GUI thread";
+}
+
+TEST(AppModelWindow, OpenAtLoginSettlesOnWhatTheEntryReads) {
+    struct Case {
+        const char* name;
+        bool wanted;
+        std::function<bool(bool)> entryAfter; // what the entry reads after a set
+        bool shown;
+        std::vector<bool> sets;
+    };
+    const std::vector<Case> cases = {
+        {"on works", true, [](bool asked) { return asked; }, true, {true}},
+        {"off works", false, [](bool asked) { return asked; }, false, {false}},
+        {"on fails", true, [](bool) { return false; }, false, {true, false}},
+        {"off fails", false, [](bool) { return true; }, true, {false, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<bool> sets;
+        bool entry = !c.wanted;
+        const bool shown = WindowPolicy::settleOpenAtLogin(
+            c.wanted,
+            [&](bool on) {
+                sets.push_back(on);
+                entry = c.entryAfter(on);
+            },
+            [&] { return entry; });
+        EXPECT_EQ(shown, c.shown) << c.name;
+        EXPECT_EQ(sets, c.sets) << c.name;
+    }
 }

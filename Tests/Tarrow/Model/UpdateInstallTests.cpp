@@ -20,8 +20,10 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -106,6 +108,7 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     // Blanks, quotes, "$" and backquotes in the path reach the program as arguments only.
     InstallRig rig("we ird $HOME `touch pwned` \"q\" 'a'");
     auto updater = rig.make();
+    UpdateRig::checkInstallAndWait(*updater);
     ASSERT_TRUE(updater->canInstall());
     updater->setShowSheet(true);
     const UpdateFeed::Release release = rig.serveRelease();
@@ -366,10 +369,39 @@ TEST(UpdateInstall, OnlyACopyInASignedInstallFolderOffersToInstall) {
     for (const Case& c : cases) {
         InstallRig rig;
         const std::optional<std::string> reason = c.arrange(rig);
+        EXPECT_EQ(Updater::installProblem(rig.services), reason) << c.what;
+        // The updater works it out on another thread, which has root's power when the tests
+        // run as root: the case that sets it aside on this thread is left to the line above.
+        if (rig.asOwner) continue;
         auto updater = rig.make();
+        UpdateRig::checkInstallAndWait(*updater);
         EXPECT_EQ(updater->cannotInstall(), reason) << c.what;
         EXPECT_EQ(updater->canInstall(), !reason) << c.what;
     }
+}
+
+// Whether this copy can replace itself takes hashing its whole install folder: the updater
+// works it out on another thread, once a run, and says when the answer is in.
+TEST(UpdateInstall, TheInstallFolderIsLookedAtOffTheGuiThreadOnceARun) {
+    InstallRig rig;
+    std::mutex lock;
+    std::vector<std::thread::id> looks;
+    rig.services.writable = [&](const std::string& folder) {
+        const std::lock_guard guard(lock);
+        looks.push_back(std::this_thread::get_id());
+        return ::access(folder.c_str(), W_OK) == 0;
+    };
+    auto updater = rig.make();
+    QSignalSpy checked(updater.get(), &Updater::installCheckedChanged);
+    updater->checkInstall();
+    updater->checkInstall();
+    OffGuiThread::settle();
+    EXPECT_EQ(checked.count(), 1);
+    EXPECT_TRUE(updater->installChecked());
+    EXPECT_TRUE(updater->canInstall());
+    const std::lock_guard guard(lock);
+    ASSERT_FALSE(looks.empty());
+    for (const auto& look : looks) EXPECT_NE(look, std::this_thread::get_id()) << "looked on the GUI thread";
 }
 
 TEST(UpdateInstall, AFullDiskSaysSoWhileDownloadingAndWhileUnpacking) {
@@ -555,6 +587,7 @@ TEST(UpdateInstall, APackedReleaseInstalledUnderUmask077UpdatesOverHttps) {
     rig.services.exitNow = [] {};
     rig.services.quitDelay = std::chrono::milliseconds(10);
     auto updater = rig.make();
+    UpdateRig::checkInstallAndWait(*updater);
     EXPECT_TRUE(updater->canInstall()) << "offered to a folder with the user's modes";
     ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true));
     ASSERT_EQ(updater->state().kind, Kind::available) << updater->state().message;

@@ -3,6 +3,7 @@
 // signed with a keypair made for the test, and a stand-in notifier that records what it posts;
 // and an HTTPS server with a throwaway certificate for the cases that need one.
 
+#include "Model/OffGuiThread.h"
 #include "Model/Updater.h"
 #include "TestSupport/LocalHttpServer.h"
 #include "TestSupport/TempDir.h"
@@ -105,6 +106,12 @@ struct UpdateRig {
     }
 
     // Runs a check and waits for its end.
+    // The updater's look at its install folder, which runs off the GUI thread, waited for.
+    static void checkInstallAndWait(Updater& updater) {
+        updater.checkInstall();
+        OffGuiThread::settle();
+    }
+
     static bool checkAndWait(Updater& updater, bool userInitiated) {
         QSignalSpy finished(&updater, &Updater::checkFinished);
         updater.check(userInitiated);

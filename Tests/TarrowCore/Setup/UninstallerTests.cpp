@@ -56,7 +56,6 @@ TEST(Uninstaller, NothingInstalled) {
     EXPECT_EQ(report.lines, (std::vector<std::string>{"The hook wasn’t in " + s.settingsShown + ".",
                                                       "The companion plugin wasn’t installed."}));
     EXPECT_FALSE(report.failed);
-    EXPECT_FALSE(report.tookOut) << "no session to start again";
     EXPECT_TRUE(claude.calls().empty());
 }
 
@@ -86,7 +85,6 @@ TEST(Uninstaller, EverythingInstalled) {
                                 "Deleted " + s.supportShown + ".",
                             }));
     EXPECT_FALSE(report.failed);
-    EXPECT_TRUE(report.tookOut);
     EXPECT_FALSE(HookInstaller::isInstalled(s.paths));
     EXPECT_EQ(HookInstaller::readSettingsFile(s.paths.settingsFile())->at("model"), "opus");
     EXPECT_EQ(s.backups().size(), 1u);

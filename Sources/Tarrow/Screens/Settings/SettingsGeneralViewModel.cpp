@@ -59,13 +59,3 @@ SettingsGeneralViewModel SettingsGeneralViewModel::build(const Inputs& in) {
         .leftovers = {QStringLiteral("Tell me when something is left running"), in.notifyLeftovers},
     };
 }
-
-bool SettingsGeneralViewModel::settleOpenAtLogin(bool wanted, const std::function<void(bool)>& set,
-                                                 const std::function<bool()>& read) {
-    set(wanted);
-    const bool actual = read();
-    if (actual == wanted) return actual;
-    // What was read back is handled as if the user had chosen it; a second miss is left as read.
-    set(actual);
-    return read();
-}

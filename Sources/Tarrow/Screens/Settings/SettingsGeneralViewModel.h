@@ -2,7 +2,7 @@
 // The General tab: appearance; where the app shows itself (at login, in the tray, in the
 // taskbar); the Codex beta; the side panel docked at a screen edge; the live refresh rate and
 // the notice about what is left running. Every row is one setting of the app model, except
-// "Open at login", which is the autostart entry as the sheet read it when it opened.
+// "Open at login", which is the autostart entry as the model last found it.
 
 #include "Screens/Settings/SettingsChoices.h"
 
@@ -10,7 +10,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 struct SettingsGeneralViewModel {
@@ -60,9 +59,4 @@ struct SettingsGeneralViewModel {
     };
 
     static SettingsGeneralViewModel build(const Inputs& in);
-
-    // "Open at login" after the user turned it to `wanted`: asks for it, reads the entry back,
-    // and when the two differ asks again for what was read, as a change of the user's would;
-    // returns what the toggle then shows.
-    static bool settleOpenAtLogin(bool wanted, const std::function<void(bool)>& set, const std::function<bool()>& read);
 };

@@ -17,11 +17,10 @@
 
 namespace {
 
-SettingsGeneralViewModel::Inputs generalInputs(const AppModel& model, const SettingsDesktop& desktop,
-                                               bool openAtLogin) {
+SettingsGeneralViewModel::Inputs generalInputs(const AppModel& model, const SettingsDesktop& desktop) {
     return {
         .appearance = model.appearance(),
-        .openAtLogin = openAtLogin,
+        .openAtLogin = model.openAtLogin(),
         .showInMenuBar = model.showInMenuBar(),
         .showInTaskbar = model.showInTaskbar(),
         .codexBeta = model.codexBeta(),
@@ -58,31 +57,23 @@ std::optional<SettingsAboutViewModel::UpdateInputs> updateInputs(const AppModel&
 }
 
 SettingsBody generalTab(AppModel& m, const SettingsDesktop& desktop, SettingsView& sheet) {
-    auto build = [&m, &desktop, &sheet] {
-        return SettingsGeneralViewModel::build(generalInputs(m, desktop, sheet.openAtLogin()));
-    };
-    auto* view = new SettingsGeneralView(
-        build(),
-        {
-            .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
-            .openAtLogin =
-                [&m, &sheet](bool on) {
-                    sheet.setOpenAtLogin(SettingsGeneralViewModel::settleOpenAtLogin(
-                        on, [&m](bool value) { m.setOpenAtLogin(value); }, [&m] { return m.openAtLogin(); }));
-                    sheet.refreshBody();
-                },
-            .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
-            .showInTaskbar = [&m](bool on) { m.setShowInTaskbar(on); },
-            .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
-            .sidePanelEnabled = [&m](bool on) { m.setSidePanelEnabled(on); },
-            .sidePanelEdge = [&m](SidePanelEdge value) { m.setSidePanelEdge(value); },
-            .sidePanelMode = [&m](SidePanelMode value) { m.setSidePanelMode(value); },
-            .sidePanelPinned = [&m](bool on) { m.setSidePanelPinned(on); },
-            .sidePanelPosition = [&m](double value) { m.setSidePanelPosition(value); },
-            .refreshSeconds = [&m](double value) { m.setRefreshSeconds(value); },
-            .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
-        },
-        &sheet);
+    auto build = [&m, &desktop] { return SettingsGeneralViewModel::build(generalInputs(m, desktop)); };
+    auto* view = new SettingsGeneralView(build(),
+                                         {
+                                             .appearance = [&m](AppAppearance value) { m.setAppearance(value); },
+                                             .openAtLogin = [&m](bool on) { m.setOpenAtLogin(on); },
+                                             .showInMenuBar = [&m](bool on) { m.setShowInMenuBar(on); },
+                                             .showInTaskbar = [&m](bool on) { m.setShowInTaskbar(on); },
+                                             .codexBeta = [&m](bool on) { m.setCodexBeta(on); },
+                                             .sidePanelEnabled = [&m](bool on) { m.setSidePanelEnabled(on); },
+                                             .sidePanelEdge = [&m](SidePanelEdge value) { m.setSidePanelEdge(value); },
+                                             .sidePanelMode = [&m](SidePanelMode value) { m.setSidePanelMode(value); },
+                                             .sidePanelPinned = [&m](bool on) { m.setSidePanelPinned(on); },
+                                             .sidePanelPosition = [&m](double value) { m.setSidePanelPosition(value); },
+                                             .refreshSeconds = [&m](double value) { m.setRefreshSeconds(value); },
+                                             .notifyLeftovers = [&m](bool on) { m.setNotifyLeftovers(on); },
+                                         },
+                                         &sheet);
     return {view, [view, build] { view->apply(build()); }};
 }
 
@@ -187,7 +178,8 @@ SettingsView* settingsSheet(AppModel& model, StorageModel& storage, SettingsDesk
         return {};
     };
     auto* sheet = new SettingsView(std::move(actions), parent);
-    sheet->setOpenAtLogin(model.openAtLogin());
+    // The autostart entry may have changed outside the app since the last showing.
+    model.checkOpenAtLogin();
     *monitoring = new SettingsMonitoringController(
         model, kept->codexHome, [sheet] { sheet->refreshBody(); }, sheet);
 
@@ -198,7 +190,8 @@ SettingsView* settingsSheet(AppModel& model, StorageModel& storage, SettingsDesk
             &AppModel::sidePanelEnabledChanged, &AppModel::sidePanelEdgeChanged, &AppModel::sidePanelModeChanged,
             &AppModel::sidePanelPinnedChanged, &AppModel::sidePanelPositionChanged, &AppModel::refreshSecondsChanged,
             &AppModel::notifyLeftoversChanged, &AppModel::usageSettingsChanged, &AppModel::notifyLimitsChanged,
-            &AppModel::usageRefreshSecondsChanged, &AppModel::planLimitsChanged, &AppModel::connectorInstalledChanged},
+            &AppModel::usageRefreshSecondsChanged, &AppModel::planLimitsChanged, &AppModel::connectorInstalledChanged,
+            &AppModel::openAtLoginChanged},
            render);
     follow(storage, sheet,
            {&StorageModel::defaultActionChanged, &StorageModel::limitGBChanged, &StorageModel::freeGBChanged,

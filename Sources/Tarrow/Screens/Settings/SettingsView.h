@@ -41,13 +41,9 @@ public:
     SettingsTabBar* tabBar() const { return tabBar_; }
     // The body shown now.
     QWidget* body() const { return body_.widget; }
-    // Whether the app opens at login, as this showing knows it.
-    bool openAtLogin() const { return openAtLogin_; }
-    void setOpenAtLogin(bool on) { openAtLogin_ = on; }
 
 private:
     Actions actions_;
-    bool openAtLogin_ = false;
     SettingsTabBar* tabBar_;
     QVBoxLayout* bodyHolder_;
     SettingsBody body_;

@@ -51,7 +51,7 @@ UpdateSheetViewModel UpdateSheetViewModel::build(const Inputs& in) {
     }
     if (!in.cannotInstall) {
         vm.showInstall = true;
-        vm.installEnabled = in.state.kind == Kind::available;
+        vm.installEnabled = in.state.kind == Kind::available && in.installChecked;
     } else {
         vm.elsewhere = QStringLiteral(
                            "This copy can\u2019t update itself. %1 Download the new version from the %2, or "

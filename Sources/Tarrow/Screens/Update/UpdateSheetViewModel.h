@@ -19,6 +19,8 @@ struct UpdateSheetViewModel {
         std::string currentVersion;
         // Why this copy can't replace itself (the updater's sentence); none when it can.
         std::optional<std::string> cannotInstall;
+        // Whether that is known yet: until then Install is shown, and can't be pressed.
+        bool installChecked = true;
     };
     enum class StatusStyle { none, busy, plain, failure };
 

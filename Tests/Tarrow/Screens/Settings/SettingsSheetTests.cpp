@@ -20,6 +20,7 @@
 #include "Setup/ConnectorInstaller.h"
 #include "Shell/MainWindow/SheetPresenter.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/OwnerPermissions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +37,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -312,14 +316,20 @@ TEST(SettingsSheet, OpenAtLoginAddsAndRemovesTheAutostartEntry) {
     ScopedEnvironment config("XDG_CONFIG_HOME", (s.rig.dir / "xdg").c_str());
     const std::string entry = s.rig.dir / "xdg/autostart/tarrow.desktop";
     s.open("general");
+    drain(*s.model);
+    s.follow();
     QAbstractButton* toggle = button(s.body(), "Open at login");
     ASSERT_TRUE(toggle);
     EXPECT_FALSE(toggle->isChecked());
     toggle->click();
+    drain(*s.model);
+    s.follow();
     EXPECT_TRUE(Files::exists(entry));
-    EXPECT_TRUE(s.sheet()->openAtLogin());
+    EXPECT_TRUE(s.model->openAtLogin());
     EXPECT_TRUE(toggle->isChecked());
     toggle->click();
+    drain(*s.model);
+    s.follow();
     EXPECT_FALSE(Files::exists(entry));
     EXPECT_FALSE(toggle->isChecked());
 
@@ -328,6 +338,8 @@ TEST(SettingsSheet, OpenAtLoginAddsAndRemovesTheAutostartEntry) {
     s.model->setShowSettings(false);
     s.follow();
     s.open("general");
+    drain(*s.model);
+    s.follow();
     EXPECT_TRUE(button(s.body(), "Open at login")->isChecked());
     Autostart::set(entry, false, "/usr/bin/tarrow");
 
@@ -337,11 +349,44 @@ TEST(SettingsSheet, OpenAtLoginAddsAndRemovesTheAutostartEntry) {
     s.model->setShowSettings(false);
     s.follow();
     s.open("general");
+    drain(*s.model);
+    s.follow();
     toggle = button(s.body(), "Open at login");
     toggle->click();
+    drain(*s.model);
+    s.follow();
     EXPECT_FALSE(toggle->isChecked());
-    EXPECT_FALSE(s.sheet()->openAtLogin());
+    EXPECT_FALSE(s.model->openAtLogin());
     EXPECT_FALSE(s.model->lastMessage());
+}
+
+// The sheet looks at the autostart entry, and the toggle writes it, off the GUI thread: here
+// root's power to see past permissions is set aside on the GUI thread alone, and the entry's
+// folder is closed to any other user, so only another thread of the test's can reach it.
+TEST(SettingsSheet, OpenAtLoginReadsAndWritesTheEntryOffTheGuiThread) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose power only one thread sets aside";
+    SheetRig s;
+    ScopedEnvironment config("XDG_CONFIG_HOME", (s.rig.dir / "xdg").c_str());
+    const std::string folder = s.rig.dir / "xdg/autostart";
+    const std::string entry = folder + "/tarrow.desktop";
+    ASSERT_TRUE(Autostart::set(entry, true, "/usr/bin/tarrow"));
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    {
+        OwnerPermissions thisThreadOnly;
+        ASSERT_FALSE(Autostart::isEnabled(entry)) << "this thread still sees into the folder";
+        s.open("general");
+        drain(*s.model);
+        s.follow();
+        QAbstractButton* toggle = button(s.body(), "Open at login");
+        ASSERT_TRUE(toggle);
+        EXPECT_TRUE(toggle->isChecked()) << "the entry was looked at on the GUI thread";
+        toggle->click();
+        drain(*s.model);
+        s.follow();
+        EXPECT_FALSE(toggle->isChecked());
+    }
+    ::chmod(folder.c_str(), 0700);
+    EXPECT_FALSE(Files::exists(entry)) << "the entry was removed on the GUI thread";
 }
 
 TEST(SettingsSheet, PlanLimitsConsentEditsClaudeCodesSettingsAsThePluginDoes) {

@@ -217,35 +217,6 @@ TEST(SettingsGeneralViewModel, EachFieldReadsItsSetting) {
     EXPECT_EQ(SettingsGeneralViewModel::build(in).refresh.selected, -1);
 }
 
-TEST(SettingsGeneralViewModel, OpenAtLoginSettlesOnWhatTheEntryReads) {
-    struct Case {
-        const char* name;
-        bool wanted;
-        std::function<bool(bool)> entryAfter; // what the entry reads after a set
-        bool shown;
-        std::vector<bool> sets;
-    };
-    const std::vector<Case> cases = {
-        {"on works", true, [](bool asked) { return asked; }, true, {true}},
-        {"off works", false, [](bool asked) { return asked; }, false, {false}},
-        {"on fails", true, [](bool) { return false; }, false, {true, false}},
-        {"off fails", false, [](bool) { return true; }, true, {false, true}},
-    };
-    for (const Case& c : cases) {
-        std::vector<bool> sets;
-        bool entry = !c.wanted;
-        const bool shown = SettingsGeneralViewModel::settleOpenAtLogin(
-            c.wanted,
-            [&](bool on) {
-                sets.push_back(on);
-                entry = c.entryAfter(on);
-            },
-            [&] { return entry; });
-        EXPECT_EQ(shown, c.shown) << c.name;
-        EXPECT_EQ(sets, c.sets) << c.name;
-    }
-}
-
 TEST(SettingsUsageViewModel, OptionsLabelsAndDefaults) {
     const auto vm = SettingsUsageViewModel::build({});
     EXPECT_EQ(labels(vm.workDays),

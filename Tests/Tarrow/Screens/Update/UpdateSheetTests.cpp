@@ -30,6 +30,11 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
 namespace {
 
 using Kind = Updater::State::Kind;
@@ -45,10 +50,29 @@ UpdateFeed::Release release() {
     return r;
 }
 
+// The threads a call was made on; called on any thread.
+class ThreadWitness {
+public:
+    void saw() {
+        std::lock_guard guard(lock_);
+        threads_.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> threads() const {
+        std::lock_guard guard(lock_);
+        return threads_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::thread::id> threads_;
+};
+
 struct UpdateShellRig : ShellRig {
     UpdateRig updates;
     std::unique_ptr<Updater> updater;
     std::vector<QUrl> opened;
+    // The threads that looked whether the install folder can be written to.
+    std::shared_ptr<ThreadWitness> folderLooks = std::make_shared<ThreadWitness>();
 
     explicit UpdateShellRig(bool canInstall = true) {
         if (canInstall) {
@@ -56,6 +80,10 @@ struct UpdateShellRig : ShellRig {
             updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
         }
         updates.services.currentVersion = "1.2.0";
+        updates.services.writable = [looks = folderLooks](const std::string& folder) {
+            looks->saw();
+            return ::access(folder.c_str(), W_OK) == 0;
+        };
         updater = updates.make();
         shell.attachUpdater(*updater);
         window();
@@ -63,11 +91,13 @@ struct UpdateShellRig : ShellRig {
     ~UpdateShellRig() { model->setAppearance(AppAppearance::light); }
     UpdateSheetView* sheet() const { return dynamic_cast<UpdateSheetView*>(shell.sheets()->dialog()); }
     void offer(Kind kind = Kind::available) { updater->setState(Updater::State::offering(kind, release())); }
-    // Offers 1.3.0 and brings the sheet up, as the announcement does.
+    // Offers 1.3.0 and brings the sheet up, as the announcement does; and waits for its look
+    // at the install folder.
     UpdateSheetView* showOffer() {
         offer();
         updater->setShowSheet(true);
         follow();
+        OffGuiThread::settle();
         return sheet();
     }
 };
@@ -111,6 +141,34 @@ TEST(UpdateSheet, FollowsTheUpdaterLiveAndLaterOnlyCloses) {
     EXPECT_EQ(s.sheet()->shown().title, "Software update");
     EXPECT_FALSE(s.sheet()->installButton()->isVisibleTo(s.sheet()));
     EXPECT_TRUE(s.sheet()->laterButton()->isDefault());
+}
+
+// Whether this copy can replace itself takes hashing its whole install folder: the sheet
+// comes up at once with Install not yet pressable, and the answer comes from another thread.
+TEST(UpdateSheet, LooksAtTheInstallFolderOffTheGuiThread) {
+    UpdateShellRig s;
+    s.offer();
+    s.updater->setShowSheet(true);
+    s.follow();
+    ASSERT_TRUE(s.sheet());
+    if (!s.updater->installChecked()) {
+        EXPECT_TRUE(s.sheet()->installButton()->isVisibleTo(s.sheet()));
+        EXPECT_FALSE(s.sheet()->installButton()->isEnabled());
+    }
+    OffGuiThread::settle();
+    EXPECT_TRUE(s.updater->canInstall());
+    EXPECT_TRUE(s.sheet()->installButton()->isEnabled());
+    const auto looks = s.folderLooks->threads();
+    ASSERT_FALSE(looks.empty());
+    for (const auto& look : looks) EXPECT_NE(look, std::this_thread::get_id()) << "looked on the GUI thread";
+
+    // Once a run: the sheet brought up again asks nothing more.
+    s.updater->setShowSheet(false);
+    s.follow();
+    s.updater->setShowSheet(true);
+    s.follow();
+    OffGuiThread::settle();
+    EXPECT_EQ(s.folderLooks->threads().size(), looks.size());
 }
 
 // The sheet is a window of its own: the main window's Quit shortcut reaches it too, and Escape
@@ -170,6 +228,7 @@ TEST(UpdateSheet, InstallHandsOnTheReleaseOnOffer) {
     updates.services.installFolder = updates.dir / "opt/tarrow";
     updates.makeInstallFolder(updates.services.installFolder, "1.2.0", updates.dir / "started");
     auto updater = updates.make();
+    UpdateRig::checkInstallAndWait(*updater);
     ASSERT_TRUE(updater->canInstall());
     updater->setState(Updater::State::offering(Kind::available, release()));
     std::vector<std::string> installed;
@@ -292,6 +351,8 @@ TEST(UpdateSheet, Screenshots) {
             };
             if (!canInstall) states = {states[2]};
             s.updater->setShowSheet(true);
+            s.follow();
+            OffGuiThread::settle();
             for (const auto& [name, state] : states) {
                 if (name == "installing") s.updater->setInstallingVersion("1.3.0");
                 s.updater->setState(state);

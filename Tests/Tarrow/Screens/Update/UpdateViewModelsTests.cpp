@@ -74,6 +74,12 @@ TEST(UpdateSheetViewModel, TitlePrecedenceNotesAndACopyThatCannotUpdateItself) {
     const auto offer = UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", std::nullopt});
     ASSERT_TRUE(offer.notesHtml);
     EXPECT_TRUE(offer.notesHtml->contains("<b>Faster</b> scans"));
+    // While the look at the install folder runs, Install is there and can't be pressed yet.
+    const auto looking =
+        UpdateSheetViewModel::build({stateOf(Kind::available), std::nullopt, "1.2", std::nullopt, false});
+    EXPECT_TRUE(looking.showInstall);
+    EXPECT_FALSE(looking.installEnabled);
+    EXPECT_FALSE(looking.elsewhere);
 
     UpdateFeed::Release empty = release(std::nullopt);
     empty.notes.clear();
