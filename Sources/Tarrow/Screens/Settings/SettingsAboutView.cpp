@@ -50,6 +50,9 @@ SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::func
     updateRow_->setSpacing(8);
     updateRow_->addStretch(1);
     status_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    // A failure's sentence can be long (a leftover's folder and why it stayed): it wraps within
+    // the sheet rather than running past its edge.
+    status_->setWordWrap(true);
     updateRow_->addWidget(status_);
     updateRow_->addStretch(1);
     column->addLayout(updateRow_);
