@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/EmptyState.h"
+#include "Kit/Widgets/Painting.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -97,6 +98,7 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(secondary);
     painter->drawText(QRect(left, top + titleMetrics.height() + 1, width, captionMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(row.subtitle, Qt::ElideRight, width));
+    Painting::rowFocusRing(*painter, option, QRectF(option.rect.adjusted(4, 1, -4, -1)), 6);
     painter->restore();
 }
 

@@ -153,6 +153,7 @@ void TimelineRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     QColor divider = option.palette.color(QPalette::Mid);
     divider.setAlphaF(0.6f);
     painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), divider);
+    Painting::rowFocusRing(*painter, option, option.rect);
     painter->restore();
 }
 

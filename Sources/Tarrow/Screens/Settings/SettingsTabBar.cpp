@@ -50,6 +50,7 @@ void SettingsTabCell::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRect(0, top + symbolFrame + 3, width, titleHeight), Qt::AlignCenter, text());
+    if (hasFocus()) Painting::focusRing(painter, rect(), 8, this);
 }
 
 SettingsTabBar::SettingsTabBar(std::function<void(const std::string&)> chosen, std::function<void()> done,
