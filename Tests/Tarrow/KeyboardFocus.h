@@ -67,7 +67,7 @@ inline QImage pictureOf(QWidget* widget) {
 // Presses Tab in `window` (active, with the keyboard) until the focus comes back to where it
 // started, at most `limit` times, and returns every stop on the way in order. The first press
 // starts the walk when nothing holds the focus yet. Each stop's picture is taken as it holds
-// the focus and again after the next press; a stop Tab cannot leave ends the walk.
+// the focus and again once Tab has moved it on; a stop Tab cannot leave ends the walk.
 inline std::vector<TabStop> walkTabStops(QWidget* window, int limit = 150) {
     std::vector<TabStop> stops;
     if (!QApplication::focusWidget()) QTest::keyClick(window, Qt::Key_Tab);
@@ -76,9 +76,13 @@ inline std::vector<TabStop> walkTabStops(QWidget* window, int limit = 150) {
     while (current && static_cast<int>(stops.size()) < limit) {
         const QImage focused = pictureOf(current);
         TabStop stop{current, nameOf(current), false};
-        QTest::keyClick(current, Qt::Key_Tab);
-        QWidget* next = QApplication::focusWidget();
         QPointer<QWidget> held = stop.widget;
+        // A label's links take Tab in turn before it goes on.
+        QWidget* next = current;
+        for (int press = 0; press < 4 && held && next == held; ++press) {
+            QTest::keyClick(held, Qt::Key_Tab);
+            next = QApplication::focusWidget();
+        }
         if (held && next != held) stop.drawsFocus = differ(focused, pictureOf(held));
         stops.push_back(stop);
         if (!held || next == held || next == first) break;

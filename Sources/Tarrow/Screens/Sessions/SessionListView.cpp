@@ -2,7 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/EmptyState.h"
-#include "Kit/Widgets/Painting.h"
+#include "Kit/Widgets/FocusRing.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -98,7 +98,6 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(secondary);
     painter->drawText(QRect(left, top + titleMetrics.height() + 1, width, captionMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(row.subtitle, Qt::ElideRight, width));
-    Painting::rowFocusRing(*painter, option, QRectF(option.rect.adjusted(4, 1, -4, -1)), 6);
     painter->restore();
 }
 
@@ -116,6 +115,7 @@ SessionListView::SessionListView(std::function<void(const std::string&)> select,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     view_->setModel(items_);
+    ringWhileFocused(view_);
     view_->setItemDelegate(new SessionRowDelegate(view_));
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

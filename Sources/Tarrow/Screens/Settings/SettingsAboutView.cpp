@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/FocusRing.h"
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -33,6 +34,7 @@ SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::func
         maker_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                             .arg(vm.makerLink->toString(QUrl::FullyEncoded).toHtmlEscaped(), vm.maker.toHtmlEscaped()));
         maker_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        ringWhileFocused(maker_); // the style draws nothing round a focused link
         connect(maker_, &QLabel::linkActivated, this,
                 [open = std::move(open), link = *vm.makerLink](const QString&) { open(link); });
     } else {
