@@ -1,9 +1,10 @@
 #include "Model/MachineFacts.h"
 
-#include "Platform/MachineStats.h"
-#include "Platform/UserAccount.h"
 #include "Codex/CodexPaths.h"
+#include "Platform/MachineStats.h"
+#include "Support/ClaudePaths.h"
 
 MachineFacts MachineFacts::current() {
-    return {MachineStats::processorCount(), UserAccount::homeDirectory(), CodexPaths::standard().home};
+    // The home the app's own folders hang from: HOME, else the account's.
+    return {MachineStats::processorCount(), ClaudePaths::standard().home, CodexPaths::standard().home};
 }

@@ -6,7 +6,7 @@
 
 struct MachineFacts {
     int processorCount = 1;
-    std::string home;      // the user's home folder, from the account record; empty when unknown
+    std::string home;      // the user's home folder: HOME, else the account record's; empty when unknown
     std::string codexHome; // Codex's folder, as the monitor reads it
 
     // This computer's.

@@ -1,8 +1,11 @@
 #include "Kit/Widgets/Painting.h"
 
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <QSvgRenderer>
 #include <QWidget>
+
+#include <algorithm>
 
 // The icons are compiled into this static library; its resource initialiser must be called
 // by name, since the linker drops the unreferenced one.
@@ -66,6 +69,25 @@ void selectionBarCard(QPainter& painter, const QRect& rect, const QWidget* widge
     painter.fillPath(rounded(bounds, 16), cardBackground(widget));
     painter.setPen(QPen(resolve(Theme::Paint(Theme::Token::gray, 0.3), widget), 1));
     painter.drawPath(rounded(bounds, 16));
+}
+
+void focusRing(QPainter& painter, const QRectF& edge, double radius, const QWidget* widget) {
+    focusRing(painter, edge, radius, resolve(Theme::Token::accent, widget));
+}
+
+void focusRing(QPainter& painter, const QRectF& edge, double radius, const QColor& ink) {
+    constexpr double width = 2;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(ink, width));
+    painter.setBrush(Qt::NoBrush);
+    const double inset = width / 2;
+    painter.drawPath(rounded(edge.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset)));
+    painter.restore();
+}
+
+void rowFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& edge, double radius) {
+    if (option.state & QStyle::State_HasFocus) focusRing(painter, edge, radius, option.widget);
 }
 
 } // namespace Painting

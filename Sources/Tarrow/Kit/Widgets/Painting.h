@@ -10,6 +10,7 @@
 #include <QString>
 
 class QPainter;
+class QStyleOptionViewItem;
 class QWidget;
 
 namespace Painting {
@@ -38,5 +39,14 @@ QPainterPath capsule(const QRectF& rect);
 QPainterPath rounded(const QRectF& rect, double radius);
 // The card of a selection bar along the bottom of a screen: rounded, outlined faintly.
 void selectionBarCard(QPainter& painter, const QRect& rect, const QWidget* widget);
+
+// The ring a control draws round itself, or round its current row, while it holds the
+// keyboard's focus: a line in the accent just inside `edge`, rounded like the shape it rings.
+// On a shape filled with the accent it is drawn in `ink`, the colour of what is written there.
+void focusRing(QPainter& painter, const QRectF& edge, double radius, const QWidget* widget);
+void focusRing(QPainter& painter, const QRectF& edge, double radius, const QColor& ink);
+// The ring round a list's current row, drawn by the row's delegate while the list holds the
+// focus (as `option` says).
+void rowFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRectF& edge, double radius = 4);
 
 } // namespace Painting

@@ -2,6 +2,7 @@
 
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
+#include "Kit/Widgets/Painting.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -32,12 +33,7 @@ void ProminentButton::paintEvent(QPaintEvent* event) {
     // The style rings a focused button in the highlight colour, which is this button's own fill:
     // a ring in the label's colour inside the edge shows where the keyboard is.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = palette().color(QPalette::ButtonText);
-    ring.setAlphaF(0.85f);
-    painter.setPen(QPen(ring, 1.5));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 3, 3);
+    Painting::focusRing(painter, QRectF(rect()).adjusted(3, 3, -3, -3), 3, palette().color(QPalette::ButtonText));
 }
 
 void ProminentButton::recolour() {

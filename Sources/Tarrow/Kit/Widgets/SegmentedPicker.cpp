@@ -58,8 +58,5 @@ void SegmentedPicker::paintEvent(QPaintEvent*) {
         painter.drawText(QRectF(bounds.left() + segment * i, bounds.top(), segment, bounds.height()), Qt::AlignCenter,
                          titles_[i]);
     }
-    if (hasFocus() && index_ >= 0) {
-        painter.setPen(QPen(Theme::color(Theme::Token::accent, appearance), 1));
-        painter.drawPath(Painting::rounded(chosen, 4));
-    }
+    if (hasFocus() && index_ >= 0) Painting::focusRing(painter, chosen, 4, this);
 }

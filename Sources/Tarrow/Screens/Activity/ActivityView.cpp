@@ -77,6 +77,7 @@ protected:
         QPen pen(Theme::Paint(Theme::Token::secondary, 0.6).resolve(appearance), 1.5);
         pen.setCapStyle(Qt::RoundCap);
         painter.strokePath(chevron, pen);
+        if (hasFocus()) Painting::focusRing(painter, rect(), 12, this);
     }
 
 private:

@@ -295,6 +295,7 @@ void SessionLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             else paintSmall(*painter, rect, content, ink);
         },
         line.content);
+    Painting::rowFocusRing(*painter, option, rect);
     painter->restore();
 }
 

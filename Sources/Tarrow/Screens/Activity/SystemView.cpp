@@ -106,6 +106,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->drawText(QRect(rect.left(), nameLine.bottom() + 1, detailRoom, captionMetrics.height()),
                       Qt::AlignLeft | Qt::AlignVCenter,
                       captionMetrics.elidedText(row.detail, Qt::ElideMiddle, detailRoom));
+    Painting::rowFocusRing(*painter, option, option.rect);
     painter->restore();
 }
 

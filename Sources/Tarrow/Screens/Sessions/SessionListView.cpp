@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/EmptyState.h"
+#include "Kit/Widgets/FocusRing.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -114,6 +115,7 @@ SessionListView::SessionListView(std::function<void(const std::string&)> select,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     view_->setModel(items_);
+    ringWhileFocused(view_);
     view_->setItemDelegate(new SessionRowDelegate(view_));
     view_->setFrameShape(QFrame::NoFrame);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

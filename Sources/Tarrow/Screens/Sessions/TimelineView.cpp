@@ -3,6 +3,7 @@
 #include "Kit/IdListModel.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Cards.h"
+#include "Kit/Widgets/FocusRing.h"
 #include "Kit/Widgets/Painting.h"
 
 #include <QBoxLayout>
@@ -167,6 +168,7 @@ TimelineList::TimelineList(QWidget* parent)
     delegate_ = new TimelineRowDelegate(view_);
     view_->setItemDelegate(delegate_);
     view_->setFrameShape(QFrame::NoFrame);
+    ringWhileFocused(view_);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view_->setResizeMode(QListView::Adjust);

@@ -2,6 +2,7 @@
 
 #include "Kit/Typography.h"
 #include "Kit/Widgets/AppLogo.h"
+#include "Kit/Widgets/FocusRing.h"
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -33,6 +34,7 @@ SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::func
         maker_->setText(QStringLiteral("<a href=\"%1\">%2</a>")
                             .arg(vm.makerLink->toString(QUrl::FullyEncoded).toHtmlEscaped(), vm.maker.toHtmlEscaped()));
         maker_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        ringWhileFocused(maker_); // the style draws nothing round a focused link
         connect(maker_, &QLabel::linkActivated, this,
                 [open = std::move(open), link = *vm.makerLink](const QString&) { open(link); });
     } else {
@@ -50,6 +52,9 @@ SettingsAboutView::SettingsAboutView(const SettingsAboutViewModel& vm, std::func
     updateRow_->setSpacing(8);
     updateRow_->addStretch(1);
     status_ = new SecondaryLabel(QString(), Typography::caption(), this);
+    // A failure's sentence can be long (a leftover's folder and why it stayed): it wraps within
+    // the sheet rather than running past its edge.
+    status_->setWordWrap(true);
     updateRow_->addWidget(status_);
     updateRow_->addStretch(1);
     column->addLayout(updateRow_);

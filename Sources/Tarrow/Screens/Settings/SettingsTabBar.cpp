@@ -1,6 +1,7 @@
 #include "Screens/Settings/SettingsTabBar.h"
 
 #include "Kit/Typography.h"
+#include "Kit/Widgets/FocusRing.h"
 #include "Kit/Widgets/Painting.h"
 
 #include <QHBoxLayout>
@@ -50,6 +51,7 @@ void SettingsTabCell::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRect(0, top + symbolFrame + 3, width, titleHeight), Qt::AlignCenter, text());
+    if (hasFocus()) Painting::focusRing(painter, rect(), 8, this);
 }
 
 SettingsTabBar::SettingsTabBar(std::function<void(const std::string&)> chosen, std::function<void()> done,
@@ -74,6 +76,8 @@ SettingsTabBar::SettingsTabBar(std::function<void(const std::string&)> chosen, s
     done_ = new QPushButton(QStringLiteral("Done"), this);
     done_->setDefault(true);
     done_->setAutoDefault(true);
+    // The style draws a default button ringed whether it holds the focus or not.
+    ringWhileFocused(done_);
     connect(done_, &QPushButton::clicked, this, std::move(done));
     setFixedHeight(SettingsTabCell::height + 2 * margin);
 }

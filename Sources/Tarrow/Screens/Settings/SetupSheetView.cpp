@@ -11,8 +11,10 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QScrollArea>
 #include <QToolButton>
@@ -246,6 +248,18 @@ void SetupSheetView::apply(const SetupSheetViewModel& vm) {
 void SetupSheetView::reject() {
     if (!takenDown_ && actions_.dismiss) actions_.dismiss();
     QDialog::reject();
+}
+
+void SetupSheetView::keyPressEvent(QKeyEvent* event) {
+    // Return presses the button that holds the focus. None of the sheet's buttons is a default
+    // one: Return elsewhere does nothing, so it never adds the hook unasked.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void SetupSheetView::closeEvent(QCloseEvent* event) {

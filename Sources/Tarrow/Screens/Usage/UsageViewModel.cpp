@@ -118,9 +118,7 @@ const QStringList UsageViewModel::tabTitles = {QStringLiteral("Overview"), QStri
 UsageViewModel UsageViewModel::build(const Inputs& in, Instant now) {
     const bool codex = in.assistant == Assistant::codex;
     UsageViewModel vm;
-    vm.title = codex ? QStringLiteral("Codex usage") : QStringLiteral("Usage");
     vm.subtitle = subtitleText(in);
-    vm.beta = codex;
     vm.tab = static_cast<int>(in.tab);
     if (codex) {
         if (auto banner = UsageBanners::codex(in, now)) vm.banners.push_back(*banner);

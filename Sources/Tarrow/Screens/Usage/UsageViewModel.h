@@ -1,7 +1,8 @@
 #pragma once
-// The Usage screen of one assistant: its title and the subtitle that says where the figures
-// come from, the banners about the plan-limit readings, the four tabs, and the figures of the
-// tab in view (the others are not built).
+// The Usage screen of one assistant: the subtitle that says where the figures come from, the
+// banners about the plan-limit readings, the four tabs, and the figures of the tab in view (the
+// others are not built). The title and Codex's BETA tag depend on the assistant alone: the view
+// writes them once.
 
 #include "Model/ModelTypes.h"
 #include "Model/UsageSource.h"
@@ -33,9 +34,7 @@ struct UsageOverviewTabViewModel {
 struct UsageViewModel {
     static const QStringList tabTitles; // "Overview", "Tokens", "Projects", "Models"
 
-    QString title;
     QString subtitle;
-    bool beta = false;
     std::vector<UsageBannerViewModel> banners; // the reading warning, then the desktop-app note
     int tab = 0;
     // The tab in view, in the order of `tabTitles`.

@@ -86,6 +86,7 @@ WeekChartFrame::WeekChartFrame(const QString& accessibleName, int percentMarks, 
     chart_->addAxis(percent_, Qt::AlignLeft);
 
     view_ = new QChartView(chart_, this);
+    view_->setFocusPolicy(Qt::NoFocus); // a picture, with nothing to do with the keyboard
     view_->setRenderHint(QPainter::Antialiasing);
     view_->setFrameShape(QFrame::NoFrame);
     view_->setBackgroundBrush(Qt::NoBrush);

@@ -101,6 +101,10 @@ private:
         painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(painter->font())
                               .elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, titleRect.width()));
+        if (option.state & QStyle::State_HasFocus) {
+            if (selected) Painting::focusRing(*painter, back, 6, text);
+            else Painting::focusRing(*painter, back, 6, list_);
+        }
     }
 
     QListWidget* list_;

@@ -21,6 +21,7 @@ void paintCard(QWidget* widget) {
     QPainter painter(widget);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::rounded(widget->rect(), cardRadius), Painting::secondaryFill(widget));
+    if (widget->hasFocus()) Painting::focusRing(painter, widget->rect(), cardRadius, widget);
 }
 
 } // namespace
@@ -122,6 +123,7 @@ void UpdateCard::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(Painting::rounded(rect(), cardRadius),
                      Painting::resolve(Theme::Paint(Theme::Token::accent).withOpacity(0.12), this));
+    if (hasFocus()) Painting::focusRing(painter, rect(), cardRadius, this);
 }
 
 void UpdateCard::changeEvent(QEvent* event) {

@@ -114,16 +114,18 @@ void TrayIcon::refresh() {
     if (!tray_) return;
     const ActivitySnapshot& activity = model_.activity();
     const int working = static_cast<int>(activity.working().size());
+    // The tooltip counts as the panel does: Codex's working sessions too while Codex is on.
+    const int allWorking = static_cast<int>(model_.workingSessions().size());
     const size_t leftovers = activity.leftovers().size();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const Look look{working, leftovers, Theme::appearanceOf(QGuiApplication::palette()),
+    const Look look{working, allWorking, leftovers, Theme::appearanceOf(QGuiApplication::palette()),
                     std::max<qreal>(screen ? screen->devicePixelRatio() : 2.0, 1)};
     // Each new icon goes to the desktop's tray over D-Bus and is drawn again there; most
     // refreshes change nothing it shows.
     if (look == shownLook_) return;
     shownLook_ = look;
     tray_->setIcon(QIcon(QPixmap::fromImage(render(working, leftovers > 0, look.appearance, look.ratio))));
-    tray_->setToolTip(tooltip(working, leftovers));
+    tray_->setToolTip(tooltip(allWorking, leftovers));
 }
 
 void TrayIcon::fillMenu() {

@@ -85,7 +85,8 @@ private:
 
     // What the icon and its tooltip show.
     struct Look {
-        int working = 0;
+        int working = 0;    // Claude's, on the icon
+        int allWorking = 0; // with Codex's, in the tooltip
         size_t leftovers = 0;
         Appearance appearance = Appearance::light;
         qreal ratio = 1;

@@ -10,18 +10,24 @@
 #include "Screens/Sessions/SessionDetailView.h"
 #include "Screens/Sessions/SessionListView.h"
 #include "Screens/Sessions/SessionPanelsView.h"
+#include "Screens/Sessions/SessionsScreen.h"
 #include "Screens/Sessions/SessionsView.h"
 #include "Screens/Sessions/TimelineView.h"
 
 #include "Kit/Theme.h"
 #include "Kit/Typography.h"
 #include "Kit/Widgets/DetailCards.h"
+#include "Kit/Widgets/Texts.h"
 
+#include "Model/AppModel.h"
 #include "Model/MachineFacts.h"
+#include "Tarrow/Model/Drain.h"
+#include "Tarrow/Model/FakeMonitor.h"
 
 #include "Claude/Transcript.h"
 #include "Codex/CodexRolloutReader.h"
 #include "Platform/Files.h"
+#include "Platform/UserAccount.h"
 
 #include "TestSupport/Fixtures.h"
 
@@ -391,6 +397,27 @@ TEST(SessionsWidgets, CodexShowFolderOpensTheSessionsFolder) {
     data.sessions[0].cwd = std::nullopt;
     screen.apply();
     EXPECT_FALSE(view.detail()->openButton()->isEnabled());
+}
+
+// The header writes a folder under the home as "~/…": the home the app's folders hang from
+// (HOME), through the model, not the account record's.
+TEST(SessionsWidgets, HeaderShortensFoldersByTheHomeVariable) {
+    ModelRig rig;
+    std::unique_ptr<AppModel> model = rig.model();
+    std::unique_ptr<SessionsView> view(sessionsScreen(*model));
+    view->resize(1100, 700);
+    const std::optional<std::string> home = UserAccount::homeFromEnvironment();
+    ASSERT_TRUE(home);
+    ActivitySnapshot activity;
+    activity.sessions = {session("s1", "One")};
+    activity.sessions[0].live.cwd = *home + "/shop";
+    model->setActivity(activity);
+    model->select("s1");
+    drain(*model);
+    ASSERT_EQ(view->detailArea()->currentWidget(), view->openDetail());
+    const auto* subtitle = view->openDetail()->findChild<MiddleElidedLabel*>();
+    ASSERT_NE(subtitle, nullptr);
+    EXPECT_TRUE(subtitle->text().startsWith(QStringLiteral("~/shop · "))) << subtitle->text().toStdString();
 }
 
 // ---- Screenshots on recorded sessions.

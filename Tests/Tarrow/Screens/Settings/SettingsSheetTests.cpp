@@ -458,6 +458,27 @@ TEST(SettingsSheet, AboutShowsTheVersionOpensTheMakersSiteAndOffersNoCheckYet) {
     EXPECT_FALSE(about->checkButton()->isEnabled());
 }
 
+// The longest status the update rows show, an earlier update's leftover that couldn't be
+// removed with its reason, wraps within the sheet: all of it shows, the reason included.
+TEST(SettingsSheet, ALongUpdateStatusWrapsWithinTheSheet) {
+    SheetRig s;
+    s.open("about");
+    auto* about = static_cast<SettingsAboutView*>(s.body());
+    SettingsAboutViewModel::UpdateInputs update;
+    update.state = Updater::State::failure(
+        Updater::Refusal::leftBehind("/home/ann/.local/opt/.tarrow-update-4f2a9c", "Permission denied"));
+    about->applyUpdateRows(SettingsAboutViewModel::build("1.4.0", SettingsAboutViewModel::makerAddress(), update));
+    s.follow();
+    QLabel* status = about->updateStatus();
+    ASSERT_TRUE(status->text().endsWith("(Permission denied)."));
+    const QRect shown(status->mapTo(s.sheet(), QPoint()), status->size());
+    EXPECT_TRUE(s.sheet()->rect().contains(shown))
+        << "the status at " << shown.x() << "," << shown.y() << " " << shown.width() << "×" << shown.height()
+        << " in a sheet of " << s.sheet()->width() << "×" << s.sheet()->height();
+    EXPECT_GE(status->height(), status->heightForWidth(status->width())) << "every line of it";
+    EXPECT_GE(status->heightForWidth(status->width()), 2 * status->fontMetrics().lineSpacing()) << "wrapped";
+}
+
 TEST(SettingsSheet, TheUpdateSheetStacksOverTheSettingsAndLeavesThemAsTheyWere) {
     SheetRig s;
     s.open("about");

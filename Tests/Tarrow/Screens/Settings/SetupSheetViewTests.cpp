@@ -4,6 +4,7 @@
 // busy state and Claude Code's own words on failure, and leaving records that setup was dealt
 // with. With TARROW_SCREENSHOT_DIR set, pictures of each step and outcome in light and dark.
 
+#include "Tarrow/KeyboardFocus.h"
 #include "Tarrow/Screens/Settings/SetupSheetRig.h"
 
 #include "Kit/Theme.h"
@@ -182,6 +183,12 @@ TEST(SetupSheetView, LeavingRecordsThatSetupWasDealtWithButATakedownDoesNot) {
     for (const auto& c : std::vector<Case>{
              {"Escape", [](SetupSheetView& sheet) { QTest::keyClick(&sheet, Qt::Key_Escape); }, true},
              {"Not now", [](SetupSheetView& sheet) { QTest::mouseClick(sheet.leaveButton(), Qt::LeftButton); }, true},
+             {"Return on Not now",
+              [](SetupSheetView& sheet) {
+                  sheet.leaveButton()->setFocus(Qt::TabFocusReason);
+                  QTest::keyClick(sheet.leaveButton(), Qt::Key_Return);
+              },
+              true},
              {"taken down by the window", [](SetupSheetView& sheet) { sheet.close(); }, false},
          }) {
         SCOPED_TRACE(c.name);
@@ -193,6 +200,34 @@ TEST(SetupSheetView, LeavingRecordsThatSetupWasDealtWithButATakedownDoesNot) {
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(s.model->setupDismissed(), c.dismissed);
     }
+}
+
+// With the keyboard alone: Return presses the button that holds the focus, and a step's button
+// that goes once its step is done hands the focus on, the hook's to the plug-in's and the
+// plug-in's to the footer's.
+TEST(SetupSheetView, ADoneStepHandsTheFocusOnAndReturnPressesTheFocusedButton) {
+    SetupSheetRig s;
+    FakeClaude claude(s.rig.dir, installingClaude(s.rig));
+    const std::unique_ptr<SetupSheetView> made(setupSheet(*s.model));
+    SetupSheetView& sheet = *made;
+    show(sheet);
+    sheet.activateWindow();
+    ASSERT_TRUE(waitForKeyboard(&sheet));
+    s.settle(sheet);
+
+    sheet.hookButton()->setFocus(Qt::TabFocusReason);
+    hookOutcomeOf(*s.model, [&] { QTest::keyClick(sheet.hookButton(), Qt::Key_Return); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().hookStep.done; }, 10'000));
+    EXPECT_EQ(QApplication::focusWidget(), sheet.pluginButton());
+
+    QTest::keyClick(sheet.pluginButton(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().pluginStep.done; }, 10'000));
+    EXPECT_TRUE(s.model->connectorInstalled());
+    EXPECT_EQ(QApplication::focusWidget(), sheet.leaveButton());
+    EXPECT_EQ(sheet.leaveButton()->text(), "Done");
+    QTest::keyClick(sheet.leaveButton(), Qt::Key_Return);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(s.model->setupDismissed());
 }
 
 TEST(SetupSheetView, WithoutTheCarriedCopiesBothButtonsAreOff) {

@@ -13,6 +13,7 @@
 #include "Tarrow/Screens/Usage/RecordedWeek.h"
 
 #include "Kit/Theme.h"
+#include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,7 +143,14 @@ TEST(UsageScreenWidget, TheTabIsOneForBothScreensAndTheDesktopNoteStaysHidden) {
     EXPECT_EQ(recorded.model().usageTab(), UsageTab::tokens);
     EXPECT_FALSE(codex->tokens()->isHidden());
     EXPECT_TRUE(codex->overview()->isHidden());
-    EXPECT_TRUE(codex->model().beta);
+    // The title's BETA tag: Codex's screen only. (The kit's tags carry no meta-object of their
+    // own, so findChildren can't tell them.)
+    const auto betaTags = [](const QWidget* screen) {
+        const QList<QWidget*> all = screen->findChildren<QWidget*>();
+        return std::count_if(all.begin(), all.end(), [](QWidget* w) { return dynamic_cast<BetaTag*>(w) != nullptr; });
+    };
+    EXPECT_EQ(betaTags(codex.get()), 1);
+    EXPECT_EQ(betaTags(claude.get()), 0);
 
     recorded.model().setHideDesktopOnlyNote(true);
     settleScreen();

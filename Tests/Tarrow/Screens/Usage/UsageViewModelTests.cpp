@@ -160,8 +160,6 @@ TEST(UsageViewModel, TheSubtitleSaysWhereTheFiguresComeFrom) {
     const auto codex = UsageViewModel::build(in, now);
     EXPECT_EQ(codex.subtitle,
               QStringLiteral("Plan limits: from Codex’s last reply · just now · Tokens from this computer"));
-    EXPECT_EQ(codex.title, QStringLiteral("Codex usage"));
-    EXPECT_TRUE(codex.beta);
 }
 
 TEST(UsageViewModel, OneTabForBothAssistants) {

@@ -10,6 +10,7 @@
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Texts.h"
 #include "Model/AppModel.h"
+#include "Tarrow/Model/Drain.h"
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Shell/BusySnapshot.h"
 
@@ -307,6 +308,32 @@ TEST(TrayIcon, HandsTheTrayANewIconOnlyWhenWhatItShowsChanged) {
     EXPECT_NE(icon.icon().cacheKey(), first);
     EXPECT_EQ(icon.toolTip(), TrayIcon::tooltip(static_cast<int>(working) - 1, fewer.leftovers().size()));
     EXPECT_NE(icon.toolTip(), firstTip);
+}
+
+// The tooltip counts the working sessions as the panel's counts line does: Codex's too while
+// Codex is on (the icon's badge counts Claude's).
+TEST(TrayIcon, TooltipCountsCodexsWorkingSessionsWhileCodexIsOn) {
+    PanelRig rig;
+    TrayIcon tray(*rig.model, nullptr, [] { return true; });
+    ASSERT_TRUE(tray.show());
+    rig.model->setCodexAvailable(true);
+    rig.model->setCodexBeta(true);
+    drain(*rig.model); // the poll that turning Codex on asks for
+    ActivitySnapshot snapshot = busySnapshot();
+    SessionInfo codex;
+    codex.live.sessionId = "codex-1";
+    codex.assistant = Assistant::codex;
+    codex.state = SessionInfo::State::working;
+    snapshot.codexSessions = {codex};
+    rig.model->setActivity(snapshot);
+    const size_t claude = snapshot.working().size();
+    ASSERT_EQ(rig.model->workingSessions().size(), claude + 1);
+    EXPECT_EQ(tray.trayIcon()->toolTip(), TrayIcon::tooltip(static_cast<int>(claude) + 1, snapshot.leftovers().size()));
+
+    rig.model->setCodexBeta(false);
+    drain(*rig.model);
+    rig.model->setActivity(snapshot);
+    EXPECT_EQ(tray.trayIcon()->toolTip(), TrayIcon::tooltip(static_cast<int>(claude), snapshot.leftovers().size()));
 }
 
 // The panel opened from a tray on each edge of a 1280×1000 screen whose bar takes 28 pixels:

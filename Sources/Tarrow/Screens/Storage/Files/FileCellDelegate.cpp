@@ -3,6 +3,7 @@
 #include "Screens/Storage/Files/FileBrowserModel.h"
 #include "Screens/Storage/Files/FilePainting.h"
 
+#include "Kit/Widgets/Painting.h"
 #include "Storage/ThumbnailCache.h"
 
 #include <QAbstractItemView>
@@ -31,13 +32,15 @@ void FileCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
                                  option.widget->devicePixelRatioF());
     if (form_ == Form::row) {
         FilePainting::row(*painter, option.rect, cell, thumbnail, option.widget);
+        Painting::rowFocusRing(*painter, option, option.rect);
         return;
     }
     // The tile in the middle of its cell, the gap to the next one after it.
     const QRectF cellArea = QRectF(option.rect).adjusted(0, 0, -FilePainting::gridGap, -FilePainting::gridGap);
     const QSizeF tile(FilePainting::tileSize());
-    FilePainting::tile(*painter, QRectF(QPointF(cellArea.center().x() - tile.width() / 2, cellArea.top()), tile), cell,
-                       thumbnail, option.widget);
+    const QRectF tileArea(QPointF(cellArea.center().x() - tile.width() / 2, cellArea.top()), tile);
+    FilePainting::tile(*painter, tileArea, cell, thumbnail, option.widget);
+    Painting::rowFocusRing(*painter, option, tileArea, 8);
 }
 
 QSize FileCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
