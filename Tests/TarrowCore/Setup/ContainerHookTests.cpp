@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using nlohmann::json;
 
@@ -127,6 +129,16 @@ TEST(ContainerHook, RemoveKeepsEverythingButTheOwnEntries) {
     ContainerHook::remove(plain.path());
     EXPECT_EQ(readJson(ContainerHook::settingsFile(plain.path())), json({{"permissions", {{"allow", json::array()}}}}));
 
+    // A byte-order mark in front (an editor on Windows) stays, and so does the rest.
+    TempDir marked;
+    const std::string markedText = "\xEF\xBB\xBF{\n  \"model\": \"opus\"\n}";
+    marked.write(".claude/settings.local.json", markedText);
+    ContainerHook::install(marked.path());
+    EXPECT_TRUE(Files::read(ContainerHook::settingsFile(marked.path()))->starts_with("\xEF\xBB\xBF{\n  \"model\""));
+    EXPECT_TRUE(ContainerHook::isInstalled(marked.path()));
+    ContainerHook::remove(marked.path());
+    EXPECT_EQ(Files::read(ContainerHook::settingsFile(marked.path())), markedText);
+
     // No settings file: only the folder is deleted, no settings file is made.
     TempDir bare;
     bare.write(".claude/tarrow/events.jsonl", "{}\n");
@@ -139,7 +151,19 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
     TempDir project;
     const std::string path = ContainerHook::settingsFile(project.path());
     project.write(".claude/settings.local.json", "");
-    ContainerHook::install(project.path()); // an empty file counts as {}
+    // Emptied a moment ago, it is another program's save in place half-way: never taken for {}.
+    try {
+        ContainerHook::install(project.path());
+        FAIL() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_STREQ(failure.what(), ("Couldn’t read " + path +
+                                      ": another program was saving it at that moment. Nothing was changed; try again.")
+                                         .c_str());
+    }
+    EXPECT_EQ(Files::read(path), "");
+    // Empty for longer than any save takes, it counts as {}.
+    std::this_thread::sleep_for(std::chrono::duration<double>(HookInstaller::emptyUntouchedSeconds + 0.1));
+    ContainerHook::install(project.path());
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
 
     TempDir invalid;
@@ -182,8 +206,16 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     TempDir linked;
     std::string victim = linked.write("victim.txt", "keep me");
     Files::makeDirectories(linked / "project/.claude");
-    ASSERT_EQ(::symlink(victim.c_str(), ContainerHook::settingsFile(linked / "project").c_str()), 0);
-    EXPECT_THROW(ContainerHook::install(linked / "project"), HookInstaller::Failure);
+    const std::string linkedSettings = ContainerHook::settingsFile(linked / "project");
+    ASSERT_EQ(::symlink(victim.c_str(), linkedSettings.c_str()), 0);
+    try {
+        ContainerHook::install(linked / "project");
+        ADD_FAILURE() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Couldn’t read " + linkedSettings +
+                                                   ": it’s a link, and a link in a project folder is never followed. "
+                                                   "Nothing was changed.");
+    }
     EXPECT_EQ(Files::read(victim), "keep me");
 
     // .claude swapped for a link, with no settings file to look at first: removing the hook
