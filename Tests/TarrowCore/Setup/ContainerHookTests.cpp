@@ -224,8 +224,43 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     const std::string kept = swapped.write("elsewhere/tarrow/keep.txt", "keep me");
     Files::makeDirectories(swapped / "project");
     ASSERT_EQ(::symlink((swapped / "elsewhere").c_str(), (swapped / "project/.claude").c_str()), 0);
-    EXPECT_THROW(ContainerHook::remove(swapped / "project"), UserError);
+    try {
+        ContainerHook::remove(swapped / "project");
+        ADD_FAILURE() << "no failure";
+    } catch (const UserError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Couldn’t remove the hook from " + swapped / "project/.claude" +
+                                                   ": it’s a link, and a link in a project folder is never followed.");
+    }
     EXPECT_EQ(Files::read(kept), "keep me");
+
+    // .claude swapped for a link after the check, before the settings are read: install adds
+    // the hook, and remove takes it out, in the folder checked, never in the one the link
+    // leads to.
+    for (bool installs : {true, false}) {
+        SCOPED_TRACE(installs ? "install" : "remove");
+        TempDir late;
+        const std::string project = late / "project";
+        const std::string users = R"({"model": "opus"})";
+        late.write("project/.claude/settings.local.json", users);
+        if (!installs) ContainerHook::install(project);
+        const std::string before = *Files::read(ContainerHook::settingsFile(project));
+        const std::string othersText = before; // the other folder's file: the same, ours included
+        const std::string others = late.write("elsewhere/settings.local.json", othersText);
+        int swaps = 0;
+        HookInstaller::BetweenReadAndSave swap(
+            [&] {
+                if (swaps++ > 0) return;
+                ASSERT_EQ(::rename((project + "/.claude").c_str(), (project + "/.claude-moved").c_str()), 0);
+                ASSERT_EQ(::symlink((late / "elsewhere").c_str(), (project + "/.claude").c_str()), 0);
+            },
+            HookInstaller::BetweenReadAndSave::Moment::beforeRead);
+        (installs ? ContainerHook::install : ContainerHook::remove)(project);
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(Files::read(others), othersText) << "the other folder's settings as they were";
+        const json moved = readJson(project + "/.claude-moved/settings.local.json");
+        EXPECT_EQ(moved.contains("hooks"), installs) << moved.dump();
+        EXPECT_EQ(moved["model"], "opus");
+    }
 
     TempDir folder;
     Files::makeDirectories(folder / "elsewhere");

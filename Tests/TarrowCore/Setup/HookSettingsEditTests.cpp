@@ -672,9 +672,24 @@ TEST(HookSettingsEdit, AnotherUsersFileKeepsItsOwner) {
         ASSERT_EQ(::chown(w->path(s).c_str(), user, group), 0);
         ASSERT_EQ(::chmod(w->path(s).c_str(), 0600), 0);
         if (w == &devContainerHook) {
-            // In a folder the container can write, another user's file may be planted: not read.
-            EXPECT_THROW(w->install(s), HookInstaller::Failure);
+            // In a folder the container can write, the file of the container's user is read (the
+            // hook in it is there) but left to them: saved by the app it would become the app's
+            // user's, or, run as root, be written by root in a folder another user controls.
+            const std::string sentence = "Couldn’t save " + w->path(s) +
+                                         ": it belongs to the user with ID 4321, and saved by you it would become "
+                                         "yours. Nothing was changed.";
+            expectFailure([&] { w->install(s); }, sentence);
             EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+            EXPECT_FALSE(w->isInstalled(s));
+            ASSERT_EQ(::chown(w->path(s).c_str(), 0, 0), 0);
+            w->install(s);
+            ASSERT_EQ(::chown(w->path(s).c_str(), user, group), 0);
+            const std::string installed = w->text(s);
+            EXPECT_TRUE(w->isInstalled(s)) << "another user's valid file read as installed";
+            expectFailure([&] { w->remove(s); }, sentence);
+            EXPECT_EQ(w->text(s), installed);
+            EXPECT_NO_THROW(w->install(s)) << "nothing to change";
+            EXPECT_EQ(w->text(s), installed);
             continue;
         }
         w->install(s);
