@@ -52,8 +52,10 @@ void refuseLink(const std::string& path, std::string_view what) {
 // The folder `relative` (".claude", ".claude/tarrow") of the project, held open: opened one
 // name at a time from the project's real path, never through a link, so what the hook writes or
 // removes stays in the folder checked even when the container swaps one for a link meanwhile.
-// Made when missing and `create`; closed (error() set) when it cannot be opened.
+// Made when missing and `create` (the project folder too: it is the user's, outside the
+// container's reach); closed (error() set) when it cannot be opened.
 Removal::Folder heldFolder(const std::string& project, const std::string& relative, bool create) {
+    if (create) Files::makeDirectories(project);
     const Removal::Folder projectFolder(Files::realPath(project).value_or(project));
     return Removal::Folder(projectFolder, relative, create);
 }
