@@ -29,6 +29,10 @@ public:
     int fd() const { return fd_; }
     bool isOpen() const { return fd_ >= 0; }
     int error() const { return error_; } // errno of the failed open, 0 when open
+    // A path to the entry `name` of this folder ("/proc/self/fd/N/name") for as long as the
+    // folder is held, whatever the folders on its old path are swapped for meanwhile: for
+    // writers that take a path.
+    std::string entryPath(const std::string& name) const;
 
 private:
     void openBelow(int startFd, const std::string& relative, bool createMissing);

@@ -10,20 +10,25 @@
 
 class SmallDisk {
 public:
-    explicit SmallDisk(long bytes)
-        : mounted_(::mount("tarrow-test", dir_.path().c_str(), "tmpfs", 0,
+    // Mounted on a folder of its own, or on the existing folder `at` (which it hides meanwhile).
+    explicit SmallDisk(long bytes, const std::string& at = {})
+        : path_(at.empty() ? dir_.path() : at),
+          mounted_(::mount("tarrow-test", path_.c_str(), "tmpfs", 0,
                            ("size=" + std::to_string(bytes) + ",mode=0755").c_str()) == 0) {}
     ~SmallDisk() {
-        if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return mounted_; }
-    const std::string& path() const { return dir_.path(); }
-    std::string operator/(std::string_view relative) const { return dir_ / relative; }
+    const std::string& path() const { return path_; }
+    std::string operator/(std::string_view relative) const { return path_ + "/" + std::string(relative); }
+    // Makes the disk read-only (true when done).
+    bool makeReadOnly() const { return ::mount(nullptr, path_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
 
 private:
     TempDir dir_;
+    std::string path_;
     bool mounted_;
 };

@@ -127,6 +127,10 @@ Folder::~Folder() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::string Folder::entryPath(const std::string& name) const {
+    return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
+}
+
 int removeEntry(const Folder& folder, const std::string& name, const Emptied& emptied) {
     if (!folder.isOpen()) return folder.error() ? folder.error() : EBADF;
     if (!isPlainName(name)) return EINVAL;

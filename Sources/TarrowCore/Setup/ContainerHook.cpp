@@ -17,16 +17,18 @@ namespace {
 using json = HookInstaller::SettingsJson;
 
 // Only the command install writes is ours: a user's command that runs the same script stays
-// the user's.
-HookInstaller::OwnHooks ownHooks(const std::string& project) {
+// the user's. `hookFolder` is the hook folder held open, when there is one.
+HookInstaller::OwnHooks ownHooks(const Removal::Folder* hookFolder) {
     return {events, std::string(command), [](std::string_view text) { return text == command; },
-            dir(project) + "/kept-empty.json"};
+            hookFolder && hookFolder->isOpen() ? hookFolder->entryPath("kept-empty.json") : std::string()};
 }
 
-// The settings edit for a file in a folder the container can write.
-HookInstaller::SettingsEdit projectEdit() {
+// The settings edit for a file in `claude`, the project's .claude folder held open: the
+// container can write the project and swap a folder for a link at any moment.
+HookInstaller::SettingsEdit projectEdit(const Removal::Folder& claude) {
     HookInstaller::SettingsEdit settingsEdit;
     settingsEdit.followLinks = false;
+    settingsEdit.heldFolder = &claude;
     settingsEdit.emptyIsObject = true;
     settingsEdit.finalLineFeed = false;
     return settingsEdit;
@@ -34,26 +36,39 @@ HookInstaller::SettingsEdit projectEdit() {
 
 std::vector<std::string> texts(const auto& list) { return std::vector<std::string>(list.begin(), list.end()); }
 
+// The reason a folder on the hook's way cannot be used, said of a link as what it is.
+std::string whyNotAFolder(int error) {
+    return error == ELOOP ? "it’s a link, and a link in a project folder is never followed" : std::strerror(error);
+}
+
 // The project folder is shared with code in the container: a link planted where a folder
 // is expected would send the scripts, or their removal, elsewhere.
 void refuseLink(const std::string& path, std::string_view what) {
     auto item = Files::linkInfo(path);
-    if (item && !item->isDirectory) throw UserError::because(std::string(what) + path, std::strerror(ENOTDIR));
+    if (item && !item->isDirectory)
+        throw UserError::because(std::string(what) + path, whyNotAFolder(item->isSymlink ? ELOOP : ENOTDIR));
 }
 
-// Removes the hook folder without following a link on the way: the container can swap
-// .claude or the folder for a link at any moment.
-void removeHookFolder(const std::string& project) {
-    auto real = Files::realPath(project);
-    if (!real) return;
-    const Removal::Folder projectFolder(*real);
-    const Removal::Folder claude(projectFolder, ".claude", false);
+// The folder `relative` (".claude", ".claude/tarrow") of the project, held open: opened one
+// name at a time from the project's real path, never through a link, so what the hook writes or
+// removes stays in the folder checked even when the container swaps one for a link meanwhile.
+// Made when missing and `create` (the project folder too: it is the user's, outside the
+// container's reach); closed (error() set) when it cannot be opened.
+Removal::Folder heldFolder(const std::string& project, const std::string& relative, bool create) {
+    if (create) Files::makeDirectories(project);
+    const Removal::Folder projectFolder(Files::realPath(project).value_or(project));
+    return Removal::Folder(projectFolder, relative, create);
+}
+
+// Removes the hook folder without following a link on the way.
+void removeHookFolder(const Removal::Folder& claude) {
     if (claude.isOpen()) Removal::removeEntry(claude, "tarrow");
 }
 
-void writeScript(const std::string& path, const std::string& content) {
-    if (auto error = Files::writeAtomically(path, content, 0644))
-        throw UserError::because("Couldn’t save " + path, *error);
+void writeScript(const Removal::Folder& folder, const std::string& shownFolder, const std::string& name,
+                 const std::string& content) {
+    if (auto error = Files::writeAtomically(folder.entryPath(name), content, 0644))
+        throw UserError::because("Couldn’t save " + shownFolder + "/" + name, *error);
 }
 
 } // namespace
@@ -83,13 +98,11 @@ std::string jsonArray(std::vector<std::string> items) {
 json readSettings(const std::string& project) {
     const std::string path = settingsFile(project);
     if (!Files::linkInfo(path)) return json::object();
-    // Never through a link, never waiting on a FIFO.
-    auto file = Files::OwnedFile::open(path);
-    if (!file || static_cast<uint64_t>(file->info().size) > HookInstaller::maxSettingsBytes)
-        throw HookInstaller::Failure::unreadable(path);
-    auto bytes = file->read(0, HookInstaller::maxSettingsBytes + 1);
-    if (!bytes || bytes->size() > HookInstaller::maxSettingsBytes) throw HookInstaller::Failure::unreadable(path);
-    if (bytes->empty()) return json::object();
+    const Removal::Folder claude = heldFolder(project, ".claude", false);
+    if (!claude.isOpen()) throw HookInstaller::Failure::unreadable(path);
+    // Never through a link, never waiting on a FIFO; a file of the container's user too.
+    auto bytes = HookInstaller::readUnfollowed(claude.entryPath("settings.local.json"), path);
+    if (!bytes || bytes->empty()) return json::object();
     auto parsed = HookInstaller::parseSettings(*bytes);
     if (!parsed) throw HookInstaller::Failure::unreadable(path);
     return std::move(*parsed);
@@ -102,33 +115,43 @@ void install(const std::string& project) {
     const std::string folder = dir(project);
     // A refused install leaves no scripts that nothing runs.
     const bool made = !Files::linkInfo(folder);
+    const Removal::Folder claude = heldFolder(project, ".claude", true);
+    if (!claude.isOpen())
+        throw UserError::because(std::string(what) + project + "/.claude", whyNotAFolder(claude.error()));
+    const Removal::Folder hookFolder(claude, "tarrow", true);
     try {
-        if (!Files::makeDirectories(folder))
-            throw UserError::because("Couldn’t create " + folder, std::strerror(errno));
-        writeScript(folder + "/hook.sh", shellScript());
-        writeScript(folder + "/record.js", nodeScript());
-        writeScript(folder + "/record.py", pythonScript());
-        writeScript(folder + "/.gitignore", "*\n");
+        if (!hookFolder.isOpen())
+            throw UserError::because("Couldn’t create " + folder, whyNotAFolder(hookFolder.error()));
+        writeScript(hookFolder, folder, "hook.sh", shellScript());
+        writeScript(hookFolder, folder, "record.js", nodeScript());
+        writeScript(hookFolder, folder, "record.py", pythonScript());
+        writeScript(hookFolder, folder, ".gitignore", "*\n");
 
-        HookInstaller::SettingsEdit edit = projectEdit();
+        HookInstaller::SettingsEdit edit = projectEdit(claude);
         edit.createMissing = true;
-        HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(project), edit);
+        HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(&hookFolder), edit);
     } catch (...) {
-        if (made) removeHookFolder(project);
+        if (made) removeHookFolder(claude);
         throw;
     }
 }
 
 void remove(const std::string& project) {
-    refuseLink(project + "/.claude", "Couldn’t remove the hook from ");
-    if (Files::linkInfo(settingsFile(project)))
-        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(project), projectEdit());
-    removeHookFolder(project);
+    constexpr std::string_view what = "Couldn’t remove the hook from ";
+    refuseLink(project + "/.claude", what);
+    if (!Files::linkInfo(project + "/.claude")) return;
+    const Removal::Folder claude = heldFolder(project, ".claude", false);
+    if (!claude.isOpen())
+        throw UserError::because(std::string(what) + project + "/.claude", whyNotAFolder(claude.error()));
+    const Removal::Folder hookFolder(claude, "tarrow", false);
+    if (!Removal::isMissing(claude, "settings.local.json"))
+        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(&hookFolder), projectEdit(claude));
+    removeHookFolder(claude);
 }
 
 bool isInstalled(const std::string& project) {
     try {
-        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks(project)).empty();
+        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks(nullptr)).empty();
     } catch (const std::exception&) {
         return false;
     }

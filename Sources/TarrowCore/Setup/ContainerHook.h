@@ -36,20 +36,23 @@ std::string preview(const std::string& project);
 
 // Writes the scripts, then adds one own entry per event to the settings
 // (`HookInstaller::addOwnHooks`, through `HookInstaller::editSettingsFile`: a link is never
-// followed, a file of zero bytes since before the edit counts as {}, a new file ends without a
-// line feed). Throws HookInstaller::Failure for the settings file, or a UserError for the
-// scripts; a hook folder it made goes again then.
+// followed, a file of zero bytes that nothing has touched for a while counts as {}, another
+// user's file is not saved, a new file ends without a line feed). Everything is written in
+// .claude held open, so a folder swapped for a link meanwhile leads nowhere else. Throws
+// HookInstaller::Failure for the settings file, or a UserError for the folders and scripts; a
+// hook folder it made goes again then.
 void install(const std::string& project);
 // Takes the own hook objects out of the settings (`HookInstaller::takeOwnHooksOut`) and
-// deletes the hook folder, never through a link. A .claude that is a link throws a UserError
-// before anything is done; HookInstaller::Failure leaves the folder.
+// deletes the hook folder, never through a link, in .claude held open. A .claude that is a link
+// throws a UserError before anything is done; HookInstaller::Failure leaves the folder.
 void remove(const std::string& project);
 // An own hook object is in one of the hook's events. Never throws.
 bool isInstalled(const std::string& project);
 
-// The settings object: empty when the file is missing or empty. Only a regular file owned
-// by the user or root and no larger than HookInstaller::maxSettingsBytes is read (the
-// project folder is shared with the container). Throws HookInstaller::Failure::unreadable.
+// The settings object: empty when the file is missing or empty. Only a regular file no larger
+// than HookInstaller::maxSettingsBytes is read, never through a link (the project folder is
+// shared with the container); whose it is does not matter for reading. Throws
+// HookInstaller::Failure (of kind unreadable).
 HookInstaller::SettingsJson readSettings(const std::string& project);
 // The list sorted and written as compact JSON.
 std::string jsonArray(std::vector<std::string> items);

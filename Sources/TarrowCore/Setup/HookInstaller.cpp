@@ -16,6 +16,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -31,6 +32,10 @@ Failure::Failure(Kind kind, std::string path, const std::string& description)
 Failure Failure::unreadable(const std::string& path) {
     return Failure(Kind::unreadable, path,
                    "Couldn’t read " + path + ". It may not be valid JSON; nothing was changed.");
+}
+
+Failure Failure::unreadable(const std::string& path, const std::string& reason) {
+    return Failure(Kind::unreadable, path, "Couldn’t read " + path + ": " + reason + ". Nothing was changed.");
 }
 
 Failure Failure::unwritable(const std::string& path) {
@@ -249,6 +254,9 @@ std::string oneLine(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+// What an editor on Windows may put in front of a UTF-8 file; JSON parsers skip it.
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
 // How a file's bytes are laid out: the indent when an edit can lay them out the same way, and
 // its line ends.
 struct Layout {
@@ -344,29 +352,35 @@ struct ReadSettings {
     std::string bytes;
 };
 
-// Never waits on a FIFO, never reads more than a settings file can hold.
-ReadSettings readForEdit(const std::string& path, bool followLinks) {
+// Reads the file at `place`, the one messages call `path`. Never waits on a FIFO, never reads
+// more than a settings file can hold. Another user's file is read too: only saving it could
+// do harm (refuseWhatMayNotBeReplaced).
+ReadSettings readForEdit(const std::string& place, const std::string& path, bool followLinks) {
     ReadSettings read;
-    read.target = followLinks ? resolveLinks(path) : path;
+    read.target = followLinks ? resolveLinks(place) : place;
     int fd = ::open(read.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
-        auto item = followLinks ? Files::linkInfo(path) : std::nullopt;
+        auto item = followLinks ? Files::linkInfo(place) : std::nullopt;
         read.linkToNothing = item && item->isSymlink && (error == ENOENT || error == ENOTDIR || error == ELOOP);
         if (error == ENOENT || error == ENOTDIR || read.linkToNothing) return read; // nothing there (yet)
-        throw error == ELOOP ? Failure::notAFile(path) : Failure::unreadable(path);
+        // Followed, a chain of links ends in linkToNothing; unfollowed, the file is a link.
+        if (error == ELOOP) throw followLinks ? Failure::notAFile(path) : Failure::isALink(path);
+        throw Failure::unreadable(path, std::strerror(error)); // no permission, not valid JSON
     }
     read.exists = true;
     bool regular = ::fstat(fd, &read.status) == 0 && S_ISREG(read.status.st_mode);
     bool fits = static_cast<uint64_t>(read.status.st_size) <= maxSettingsBytes;
-    // In a folder others can write, another user's file may have been planted there.
-    bool trusted = followLinks || read.status.st_uid == ::geteuid() || read.status.st_uid == 0;
-    bool whole = regular && fits && trusted;
+    bool whole = regular && fits;
+    int readError = 0;
     while (whole) {
         char buffer[65536];
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) whole = false;
+        if (n < 0) {
+            readError = errno; // an I/O error
+            whole = false;
+        }
         if (n <= 0) break;
         read.bytes.append(buffer, static_cast<size_t>(n));
         if (read.bytes.size() > maxSettingsBytes) fits = whole = false; // grew while read
@@ -374,7 +388,7 @@ ReadSettings readForEdit(const std::string& path, bool followLinks) {
     ::close(fd);
     if (!regular) throw Failure::notAFile(path);
     if (!fits) throw Failure::tooLarge(path);
-    if (!whole) throw Failure::unreadable(path);
+    if (!whole) throw Failure::unreadable(path, std::strerror(readError));
     return read;
 }
 
@@ -385,19 +399,25 @@ bool sameModified(const struct stat& a, const struct stat& b) {
 
 // The file as it was when the edit began, before anything was read; none when there was no
 // regular file.
-std::optional<struct stat> lookBeforeEdit(const std::string& path, bool followLinks) {
+std::optional<struct stat> lookBeforeEdit(const std::string& place, bool followLinks) {
     struct stat status {};
-    const std::string target = followLinks ? resolveLinks(path) : path;
+    const std::string target = followLinks ? resolveLinks(place) : place;
     if (::lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return status;
 }
 
-// A program that saves in place (truncate, then write) leaves the file empty or half-written
-// for a moment. So a file read empty stands for {} only when it was empty, untouched, since
-// before the edit began.
-bool emptyAllAlong(const ReadSettings& read, const std::optional<struct stat>& began) {
-    return read.exists && read.bytes.empty() && began && began->st_size == 0 && sameFile(*began, read.status) &&
-           sameModified(*began, read.status);
+// A program that saves in place (truncate, then write) leaves the file empty for a moment,
+// which may fall just before the edit began as well as during it; taken for {} then, our save
+// would replace the file and theirs would land in the old one. Claude Code never leaves a
+// settings file empty, so a file read empty stands for {} only when nothing has touched it for
+// far longer than such a save takes: its change time, which no program can set back, says so.
+bool emptyForLong(const ReadSettings& read) {
+    if (!read.exists || !read.bytes.empty() || read.status.st_size != 0) return false;
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const double age = static_cast<double>(now.tv_sec - read.status.st_ctim.tv_sec) +
+                       static_cast<double>(now.tv_nsec - read.status.st_ctim.tv_nsec) / 1e9;
+    return age >= emptyUntouchedSeconds;
 }
 
 bool sameState(const struct stat& a, const struct stat& b) {
@@ -422,9 +442,10 @@ Unparsed whatUnparsedIs(const ReadSettings& read, const std::optional<struct sta
 std::string ownerOf(uid_t uid) { return uid == 0 ? "root" : "the user with ID " + std::to_string(uid); }
 
 // Renaming over a file asks neither whether the user may write it nor whose it stays: saved by
-// this user, another's file would become theirs.
-void refuseWhatMayNotBeReplaced(const ReadSettings& read, const std::string& path) {
-    if (read.status.st_uid != ::geteuid() && ::geteuid() != 0)
+// this user, another's file would become theirs. Root keeps the owner of a user's file, but not
+// in a folder others can write: there the file is left to whoever put it there.
+void refuseWhatMayNotBeReplaced(const ReadSettings& read, const std::string& path, bool followLinks) {
+    if (read.status.st_uid != ::geteuid() && (::geteuid() != 0 || !followLinks))
         throw Failure::othersFile(path, ownerOf(read.status.st_uid));
     const bool writable = (read.status.st_mode & 0222) != 0 &&
                           (::faccessat(AT_FDCWD, read.target.c_str(), W_OK, AT_EACCESS) == 0 || errno != EACCES);
@@ -436,18 +457,22 @@ void refuseWhatMayNotBeReplaced(const ReadSettings& read, const std::string& pat
 std::optional<std::string> editedBytes(const ReadSettings& read, json settings, const SettingsEdit& edit,
                                        const std::string& path) {
     if (!edit.edit(settings)) return std::nullopt;
-    if (read.exists) refuseWhatMayNotBeReplaced(read, path);
-    const std::optional<Layout> layout = read.exists ? std::optional(layoutOf(read.bytes)) : std::nullopt;
-    std::string bytes = laidOut(settings, layout, edit.finalLineFeed, path);
+    if (read.exists) refuseWhatMayNotBeReplaced(read, path, edit.followLinks);
+    // A byte-order mark (an editor on Windows) stays in front: the user's bytes are kept where
+    // the edit has nothing to change.
+    const std::string_view mark = std::string_view(read.bytes).starts_with(byteOrderMark) ? byteOrderMark : "";
+    const std::optional<Layout> layout =
+        read.exists ? std::optional(layoutOf(std::string_view(read.bytes).substr(mark.size()))) : std::nullopt;
+    std::string bytes = std::string(mark) + laidOut(settings, layout, edit.finalLineFeed, path);
     // What the app writes it must be able to read back.
     if (bytes.size() > maxSettingsBytes) throw Failure::wouldBeTooLarge(path);
     return bytes;
 }
 
-// Whether the file is still the one `read` saw: the same file with the same bytes (times
-// can be too coarse to tell two saves in a row apart), or still no file.
-bool unchangedSince(const ReadSettings& read, const std::string& path, bool followLinks) {
-    if ((followLinks ? resolveLinks(path) : path) != read.target) return false;
+// Whether the file at `place` is still the one `read` saw: the same file with the same bytes
+// (times can be too coarse to tell two saves in a row apart), or still no file.
+bool unchangedSince(const ReadSettings& read, const std::string& place, bool followLinks) {
+    if ((followLinks ? resolveLinks(place) : place) != read.target) return false;
     struct stat now {};
     if (::lstat(read.target.c_str(), &now) != 0) return (errno == ENOENT || errno == ENOTDIR) && !read.exists;
     if (!read.exists || !sameFile(now, read.status) || now.st_size != read.status.st_size) return false;
@@ -475,16 +500,21 @@ void putBack(const std::string& temporary, const std::string& target, ino_t ours
     ::unlink(temporary.c_str());
 }
 
-// Writes the new bytes beside the file and puts them in its place while it is still the one
-// read. False, with the file as the other writer left it, when it has changed meanwhile.
-bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::string_view bytes, bool followLinks) {
+// Writes the new bytes beside the file at `place` and puts them in its place while it is still
+// the one read. False, with the file as the other writer left it, when it has changed meanwhile.
+bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, const std::string& path,
+                        std::string_view bytes, bool followLinks) {
     const std::string folder = Files::parent(read.target);
-    if (!Files::makeDirectories(folder)) throw Failure::unwritable(path);
+    if (!Files::makeDirectories(folder)) {
+        // Asked once more, the system says why (a read-only disk, a folder the user may not write).
+        if (::mkdir(folder.c_str(), 0755) != 0) throw Failure::unwritable(path, std::strerror(errno));
+    }
     SettingsTemporaries::tidyBeside(read.target);
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     static std::atomic<unsigned> counter{0};
     const std::string temporary = SettingsTemporaries::forEdit(read.target, counter++);
-    if (Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path);
+    // A full disk, an I/O error, a folder the user may not write: said in the system's words.
+    if (auto error = Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path, *error);
     struct stat written {};
     ::lstat(temporary.c_str(), &written);
     // Run as root on another user's file, the new file would be root's. One whose owner
@@ -498,7 +528,7 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& path, std::
     if (read.exists && (written.st_uid != read.status.st_uid || written.st_gid != read.status.st_gid))
         ::chmod(temporary.c_str(), mode); // chown clears set-id bits
     runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeCheck);
-    if (!unchangedSince(read, path, followLinks)) {
+    if (!unchangedSince(read, place, followLinks)) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -590,6 +620,12 @@ Failure Failure::othersFile(const std::string& path, const std::string& owner) {
     return Failure(Kind::unwritable, path,
                    "Couldn’t save " + path + ": it belongs to " + owner +
                        ", and saved by you it would become yours. Nothing was changed.");
+}
+
+Failure Failure::isALink(const std::string& path) {
+    return Failure(Kind::unreadable, path,
+                   "Couldn’t read " + path +
+                       ": it’s a link, and a link in a project folder is never followed. Nothing was changed.");
 }
 
 Failure Failure::linkToNothing(const std::string& path) {
@@ -858,32 +894,36 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
         // Claude Code saves its settings whole too; a few rounds are enough unless something
         // rewrites the file without pause.
         constexpr int attempts = 5;
-        const std::optional<struct stat> began = lookBeforeEdit(path, edit.followLinks);
+        // Where the file is read and saved: in the held folder, or at its path.
+        const std::string place = edit.heldFolder ? edit.heldFolder->entryPath(path.substr(path.rfind('/') + 1)) : path;
+        const std::optional<struct stat> began = lookBeforeEdit(place, edit.followLinks);
         bool changing = false;
         bool checked = false;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             changing = false;
             runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeRead);
-            const ReadSettings read = readForEdit(path, edit.followLinks);
+            const ReadSettings read = readForEdit(place, path, edit.followLinks);
             if (!read.exists && !edit.createMissing) return edited;
             // A link that leads nowhere is the user's way of keeping the file elsewhere: a file
             // is never made at its end, nor in place of the link.
             if (read.linkToNothing) throw Failure::linkToNothing(path);
             std::optional<json> settings = json::object();
-            if (read.exists && !(edit.emptyIsObject && emptyAllAlong(read, began)))
-                settings = parseSettings(read.bytes);
+            if (read.exists && !(edit.emptyIsObject && emptyForLong(read))) settings = parseSettings(read.bytes);
             if (!settings) {
                 const Unparsed unparsed = whatUnparsedIs(read, began);
                 changing = unparsed == Unparsed::changing;
                 if (changing) continue;
-                throw unparsed == Unparsed::savedMeanwhile ? Failure::savedMeanwhile(path) : Failure::unreadable(path);
+                // Where an empty file counts as {}, one emptied a moment ago is being saved.
+                const bool emptiedJustNow = edit.emptyIsObject && read.bytes.empty();
+                throw unparsed == Unparsed::savedMeanwhile || emptiedJustNow ? Failure::savedMeanwhile(path)
+                                                                             : Failure::unreadable(path);
             }
             const std::optional<std::string> bytes = editedBytes(read, std::move(*settings), edit, path);
             if (!std::exchange(checked, true) && edit.checked) edit.checked();
             if (!bytes) return edited;
             if (edit.backupAt && read.exists && !edited.backup)
-                edited.backup = backupSettings(Files::parent(path), read.bytes, read.status, *edit.backupAt);
-            if (replaceIfUnchanged(read, path, *bytes, edit.followLinks)) {
+                edited.backup = backupSettings(Files::parent(place), read.bytes, read.status, *edit.backupAt);
+            if (replaceIfUnchanged(read, place, path, *bytes, edit.followLinks)) {
                 edited.saved = true;
                 return edited;
             }
@@ -902,11 +942,17 @@ SettingsEdited editSettings(const ClaudePaths& paths, const SettingsEdit& edit) 
 
 Failure readFailure(const std::string& path) {
     try {
-        if (readForEdit(path, true).linkToNothing) return Failure::linkToNothing(path);
+        if (readForEdit(path, path, true).linkToNothing) return Failure::linkToNothing(path);
     } catch (const Failure& failure) {
         return failure;
     }
     return Failure::unreadable(path);
+}
+
+std::optional<std::string> readUnfollowed(const std::string& place, const std::string& path) {
+    ReadSettings read = readForEdit(place, path, false);
+    if (!read.exists) return std::nullopt;
+    return std::move(read.bytes);
 }
 
 std::optional<json> readSettingsFile(const std::string& path) {

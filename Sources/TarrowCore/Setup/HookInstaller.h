@@ -4,6 +4,7 @@
 // commands of our four events shaped as the installer writes them (or the program's path
 // alone) are ours; everything else in the file passes through untouched.
 
+#include "Platform/Removal.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Support/UserError.h"
@@ -30,6 +31,9 @@ public:
 
     // "Couldn’t read <path>. It may not be valid JSON; nothing was changed."
     static Failure unreadable(const std::string& path);
+    // "Couldn’t read <path>: <reason>. Nothing was changed.", the reason being the system's text
+    // (no permission, an I/O error), which is no sign of a file that is not valid JSON.
+    static Failure unreadable(const std::string& path, const std::string& reason);
     // A FIFO, a folder or a device where the file should be (kind unreadable).
     static Failure notAFile(const std::string& path);
     // "Couldn’t save <path>."
@@ -51,6 +55,9 @@ public:
     // A file of `owner` (another user), which saved by this user would become theirs (kind
     // unwritable).
     static Failure othersFile(const std::string& path, const std::string& owner);
+    // A link where an edit that never follows one (of a project's file) expects the file (kind
+    // unreadable).
+    static Failure isALink(const std::string& path);
     // A link whose chain ends at no file, or goes round (kind unreadable).
     static Failure linkToNothing(const std::string& path);
     // Caught empty or half-written while another program saved it in place (kind unreadable).
@@ -171,6 +178,11 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 // that cannot be parsed throws Failure::unreadable and is left as it is.
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now);
 
+// How long a file of zero bytes must have stood unchanged before `SettingsEdit::emptyIsObject`
+// takes it for {}. A program that saves in place empties the file and writes it a few
+// milliseconds later; Claude Code itself never leaves a settings file empty.
+inline constexpr double emptyUntouchedSeconds = 2;
+
 // Settings files as Claude Code keeps them (also a project's settings.local.json).
 // Larger files are unreadable: no real settings file comes near it, and one in a folder a
 // container can write could be any size.
@@ -189,14 +201,16 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // {} when `createMissing`, else left missing; a link to no file is refused
 // (Failure::linkToNothing). A file this user may not write throws Failure::readOnly, another
 // user's that would become this user's Failure::othersFile, one that is not a regular file
-// Failure::notAFile, one larger than `maxSettingsBytes` Failure::tooLarge, one that cannot be
-// parsed Failure::unreadable, or Failure::savedMeanwhile when it was caught empty or half-written
-// while another program saved it in place; an edit that would pass that size throws
-// Failure::wouldBeTooLarge. The saved file keeps the mode, owner and group of the old one and
-// is laid out as it was when that is a layout the writer reproduces (two or four spaces, a tab,
-// or compact), else as Claude Code writes it (two-space indent), with the file's line ends (LF
-// or CR LF); "/" and non-ASCII text as they are. Temporaries of earlier edits that were killed
-// are tidied away first (SettingsTemporaries).
+// Failure::notAFile (a link, where links are not followed, Failure::isALink), one larger than
+// `maxSettingsBytes` Failure::tooLarge, one that cannot be parsed Failure::unreadable, or
+// Failure::savedMeanwhile when it was caught empty or half-written while another program saved
+// it in place; an edit that would pass that size throws Failure::wouldBeTooLarge. A save the
+// system refuses (a full disk, a read-only folder) throws Failure::unwritable with the system's
+// reason. The saved file keeps the mode, owner and group of the old one and is laid out as it
+// was when that is a layout the writer reproduces (two or four spaces, a tab, or compact), else
+// as Claude Code writes it (two-space indent), with the file's line ends (LF or CR LF), after
+// the file's byte-order mark when it has one; "/" and non-ASCII text as they are. Temporaries
+// of earlier edits that were killed are tidied away first (SettingsTemporaries).
 struct SettingsEdit {
     std::function<bool(SettingsJson&)> edit;
     bool createMissing = false;
@@ -204,10 +218,16 @@ struct SettingsEdit {
     // when the edit fails.
     std::optional<Instant> backupAt;
     // False for a file in a folder others can write (a project shared with a container): a
-    // link is never followed, and only a file of this user or root is read.
+    // link is never followed, and another user's file is read but never saved, whoever runs
+    // the app.
     bool followLinks = true;
-    // A file of zero bytes is edited as {}, when it was so since before the edit began: a file
-    // another program saves in place is empty for a moment.
+    // The folder of the file held open (opened one name at a time, never through a link): the
+    // file is read and saved in that folder, whatever the folders named in `path` are swapped
+    // for meanwhile; `path` then only names it in messages. None: the file is found by `path`.
+    const Removal::Folder* heldFolder = nullptr;
+    // A file of zero bytes is edited as {} once nothing has changed it for
+    // `emptyUntouchedSeconds`; one emptied more recently is taken for a save in place caught
+    // half-way (Failure::savedMeanwhile).
     bool emptyIsObject = false;
     // A new file, or one laid out otherwise, ends with a line feed.
     bool finalLineFeed = true;
@@ -229,6 +249,11 @@ SettingsEdited takeOwnHooksOutOfFile(const std::string& path, const OwnHooks& ow
 // The failure `editSettingsFile` throws for a file it cannot read: not a regular file, too
 // large, or not a JSON object.
 Failure readFailure(const std::string& path);
+// The bytes of a settings file in a folder others can write, read as `editSettingsFile` reads
+// it there (never through a link, never waiting on a FIFO, another user's file too), or none
+// when there is no file. `place` is where it is read (a path through a held folder), `path`
+// the name messages give it. Throws the Failure the edit would for a file it cannot read.
+std::optional<std::string> readUnfollowed(const std::string& place, const std::string& path);
 
 // For tests: `between` runs in every edit after the file was read and before the new one
 // replaces it, for the life of the object: before the check that the file is unchanged, or

@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 using nlohmann::json;
 
@@ -127,6 +129,16 @@ TEST(ContainerHook, RemoveKeepsEverythingButTheOwnEntries) {
     ContainerHook::remove(plain.path());
     EXPECT_EQ(readJson(ContainerHook::settingsFile(plain.path())), json({{"permissions", {{"allow", json::array()}}}}));
 
+    // A byte-order mark in front (an editor on Windows) stays, and so does the rest.
+    TempDir marked;
+    const std::string markedText = "\xEF\xBB\xBF{\n  \"model\": \"opus\"\n}";
+    marked.write(".claude/settings.local.json", markedText);
+    ContainerHook::install(marked.path());
+    EXPECT_TRUE(Files::read(ContainerHook::settingsFile(marked.path()))->starts_with("\xEF\xBB\xBF{\n  \"model\""));
+    EXPECT_TRUE(ContainerHook::isInstalled(marked.path()));
+    ContainerHook::remove(marked.path());
+    EXPECT_EQ(Files::read(ContainerHook::settingsFile(marked.path())), markedText);
+
     // No settings file: only the folder is deleted, no settings file is made.
     TempDir bare;
     bare.write(".claude/tarrow/events.jsonl", "{}\n");
@@ -139,7 +151,19 @@ TEST(ContainerHook, SettingsThatCannotBeRead) {
     TempDir project;
     const std::string path = ContainerHook::settingsFile(project.path());
     project.write(".claude/settings.local.json", "");
-    ContainerHook::install(project.path()); // an empty file counts as {}
+    // Emptied a moment ago, it is another program's save in place half-way: never taken for {}.
+    try {
+        ContainerHook::install(project.path());
+        FAIL() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_STREQ(failure.what(), ("Couldn’t read " + path +
+                                      ": another program was saving it at that moment. Nothing was changed; try again.")
+                                         .c_str());
+    }
+    EXPECT_EQ(Files::read(path), "");
+    // Empty for longer than any save takes, it counts as {}.
+    std::this_thread::sleep_for(std::chrono::duration<double>(HookInstaller::emptyUntouchedSeconds + 0.1));
+    ContainerHook::install(project.path());
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
 
     TempDir invalid;
@@ -182,8 +206,16 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     TempDir linked;
     std::string victim = linked.write("victim.txt", "keep me");
     Files::makeDirectories(linked / "project/.claude");
-    ASSERT_EQ(::symlink(victim.c_str(), ContainerHook::settingsFile(linked / "project").c_str()), 0);
-    EXPECT_THROW(ContainerHook::install(linked / "project"), HookInstaller::Failure);
+    const std::string linkedSettings = ContainerHook::settingsFile(linked / "project");
+    ASSERT_EQ(::symlink(victim.c_str(), linkedSettings.c_str()), 0);
+    try {
+        ContainerHook::install(linked / "project");
+        ADD_FAILURE() << "no failure";
+    } catch (const HookInstaller::Failure& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Couldn’t read " + linkedSettings +
+                                                   ": it’s a link, and a link in a project folder is never followed. "
+                                                   "Nothing was changed.");
+    }
     EXPECT_EQ(Files::read(victim), "keep me");
 
     // .claude swapped for a link, with no settings file to look at first: removing the hook
@@ -192,8 +224,43 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     const std::string kept = swapped.write("elsewhere/tarrow/keep.txt", "keep me");
     Files::makeDirectories(swapped / "project");
     ASSERT_EQ(::symlink((swapped / "elsewhere").c_str(), (swapped / "project/.claude").c_str()), 0);
-    EXPECT_THROW(ContainerHook::remove(swapped / "project"), UserError);
+    try {
+        ContainerHook::remove(swapped / "project");
+        ADD_FAILURE() << "no failure";
+    } catch (const UserError& failure) {
+        EXPECT_EQ(std::string(failure.what()), "Couldn’t remove the hook from " + swapped / "project/.claude" +
+                                                   ": it’s a link, and a link in a project folder is never followed.");
+    }
     EXPECT_EQ(Files::read(kept), "keep me");
+
+    // .claude swapped for a link after the check, before the settings are read: install adds
+    // the hook, and remove takes it out, in the folder checked, never in the one the link
+    // leads to.
+    for (bool installs : {true, false}) {
+        SCOPED_TRACE(installs ? "install" : "remove");
+        TempDir late;
+        const std::string project = late / "project";
+        const std::string users = R"({"model": "opus"})";
+        late.write("project/.claude/settings.local.json", users);
+        if (!installs) ContainerHook::install(project);
+        const std::string before = *Files::read(ContainerHook::settingsFile(project));
+        const std::string othersText = before; // the other folder's file: the same, ours included
+        const std::string others = late.write("elsewhere/settings.local.json", othersText);
+        int swaps = 0;
+        HookInstaller::BetweenReadAndSave swap(
+            [&] {
+                if (swaps++ > 0) return;
+                ASSERT_EQ(::rename((project + "/.claude").c_str(), (project + "/.claude-moved").c_str()), 0);
+                ASSERT_EQ(::symlink((late / "elsewhere").c_str(), (project + "/.claude").c_str()), 0);
+            },
+            HookInstaller::BetweenReadAndSave::Moment::beforeRead);
+        (installs ? ContainerHook::install : ContainerHook::remove)(project);
+        EXPECT_EQ(swaps, 1);
+        EXPECT_EQ(Files::read(others), othersText) << "the other folder's settings as they were";
+        const json moved = readJson(project + "/.claude-moved/settings.local.json");
+        EXPECT_EQ(moved.contains("hooks"), installs) << moved.dump();
+        EXPECT_EQ(moved["model"], "opus");
+    }
 
     TempDir folder;
     Files::makeDirectories(folder / "elsewhere");

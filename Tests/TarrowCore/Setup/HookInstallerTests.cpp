@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <set>
 
@@ -409,14 +411,15 @@ TEST(HookInstaller, InstallFailures) {
     EXPECT_TRUE(s.backups().empty());
     Files::removeAll(s.paths.hookDir());
 
-    // A configuration folder that cannot be created.
+    // A configuration folder that cannot be created, said why.
     s.dir.write("blocker", "a file");
     s.paths.configDir = s.dir / "blocker/.claude";
     try {
         HookInstaller::install(s.paths, s.source, true, std::nullopt, noon);
         ADD_FAILURE() << "no error";
     } catch (const HookInstaller::Failure& f) {
-        EXPECT_EQ(std::string(f.what()), "Couldn’t save " + s.paths.configDir + "/settings.json.");
+        EXPECT_EQ(std::string(f.what()),
+                  "Couldn’t save " + s.paths.configDir + "/settings.json: " + std::strerror(ENOTDIR) + ".");
     }
 }
 
@@ -506,6 +509,8 @@ TEST(HookInstaller, RemoveGivesBackTheUsersFileByteForByte) {
          "          {\n            \"type\": \"command\",\n            \"command\": \"audit-tool\"\n          }\n"
          "        ]\n      }\n    ]\n  },\n  \"alwaysThinkingEnabled\": true\n}\n"},
         {"empty", "{}\n"},
+        {"a byte-order mark in front (an editor on Windows)", "\xEF\xBB\xBF{\n  \"model\": \"opus\"\n}\n"},
+        {"a byte-order mark, CRLF line ends", "\xEF\xBB\xBF{\r\n  \"model\": \"opus\"\r\n}\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

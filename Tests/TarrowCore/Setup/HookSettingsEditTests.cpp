@@ -10,6 +10,7 @@
 #include "Setup/Uninstaller.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/SmallDisk.h"
 #include "TestSupport/TempDir.h"
 
 #include <fcntl.h>
@@ -515,6 +516,58 @@ TEST(HookSettingsEdit, AFastWriterLosesNoSave) {
     }
 }
 
+TEST(HookSettingsEdit, AnInPlaceWriterLosesNoSave) {
+    // Another program saving in place, each save adding one key to what it read, while the app
+    // installs and removes: as Python's `with open(f, "w") as fp: json.dump(d, fp)` does (truncate
+    // and write at once), and with a pause between the two (3 to 40 ms: longer than the app's own
+    // save here, however loaded the machine). Every key it added must still be there: an edit
+    // that took the emptied file for {} would replace it, and the save would land in the old file.
+    for (const Writer* w : writers) {
+        for (bool pauses : {false, true}) {
+            SCOPED_TRACE(std::string(w->name) + (pauses ? " / pausing between truncate and write" : " / open, write"));
+            Sandbox s;
+            s.dir.write(w->file, R"({"model": "opus"})");
+            std::atomic<bool> stop{false};
+            std::atomic<int> saves{0};
+            std::thread other([&] {
+                unsigned pause = 3000;
+                while (!stop) {
+                    auto text = Files::read(w->path(s));
+                    auto theirs = text ? HookInstaller::parseSettings(*text) : std::nullopt;
+                    ASSERT_TRUE(theirs) << "the file as read: " << text.value_or("(none)");
+                    (*theirs)["saved"][std::to_string(saves.load())] = true;
+                    const std::string bytes = theirs->dump(2);
+                    const int fd = ::open(w->path(s).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+                    ASSERT_GE(fd, 0);
+                    if (pauses)
+                        std::this_thread::sleep_for(std::chrono::microseconds(pause = 3000 + (pause * 7) % 37000));
+                    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                    ::close(fd);
+                    ++saves;
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                }
+            });
+            int edits = 0, refused = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (std::chrono::steady_clock::now() < until) {
+                try {
+                    (edits++ % 2 == 0 ? w->install : w->remove)(s);
+                } catch (const HookInstaller::Failure&) {
+                    ++refused; // caught mid-save, or "kept changing": nothing was saved, which loses nothing
+                }
+            }
+            stop = true;
+            other.join();
+            const Ordered after = Ordered::parse(w->text(s));
+            int lost = 0;
+            for (int save = 0; save < saves; ++save) lost += !after["saved"].contains(std::to_string(save));
+            std::cout << w->name << (pauses ? ", pausing writer" : ", open-write writer") << ": " << lost << " of "
+                      << saves << " saves lost over " << edits << " edits (" << refused << " refused)\n";
+            EXPECT_EQ(lost, 0) << "of " << saves << " saves";
+        }
+    }
+}
+
 TEST(HookSettingsEdit, AFileThatKeepsChangingIsLeftToTheOtherWriter) {
     Sandbox s;
     s.writeSettings(R"({"model": "opus"})");
@@ -619,9 +672,24 @@ TEST(HookSettingsEdit, AnotherUsersFileKeepsItsOwner) {
         ASSERT_EQ(::chown(w->path(s).c_str(), user, group), 0);
         ASSERT_EQ(::chmod(w->path(s).c_str(), 0600), 0);
         if (w == &devContainerHook) {
-            // In a folder the container can write, another user's file may be planted: not read.
-            EXPECT_THROW(w->install(s), HookInstaller::Failure);
+            // In a folder the container can write, the file of the container's user is read (the
+            // hook in it is there) but left to them: saved by the app it would become the app's
+            // user's, or, run as root, be written by root in a folder another user controls.
+            const std::string sentence = "Couldn’t save " + w->path(s) +
+                                         ": it belongs to the user with ID 4321, and saved by you it would become "
+                                         "yours. Nothing was changed.";
+            expectFailure([&] { w->install(s); }, sentence);
             EXPECT_EQ(w->text(s), R"({"model": "opus"})");
+            EXPECT_FALSE(w->isInstalled(s));
+            ASSERT_EQ(::chown(w->path(s).c_str(), 0, 0), 0);
+            w->install(s);
+            ASSERT_EQ(::chown(w->path(s).c_str(), user, group), 0);
+            const std::string installed = w->text(s);
+            EXPECT_TRUE(w->isInstalled(s)) << "another user's valid file read as installed";
+            expectFailure([&] { w->remove(s); }, sentence);
+            EXPECT_EQ(w->text(s), installed);
+            EXPECT_NO_THROW(w->install(s)) << "nothing to change";
+            EXPECT_EQ(w->text(s), installed);
             continue;
         }
         w->install(s);
@@ -761,33 +829,45 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
 TEST(HookSettingsEdit, ASaveInPlaceCaughtHalfWayIsLeftToTheOtherProgram) {
     for (const Writer* w : writers) {
         for (bool half : {false, true}) {
-            SCOPED_TRACE(std::string(w->name) + (half ? " / caught half-written" : " / caught empty"));
-            Sandbox s;
-            s.dir.write(w->file, R"({"model": "opus"})");
-            const std::string theirs = "{\n  \"model\": \"opus\",\n  \"enabledPlugins\": {\"other@market\": true}\n}\n";
-            const size_t cut = half ? theirs.size() / 2 : 0;
-            int fd = -1;
-            // The other program truncates the file just before the edit reads it, and ends its
-            // save after the edit.
-            HookInstaller::BetweenReadAndSave between(
-                [&] {
+            for (bool beforeTheEdit : {false, true}) {
+                SCOPED_TRACE(std::string(w->name) + (half ? " / caught half-written" : " / caught empty") +
+                             (beforeTheEdit ? " / cut before the edit began" : ""));
+                Sandbox s;
+                s.dir.write(w->file, R"({"model": "opus"})");
+                const std::string theirs =
+                    "{\n  \"model\": \"opus\",\n  \"enabledPlugins\": {\"other@market\": true}\n}\n";
+                const size_t cut = half ? theirs.size() / 2 : 0;
+                int fd = -1;
+                const auto cutTheirs = [&] {
                     if (fd >= 0) return;
                     fd = ::open(w->path(s).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
                     ASSERT_GE(fd, 0);
                     ASSERT_EQ(::write(fd, theirs.data(), cut), static_cast<ssize_t>(cut));
-                },
-                HookInstaller::BetweenReadAndSave::Moment::beforeRead);
-            expectFailure([&] { w->install(s); }, "Couldn’t read " + w->path(s) +
-                                                      ": another program was saving it at that moment. Nothing was "
-                                                      "changed; try again.");
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::write(fd, theirs.data() + cut, theirs.size() - cut), static_cast<ssize_t>(theirs.size() - cut));
-            ::close(fd);
-            EXPECT_EQ(w->text(s), theirs) << "their save is the file";
-            EXPECT_FALSE(w->isInstalled(s));
-            EXPECT_EQ(s.backups(), 0u);
-            for (auto& name : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
-            EXPECT_FALSE(Files::exists(ContainerHook::dir(s.dir / "project"))) << "no scripts without the hook";
+                };
+                // The other program truncates the file just before the edit reads it, or just before
+                // the edit begins, and ends its save after the edit.
+                if (beforeTheEdit) cutTheirs();
+                HookInstaller::BetweenReadAndSave between(cutTheirs,
+                                                          HookInstaller::BetweenReadAndSave::Moment::beforeRead);
+                // Caught as it was when the edit began, the hook installer cannot tell a half-written
+                // file from one the user left so; a file of zero bytes it never takes for settings.
+                const bool asItWas = beforeTheEdit && (half || w == &hookInstaller);
+                expectFailure([&] { w->install(s); },
+                              asItWas
+                                  ? "Couldn’t read " + w->path(s) + ". It may not be valid JSON; nothing was changed."
+                                  : "Couldn’t read " + w->path(s) +
+                                        ": another program was saving it at that moment. Nothing was "
+                                        "changed; try again.");
+                ASSERT_GE(fd, 0);
+                ASSERT_EQ(::write(fd, theirs.data() + cut, theirs.size() - cut),
+                          static_cast<ssize_t>(theirs.size() - cut));
+                ::close(fd);
+                EXPECT_EQ(w->text(s), theirs) << "their save is the file";
+                EXPECT_FALSE(w->isInstalled(s));
+                EXPECT_EQ(s.backups(), 0u);
+                for (auto& name : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+                EXPECT_FALSE(Files::exists(ContainerHook::dir(s.dir / "project"))) << "no scripts without the hook";
+            }
         }
     }
 }
@@ -816,8 +896,9 @@ TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's file in another user's folder";
     const uid_t user = 4242;
     for (const Writer* w : writers) {
-        for (mode_t mode : {0644, 0666}) {
-            SCOPED_TRACE(std::string(w->name) + (mode == 0644 ? " / 0644" : " / 0666"));
+        for (mode_t mode : {0644, 0666, 0600}) {
+            SCOPED_TRACE(std::string(w->name) + " / 0" + std::to_string(mode >> 6) + std::to_string((mode >> 3) & 7) +
+                         std::to_string(mode & 7));
             Sandbox s;
             const std::string path = s.dir.write(w->file, R"({"model": "opus"})");
             ASSERT_EQ(::chmod(s.dir.path().c_str(), 0755), 0);
@@ -852,8 +933,12 @@ TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
             ::close(pipeEnds[0]);
             int status = 0;
             ::waitpid(child, &status, 0);
-            EXPECT_EQ(said, "Couldn’t save " + path +
-                                ": it belongs to root, and saved by you it would become yours. Nothing was changed.");
+            // One the user may not even read is said to be so, not to be invalid.
+            EXPECT_EQ(said, mode == 0600
+                                ? "Couldn’t read " + path + ": " + std::strerror(EACCES) + ". Nothing was changed."
+                                : "Couldn’t save " + path +
+                                      ": it belongs to root, and saved by you it would become yours. Nothing "
+                                      "was changed.");
             struct stat st {};
             ASSERT_EQ(::stat(path.c_str(), &st), 0);
             EXPECT_EQ(st.st_uid, 0u) << "still root's";
@@ -867,6 +952,34 @@ TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
 // is said to be so, in the system's words.
 TEST(HookSettingsEdit, ASaveTheSystemRefusesSaysWhy) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
+    // A new file that cannot be written: a full disk, a read-only one.
+    for (const Writer* w : writers) {
+        for (int error : {ENOSPC, EROFS}) {
+            SCOPED_TRACE(std::string(w->name) + " / " + std::strerror(error));
+            Sandbox s;
+            const std::string path = w->path(s);
+            Files::makeDirectories(Files::parent(path));
+            const SmallDisk disk(64 << 10, Files::parent(path));
+            if (!disk.mounted()) continue; // mounting needs root, which the immutable flag needs too
+            s.dir.write(w->file, R"({"model": "opus"})");
+            w->install(s);
+            const std::string installed = w->text(s);
+            if (error == ENOSPC) {
+                const std::string block(4096, 'x');
+                const int fd = ::open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_GE(fd, 0);
+                while (::write(fd, block.data(), block.size()) > 0) {
+                }
+                ::close(fd);
+            } else {
+                ASSERT_TRUE(disk.makeReadOnly());
+            }
+            expectFailure([&] { w->remove(s); }, "Couldn’t save " + path + ": " + std::strerror(error) + ".");
+            EXPECT_EQ(w->text(s), installed);
+            for (auto& name : Files::list(disk.path())) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+        }
+    }
+
     for (const Writer* w : writers) {
         SCOPED_TRACE(w->name);
         Sandbox s;
