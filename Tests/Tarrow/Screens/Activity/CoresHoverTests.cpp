@@ -504,8 +504,10 @@ TEST_F(CoresHoverOnDisplay, AWindowResizedOrMovedUnderItsPopoverPlacesItAgain) {
     const Figure figure{tile->hover(), tile, tile->rect()};
     const QPointer<QWidget> popup = rest(figure);
     ASSERT_TRUE(popup);
-    CoresPopover* popover = popup->findChild<CoresPopover*>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() == "bars"; }, 5000));
+    const QPointer<CoresPopover> popover = popup->findChild<CoresPopover*>();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover || popover->showing() == "bars"; }, 5000));
+    ASSERT_TRUE(popover) << "the popover went";
     const QRect before = popup->frameGeometry();
 
     struct Step {
@@ -522,7 +524,7 @@ TEST_F(CoresHoverOnDisplay, AWindowResizedOrMovedUnderItsPopoverPlacesItAgain) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() != at; }, 5000));
         settle();
         ASSERT_TRUE(tile->rect().contains(tile->mapFromGlobal(QCursor::pos()))) << "the pointer left the tile";
-        ASSERT_EQ(figure.hover->popup(), popup) << "the popover went";
+        ASSERT_TRUE(popup && figure.hover->popup() == popup) << "the popover went";
         expectBeside(popup->frameGeometry(), QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()));
     }
     EXPECT_NE(popup->frameGeometry().topLeft(), before.topLeft());
