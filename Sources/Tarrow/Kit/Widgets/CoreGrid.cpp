@@ -22,9 +22,15 @@ void CoreGrid::setCores(std::vector<double> cores) {
     update();
 }
 
+void CoreGrid::reserve(int cores) {
+    if (cores == reserved_) return;
+    reserved_ = cores;
+    updateGeometry();
+}
+
 int CoreGrid::rows() const {
     const int columns = std::max(layout_.columns, 1);
-    return (static_cast<int>(cores_.size()) + columns - 1) / columns;
+    return (std::max(static_cast<int>(cores_.size()), reserved_) + columns - 1) / columns;
 }
 
 int CoreGrid::rowHeight() const { return QFontMetrics(font_).height(); }

@@ -22,6 +22,9 @@ public:
     explicit CoreGrid(Layout layout, QWidget* parent = nullptr);
     // Busy percentages (0–100), one per core in core order.
     void setCores(std::vector<double> cores);
+    // Keeps the rows of `cores` cores while fewer are set (none before the first reading), so
+    // that the grid is as tall from the start as once they come.
+    void reserve(int cores);
     const std::vector<double>& cores() const { return cores_; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -38,4 +41,5 @@ private:
     Layout layout_;
     QFont font_;
     std::vector<double> cores_;
+    int reserved_ = 0;
 };

@@ -21,10 +21,13 @@ int activeCores() { return QThread::idealThreadCount(); }
 // without them falls back to this computer's.
 int machineCores(const CoresSpec& spec) { return spec.machineCores > 0 ? spec.machineCores : activeCores(); }
 
+// The number of cores the popover reads, and the bars it expects.
+int coreCount(const CoresSpec& spec) { return spec.cores.value_or(machineCores(spec)); }
+
 } // namespace
 
 CoresPopover::CoresPopover(CoresSpec spec, const CoreLoadSource& loads, QWidget* parent)
-    : CoresPopover(spec, loads(spec.vmPID, spec.cores.value_or(machineCores(spec))), std::chrono::seconds(1), parent) {}
+    : CoresPopover(spec, loads(spec.vmPID, coreCount(spec)), std::chrono::seconds(1), parent) {}
 
 CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseconds pause, QWidget* parent)
     : QWidget(parent), reader_(std::make_shared<Reader>(std::move(reader))), pause_(pause) {
@@ -55,6 +58,8 @@ CoresPopover::CoresPopover(CoresSpec spec, Reader reader, std::chrono::milliseco
     spinner->setMaximumSize(80, 8);
     area_->addWidget(spinner);
     grid_ = new CoreGrid(CoreGrid::Layout{2, 14, 5, 16, 38, 6}, area_);
+    // The bars' room from the start: the popover opens at the height it keeps once they come.
+    grid_->reserve(coreCount(spec));
     area_->addWidget(grid_);
     area_->addWidget(new SecondaryLabel(QStringLiteral("Couldn’t read the cores."), Typography::caption(), area_));
     column->addWidget(area_);

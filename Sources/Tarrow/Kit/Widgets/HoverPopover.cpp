@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -27,7 +28,10 @@ HoverPopover::HoverPopover(QWidget* view, Spots spots, std::unique_ptr<OneShotTi
     view_->installEventFilter(this);
 }
 
-HoverPopover::~HoverPopover() { delete popup_; }
+HoverPopover::~HoverPopover() {
+    if (window_) window_->removeEventFilter(this);
+    delete popup_;
+}
 
 std::optional<QString> HoverPopover::spot() const {
     if (!at_) return std::nullopt;
@@ -35,10 +39,12 @@ std::optional<QString> HoverPopover::spot() const {
 }
 
 bool HoverPopover::eventFilter(QObject* watched, QEvent* event) {
-    // The content grows once its reading arrives (the per-core bars): made as tall as it then
-    // is, and placed again, it stays where it is seen whole.
+    // The content changed its height (a reading of more or fewer cores than expected): made as
+    // tall as it then is, and placed again, it stays where it is seen whole.
     if (watched == popup_ && event->type() == QEvent::LayoutRequest) fit();
-    if (watched == popup_ && event->type() == QEvent::Resize) place();
+    // The window's layout follows its new size only once the events posted with it are handled.
+    if (watched == window_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        QTimer::singleShot(0, this, [this] { follow(); });
     if (watched == view_) {
         switch (event->type()) {
         case QEvent::Enter: {
@@ -67,35 +73,52 @@ void HoverPopover::pointAt(std::optional<Spot> spot) {
 
 void HoverPopover::changed(bool shown) {
     delete popup_;
+    if (window_) window_->removeEventFilter(this);
+    window_ = nullptr;
     if (!shown || !at_) return;
-    // A tool-tip window: it takes neither the focus nor the pointer, so the view keeps its hover.
-    auto* frame = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    // A tool-tip window that takes neither the focus nor the pointer (under X11 a window takes
+    // the pointer wherever it lies, unless its input shape is empty): the pointer stays over the
+    // view, which keeps its hover.
+    auto* frame = new QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     frame->setFrameShape(QFrame::StyledPanel);
     frame->setPalette(view_->palette());
     frame->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The window's size is fit()'s alone: a layout would grow it where it stands, down over its
+    // place, before it could be placed again.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(at_->content());
     popup_ = frame;
     fit();
-    place();
     frame->installEventFilter(this);
+    window_ = view_->window();
+    window_->installEventFilter(this);
     frame->show();
 }
 
 void HoverPopover::fit() {
-    if (!popup_) return;
+    if (!popup_ || !at_) return;
     // Every line of the content at its own width, however many: a window's adjustSize() would
     // stop at two thirds of the screen, and its size hint guesses the height of wrapped lines.
     popup_->ensurePolished();
     const int width = popup_->sizeHint().width();
     const int height = popup_->hasHeightForWidth() ? popup_->heightForWidth(width) : popup_->sizeHint().height();
-    popup_->resize(width, height);
+    const QSize size(width, height);
+    // One change of the window's geometry: never a moment at the new size in the old place.
+    popup_->setGeometry(QRect(placeFor(size), size));
 }
 
-void HoverPopover::place() {
+void HoverPopover::follow() {
     if (!popup_ || !at_) return;
-    const QSize size = popup_->size();
+    // The place may have moved with the window's layout: found again under the pointer that
+    // rests on it.
+    if (std::optional<Spot> spot = spots_(view_->mapFromGlobal(QCursor::pos())); spot && spot->key == at_->key)
+        at_->rect = spot->rect;
+    fit();
+}
+
+QPoint HoverPopover::placeFor(QSize size) const {
     // Inside the window the pointer is in, as a popover is; on the screen where the window is
     // too small to hold it.
     const QWidget* window = view_->window();
@@ -110,5 +133,5 @@ void HoverPopover::place() {
         y = above >= area.top() ? above : std::max(area.top(), area.bottom() + 1 - size.height());
     const int x = std::clamp(anchor.center().x() - size.width() / 2, area.left(),
                              std::max(area.left(), area.right() + 1 - size.width()));
-    popup_->move(x, y);
+    return {x, y};
 }

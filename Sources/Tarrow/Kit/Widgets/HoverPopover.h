@@ -3,7 +3,8 @@
 // that a delegate paints): after HoverDelay's wait, below that place (above it where the
 // window has no room below), and closed the moment the pointer leaves it. Its content is made
 // anew at each opening and deleted at each closing, so whatever the content runs lives only
-// while it is on screen.
+// while it is on screen. The popover never takes the pointer, and it is sized and placed in
+// one step, so that it never covers its place: the view keeps the pointer while it rests.
 
 #include "Kit/HoverDelay.h"
 
@@ -50,14 +51,19 @@ protected:
 private:
     void pointAt(std::optional<Spot> spot);
     void changed(bool shown);
-    // As tall as its content at its width: the content may grow while the popover is open.
+    // As tall as its content at its width, and placed for that size: the content may change
+    // while the popover is open.
     void fit();
-    // Below the place when the popover fits there, else above it, else as low as it fits.
-    void place();
+    // Where a popover of `size` goes: below the place when it fits there, else above it, else
+    // as low as it fits.
+    QPoint placeFor(QSize size) const;
+    // Placed again next to its place once the window has moved or changed size under it.
+    void follow();
 
     QWidget* view_;
     Spots spots_;
     HoverDelay delay_;
     std::optional<Spot> at_;
     QPointer<QWidget> popup_;
+    QPointer<QWidget> window_; // the view's window, watched while the popover is open
 };

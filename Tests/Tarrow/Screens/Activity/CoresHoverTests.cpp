@@ -2,11 +2,15 @@
 // figure of the session table or the top-process list, or on a CPU tile, opens the popover
 // after the wait; leaving, or moving to another figure, closes it at once, and its reading
 // ends with it. With TARROW_SCREENSHOT_DIR set, both screens are saved with a popover open.
+// On a real X server the real pointer rests on the figures of the demo's main window too.
 
 #include "Screens/Activity/ActivityView.h"
 #include "Screens/Activity/LiveTileView.h"
 #include "Screens/Activity/SessionTableView.h"
 #include "Screens/Activity/SystemView.h"
+#include "Shell/MainWindow/MainWindow.h"
+#include "Shell/Tour/WindowCapture.h"
+#include "Tarrow/Demo/DemoApp.h"
 #include "Tarrow/Kit/FakeOneShotTimers.h"
 #include "Tarrow/Screens/Activity/ScreenData.h"
 
@@ -15,22 +19,28 @@
 #include "Kit/Widgets/CoreGrid.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QToolTip>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -302,6 +312,222 @@ TEST(CoresHover, BusiestProcessesOpenAPopoverTitledWithTheirName) {
     saveWithPopover(view.get(), hover, "system-process-popover.png");
     leave(list->viewport());
     EXPECT_EQ(hover->popup(), nullptr);
+}
+
+// The demo's main window on a real X server, the real pointer resting on a CPU figure: the popover
+// opens beside the figure, above it where the window has no room below, and stays up, the same
+// popover, while its bars arrive and after the readings that follow. A popover that covered its
+// figure for a moment, or took the pointer, would have the window see the pointer leave it: the
+// view would close the popover, the pointer would be over the figure again, and so on while it
+// rests.
+class CoresHoverOnDisplay : public ::testing::Test {
+protected:
+    // A figure that opens a popover: the view it is drawn in, and where in that view.
+    struct Figure {
+        HoverPopover* hover = nullptr;
+        QWidget* view = nullptr;
+        QRect rect;
+        QRect global() const { return {view->mapToGlobal(rect.topLeft()), rect.size()}; }
+    };
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a real X server's pointer, not " << QGuiApplication::platformName().toStdString();
+        ::chmod(runtime.path().c_str(), 0700);
+        app = std::make_unique<DemoApp>(QString::fromStdString(runtime.path()));
+        window = app->shell->window();
+        ASSERT_NE(window, nullptr);
+        WindowCapture::parkPointer(window);
+    }
+    void TearDown() override {
+        if (window) WindowCapture::parkPointer(window);
+    }
+
+    // The window at `size` on `section`, laid out, with its page at its top or scrolled to its end.
+    void show(AppSection section, QSize size, bool toEnd) {
+        app->model->setSection(section);
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && window->size() == size; }, 5000));
+        settle();
+        if (auto* page = qobject_cast<QScrollArea*>(window->screenWidget()); page && toEnd) {
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+            settle();
+        }
+    }
+
+    // Lets the window follow the model and the window manager: until nothing in it has moved for
+    // a few turns of the event loop.
+    void settle() {
+        auto geometries = [this] {
+            std::vector<QRect> out;
+            for (const QWidget* widget : window->findChildren<QWidget*>())
+                if (widget->isVisible()) out.push_back(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+            return out;
+        };
+        auto before = geometries();
+        int still = 0;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QTest::qWait(50);
+                auto now = geometries();
+                still = now == before ? still + 1 : 0;
+                before = std::move(now);
+                return still >= 4;
+            },
+            10'000));
+    }
+
+    template <typename Screen>
+    Screen* screen() const {
+        auto* found = dynamic_cast<Screen*>(window->screenWidget());
+        EXPECT_NE(found, nullptr);
+        return found;
+    }
+
+    // Rests the pointer on `figure` until its popover opens: that popover.
+    QPointer<QWidget> rest(const Figure& figure) {
+        QCursor::setPos(figure.global().center());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return figure.hover->popup() && figure.hover->popup()->isVisible(); }, 5000))
+            << "no popover opened";
+        return figure.hover->popup();
+    }
+
+    // Watches the popover opened on `figure` for `span`, or until `done`: the same popover is up
+    // the whole time, beside the figure. False once it was not.
+    static bool staysUp(const Figure& figure, const QPointer<QWidget>& popup, std::chrono::milliseconds span,
+                        const std::function<bool()>& done = {}) {
+        QElapsedTimer watch;
+        watch.start();
+        while (watch.elapsed() < span.count()) {
+            QTest::qWait(10);
+            if (!popup || figure.hover->popup() != popup || !popup->isVisible()) {
+                ADD_FAILURE() << "the popover went after " << watch.elapsed() << " ms"
+                              << (figure.hover->popup() && figure.hover->popup() != popup ? ", another opened" : "");
+                return false;
+            }
+            if (popup->frameGeometry().intersects(figure.global())) {
+                ADD_FAILURE() << "the popover covers its figure after " << watch.elapsed() << " ms";
+                return false;
+            }
+            if (done && done()) return true;
+        }
+        return !done;
+    }
+
+    TempDir runtime;
+    std::unique_ptr<DemoApp> app;
+    MainWindow* window = nullptr;
+};
+
+// Where the popover sits against its figure: 4 points above or below it, centred on it.
+void expectBeside(const QRect& popup, const QRect& figure) {
+    EXPECT_TRUE(popup.top() - (figure.bottom() + 1) == 4 || figure.top() - (popup.bottom() + 1) == 4)
+        << "popover " << popup.top() << "–" << popup.bottom() << ", figure " << figure.top() << "–" << figure.bottom();
+    EXPECT_LE(std::abs(popup.center().x() - figure.center().x()), 1)
+        << "popover centred at " << popup.center().x() << ", figure at " << figure.center().x();
+}
+
+TEST_F(CoresHoverOnDisplay, ThePopoverStaysUpWhileThePointerRests) {
+    const auto cpuTile = [this] {
+        LiveTileView* tile = screen<ActivityView>()->live()->tiles()[1];
+        return Figure{tile->hover(), tile, tile->rect()};
+    };
+    const auto lastSession = [this] {
+        SessionTable* table = screen<ActivityView>()->table();
+        const QModelIndex last = table->model()->index(table->model()->rowCount() - 1, 0);
+        return Figure{table->hover(), table->viewport(), SessionColumns::of(table->visualRect(last))[3]};
+    };
+    const auto busiestByCPU = [this] {
+        QListView* list = screen<SystemView>()->busiest()->list();
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+        const QRect row = list->visualRect(last);
+        // The figure takes the row's last 110 points.
+        return Figure{screen<SystemView>()->busiest()->hover(), list->viewport(),
+                      QRect(row.right() + 1 - 110, row.top(), 110, row.height())};
+    };
+    struct Case {
+        const char* what;
+        AppSection section;
+        QSize size;
+        bool toEnd; // the page scrolled to its end, the figure low in the window
+        std::function<Figure()> figure;
+        const char* picture; // saved with the popover over it, to look at; none: not saved
+    };
+    for (
+        const Case& c : std::vector<Case>{
+            {"the CPU tile at 1040×660", AppSection::activity, {1040, 660}, false, cpuTile, "cores-popover-on-display"},
+            {"the CPU tile at 1280×700", AppSection::activity, {1280, 700}, false, cpuTile, nullptr},
+            {"the session table's last row at 1040×660", AppSection::activity, {1040, 660}, true, lastSession, nullptr},
+            {"the session table's last row at 1280×820", AppSection::activity, {1280, 820}, true, lastSession, nullptr},
+            {"System's busiest by CPU, last row, 1040×660",
+             AppSection::system,
+             {1040, 660},
+             true,
+             busiestByCPU,
+             nullptr},
+        }) {
+        SCOPED_TRACE(c.what);
+        show(c.section, c.size, c.toEnd);
+        const Figure figure = c.figure();
+        ASSERT_TRUE(figure.view);
+        ASSERT_TRUE(figure.rect.isValid());
+        ASSERT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(figure.global().center()))
+            << "the figure is out of sight";
+        const QPointer<QWidget> popup = rest(figure);
+        ASSERT_TRUE(popup);
+        CoresPopover* popover = popup->findChild<CoresPopover*>();
+        ASSERT_NE(popover, nullptr);
+        // The bars arrive, then a reading follows each second (the demo's come at once).
+        EXPECT_TRUE(staysUp(figure, popup, 5s, [&] { return popover->showing() == "bars"; })) << "no bars came";
+        if (popup) expectBeside(popup->frameGeometry(), figure.global());
+        EXPECT_TRUE(staysUp(figure, popup, 2500ms)) << "after the next readings";
+        if (c.picture && popup) {
+            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+                !folder.isEmpty() && QDir().mkpath(folder)) {
+                const QRect area = window->frameGeometry().united(popup->frameGeometry());
+                window->windowHandle()
+                    ->screen()
+                    ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                    .save(folder + "/" + c.picture + ".png");
+            }
+        }
+        WindowCapture::parkPointer(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+    }
+}
+
+// The window resized, then moved, under an open popover, the pointer still on its figure: the
+// popover moves with the figure.
+TEST_F(CoresHoverOnDisplay, AWindowResizedOrMovedUnderItsPopoverPlacesItAgain) {
+    show(AppSection::activity, {1040, 660}, false);
+    LiveTileView* tile = screen<ActivityView>()->live()->tiles()[1];
+    const Figure figure{tile->hover(), tile, tile->rect()};
+    const QPointer<QWidget> popup = rest(figure);
+    ASSERT_TRUE(popup);
+    const QPointer<CoresPopover> popover = popup->findChild<CoresPopover*>();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover || popover->showing() == "bars"; }, 5000));
+    ASSERT_TRUE(popover) << "the popover went";
+    const QRect before = popup->frameGeometry();
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    for (const Step& step : std::vector<Step>{
+             {"resized", [&] { window->resize(1100, 700); }},
+             {"moved", [&] { window->move(window->pos() + QPoint(40, 30)); }},
+         }) {
+        SCOPED_TRACE(step.what);
+        const QRect at = window->geometry();
+        step.change();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() != at; }, 5000));
+        settle();
+        ASSERT_TRUE(tile->rect().contains(tile->mapFromGlobal(QCursor::pos()))) << "the pointer left the tile";
+        ASSERT_TRUE(popup && figure.hover->popup() == popup) << "the popover went";
+        expectBeside(popup->frameGeometry(), QRect(tile->mapToGlobal(QPoint(0, 0)), tile->size()));
+    }
+    EXPECT_NE(popup->frameGeometry().topLeft(), before.topLeft());
 }
 
 } // namespace
