@@ -185,6 +185,9 @@ void RefreshLoops::refreshUsage() {
             result.agg =
                 monitor->usageSummary(now, PlanMath::weekStart(result.candidate), sessionStart(result.candidate));
             if (monitor->codexEnabled()) {
+                // Codex's files are read in the background; the summary tells whether that
+                // read has reached their ends (`isScanning`), and the steps go on until it has.
+                monitor->readCodex(now);
                 result.codexPlan = monitor->codexPlan();
                 result.codexAgg =
                     monitor->codexSummary(now, PlanMath::weekStart(result.codexPlan), sessionStart(result.codexPlan));

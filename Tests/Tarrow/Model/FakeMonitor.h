@@ -62,7 +62,8 @@ public:
     std::atomic<int> everythingScans{0};        // scans asked to list every product
     std::atomic<bool> wantsEnvironments{false}; // what environmentsWanted() answers
     std::atomic<bool> everyProcessShown{false}; // as the last poll was told
-    std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
+    std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0},
+        codexReads{0};
     std::atomic<bool> codexOn{false};
     std::atomic<bool> closed{false};
     // A file a held activity poll writes once let go, as work under way may write into the
@@ -128,6 +129,7 @@ public:
         std::lock_guard guard(lock);
         return commands;
     }
+    void readCodex(Instant) override { ++codexReads; }
     std::vector<MetricsSample> claudeReadings(Instant since) override {
         ++readingCalls;
         std::lock_guard guard(lock);
