@@ -224,8 +224,11 @@ TEST(SessionsWidgets, AShortenedRowSubtitleKeepsItsTime) {
         const QString shown = SessionRowDelegate::fittedSubtitle(subtitle, caption, c.width);
         EXPECT_LE(caption.horizontalAdvance(shown), c.width) << shown.toStdString();
         EXPECT_EQ(shown.endsWith(time), c.keepsTheTime) << shown.toStdString();
-        if (c.width >= whole) EXPECT_EQ(shown, subtitle);
-        else if (c.width > timeAlone + 30) EXPECT_TRUE(shown.startsWith(QLatin1Char('p'))) << shown.toStdString();
+        if (c.width >= whole) {
+            EXPECT_EQ(shown, subtitle);
+        } else if (c.width > timeAlone + 30) {
+            EXPECT_TRUE(shown.startsWith(QLatin1Char('p'))) << shown.toStdString();
+        }
     }
     // A subtitle of one piece is shortened at its end.
     EXPECT_EQ(SessionRowDelegate::fittedSubtitle(QStringLiteral("payments-service"), caption, 40),
