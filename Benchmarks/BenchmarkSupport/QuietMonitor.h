@@ -22,6 +22,7 @@ public:
     bool environmentsWanted() override { return false; }
     void setEveryProcessShown(bool) override {}
     std::vector<ToolEvent> codexCommands() override { return {}; }
+    void readCodex(Instant) override {}
     std::vector<MetricsSample> claudeReadings(Instant) override { return {}; }
     std::vector<SystemSample> systemReadings(Instant) override { return {}; }
     EnvironmentScan scanEnvironments(double, Instant now, bool) override { return EnvironmentScan{now, {}, {}}; }

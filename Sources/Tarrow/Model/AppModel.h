@@ -281,6 +281,9 @@ public:
     // last five minutes of readings, runs a first refresh of each loop, starts the timers
     // and raises the setup sheet or the Codex prompt.
     void start();
+    // Keeps `start` from raising the setup sheet or the Codex prompt, also when what is
+    // installed is read only after it returned: the screenshot tour shows each sheet itself.
+    void withholdStartPrompts() { startPromptsWithheld_ = true; }
     // The activity poll; `force` runs it while paused. A call while one runs does nothing.
     void refreshActivity(bool force);
     // The environment scan and the command index; `force` as above.
@@ -602,6 +605,7 @@ private:
     // Leftovers announced in this run, kept while they run even when more than the stored
     // list holds are running at once.
     std::set<std::string> leftoversTold_;
+    bool startPromptsWithheld_ = false;
     Instant keptAt_; // the distant past until the first load
     std::unordered_map<std::string, std::vector<ToolEvent>> timelineCache_;
     // What the storage model was last told, so only changes are pushed.

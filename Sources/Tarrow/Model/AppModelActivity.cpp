@@ -33,6 +33,7 @@ void AppModel::start() {
     // after the carried copies were brought up to date.
     setup_->upgradeCarriedCopies();
     setup_->checkSetupStatus([this](AppModel&) {
+        if (startPromptsWithheld_) return;
         if (!hookInstalled_ && !setupDismissed_) setShowSetup(true);
         else if (!codexBeta_ && codexAvailable_) setShowCodexPrompt(true);
     });

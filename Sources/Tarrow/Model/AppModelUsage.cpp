@@ -65,8 +65,10 @@ void AppModel::publishUsage(UsageRead read) {
     }
 
     alertIfNeeded();
-    // The first full token scan goes on in short steps until everything is read.
-    if (read.agg.isScanning) QTimer::singleShot(services_.usageRetry, this, &AppModel::refreshUsage);
+    // The first full token scan goes on in short steps until everything is read, Codex's
+    // files included: its figures and plan reading would otherwise wait for the usage timer.
+    if (read.agg.isScanning || (codexAgg_ && codexAgg_->isScanning))
+        QTimer::singleShot(services_.usageRetry, this, &AppModel::refreshUsage);
 }
 
 // ---- What the screens read.

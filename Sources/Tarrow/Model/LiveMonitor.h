@@ -24,6 +24,7 @@ public:
     bool codexRecognised() override;
     bool environmentsWanted() override { return monitor_.environmentsWanted(); }
     std::vector<ToolEvent> codexCommands() override;
+    void readCodex(Instant now) override { monitor_.refreshCodex(now); }
     std::vector<MetricsSample> claudeReadings(Instant since) override;
     std::vector<SystemSample> systemReadings(Instant since) override;
     EnvironmentScan scanEnvironments(double statsEvery, Instant now, bool everything) override;

@@ -46,6 +46,9 @@ public:
     // Whether a shell command since the last environment scan named a container or VM tool.
     virtual bool environmentsWanted() = 0;
     virtual std::vector<ToolEvent> codexCommands() = 0; // every remembered Codex tool call
+    // Starts a read of what Codex's files gained, off the caller's thread, unless one is under
+    // way; nothing while Codex is off. Each activity poll starts one too.
+    virtual void readCodex(Instant now) = 0;
 
     // The kept readings from `since` on, oldest first; empty without an index store.
     virtual std::vector<MetricsSample> claudeReadings(Instant since) = 0;

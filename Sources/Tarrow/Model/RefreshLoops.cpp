@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -127,7 +128,13 @@ void RefreshLoops::refreshActivity(bool force) {
             activityInFlight_ = false;
             if (poll.environmentsWanted) refreshEnvironments(false);
             model.publishActivity(std::move(poll));
+            if (std::exchange(activityAfterChange_, false)) refreshActivity(true);
         });
+}
+
+void RefreshLoops::refreshActivityAfterChange() {
+    if (activityInFlight_) activityAfterChange_ = true;
+    else refreshActivity(true);
 }
 
 // ---- Environments.
@@ -144,8 +151,16 @@ void RefreshLoops::refreshEnvironments(bool force) {
         // The published scan may show before the command index has caught up; the flag
         // stays set until both are done.
         monitor->refreshCommands(now());
-        hop([loops](AppModel&) { loops->envInFlight_ = false; });
+        hop([loops](AppModel&) {
+            loops->envInFlight_ = false;
+            if (std::exchange(loops->envAfterChange_, false)) loops->refreshEnvironments(true);
+        });
     });
+}
+
+void RefreshLoops::refreshEnvironmentsAfterChange() {
+    if (envInFlight_) envAfterChange_ = true;
+    else refreshEnvironments(true);
 }
 
 // ---- Usage.
@@ -170,6 +185,9 @@ void RefreshLoops::refreshUsage() {
             result.agg =
                 monitor->usageSummary(now, PlanMath::weekStart(result.candidate), sessionStart(result.candidate));
             if (monitor->codexEnabled()) {
+                // Codex's files are read in the background; the summary tells whether that
+                // read has reached their ends (`isScanning`), and the steps go on until it has.
+                monitor->readCodex(now);
                 result.codexPlan = monitor->codexPlan();
                 result.codexAgg =
                     monitor->codexSummary(now, PlanMath::weekStart(result.codexPlan), sessionStart(result.codexPlan));

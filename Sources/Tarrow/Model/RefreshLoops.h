@@ -54,6 +54,11 @@ public:
     // `force` runs a pass while paused.
     void refreshActivity(bool force);
     void refreshEnvironments(bool force);
+    // For what an action just changed: a forced pass now, or, while a pass is under way (it
+    // may have read the world before the change), one more as soon as that pass ends. Asks
+    // while one waits make that one pass.
+    void refreshActivityAfterChange();
+    void refreshEnvironmentsAfterChange();
     void refreshUsage();
     void watchConnector();
     bool isWatchingConnector() const { return connectorWatching_; }
@@ -89,6 +94,8 @@ private:
 
     bool activityInFlight_ = false;
     bool envInFlight_ = false;
+    bool activityAfterChange_ = false; // a forced pass waits for the one under way
+    bool envAfterChange_ = false;
     bool usageInFlight_ = false;
     bool connectorWatching_ = false;
     std::optional<Instant> connectorSeen_;

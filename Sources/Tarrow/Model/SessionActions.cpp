@@ -150,14 +150,16 @@ void SessionActions::perform(const StopRequest& confirmed) {
     if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was stopped"));
     model_.setIsBusy(true);
     QPointer<AppModel> self(&model_);
-    std::thread([self, request = std::move(request), tools = services_.desktop.stop] {
+    std::thread([self, loops = &loops_, request = std::move(request), tools = services_.desktop.stop] {
         StopWork::Outcome outcome = StopWork::run(request, tools);
-        OffGuiThread::handBack(self, [outcome](AppModel& model) {
+        // The loops live as long as the model, which the hop back needs.
+        OffGuiThread::handBack(self, [outcome, loops](AppModel& model) {
             model.setIsBusy(false);
             model.setLastMessage(StopWork::message(outcome));
-            // Shown at once, also while live updates are paused.
-            model.refreshActivity(true);
-            model.refreshEnvironments(true);
+            // Shown at once, also while live updates are paused, and after a pass that was
+            // under way, which may have read the world before the stop.
+            loops->refreshActivityAfterChange();
+            loops->refreshEnvironmentsAfterChange();
         });
     }).detach();
 }
@@ -181,7 +183,7 @@ void SessionActions::performContainerHook(const ContainerHookRequest& confirmed)
         model_.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + error.what());
     }
     // Whether a dev container reports its sessions is part of the environment scan.
-    model_.refreshEnvironments(true);
+    loops_.refreshEnvironmentsAfterChange();
 }
 
 // ---- Where a session runs.

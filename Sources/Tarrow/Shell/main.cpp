@@ -132,6 +132,13 @@ int main(int argc, char** argv) {
     shell.attachUpdater(updater);
     QObject::connect(&instance, &SingleInstance::showRequested, &shell, &AppController::showMainWindow);
 
+    // The tour is made before the model starts: it keeps the start from raising the setup sheet
+    // or the Codex prompt once what is installed has been read, which would stand over its scenes.
+    std::unique_ptr<ScreenshotTour> tour;
+    if (answer.snapshotFolder)
+        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{
+            .model = model, .storage = storage, .shell = shell, .updater = &updater, .folder = *answer.snapshotFolder});
+
     // Start-up, in order: the appearance, the model's first refreshes and loops, the update
     // checks, the side panel, the window.
     shell.applyAppearance();
@@ -142,11 +149,8 @@ int main(int argc, char** argv) {
     shell.attachSidePanel();
     shell.showMainWindow();
     // The tour runs once the event loop does, and ends the app itself.
-    std::unique_ptr<ScreenshotTour> tour;
-    if (answer.snapshotFolder) {
+    if (tour) {
         model.setShowSetup(false);
-        tour = std::make_unique<ScreenshotTour>(ScreenshotTour::Inputs{
-            .model = model, .storage = storage, .shell = shell, .updater = &updater, .folder = *answer.snapshotFolder});
         QTimer::singleShot(0, &app, [&tour] { tour->run(); });
     }
     return QApplication::exec();

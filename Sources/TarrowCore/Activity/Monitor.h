@@ -128,6 +128,9 @@ public:
     // Reads what the transcripts gained into the token count, within `readBudget`; true while
     // bytes are left to read.
     bool refreshUsage(Instant now);
+    // Starts a read of what Codex's files gained, in the background, unless one is queued or
+    // running; nothing while Codex is off. Each cycle starts one too.
+    void refreshCodex(Instant now);
 
     // The kept averaged readings from `since` on, oldest first; empty without an index store.
     std::vector<SystemSample> systemReadings(Instant since) const;
@@ -168,7 +171,6 @@ private:
     Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexStore::Opening opening);
 
     void refreshHistory(Instant now);
-    void refreshCodex(Instant now);
     // The host's hook reading with the dev-container hook logs of the scan added (a copy, made
     // only when there are such logs).
     std::shared_ptr<const HookLogReader::Read> withContainerLogs(const std::optional<EnvironmentScan>& scan,

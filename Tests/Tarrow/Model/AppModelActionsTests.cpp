@@ -188,6 +188,31 @@ TEST(AppModelStop, OneOfThreeCouldNotBeStopped) {
     settle([&] { return a.rig.monitor->activityCalls > polls && a.rig.monitor->scanCalls > scans; });
 }
 
+// A regular poll and scan under way when a stop ends may have read the world before it: each
+// loop runs once more after its pass, so what was stopped does not stay listed as running
+// until the timers come round again.
+TEST(AppModelStop, TheRefreshAfterAStopFollowsAPassUnderWay) {
+    ActionRig a;
+    a.stops.installed = {"docker"};
+    FakeMonitor& monitor = *a.rig.monitor;
+    monitor.hold();
+    monitor.holdScans();
+    a.model->refreshActivity(false);
+    a.model->refreshEnvironments(false);
+    settle([&] { return monitor.activityCalls == 1 && monitor.scanCalls == 1; });
+    a.model->requestStop(
+        {resource("web", Resource::Kind::container, std::nullopt, std::vector<std::string>{"docker", "stop", "abc"})},
+        std::nullopt);
+    EXPECT_EQ(a.perform(*a.model->stopRequest()), "Stopped 1 item.");
+    EXPECT_EQ(a.stops.ran, std::vector<std::string>{"docker stop abc"});
+    monitor.release();
+    monitor.releaseScans();
+    settle([&] { return monitor.activityCalls == 2 && monitor.everythingScans == 1; });
+    drain(*a.model);
+    EXPECT_EQ(monitor.activityCalls, 2) << "one pass after the one under way";
+    EXPECT_EQ(monitor.scanCalls, 2);
+}
+
 TEST(AppModelStop, ResultMessages) {
     struct Case {
         const char* what;

@@ -1,6 +1,7 @@
 #pragma once
 // A monitor for the app model's tests: every answer is set by the test, every call is
-// counted, and the activity poll can be held until the test lets it go.
+// counted, and the activity poll and the environment scan can be held until the test lets
+// them go.
 
 #include "Drain.h"
 
@@ -61,7 +62,8 @@ public:
     std::atomic<int> everythingScans{0};        // scans asked to list every product
     std::atomic<bool> wantsEnvironments{false}; // what environmentsWanted() answers
     std::atomic<bool> everyProcessShown{false}; // as the last poll was told
-    std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0};
+    std::atomic<int> activityCalls{0}, scanCalls{0}, commandCalls{0}, usageCalls{0}, timelineCalls{0}, readingCalls{0},
+        codexReads{0};
     std::atomic<bool> codexOn{false};
     std::atomic<bool> closed{false};
     // A file a held activity poll writes once let go, as work under way may write into the
@@ -69,24 +71,15 @@ public:
     std::string writesOnRelease;
 
     // While held, the activity poll waits inside the monitor.
-    void hold() {
-        std::lock_guard guard(gateLock_);
-        held_ = true;
-    }
-    void release() {
-        {
-            std::lock_guard guard(gateLock_);
-            held_ = false;
-        }
-        gate_.notify_all();
-    }
+    void hold() { setHeld(held_, true); }
+    void release() { setHeld(held_, false); }
+    // While held, the environment scan waits inside the monitor.
+    void holdScans() { setHeld(scansHeld_, true); }
+    void releaseScans() { setHeld(scansHeld_, false); }
 
     ActivitySnapshot activity(Instant now) override {
         ++activityCalls;
-        {
-            std::unique_lock guard(gateLock_);
-            gate_.wait(guard, [&] { return !held_; });
-        }
+        waitWhileHeld(held_);
         if (!writesOnRelease.empty()) {
             Files::makeDirectories(Files::parent(writesOnRelease));
             Files::writeAtomically(writesOnRelease, "kept");
@@ -136,6 +129,7 @@ public:
         std::lock_guard guard(lock);
         return commands;
     }
+    void readCodex(Instant) override { ++codexReads; }
     std::vector<MetricsSample> claudeReadings(Instant since) override {
         ++readingCalls;
         std::lock_guard guard(lock);
@@ -154,6 +148,7 @@ public:
     EnvironmentScan scanEnvironments(double, Instant now, bool everything) override {
         ++scanCalls;
         if (everything) ++everythingScans;
+        waitWhileHeld(scansHeld_);
         EnvironmentScan scan;
         scan.date = now;
         return scan;
@@ -215,11 +210,24 @@ public:
     void close() override { closed = true; }
 
 private:
+    void setHeld(bool& gate, bool held) {
+        {
+            std::lock_guard guard(gateLock_);
+            gate = held;
+        }
+        gate_.notify_all();
+    }
+    void waitWhileHeld(const bool& gate) {
+        std::unique_lock guard(gateLock_);
+        gate_.wait(guard, [&] { return !gate; });
+    }
+
     mutable std::mutex installLooksLock_;
     mutable std::vector<std::thread::id> installLooks_;
     std::mutex gateLock_;
     std::condition_variable gate_;
     bool held_ = false;
+    bool scansHeld_ = false;
 };
 
 // A model over a fake monitor in a temporary home, on a clock the test sets.

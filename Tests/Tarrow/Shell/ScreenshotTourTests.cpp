@@ -3,7 +3,8 @@
 // in a private home with fixed time zone and language, on a private session bus whose
 // notification service is a stand-in. The run checks the files, the pictures' sizes, the
 // report, the notifications, and that the home folder is left as it was, byte for byte. The
-// demo is asked for with one dash ("-demo"), which the app takes as "--demo" everywhere.
+// demo is asked for with one dash ("-demo"), which the app takes as "--demo" everywhere. A
+// live tour in a home without the hook shows the setup sheet in its own scene only.
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
@@ -71,32 +72,26 @@ TEST(WindowCapture, ThePointerWaitsBelowTheWindow) {
 
 QSize pngSize(const QString& path) { return QImageReader(path).size(); }
 
-TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
-    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
-    NEEDS_DBUS_DAEMON(notifications.bus);
-    TempDir dir;
+// Where a tour's pictures go: kept below TARROW_SCREENSHOT_DIR when it is set.
+std::string shotsFolder(const TempDir& dir, const std::string& name) {
     const char* keep = std::getenv("TARROW_SCREENSHOT_DIR");
-    const std::string shots = keep && *keep ? std::string(keep) + "/tour" : dir / "shots";
+    const std::string shots = keep && *keep ? std::string(keep) + "/" + name : dir / "shots";
     QDir(QString::fromStdString(shots)).removeRecursively();
-    // A standard screen first, then a sharp one of 1,600 × 1,000 points.
+    return shots;
+}
+
+// The app's environment for a tour with `home` as the home folder and the notifications on
+// `bus`: offscreen on a standard screen and a sharp one of 1,600 × 1,000 points, with fixed
+// time zone and language.
+std::vector<std::string> tourEnvironment(const TempDir& dir, const std::string& home, const NotificationBus& bus) {
     const std::string screens = dir.write(
         "screens.json",
         R"({"screens": [{"name": "standard", "x": 0, "y": 0, "width": 1920, "height": 1080, "logicalDpi": 96},)"
         R"( {"name": "sharp", "x": 1920, "y": 0, "width": 3200, "height": 2000, "logicalDpi": 96, "dpr": 2}]})");
-    // The user's side panel: off, at the left edge, low; the taskbar entry off. The warning
-    // about this disk's free space is off, so that how full the test machine is cannot add a
-    // notification.
-    const std::string home = dir / "home";
-    const std::string settingsPath = dir.write(
-        "home/.config/Tarrow/settings.json",
-        R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
-    ::chmod(settingsPath.c_str(), 0644);
-    const auto homeBefore = folderState(home);
     const std::string runtime = dir / "runtime";
     QDir().mkpath(QString::fromStdString(runtime));
     QFile::setPermissions(QString::fromStdString(runtime), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const std::string input = dir.write("stdin", "");
-    const std::vector<std::string> environment = environmentWith({
+    return environmentWith({
         "HOME=" + home,
         "XDG_RUNTIME_DIR=" + runtime,
         "XDG_CONFIG_HOME=" + (home + "/.config"),
@@ -109,9 +104,27 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "TZ=Europe/Berlin",
         "LANG=C.UTF-8",
         "LC_ALL=C.UTF-8",
-        "DBUS_SESSION_BUS_ADDRESS=" + notifications.bus.address().toStdString(),
+        "DBUS_SESSION_BUS_ADDRESS=" + bus.bus.address().toStdString(),
         "ASAN_OPTIONS=detect_leaks=0",
     });
+}
+
+TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    TempDir dir;
+    const std::string shots = shotsFolder(dir, "tour");
+    // The user's side panel: off, at the left edge, low; the taskbar entry off. The warning
+    // about this disk's free space is off, so that how full the test machine is cannot add a
+    // notification.
+    const std::string home = dir / "home";
+    const std::string settingsPath = dir.write(
+        "home/.config/Tarrow/settings.json",
+        R"({"showInDock": false, "dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0})");
+    ::chmod(settingsPath.c_str(), 0644);
+    const auto homeBefore = folderState(home);
+    const std::string input = dir.write("stdin", "");
+    const std::vector<std::string> environment = tourEnvironment(dir, home, notifications);
     const std::string app = BuildPaths::appProgram();
     const ProgramRun run = runProgram(app, {app, "-demo", "--snapshot", shots}, input, environment);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -227,6 +240,32 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     EXPECT_EQ(settings.value("dockEdge").toString(), "left");
     EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
     EXPECT_EQ(settings.value("showInDock").toBool(true), false);
+}
+
+// Without "--demo", in a home where the hook is not installed: what is installed is read off
+// the GUI thread, after the start; the setup sheet it would raise then must not stand over
+// the tour's scenes. Only the setup scene shows it, as a window of its own.
+TEST(ScreenshotTourRun, LiveTourInAHomeWithoutTheHookShowsTheSetupSheetInItsSceneOnly) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    TempDir dir;
+    const std::string shots = shotsFolder(dir, "live-tour");
+    const std::string home = dir / "home";
+    // Nothing of this machine's disk or of the leftovers the run finds reaches the desktop.
+    dir.write("home/.config/Tarrow/settings.json", R"({"freeGB": 0, "notifyLeftovers": false})");
+    const std::string app = BuildPaths::appProgram();
+    const ProgramRun run =
+        runProgram(app, {app, "--snapshot", shots}, dir.write("stdin", ""), tourEnvironment(dir, home, notifications));
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    const QDir folder(QString::fromStdString(shots));
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    EXPECT_TRUE(files.contains("1-activity.png")) << files.join(", ").toStdString();
+    EXPECT_TRUE(files.contains("9b-storage-locations.png")) << files.join(", ").toStdString();
+    const QStringList sheets = files.filter("-w");
+    EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
+    for (const QString& sheet : sheets)
+        EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
 }
 
 } // namespace

@@ -73,6 +73,14 @@ void PressableRow::focusOutEvent(QFocusEvent* event) {
     update();
 }
 
+void PressableRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::EnabledChange) return;
+    setCursor(isEnabled() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    hoverChanged();
+    update();
+}
+
 void PressableRow::paintEvent(QPaintEvent*) {
     if (!lit()) return;
     QPainter painter(this);
@@ -120,9 +128,12 @@ void MenuRow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) applyColors();
 }
 
-// White on the accent while hovered (the hint at 80 %); else the primary and secondary text.
+// White on the accent while hovered (the hint at 80 %); else the primary and secondary text,
+// and the secondary alone while disabled.
 void MenuRow::applyColors() {
-    QColor title = lit() ? QColor(Qt::white) : palette().color(QPalette::WindowText);
+    QColor title = lit()         ? QColor(Qt::white)
+                   : isEnabled() ? palette().color(QPalette::WindowText)
+                                 : Painting::resolve(Theme::Token::secondary, this);
     QColor hint = lit() ? QColor(255, 255, 255, 204) : Painting::resolve(Theme::Token::secondary, this);
     for (auto [label, color] : {std::pair{title_, title}, std::pair{hint_, hint}}) {
         QPalette colors = label->palette();

@@ -3,6 +3,8 @@
 // tinted while the pointer is over it. `PressableRow` hosts any content; `MenuRow` is a
 // command with its key hint at the trailing end, filled with the accent colour and written in
 // white while the pointer is over it. The hint is only shown: the row registers no shortcut.
+// A disabled row is a line of information: never tinted, its text in the secondary colour,
+// under the plain pointer.
 
 #include <QWidget>
 
@@ -16,8 +18,9 @@ public:
     // Runs what a click runs.
     void click();
     bool hovered() const { return hovered_; }
-    // Under the pointer or holding the keyboard focus: drawn as the row a click or Return runs.
-    bool lit() const { return hovered_ || hasFocus(); }
+    // Enabled, and under the pointer or holding the keyboard focus: drawn as the row a click
+    // or Return runs.
+    bool lit() const { return isEnabled() && (hovered_ || hasFocus()); }
     // Moves the focus to the next row below `from` in the focus order (above with `down`
     // false), as the arrow keys do; false where there is none.
     static bool focusNeighbour(QWidget* from, bool down);
@@ -32,6 +35,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
     // Called after the pointer entered or left the row, or the focus came or went.
     virtual void hoverChanged() {}

@@ -139,8 +139,10 @@ CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const I
                                 live ? std::optional<double>(live->coreCpu()) : std::nullopt, in.activeCores),
         {shared ? QStringLiteral("Memory · Codex app, shared") : QStringLiteral("Session memory"),
          SessionPanels::memoryFigure(live ? std::optional<int64_t>(live->memory()) : std::nullopt)}};
-    // Right after Codex is turned on its history is still being read: no false "none".
-    const QString unread = in.codexAgg ? QStringLiteral("–") : QStringLiteral("Reading…");
+    // Right after the start or after Codex is turned on its history is still being read: no
+    // false "none".
+    const bool historyRead = SessionPanels::historyRead(in.codexAgg);
+    const QString unread = historyRead ? QStringLiteral("–") : QStringLiteral("Reading…");
     for (MiniStatViewModel& figure : SessionTexts::startedAndTokenFigures(resources, row, unread))
         detail.figures.push_back(figure);
     detail.figures.push_back(
@@ -150,7 +152,7 @@ CodexDetailViewModel detail(const Chosen& chosen, TimelineFilter filter, const I
     detail.timeline =
         Timeline::rows(Timeline::filtered(events, Timeline::linkDates(resources), filter, Timeline::Flavour::codex),
                        resources, {now, in.zone, in.locale});
-    detail.tokens = SessionPanels::tokens(row, in.codexAgg.has_value(), in.claudeAgg, QStringLiteral("Codex"));
+    detail.tokens = SessionPanels::tokens(row, historyRead, in.claudeAgg, QStringLiteral("Codex"));
     if (live) detail.started = SessionPanels::started(*live, resources);
     detail.files = SessionPanels::files(events);
     return detail;

@@ -97,8 +97,20 @@ void SessionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setFont(caption);
     painter->setPen(secondary);
     painter->drawText(QRect(left, top + titleMetrics.height() + 1, width, captionMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, captionMetrics.elidedText(row.subtitle, Qt::ElideRight, width));
+                      Qt::AlignLeft | Qt::AlignVCenter, fittedSubtitle(row.subtitle, captionMetrics, width));
     painter->restore();
+}
+
+QString SessionRowDelegate::fittedSubtitle(const QString& subtitle, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(subtitle) <= width) return subtitle;
+    const QString separator = QStringLiteral(" · ");
+    const qsizetype cut = subtitle.lastIndexOf(separator);
+    if (cut < 0) return metrics.elidedText(subtitle, Qt::ElideRight, width);
+    const QString last = subtitle.mid(cut + separator.size());
+    const int room = width - metrics.horizontalAdvance(separator + last);
+    // Without room for a letter and the ellipsis before it, the last piece alone.
+    if (room < 2 * metrics.horizontalAdvance(QChar(0x2026))) return metrics.elidedText(last, Qt::ElideRight, width);
+    return metrics.elidedText(subtitle.left(cut), Qt::ElideRight, room) + separator + last;
 }
 
 bool SessionRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

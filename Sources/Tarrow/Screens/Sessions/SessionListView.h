@@ -32,6 +32,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+    // A row's subtitle within `width`: its last piece ("3 h ago", "idle 5 min"), which tells
+    // the rows of one folder apart, stays whole while the pieces before it give way.
+    static QString fittedSubtitle(const QString& subtitle, const QFontMetrics& metrics, int width);
 };
 
 class SessionListView : public QWidget {

@@ -102,6 +102,8 @@ StartedPanelViewModel started(const SessionInfo& info, const std::vector<Tracked
     return panel;
 }
 
+bool historyRead(const std::optional<Aggregate>& agg) { return agg && !agg->isScanning; }
+
 TokensPanelViewModel tokens(const std::optional<RankedRow>& row, bool historyRead,
                             const std::optional<Aggregate>& claudeAgg, const QString& writer) {
     TokensPanelViewModel panel;

@@ -86,6 +86,9 @@ namespace SessionPanels {
 constexpr size_t shownFiles = 12;
 
 StartedPanelViewModel started(const SessionInfo& info, const std::vector<TrackedResource>& resources);
+// Whether the token history behind `agg` has been read to its end: figures shown while it is
+// still being read may lack a session's, which is then not known to have none.
+bool historyRead(const std::optional<Aggregate>& agg);
 // `row` is the session's usage row, from a history read already when `historyRead` (until
 // then the panel says it is reading, never that there is none); `claudeAgg` gives the
 // models' colours.

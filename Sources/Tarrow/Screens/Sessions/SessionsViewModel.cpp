@@ -136,8 +136,8 @@ ClosedDetailViewModel closed(const SessionRecord& record, const Inputs& in, Inst
     if (record.lastActivity) pieces << QStringLiteral("last active ") + SessionTexts::age(record.lastActivity, now);
     detail.subtitle = SessionTexts::joined(pieces);
     detail.timeline = Timeline::rows(Timeline::newest(in.timeline), {}, clockOf(in, now));
-    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id), in.agg.has_value(), in.agg,
-                                          QStringLiteral("Claude"));
+    detail.tokens = SessionPanels::tokens(SessionPanels::tokenRow(in.agg, record.id),
+                                          SessionPanels::historyRead(in.agg), in.agg, QStringLiteral("Claude"));
     return detail;
 }
 
@@ -171,7 +171,7 @@ SessionDetailViewModel open(const SessionInfo& info, TimelineFilter filter, cons
 
     detail.timeline = Timeline::rows(Timeline::filtered(in.timeline, Timeline::linkDates(resources), filter), resources,
                                      clockOf(in, now));
-    detail.tokens = SessionPanels::tokens(row, in.agg.has_value(), in.agg, QStringLiteral("Claude"));
+    detail.tokens = SessionPanels::tokens(row, SessionPanels::historyRead(in.agg), in.agg, QStringLiteral("Claude"));
     detail.started = SessionPanels::started(info, resources);
     const auto trail = in.samples.find(info.id());
     detail.trail =

@@ -93,12 +93,16 @@ std::optional<UsageBannerViewModel> codex(const UsageViewModel::Inputs& in, Inst
             QStringLiteral("Its recent files hold none of the figures this app reads, so they’re left "
                            "out rather than guessed. An update to Tarrow? will catch up."),
             false, UsageBannerViewModel::Action::none};
-    if (!in.codexPlan)
+    if (!in.codexPlan) {
+        // Until Codex's files have been read to their ends, a reading may still be found in
+        // them and the token counts are not complete: the subtitle says the history is being read.
+        if (!in.source.agg || in.source.agg->isScanning) return std::nullopt;
         return UsageBannerViewModel{
             Theme::Token::accent, QStringLiteral("No Codex plan limits read yet"),
             QStringLiteral("Codex records your plan’s limits with each reply. They’ll appear here "
                            "after its next one; token counts are already complete."),
             true, UsageBannerViewModel::Action::none};
+    }
     if (now - in.codexPlan->at > staleReading)
         return UsageBannerViewModel{
             Theme::Token::amber,

@@ -51,7 +51,11 @@ struct SettingsVariant {
 
 } // namespace
 
-ScreenshotTour::ScreenshotTour(Inputs inputs) : in_(std::move(inputs)) {}
+ScreenshotTour::ScreenshotTour(Inputs inputs) : in_(std::move(inputs)) {
+    // The setup sheet shows in its own scene only; a prompt raised by the start would stand
+    // over every picture.
+    in_.model.withholdStartPrompts();
+}
 
 ScreenshotTour::~ScreenshotTour() = default;
 

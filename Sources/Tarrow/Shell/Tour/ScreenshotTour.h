@@ -32,6 +32,7 @@ public:
         QString folder;             // as given on the command line
     };
 
+    // Tells the model to raise neither start-up prompt: made before the model starts.
     explicit ScreenshotTour(Inputs inputs);
     ~ScreenshotTour();
 

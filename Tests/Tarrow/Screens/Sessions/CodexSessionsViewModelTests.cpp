@@ -186,6 +186,13 @@ TEST(CodexSessionDetail, ReadingUntilTheFirstCodexHistory) {
     EXPECT_EQ(detail.figures[3].value, "Reading…");
     EXPECT_EQ(detail.figures[4].value, "Reading…");
 
+    // Figures of the files read so far: this session's may still come.
+    w.codexAgg = Aggregate{};
+    w.codexAgg->isScanning = true;
+    detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
+    EXPECT_EQ(detail.tokens.placeholder, "Reading history…");
+    EXPECT_EQ(detail.figures[3].value, "Reading…");
+
     w.codexAgg = Aggregate{};
     detail = CodexSessions::detail(*chosen, TimelineFilter::all, w, now);
     EXPECT_EQ(detail.tokens.placeholder, "None in the last 14 days.");

@@ -198,6 +198,10 @@ TEST(ClosedDetail, HeaderTimelineAndTokens) {
     SessionRecord bare = record("b", std::nullopt);
     bare.entrypoint = std::nullopt;
     bare.cwd = "/srv/app";
+    // Figures of the transcripts read so far: this session's may still come.
+    w.agg = Aggregate{};
+    w.agg->isScanning = true;
+    EXPECT_EQ(ClaudeSessions::closed(bare, w, now).tokens.placeholder, "Reading history…");
     w.agg = Aggregate{};
     detail = ClaudeSessions::closed(bare, w, now);
     EXPECT_EQ(detail.pill.text, "Closed");

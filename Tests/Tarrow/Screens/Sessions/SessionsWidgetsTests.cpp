@@ -212,6 +212,35 @@ TEST(SessionsWidgets, TimeColumnFitsTheWidestTime) {
     }
 }
 
+// Rows of one folder run the same way differ in their time alone: where the subtitle is too
+// wide for the list, the pieces before the time give way, never the time.
+TEST(SessionsWidgets, AShortenedRowSubtitleKeepsItsTime) {
+    const QFontMetrics caption(Typography::caption());
+    const QString time = QStringLiteral("3 days ago");
+    const QString subtitle = QStringLiteral("payments-service · Terminal (CLI) · ") + time;
+    const int whole = caption.horizontalAdvance(subtitle);
+    const int timeAlone = caption.horizontalAdvance(time);
+    struct Case {
+        int width;
+        bool keepsTheTime;
+    };
+    for (const Case& c : {Case{whole, true}, Case{whole - 40, true}, Case{timeAlone + 60, true},
+                          Case{timeAlone + 2, true}, Case{timeAlone - 10, false}}) {
+        SCOPED_TRACE(c.width);
+        const QString shown = SessionRowDelegate::fittedSubtitle(subtitle, caption, c.width);
+        EXPECT_LE(caption.horizontalAdvance(shown), c.width) << shown.toStdString();
+        EXPECT_EQ(shown.endsWith(time), c.keepsTheTime) << shown.toStdString();
+        if (c.width >= whole) {
+            EXPECT_EQ(shown, subtitle);
+        } else if (c.width > timeAlone + 30) {
+            EXPECT_TRUE(shown.startsWith(QLatin1Char('p'))) << shown.toStdString();
+        }
+    }
+    // A subtitle of one piece is shortened at its end.
+    EXPECT_EQ(SessionRowDelegate::fittedSubtitle(QStringLiteral("payments-service"), caption, 40),
+              caption.elidedText(QStringLiteral("payments-service"), Qt::ElideRight, 40));
+}
+
 // Whether a line of `image` changes colour between columns `from` and `to`: text, where the rows'
 // backgrounds and dividers are one colour across.
 bool inkBetween(const QImage& image, int from, int to) {

@@ -115,6 +115,31 @@ TEST(MenuRow, HoverFillsTheRowWithTheAccentAndTurnsItsTextWhite) {
     EXPECT_TRUE(row.findChildren<QLabel*>()[1]->isHidden());
 }
 
+// "This build doesn’t check for updates" stands among the commands as a line of information:
+// in the secondary colour, never tinted under the pointer, under the plain pointer.
+TEST(MenuRow, ADisabledRowReadsAsInformationAndNeverLightsUp) {
+    QApplication::setPalette(Theme::palette(Appearance::light));
+    MenuRow row(QString::fromUtf8("This build doesn’t check for updates"), "");
+    row.resize(240, 28);
+    row.setEnabled(false);
+    row.show();
+    const QColor secondary = Theme::color(Theme::Token::secondary, Appearance::light);
+    const auto title = [&] { return row.findChildren<QLabel*>()[0]->palette().color(QPalette::WindowText); };
+    EXPECT_EQ(title(), secondary);
+    EXPECT_EQ(row.cursor().shape(), Qt::ArrowCursor);
+    QEnterEvent enter(QPointF(120, 14), QPointF(120, 14), QPointF(120, 14));
+    QApplication::sendEvent(&row, &enter);
+    EXPECT_FALSE(row.lit());
+    EXPECT_EQ(title(), secondary);
+    EXPECT_NE(row.grab().toImage().pixelColor(120, 14), Theme::color(Theme::Token::accent, Appearance::light));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&row, &leave);
+    // Enabled again, it is a command like the others.
+    row.setEnabled(true);
+    EXPECT_EQ(row.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(title(), row.palette().color(QPalette::WindowText));
+}
+
 // Sixty items in the temporary-files group, so the list scrolls.
 Scan manyItems(int64_t extra) {
     std::vector<Item> items;

@@ -116,16 +116,23 @@ TEST(UsageBanners, CodexTakesTheFirstRuleThatApplies) {
         bool recognised;
         std::optional<Plan> plan;
         QString title;
+        std::optional<Aggregate> agg = Aggregate{}; // Codex's files read to their ends
     };
+    Aggregate reading;
+    reading.isScanning = true;
     const std::vector<Case> cases = {
         {"not recognised, whatever the plan", false, readAgo(10), "This version of Codex isn’t recognised yet"},
-        {"no plan yet", true, std::nullopt, "No Codex plan limits read yet"},
+        {"no plan in the files read", true, std::nullopt, "No Codex plan limits read yet"},
+        // The subtitle says the history is being read: a reading may still come from the files.
+        {"no plan while the files are being read", true, std::nullopt, "", reading},
+        {"no plan before any figures", true, std::nullopt, "", std::nullopt},
         {"read an hour and a bit ago", true, readAgo(3601), "Codex plan limits last read 1 h ago"},
         {"read just now", true, readAgo(10), ""},
     };
     for (const Case& c : cases) {
         Inputs in;
         in.assistant = Assistant::codex;
+        in.source.agg = c.agg;
         in.codexRecognised = c.recognised;
         in.codexPlan = c.plan;
         in.connectorInstalled = false; // Claude's rules never apply to Codex
