@@ -49,8 +49,9 @@ std::optional<std::map<std::string, std::string>> textMap(const Settings& settin
 
 } // namespace
 
-StorageModel::Services StorageModel::Services::standard() {
+StorageModel::Services StorageModel::Services::standard(std::vector<std::string> tempBases) {
     Services services;
+    services.locations = [bases = std::move(tempBases)](bool codex) { return Locations::standard(codex, bases); };
     services.isDesktopAppRunning = &DesktopApp::isRunning;
     services.videoFrame = &VideoFrame::write;
     services.supportDir = ClaudePaths::standard().supportDir;
