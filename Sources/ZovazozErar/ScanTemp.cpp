@@ -36,7 +36,9 @@ void Scanner::scanTemp(const std::string& root) {
                 label = Paths::name(slashed);
             }
             for (const auto& child : list(entry.path)) {
-                bool open = live_.ids.contains(child.name);
+                // The folder is the session's whatever config folder it runs under: every
+                // Claude Code config folder of the account shares this temp folder.
+                bool open = live_.owns(child.path);
                 Walk found = measure(child, collector([](FileKind) { return std::string("Session temp folders"); },
                                                       mediaReview(open), label, false));
                 if (open)

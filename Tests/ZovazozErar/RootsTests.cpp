@@ -1,8 +1,11 @@
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Locations.h"
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/Scanner.h"
 
 #include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
+#include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +190,40 @@ TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFold
                                                           {"/", true},
                                                           {"/c/abcd", false}})
         EXPECT_EQ(live.owns(path), owned) << path;
+}
+
+TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfigFolder) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    // Another CLAUDE_CONFIG_DIR, another HOME without one, a session of the config folder the
+    // user set aside, and one whose session file cannot be read this moment.
+    RunningClaude work(bin, dir / "work-config");
+    work.session(dir / "work-config", "work1");
+    RunningClaude personal(bin, std::nullopt, dir / "personal");
+    personal.session(dir / "personal/.claude", "personal1");
+    RunningClaude aside(bin, dir / "config");
+    aside.session(dir / "config", "aside1");
+    RunningClaude unnamed(bin, dir / "unnamed-config");
+    Files::makeDirectories(dir / "unnamed-config/sessions");
+    Files::writeAtomically(dir / ("unnamed-config/sessions/" + std::to_string(unnamed.pid()) + ".json"), "");
+    // Not Claude Code: a session file alone names nothing.
+    ProcessChain other({"node"}, sleepCopy(dir / "node"));
+    Files::writeAtomically(dir / ("work-config/sessions/" + std::to_string(other.bottom()) + ".json"),
+                           R"({"sessionId":"other1"})");
+
+    LiveSessions live = LiveSessions::load(dir / "config", false, {"aside1"});
+    EXPECT_TRUE(live.ids.empty());
+    live.readAccount();
+    EXPECT_TRUE(live.accountIds.contains("work1"));
+    EXPECT_TRUE(live.accountIds.contains("personal1"));
+    EXPECT_FALSE(live.accountIds.contains("aside1")) << "set aside by the user";
+    EXPECT_FALSE(live.accountIds.contains("other1"));
+    auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
+    ASSERT_TRUE(cwd);
+    EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/work1"));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/closed1"));
+    EXPECT_FALSE(live.owns("/tmp/claude-1000/-home-dev-app/closed1"));
 }
 
 TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {

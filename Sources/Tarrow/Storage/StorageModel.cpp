@@ -260,6 +260,7 @@ void StorageModel::startScan() {
             Locations locations = services.locations(codex);
             bool appRuns = services.isDesktopAppRunning && services.isDesktopAppRunning();
             LiveSessions live = LiveSessions::load(locations.configDir, appRuns, setAside);
+            live.readAccount();
             live.codexIDs = codexOpen;
             Scanner scanner(std::move(locations), std::move(live), std::move(options), services.now(), std::move(cache),
                             progress, services.maxEntries, services.maxFiles);
