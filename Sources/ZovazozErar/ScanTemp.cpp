@@ -39,20 +39,27 @@ void Scanner::scanTemp(const std::string& root) {
                 // The folder is the session's whatever config folder it runs under: every
                 // Claude Code config folder of the account shares this temp folder.
                 bool open = live_.owns(child.path);
+                const size_t listedBefore = files_.size();
                 Walk found = measure(child, collector([](FileKind) { return std::string("Session temp folders"); },
                                                       mediaReview(open), label, false));
-                if (open)
+                // Written in the last hour: its session may still be running unseen.
+                const bool recentlyWritten = std::max(found.newest, child.modified) >= hourAgo;
+                if (open) {
                     merge(std::string(openPrefix) + entry.name,
                           {Category::temp, Group::temp, Level::inUse,
                            project ? *project + " \u00b7 open sessions’ temp files" : "Open sessions’ temp files",
                            "Skipped until they close", project},
                           found);
-                else
+                } else if (recentlyWritten) {
+                    for (size_t i = listedBefore; i < files_.size(); ++i) files_[i].level = Level::inUse;
+                    recent(found, "Changed in the last hour");
+                } else {
                     merge("temp:closed:" + entry.name,
                           {Category::temp, Group::temp, Level::safe,
                            project ? *project + " \u00b7 session temp files" : "Closed sessions’ temp files",
                            "Scratch folders, tool output and images from closed sessions", project},
                           found, &child.path);
+                }
             }
         } else if (entry.name == "bundled-skills") {
             merge(std::string(engineId),

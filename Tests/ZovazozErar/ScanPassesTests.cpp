@@ -130,6 +130,9 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     h.folder("tmp-claude/-Users-ann-shop/elsewhere1", 2 * 3600);
     h.file("tmp-claude/-Users-ann-notes/unnamed1/shot.png", 2 * 3600);
     h.folder("tmp-claude/-Users-ann-notes/unnamed1", 2 * 3600);
+    // Closed as far as anyone can tell, but written to in the last hour.
+    h.file("tmp-claude/-Users-ann-shop/written1/shot.png", 600);
+    h.folder("tmp-claude/-Users-ann-shop/written1", 2 * 3600);
     h.folder("tmp-claude/-empty");
     h.file("tmp-claude/bundled-skills/skill.md", 30 * day);
     h.file("tmp-claude/bash-edit-diff/old/a.diff", 2 * 3600);
@@ -154,7 +157,7 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     EXPECT_EQ(findItem(scan, "temp:engine")->level, Level::keep);
     EXPECT_EQ(findItem(scan, "temp:diffs")->paths, Strings{h.home + "/tmp-claude/bash-edit-diff/old"});
     EXPECT_EQ(findItem(scan, "temp:recent")->why, "Changed in the last hour");
-    EXPECT_EQ(findItem(scan, "temp:recent")->files, 2);
+    EXPECT_EQ(findItem(scan, "temp:recent")->files, 3) << "an edit copy, a written session folder, a loose log";
     EXPECT_EQ(findItem(scan, "temp:loose")->paths, Strings{oldLog});
 
     std::map<std::string, std::pair<Level, std::string>> listed;
@@ -165,8 +168,9 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/closed1/notes.txt"].first, Level::safe);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/elsewhere1/tasks/bash-1.output"].first, Level::inUse);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-notes/unnamed1/shot.png"].first, Level::inUse);
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/written1/shot.png"].first, Level::inUse);
     EXPECT_EQ(listed[oldLog], std::make_pair(Level::review, std::string("-/Temp files")));
-    EXPECT_EQ(listed.size(), 6u);
+    EXPECT_EQ(listed.size(), 7u);
 }
 
 TEST(ScanCodexPass, HistoriesArchivesCachesImagesAndSetup) {
