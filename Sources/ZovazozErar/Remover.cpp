@@ -221,8 +221,12 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             item.category == Category::codexHistories)
             plannedAsSeen.insert(item.paths.begin(), item.paths.end());
         // A closed session's temp folder may belong to a session that runs under another config
-        // folder of the account: it goes only while no Claude Code process of the account uses it.
-        if (item.category == Category::temp) plannedTemp.insert(item.paths.begin(), item.paths.end());
+        // folder of the account, or be written to again: each goes only while no Claude Code
+        // process of the account uses it and it is as the user saw it.
+        if (item.category == Category::temp) {
+            plannedTemp.insert(item.paths.begin(), item.paths.end());
+            plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+        }
     }
     // Looked at afresh each time (as late as possible), but once changed, a path stays so: a
     // chat's two halves each ask about the other.

@@ -54,6 +54,7 @@ void Scanner::scanTemp(const std::string& root) {
                     for (size_t i = listedBefore; i < files_.size(); ++i) files_[i].level = Level::inUse;
                     recent(found, "Changed in the last hour");
                 } else {
+                    contentsSeen_[child.path] = found.contents;
                     merge("temp:closed:" + entry.name,
                           {Category::temp, Group::temp, Level::safe,
                            project ? *project + " \u00b7 session temp files" : "Closed sessions’ temp files",
@@ -69,12 +70,15 @@ void Scanner::scanTemp(const std::string& root) {
         } else if (entry.isDirectory && entry.name == "bash-edit-diff") {
             for (const auto& child : list(entry.path)) {
                 Walk found = measure(child);
-                if (std::max(found.newest, child.modified) >= hourAgo) recent(found, "Changed in the last hour");
-                else
+                if (std::max(found.newest, child.modified) >= hourAgo) {
+                    recent(found, "Changed in the last hour");
+                } else {
+                    contentsSeen_[child.path] = found.contents;
                     merge("temp:diffs",
                           {Category::temp, Group::temp, Level::safe, "Edit diffs",
                            "Copies kept while Claude compared edits"},
                           found, &child.path);
+                }
             }
         } else {
             bool old = entry.modified < dayAgo;
@@ -83,12 +87,15 @@ void Scanner::scanTemp(const std::string& root) {
                 collect = collector([](FileKind) { return std::string("Temp files"); }, mediaReview(false),
                                     std::nullopt, false);
             Walk found = measure(entry, collect);
-            if (!old || found.newest >= dayAgo) recent(found, "Changed in the last day");
-            else
+            if (!old || found.newest >= dayAgo) {
+                recent(found, "Changed in the last day");
+            } else {
+                contentsSeen_[entry.path] = found.contents;
                 merge(std::string(looseId),
                       {Category::temp, Group::temp, Level::safe, "Other temp files",
                        "Logs and files Claude wrote while working"},
                       found, &entry.path);
+            }
         }
     }
 }

@@ -725,6 +725,7 @@ struct ScannedProjects {
     std::string gone = config + "/projects/" + Scanner::folderName(h.home + "/work/gone");
     std::string notes = config + "/projects/" + Scanner::folderName(h.home + "/work/notes");
     std::string rollout = h.home + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-c1.jsonl";
+    std::string temp = h.home + "/tmp-claude/" + Scanner::folderName(h.home + "/work/app") + "/closed1";
     RemovalPlan plan;
 
     ScannedProjects() {
@@ -742,22 +743,28 @@ struct ScannedProjects {
         chat(gone, "old.jsonl", "gone");
         h.file(".claude/projects/" + Paths::name(notes) + "/memory/a.md", old, "a note");
         h.file(rollout.substr(h.home.size() + 1), old, "{\"type\":\"session_meta\"}\n");
+        // A closed session's temp folder.
+        h.file(temp.substr(h.home.size() + 1) + "/tasks/bash-1.output", old, "output");
+        h.folder(temp.substr(h.home.size() + 1) + "/tasks", old);
+        h.folder(temp.substr(h.home.size() + 1), old);
         h.now = scannedNow(h.dir);
         const Scan scan = h.scan();
-        plan = RemovalPlan::make(scan,
-                                 {"old:" + Paths::name(app), "gone:" + Paths::name(gone),
-                                  "memonly:" + Paths::name(notes), "codex-histories:old:"},
-                                 {}, false);
+        plan =
+            RemovalPlan::make(scan,
+                              {"old:" + Paths::name(app), "gone:" + Paths::name(gone), "memonly:" + Paths::name(notes),
+                               "codex-histories:old:", "temp:closed:" + Paths::name(Files::parent(temp))},
+                              {}, false);
         plan.memories[notes] = {"a.md"};
     }
     Remover::Result remove(RemovalAction action) const {
         return Remover::remove(plan, action, {}, config, std::nullopt, false);
     }
-    // Every file and folder of the projects, and the Codex session.
+    // Every file and folder of the projects and of the temp folder, and the Codex session.
     std::vector<std::string> everything() const {
         std::vector<std::string> out{rollout};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config + "/projects"))
-            out.push_back(entry.path().string());
+        for (const auto& folder : {config + "/projects", h.home + "/tmp-claude"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                out.push_back(entry.path().string());
         return out;
     }
 };
@@ -825,6 +832,14 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
              return true;
          },
          [](const ScannedProjects& p) { return std::vector{p.rollout}; }},
+        {"a closed session's temp folder got new output, the times set back",
+         [](const ScannedProjects& p) {
+             withTimesKept({p.temp + "/tasks", p.temp},
+                           [&] { Files::writeAtomically(p.temp + "/tasks/bash-2.output", "more"); });
+             p.h.date(p.temp + "/tasks/bash-2.output", 40 * 86400.0);
+             return true;
+         },
+         [](const ScannedProjects& p) { return std::vector{p.temp}; }},
         {"status only: access times reset as a backup tool does",
          [](const ScannedProjects& p) {
              for (const auto& path : p.everything()) {
@@ -868,8 +883,8 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             ScannedProjects p;
-            ASSERT_EQ(p.plan.paths,
-                      (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes, p.rollout}));
+            ASSERT_EQ(p.plan.paths, (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes,
+                                                 p.temp, p.rollout}));
             if (!each.change(p)) {
                 std::cerr << "skipped \"" << each.name << "\": this filesystem can't do it\n";
                 continue;

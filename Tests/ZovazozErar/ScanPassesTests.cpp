@@ -154,6 +154,7 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     const Item* closedItem = findItem(scan, "temp:closed:-Users-ann-shop");
     EXPECT_EQ(closedItem->paths, Strings{closed});
     EXPECT_EQ(closedItem->title, "Closed sessions’ temp files");
+    EXPECT_EQ(scan.seen.count(closed), 1u) << "what it held, for the clean-up to compare";
     EXPECT_EQ(findItem(scan, "temp:engine")->level, Level::keep);
     EXPECT_EQ(findItem(scan, "temp:diffs")->paths, Strings{h.home + "/tmp-claude/bash-edit-diff/old"});
     EXPECT_EQ(findItem(scan, "temp:recent")->why, "Changed in the last hour");
