@@ -13,12 +13,13 @@
 
 class RunningApp {
 public:
-    // Reads the paths from the environment (HOME and the XDG folders) as the app does.
+    // Reads the paths from the environment (HOME and the XDG folders) as the app does; Claude
+    // Code's temp folder is looked for in the home's "tmp", never in this machine's /tmp.
     RunningApp()
         : paths_(ClaudePaths::standard()),
           settings_(std::make_shared<Settings>(Settings::standardFile(paths_.home))),
           model_(services()),
-          storage_(*settings_, StorageModel::Services::standard()),
+          storage_(*settings_, StorageModel::Services::standard({paths_.home + "/tmp"})),
           shell_(model_, storage_, *settings_) {
         model_.setStorageFeed(&storage_);
     }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,10 @@ std::optional<std::string> workingDirectory(pid_t pid);
 // kernel resolved them. Sockets, pipes and other descriptors without a path are left out;
 // empty when the process is gone or may not be inspected.
 std::vector<std::string> openFiles(pid_t pid);
+
+// The environment the process was started with (later changes it made to its own are not
+// seen), variable by variable; none when it is gone or may not be inspected (another user's).
+std::optional<std::map<std::string, std::string>> environment(pid_t pid);
 
 // What changes from moment to moment about one process, all from one read of its stat file.
 struct Moment {

@@ -1,12 +1,18 @@
 #include "ZovazozErar/LiveSessions.h"
 
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/Scanner.h"
 
+#include "Hooks/HookLog.h"
 #include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
+#include "Platform/UserAccount.h"
 #include "Support/JsonFields.h"
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cerrno>
@@ -42,6 +48,46 @@ std::string_view dropOneSlash(std::string_view text) {
     return text;
 }
 
+// What a session file says; none when it cannot be read, is no JSON object, or one of its
+// keys holds something other than text.
+struct Status {
+    std::optional<std::string> sessionId, cwd, version, entrypoint;
+};
+
+std::optional<Status> readStatus(const std::string& path) {
+    // Bounded: a session file is a small record, whatever size a stray file there has.
+    auto text = Files::read(path, Files::documentLimit);
+    if (!text) return std::nullopt;
+    auto object = nlohmann::json::parse(*text, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return std::nullopt;
+    bool wrongType = false;
+    Status status{JsonFields::optionalText(object, "sessionId", wrongType),
+                  JsonFields::optionalText(object, "cwd", wrongType),
+                  JsonFields::optionalText(object, "version", wrongType),
+                  JsonFields::optionalText(object, "entrypoint", wrongType)};
+    if (wrongType) return std::nullopt;
+    return status;
+}
+
+// The config folder a process of this account runs Claude Code with, as Claude Code finds it
+// from the environment it was started with: CLAUDE_CONFIG_DIR (relative to its working
+// folder), else the .claude folder of its HOME, else of the account's home.
+std::optional<std::string> configDirOf(pid_t pid) {
+    auto variables = ProcessInfo::environment(pid);
+    if (!variables) return std::nullopt;
+    if (auto config = variables->find("CLAUDE_CONFIG_DIR"); config != variables->end() && !config->second.empty()) {
+        if (config->second.starts_with('/')) return config->second;
+        auto cwd = ProcessInfo::workingDirectory(pid);
+        if (!cwd) return std::nullopt;
+        return Files::join(*cwd, config->second);
+    }
+    std::string home;
+    if (auto set = variables->find("HOME"); set != variables->end() && set->second.starts_with('/')) home = set->second;
+    else home = UserAccount::homeDirectory();
+    if (home.empty()) return std::nullopt;
+    return Files::join(home, ".claude");
+}
+
 } // namespace
 
 LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
@@ -53,17 +99,9 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     for (const auto& name : *names) {
         auto pid = pidOfName(name);
         if (!pid || !isAlive(*pid)) continue;
-        // Bounded: a session file is a small record, whatever size a stray file there has.
-        auto text = Files::read(configDir + "/sessions/" + name, Files::documentLimit);
-        if (!text) continue;
-        auto object = nlohmann::json::parse(*text, nullptr, false);
-        if (object.is_discarded() || !object.is_object()) continue;
-        bool wrongType = false;
-        auto sessionId = JsonFields::optionalText(object, "sessionId", wrongType);
-        auto cwd = JsonFields::optionalText(object, "cwd", wrongType);
-        auto version = JsonFields::optionalText(object, "version", wrongType);
-        auto entrypoint = JsonFields::optionalText(object, "entrypoint", wrongType);
-        if (wrongType) continue;
+        auto status = readStatus(configDir + "/sessions/" + name);
+        if (!status) continue;
+        auto& [sessionId, cwd, version, entrypoint] = *status;
         if (version) out.versions.insert(*version);
         if (entrypoint == "claude-desktop") out.isAppRunning = true;
         if (cwd) cwd = Paths::real(*cwd);
@@ -80,6 +118,23 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     return out;
 }
 
+void LiveSessions::readAccount() {
+    const uid_t account = ::getuid();
+    for (const auto& process : ProcessInfo::moments()) {
+        if (!HookLog::isClaudeProcess(process.pid, process.shortName) || ProcessInfo::owner(process.pid) != account)
+            continue;
+        // The session file names the process; one being rewritten this moment names nothing.
+        std::optional<Status> status;
+        if (auto config = configDirOf(process.pid))
+            status = readStatus(*config + "/sessions/" + std::to_string(process.pid) + ".json");
+        if (status && status->sessionId) {
+            if (!setAside.contains(*status->sessionId)) accountIds.insert(*status->sessionId);
+        } else if (auto cwd = ProcessInfo::workingDirectory(process.pid)) {
+            unnamedProjects.insert(Scanner::folderName(*cwd));
+        }
+    }
+}
+
 std::vector<std::string> LiveSessions::sessions(const std::string& folder) const {
     std::vector<std::string> out;
     for (const auto& session : open)
@@ -90,7 +145,10 @@ std::vector<std::string> LiveSessions::sessions(const std::string& folder) const
 bool LiveSessions::owns(const std::string& path) const {
     auto components = Text::split(path, '/');
     for (auto component : components) {
-        if (ids.contains(std::string(component)) || ids.contains(std::string(withoutExtension(component)))) return true;
+        const std::string name(component);
+        if (ids.contains(name) || ids.contains(std::string(withoutExtension(component))) || accountIds.contains(name) ||
+            unnamedProjects.contains(name))
+            return true;
     }
     if (!components.empty() && !codexIDs.empty()) {
         std::string_view last = components.back();

@@ -24,18 +24,33 @@ struct LiveSessions {
     std::vector<Open> open;         // every open session, set-aside ones included
     std::set<std::string> setAside; // open sessions the user marked as not in use
     std::set<std::string> codexIDs; // open Codex sessions; set by the caller
+    // The account's temp folder (claude-<uid>) is shared by every Claude Code config folder of
+    // the account, a session's folder in it named by its id: the sessions that this account's
+    // Claude Code processes run under any config folder, as `readAccount` found them.
+    std::set<std::string> accountIds;
+    // The folder names Claude Code gives the working folders (`Scanner::folderName`) of this
+    // account's Claude Code processes whose session could not be named: each such folder, in
+    // the temp folder too, counts as in use whole.
+    std::set<std::string> unnamedProjects;
 
     // Reads the session files of live processes in `configDir`/sessions. A session in
     // `setAside` is listed in `open` and `setAside` only. Never fails: what cannot be read is
     // left out.
     static LiveSessions load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside);
 
+    // Adds the sessions of every live Claude Code process of this account, whatever config
+    // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude): to `accountIds` the
+    // id its own session file names, else to `unnamedProjects` its working folder's name. Set-
+    // aside sessions stay out. Never fails: a process that cannot be read is left out.
+    void readAccount();
+
     // Ids of the open sessions working in `folder` or below it, in `open` order.
     std::vector<std::string> sessions(const std::string& folder) const;
 
     // Whether removing `path` could take something from an open session: a path component
-    // (with or without its extension) is an open session's id; its last component contains an
-    // open Codex session's id; or it is an open session's working folder or lies above one.
+    // (with or without its extension) is an open session's id, one of `accountIds` or one of
+    // `unnamedProjects`; its last component contains an open Codex session's id; or it is an
+    // open session's working folder or lies above one.
     bool owns(const std::string& path) const;
 };
 

@@ -46,18 +46,22 @@ Locations Locations::make(Locations paths) {
     return paths;
 }
 
-Locations Locations::standard(bool codex) {
+std::vector<std::string> Locations::tempBases() {
+    // Claude Code puts its temporary folder in CLAUDE_CODE_TMPDIR, else in TMPDIR, else in
+    // /tmp; sessions started with other settings may have left one in each.
+    std::vector<std::string> bases{"/tmp"};
+    for (const char* variable : {"TMPDIR", "CLAUDE_CODE_TMPDIR"})
+        if (auto base = UserAccount::nonEmptyEnvironment(variable)) bases.push_back(*base);
+    return bases;
+}
+
+Locations Locations::standard(bool codex, const std::vector<std::string>& bases) {
     ClaudePaths claude = ClaudePaths::standard();
     Locations out;
     out.home = claude.home;
     out.configDir = claude.configDir;
     out.appDir = claude.appDir;
     out.cliVersions = claude.home + "/.local/share/claude/versions";
-    // Claude Code puts its temporary folder in CLAUDE_CODE_TMPDIR, else in TMPDIR, else in
-    // /tmp; sessions started with other settings may have left one in each.
-    std::vector<std::string> bases{"/tmp"};
-    for (const char* variable : {"TMPDIR", "CLAUDE_CODE_TMPDIR"})
-        if (auto base = UserAccount::nonEmptyEnvironment(variable)) bases.push_back(*base);
     std::vector<std::string> seen;
     for (const auto& base : bases) {
         auto root = tempRoot(base);

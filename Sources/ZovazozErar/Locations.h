@@ -23,14 +23,17 @@ struct Locations {
     // The same locations with every path made canonical (`Paths::real`).
     static Locations make(Locations paths);
 
+    // The folders Claude Code may have kept its temporary folder in: /tmp, and TMPDIR and
+    // CLAUDE_CODE_TMPDIR when they are set.
+    static std::vector<std::string> tempBases();
+
     // The current user's roots. configDir is CLAUDE_CONFIG_DIR (empty counts as unset), else
     // ~/.claude; appDir ~/.config/Claude; cliVersions ~/.local/share/claude/versions; the temp
-    // roots /tmp/claude-<uid> and the same name inside TMPDIR and CLAUDE_CODE_TMPDIR when they are
-    // set, once each, each only when it is a real folder (not a link) owned by this user that
-    // others cannot write;
+    // roots claude-<uid> inside each of `bases`, once each, each only when it is a real folder
+    // (not a link) owned by this user that others cannot write;
     // with `codex`, codexHome = CODEX_HOME (else ~/.codex) when something exists there. There is
     // no Codex app folder on this system.
-    static Locations standard(bool codex);
+    static Locations standard(bool codex, const std::vector<std::string>& bases = tempBases());
 };
 
 } // namespace ZovazozErar

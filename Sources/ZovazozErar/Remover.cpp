@@ -61,6 +61,8 @@ LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
     now.open.insert(now.open.end(), given.open.begin(), given.open.end());
     now.setAside.insert(given.setAside.begin(), given.setAside.end());
     now.codexIDs = given.codexIDs;
+    now.accountIds = given.accountIds;
+    now.unnamedProjects = given.unnamedProjects;
     return now;
 }
 
@@ -212,7 +214,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
-    std::set<std::string> plannedEmpty, plannedAsSeen;
+    std::set<std::string> plannedEmpty, plannedAsSeen, plannedTemp;
     for (const auto& item : plan.items) {
         if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
         // Chats can be resumed (both assistants append to the same transcript), projects' chats
@@ -221,6 +223,13 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             item.category == Category::memoryOnlyProjects || item.category == Category::codexOldHistories ||
             item.category == Category::codexHistories)
             plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+        // A closed session's temp folder may belong to a session that runs under another config
+        // folder of the account, or be written to again: each goes only while no Claude Code
+        // process of the account uses it and it is as the user saw it.
+        if (item.category == Category::temp) {
+            plannedTemp.insert(item.paths.begin(), item.paths.end());
+            plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+        }
     }
     // Looked at afresh each time (as late as possible), but once changed, a path stays so: a
     // chat's two halves each ask about the other.
@@ -268,7 +277,8 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             struct stat st {};
             const bool mayHoldChats = Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects) ||
                                       (::lstat(realPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-            const LiveSessions open = mayHoldChats ? openNow(live, configDir) : live;
+            LiveSessions open = mayHoldChats ? openNow(live, configDir) : live;
+            if (plannedTemp.contains(path)) open.readAccount();
             if (open.owns(path) || open.owns(realPath) || keepsChats(path, open, configDir) ||
                 keepsChats(realPath, open, configDir))
                 why = Held::inUse;
@@ -324,6 +334,7 @@ Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations&
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
                  const MovedObserver& onMoved, const RemovedObserver& onRemoved, const GoingObserver& onGoing) {
     LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
+    live.readAccount();
     live.codexIDs = codexOpen;
     return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved, {},
                   onGoing);

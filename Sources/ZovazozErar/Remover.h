@@ -6,9 +6,10 @@
 // held too; the open sessions are read again before each place that can hold chats, so a
 // session that starts while a long clean-up runs keeps its folders, and whatever appears in a
 // folder while it is deleted for good stays in it. A folder planned as an empty project folder
-// goes only while it is still empty, and chats (a chat resumed since the scan too) or a
-// project's memories only while they are as the user saw them. Puts trashed items back on
-// request.
+// goes only while it is still empty, and chats (a chat resumed since the scan too), a
+// project's memories or temp files only while they are as the user saw them. A temp folder
+// stays while any Claude Code process of the account uses it, whatever its config folder: the
+// account's processes are asked again right before each. Puts trashed items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -65,7 +66,8 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
               const GoingObserver& onGoing = {});
 
 // What the app does when the user confirms a clean-up: reads the open sessions again (a scan
-// can be hours old), adds the open Codex sessions, and removes.
+// can be hours old), those of the account's other config folders too, adds the open Codex
+// sessions, and removes.
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
                  const MovedObserver& onMoved = {}, const RemovedObserver& onRemoved = {},

@@ -36,21 +36,31 @@ void Scanner::scanTemp(const std::string& root) {
                 label = Paths::name(slashed);
             }
             for (const auto& child : list(entry.path)) {
-                bool open = live_.ids.contains(child.name);
+                // The folder is the session's whatever config folder it runs under: every
+                // Claude Code config folder of the account shares this temp folder.
+                bool open = live_.owns(child.path);
+                const size_t listedBefore = files_.size();
                 Walk found = measure(child, collector([](FileKind) { return std::string("Session temp folders"); },
                                                       mediaReview(open), label, false));
-                if (open)
+                // Written in the last hour: its session may still be running unseen.
+                const bool recentlyWritten = std::max(found.newest, child.modified) >= hourAgo;
+                if (open) {
                     merge(std::string(openPrefix) + entry.name,
                           {Category::temp, Group::temp, Level::inUse,
                            project ? *project + " \u00b7 open sessions’ temp files" : "Open sessions’ temp files",
                            "Skipped until they close", project},
                           found);
-                else
+                } else if (recentlyWritten) {
+                    for (size_t i = listedBefore; i < files_.size(); ++i) files_[i].level = Level::inUse;
+                    recent(found, "Changed in the last hour");
+                } else {
+                    contentsSeen_[child.path] = found.contents;
                     merge("temp:closed:" + entry.name,
                           {Category::temp, Group::temp, Level::safe,
                            project ? *project + " \u00b7 session temp files" : "Closed sessions’ temp files",
                            "Scratch folders, tool output and images from closed sessions", project},
                           found, &child.path);
+                }
             }
         } else if (entry.name == "bundled-skills") {
             merge(std::string(engineId),
@@ -60,12 +70,15 @@ void Scanner::scanTemp(const std::string& root) {
         } else if (entry.isDirectory && entry.name == "bash-edit-diff") {
             for (const auto& child : list(entry.path)) {
                 Walk found = measure(child);
-                if (std::max(found.newest, child.modified) >= hourAgo) recent(found, "Changed in the last hour");
-                else
+                if (std::max(found.newest, child.modified) >= hourAgo) {
+                    recent(found, "Changed in the last hour");
+                } else {
+                    contentsSeen_[child.path] = found.contents;
                     merge("temp:diffs",
                           {Category::temp, Group::temp, Level::safe, "Edit diffs",
                            "Copies kept while Claude compared edits"},
                           found, &child.path);
+                }
             }
         } else {
             bool old = entry.modified < dayAgo;
@@ -74,12 +87,15 @@ void Scanner::scanTemp(const std::string& root) {
                 collect = collector([](FileKind) { return std::string("Temp files"); }, mediaReview(false),
                                     std::nullopt, false);
             Walk found = measure(entry, collect);
-            if (!old || found.newest >= dayAgo) recent(found, "Changed in the last day");
-            else
+            if (!old || found.newest >= dayAgo) {
+                recent(found, "Changed in the last day");
+            } else {
+                contentsSeen_[entry.path] = found.contents;
                 merge(std::string(looseId),
                       {Category::temp, Group::temp, Level::safe, "Other temp files",
                        "Logs and files Claude wrote while working"},
                       found, &entry.path);
+            }
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,23 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     EXPECT_TRUE(ProcessInfo::openFiles(gone).empty());
+}
+
+TEST(ProcessInfo, TheEnvironmentAProcessStartedWith) {
+    TempDir dir;
+    std::string copy = sleepCopy(dir / "sleeper");
+    std::optional<ProcessChain> chain;
+    {
+        ScopedEnvironment config("TARROW_TEST_VALUE", "a=b c");
+        ScopedEnvironment empty("TARROW_TEST_EMPTY", "");
+        chain.emplace(std::vector<std::string>{"x"}, copy);
+    }
+    ASSERT_GT(chain->bottom(), 0);
+    auto variables = ProcessInfo::environment(chain->bottom());
+    ASSERT_TRUE(variables);
+    EXPECT_EQ(variables->at("TARROW_TEST_VALUE"), "a=b c") << "split at the first =";
+    EXPECT_EQ(variables->at("TARROW_TEST_EMPTY"), "");
+    EXPECT_FALSE(ProcessInfo::environment(0x3fffffff));
 }
 
 // Pids the kernel can never hand out are not looked up at all: a made-up one must never

@@ -11,6 +11,7 @@
 #include "Platform/Trash.h"
 #include "Support/Text.h"
 #include "System/CommandRunner.h"
+#include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -478,6 +480,8 @@ namespace {
 struct ProjectTree : Tree {
     std::string cwd = root + "/work/my app";
     std::string folder = config + "/projects/" + Scanner::folderName(cwd);
+    // The account's temp folder, shared by every config folder, with a session's folder in it.
+    std::string temp = root + "/tmp/claude-1000/" + Scanner::folderName(cwd) + "/new-session";
 
     ProjectTree() {
         Files::makeDirectories(cwd);
@@ -485,8 +489,9 @@ struct ProjectTree : Tree {
         write(".claude/projects/" + Paths::name(folder) + "/settings.json", "{}");
     }
     RemovalPlan planned(Category category) const {
-        RemovalPlan out = plan({folder});
-        out.items = {Item{.id = "p", .category = category, .level = Level::safe, .paths = {folder}}};
+        const std::string path = category == Category::temp ? temp : folder;
+        RemovalPlan out = plan({path});
+        out.items = {Item{.id = "p", .category = category, .level = Level::safe, .paths = {path}}};
         return out;
     }
 };
@@ -500,6 +505,9 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         bool transcript;  // the new session has written its transcript into the folder
         bool cwdIsListed; // its session file names its working folder
         bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
+        // It runs under another config folder of the account (as its only Claude Code process
+        // knows), writing into its temp folder: the planned path; none given to the remover.
+        bool elsewhere = false;
     };
     const Case cases[] = {
         {"empty folder, transcript written", Category::emptyProjects, true, false, false},
@@ -508,6 +516,9 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         {"gone project's folder, working folder back", Category::goneHistories, false, true, false},
         {"gone project's folder, started during the clean-up", Category::goneHistories, true, true, true},
         {"memories-only folder, started during the clean-up", Category::memoryOnlyProjects, true, true, true},
+        {"temp folder, a session under another config folder", Category::temp, false, false, false, true},
+        {"temp folder, one under another config folder started during the clean-up", Category::temp, false, false, true,
+         true},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -515,13 +526,21 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             ProjectTree t;
             if (each.category == Category::goneHistories)
                 t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
+            const std::string output = t.write(t.temp.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
             RemovalPlan plan = t.planned(each.category);
+            plan.scanned = scannedNow(t.dir); // the temp folder is as the scan saw it
             const std::string first = t.write("plans/first.md");
             if (each.midRun) plan.paths.insert(plan.paths.begin(), first);
             // The plan was made; now a session starts in the project: as Claude Code does it
             // (its session file, then its chat), or as the remover was handed it.
             const std::string transcript = t.folder + "/new-session.jsonl";
+            std::optional<RunningClaude> elsewhere;
             const auto start = [&] {
+                if (each.elsewhere) {
+                    elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
+                    elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+                    return;
+                }
                 const nlohmann::json session{
                     {"pid", ::getpid()},     {"sessionId", "new-session"}, {"cwd", t.cwd},    {"version", "2.1.346"},
                     {"kind", "interactive"}, {"entrypoint", "cli"},        {"status", "busy"}};
@@ -531,7 +550,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             };
             LiveSessions live;
             if (!each.midRun) {
-                live.ids = {"new-session"};
+                if (!each.elsewhere) live.ids = {"new-session"};
                 if (each.cwdIsListed) live.cwds = {t.cwd};
                 start();
             }
@@ -540,8 +559,9 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
                                           [&](const std::string& path, int64_t) {
                                               if (each.midRun && path == first) start();
                                           });
-            EXPECT_EQ(result.held, std::vector<std::string>{t.folder});
+            EXPECT_EQ(result.held, std::vector<std::string>{plan.items[0].paths[0]});
             EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
+            EXPECT_EQ(Files::read(output), "out");
             EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
             EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);
             EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
@@ -705,6 +725,7 @@ struct ScannedProjects {
     std::string gone = config + "/projects/" + Scanner::folderName(h.home + "/work/gone");
     std::string notes = config + "/projects/" + Scanner::folderName(h.home + "/work/notes");
     std::string rollout = h.home + "/.codex/sessions/2026/01/02/rollout-2026-01-02T10-00-00-c1.jsonl";
+    std::string temp = h.home + "/tmp-claude/" + Scanner::folderName(h.home + "/work/app") + "/closed1";
     RemovalPlan plan;
 
     // `beforeScan` changes the projects just before the scan.
@@ -723,23 +744,29 @@ struct ScannedProjects {
         chat(gone, "old.jsonl", "gone");
         h.file(".claude/projects/" + Paths::name(notes) + "/memory/a.md", old, "a note");
         h.file(rollout.substr(h.home.size() + 1), old, "{\"type\":\"session_meta\"}\n");
+        // A closed session's temp folder.
+        h.file(temp.substr(h.home.size() + 1) + "/tasks/bash-1.output", old, "output");
+        h.folder(temp.substr(h.home.size() + 1) + "/tasks", old);
+        h.folder(temp.substr(h.home.size() + 1), old);
         if (beforeScan) beforeScan(*this);
         h.now = scannedNow(h.dir);
         const Scan scan = h.scan();
-        plan = RemovalPlan::make(scan,
-                                 {"old:" + Paths::name(app), "gone:" + Paths::name(gone),
-                                  "memonly:" + Paths::name(notes), "codex-histories:old:"},
-                                 {}, false);
+        plan =
+            RemovalPlan::make(scan,
+                              {"old:" + Paths::name(app), "gone:" + Paths::name(gone), "memonly:" + Paths::name(notes),
+                               "codex-histories:old:", "temp:closed:" + Paths::name(Files::parent(temp))},
+                              {}, false);
         plan.memories[notes] = {"a.md"};
     }
     Remover::Result remove(RemovalAction action) const {
         return Remover::remove(plan, action, {}, config, std::nullopt, false);
     }
-    // Every file and folder of the projects, and the Codex session.
+    // Every file and folder of the projects and of the temp folder, and the Codex session.
     std::vector<std::string> everything() const {
         std::vector<std::string> out{rollout};
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(config + "/projects"))
-            out.push_back(entry.path().string());
+        for (const auto& folder : {config + "/projects", h.home + "/tmp-claude"})
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+                out.push_back(entry.path().string());
         return out;
     }
 };
@@ -814,6 +841,14 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
              p.h.file(".claude/projects/" + Paths::name(p.gone) + "/notes.txt", -3600, "synced");
              p.h.file(".claude/projects/" + Paths::name(p.app) + "/a/tool-results/ahead.txt", -3600, "output");
          }},
+        {"a closed session's temp folder got new output, the times set back",
+         [](const ScannedProjects& p) {
+             withTimesKept({p.temp + "/tasks", p.temp},
+                           [&] { Files::writeAtomically(p.temp + "/tasks/bash-2.output", "more"); });
+             p.h.date(p.temp + "/tasks/bash-2.output", 40 * 86400.0);
+             return true;
+         },
+         [](const ScannedProjects& p) { return std::vector{p.temp}; }},
         {"status only: access times reset as a backup tool does",
          [](const ScannedProjects& p) {
              for (const auto& path : p.everything()) {
@@ -857,8 +892,8 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             ScannedProjects p(each.beforeScan);
-            ASSERT_EQ(p.plan.paths,
-                      (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes, p.rollout}));
+            ASSERT_EQ(p.plan.paths, (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes,
+                                                 p.temp, p.rollout}));
             if (!each.change(p)) {
                 std::cerr << "skipped \"" << each.name << "\": this filesystem can't do it\n";
                 continue;

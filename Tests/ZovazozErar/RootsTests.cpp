@@ -1,8 +1,11 @@
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Locations.h"
 #include "ZovazozErar/Paths.h"
+#include "ZovazozErar/Scanner.h"
 
 #include "Platform/Files.h"
+#include "Platform/ProcessInfo.h"
+#include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -67,30 +70,29 @@ TEST(StorageLocations, StandardRootsResolvedAndCodexOnlyWhenPresent) {
     ScopedEnvironment codexHome("CODEX_HOME", (dir / "no-codex").c_str());
     ScopedEnvironment home("HOME", dir.path().c_str());
 
-    Locations off = Locations::standard(false);
+    Locations off = Locations::standard(false, {dir.path()});
     EXPECT_EQ(off.configDir, Paths::real(dir / "real-claude"));
     EXPECT_EQ(off.appDir, dir.path() + "/.config/Claude");
     EXPECT_EQ(off.cliVersions, dir.path() + "/.local/share/claude/versions");
     EXPECT_FALSE(off.codexHome);
     EXPECT_FALSE(off.codexAppDir);
-    EXPECT_FALSE(Locations::standard(true).codexHome);
+    EXPECT_FALSE(Locations::standard(true, {dir.path()}).codexHome);
     Files::makeDirectories(dir / "no-codex");
-    EXPECT_EQ(Locations::standard(true).codexHome, dir / "no-codex");
+    EXPECT_EQ(Locations::standard(true, {dir.path()}).codexHome, dir / "no-codex");
 }
 
 TEST(StorageLocations, EmptyConfigVariableCountsAsUnset) {
     TempDir dir;
     ScopedEnvironment home("HOME", dir.path().c_str());
     ScopedEnvironment config("CLAUDE_CONFIG_DIR", "");
-    EXPECT_EQ(Locations::standard(false).configDir, dir.path() + "/.claude");
+    EXPECT_EQ(Locations::standard(false, {dir.path()}).configDir, dir.path() + "/.claude");
 }
 
 TEST(StorageLocations, TempRootOnlyWhenPrivateFolderOfThisUser) {
     TempDir dir;
-    ScopedEnvironment variable("CLAUDE_CODE_TMPDIR", dir.path().c_str());
     std::string root = dir / ("claude-" + std::to_string(::getuid()));
     auto hasRoot = [&] {
-        auto roots = Locations::standard(false).tempRoots;
+        auto roots = Locations::standard(false, {dir.path()}).tempRoots;
         return std::find(roots.begin(), roots.end(), root) != roots.end();
     };
     EXPECT_FALSE(hasRoot());
@@ -105,8 +107,19 @@ TEST(StorageLocations, TempRootOnlyWhenPrivateFolderOfThisUser) {
 }
 
 TEST(StorageLocations, TempRootsInEveryFolderClaudeCodeUsesOnceEach) {
-    // Claude Code 2.1.346 keeps its temporary folder in CLAUDE_CODE_TMPDIR, else TMPDIR.
+    // Claude Code 2.1.346 keeps its temporary folder in CLAUDE_CODE_TMPDIR, else TMPDIR, else /tmp.
     TempDir dir;
+    {
+        ScopedEnvironment tmp("TMPDIR", (dir / "tmpdir").c_str());
+        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", (dir / "codetmp").c_str());
+        EXPECT_EQ(Locations::tempBases(), (std::vector<std::string>{"/tmp", dir / "tmpdir", dir / "codetmp"}));
+    }
+    {
+        ScopedEnvironment tmp("TMPDIR", nullptr);
+        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", "");
+        EXPECT_EQ(Locations::tempBases(), std::vector<std::string>{"/tmp"});
+    }
+    // The roots are looked for in the given folders alone: never in this machine's own /tmp here.
     const std::string claude = "claude-" + std::to_string(::getuid());
     for (const char* base : {"tmpdir", "codetmp"}) {
         Files::makeDirectories(dir / base);
@@ -115,19 +128,14 @@ TEST(StorageLocations, TempRootsInEveryFolderClaudeCodeUsesOnceEach) {
     auto count = [](const std::vector<std::string>& roots, const std::string& root) {
         return std::count(roots.begin(), roots.end(), root);
     };
-    {
-        ScopedEnvironment tmp("TMPDIR", (dir / "tmpdir").c_str());
-        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", (dir / "codetmp").c_str());
-        auto roots = Locations::standard(false).tempRoots;
-        EXPECT_EQ(count(roots, Paths::real(dir / ("tmpdir/" + claude))), 1);
-        EXPECT_EQ(count(roots, Paths::real(dir / ("codetmp/" + claude))), 1);
-    }
-    {
-        ScopedEnvironment tmp("TMPDIR", (dir / "tmpdir").c_str());
-        ScopedEnvironment code("CLAUDE_CODE_TMPDIR", (dir / "tmpdir/").c_str());
-        EXPECT_EQ(count(Locations::standard(false).tempRoots, Paths::real(dir / ("tmpdir/" + claude))), 1)
-            << "the same folder twice";
-    }
+    auto roots = Locations::standard(false, {dir / "tmpdir", dir / "codetmp"}).tempRoots;
+    EXPECT_EQ(roots.size(), 2u);
+    EXPECT_EQ(count(roots, Paths::real(dir / ("tmpdir/" + claude))), 1);
+    EXPECT_EQ(count(roots, Paths::real(dir / ("codetmp/" + claude))), 1);
+    EXPECT_EQ(count(Locations::standard(false, {dir / "tmpdir", dir / "tmpdir/"}).tempRoots,
+                    Paths::real(dir / ("tmpdir/" + claude))),
+              1)
+        << "the same folder twice";
 }
 
 TEST(StorageLiveSessions, OnlyLiveProcessesWithValidNamesCount) {
@@ -182,6 +190,40 @@ TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFold
                                                           {"/", true},
                                                           {"/c/abcd", false}})
         EXPECT_EQ(live.owns(path), owned) << path;
+}
+
+TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfigFolder) {
+    TempDir dir;
+    const std::string bin = dir / "bin";
+    // Another CLAUDE_CONFIG_DIR, another HOME without one, a session of the config folder the
+    // user set aside, and one whose session file cannot be read this moment.
+    RunningClaude work(bin, dir / "work-config");
+    work.session(dir / "work-config", "work1");
+    RunningClaude personal(bin, std::nullopt, dir / "personal");
+    personal.session(dir / "personal/.claude", "personal1");
+    RunningClaude aside(bin, dir / "config");
+    aside.session(dir / "config", "aside1");
+    RunningClaude unnamed(bin, dir / "unnamed-config");
+    Files::makeDirectories(dir / "unnamed-config/sessions");
+    Files::writeAtomically(dir / ("unnamed-config/sessions/" + std::to_string(unnamed.pid()) + ".json"), "");
+    // Not Claude Code: a session file alone names nothing.
+    ProcessChain other({"node"}, sleepCopy(dir / "node"));
+    Files::writeAtomically(dir / ("work-config/sessions/" + std::to_string(other.bottom()) + ".json"),
+                           R"({"sessionId":"other1"})");
+
+    LiveSessions live = LiveSessions::load(dir / "config", false, {"aside1"});
+    EXPECT_TRUE(live.ids.empty());
+    live.readAccount();
+    EXPECT_TRUE(live.accountIds.contains("work1"));
+    EXPECT_TRUE(live.accountIds.contains("personal1"));
+    EXPECT_FALSE(live.accountIds.contains("aside1")) << "set aside by the user";
+    EXPECT_FALSE(live.accountIds.contains("other1"));
+    auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
+    ASSERT_TRUE(cwd);
+    EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/work1"));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/closed1"));
+    EXPECT_FALSE(live.owns("/tmp/claude-1000/-home-dev-app/closed1"));
 }
 
 TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {

@@ -117,10 +117,22 @@ TEST(ScanVersionsPass, CompareVersions) {
 TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     ScanHome h;
     h.live.ids = {"open1"};
+    // Sessions of the account under another config folder: one named by its session file, and
+    // the project of one whose session could not be named.
+    h.live.accountIds = {"elsewhere1"};
+    h.live.unnamedProjects = {"-Users-ann-notes"};
     h.file("tmp-claude/-Users-ann-shop/open1/shot.png");
-    std::string closed = h.folder("tmp-claude/-Users-ann-shop/closed1");
-    h.file("tmp-claude/-Users-ann-shop/closed1/shot.png");
-    h.file("tmp-claude/-Users-ann-shop/closed1/notes.txt");
+    h.file("tmp-claude/-Users-ann-shop/closed1/shot.png", 2 * 3600);
+    h.file("tmp-claude/-Users-ann-shop/closed1/notes.txt", 2 * 3600);
+    std::string closed = h.folder("tmp-claude/-Users-ann-shop/closed1", 2 * 3600);
+    h.file("tmp-claude/-Users-ann-shop/elsewhere1/tasks/bash-1.output", 2 * 3600);
+    h.folder("tmp-claude/-Users-ann-shop/elsewhere1/tasks", 2 * 3600);
+    h.folder("tmp-claude/-Users-ann-shop/elsewhere1", 2 * 3600);
+    h.file("tmp-claude/-Users-ann-notes/unnamed1/shot.png", 2 * 3600);
+    h.folder("tmp-claude/-Users-ann-notes/unnamed1", 2 * 3600);
+    // Closed as far as anyone can tell, but written to in the last hour.
+    h.file("tmp-claude/-Users-ann-shop/written1/shot.png", 600);
+    h.folder("tmp-claude/-Users-ann-shop/written1", 2 * 3600);
     h.folder("tmp-claude/-empty");
     h.file("tmp-claude/bundled-skills/skill.md", 30 * day);
     h.file("tmp-claude/bash-edit-diff/old/a.diff", 2 * 3600);
@@ -135,13 +147,18 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     ASSERT_TRUE(open);
     EXPECT_EQ(open->title, "Open sessions’ temp files");
     EXPECT_FALSE(open->project);
+    EXPECT_EQ(open->files, 2) << "its own session's and the other config folder's";
+    ASSERT_TRUE(findItem(scan, "temp:open:-Users-ann-notes"));
+    EXPECT_EQ(findItem(scan, "temp:open:-Users-ann-notes")->level, Level::inUse);
+    EXPECT_FALSE(findItem(scan, "temp:closed:-Users-ann-notes"));
     const Item* closedItem = findItem(scan, "temp:closed:-Users-ann-shop");
     EXPECT_EQ(closedItem->paths, Strings{closed});
     EXPECT_EQ(closedItem->title, "Closed sessions’ temp files");
+    EXPECT_EQ(scan.seen.count(closed), 1u) << "what it held, for the clean-up to compare";
     EXPECT_EQ(findItem(scan, "temp:engine")->level, Level::keep);
     EXPECT_EQ(findItem(scan, "temp:diffs")->paths, Strings{h.home + "/tmp-claude/bash-edit-diff/old"});
     EXPECT_EQ(findItem(scan, "temp:recent")->why, "Changed in the last hour");
-    EXPECT_EQ(findItem(scan, "temp:recent")->files, 2);
+    EXPECT_EQ(findItem(scan, "temp:recent")->files, 3) << "an edit copy, a written session folder, a loose log";
     EXPECT_EQ(findItem(scan, "temp:loose")->paths, Strings{oldLog});
 
     std::map<std::string, std::pair<Level, std::string>> listed;
@@ -150,8 +167,11 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
               std::make_pair(Level::inUse, std::string("shop/Session temp folders")));
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/closed1/shot.png"].first, Level::review);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/closed1/notes.txt"].first, Level::safe);
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/elsewhere1/tasks/bash-1.output"].first, Level::inUse);
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-notes/unnamed1/shot.png"].first, Level::inUse);
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/written1/shot.png"].first, Level::inUse);
     EXPECT_EQ(listed[oldLog], std::make_pair(Level::review, std::string("-/Temp files")));
-    EXPECT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed.size(), 7u);
 }
 
 TEST(ScanCodexPass, HistoriesArchivesCachesImagesAndSetup) {

@@ -1,5 +1,6 @@
 #include "Platform/ProcessInfo.h"
 
+#include "Platform/Linux/ProcText.h"
 #include "Platform/ProcessStats.h"
 
 #include <dirent.h>
@@ -288,6 +289,24 @@ std::vector<std::string> openFiles(pid_t pid) {
         paths.push_back(std::move(descriptor.target));
     }
     return paths;
+}
+
+std::optional<std::map<std::string, std::string>> environment(pid_t pid) {
+    if (!couldExist(pid)) return std::nullopt;
+    auto text = ProcText::read("/proc/" + std::to_string(pid) + "/environ");
+    if (!text) return std::nullopt;
+    std::map<std::string, std::string> variables;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const size_t end = std::min(rest.find('\0'), rest.size());
+        const std::string_view entry = rest.substr(0, end);
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        const size_t equals = entry.find('=');
+        // The first value of a name counts, as getenv gives it.
+        if (equals != std::string_view::npos && equals > 0)
+            variables.emplace(std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)));
+    }
+    return variables;
 }
 
 std::vector<Moment> moments() {

@@ -49,8 +49,9 @@ std::optional<std::map<std::string, std::string>> textMap(const Settings& settin
 
 } // namespace
 
-StorageModel::Services StorageModel::Services::standard() {
+StorageModel::Services StorageModel::Services::standard(std::vector<std::string> tempBases) {
     Services services;
+    services.locations = [bases = std::move(tempBases)](bool codex) { return Locations::standard(codex, bases); };
     services.isDesktopAppRunning = &DesktopApp::isRunning;
     services.videoFrame = &VideoFrame::write;
     services.supportDir = ClaudePaths::standard().supportDir;
@@ -259,6 +260,7 @@ void StorageModel::startScan() {
             Locations locations = services.locations(codex);
             bool appRuns = services.isDesktopAppRunning && services.isDesktopAppRunning();
             LiveSessions live = LiveSessions::load(locations.configDir, appRuns, setAside);
+            live.readAccount();
             live.codexIDs = codexOpen;
             Scanner scanner(std::move(locations), std::move(live), std::move(options), services.now(), std::move(cache),
                             progress, services.maxEntries, services.maxFiles);

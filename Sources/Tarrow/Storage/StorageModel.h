@@ -51,7 +51,9 @@ public:
     struct Services {
         std::function<Instant()> now = [] { return Instant::now(); };
         // The roots of a scan or clean-up; called on a worker thread.
-        std::function<ZovazozErar::Locations(bool codex)> locations = &ZovazozErar::Locations::standard;
+        std::function<ZovazozErar::Locations(bool codex)> locations = [](bool codex) {
+            return ZovazozErar::Locations::standard(codex);
+        };
         // Whether the Claude desktop app runs; called on a worker thread.
         std::function<bool()> isDesktopAppRunning;
         // Writes a frame of the video at `video` as a PNG at `frame`, its longest side `pixels`
@@ -69,9 +71,9 @@ public:
         // never-touch marks change nothing of it, the clean-up history included, and say so.
         bool changesNothing = false;
 
-        // The real clock, roots, desktop-app check, video frames and support folder; no
-        // notifications.
-        static Services standard();
+        // The real clock, roots (the temp roots looked for in `tempBases`), desktop-app check,
+        // video frames and support folder; no notifications.
+        static Services standard(std::vector<std::string> tempBases = ZovazozErar::Locations::tempBases());
     };
 
     // How long a not-in-use mark holds, and when its own expiry check runs.

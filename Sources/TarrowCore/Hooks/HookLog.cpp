@@ -39,26 +39,23 @@ void append(const HookRecord& record, const ClaudePaths& paths) {
     ::close(fd);
 }
 
-namespace {
-
-bool isClaudeExecutable(pid_t pid) {
+bool isClaudeProcess(pid_t pid, std::string_view commandName) {
+    // Claude Code shows as command name "claude"; an npm install runs ".../bin/claude.exe"
+    // and a native one a versioned file started through a "claude" link.
+    if (commandName == "claude") return true;
     auto executable = ProcessInfo::executablePath(pid);
     if (!executable) return false; // another user's process, or gone: passed over
     std::string_view name = PathNames::baseName(*executable);
     return name == "claude" || name == "claude.exe";
 }
 
-} // namespace
-
 std::optional<int32_t> claudeAncestor(pid_t start) {
-    // Claude Code shows as command name "claude"; an npm install runs ".../bin/claude.exe"
-    // and a native one a versioned file started through a "claude" link.
     pid_t p = start;
     for (int examined = 0; examined < 6; ++examined) {
         if (p < 2) return std::nullopt;
         auto process = ProcessInfo::nameAndParent(p);
-        if (process && process->commandName == "claude") return static_cast<int32_t>(p);
-        if (isClaudeExecutable(p)) return static_cast<int32_t>(p);
+        if (isClaudeProcess(p, process ? std::string_view(process->commandName) : std::string_view()))
+            return static_cast<int32_t>(p);
         if (!process) return std::nullopt;
         p = process->parentProcessId;
     }

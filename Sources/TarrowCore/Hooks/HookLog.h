@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace HookLog {
 
@@ -23,8 +24,11 @@ std::string file(const ClaudePaths& paths, Instant day);
 // is written, never through a link and never waiting on a FIFO. Failures are silent.
 void append(const HookRecord& record, const ClaudePaths& paths);
 
-// Claude Code's process: `start` or one of its nearest five ancestors whose command name
-// is "claude" or whose executable is named "claude" or "claude.exe".
+// Whether the process runs Claude Code: its command name (as the process table gives it) is
+// "claude", or its executable is named "claude" or "claude.exe".
+bool isClaudeProcess(pid_t pid, std::string_view commandName);
+
+// Claude Code's process: `start` or one of its nearest five ancestors that `isClaudeProcess`.
 std::optional<int32_t> claudeAncestor(pid_t start);
 
 // Upkeep, run by the app on its background queues.

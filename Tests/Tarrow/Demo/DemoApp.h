@@ -58,7 +58,7 @@ struct DemoApp {
         services.userPath = [path = computer.userPath] { return path; };
         services.terminate = [this] { ++terminations; };
         DemoData::install(services, *folder);
-        StorageModel::Services storageServices = StorageModel::Services::standard();
+        StorageModel::Services storageServices = StorageModel::Services::standard({paths.home + "/tmp"});
         storageServices.now = services.now;
         storageServices.post = computer.post;
         DemoData::install(storageServices);

@@ -168,7 +168,7 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
     real.write(".claude/file-history/s1/a.txt", "first edit");
     {
         Settings ownSettings(Settings::standardFile(home));
-        StorageModel earlier(ownSettings, StorageModel::Services::standard());
+        StorageModel earlier(ownSettings, StorageModel::Services::standard({home + "/tmp"}));
         earlier.scanNow();
         ASSERT_TRUE(QTest::qWaitFor([&] { return earlier.scan() && !earlier.isScanning(); }, 60'000));
         earlier.requestCleanup({"file-history:closed"}, {});

@@ -9,7 +9,7 @@
 #include <QCoreApplication>
 
 inline StorageModel::Services storageServices(const ModelRig& rig) {
-    StorageModel::Services services = StorageModel::Services::standard();
+    StorageModel::Services services = StorageModel::Services::standard({rig.paths().home + "/tmp"});
     services.supportDir = rig.paths().supportDir;
     return services;
 }

@@ -28,7 +28,7 @@ struct WholeApp {
     // The standard storage services on the model's clock, keeping Tarrow's data in the model's
     // folders.
     static StorageModel::Services storageServices(const ModelServices& services) {
-        StorageModel::Services out = StorageModel::Services::standard();
+        StorageModel::Services out = StorageModel::Services::standard({services.paths.home + "/tmp"});
         out.now = services.now;
         out.supportDir = services.paths.supportDir;
         return out;

@@ -10,6 +10,7 @@
 #include "ZovazozErar/Scanner.h"
 
 #include "Platform/Trash.h"
+#include "TestSupport/RunningClaude.h"
 
 #include <QSignalSpy>
 
@@ -21,6 +22,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
+#include <set>
 #include <thread>
 
 using namespace ZovazozErar;
@@ -579,6 +582,63 @@ TEST_F(StorageCleanup, ASessionStartedAfterThePlanKeepsItsTranscript) {
         EXPECT_EQ(posts.back(), notice);
         ASSERT_TRUE(Files::removeAll(session));
         ASSERT_TRUE(Files::removeAll(project));
+    }
+}
+
+TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfigFolderUses) {
+    // The account's temp folder is shared by every config folder: a session of a second setup
+    // (its own CLAUDE_CONFIG_DIR) writes into it while this config folder has no session open.
+    const std::string cwd = home + "/work/app";
+    const std::string folderName = ZovazozErar::Scanner::folderName(cwd);
+    const std::string project = tempRoot + "/" + folderName;
+    const std::string work = home + "/work-config";
+    const auto aged = [](const std::string& path) {
+        const struct timespec times[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    };
+    struct Case {
+        const char* name;
+        bool runsAtTheScan; // else it starts once the plan is on screen
+    };
+    for (const Case& each : {Case{"running at the scan", true}, Case{"started after the plan was made", false}}) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            std::vector<std::string> written;
+            for (const char* session : {"work1", "closed1"}) {
+                const std::string folder = project + "/" + session;
+                Files::makeDirectories(folder + "/tasks");
+                written.push_back(folder + "/tasks/bash-1.output");
+                ASSERT_FALSE(Files::writeAtomically(written.back(), session));
+                for (const auto& path : {written.back(), folder + "/tasks", folder}) aged(path);
+            }
+            std::optional<RunningClaude> running;
+            const auto start = [&] {
+                running.emplace(dir / "bin", work);
+                running->session(work, "work1", cwd);
+            };
+            if (each.runsAtTheScan) start();
+            clock = Instant::now().seconds;
+            auto model = make();
+            scanned(*model);
+            // What the Overview's "Clean up … of safe items" button asks for.
+            std::set<std::string> safe;
+            for (const auto& item : model->scan()->items)
+                if (item.level == Level::safe && item.bytes > 0) safe.insert(item.id);
+            ASSERT_TRUE(safe.contains("temp:closed:" + folderName));
+            model->requestCleanup(safe, {});
+            const CleanupRequest request = *model->cleanup();
+            const std::string seen = model->plan(request)->fingerprint();
+            if (!each.runsAtTheScan) start();
+            model->perform(request, action, seen);
+            settle(*model);
+
+            EXPECT_EQ(Files::read(written[0]), "work1") << "the running session's output stays";
+            EXPECT_FALSE(Files::exists(written[1])) << "a closed session's goes";
+            EXPECT_EQ(model->history().at(0).items, 1);
+            running.reset();
+            ASSERT_TRUE(Files::removeAll(project));
+            ASSERT_TRUE(Files::removeAll(work));
+        }
     }
 }
 

@@ -31,6 +31,8 @@ protected:
     std::string config = home + "/.claude";
     std::string support = home + "/.local/share/Tarrow";
     std::string historyFile = support + "/cleanup-history.json";
+    // The account's Claude Code temp folder, in the test's folder: never this machine's own.
+    std::string tempRoot = ZovazozErar::Paths::real(dir.path()) + "/tmp/claude-" + std::to_string(::getuid());
     std::unique_ptr<Settings> settings = std::make_unique<Settings>(dir / "settings.json");
     std::atomic<double> clock{Instant::now().seconds};
     std::atomic<int> started{0}; // scans and clean-ups that began on a worker
@@ -52,7 +54,8 @@ protected:
             ZovazozErar::Locations roots{.home = home,
                                          .configDir = config,
                                          .appDir = home + "/.config/Claude",
-                                         .cliVersions = home + "/.local/share/claude/versions"};
+                                         .cliVersions = home + "/.local/share/claude/versions",
+                                         .tempRoots = {tempRoot}};
             if (codex) roots.codexHome = home + "/.codex";
             return ZovazozErar::Locations::make(roots);
         };
