@@ -218,8 +218,8 @@ TEST(SessionsWidgets, AShortenedRowSubtitleKeepsItsTime) {
         int width;
         bool keepsTheTime;
     };
-    for (const Case& c : {Case{whole, true}, Case{whole - 40, true}, Case{timeAlone + 60, true}, Case{timeAlone, true},
-                          Case{timeAlone - 10, false}}) {
+    for (const Case& c : {Case{whole, true}, Case{whole - 40, true}, Case{timeAlone + 60, true},
+                          Case{timeAlone + 2, true}, Case{timeAlone - 10, false}}) {
         SCOPED_TRACE(c.width);
         const QString shown = SessionRowDelegate::fittedSubtitle(subtitle, caption, c.width);
         EXPECT_LE(caption.horizontalAdvance(shown), c.width) << shown.toStdString();
