@@ -8,7 +8,6 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Texts.h"
 #include "Screens/Activity/LiveTileView.h"
-#include "Screens/Storage/Common/ItemRowView.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/Sidebar.h"
 
@@ -196,18 +195,6 @@ TEST_F(SmallestWindow, EveryPageShowsAllItHoldsInsideThePane) {
             const QStringList lines = tile->note()->lines(tile->note()->width());
             EXPECT_EQ(lines.join(' ').simplified(), tile->tile().note.simplified()) << tile->tile().label.toStdString();
             EXPECT_LE(lines.size() * QFontMetrics(Typography::caption()).lineSpacing(), tile->note()->height());
-        }
-        // The places' names are whole ("Recent Codex sessions"): their size gauges give way first.
-        if (page.storage == StorageSection::storage) {
-            int rows = 0;
-            for (const ItemRowView* row : window->screenWidget()->findChildren<ItemRowView*>()) {
-                if (!row->isVisibleTo(window)) continue;
-                ++rows;
-                const FittedText* title = row->findChildren<FittedText*>().value(0);
-                ASSERT_NE(title, nullptr);
-                EXPECT_GE(title->width(), title->sizeHint().width()) << title->text().toStdString();
-            }
-            EXPECT_GT(rows, 3);
         }
     }
 }
