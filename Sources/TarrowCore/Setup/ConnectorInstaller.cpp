@@ -261,9 +261,10 @@ void restoreStatusLine(const ClaudePaths& paths) {
     if (!Files::exists(script)) {
         // The user's own is kept a while after it is back in place (another program may still
         // save the wrapper back): with no wrapper in the file, there is nothing to put back.
-        const bool wrapped = Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes)
-                                 .value_or("")
-                                 .find("/" + std::string(plugin) + "/scripts/statusline.sh") != std::string::npos;
+        const std::string wrapper = std::string("/").append(plugin).append("/scripts/statusline.sh");
+        const bool wrapped =
+            Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes).value_or("").find(wrapper) !=
+            std::string::npos;
         if (!wrapped) return;
         throw UserError("Couldn’t put your status line back: the plugin’s files are missing from " +
                         Folder::shortPath(marketplaceDir(paths)) + ".");

@@ -65,7 +65,9 @@ int moveNew(const std::string& from, const std::string& to) {
 std::optional<std::string> keepAside(const std::string& taken, const std::string& target, pid_t pid) {
     const std::string stem = target + std::string(mark) + std::to_string(pid) + ".kept";
     for (int n = 1; n < 100; ++n) {
-        std::string kept = stem + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+        std::string kept = stem;
+        if (n > 1) kept.append("-").append(std::to_string(n));
+        kept += ".json";
         const int error = moveNew(taken, kept);
         if (error == 0) return kept;
         if (error != EEXIST) break;
