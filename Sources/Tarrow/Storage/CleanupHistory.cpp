@@ -608,21 +608,17 @@ void Running::add(const CleanupRecord::Moved& entry) {
     lock_->append(line(out.take()));
 }
 
-void Running::removed(const std::string& path, int64_t bytes) {
+void Running::journalPath(const char* key, const std::string& path, int64_t bytes) {
     if (!lock_) return;
     StoredJson::Writer out;
-    out.beginObject().field("gone", Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
+    out.beginObject().field(key, Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
     out.endObject();
     lock_->append(line(out.take()));
 }
 
-void Running::going(const std::string& path, int64_t bytes) {
-    if (!lock_) return;
-    StoredJson::Writer out;
-    out.beginObject().field("going", Files::percentEncoded(path)).field("bytes", static_cast<long long>(bytes));
-    out.endObject();
-    lock_->append(line(out.take()));
-}
+void Running::removed(const std::string& path, int64_t bytes) { journalPath("gone", path, bytes); }
+
+void Running::going(const std::string& path, int64_t bytes) { journalPath("going", path, bytes); }
 
 void Running::done() {
     ::unlink(journal_.c_str());

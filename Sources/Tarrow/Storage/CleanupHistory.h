@@ -112,6 +112,9 @@ public:
     void done();
 
 private:
+    // One journal line naming a path by what became of it ("gone", "going") and its size.
+    void journalPath(const char* key, const std::string& path, int64_t bytes);
+
     std::string journal_;
     std::optional<Files::LockedFile> lock_;
     std::optional<std::string> error_;
