@@ -57,16 +57,7 @@ public:
         ::close(ready[1]);
         if (top_ > 0 && ::read(ready[0], &bottom_, sizeof bottom_) != sizeof bottom_) bottom_ = -1;
         ::close(ready[0]);
-        if (exec && bottom_ > 0) {
-            // Wait until the exec has replaced the forked image.
-            std::string link = "/proc/" + std::to_string(bottom_) + "/exe";
-            for (int i = 0; i < 5000; ++i) {
-                char buffer[4096];
-                ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
-                if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) break;
-                ::usleep(1000);
-            }
-        }
+        if (exec && bottom_ > 0) waitForExec(executable);
     }
     ~ProcessChain() {
         if (bottom_ > 0) ::kill(bottom_, SIGKILL); // each parent then ends in turn
@@ -79,6 +70,24 @@ public:
     pid_t bottom() const { return bottom_; }
 
 private:
+    // Waits until the exec has replaced the forked image. The kernel names the new executable
+    // in /proc/<pid>/exe before it lays out the new arguments and environment, and until then
+    // /proc/<pid>/environ reads as empty: wait for both.
+    void waitForExec(const std::string& executable) const {
+        std::string proc = "/proc/" + std::to_string(bottom_);
+        for (int i = 0; i < 10000; ++i) {
+            char buffer[4096];
+            ssize_t n = ::readlink((proc + "/exe").c_str(), buffer, sizeof buffer);
+            if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) {
+                int environment = ::open((proc + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+                bool laidOut = environment >= 0 && ::read(environment, buffer, 1) == 1;
+                if (environment >= 0) ::close(environment);
+                if (laidOut) return;
+            }
+            ::usleep(1000);
+        }
+    }
+
     pid_t top_ = -1;
     pid_t bottom_ = -1;
 };
