@@ -8,8 +8,12 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Texts.h"
 #include "Screens/Activity/LiveTileView.h"
+#include "Screens/Storage/Common/ItemRowView.h"
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/Sidebar.h"
+#include "ZovazozErar/Scanner.h"
+
+#include "TestSupport/TempDir.h"
 
 #include <QAbstractScrollArea>
 #include <QDir>
@@ -114,10 +118,17 @@ std::vector<QWidget*> drawn(QWidget* page) {
 
 struct SmallestWindow : ::testing::Test {
     TempDir runtime;
+    // The storage screens show this computer's storage even in the demo: a home where Claude Code
+    // and Codex have left something in each kind of place gives the Locations page its rows.
+    TempDir home;
+    ScopedEnvironment homeVariable{"HOME", home.path().c_str()};
+    ScopedEnvironment claudeVariable{"CLAUDE_CONFIG_DIR", (home / ".claude").c_str()};
+    ScopedEnvironment codexVariable{"CODEX_HOME", (home / ".codex").c_str()};
     std::unique_ptr<DemoApp> app;
     MainWindow* window = nullptr;
 
     void SetUp() override {
+        fillHome();
         ::chmod(runtime.path().c_str(), 0700);
         app = std::make_unique<DemoApp>(QString::fromStdString(runtime.path()));
         window = app->shell->window();
@@ -126,6 +137,21 @@ struct SmallestWindow : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning() && app->storage->scan(); }, 20'000));
         settle();
         ASSERT_EQ(window->size(), MainWindow::minimumWindowSize);
+    }
+
+    void fillHome() {
+        const std::string project = ".claude/projects/" + ZovazozErar::Scanner::folderName(home / "work/app");
+        for (const char* path :
+             {"/0b7e9f3a-1111-4c2d-9e8f-aaaaaaaaaaaa.jsonl", "/0b7e9f3a-2222-4c2d-9e8f-bbbbbbbbbbbb.jsonl"})
+            home.write(project + path, R"({"type":"user","cwd":")" + (home / "work/app") + "\"}\n");
+        home.write(".claude/file-history/5c1f0a2e-7d1b-4c4e-9a51-100000000000/edit@v1", "edit");
+        home.write(".claude/debug/log-1.txt", "debug");
+        home.write(".claude/shell-snapshots/snapshot-bash-1.sh", "snapshot");
+        home.write(".claude/settings.json", "{}");
+        home.write(".codex/sessions/2026/12/01/rollout-2026-12-01T10-00-00-5f2a.jsonl", "{}\n");
+        home.write(".codex/archived_sessions/rollout-2026-11-01T10-00-00-6a3b.jsonl", "{}\n");
+        home.write(".codex/shell_snapshots/snapshot.sh", "snapshot");
+        home.write(".codex/config.toml", "");
     }
 
     void show(const Page& page) {
@@ -195,6 +221,18 @@ TEST_F(SmallestWindow, EveryPageShowsAllItHoldsInsideThePane) {
             const QStringList lines = tile->note()->lines(tile->note()->width());
             EXPECT_EQ(lines.join(' ').simplified(), tile->tile().note.simplified()) << tile->tile().label.toStdString();
             EXPECT_LE(lines.size() * QFontMetrics(Typography::caption()).lineSpacing(), tile->note()->height());
+        }
+        // The places' names are whole ("Recent Codex sessions"): their size gauges give way first.
+        if (page.storage == StorageSection::storage) {
+            int rows = 0;
+            for (const QWidget* widget : window->screenWidget()->findChildren<QWidget*>()) {
+                const auto* row = dynamic_cast<const ItemRowView*>(widget);
+                if (!row || !row->isVisibleTo(window)) continue;
+                ++rows;
+                const FittedText* title = row->title();
+                EXPECT_GE(title->width(), title->sizeHint().width()) << title->text().toStdString();
+            }
+            EXPECT_GT(rows, 3);
         }
     }
 }

@@ -18,10 +18,17 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int lockWidth = 16;
 constexpr int gaugeWidth = 200;
+// In a row narrower than `fullGaugeRow` the gauge gives way first, down to
+// `narrowestGauge`, so that the title keeps its room at the window's smallest size. The rows
+// of a list are equally wide, so their gauges stay in one column.
+constexpr int fullGaugeRow = 900;
+constexpr int narrowestGauge = 120;
 constexpr int sizeWidth = 76;
 constexpr int pillWidth = 100;
 
@@ -119,6 +126,12 @@ void ItemRowView::apply(const ItemRowViewModel& vm) {
 void ItemRowView::paintLock() {
     lock_->setPixmap(Painting::symbol(QStringLiteral("lock-fill"),
                                       Painting::resolve(Theme::Paint(Theme::Token::gray, 0.7), this), 12, this));
+}
+
+void ItemRowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int gauge = std::clamp(gaugeWidth - (fullGaugeRow - width()), narrowestGauge, gaugeWidth);
+    if (gauge_->minimumWidth() != gauge) gauge_->setFixedWidth(gauge);
 }
 
 void ItemRowView::changeEvent(QEvent* event) {

@@ -43,11 +43,13 @@ public:
 
     // For tests: the row's parts and its context menu as it would open now.
     QCheckBox* checkBox() const { return check_; }
+    FittedText* title() const { return title_; }
     QPushButton* nextButton() const { return next_; }
     QMenu* contextMenu();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
