@@ -24,7 +24,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <variant>
 
 #include <unistd.h>
 
@@ -214,39 +216,65 @@ void Updater::install(const UpdateFeed::Release& release) {
 
 void Updater::installDownloaded(const UpdateFeed::Release& release, const std::string& staging,
                                 const std::string& archive) {
+    // The checks hash, unpack and hash again a release's worth of files: off the GUI thread, so
+    // the sheet keeps drawing. An error travels back as it was thrown, for failInstall to word.
+    using Checked = std::variant<std::string, std::exception_ptr>;
+    OffGuiThread::run(
+        this,
+        [services = services_, current = currentVersion(), release, staging, archive]() -> Checked {
+            try {
+                return unpackChecked(services, current, release, staging, archive);
+            } catch (...) {
+                return std::current_exception();
+            }
+        },
+        [release, staging](Updater& updater, Checked checked) {
+            if (const auto* failure = std::get_if<std::exception_ptr>(&checked)) {
+                try {
+                    std::rethrow_exception(*failure);
+                } catch (const std::exception& error) {
+                    updater.failInstall(error, staging);
+                }
+                return;
+            }
+            updater.replaceWith(release, staging, std::get<std::string>(checked));
+        });
+}
+
+std::string Updater::unpackChecked(const Services& services, const std::string& currentVersion,
+                                   const UpdateFeed::Release& release, const std::string& staging,
+                                   const std::string& archive) {
+    const std::optional<Files::Info> info = Files::linkInfo(archive);
+    if (!info) throw UserError(std::strerror(errno));
+    if (info->size != release.size) throw Problem(std::string(Refusal::mismatch));
+    if (UpdateFeed::sha256(archive) != release.sha256) throw Problem(std::string(Refusal::mismatch));
+    const std::string unpacked = Files::join(staging, "unpacked");
+    if (!Files::makeDirectories(unpacked, 0700)) throwWriteError(errno);
     std::string app;
     try {
-        const std::optional<Files::Info> info = Files::linkInfo(archive);
-        if (!info) throw UserError(std::strerror(errno));
-        if (info->size != release.size) throw Problem(std::string(Refusal::mismatch));
-        if (UpdateFeed::sha256(archive) != release.sha256) throw Problem(std::string(Refusal::mismatch));
-        const std::string unpacked = Files::join(staging, "unpacked");
-        if (!Files::makeDirectories(unpacked, 0700)) throwWriteError(errno);
-        try {
-            app = ReleaseArchive::unpack(archive, unpacked, services_.maximumUnpackedBytes);
-        } catch (const ReleaseArchive::Refused&) {
-            throw Problem(std::string(Refusal::unpacking));
-        } catch (const ReleaseArchive::WriteFailed& failure) {
-            throwWriteError(failure.error());
-        }
-        Files::removeAll(archive);
-        const std::optional<InstallManifest::Manifest> manifest = InstallManifest::verified(app);
-        if (!manifest) throw Problem(std::string(Refusal::signature));
-        std::string difference;
-        const std::optional<std::string> signer = runningSigner(services_, difference);
-        if (!signer)
-            throw Problem(difference.empty() ? std::string(Refusal::unsignedCopy) : Refusal::changedCopy(difference));
-        if (InstallManifest::keyId(manifest->publicKey) != *signer) throw Problem(std::string(Refusal::signer));
-        // The signed feed names the version; an older signed release under its name is refused,
-        // and nothing ever goes back.
-        if (manifest->version != release.version) throw Problem(std::string(Refusal::mismatch));
-        if (!UpdateFeed::isNewer(manifest->version, currentVersion())) throw Problem(std::string(Refusal::older));
-        if (unwritableFolder(services_)) throw Problem(std::string(Refusal::folder));
-    } catch (const std::exception& error) {
-        failInstall(error, staging);
-        return;
+        app = ReleaseArchive::unpack(archive, unpacked, services.maximumUnpackedBytes);
+    } catch (const ReleaseArchive::Refused&) {
+        throw Problem(std::string(Refusal::unpacking));
+    } catch (const ReleaseArchive::WriteFailed& failure) {
+        throwWriteError(failure.error());
     }
+    Files::removeAll(archive);
+    const std::optional<InstallManifest::Manifest> manifest = InstallManifest::verified(app);
+    if (!manifest) throw Problem(std::string(Refusal::signature));
+    std::string difference;
+    const std::optional<std::string> signer = runningSigner(services, difference);
+    if (!signer)
+        throw Problem(difference.empty() ? std::string(Refusal::unsignedCopy) : Refusal::changedCopy(difference));
+    if (InstallManifest::keyId(manifest->publicKey) != *signer) throw Problem(std::string(Refusal::signer));
+    // The signed feed names the version; an older signed release under its name is refused,
+    // and nothing ever goes back.
+    if (manifest->version != release.version) throw Problem(std::string(Refusal::mismatch));
+    if (!UpdateFeed::isNewer(manifest->version, currentVersion)) throw Problem(std::string(Refusal::older));
+    if (unwritableFolder(services)) throw Problem(std::string(Refusal::folder));
+    return app;
+}
 
+void Updater::replaceWith(const UpdateFeed::Release& release, const std::string& staging, const std::string& app) {
     setState(State::of(State::Kind::installing));
     setInstallingVersion(release.version);
     try {

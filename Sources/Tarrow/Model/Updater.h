@@ -262,8 +262,17 @@ private:
     void accept(const std::string& body, bool userInitiated);
     void fail(const std::exception& error, bool userInitiated);
     void notifyOnce(const UpdateFeed::Release& release);
-    // The steps of an installation after its download.
+    // The steps of an installation after its download: the checks of `unpackChecked` off the GUI
+    // thread, then `replaceWith` or `failInstall`.
     void installDownloaded(const UpdateFeed::Release& release, const std::string& staging, const std::string& archive);
+    // The downloaded archive checked against the signed feed, unpacked in `staging`, and the new
+    // folder's manifest, signer and version checked against the running copy's; returns the new
+    // folder. Throws Problem for a refusal, another error for anything else.
+    static std::string unpackChecked(const Services& services, const std::string& currentVersion,
+                                     const UpdateFeed::Release& release, const std::string& staging,
+                                     const std::string& archive);
+    // Hands the checked folder `app` to the swap program and quits.
+    void replaceWith(const UpdateFeed::Release& release, const std::string& staging, const std::string& app);
     // Ends an installation in `failed`: a refusal as it is, any other error after `prefix`.
     void failInstall(const std::exception& error, const std::string& staging, std::string_view prefix = installFailed);
     void takeInstallCheck(std::optional<std::string> problem);

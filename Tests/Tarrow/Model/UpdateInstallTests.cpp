@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,8 @@
 #include <optional>
 #include <random>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -107,6 +110,14 @@ struct InstallRig : UpdateRig {
 TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     // Blanks, quotes, "$" and backquotes in the path reach the program as arguments only.
     InstallRig rig("we ird $HOME `touch pwned` \"q\" 'a'");
+    // The checks after the download, the folders' write access last among them, hash and unpack
+    // a whole release: never on the GUI thread.
+    const std::thread::id gui = std::this_thread::get_id();
+    std::atomic<int> checksOnTheGuiThread = 0;
+    rig.services.writable = [&](const std::string& folder) {
+        if (std::this_thread::get_id() == gui) ++checksOnTheGuiThread;
+        return ::access(folder.c_str(), W_OK) == 0;
+    };
     auto updater = rig.make();
     UpdateRig::checkInstallAndWait(*updater);
     ASSERT_TRUE(updater->canInstall());
@@ -114,6 +125,7 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     const UpdateFeed::Release release = rig.serveRelease();
     rig.installAndWait(*updater, release);
     ASSERT_EQ(updater->state().kind, Kind::installing) << updater->state().message;
+    EXPECT_EQ(checksOnTheGuiThread, 0);
     EXPECT_EQ(updater->installingVersion(), "1.1");
     EXPECT_FALSE(updater->showSheet());
     // Nothing changes while the app runs.
