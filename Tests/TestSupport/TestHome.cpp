@@ -22,6 +22,11 @@ TestHome::TestHome() {
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    // A session bus address nothing listens on: no test talks to the desktop's bus (a real
+    // notification, a real file manager), and none lets libdbus start a bus of its own. That
+    // start forks from a Qt thread, and in the sanitizer build the child can wait for ever on
+    // an allocator lock another thread held at the fork, hanging the test that asked.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root_ + "/no-bus").c_str(), 1);
 }
 
 TestHome::~TestHome() { Files::removeAll(root_); }
