@@ -11,14 +11,6 @@
 
 #include <cstdlib>
 
-// Leaks inside Qt itself, not ours, that LeakSanitizer would otherwise report at exit: Qt PDF
-// keeps a little of every document it loads and of the view's page renderer, and the view
-// grabs a scroll gesture whose recogniser is never freed.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libQt6Pdf.so\n"
-           "leak:QScroller::grabGesture\n";
-}
-
 int main(int argc, char** argv) {
     TestHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
