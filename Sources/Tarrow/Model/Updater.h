@@ -3,8 +3,9 @@
 // download, an installation, a failure), the user's choice to check automatically, the time of
 // the last check, and whether the update sheet is wanted. It checks 10 s after launch when the
 // last check is older than 20 hours, then once a day, fetches the signed feed, and announces a
-// newly found version once. Main thread only; the network waits are the only pauses, and only
-// the look at the install folder (`checkInstall`) runs on another thread.
+// newly found version once. Main thread only; the network waits are the only pauses. The look
+// at the install folder (`checkInstall`) and the check and unpacking of a downloaded release run
+// on other threads and hand their results back.
 
 #include "Model/Settings.h"
 #include "Support/Instant.h"

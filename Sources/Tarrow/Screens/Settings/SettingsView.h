@@ -3,9 +3,8 @@
 // strip, a separator and the selected tab's body. The selected tab is the app model's
 // `settingsTab`; the body of a tab is made by `Actions::makeBody` when the tab is chosen
 // (SettingsScreen puts each on the models). Done, Return and Escape close the sheet; the
-// presenter then clears `showSettings`. The sheet keeps only what belongs to one showing:
-// whether the app opens at login, read from the autostart entry when the sheet is made (the
-// Monitoring tab's state is SettingsMonitoringController's).
+// presenter then clears `showSettings`. The sheet keeps only the body it shows: the Monitoring
+// tab's state is SettingsMonitoringController's, whether the app opens at login the model's.
 
 #include "Screens/Settings/SettingsViewModel.h"
 
