@@ -24,6 +24,17 @@ SessionLookup lookup(const AppModel& model) {
     return lookup;
 }
 
+// Has `ask` follow every value `lookup` reads to tell of a session (whether Codex is on, its
+// name, whether it is Codex's), so a session cell shows a new title at once and not only with
+// the screen's next scan. The Docker VM's process, which `lookup` reads from the environment
+// scan, shows only on the VMs & containers page, which follows the scan itself.
+void followLookup(AppModel& model, const RefreshAsk& ask) {
+    askOn(model,
+          {&AppModel::codexEnabledChanged, &AppModel::activityChanged, &AppModel::sessionRecordsChanged,
+           &AppModel::codexTitlesChanged, &AppModel::codexSessionsChanged},
+          ask);
+}
+
 bool confirmDeletion(QWidget* parent, const QString& title, const QString& message) {
     QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box.setInformativeText(message);
@@ -59,10 +70,10 @@ VolumesView* volumesBrowser(AppModel& model, QWidget* parent) {
         view->apply(VolumesViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
-    follow(model, view,
-           {&AppModel::volumeScanChanged, &AppModel::volumesLoadingChanged, &AppModel::volumesDeletingChanged,
-            &AppModel::codexEnabledChanged},
-           refresh);
+    const RefreshAsk ask = follow(
+        model, view,
+        {&AppModel::volumeScanChanged, &AppModel::volumesLoadingChanged, &AppModel::volumesDeletingChanged}, refresh);
+    followLookup(model, ask);
     return view;
 }
 
@@ -95,10 +106,10 @@ EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent) {
         view->apply(EnvironmentsViewModel::build(in, model.now()));
     };
     view->onStateChanged = refresh;
-    follow(model, view,
-           {&AppModel::activityChanged, &AppModel::environmentsChanged, &AppModel::envFilterChanged,
-            &AppModel::hookInstalledChanged, &AppModel::codexEnabledChanged, &AppModel::codexSessionsChanged,
-            &AppModel::codexTitlesChanged, &AppModel::sessionRecordsChanged},
-           refresh);
+    const RefreshAsk ask = follow(model, view,
+                                  {&AppModel::activityChanged, &AppModel::environmentsChanged,
+                                   &AppModel::envFilterChanged, &AppModel::hookInstalledChanged},
+                                  refresh);
+    followLookup(model, ask);
     return view;
 }

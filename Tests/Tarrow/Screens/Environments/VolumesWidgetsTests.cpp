@@ -1,13 +1,21 @@
 // The volume browser as a widget: it asks for scans only while it is on screen, trims the
 // ticks when a new scan arrives, and hands over exactly the volumes (with the stopped
-// holders) its confirmation named.
+// holders) its confirmation named. On the application's model, its rows show a session's
+// new name and Codex badge as the model learns them, with no new scan.
 
+#include "Screens/Environments/EnvironmentsScreen.h"
 #include "Screens/Environments/VolumesView.h"
+
+#include "Tarrow/Model/FakeMonitor.h"
+#include "Tarrow/Screens/Activity/ActivityFixtures.h"
 #include "TestSupport/TimerWitness.h"
+
+#include "Kit/SessionStyles.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -122,6 +130,57 @@ TEST(VolumesWidgets, DeletesWhatTheConfirmationNamedAndTrimsOnANewScan) {
     EXPECT_TRUE(browser.view->state().selected.empty());
     EXPECT_FALSE(browser.view->selectAllButton()->isEnabled());
     EXPECT_FALSE(browser.view->row("Docker:free")->checkBox()->isEnabled());
+}
+
+TEST(VolumesWidgets, OnTheModelASessionsNewNameAndBadgeShowWithoutARescan) {
+    ModelRig rig;
+    auto model = rig.model();
+    // Codex on first: turning it on polls the (empty) monitor, whose answer must land before
+    // the model is told anything else.
+    model->setCodexBeta(true);
+    model->setCodexAvailable(true);
+    drain(*model);
+    ContainerVolume cache = volume("cache");
+    cache.link = Attribution{.sessionId = "6f1c1000-claude", .how = Attribution::How::hook};
+    ContainerVolume notes = volume("notes");
+    notes.link = Attribution{.sessionId = "9a2b3000-codex", .how = Attribution::How::hook};
+    model->setVolumeScan(Volumes::Scan{{cache, notes}, std::nullopt, rig.clock, true, true});
+    std::unique_ptr<VolumesView> view(volumesBrowser(*model));
+    QSignalSpy scans(model.get(), &AppModel::volumeScanChanged);
+    auto who = [&view](const QString& id) {
+        const VolumeRowView* row = view->row(id);
+        return row ? row->model().who : WhoCellViewModel{};
+    };
+    auto sessionText = [&who](const QString& id) { return who(id).sessionText.toStdString(); };
+    const BadgeStyle codexBadge = SessionStyles::assistant(Assistant::codex);
+    EXPECT_EQ(sessionText("Docker:cache"), "Used by Session 6f1c1000");
+
+    // The session's record arrives with its title.
+    model->setSessionRecords({SessionRecord{.id = "6f1c1000-claude", .title = "Fix the login test"}});
+    QApplication::processEvents();
+    EXPECT_EQ(sessionText("Docker:cache"), "Used by Fix the login test");
+
+    // A poll finds it live under a newer title, which comes before the record's.
+    AppModel::ActivityPoll poll;
+    poll.snapshot.date = rig.clock;
+    poll.snapshot.sessions = {ActivityFixtures::session("6f1c1000-claude", "Fix the signup test")};
+    poll.records = model->sessionRecords();
+    model->publishActivity(poll);
+    QApplication::processEvents();
+    EXPECT_EQ(sessionText("Docker:cache"), "Used by Fix the signup test");
+
+    // A Codex session's badge, then its title.
+    EXPECT_EQ(who("Docker:notes").assistant, SessionStyles::assistant(Assistant::claude)) << "not known as Codex's";
+    CodexSession codex;
+    codex.id = "9a2b3000-codex";
+    model->setCodexSessions({codex});
+    QApplication::processEvents();
+    EXPECT_EQ(who("Docker:notes").assistant, codexBadge) << "the Codex badge";
+    model->setCodexTitles({{"9a2b3000-codex", "Tidy the README"}});
+    QApplication::processEvents();
+    EXPECT_EQ(sessionText("Docker:notes"), "Used by Tidy the README");
+
+    EXPECT_EQ(scans.count(), 0);
 }
 
 } // namespace
