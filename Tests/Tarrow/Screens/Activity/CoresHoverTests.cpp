@@ -246,8 +246,11 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         FakeClock clock;
         ActivityView::Actions actions;
         auto readings = std::make_shared<std::atomic<int>>(0);
-        actions.coreLoads = [readings](std::optional<int32_t>, int cores) {
-            return CoreLoadReader([cores, readings] {
+        // The first reading waits until the popover has been looked at without its bars.
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        actions.coreLoads = [readings, release](std::optional<int32_t>, int cores) {
+            return CoreLoadReader([cores, readings, release] {
+                while (!*release) QThread::msleep(1);
                 ++*readings;
                 return std::optional(std::vector<double>(static_cast<size_t>(cores), 35));
             });
@@ -270,6 +273,12 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         for (const QWidget* child : popover->findChildren<QWidget*>())
             if (const auto* found = dynamic_cast<const CoreGrid*>(child)) grid = found;
         ASSERT_NE(grid, nullptr);
+        // Opened before any reading, at the size and place it keeps: grown once the bars came,
+        // it would reach over its figure and the pointer.
+        const std::string before = popover->showing().toStdString();
+        const QRect opened = tile->hover()->popup()->frameGeometry();
+        *release = true;
+        ASSERT_EQ(before, "waiting");
         // The first reading, then the next: the popover keeps its size while its bars change.
         for (int reading : {1, 2}) {
             SCOPED_TRACE(reading == 1 ? "first reading" : "second reading");
@@ -278,6 +287,9 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
             QApplication::processEvents();
             EXPECT_EQ(popover->bars().size(), 16u);
             EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
+            const QRect now = tile->hover()->popup()->frameGeometry();
+            EXPECT_TRUE(now == opened) << "opened at " << opened.y() << "+" << opened.height() << ", now at " << now.y()
+                                       << "+" << now.height();
             const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
             EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
                 << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
