@@ -273,10 +273,11 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         for (const QWidget* child : popover->findChildren<QWidget*>())
             if (const auto* found = dynamic_cast<const CoreGrid*>(child)) grid = found;
         ASSERT_NE(grid, nullptr);
-        // Opened before any reading, at the size and place it keeps: grown once the bars came,
-        // it would reach over its figure and the pointer.
+        // Opened before any reading, at the size it keeps: grown once the bars came, it would
+        // reach over its figure and the pointer. (Its place follows the window, which a window
+        // manager may still be moving.)
         const std::string before = popover->showing().toStdString();
-        const QRect opened = tile->hover()->popup()->frameGeometry();
+        const QSize opened = tile->hover()->popup()->frameGeometry().size();
         *release = true;
         ASSERT_EQ(before, "waiting");
         // The first reading, then the next: the popover keeps its size while its bars change.
@@ -287,9 +288,9 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
             QApplication::processEvents();
             EXPECT_EQ(popover->bars().size(), 16u);
             EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
-            const QRect now = tile->hover()->popup()->frameGeometry();
-            EXPECT_TRUE(now == opened) << "opened at " << opened.y() << "+" << opened.height() << ", now at " << now.y()
-                                       << "+" << now.height();
+            const QSize now = tile->hover()->popup()->frameGeometry().size();
+            EXPECT_TRUE(now == opened) << "opened " << opened.width() << "×" << opened.height() << ", now "
+                                       << now.width() << "×" << now.height();
             const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
             EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
                 << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
