@@ -255,7 +255,13 @@ void setPlanLimits(const ClaudePaths& paths, bool on) {
 
 void restoreStatusLine(const ClaudePaths& paths) {
     const std::string dir = connectorDir(paths);
-    if (!Files::exists(dir + "/statusline.json")) return; // the wrapper never stood in
+    // The script keeps the user's own line in statusline-<key>.json, one for each settings file
+    // (statusline.json for a wrapper of its earlier versions).
+    const auto keptCopy = [](const std::string& name) {
+        return name.starts_with("statusline") && name.ends_with(".json");
+    };
+    const auto names = Files::list(dir);
+    if (std::none_of(names.begin(), names.end(), keptCopy)) return; // the wrapper never stood in
     const std::string script =
         marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
     if (!Files::exists(script)) {

@@ -1030,6 +1030,13 @@ struct StatusLineSandbox : Sandbox {
         return settings.is_object() && settings.contains("statusLine") && settings["statusLine"].is_object() &&
                settings["statusLine"].value("command", "").find(pluginScripts) != std::string::npos;
     }
+    // The copies of the user's own line the connector folder keeps (one a settings file).
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        for (const std::string& name : Files::list(connector))
+            if (name.starts_with("statusline") && name.ends_with(".json")) found.push_back(connector + "/" + name);
+        return found;
+    }
     // Temporary files the script left in the settings or the connector folder.
     std::vector<std::string> leftovers() const {
         std::vector<std::string> found;
@@ -1207,10 +1214,147 @@ TEST(HookSettingsEdit, StatusLineScriptPutsTheUsersLineBackAfterAStaleSave) {
             auto later = s.run(mode);
             EXPECT_TRUE(later.ok()) << later.err;
             EXPECT_EQ(s.text(), settled);
-            EXPECT_FALSE(Files::exists(s.connector + "/statusline.json")) << "forgotten once found in place";
+            EXPECT_TRUE(s.copies().empty()) << "forgotten once found in place";
             EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
         }
     }
+}
+
+namespace {
+
+// One account with two config folders (CLAUDE_CONFIG_DIR), each with its own status line, the
+// script run in each as the plug-in's start hook runs it there.
+struct TwoConfigFolders {
+    TempDir dir;
+    std::string home = dir / "home";
+    std::string connector = home + "/.local/share/Tarrow/connector";
+    static constexpr const char* names[2] = {".claude", ".claude-work"};
+    std::string folders[2] = {home + "/" + names[0], home + "/" + names[1]};
+
+    static std::string lineOf(int folder) {
+        return R"({"type": "command", "command": "echo )" + std::string(folder == 0 ? "X" : "Y") + R"("})";
+    }
+    static std::string usersOwn(int folder) {
+        return "{\n  \"model\": \"opus\",\n  \"statusLine\": " + lineOf(folder) + "\n}\n";
+    }
+    TwoConfigFolders() {
+        for (int folder : {0, 1}) write(folder, usersOwn(folder));
+    }
+    std::string settingsOf(int folder) const { return folders[folder] + "/settings.json"; }
+    void write(int folder, std::string_view text) const {
+        dir.write(std::string("home/") + names[folder] + "/settings.json", text);
+    }
+    std::string text(int folder) const { return Files::read(settingsOf(folder)).value_or(""); }
+    CommandRunner::Result run(int folder, std::string_view mode) const {
+        return CommandRunner::run("/bin/sh",
+                                  {"-c", "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" \"$4\"", "sh", home,
+                                   folders[folder], pluginScripts + "/statusline-setting.sh", std::string(mode)},
+                                  20, systemTools);
+    }
+    // What the folder's status line shows: its command, run as Claude Code runs it there.
+    std::string shown(int folder) const {
+        const Ordered settings = Ordered::parse(text(folder), nullptr, false);
+        const Ordered::json_pointer at("/statusLine/command");
+        const std::string command =
+            settings.contains(at) && settings[at].is_string() ? settings[at].get<std::string>() : "";
+        auto run = CommandRunner::run("/bin/sh",
+                                      {"-c", "export HOME=$1 CLAUDE_CONFIG_DIR=$2; printf '{}' | sh -c \"$3\"", "sh",
+                                       home, folders[folder], command},
+                                      20, systemTools);
+        return run.out;
+    }
+    // The copies of users' own lines the connector folder keeps.
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        for (const std::string& name : Files::list(connector))
+            if (name.starts_with("statusline") && name.ends_with(".json")) found.push_back(name);
+        return found;
+    }
+};
+
+// The wrapper as earlier versions of the script put it in: no key, and its one copy of the
+// user's line in statusline.json, whichever folder it stood in.
+void earlierWrapperStandsIn(const TwoConfigFolders& t, int folder) {
+    std::string text = t.usersOwn(folder);
+    const std::string line = t.lineOf(folder);
+    text.replace(
+        text.find(line), line.size(),
+        R"({"type": "command", "command": )" + Ordered("sh '" + pluginScripts + "/statusline.sh'").dump() + "}");
+    t.write(folder, text);
+    t.dir.write("home/.local/share/Tarrow/connector/statusline.json", R"({"file": true, "previous": )" + line + "}\n");
+}
+
+} // namespace
+
+// Each config folder keeps its own line through "on" and "off" in the other, in every order;
+// each "off" runs twice, and the second, finding the folder's own line back, forgets its copy
+// but never the other folder's. A wrapper of an earlier version, with the one copy it kept,
+// stands for the folder that holds it.
+TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
+    struct Step {
+        int folder;
+        bool on;
+        bool operator<(const Step& other) const { return std::tie(folder, on) < std::tie(other.folder, other.on); }
+    };
+    struct Run {
+        bool earlier; // X starts with the earlier version's wrapper
+        std::vector<Step> steps;
+    };
+    std::vector<Run> runs;
+    std::vector<Step> steps = {{0, false}, {0, true}, {1, false}, {1, true}};
+    do runs.push_back({false, steps});
+    while (std::next_permutation(steps.begin(), steps.end()));
+    runs.push_back({true, {{1, true}, {0, false}, {1, false}}});
+    runs.push_back({true, {{0, true}, {1, true}, {1, false}, {0, false}}});
+    runs.push_back({true, {{0, false}, {1, true}, {0, true}, {1, false}}});
+    for (const Run& run : runs) {
+        std::string order = run.earlier ? "the earlier wrapper in X;" : "";
+        for (const Step& step : run.steps)
+            order += std::string(" ") + (step.on ? "on " : "off ") + (step.folder == 0 ? "X" : "Y");
+        SCOPED_TRACE(order);
+        TwoConfigFolders t;
+        if (run.earlier) earlierWrapperStandsIn(t, 0);
+        bool on[2] = {run.earlier, false};
+        for (const Step& step : run.steps) {
+            for (int times = step.on ? 1 : 2; times > 0; --times) {
+                auto ran = t.run(step.folder, step.on ? "on" : "off");
+                ASSERT_TRUE(ran.ok()) << ran.err;
+            }
+            on[step.folder] = step.on;
+        }
+        for (int folder : {0, 1}) {
+            SCOPED_TRACE(folder == 0 ? "X" : "Y");
+            if (on[folder]) {
+                EXPECT_NE(t.text(folder), t.usersOwn(folder));
+                EXPECT_EQ(t.shown(folder), folder == 0 ? "X\n" : "Y\n") << "through the wrapper";
+                for (int times = 0; times < 2; ++times) {
+                    auto off = t.run(folder, "off");
+                    ASSERT_TRUE(off.ok()) << off.err;
+                }
+            }
+            EXPECT_EQ(t.text(folder), t.usersOwn(folder)) << "byte for byte";
+        }
+        // Nothing is written where the earlier version kept its copy, nor taken from there.
+        EXPECT_EQ(t.copies(), run.earlier ? std::vector<std::string>{"statusline.json"} : std::vector<std::string>{});
+    }
+
+    // The same folder reached through a link (the app names the settings file, the start hook
+    // CLAUDE_CONFIG_DIR): one copy, and the wrapper put in through one is taken out through the other.
+    TwoConfigFolders t;
+    const std::string linked = t.home + "/.claude-linked";
+    ASSERT_EQ(::symlink(t.folders[0].c_str(), linked.c_str()), 0);
+    auto on = CommandRunner::run("/bin/sh",
+                                 {"-c", "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" on", "sh", t.home, linked,
+                                  pluginScripts + "/statusline-setting.sh"},
+                                 20, systemTools);
+    ASSERT_TRUE(on.ok()) << on.err;
+    EXPECT_EQ(t.shown(0), "X\n");
+    for (int times = 0; times < 2; ++times) {
+        auto off = t.run(0, "off");
+        ASSERT_TRUE(off.ok()) << off.err;
+    }
+    EXPECT_EQ(t.text(0), t.usersOwn(0));
+    EXPECT_TRUE(t.copies().empty()) << ::testing::PrintToString(t.copies());
 }
 
 // A file dated later than now (synced from a machine whose clock is ahead, `touch -d`) is
@@ -1398,9 +1542,13 @@ TEST(HookSettingsEdit, StatusLineScriptReadsAgainAFileReplacedWhileCopied) {
 TEST(HookSettingsEdit, StatusLineScriptThatCannotSaveKeepsTheSavedSetting) {
     StatusLineSandbox s;
     const std::string mode = prepare(s, StatusLineEdit::on);
-    const std::string saved = s.connector + "/statusline.json";
+    // This file's copy, kept from an earlier "on" after its "off".
+    ASSERT_TRUE(s.run("on").ok());
+    ASSERT_TRUE(s.run("off").ok());
+    ASSERT_EQ(s.copies().size(), 1u);
+    const std::string saved = s.copies().front();
     const std::string earlier = "{\"file\": true, \"previous\": {\"type\": \"command\", \"command\": \"earlier\"}}\n";
-    s.dir.write("home/.local/share/Tarrow/connector/statusline.json", earlier);
+    ASSERT_FALSE(Files::writeAtomically(saved, earlier));
     // Another program changes the file after every look the script takes at it.
     const std::string awk = CommandRunner::search("awk", systemTools).value_or("awk");
     ::chmod(s.dir

@@ -50,6 +50,13 @@ struct PluginHome {
                   R"({"version": 2, "plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.2.0"}]}})");
     }
     std::optional<std::string> file(const std::string& name) const { return Files::read(connector + "/" + name); }
+    // The copies of the user's own status line the setting script keeps, one a settings file.
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        for (const std::string& name : Files::list(connector))
+            if (name.starts_with("statusline") && name.ends_with(".json")) found.push_back(name);
+        return found;
+    }
     std::string settings() const { return Files::read(config + "/settings.json").value_or("<none>"); }
 
     mutable int runs = 0;
@@ -248,7 +255,10 @@ TEST(ConnectorPlugin, StatusLineSettingComesBackExactly) {
             }
             json changed = json::parse(h.settings());
             std::string command = changed["statusLine"]["command"];
-            EXPECT_EQ(command, "sh '" + pluginRoot + "/scripts/statusline.sh'");
+            // The wrapper, given the key of this settings file's copy of the user's own line.
+            const std::string wrapper = "sh '" + pluginRoot + "/scripts/statusline.sh' ";
+            ASSERT_TRUE(command.starts_with(wrapper)) << command;
+            EXPECT_EQ(h.copies(), std::vector<std::string>{"statusline-" + command.substr(wrapper.size()) + ".json"});
             EXPECT_EQ(changed["statusLine"]["type"], "command");
             if (c.settings && c.settings->find("padding") != std::string::npos) {
                 EXPECT_EQ(changed["statusLine"]["padding"], 0);
@@ -266,11 +276,11 @@ TEST(ConnectorPlugin, StatusLineSettingComesBackExactly) {
             EXPECT_EQ(h.settings(), before);
             // Kept until a later run finds the user's own in place: another program may still
             // save the wrapper back.
-            EXPECT_TRUE(h.file("statusline.json"));
+            EXPECT_EQ(h.copies().size(), 1u);
             auto later = h.run("statusline-setting.sh", "", {"off"});
             ASSERT_EQ(later.status, 0) << later.err;
             EXPECT_EQ(h.settings(), before);
-            EXPECT_FALSE(h.file("statusline.json"));
+            EXPECT_TRUE(h.copies().empty());
         }
     }
 }
@@ -284,7 +294,7 @@ TEST(ConnectorPlugin, StatusLineSettingLeavesWhatItCannotOwn) {
         EXPECT_EQ(on.status, 1) << broken;
         EXPECT_TRUE(on.err.starts_with(h.config + "/settings.json ")) << on.err;
         EXPECT_EQ(h.settings(), broken);
-        EXPECT_FALSE(h.file("statusline.json")) << broken;
+        EXPECT_TRUE(h.copies().empty()) << broken;
     }
 
     // A status line the user set while the wrapper stood in is theirs to keep.
@@ -295,7 +305,7 @@ TEST(ConnectorPlugin, StatusLineSettingLeavesWhatItCannotOwn) {
     h.dir.write("home/.claude/settings.json", newer);
     h.run("statusline-setting.sh", "", {"off"});
     EXPECT_EQ(h.settings(), newer);
-    EXPECT_FALSE(h.file("statusline.json"));
+    EXPECT_TRUE(h.copies().empty());
 
     // "auto" follows the user's choice in options.json.
     h.dir.write("home/.claude/settings.json", own);

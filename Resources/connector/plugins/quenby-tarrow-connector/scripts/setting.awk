@@ -3,16 +3,20 @@
 #   TARROW_MODE      on: point the setting at the wrapper; off: put the user's own back;
 #                    auto: on when the connector's options.json says "planLimits": true
 #   TARROW_SETTINGS  settings.json's text is read from here; TARROW_EXISTS is 1 when it exists
-#   TARROW_SAVED     the user's own setting as "on" saved it: {"file": bool[, "previous": value]}
+#   TARROW_CONNECTOR the connector folder, which keeps the user's own setting as "on" saved it
+#                    ({"file": bool[, "previous": value]}) in a copy named by the wrapper's key
+#   TARROW_HAS_COPY  1 when this settings file's own copy is there
 #   TARROW_OPTIONS   the connector's options.json
-#   TARROW_COMMAND   the wrapper's command ("on")
+#   TARROW_COMMAND   the wrapper's command ("on"), which ends with this settings file's key
 #   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
-# Prints what the caller has to do: none, write (both new files), restore (new settings),
-# delete (remove settings.json), forget (remove the saved file). The saved file outlives a
-# restore or a delete: a save of the wrapper by another program may still come, and only a
-# later run that finds the user's own setting in place forgets it. A settings file that does
-# not parse as a JSON object is never changed: when there is something to do, it prints why
-# instead (empty, deep, invalid). A byte-order mark before the JSON stays in front of it.
+# Prints what the caller has to do: none, write (both new files, the saved one to become this
+# file's copy), restore (new settings), delete (remove settings.json), forget (remove this
+# file's copy).
+# A copy outlives a restore or a delete: a save of the wrapper by another program may still
+# come, and only a later run that finds the user's own setting in place forgets it. A
+# settings file that does not parse as a JSON object is never changed: when there is
+# something to do, it prints why instead (empty, deep, invalid). A byte-order mark before the
+# JSON stays in front of it.
 BEGIN {
     mode = ENVIRON["TARROW_MODE"]
     if (mode == "auto") mode = planLimits() ? "on" : "off"
@@ -43,6 +47,15 @@ function ours(    command) {
     command = line SUBSEP "command"
     return jtype(line) == "o" && jtype(command) == "s" &&
         index(jdecode(command), "/quenby-tarrow-connector/scripts/statusline.sh") > 0
+}
+
+# The name of the copy the wrapper in place stands in for: the one its key names, or the one
+# copy of earlier versions, whose wrapper carried no key.
+function copyName(    command) {
+    command = jdecode(line SUBSEP "command")
+    if (match(command, /\/scripts\/statusline\.sh' [0-9a-f]+$/))
+        return "statusline-" substr(command, RSTART + length("/scripts/statusline.sh' ")) ".json"
+    return "statusline.json"
 }
 
 function splice(from, to, with) { return substr(text, 1, from - 1) with substr(text, to) }
@@ -76,10 +89,12 @@ function on(    value, command, type, first, key, saved) {
     return "write"
 }
 
-function off(    saved, previous, i, n, at, changed) {
-    if (!jparse("v", jslurp(ENVIRON["TARROW_SAVED"])) || JT["v"] != "o") return "none"
-    if (refused != "") return refused
-    if (!exists || !ours()) return "forget"
+function off(    copied, copy, previous, i, n, at, changed) {
+    copied = ENVIRON["TARROW_HAS_COPY"] == "1"
+    if (refused != "") return copied ? refused : "none"
+    if (!exists || !ours()) return copied ? "forget" : "none"
+    copy = copyName()
+    if (!jparse("v", jslurp(ENVIRON["TARROW_CONNECTOR"] "/" copy)) || JT["v"] != "o") return "none"
     previous = "v" SUBSEP "previous"
     if (previous in JT) {
         changed = splice(JS[line], JE[line], jraw(previous))

@@ -3,9 +3,16 @@
 # exactly as it was.
 #   statusline-setting.sh on|off|auto [settings-file [connector-folder]]
 # "auto" follows the connector's options.json ({"planLimits": true} means on). The user's
-# own setting is kept in the connector folder's statusline.json while the wrapper stands in,
-# and after "off" until a later run finds it back in place: a program that read settings.json
-# while the wrapper stood in may still save what it read, and "off" then puts it back again.
+# own setting is kept in the connector folder while the wrapper stands in, and after "off"
+# until a later run finds it back in place: a program that read settings.json while the
+# wrapper stood in may still save what it read, and "off" then puts it back again.
+# Each settings file (each config folder, CLAUDE_CONFIG_DIR) keeps its own copy,
+# statusline-<key>.json, <key> being the first 16 hexadecimal digits of the SHA-256 of the
+# settings file's real path (links resolved, as the file is changed where it lives). The
+# wrapper's command carries the key (`sh '…/scripts/statusline.sh' <key>`), so that it runs the
+# line of the folder it stands in, and "off" puts back the copy named by the wrapper it finds.
+# statusline.json, the one copy earlier versions kept, stands behind a wrapper they put in
+# (with no key): it is still read for such a wrapper, and never written or removed.
 # Claude Code saves settings.json whole at any moment (`claude plugin enable`, /config), so
 # the file is replaced or removed only while it still holds the bytes read; otherwise the
 # change is made again on what it holds now.
@@ -14,7 +21,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
 settings=${2:-$config/settings.json}
 dir=${3:-$HOME/.local/share/Tarrow/connector}
-saved=$dir/statusline.json
 # As the app, which reads no more of a settings file than this.
 maxBytes=4194304
 
@@ -32,6 +38,10 @@ fi
 folder=$(dirname "$settings")
 [ -d "$dir" ] || mkdir -p "$dir" || exit 1
 [ -d "$folder" ] || mkdir -p "$folder" || exit 1
+real=$(CDPATH= cd -P -- "$folder" && printf '%s.' "$PWD") || exit 1
+key=$(printf '%s' "${real%.}/${settings##*/}" | sha256sum) || exit 1
+key=$(printf %.16s "$key")
+saved=$dir/statusline-$key.json
 
 # The file as read, the new one (beside it, so that the rename stays on one file system), the
 # new saved setting, and the file taken away to be removed. The app knows these names: at its
@@ -125,7 +135,7 @@ giveBack() {
     fail "another program saved $settings while it was being removed; that save is kept in $kept."
 }
 
-# statusline.json as it was before this run wrote the user's own setting into it: put back
+# This file's copy as it was before this run wrote the user's own setting into it: put back
 # when the settings file then isn't saved, so that it still holds what a wrapper standing in
 # (saved by another program meanwhile) stands in for.
 wroteSaved=0
@@ -185,8 +195,11 @@ while [ "$attempt" -lt 5 ]; do
             chmod u+w "$new" || exit 1
         exists=1
     fi
-    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_SAVED=$saved \
-        TARROW_OPTIONS=$dir/options.json TARROW_COMMAND="sh '$quoted/scripts/statusline.sh'" \
+    hasCopy=0
+    if [ -e "$saved" ] || [ -L "$saved" ]; then hasCopy=1; fi
+    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_CONNECTOR=$dir \
+        TARROW_HAS_COPY=$hasCopy TARROW_OPTIONS=$dir/options.json \
+        TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
     case $action in

@@ -13,6 +13,12 @@ dir=$HOME/.local/share/Tarrow/connector
 # reading is kept and the user's status line still shows.
 out=$dir/.state.$$.tmp
 [ -d "$dir" ] && [ -w "$dir" ] || out=
+# The user's own line, as the setting script kept it for the settings file whose key it gave
+# this command; a command of earlier versions gives none and reads the one copy they kept.
+case $1 in
+    '' | *[!0-9a-f]*) saved=$dir/statusline.json ;;
+    *) saved=$dir/statusline-$1.json ;;
+esac
 TARROW_OUT=$out TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json \
-    TARROW_SAVED=$dir/statusline.json TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json \
+    TARROW_SAVED=$saved TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json \
     LC_ALL=C exec awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/wrapper.awk"
