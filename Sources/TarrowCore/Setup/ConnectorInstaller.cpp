@@ -255,29 +255,34 @@ void setPlanLimits(const ClaudePaths& paths, bool on) {
 
 void restoreStatusLine(const ClaudePaths& paths) {
     const std::string dir = connectorDir(paths);
+    const std::string wrapper = std::string("/").append(plugin).append("/scripts/statusline.sh");
+    const bool wrapped =
+        Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes).value_or("").find(wrapper) !=
+        std::string::npos;
     // The script keeps the user's own line in statusline-<key>.json, one for each settings file
-    // (statusline.json for a wrapper of its earlier versions).
+    // (statusline.json for a wrapper of its earlier versions), a while after it is back in
+    // place: another program may still save the wrapper back. A wrapper with no copy left is
+    // the script's to tell.
     const auto keptCopy = [](const std::string& name) {
         return name.starts_with("statusline") && name.ends_with(".json");
     };
     const auto names = Files::list(dir);
-    if (std::none_of(names.begin(), names.end(), keptCopy)) return; // the wrapper never stood in
+    if (!wrapped && std::none_of(names.begin(), names.end(), keptCopy)) return;
     const std::string script =
         marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
+    const std::string notBack = "Couldn’t put your status line back: ";
     if (!Files::exists(script)) {
-        // The user's own is kept a while after it is back in place (another program may still
-        // save the wrapper back): with no wrapper in the file, there is nothing to put back.
-        const std::string wrapper = std::string("/").append(plugin).append("/scripts/statusline.sh");
-        const bool wrapped =
-            Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes).value_or("").find(wrapper) !=
-            std::string::npos;
+        // With no wrapper in the file, there is nothing to put back.
         if (!wrapped) return;
-        throw UserError("Couldn’t put your status line back: the plugin’s files are missing from " +
-                        Folder::shortPath(marketplaceDir(paths)) + ".");
+        throw UserError(notBack + "the plugin’s files are missing from " + Folder::shortPath(marketplaceDir(paths)) +
+                        ".");
     }
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
     auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
-    if (!restored.ok()) throw UserError("Couldn’t put your status line back: " + firstLine(restored));
+    if (restored.ok()) return;
+    // Where its own copy of the line can't serve, the script says so in a whole sentence.
+    const std::string said = firstLine(restored);
+    throw UserError(said.starts_with(notBack) ? said : notBack + said);
 }
 
 void restoreStatusLineIfRemoved(const ClaudePaths& paths) {

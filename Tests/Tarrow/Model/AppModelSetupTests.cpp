@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <thread>
@@ -427,6 +428,31 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
     drain(*model);
     EXPECT_TRUE(model->planLimits()) << "the options were read on the GUI thread";
     EXPECT_FALSE(model->lastMessage());
+
+    // Off where the plug-in's script finds its copy of the user's own line unfit to put back
+    // (emptied here): the banner says the script's sentence.
+    const ClaudePaths paths = rig.paths();
+    std::filesystem::copy(connectorResource(), ConnectorInstaller::marketplaceDir(paths),
+                          std::filesystem::copy_options::recursive);
+    const std::string connector = paths.supportDir + "/connector";
+    rig.dir.write(".claude/settings.json", R"({"statusLine": {"type": "command", "command": "mine"}})");
+    auto on = CommandRunner::run(
+        "/bin/sh",
+        {ConnectorInstaller::marketplaceDir(paths) + "/plugins/quenby-tarrow-connector/scripts/statusline-setting.sh",
+         "on", paths.settingsFile(), connector},
+        20);
+    ASSERT_TRUE(on.ok()) << on.err;
+    std::string copy;
+    for (const std::string& name : Files::list(connector))
+        if (name.starts_with("statusline-")) copy = connector + "/" + name;
+    ASSERT_FALSE(Files::writeAtomically(copy, ""));
+    model->setLastMessage(std::nullopt);
+    model->choosePlanLimits(false);
+    settle([&] { return model->lastMessage().has_value(); });
+    EXPECT_EQ(model->lastMessage(), "Couldn’t put your status line back: Tarrow’s copy of it, " + copy +
+                                        ", is empty. The plugin’s status line stays in " + paths.settingsFile() +
+                                        "; set yours again with /statusline in Claude Code, or in that file.");
+    EXPECT_FALSE(model->planLimits());
 }
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -490,6 +492,39 @@ TEST(ConnectorInstaller, RemoveStopsWhenTheStatusLineCannotComeBack) {
     EXPECT_NE(removed.message.find("status line"), std::string::npos) << removed.message;
     EXPECT_TRUE(claude.calls().empty());
     EXPECT_THROW(ConnectorInstaller::setPlanLimits(s.paths, false), UserError);
+}
+
+// The script's copy of the user's own line unfit to put back (emptied, or gone with no other
+// copy left; the script's tests hold every way): turning plan limits off, or removing the
+// plug-in, says the script's own sentence, and the plug-in stays.
+TEST(ConnectorInstaller, OffSaysWhyTheUsersOwnLineCannotComeBack) {
+    for (bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "removed" : "emptied");
+        StatusLineSandbox s;
+        ConnectorInstaller::setPlanLimits(s.paths, true);
+        s.startSession();
+        ASSERT_TRUE(s.wrapped()) << s.settings();
+        const std::string connector = s.paths.supportDir + "/connector";
+        std::string copy;
+        for (const std::string& name : Files::list(connector))
+            if (name.starts_with("statusline-")) copy = connector + "/" + name;
+        ASSERT_FALSE(copy.empty());
+        if (removed) ASSERT_EQ(::unlink(copy.c_str()), 0);
+        else ASSERT_FALSE(Files::writeAtomically(copy, ""));
+        s.writeRegistryVersion("0.2.0");
+        FakeClaude claude(s.dir);
+        // The plug-in's script needs the system's tools beside the stand-in.
+        CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+        const Said notBack{false, "Couldn’t put your status line back: Tarrow’s copy of it, " + copy + ", " +
+                                      (removed ? "is missing" : "is empty") + ". The plugin’s status line stays in " +
+                                      s.paths.settingsFile() +
+                                      "; set yours again with /statusline in Claude Code, or in that file."};
+        EXPECT_EQ(said([&] { ConnectorInstaller::setPlanLimits(s.paths, false); }), notBack);
+        EXPECT_FALSE(ConnectorInstaller::planLimits(s.paths)) << "the choice is saved all the same";
+        EXPECT_EQ(said([&] { ConnectorInstaller::remove(s.paths); }), notBack);
+        EXPECT_TRUE(claude.calls().empty()) << "the plug-in stays";
+        EXPECT_TRUE(s.wrapped());
+    }
 }
 
 // Against the real client: with TARROW_REAL_CLAUDE naming a `claude` (npm

@@ -1462,6 +1462,61 @@ TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
     }
 }
 
+// "Off" with the wrapper in place and the script's copy of the user's own line unfit to put
+// back says so, why and what to do, and leaves the file as it is.
+TEST(HookSettingsEdit, StatusLineScriptSaysWhyTheUsersLineCannotComeBack) {
+    struct Copy {
+        const char* name;
+        std::function<void(const std::string& copy)> make;
+        std::string why;
+        std::optional<bool> byRoot = std::nullopt; // made only by root (true), only by others (false)
+    };
+    const auto replaced = [](const std::string& copy, std::string_view text) {
+        ASSERT_EQ(::unlink(copy.c_str()), 0);
+        ASSERT_FALSE(Files::writeNew(copy, text));
+    };
+    const std::vector<Copy> copies = {
+        {"empty", [&](const std::string& copy) { replaced(copy, ""); }, "is empty"},
+        {"not JSON", [&](const std::string& copy) { replaced(copy, "{\"file\": tr"); }, "isn’t a JSON object"},
+        {"JSON, not an object", [&](const std::string& copy) { replaced(copy, "[true]\n"); }, "isn’t a JSON object"},
+        {"a link to a missing file",
+         [](const std::string& copy) {
+             ASSERT_EQ(::unlink(copy.c_str()), 0);
+             ASSERT_EQ(::symlink((copy + ".gone").c_str(), copy.c_str()), 0);
+         },
+         "is a link to a file that doesn’t exist"},
+        {"missing", [](const std::string& copy) { ASSERT_EQ(::unlink(copy.c_str()), 0); }, "is missing"},
+        {"unreadable", [](const std::string& copy) { ASSERT_EQ(::chmod(copy.c_str(), 0), 0); },
+         std::string("can’t be read: ") + std::strerror(EACCES), false},
+        {"another account's", [](const std::string& copy) { ASSERT_EQ(::chown(copy.c_str(), 65534, 65534), 0); },
+         "belongs to another user", true},
+    };
+    for (const Copy& copy : copies) {
+        for (StatusLineEdit edit : {StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+            SCOPED_TRACE(std::string(copy.name) + " / " + nameOf(edit));
+            if (copy.byRoot && *copy.byRoot != (::geteuid() == 0)) {
+                std::cout << (*copy.byRoot ? "Only root can give a file to another user" : "Root reads any file")
+                          << ": row skipped\n";
+                continue;
+            }
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            ASSERT_EQ(s.copies().size(), 1u);
+            const std::string kept = s.copies().front();
+            copy.make(kept);
+            const std::string before = s.text();
+            auto run = s.run(mode);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "Couldn’t put your status line back: Tarrow’s copy of it, " + kept + ", " + copy.why +
+                                   ". The plugin’s status line stays in " + s.settingsPath() +
+                                   "; set yours again with /statusline in Claude Code, or in that file.\n");
+            EXPECT_EQ(s.text(), before) << "left as it was";
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+            ::chmod(kept.c_str(), 0600);
+        }
+    }
+}
+
 // Killed (SIGKILL: no trap runs) right after it took the file aside to remove it, the script
 // leaves the user's whole settings under another name, and no settings file: the next start
 // of the app or of the script puts them back.

@@ -11,7 +11,8 @@
 #   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
 # Prints what the caller has to do: none, write (both new files, the saved one to become this
 # file's copy), restore (new settings), delete (remove settings.json), forget (remove this
-# file's copy).
+# file's copy); restore and delete are followed by the name of the copy they read, and so is
+# unusable, where that copy isn't a JSON object and the user's own setting can't come back.
 # A copy outlives a restore or a delete: a save of the wrapper by another program may still
 # come, and only a later run that finds the user's own setting in place forgets it. A
 # settings file that does not parse as a JSON object is never changed: when there is
@@ -94,7 +95,7 @@ function off(    copied, copy, previous, i, n, at, changed) {
     if (refused != "") return copied ? refused : "none"
     if (!exists || !ours()) return copied ? "forget" : "none"
     copy = copyName()
-    if (!jparse("v", jslurp(ENVIRON["TARROW_CONNECTOR"] "/" copy)) || JT["v"] != "o") return "none"
+    if (!jparse("v", jslurp(ENVIRON["TARROW_CONNECTOR"] "/" copy)) || JT["v"] != "o") return "unusable " copy
     previous = "v" SUBSEP "previous"
     if (previous in JT) {
         changed = splice(JS[line], JE[line], jraw(previous))
@@ -105,9 +106,9 @@ function off(    copied, copy, previous, i, n, at, changed) {
         if (n == 1) changed = splice(JKS[line], JE[line], "")
         else if (at < n) changed = splice(JKS[line], JKS["s" SUBSEP JKEY["s", at + 1]], "")
         else changed = splice(JE["s" SUBSEP JKEY["s", at - 1]], JE[line], "")
-        if (jtype("v" SUBSEP "file") == "f" && changed ~ /^[ \t\r\n]*[{][ \t\r\n]*[}][ \t\r\n]*$/) return "delete"
+        if (jtype("v" SUBSEP "file") == "f" && changed ~ /^[ \t\r\n]*[{][ \t\r\n]*[}][ \t\r\n]*$/) return "delete " copy
     }
     printf "%s", bom changed > ENVIRON["TARROW_NEW_SETTINGS"]
     close(ENVIRON["TARROW_NEW_SETTINGS"])
-    return "restore"
+    return "restore " copy
 }

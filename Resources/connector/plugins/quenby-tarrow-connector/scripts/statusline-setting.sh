@@ -158,6 +158,26 @@ putSavedBack() {
     fi
 }
 
+# Why the copy of the user's own setting at $1, which "off" needs, can't serve; nothing when
+# it can. One another account put there would run its command as this user.
+whyUnusable() {
+    if [ -L "$1" ] && [ ! -e "$1" ]; then
+        echo "is a link to a file that doesn’t exist"
+    elif [ ! -e "$1" ]; then
+        echo "is missing"
+    elif [ ! -f "$1" ]; then
+        echo "isn’t a regular file"
+    elif [ ! -O "$1" ]; then
+        echo "belongs to another user"
+    elif ! unread=$(LC_ALL=C cat -- "$1" 2>&1 >/dev/null); then
+        echo "can’t be read: ${unread##*: }"
+    elif [ ! -s "$1" ]; then
+        echo "is empty"
+    elif [ "$action" = unusable ]; then
+        echo "isn’t a JSON object"
+    fi
+}
+
 tidy() {
     putSavedBack
     rm -f "$read" "$new" "$newSaved"
@@ -202,6 +222,13 @@ while [ "$attempt" -lt 5 ]; do
         TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
+    # restore, delete and unusable name the copy of the user's setting they read.
+    case $action in
+        *' '*)
+            copy=$dir/${action#* }
+            action=${action%% *}
+            ;;
+    esac
     case $action in
         empty | invalid)
             # Caught half-way through another program's save in place (emptied, then
@@ -218,7 +245,11 @@ while [ "$attempt" -lt 5 ]; do
             unchanged || continue
             rm -f "$saved" && exit 0 || exit 1
             ;;
-        write | restore | delete) ;;
+        write) ;;
+        restore | delete | unusable)
+            why=$(whyUnusable "$copy")
+            [ -z "$why" ] || fail "Couldn’t put your status line back: Tarrow’s copy of it, $copy, $why. The plugin’s status line stays in $settings; set yours again with /statusline in Claude Code, or in that file."
+            ;;
         empty) fail "$settings was being saved by another program at that moment (it was empty). Nothing was changed; try again." ;;
         deep) fail "$settings nests deeper than 64 levels, more than a settings file holds. Nothing was changed." ;;
         invalid) fail "$settings isn’t a JSON object (it may hold comments, which JSON doesn’t allow). Nothing was changed." ;;
