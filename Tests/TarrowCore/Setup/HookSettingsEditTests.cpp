@@ -1517,6 +1517,74 @@ TEST(HookSettingsEdit, StatusLineScriptSaysWhyTheUsersLineCannotComeBack) {
     }
 }
 
+// Claude Code reads an empty settings.json as {}; another program saving in place leaves it
+// empty only for a moment. The script takes a file left empty 2 s or more for {}, and one
+// emptied just now for a save caught half-way, however far behind this computer's clock the
+// disk's runs (a network disk's server): its change time is compared with that of a file made
+// beside it.
+TEST(HookSettingsEdit, StatusLineScriptTellsAFileLeftEmptyFromASaveCaughtHalfWay) {
+    // A disk whose clock runs 3 s behind this computer's: each change time it gives is 3 s
+    // earlier than the computer's clock read when the change was made.
+    const std::string stat = CommandRunner::search("stat", systemTools).value_or("stat");
+    const auto behind = [&](const StatusLineSandbox& s) {
+        const std::string shim =
+            s.dir.write("disk-behind/stat",
+                        "#!/bin/sh\nout=$('" + stat +
+                            "' \"$@\") || exit\ncase $* in\n  *%.9Z*) printf '%s\\n' \"$out\" | awk -F. "
+                            "'{ printf \"%d.%s\\n\", $1 - 3, $2 }' ;;\n  *) printf '%s\\n' \"$out\" ;;\nesac\n");
+        ::chmod(shim.c_str(), 0755);
+        std::vector<std::string> tools = {s.dir / "disk-behind"};
+        tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+        return tools;
+    };
+    struct Row {
+        const char* name;
+        bool leftEmpty; // for 2.5 s before the script runs; else emptied by another program's save, just now
+        bool diskBehind;
+    };
+    const Row rows[] = {
+        {"left empty", true, false},
+        {"left empty, on a disk whose clock runs behind", true, true},
+        {"emptied just now", false, false},
+        {"emptied just now, on a disk whose clock runs behind", false, true},
+    };
+    std::vector<std::unique_ptr<StatusLineSandbox>> sandboxes;
+    for (const Row& row : rows) {
+        sandboxes.push_back(std::make_unique<StatusLineSandbox>());
+        if (row.leftEmpty) sandboxes.back()->writeSettings("");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.name);
+        const StatusLineSandbox& s = *sandboxes[i];
+        const std::vector<std::string> tools = row.diskBehind ? behind(s) : systemTools;
+        if (row.leftEmpty) {
+            auto on = s.run("on", tools);
+            EXPECT_TRUE(on.ok()) << on.err;
+            EXPECT_TRUE(s.wrapped()) << s.text();
+            auto off = s.run("off", tools);
+            EXPECT_TRUE(off.ok()) << off.err;
+            EXPECT_EQ(s.text(), "{}") << "as Claude Code reads it";
+            continue;
+        }
+        // The other program truncates the file, the script runs, then the other ends its save.
+        s.writeSettings(R"({"model": "opus"})");
+        const std::string theirs = "{\n  \"model\": \"opus\",\n  \"enabledPlugins\": {\"other@market\": true}\n}\n";
+        const int fd = ::open(s.settingsPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        auto on = s.run("on", tools);
+        EXPECT_EQ(on.status, 1);
+        EXPECT_EQ(on.err, s.settingsPath() +
+                              " was being saved by another program at that moment (it was empty). Nothing was "
+                              "changed; try again.\n");
+        EXPECT_EQ(::write(fd, theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+        ::close(fd);
+        EXPECT_EQ(s.text(), theirs) << "their save is the file";
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
+}
+
 // Killed (SIGKILL: no trap runs) right after it took the file aside to remove it, the script
 // leaves the user's whole settings under another name, and no settings file: the next start
 // of the app or of the script puts them back.

@@ -3,6 +3,7 @@
 #   TARROW_MODE      on: point the setting at the wrapper; off: put the user's own back;
 #                    auto: on when the connector's options.json says "planLimits": true
 #   TARROW_SETTINGS  settings.json's text is read from here; TARROW_EXISTS is 1 when it exists
+#   TARROW_EMPTY_IS_OBJECT  1 when an empty file was left so long that it stands for {}
 #   TARROW_CONNECTOR the connector folder, which keeps the user's own setting as "on" saved it
 #                    ({"file": bool[, "previous": value]}) in a copy named by the wrapper's key
 #   TARROW_HAS_COPY  1 when this settings file's own copy is there
@@ -23,6 +24,7 @@ BEGIN {
     if (mode == "auto") mode = planLimits() ? "on" : "off"
     exists = ENVIRON["TARROW_EXISTS"] == "1"
     text = exists ? jslurp(ENVIRON["TARROW_SETTINGS"]) : "{}"
+    if (text == "" && ENVIRON["TARROW_EMPTY_IS_OBJECT"] == "1") text = "{}"
     bom = substr(text, 1, 3) == "\357\273\277" ? substr(text, 1, 3) : ""
     text = substr(text, length(bom) + 1)
     refused = jparse("s", text) && JT["s"] == "o" ? "" : why()

@@ -91,22 +91,35 @@ for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     fi
 done
 
-# Dates a file a nanosecond after its own date; fails where dates can't be read to the
-# nanosecond (BusyBox).
-datedJustAfter() {
-    stamp=$(stat -c %.9Y "$1" 2>/dev/null) || return 1
+# A file's date in nanoseconds since 1970, its last change of content ($1 = Y) or of any kind
+# (Z); fails where dates can't be read to the nanosecond (BusyBox).
+dateOf() {
+    stamp=$(stat -c "%.9$1" "$2" 2>/dev/null) || return 1
     case $stamp in *[!0-9.]* | *.*.*) return 1 ;; [0-9]*.[0-9]*) ;; *) return 1 ;; esac
-    seconds=${stamp%.*}
-    nanoseconds=${stamp#*.}
-    [ ${#nanoseconds} = 9 ] || return 1
+    fraction=${stamp#*.}
+    [ ${#fraction} = 9 ] || return 1
     # Without its leading zeros, which would make it an octal number.
-    nanoseconds=${nanoseconds#"${nanoseconds%%[!0]*}"}
-    nanoseconds=$((${nanoseconds:-0} + 1))
-    if [ "$nanoseconds" = 1000000000 ]; then
-        seconds=$((seconds + 1))
-        nanoseconds=0
-    fi
-    touch -d "@$seconds.$(printf %09d "$nanoseconds")" "$1" 2>/dev/null
+    fraction=${fraction#"${fraction%%[!0]*}"}
+    echo $((${stamp%.*} * 1000000000 + ${fraction:-0}))
+}
+
+# Dates a file a nanosecond after its own date; fails where dates can't be read to the
+# nanosecond.
+datedJustAfter() {
+    at=$(dateOf Y "$1") || return 1
+    at=$((at + 1))
+    touch -d "@$((at / 1000000000)).$(printf %09d $((at % 1000000000)))" "$1" 2>/dev/null
+}
+
+# Whether the settings file, read empty, has stood so for 2 seconds or more. Another program's
+# save in place empties it for a moment, and a save of ours then would undo theirs; Claude Code
+# reads a file left empty as {}. The change time is the one date no program sets back, and it
+# is taken on the disk's own clock (a network disk's server may run behind this computer's):
+# against that of the new file just made beside it. Where dates can't be read to the
+# nanosecond, the file stays a save caught half-way.
+emptyForLong() {
+    emptied=$(dateOf Z "$settings") && madeNow=$(dateOf Z "$new") &&
+        [ $((madeNow - emptied)) -ge 2000000000 ]
 }
 
 same() {
@@ -215,10 +228,12 @@ while [ "$attempt" -lt 5 ]; do
             chmod u+w "$new" || exit 1
         exists=1
     fi
+    emptyIsObject=0
+    if [ "$exists" = 1 ] && [ "$size" = 0 ] && emptyForLong; then emptyIsObject=1; fi
     hasCopy=0
     if [ -e "$saved" ] || [ -L "$saved" ]; then hasCopy=1; fi
-    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_CONNECTOR=$dir \
-        TARROW_HAS_COPY=$hasCopy TARROW_OPTIONS=$dir/options.json \
+    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_EMPTY_IS_OBJECT=$emptyIsObject \
+        TARROW_CONNECTOR=$dir TARROW_HAS_COPY=$hasCopy TARROW_OPTIONS=$dir/options.json \
         TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
