@@ -179,7 +179,8 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now);
 
 // How long a file of zero bytes must have stood unchanged before `SettingsEdit::emptyIsObject`
-// takes it for {}. A program that saves in place empties the file and writes it a few
+// takes it for {}, on the clock of the disk that holds it (a network disk's server may run
+// behind this computer). A program that saves in place empties the file and writes it a few
 // milliseconds later; Claude Code itself never leaves a settings file empty.
 inline constexpr double emptyUntouchedSeconds = 2;
 
@@ -270,6 +271,16 @@ public:
 private:
     Moment moment_;
     std::function<void()> saved_;
+};
+
+// For tests: for the life of the object, the disk dates the files it holds `seconds` behind
+// this computer's clock, as a network disk's server whose clock runs behind does.
+class DiskClockBehind {
+public:
+    explicit DiskClockBehind(double seconds);
+    ~DiskClockBehind();
+    DiskClockBehind(const DiskClockBehind&) = delete;
+    DiskClockBehind& operator=(const DiskClockBehind&) = delete;
 };
 
 } // namespace HookInstaller
