@@ -90,7 +90,7 @@ void AppModel::requestStop(const std::vector<TrackedResource>& targets, const st
     sessions_->requestStop(targets, title);
 }
 void AppModel::perform(const StopRequest& request) { sessions_->perform(request); }
-void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
+void AppModel::performContainerHook(const ContainerHookRequest& request) { setup_->performContainerHook(request); }
 void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
 
 void AppModel::showFolder(const std::string& folder) { sessions_->showFolder(folder); }
@@ -202,6 +202,12 @@ void AppModel::setStopRequest(std::optional<StopRequest> value) {
 }
 void AppModel::setContainerHookRequest(std::optional<ContainerHookRequest> value) {
     replace(containerHookRequest_, std::move(value), &AppModel::containerHookRequestChanged);
+}
+void AppModel::setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change) {
+    std::map<std::string, ContainerHookChange> changes = containerHookChanges_;
+    if (change) changes[folder] = std::move(*change);
+    else changes.erase(folder);
+    assign(containerHookChanges_, std::move(changes), &AppModel::containerHookChangesChanged);
 }
 void AppModel::setLastMessage(std::optional<std::string> value) {
     assign(lastMessage_, std::move(value), &AppModel::lastMessageChanged);

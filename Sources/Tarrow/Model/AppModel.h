@@ -186,6 +186,9 @@ public:
     void setStopRequest(std::optional<StopRequest> value);
     const std::optional<ContainerHookRequest>& containerHookRequest() const { return containerHookRequest_; }
     void setContainerHookRequest(std::optional<ContainerHookRequest> value);
+    // The dev-container hook changes the rows show, by project folder.
+    const std::map<std::string, ContainerHookChange>& containerHookChanges() const { return containerHookChanges_; }
+    void setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change);
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     void setLastMessage(std::optional<std::string> value);
     bool isBusy() const { return isBusy_; }
@@ -495,6 +498,7 @@ signals:
     void pluginOutcomeChanged();
     void stopRequestChanged();
     void containerHookRequestChanged();
+    void containerHookChangesChanged();
     void lastMessageChanged();
     void isBusyChanged();
     void settingsTabChanged();
@@ -572,6 +576,9 @@ private:
     // The GUI-thread steps of the loops (AppModelActivity.cpp, AppModelSelection.cpp,
     // AppModelUsage.cpp).
     void record(const ActivitySnapshot& snapshot);
+    // A dev-container hook change's outcome leaves its row once the scan shows what was asked,
+    // or once the dev container is gone.
+    void settleContainerHookChanges();
     void pushCodexToStorage(const ActivityPoll& poll);
     void choseCodexSelection(const ActivityPoll& poll);
     void applyConnector(ConnectorState state);
@@ -652,6 +659,7 @@ private:
     std::optional<SetupOutcome> pluginOutcome_;
     std::optional<StopRequest> stopRequest_;
     std::optional<ContainerHookRequest> containerHookRequest_;
+    std::map<std::string, ContainerHookChange> containerHookChanges_;
     std::optional<std::string> lastMessage_;
     bool isBusy_ = false;
     std::string settingsTab_ = "general";

@@ -8,6 +8,7 @@
 #include "Model/WindowPolicy.h"
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/ContainerHook.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
@@ -214,6 +215,41 @@ void SetupActions::choosePlanLimits(bool on) {
         [](AppModel& model, Done result) {
             if (result.failure) model.setLastMessage(std::move(result.failure));
             model.setPlanLimits(result.planLimits);
+        });
+}
+
+// ---- The dev-container hook.
+
+void SetupActions::performContainerHook(const ContainerHookRequest& confirmed) {
+    ContainerHookRequest request = confirmed;
+    model_.setContainerHookRequest(std::nullopt);
+    // The demo's project folders are made up: nothing is written into them.
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+    using State = ContainerHookChange::State;
+    model_.setContainerHookChange(request.folder, ContainerHookChange{request.remove, State::underWay, {}});
+    // An edit of a project's settings file waits out another program's save: never on the GUI
+    // thread.
+    checkQueue_.run(
+        &model_,
+        [request] {
+            return failureOf([&] {
+                if (request.remove) ContainerHook::remove(request.folder, request.realFolder);
+                else ContainerHook::install(request.folder, request.realFolder);
+            });
+        },
+        // Called only while the model lives.
+        [this, request](AppModel& model, std::optional<std::string> failure) {
+            model.setContainerHookChange(request.folder,
+                                         ContainerHookChange{request.remove, failure ? State::failed : State::done,
+                                                             failure.value_or(std::string())});
+            if (failure) model.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + *failure);
+            else if (request.remove) model.setLastMessage(request.name + " no longer reports its Claude sessions.");
+            else
+                model.setLastMessage(request.name +
+                                     " reports Claude sessions that start from now. Restart any already running "
+                                     "there to include them.");
+            // Whether a dev container reports its sessions is part of the environment scan.
+            loops_.refreshEnvironmentsAfterChange();
         });
 }
 

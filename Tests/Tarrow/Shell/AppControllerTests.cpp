@@ -381,6 +381,8 @@ TEST(AppController, DevContainerConfirmationAddsTheHook) {
     EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Add"));
     alert->confirmButton()->click();
     EXPECT_FALSE(shell.model->containerHookRequest());
+    // Made off the GUI thread; the outcome comes back.
+    settle([&] { return shell.model->lastMessage().has_value(); });
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
     EXPECT_EQ(shell.model->lastMessage(),
               "api reports Claude sessions that start from now. Restart any already running there to include them.");
