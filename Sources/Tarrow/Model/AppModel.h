@@ -35,6 +35,7 @@
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/Notices.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
@@ -191,6 +192,13 @@ public:
     void setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change);
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     void setLastMessage(std::optional<std::string> value);
+    // What the user must read (Notices), oldest first: shown until dismissed, unlike
+    // `lastMessage`, which the next message replaces. Read with the look at the plug-in's
+    // state file, off the GUI thread.
+    const std::vector<Notices::Notice>& notices() const { return notices_; }
+    void setNotices(std::vector<Notices::Notice> read);
+    // Takes the oldest notice away and deletes its file, off the GUI thread.
+    void dismissNotice();
     bool isBusy() const { return isBusy_; }
     void setIsBusy(bool value);
     const std::string& settingsTab() const { return settingsTab_; }
@@ -500,6 +508,7 @@ signals:
     void containerHookRequestChanged();
     void containerHookChangesChanged();
     void lastMessageChanged();
+    void noticesChanged();
     void isBusyChanged();
     void settingsTabChanged();
     void showSettingsChanged();
@@ -661,6 +670,9 @@ private:
     std::optional<ContainerHookRequest> containerHookRequest_;
     std::map<std::string, ContainerHookChange> containerHookChanges_;
     std::optional<std::string> lastMessage_;
+    std::vector<Notices::Notice> notices_;
+    // Dismissed, their files perhaps not deleted yet: a read from before does not bring them back.
+    std::set<std::string> dismissedNotices_;
     bool isBusy_ = false;
     std::string settingsTab_ = "general";
     bool showSettings_ = false;

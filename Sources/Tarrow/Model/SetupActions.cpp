@@ -136,7 +136,6 @@ void SetupActions::upgradeCarriedCopies() {
         &model_,
         [paths = services_.paths, source = *services_.hookSource, version = services_.appVersion,
          now = services_.now()] {
-            std::vector<std::string> keptAside;
             if (HookInstaller::needsUpgrade(paths)) {
                 try {
                     HookInstaller::upgrade(paths, source, version, now);
@@ -144,18 +143,13 @@ void SetupActions::upgradeCarriedCopies() {
                     // The settings sheet shows the hook's state; nothing more to say at start-up.
                 }
             } else {
-                HookInstaller::refreshProgram(paths, source, version, &keptAside);
+                HookInstaller::refreshProgram(paths, source, version);
             }
-            return keptAside;
+            return true; // done
         },
-        [](AppModel& model, const std::vector<std::string>& keptAside) {
-            // A killed edit had taken the user's settings aside, and a newer file came since.
-            for (const std::string& kept : keptAside)
-                model.setLastMessage(
-                    "An older copy of Claude Code’s settings, set aside by an edit that was "
-                    "stopped, is kept in " +
-                    Folder::shortPath(kept) + ".");
-        });
+        // Either leaves a notice of where it kept an older settings file a killed edit had taken
+        // aside (Notices): read now, it shows until the user dismisses it.
+        [this](AppModel&, bool) { loops_.watchConnector(); });
 }
 
 void SetupActions::restoreUsersStatusLine() {

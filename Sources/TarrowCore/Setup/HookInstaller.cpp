@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/Notices.h"
 #include "Setup/SettingsTemporaries.h"
 #include "Setup/SetupLock.h"
 #include "Support/JsonNesting.h"
@@ -114,6 +115,14 @@ bool takeOwnHooksOutOf(json& entries, const OwnHooks& own) {
 
 OwnHooks ownHooks(const ClaudePaths& paths) {
     return {events, command(paths), isOwnCommand, paths.hookDir() + "/kept-empty.json"};
+}
+
+// An edit of settings.json, which tells where a file taken aside is kept until the user has
+// read it.
+SettingsEdit settingsEdit(const ClaudePaths& paths) {
+    SettingsEdit edit;
+    edit.keptAside = [paths](const std::string& kept) { Notices::add(paths, Notices::keptAside(kept)); };
+    return edit;
 }
 
 // What of the user's is empty where our entries go: "hooks", and our events.
@@ -536,13 +545,15 @@ void putBack(const std::string& temporary, const std::string& target, ino_t ours
 // Writes the new bytes beside the file at `place` and puts them in its place while it is still
 // the one read. False, with the file as the other writer left it, when it has changed meanwhile.
 bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, const std::string& path,
-                        std::string_view bytes, bool followLinks) {
+                        std::string_view bytes, const SettingsEdit& edit) {
+    const bool followLinks = edit.followLinks;
     const std::string folder = Files::parent(read.target);
     if (!Files::makeDirectories(folder)) {
         // Asked once more, the system says why (a read-only disk, a folder the user may not write).
         if (::mkdir(folder.c_str(), 0755) != 0) throw Failure::unwritable(path, std::strerror(errno));
     }
-    SettingsTemporaries::tidyBeside(read.target);
+    for (const std::string& kept : SettingsTemporaries::tidyBeside(read.target))
+        if (edit.keptAside) edit.keptAside(kept);
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     const std::string temporary = SettingsTemporaries::forEdit(read.target, temporaries++);
     // A full disk, an I/O error, a folder the user may not write: said in the system's words.
@@ -868,7 +879,7 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
     // the working program copy and its version as they were.
     const std::string copy = binary(paths);
     std::optional<std::string> staged;
-    SettingsEdit edit;
+    SettingsEdit edit = settingsEdit(paths);
     edit.createMissing = true;
     if (backup) edit.backupAt = now;
     edit.checked = [&] {
@@ -903,6 +914,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
     const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
     auto kept = SettingsTemporaries::tidyBeside(resolveLinks(paths.settingsFile()));
+    for (const std::string& file : kept) Notices::add(paths, Notices::keptAside(file));
     if (keptAside) keptAside->insert(keptAside->end(), kept.begin(), kept.end());
     SettingsTemporaries::tidyConnectorFolder(Files::parent(paths.connectorFile()));
     tidyHookFolder(paths);
@@ -919,7 +931,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
     const SetupLock lock(paths);
-    SettingsEdit edit;
+    SettingsEdit edit = settingsEdit(paths);
     edit.backupAt = now;
     return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
@@ -959,7 +971,7 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
             if (!bytes) return edited;
             if (edit.backupAt && read.exists && !edited.backup)
                 edited.backup = backupSettings(Files::parent(place), read.bytes, read.status, *edit.backupAt);
-            if (replaceIfUnchanged(read, place, path, *bytes, edit.followLinks)) {
+            if (replaceIfUnchanged(read, place, path, *bytes, edit)) {
                 edited.saved = true;
                 return edited;
             }

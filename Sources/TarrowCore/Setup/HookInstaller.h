@@ -170,6 +170,7 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 // `hookSource`. True when it was replaced; every failure leaves the old copy. Run at start, it
 // also tidies what killed edits of settings.json and the hook folder left, and adds to
 // `keptAside` where an older settings.json a killed edit took aside is kept now.
+// Install, upgrade, refresh and remove leave a notice (Notices) of each such file.
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
                     std::vector<std::string>* keptAside = nullptr);
 // Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
@@ -234,6 +235,9 @@ struct SettingsEdit {
     bool finalLineFeed = true;
     // Runs once, when the file has passed every check and before anything is saved.
     std::function<void()> checked;
+    // Told where each older file a killed edit had taken aside is kept, when the tidy before
+    // the save keeps it (SettingsTemporaries::tidyBeside).
+    std::function<void(const std::string& kept)> keptAside;
 };
 struct SettingsEdited {
     bool saved = false;
