@@ -647,7 +647,8 @@ TEST(HookInstaller, KeepingAnOlderSettingsFileAsideLeavesANoticeOfWhere) {
          [](const Sandbox& s) {
              HookInstaller::upgrade(s.paths, s.writeProgram("app2/tarrow-hook", recorder), std::nullopt, noon);
          }},
-        {"install", false, [](const Sandbox& s) { HookInstaller::install(s.paths, s.source, false, std::nullopt, noon); }},
+        {"install", false,
+         [](const Sandbox& s) { HookInstaller::install(s.paths, s.source, false, std::nullopt, noon); }},
         {"remove", true, [](const Sandbox& s) { HookInstaller::remove(s.paths, noon); }},
     };
     for (const Case& c : cases) {
