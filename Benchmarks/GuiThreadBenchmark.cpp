@@ -8,7 +8,12 @@
 //   installed (Claude Code's settings.json holding the hook, a 2 MB carried hook program
 //   compared with its installed copy, the plug-in's files) started off the GUI thread and its
 //   result taken in, against the same read made on the GUI thread; with the bytes the GUI
-//   thread read meanwhile (none of the visit's files now).
+//   thread read meanwhile (none of the visit's files now);
+// - a click that adds or removes a dev container's hook while another program saves the
+//   project's settings in place (truncate, a pause of 3 to 40 ms, write), every 20 ms: the click
+//   as the window waits for it (the confirmation's call, which hands the edit to an executor),
+//   against the edit made on the GUI thread; median and longest, and the read and write calls
+//   the GUI thread made for it (none now).
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/QtCoreBenchmarkMain.h"
@@ -17,6 +22,7 @@
 #include "Model/Settings.h"
 
 #include "Platform/Files.h"
+#include "Setup/ContainerHook.h"
 #include "Setup/HookInstaller.h"
 
 #include <QCoreApplication>
@@ -25,10 +31,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QUuid>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -156,6 +169,78 @@ void BM_MonitoringVisit(benchmark::State& state) {
     state.counters["visit_read_kb"] = visitRead / n / 1024;
 }
 BENCHMARK(BM_MonitoringVisit)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+double percentile(std::vector<double> values, double share) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(share * static_cast<double>(values.size())))];
+}
+
+void BM_ContainerHookClick(benchmark::State& state) {
+    const std::string folder = makeBenchmarkFolder("gui-thread-container-hook");
+    const std::string project = folder + "/project";
+    const std::string settings = ContainerHook::settingsFile(project);
+    Files::makeDirectories(project + "/.claude");
+    Files::writeAtomically(settings, R"({"model": "opus"})");
+    ModelServices services;
+    services.paths = pathsIn(folder);
+    services.monitor = std::make_shared<QuietMonitor>();
+    services.settings = std::make_shared<Settings>(folder + "/settings.json");
+    services.now = [] { return start; };
+    AppModel model(services);
+    // Another program saving the project's settings in place, keeping the hook's entries.
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        unsigned pause = 3000;
+        while (!stop) {
+            auto text = Files::read(settings);
+            const int fd = ::open(settings.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+            if (fd < 0) continue;
+            std::this_thread::sleep_for(std::chrono::microseconds(pause = 3000 + (pause * 7) % 37000));
+            if (text && !text->empty()) (void)!::write(fd, text->data(), text->size());
+            else (void)!::write(fd, "{}", 2);
+            ::close(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::vector<double> onGuiThread, clicks;
+    double calls = 0;
+    bool remove = false;
+    for (auto _ : state) {
+        // Before: the edit on the GUI thread.
+        auto began = std::chrono::steady_clock::now();
+        try {
+            if (remove) ContainerHook::remove(project);
+            else ContainerHook::install(project);
+        } catch (const std::exception&) {
+            // caught mid-save: the user is told to try again
+        }
+        onGuiThread.push_back(milliseconds(began));
+        remove = !remove;
+        // Now: the confirmation's call, and the outcome taken in once it has come.
+        const double before = threadIo().calls;
+        began = std::chrono::steady_clock::now();
+        model.performContainerHook(ContainerHookRequest{QUuid::createUuid(), project, "web", remove, std::nullopt});
+        clicks.push_back(milliseconds(began));
+        calls += threadIo().calls - before;
+        state.PauseTiming();
+        model.waitForExecutorsForTests();
+        QCoreApplication::processEvents();
+        remove = !remove;
+        state.ResumeTiming();
+    }
+    stop = true;
+    other.join();
+    // What one look at the counts adds, taken off.
+    const double first = threadIo().calls;
+    const double look = threadIo().calls - first;
+    state.counters["sync_median_ms"] = percentile(onGuiThread, 0.5);
+    state.counters["sync_longest_ms"] = percentile(onGuiThread, 1);
+    state.counters["click_median_ms"] = percentile(clicks, 0.5);
+    state.counters["click_longest_ms"] = percentile(clicks, 1);
+    state.counters["click_gui_thread_calls"] = calls / static_cast<double>(clicks.size()) - look;
+}
+BENCHMARK(BM_ContainerHookClick)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 } // namespace
 

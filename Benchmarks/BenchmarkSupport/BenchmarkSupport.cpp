@@ -43,6 +43,7 @@ ThreadIo threadIo() {
         while (std::fscanf(file, "%31[^:]: %lf ", name, &value) == 2) {
             if (std::strcmp(name, "rchar") == 0) io.readBytes = value;
             if (std::strcmp(name, "wchar") == 0) io.writtenBytes = value;
+            if (std::strcmp(name, "syscr") == 0 || std::strcmp(name, "syscw") == 0) io.calls += value;
         }
         std::fclose(file);
     }

@@ -15,10 +15,12 @@ double processCpuSeconds();
 // The CPU time the calling thread has used so far, in seconds.
 double threadCpuSeconds();
 // The bytes the calling thread has read and written so far through read and write calls, files
-// and pipes alike (/proc/thread-self/io); each look adds the few hundred bytes of its own read.
+// and pipes alike, and the number of those calls (/proc/thread-self/io); each look adds the few
+// hundred bytes and the calls of its own read.
 struct ThreadIo {
     double readBytes = 0;
     double writtenBytes = 0;
+    double calls = 0;
 };
 ThreadIo threadIo();
 

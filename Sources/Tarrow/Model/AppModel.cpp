@@ -90,7 +90,7 @@ void AppModel::requestStop(const std::vector<TrackedResource>& targets, const st
     sessions_->requestStop(targets, title);
 }
 void AppModel::perform(const StopRequest& request) { sessions_->perform(request); }
-void AppModel::performContainerHook(const ContainerHookRequest& request) { sessions_->performContainerHook(request); }
+void AppModel::performContainerHook(const ContainerHookRequest& request) { setup_->performContainerHook(request); }
 void AppModel::openInClaude(const SessionInfo& session) { sessions_->openInClaude(session); }
 
 void AppModel::showFolder(const std::string& folder) { sessions_->showFolder(folder); }
@@ -202,6 +202,31 @@ void AppModel::setStopRequest(std::optional<StopRequest> value) {
 }
 void AppModel::setContainerHookRequest(std::optional<ContainerHookRequest> value) {
     replace(containerHookRequest_, std::move(value), &AppModel::containerHookRequestChanged);
+}
+void AppModel::setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change) {
+    std::map<std::string, ContainerHookChange> changes = containerHookChanges_;
+    if (change) changes[folder] = std::move(*change);
+    else changes.erase(folder);
+    assign(containerHookChanges_, std::move(changes), &AppModel::containerHookChangesChanged);
+}
+void AppModel::setNotices(std::vector<Notices::Notice> read) {
+    std::set<std::string> dismissed;
+    std::vector<Notices::Notice> shown;
+    for (Notices::Notice& notice : read) {
+        if (dismissedNotices_.count(notice.file)) dismissed.insert(notice.file);
+        else shown.push_back(std::move(notice));
+    }
+    // Once a read no longer finds a dismissed notice, its file is gone for good.
+    dismissedNotices_ = std::move(dismissed);
+    assign(notices_, std::move(shown), &AppModel::noticesChanged);
+}
+void AppModel::dismissNotice() {
+    if (notices_.empty()) return;
+    const Notices::Notice notice = notices_.front();
+    dismissedNotices_.insert(notice.file);
+    std::vector<Notices::Notice> rest(notices_.begin() + 1, notices_.end());
+    assign(notices_, std::move(rest), &AppModel::noticesChanged);
+    loops_->dismissNotice(notice);
 }
 void AppModel::setLastMessage(std::optional<std::string> value) {
     assign(lastMessage_, std::move(value), &AppModel::lastMessageChanged);

@@ -35,6 +35,7 @@
 #include "Environments/Environments.h"
 #include "Hooks/ToolEvent.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/Notices.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
@@ -186,8 +187,18 @@ public:
     void setStopRequest(std::optional<StopRequest> value);
     const std::optional<ContainerHookRequest>& containerHookRequest() const { return containerHookRequest_; }
     void setContainerHookRequest(std::optional<ContainerHookRequest> value);
+    // The dev-container hook changes the rows show, by project folder.
+    const std::map<std::string, ContainerHookChange>& containerHookChanges() const { return containerHookChanges_; }
+    void setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change);
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
     void setLastMessage(std::optional<std::string> value);
+    // What the user must read (Notices), oldest first: shown until dismissed, unlike
+    // `lastMessage`, which the next message replaces. Read with the look at the plug-in's
+    // state file, off the GUI thread.
+    const std::vector<Notices::Notice>& notices() const { return notices_; }
+    void setNotices(std::vector<Notices::Notice> read);
+    // Takes the oldest notice away and deletes its file, off the GUI thread.
+    void dismissNotice();
     bool isBusy() const { return isBusy_; }
     void setIsBusy(bool value);
     const std::string& settingsTab() const { return settingsTab_; }
@@ -495,7 +506,9 @@ signals:
     void pluginOutcomeChanged();
     void stopRequestChanged();
     void containerHookRequestChanged();
+    void containerHookChangesChanged();
     void lastMessageChanged();
+    void noticesChanged();
     void isBusyChanged();
     void settingsTabChanged();
     void showSettingsChanged();
@@ -572,6 +585,9 @@ private:
     // The GUI-thread steps of the loops (AppModelActivity.cpp, AppModelSelection.cpp,
     // AppModelUsage.cpp).
     void record(const ActivitySnapshot& snapshot);
+    // A dev-container hook change's outcome leaves its row once the scan shows what was asked,
+    // or once the dev container is gone.
+    void settleContainerHookChanges();
     void pushCodexToStorage(const ActivityPoll& poll);
     void choseCodexSelection(const ActivityPoll& poll);
     void applyConnector(ConnectorState state);
@@ -652,7 +668,11 @@ private:
     std::optional<SetupOutcome> pluginOutcome_;
     std::optional<StopRequest> stopRequest_;
     std::optional<ContainerHookRequest> containerHookRequest_;
+    std::map<std::string, ContainerHookChange> containerHookChanges_;
     std::optional<std::string> lastMessage_;
+    std::vector<Notices::Notice> notices_;
+    // Dismissed, their files perhaps not deleted yet: a read from before does not bring them back.
+    std::set<std::string> dismissedNotices_;
     bool isBusy_ = false;
     std::string settingsTab_ = "general";
     bool showSettings_ = false;

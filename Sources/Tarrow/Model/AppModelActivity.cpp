@@ -9,6 +9,7 @@
 #include "Model/SetupActions.h"
 #include "Model/StorageFeed.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -52,6 +53,7 @@ void AppModel::start() {
 
 void AppModel::publishActivity(ActivityPoll poll) {
     setActivity(std::move(poll.snapshot));
+    settleContainerHookChanges();
     pushCodexToStorage(poll);
     if (poll.codexList != codexSessions_) setCodexSessions(poll.codexList);
     if (poll.titles != codexTitles_) setCodexTitles(std::move(poll.titles));
@@ -81,6 +83,17 @@ void AppModel::publishActivity(ActivityPoll poll) {
             select(activity_.sessions.front().live.sessionId);
     }
     notifyLeftoversIfNeeded();
+}
+
+void AppModel::settleContainerHookChanges() {
+    for (const auto& [folder, change] : std::map(containerHookChanges_)) {
+        if (change.state == ContainerHookChange::State::underWay) continue;
+        const auto row = std::find_if(activity_.resources.begin(), activity_.resources.end(), [&](const auto& item) {
+            return item.resource.devContainer && item.resource.devContainer->folder == folder;
+        });
+        if (row == activity_.resources.end() || row->resource.devContainer->hookInstalled == !change.remove)
+            setContainerHookChange(folder, std::nullopt);
+    }
 }
 
 void AppModel::pushCodexToStorage(const ActivityPoll& poll) {

@@ -133,4 +133,17 @@ struct ContainerHookRequest {
     std::string folder;  // the dev container's folder
     std::string name;    // its display name
     bool remove = false; // true: take the hook out; false: put it in
+    // The folder's real path when the scan first saw it (`DevContainer::realFolder`): the
+    // change is refused when the folder leads elsewhere now. None: its real path then.
+    std::optional<std::string> realFolder;
+};
+
+// A confirmed dev-container hook change, as its row shows it: under way, then its outcome,
+// until the scan shows what was asked, the dev container is gone or the user asks again.
+struct ContainerHookChange {
+    enum class State { underWay, done, failed };
+    bool remove = false;
+    State state = State::underWay;
+    std::string message; // the failure's sentence
+    bool operator==(const ContainerHookChange&) const = default;
 };

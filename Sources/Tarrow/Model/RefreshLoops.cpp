@@ -209,22 +209,30 @@ void RefreshLoops::watchConnector() {
     struct Seen {
         std::optional<Instant> modified;
         std::optional<ConnectorState> state;
+        std::vector<Notices::Notice> notices;
     };
     connectorQueue_.run(
         &model_,
-        [file = services_.paths.connectorFile(), seen = connectorSeen_, read = services_.readConnector,
-         now = services_.now] {
+        [paths = services_.paths, seen = connectorSeen_, read = services_.readConnector, now = services_.now] {
             Seen result;
+            const std::string file = paths.connectorFile();
             if (auto info = Files::info(file)) result.modified = Instant{info->modified};
             // Any change of the time counts, also to an earlier one.
             if (result.modified && result.modified != seen) result.state = read(file, now(), false);
+            // The session hook leaves one when the status line couldn't be changed.
+            result.notices = Notices::read(paths);
             return result;
         },
         [this](AppModel& model, Seen result) {
             connectorWatching_ = false;
             connectorSeen_ = result.modified;
             if (result.state) model.applyConnector(std::move(*result.state));
+            model.setNotices(std::move(result.notices));
         });
+}
+
+void RefreshLoops::dismissNotice(const Notices::Notice& notice) {
+    connectorQueue_.post([notice] { Notices::dismiss(notice); });
 }
 
 // ---- One-off loads.

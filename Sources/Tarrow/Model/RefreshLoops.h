@@ -8,6 +8,7 @@
 #include "Model/SerialExecutor.h"
 #include "Model/Watchdog.h"
 
+#include "Setup/Notices.h"
 #include "Support/Instant.h"
 #include "Usage/ConnectorState.h"
 #include "Usage/Plan.h"
@@ -60,8 +61,11 @@ public:
     void refreshActivityAfterChange();
     void refreshEnvironmentsAfterChange();
     void refreshUsage();
+    // Looks at the plug-in's state file, and reads the notices (Notices) again.
     void watchConnector();
     bool isWatchingConnector() const { return connectorWatching_; }
+    // Deletes a dismissed notice's file, on the executor that reads them.
+    void dismissNotice(const Notices::Notice& notice);
     // One-off loads on the loops' executors.
     void loadTimeline(const std::string& id);
     void loadCodexTimeline(const std::string& id);
@@ -87,7 +91,7 @@ private:
     SerialExecutor usageQueue_{"usage refresh"};
     SerialExecutor timelineQueue_{"timeline load"};
     SerialExecutor volumeQueue_{"volume scan"};
-    SerialExecutor connectorQueue_{"connector watch"};
+    SerialExecutor connectorQueue_{"connector watch"}; // also the notices' reads and deletions
     Watchdog watchdog_;
     QTimer* watchdogTimer_ = nullptr;
     std::vector<QTimer*> timers_;

@@ -6,7 +6,6 @@
 #include "Model/OffGuiThread.h"
 #include "Model/RefreshLoops.h"
 #include "Model/StopWork.h"
-#include "Setup/ContainerHook.h"
 #include "Support/ClaudePaths.h"
 #include "ZovazozErar/Format.h"
 
@@ -162,28 +161,6 @@ void SessionActions::perform(const StopRequest& confirmed) {
             loops->refreshEnvironmentsAfterChange();
         });
     }).detach();
-}
-
-void SessionActions::performContainerHook(const ContainerHookRequest& confirmed) {
-    ContainerHookRequest request = confirmed;
-    model_.setContainerHookRequest(std::nullopt);
-    // The demo's project folders are made up: nothing is written into them.
-    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
-    try {
-        if (request.remove) {
-            ContainerHook::remove(request.folder);
-            model_.setLastMessage(request.name + " no longer reports its Claude sessions.");
-        } else {
-            ContainerHook::install(request.folder);
-            model_.setLastMessage(request.name +
-                                  " reports Claude sessions that start from now. Restart any already running "
-                                  "there to include them.");
-        }
-    } catch (const std::exception& error) {
-        model_.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + error.what());
-    }
-    // Whether a dev container reports its sessions is part of the environment scan.
-    loops_.refreshEnvironmentsAfterChange();
 }
 
 // ---- Where a session runs.

@@ -1,7 +1,7 @@
 #pragma once
 // The app model's actions on a session and on what sessions started: opening a session from
-// anywhere, the two kinds of stop request and carrying one out once confirmed, the
-// dev-container hook, opening a session where it runs, and the Docker volumes browser's scan
+// anywhere, the two kinds of stop request and carrying one out once confirmed, opening a
+// session where it runs, and the Docker volumes browser's scan
 // and deletion. Results reach the model through its setters.
 
 #include "Model/ModelTypes.h"
@@ -26,7 +26,6 @@ public:
     void requestStop(const SessionInfo& session);
     void requestStop(const std::vector<TrackedResource>& targets, const std::optional<std::string>& title);
     void perform(const StopRequest& request);
-    void performContainerHook(const ContainerHookRequest& request);
     void openInClaude(const SessionInfo& session);
     void showFolder(const std::string& folder);
     void openFile(const std::string& path);

@@ -8,6 +8,7 @@
 #include "Model/WindowPolicy.h"
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/ContainerHook.h"
 #include "Setup/HookInstaller.h"
 #include "Support/UserError.h"
 
@@ -135,7 +136,6 @@ void SetupActions::upgradeCarriedCopies() {
         &model_,
         [paths = services_.paths, source = *services_.hookSource, version = services_.appVersion,
          now = services_.now()] {
-            std::vector<std::string> keptAside;
             if (HookInstaller::needsUpgrade(paths)) {
                 try {
                     HookInstaller::upgrade(paths, source, version, now);
@@ -143,18 +143,13 @@ void SetupActions::upgradeCarriedCopies() {
                     // The settings sheet shows the hook's state; nothing more to say at start-up.
                 }
             } else {
-                HookInstaller::refreshProgram(paths, source, version, &keptAside);
+                HookInstaller::refreshProgram(paths, source, version);
             }
-            return keptAside;
+            return true; // done
         },
-        [](AppModel& model, const std::vector<std::string>& keptAside) {
-            // A killed edit had taken the user's settings aside, and a newer file came since.
-            for (const std::string& kept : keptAside)
-                model.setLastMessage(
-                    "An older copy of Claude Code’s settings, set aside by an edit that was "
-                    "stopped, is kept in " +
-                    Folder::shortPath(kept) + ".");
-        });
+        // Either leaves a notice of where it kept an older settings file a killed edit had taken
+        // aside (Notices): read now, it shows until the user dismisses it.
+        [this](AppModel&, bool) { loops_.watchConnector(); });
 }
 
 void SetupActions::restoreUsersStatusLine() {
@@ -214,6 +209,41 @@ void SetupActions::choosePlanLimits(bool on) {
         [](AppModel& model, Done result) {
             if (result.failure) model.setLastMessage(std::move(result.failure));
             model.setPlanLimits(result.planLimits);
+        });
+}
+
+// ---- The dev-container hook.
+
+void SetupActions::performContainerHook(const ContainerHookRequest& confirmed) {
+    ContainerHookRequest request = confirmed;
+    model_.setContainerHookRequest(std::nullopt);
+    // The demo's project folders are made up: nothing is written into them.
+    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+    using State = ContainerHookChange::State;
+    model_.setContainerHookChange(request.folder, ContainerHookChange{request.remove, State::underWay, {}});
+    // An edit of a project's settings file waits out another program's save: never on the GUI
+    // thread.
+    checkQueue_.run(
+        &model_,
+        [request] {
+            return failureOf([&] {
+                if (request.remove) ContainerHook::remove(request.folder, request.realFolder);
+                else ContainerHook::install(request.folder, request.realFolder);
+            });
+        },
+        // Called only while the model lives.
+        [this, request](AppModel& model, std::optional<std::string> failure) {
+            model.setContainerHookChange(request.folder,
+                                         ContainerHookChange{request.remove, failure ? State::failed : State::done,
+                                                             failure.value_or(std::string())});
+            if (failure) model.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + *failure);
+            else if (request.remove) model.setLastMessage(request.name + " no longer reports its Claude sessions.");
+            else
+                model.setLastMessage(request.name +
+                                     " reports Claude sessions that start from now. Restart any already running "
+                                     "there to include them.");
+            // Whether a dev container reports its sessions is part of the environment scan.
+            loops_.refreshEnvironmentsAfterChange();
         });
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The app model's setup side: what is installed, the hook and plug-in actions behind the
-// setup and settings sheets, the uninstall, and bringing the carried copies up to date at
-// start-up. The hook actions and the start-up upgrade copy a file and rewrite settings.json,
-// quick but behind a lock another process may hold (SetupLock), so they run on the
-// settings-check executor with the reads of what is installed, never on the GUI thread; the
+// setup and settings sheets, a dev container's hook, the uninstall, and bringing the carried
+// copies up to date at start-up. The hook actions and the start-up upgrade copy a file and
+// rewrite settings.json, quick but behind a lock another process may hold (SetupLock), so they
+// run on the settings-check executor with the reads of what is installed, never on the GUI
+// thread, and so does a dev container's hook, which waits out another program's save; the
 // plug-in actions and the uninstall run Claude Code's commands and wait on the loops, so they
 // run on the setup executor, never in front of those. Results reach the model through its
 // setters, each action's outcome in `hookOutcome` or `pluginOutcome`. In the demo every action
@@ -59,6 +60,9 @@ public:
     void reinstallConnector();
     void removeConnector();
     void choosePlanLimits(bool on);
+    // Adds or removes the dev-container hook of a confirmed request on the settings-check
+    // executor; its row shows the change under way, then its outcome, also said in the banner.
+    void performContainerHook(const ContainerHookRequest& request);
     void uninstall(bool moveToTrash, std::function<void(Uninstaller::Report)> done);
     // The sentence on removing the running program, which the uninstall leaves in place.
     static std::string programStaysNote();

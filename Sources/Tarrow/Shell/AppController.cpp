@@ -115,7 +115,7 @@ AppController::AppController(AppModel& model, StorageModel& storage, Settings& s
                 &AppModel::hookInstalledChanged, &AppModel::isPausedChanged, &AppModel::refreshSecondsChanged,
                 &AppModel::sidePanelEnabledChanged, &AppModel::lastMessageChanged, &AppModel::showSetupChanged,
                 &AppModel::showCodexPromptChanged, &AppModel::showSettingsChanged, &AppModel::stopRequestChanged,
-                &AppModel::containerHookRequestChanged},
+                &AppModel::containerHookRequestChanged, &AppModel::noticesChanged},
                [this] { render(); });
     askOn(storage_,
           {&StorageModel::sectionChanged, &StorageModel::scanChanged, &StorageModel::isScanningChanged,
@@ -238,6 +238,7 @@ MainWindowViewModel::Inputs AppController::inputs() const {
     in.demo = model_.isDemo();
     in.appMessage = text(model_.lastMessage());
     in.storageMessage = text(storage_.lastMessage());
+    if (!model_.notices().empty()) in.notice = QString::fromStdString(model_.notices().front().text);
     return in;
 }
 
@@ -280,11 +281,12 @@ void AppController::showMainWindow() {
     });
     connect(window->toolbar(), &DetailToolbar::pauseClicked, this, [this] { model_.setIsPaused(!model_.isPaused()); });
     connect(window->toolbar(), &DetailToolbar::refreshClicked, this, &AppController::refreshNow);
-    // Dismissing takes away only the message on show (the app's before the storage's), so the
-    // other one still gets its own time on screen.
+    // Dismissing takes away only the message on show (the app's before the storage's, both
+    // before a notice), so the others still get their own time on screen.
     connect(window->toast(), &Toast::dismissed, this, [this] {
         if (model_.lastMessage()) model_.setLastMessage(std::nullopt);
         else if (storage_.lastMessage()) storage_.setLastMessage(std::nullopt);
+        else if (!model_.notices().empty()) model_.dismissNotice();
     });
     connect(window, &MainWindow::command, this, &AppController::command);
     // Once the window has gone, the taskbar presence follows the setting alone: from the moment

@@ -218,10 +218,24 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
     for (auto& resource : result.first) {
         if (!resource.devContainer) continue;
         DevContainer& dev = *resource.devContainer;
-        dev.hookInstalled = dev.folder && ContainerHook::isInstalled(*dev.folder);
+        if (dev.folder) dev.realFolder = firstRealPath(*dev.folder);
+        dev.hookInstalled = dev.folder && ContainerHook::isInstalled(*dev.folder, dev.realFolder);
         if (dev.hookInstalled) dev.claudeProcesses = claudeProcesses(*tool, resource.id.substr(7));
     }
     return result;
+}
+
+std::optional<std::string> DockerProvider::firstRealPath(const std::string& folder) {
+    {
+        std::lock_guard guard(lock_);
+        if (auto found = realFolders_.find(folder); found != realFolders_.end()) return found->second;
+    }
+    // A container that can write the project's parent could swap the folder for a link later
+    // on; what it was when first seen is what the hook may change.
+    std::optional<std::string> real = Files::realPath(folder);
+    if (!real) return std::nullopt;
+    std::lock_guard guard(lock_);
+    return realFolders_.emplace(folder, *real).first->second;
 }
 
 } // namespace Environments

@@ -82,6 +82,8 @@ public:
 
 private:
     std::optional<int> claudeProcesses(const std::string& tool, const std::string& id);
+    // The real path of a dev container's project folder when this provider first found it.
+    std::optional<std::string> firstRealPath(const std::string& folder);
 
     ToolRunner& tools_;
     const std::string desktopFolder_;
@@ -89,6 +91,7 @@ private:
     DevPodWorkspaceCache devPod_;
     std::mutex lock_;
     std::optional<std::pair<std::optional<int>, Instant>> cpus_; // the count and when it was asked
+    std::map<std::string, std::string> realFolders_;             // project folder → first real path
 };
 
 } // namespace Environments

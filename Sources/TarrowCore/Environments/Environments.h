@@ -19,6 +19,9 @@ struct DevContainer {
     std::string tool; // "Dev container" or "DevPod"
     std::optional<std::string> name;
     std::optional<std::string> folder; // the project folder the container was made for
+    // The folder's real path when the app first saw it (none while there was no folder): the
+    // dev-container hook goes only there, whatever the folder is swapped for since.
+    std::optional<std::string> realFolder;
     bool hookInstalled = false;
     std::optional<int> claudeProcesses; // none: not counted
 

@@ -52,11 +52,20 @@ void refuseLink(const std::string& path, std::string_view what) {
 // The folder `relative` (".claude", ".claude/tarrow") of the project, held open: opened one
 // name at a time from the project's real path, never through a link, so what the hook writes or
 // removes stays in the folder checked even when the container swaps one for a link meanwhile.
-// Made when missing and `create` (the project folder too: it is the user's, outside the
-// container's reach); closed (error() set) when it cannot be opened.
-Removal::Folder heldFolder(const std::string& project, const std::string& relative, bool create) {
+// That real path is the one the app first saw (`seen`), when it has one: a project folder that
+// leads elsewhere now was made a link since, which a container that can write the project's
+// parent could do, and is refused with `what`. Made when missing and `create` (the project
+// folder too: it is the user's, outside the container's reach); closed (error() set) when it
+// cannot be opened.
+Removal::Folder heldFolder(const std::string& project, const std::optional<std::string>& seen,
+                           const std::string& relative, bool create, std::string_view what) {
     if (create) Files::makeDirectories(project);
-    const Removal::Folder projectFolder(Files::realPath(project).value_or(project));
+    const std::optional<std::string> now = Files::realPath(project);
+    if (seen && now && *now != *seen)
+        throw UserError::because(std::string(what) + project,
+                                 "it has become a link to " + *now +
+                                     " since Tarrow first saw it, and a link in a project folder is never followed");
+    const Removal::Folder projectFolder(seen ? *seen : now.value_or(project));
     return Removal::Folder(projectFolder, relative, create);
 }
 
@@ -95,10 +104,10 @@ std::string jsonArray(std::vector<std::string> items) {
     return json(items).dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-json readSettings(const std::string& project) {
+json readSettings(const std::string& project, const std::optional<std::string>& seen) {
     const std::string path = settingsFile(project);
     if (!Files::linkInfo(path)) return json::object();
-    const Removal::Folder claude = heldFolder(project, ".claude", false);
+    const Removal::Folder claude = heldFolder(project, seen, ".claude", false, "Couldn’t read the hook in ");
     if (!claude.isOpen()) throw HookInstaller::Failure::unreadable(path);
     // Never through a link, never waiting on a FIFO; a file of the container's user too.
     auto bytes = HookInstaller::readUnfollowed(claude.entryPath("settings.local.json"), path);
@@ -108,14 +117,14 @@ json readSettings(const std::string& project) {
     return std::move(*parsed);
 }
 
-void install(const std::string& project) {
+void install(const std::string& project, const std::optional<std::string>& seen) {
     constexpr std::string_view what = "Couldn’t set up the hook in ";
     refuseLink(project + "/.claude", what);
     refuseLink(dir(project), what);
     const std::string folder = dir(project);
     // A refused install leaves no scripts that nothing runs.
     const bool made = !Files::linkInfo(folder);
-    const Removal::Folder claude = heldFolder(project, ".claude", true);
+    const Removal::Folder claude = heldFolder(project, seen, ".claude", true, what);
     if (!claude.isOpen())
         throw UserError::because(std::string(what) + project + "/.claude", whyNotAFolder(claude.error()));
     const Removal::Folder hookFolder(claude, "tarrow", true);
@@ -136,11 +145,11 @@ void install(const std::string& project) {
     }
 }
 
-void remove(const std::string& project) {
+void remove(const std::string& project, const std::optional<std::string>& seen) {
     constexpr std::string_view what = "Couldn’t remove the hook from ";
     refuseLink(project + "/.claude", what);
     if (!Files::linkInfo(project + "/.claude")) return;
-    const Removal::Folder claude = heldFolder(project, ".claude", false);
+    const Removal::Folder claude = heldFolder(project, seen, ".claude", false, what);
     if (!claude.isOpen())
         throw UserError::because(std::string(what) + project + "/.claude", whyNotAFolder(claude.error()));
     const Removal::Folder hookFolder(claude, "tarrow", false);
@@ -149,9 +158,9 @@ void remove(const std::string& project) {
     removeHookFolder(claude);
 }
 
-bool isInstalled(const std::string& project) {
+bool isInstalled(const std::string& project, const std::optional<std::string>& seen) {
     try {
-        return !HookInstaller::ownCommandsIn(readSettings(project), ownHooks(nullptr)).empty();
+        return !HookInstaller::ownCommandsIn(readSettings(project, seen), ownHooks(nullptr)).empty();
     } catch (const std::exception&) {
         return false;
     }

@@ -8,6 +8,7 @@
 #include "Setup/HookInstaller.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ std::string log(const std::string& project);          // project/.claude/tarrow/
 // What `install` adds, six lines for the confirmation.
 std::string preview(const std::string& project);
 
+// `seen`, in each of the operations below, is the project folder's real path when the app first
+// saw it (none: its real path now). A project folder that leads elsewhere now has been made a
+// link since, which a container that can write the project's parent could plant: the
+// operations refuse it (a UserError), and open the project from that real path one name at a
+// time, never through a link.
+
 // Writes the scripts, then adds one own entry per event to the settings
 // (`HookInstaller::addOwnHooks`, through `HookInstaller::editSettingsFile`: a link is never
 // followed, a file of zero bytes that nothing has touched for a while counts as {}, another
@@ -41,19 +48,21 @@ std::string preview(const std::string& project);
 // .claude held open, so a folder swapped for a link meanwhile leads nowhere else. Throws
 // HookInstaller::Failure for the settings file, or a UserError for the folders and scripts; a
 // hook folder it made goes again then.
-void install(const std::string& project);
+void install(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
 // Takes the own hook objects out of the settings (`HookInstaller::takeOwnHooksOut`) and
 // deletes the hook folder, never through a link, in .claude held open. A .claude that is a link
 // throws a UserError before anything is done; HookInstaller::Failure leaves the folder.
-void remove(const std::string& project);
+void remove(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
 // An own hook object is in one of the hook's events. Never throws.
-bool isInstalled(const std::string& project);
+bool isInstalled(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
 
 // The settings object: empty when the file is missing or empty. Only a regular file no larger
 // than HookInstaller::maxSettingsBytes is read, never through a link (the project folder is
 // shared with the container); whose it is does not matter for reading. Throws
-// HookInstaller::Failure (of kind unreadable).
-HookInstaller::SettingsJson readSettings(const std::string& project);
+// HookInstaller::Failure (of kind unreadable), or a UserError for a project that leads
+// elsewhere than `seen`.
+HookInstaller::SettingsJson readSettings(const std::string& project,
+                                         const std::optional<std::string>& seen = std::nullopt);
 // The list sorted and written as compact JSON.
 std::string jsonArray(std::vector<std::string> items);
 

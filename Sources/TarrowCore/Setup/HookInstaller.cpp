@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/Notices.h"
 #include "Setup/SettingsTemporaries.h"
 #include "Setup/SetupLock.h"
 #include "Support/JsonNesting.h"
@@ -114,6 +115,14 @@ bool takeOwnHooksOutOf(json& entries, const OwnHooks& own) {
 
 OwnHooks ownHooks(const ClaudePaths& paths) {
     return {events, command(paths), isOwnCommand, paths.hookDir() + "/kept-empty.json"};
+}
+
+// An edit of settings.json, which tells where a file taken aside is kept until the user has
+// read it.
+SettingsEdit settingsEdit(const ClaudePaths& paths) {
+    SettingsEdit edit;
+    edit.keptAside = [paths](const std::string& kept) { Notices::add(paths, Notices::keptAside(kept)); };
+    return edit;
 }
 
 // What of the user's is empty where our entries go: "hooks", and our events.
@@ -406,18 +415,51 @@ std::optional<struct stat> lookBeforeEdit(const std::string& place, bool followL
     return status;
 }
 
+// Each temporary file an edit makes beside a settings file gets a number of its own.
+std::atomic<unsigned> temporaries{0};
+
+// For tests: how far the disk's clock runs behind this computer's.
+std::atomic<double> diskClockBehind{0};
+
+double seconds(const timespec& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
+// When the file's status last changed, on the clock of the disk that holds it.
+double changedAt(const struct stat& status) { return seconds(status.st_ctim) - diskClockBehind.load(); }
+
+// The time now on the clock of the disk that holds `target`: the change time of a file made
+// beside it, named as the edit's temporaries are (so a kill leaves nothing the tidy doesn't
+// take). A network disk dates files by its server's clock, which need not be this computer's.
+// None when no file can be made there.
+std::optional<double> diskNow(const std::string& target) {
+    const std::string probe = SettingsTemporaries::forEdit(target, temporaries++);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    const bool dated = ::fstat(fd, &status) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    if (!dated) return std::nullopt;
+    return changedAt(status);
+}
+
 // A program that saves in place (truncate, then write) leaves the file empty for a moment,
 // which may fall just before the edit began as well as during it; taken for {} then, our save
 // would replace the file and theirs would land in the old one. Claude Code never leaves a
 // settings file empty, so a file read empty stands for {} only when nothing has touched it for
-// far longer than such a save takes: its change time, which no program can set back, says so.
+// far longer than such a save takes: its change time, which no program can set back, says so,
+// measured against the disk's own clock. Where no file can be made beside it to read that
+// clock, nothing can be saved there either, and this computer's clock has to do.
 bool emptyForLong(const ReadSettings& read) {
     if (!read.exists || !read.bytes.empty() || read.status.st_size != 0) return false;
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const double age = static_cast<double>(now.tv_sec - read.status.st_ctim.tv_sec) +
-                       static_cast<double>(now.tv_nsec - read.status.st_ctim.tv_nsec) / 1e9;
-    return age >= emptyUntouchedSeconds;
+    std::optional<double> now = diskNow(read.target);
+    if (!now) {
+        timespec clock{};
+        ::clock_gettime(CLOCK_REALTIME, &clock);
+        now = seconds(clock);
+    }
+    return *now - changedAt(read.status) >= emptyUntouchedSeconds;
 }
 
 bool sameState(const struct stat& a, const struct stat& b) {
@@ -503,16 +545,17 @@ void putBack(const std::string& temporary, const std::string& target, ino_t ours
 // Writes the new bytes beside the file at `place` and puts them in its place while it is still
 // the one read. False, with the file as the other writer left it, when it has changed meanwhile.
 bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, const std::string& path,
-                        std::string_view bytes, bool followLinks) {
+                        std::string_view bytes, const SettingsEdit& edit) {
+    const bool followLinks = edit.followLinks;
     const std::string folder = Files::parent(read.target);
     if (!Files::makeDirectories(folder)) {
         // Asked once more, the system says why (a read-only disk, a folder the user may not write).
         if (::mkdir(folder.c_str(), 0755) != 0) throw Failure::unwritable(path, std::strerror(errno));
     }
-    SettingsTemporaries::tidyBeside(read.target);
+    for (const std::string& kept : SettingsTemporaries::tidyBeside(read.target))
+        if (edit.keptAside) edit.keptAside(kept);
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = SettingsTemporaries::forEdit(read.target, counter++);
+    const std::string temporary = SettingsTemporaries::forEdit(read.target, temporaries++);
     // A full disk, an I/O error, a folder the user may not write: said in the system's words.
     if (auto error = Files::writeNew(temporary, bytes, mode)) throw Failure::unwritable(path, *error);
     struct stat written {};
@@ -657,6 +700,10 @@ BetweenReadAndSave::~BetweenReadAndSave() {
     std::lock_guard guard(betweenLock);
     between(moment_) = std::move(saved_);
 }
+
+DiskClockBehind::DiskClockBehind(double seconds) { diskClockBehind = seconds; }
+
+DiskClockBehind::~DiskClockBehind() { diskClockBehind = 0; }
 
 std::string binary(const ClaudePaths& paths) { return paths.hookDir() + "/" + std::string(marker); }
 
@@ -832,7 +879,7 @@ std::optional<std::string> install(const ClaudePaths& paths, const std::string& 
     // the working program copy and its version as they were.
     const std::string copy = binary(paths);
     std::optional<std::string> staged;
-    SettingsEdit edit;
+    SettingsEdit edit = settingsEdit(paths);
     edit.createMissing = true;
     if (backup) edit.backupAt = now;
     edit.checked = [&] {
@@ -867,6 +914,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
     const SetupLock lock(paths);
     // Run at every start: what killed edits left goes even when no edit follows.
     auto kept = SettingsTemporaries::tidyBeside(resolveLinks(paths.settingsFile()));
+    for (const std::string& file : kept) Notices::add(paths, Notices::keptAside(file));
     if (keptAside) keptAside->insert(keptAside->end(), kept.begin(), kept.end());
     SettingsTemporaries::tidyConnectorFolder(Files::parent(paths.connectorFile()));
     tidyHookFolder(paths);
@@ -883,7 +931,7 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now) {
     const SetupLock lock(paths);
-    SettingsEdit edit;
+    SettingsEdit edit = settingsEdit(paths);
     edit.backupAt = now;
     return takeOwnHooksOutOfFile(paths.settingsFile(), ownHooks(paths), edit).backup;
 }
@@ -923,7 +971,7 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
             if (!bytes) return edited;
             if (edit.backupAt && read.exists && !edited.backup)
                 edited.backup = backupSettings(Files::parent(place), read.bytes, read.status, *edit.backupAt);
-            if (replaceIfUnchanged(read, place, path, *bytes, edit.followLinks)) {
+            if (replaceIfUnchanged(read, place, path, *bytes, edit)) {
                 edited.saved = true;
                 return edited;
             }

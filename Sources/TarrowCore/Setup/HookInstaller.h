@@ -170,6 +170,7 @@ void upgrade(const ClaudePaths& paths, const std::string& hookSource, const std:
 // `hookSource`. True when it was replaced; every failure leaves the old copy. Run at start, it
 // also tidies what killed edits of settings.json and the hook folder left, and adds to
 // `keptAside` where an older settings.json a killed edit took aside is kept now.
+// Install, upgrade, refresh and remove leave a notice (Notices) of each such file.
 bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, const std::optional<std::string>& version,
                     std::vector<std::string>* keptAside = nullptr);
 // Takes our hook objects out of our events; an entry (an event, "hooks") goes only when that
@@ -179,7 +180,8 @@ bool refreshProgram(const ClaudePaths& paths, const std::string& hookSource, con
 std::optional<std::string> remove(const ClaudePaths& paths, Instant now);
 
 // How long a file of zero bytes must have stood unchanged before `SettingsEdit::emptyIsObject`
-// takes it for {}. A program that saves in place empties the file and writes it a few
+// takes it for {}, on the clock of the disk that holds it (a network disk's server may run
+// behind this computer). A program that saves in place empties the file and writes it a few
 // milliseconds later; Claude Code itself never leaves a settings file empty.
 inline constexpr double emptyUntouchedSeconds = 2;
 
@@ -233,6 +235,9 @@ struct SettingsEdit {
     bool finalLineFeed = true;
     // Runs once, when the file has passed every check and before anything is saved.
     std::function<void()> checked;
+    // Told where each older file a killed edit had taken aside is kept, when the tidy before
+    // the save keeps it (SettingsTemporaries::tidyBeside).
+    std::function<void(const std::string& kept)> keptAside;
 };
 struct SettingsEdited {
     bool saved = false;
@@ -270,6 +275,16 @@ public:
 private:
     Moment moment_;
     std::function<void()> saved_;
+};
+
+// For tests: for the life of the object, the disk dates the files it holds `seconds` behind
+// this computer's clock, as a network disk's server whose clock runs behind does.
+class DiskClockBehind {
+public:
+    explicit DiskClockBehind(double seconds);
+    ~DiskClockBehind();
+    DiskClockBehind(const DiskClockBehind&) = delete;
+    DiskClockBehind& operator=(const DiskClockBehind&) = delete;
 };
 
 } // namespace HookInstaller

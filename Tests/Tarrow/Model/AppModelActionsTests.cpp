@@ -4,13 +4,17 @@
 #include "FakeMonitor.h"
 
 #include "Setup/ContainerHook.h"
+#include "TestSupport/ThreadFileCalls.h"
 
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -307,28 +311,96 @@ TEST(AppModelStop, AProcessGoneBeforeTheRequestIsNeverSignalled) {
     EXPECT_TRUE(a.stops.signalled.empty());
 }
 
+// Carries out a dev-container hook request and waits for its outcome.
+void changeContainerHook(ActionRig& a, ContainerHookRequest request) {
+    a.model->performContainerHook(request);
+    settle([&] {
+        auto change = a.model->containerHookChanges().find(request.folder);
+        return change != a.model->containerHookChanges().end() &&
+               change->second.state != ContainerHookChange::State::underWay;
+    });
+}
+
 TEST(AppModelStop, ContainerHookAddAndRemove) {
+    using State = ContainerHookChange::State;
     ActionRig a;
     TempDir project;
     int scans = a.rig.monitor->scanCalls;
     a.model->setContainerHookRequest(ContainerHookRequest{QUuid::createUuid(), project.path(), "web", false});
-    a.model->performContainerHook(*a.model->containerHookRequest());
+    changeContainerHook(a, *a.model->containerHookRequest());
     EXPECT_FALSE(a.model->containerHookRequest());
     EXPECT_EQ(a.model->lastMessage(),
               "web reports Claude sessions that start from now. Restart any already running there to include them.");
+    EXPECT_EQ(a.model->containerHookChanges().at(project.path()), (ContainerHookChange{false, State::done, ""}));
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
     settle([&] { return a.rig.monitor->scanCalls > scans; });
+    // The row shows the outcome until a scan shows the hook in.
+    const auto publishDevContainer = [&](bool hookInstalled, const std::string& folder) {
+        AppModel::ActivityPoll poll;
+        TrackedResource dev = resource("web", Resource::Kind::container);
+        dev.resource.devContainer = DevContainer("Dev container", std::nullopt, folder);
+        dev.resource.devContainer->hookInstalled = hookInstalled;
+        poll.snapshot.resources = {dev};
+        a.model->publishActivity(std::move(poll));
+    };
+    publishDevContainer(false, project.path());
+    EXPECT_TRUE(a.model->containerHookChanges().count(project.path())) << "a scan from before the change";
+    publishDevContainer(true, project.path());
+    EXPECT_FALSE(a.model->containerHookChanges().count(project.path()));
 
-    a.model->performContainerHook(ContainerHookRequest{QUuid::createUuid(), project.path(), "web", true});
+    changeContainerHook(a, ContainerHookRequest{QUuid::createUuid(), project.path(), "web", true});
     EXPECT_EQ(a.model->lastMessage(), "web no longer reports its Claude sessions.");
     EXPECT_FALSE(ContainerHook::isInstalled(project.path()));
 
-    // A project folder that is a file: the installer's own sentence follows.
+    // A project folder that is a file: the installer's own sentence follows, on the row too.
     std::string file = project.write("not-a-folder", "x");
-    a.model->performContainerHook(ContainerHookRequest{QUuid::createUuid(), file, "api", false});
+    changeContainerHook(a, ContainerHookRequest{QUuid::createUuid(), file, "api", false});
     ASSERT_TRUE(a.model->lastMessage());
     EXPECT_TRUE(a.model->lastMessage()->starts_with("Couldn\u2019t change api\u2019s settings: "))
         << *a.model->lastMessage();
+    const ContainerHookChange failed = a.model->containerHookChanges().at(file);
+    EXPECT_EQ(failed.state, State::failed);
+    EXPECT_EQ("Couldn\u2019t change api\u2019s settings: " + failed.message, *a.model->lastMessage());
+    publishDevContainer(false, file);
+    EXPECT_EQ(a.model->containerHookChanges().at(file).state, State::failed) << "until the user asks again";
+    a.model->publishActivity({});
+    EXPECT_FALSE(a.model->containerHookChanges().count(file)) << "its dev container gone";
+}
+
+// The click that confirms the change returns at once, whatever another program saving the
+// project's settings makes the edit wait for: it reads and writes nothing on the GUI thread,
+// and the row says the change is under way until its outcome comes.
+TEST(AppModelStop, AContainerHookChangeLeavesTheGuiThreadUntouched) {
+    using State = ContainerHookChange::State;
+    ActionRig a;
+    TempDir project;
+    project.write(".claude/settings.local.json", R"({"model": "opus"})");
+    const std::thread::id guiThread = std::this_thread::get_id();
+    for (bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "remove" : "add");
+        // The edit waits as for another program's save, until the click has come back.
+        std::promise<void> clicked;
+        std::shared_future<void> back = clicked.get_future().share();
+        std::vector<std::thread::id> readOn;
+        HookInstaller::BetweenReadAndSave held(
+            [&] {
+                readOn.push_back(std::this_thread::get_id());
+                back.wait_for(std::chrono::seconds(3));
+            },
+            HookInstaller::BetweenReadAndSave::Moment::beforeRead);
+        const ThreadFileCalls calls;
+        a.model->performContainerHook(
+            ContainerHookRequest{QUuid::createUuid(), project.path(), "web", remove, project.path()});
+        EXPECT_EQ(calls.since(), 0u) << "file calls on the GUI thread";
+        EXPECT_EQ(a.model->containerHookChanges().at(project.path()),
+                  (ContainerHookChange{remove, State::underWay, ""}));
+        clicked.set_value();
+        settle([&] { return a.model->containerHookChanges().at(project.path()).state != State::underWay; });
+        EXPECT_EQ(a.model->containerHookChanges().at(project.path()).state, State::done);
+        EXPECT_EQ(ContainerHook::isInstalled(project.path()), !remove);
+        ASSERT_FALSE(readOn.empty());
+        for (const auto& thread : readOn) EXPECT_NE(thread, guiThread) << "read on the GUI thread";
+    }
 }
 
 TEST(AppModelActions, ShowOpensClaudeAndCodexSessions) {

@@ -377,7 +377,10 @@ TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
 // A run of the plug-in's status-line script killed with the user's settings taken aside, and a
 // newer settings.json saved since: the start keeps the old file where nothing puts it back,
 // and says where.
-TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKept) {
+// The start keeps an older settings file aside; where, the user is told until they have read
+// it: a later message doesn't take it away, a new start shows it again, and only dismissing
+// it does.
+TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKeptUntilDismissed) {
     const pid_t ended = ::fork();
     if (ended == 0) ::_exit(0);
     ASSERT_GT(ended, 0);
@@ -390,16 +393,31 @@ TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKept) {
     rig.dir.write(".claude/settings.json", R"({"model": "sonnet"})");
     auto services = rig.services();
     services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
-    AppModel model(services);
-    model.start();
-    settle([&] { return model.lastMessage().has_value(); });
     const std::string kept = rig.dir / (beside + ".kept.json");
-    EXPECT_EQ(model.lastMessage(),
-              "An older copy of Claude Code’s settings, set aside by an edit that was stopped, "
-              "is kept in " +
-                  Folder::shortPath(kept) + ".");
-    EXPECT_EQ(Files::read(kept), R"({"model": "opus"})");
-    EXPECT_FALSE(Files::exists(taken));
+    const std::string sentence =
+        "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in " + kept + ".";
+    {
+        AppModel model(services);
+        model.start();
+        settle([&] { return !model.notices().empty(); });
+        ASSERT_EQ(model.notices().size(), 1u);
+        EXPECT_EQ(model.notices()[0].text, sentence);
+        EXPECT_EQ(Files::read(kept), R"({"model": "opus"})");
+        EXPECT_FALSE(Files::exists(taken));
+        model.setLastMessage("Stopped 1 item.");
+        EXPECT_EQ(model.notices().size(), 1u) << "a later message leaves it";
+    }
+    {
+        AppModel model(services);
+        model.start();
+        settle([&] { return !model.notices().empty(); });
+        ASSERT_EQ(model.notices().size(), 1u) << "told again at the next start";
+        EXPECT_EQ(model.notices()[0].text, sentence);
+        model.dismissNotice();
+        EXPECT_TRUE(model.notices().empty());
+        drain(model);
+        EXPECT_TRUE(Files::list(rig.dir / ".local/share/Tarrow/notices").empty()) << "its file deleted";
+    }
 }
 
 TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {

@@ -22,6 +22,7 @@
 #include "Shell/Tray/TrayIcon.h"
 
 #include "Setup/ContainerHook.h"
+#include "Setup/Notices.h"
 #include "Storage/StorageModel.h"
 #include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
@@ -188,6 +189,29 @@ TEST(AppController, ToastShowsTheModelsMessageAndDismissingClearsOnlyTheShownOne
     EXPECT_EQ(shell.storage.lastMessage(), std::nullopt);
     shell.follow();
     EXPECT_TRUE(window.toast()->text().isEmpty());
+}
+
+// A notice (where a settings file taken aside is kept) waits behind the messages of what the
+// user just did, then stays until the user closes it, which deletes it.
+TEST(AppController, ANoticeShowsAfterTheMessagesUntilClosed) {
+    ShellRig shell;
+    MainWindow& window = shell.window();
+    const ClaudePaths paths = shell.model->paths();
+    ASSERT_TRUE(Notices::add(paths, "An older copy is kept in /x/settings.json.tarrow-1.kept.json."));
+    shell.model->setNotices(Notices::read(paths));
+    shell.model->setLastMessage("Stopped 2 processes.");
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "Stopped 2 processes.");
+    window.toast()->expire();
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "An older copy is kept in /x/settings.json.tarrow-1.kept.json.");
+    EXPECT_EQ(shell.model->notices().size(), 1u) << "no display time";
+    window.toast()->findChild<QToolButton*>()->click();
+    EXPECT_TRUE(shell.model->notices().empty());
+    shell.follow();
+    EXPECT_TRUE(window.toast()->text().isEmpty());
+    drain(*shell.model);
+    EXPECT_TRUE(Notices::read(paths).empty()) << "its file deleted";
 }
 
 TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
@@ -381,6 +405,8 @@ TEST(AppController, DevContainerConfirmationAddsTheHook) {
     EXPECT_EQ(alert->confirmButton()->text(), QStringLiteral("Add"));
     alert->confirmButton()->click();
     EXPECT_FALSE(shell.model->containerHookRequest());
+    // Made off the GUI thread; the outcome comes back.
+    settle([&] { return shell.model->lastMessage().has_value(); });
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
     EXPECT_EQ(shell.model->lastMessage(),
               "api reports Claude sessions that start from now. Restart any already running there to include them.");

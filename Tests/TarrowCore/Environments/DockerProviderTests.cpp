@@ -7,6 +7,8 @@
 #include "Setup/ContainerHook.h"
 #include "Support/Text.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -395,6 +397,31 @@ TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
     docker.answer("top", "exit 1");
     std::tie(resources, row) = docker.run(false);
     EXPECT_EQ(resources[0].devContainer->claudeProcesses, std::nullopt);
+}
+
+// The dev-container hook goes only where the project folder was when first seen: a folder the
+// container swaps for a link later keeps that real path, and no longer reads as reporting.
+TEST(DockerProvider, ADevContainersFolderKeepsTheRealPathItWasFirstSeenAt) {
+    FakeDocker docker;
+    const std::string project = docker.dir() / "proj";
+    const std::string other = docker.dir() / "other";
+    Files::makeDirectories(project);
+    Files::makeDirectories(other);
+    ContainerHook::install(project);
+    ContainerHook::install(other);
+    docker.print("ps", {listing(dev, "")});
+    docker.print("inspect", {inspection(dev, "2024-03-05T11:04:30Z", {{"devcontainer.local_folder", project}})});
+    auto [resources, row] = docker.run(false);
+    ASSERT_TRUE(resources.at(0).devContainer);
+    const std::optional<std::string> seen = Files::realPath(project);
+    EXPECT_EQ(resources[0].devContainer->realFolder, seen);
+    EXPECT_TRUE(resources[0].devContainer->hookInstalled);
+
+    ASSERT_EQ(::rename(project.c_str(), (docker.dir() / "proj-moved").c_str()), 0);
+    ASSERT_EQ(::symlink(other.c_str(), project.c_str()), 0);
+    std::tie(resources, row) = docker.run(false);
+    EXPECT_EQ(resources.at(0).devContainer->realFolder, seen) << "as first seen";
+    EXPECT_FALSE(resources[0].devContainer->hookInstalled) << "the other project's hook";
 }
 
 TEST(DockerProvider, DevPodContainerTakesTheWorkspaceName) {

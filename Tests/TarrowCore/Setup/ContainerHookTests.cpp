@@ -254,7 +254,8 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
                 ASSERT_EQ(::symlink((late / "elsewhere").c_str(), (project + "/.claude").c_str()), 0);
             },
             HookInstaller::BetweenReadAndSave::Moment::beforeRead);
-        (installs ? ContainerHook::install : ContainerHook::remove)(project);
+        if (installs) ContainerHook::install(project);
+        else ContainerHook::remove(project);
         EXPECT_EQ(swaps, 1);
         EXPECT_EQ(Files::read(others), othersText) << "the other folder's settings as they were";
         const json moved = readJson(project + "/.claude-moved/settings.local.json");
@@ -276,6 +277,53 @@ TEST(ContainerHook, NeverFollowsWhatTheContainerCouldPlant) {
     EXPECT_FALSE(ContainerHook::isInstalled(huge.path()));
     EXPECT_THROW(ContainerHook::install(huge.path()), HookInstaller::Failure);
     EXPECT_EQ(Files::linkInfo(settings)->size, off_t{2} << 30);
+}
+
+// A container that can write the project's parent swaps the project folder itself for a link
+// to another project, after the app first saw it and before the user's change: install and
+// remove refuse it, and neither project is touched.
+TEST(ContainerHook, AProjectFolderMadeALinkSinceItWasFirstSeenIsRefused) {
+    for (bool installs : {true, false}) {
+        SCOPED_TRACE(installs ? "install" : "remove");
+        TempDir dir;
+        const std::string project = dir / "project";
+        const std::string other = dir / "other";
+        dir.write("project/.claude/settings.local.json", R"({"model": "opus"})");
+        dir.write("other/.claude/settings.local.json", R"({"model": "haiku"})");
+        ContainerHook::install(other);
+        if (!installs) ContainerHook::install(project);
+        const std::string seen = Files::realPath(project).value();
+        const std::string projectBefore = *Files::read(ContainerHook::settingsFile(project));
+        const std::string othersBefore = *Files::read(ContainerHook::settingsFile(other));
+
+        ASSERT_EQ(::rename(project.c_str(), (dir / "project-moved").c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), project.c_str()), 0);
+        const std::string refused =
+            std::string(installs ? "Couldn’t set up the hook in " : "Couldn’t remove the hook from ") + project +
+            ": it has become a link to " + Files::realPath(other).value() +
+            " since Tarrow first saw it, and a link in a project folder is never followed.";
+        try {
+            if (installs) ContainerHook::install(project, seen);
+            else ContainerHook::remove(project, seen);
+            ADD_FAILURE() << "no failure";
+        } catch (const UserError& failure) {
+            EXPECT_EQ(std::string(failure.what()), refused);
+        }
+        EXPECT_EQ(Files::read(ContainerHook::settingsFile(other)), othersBefore) << "the other project's settings";
+        EXPECT_TRUE(Files::exists(ContainerHook::dir(other) + "/hook.sh")) << "the other project's scripts";
+        EXPECT_EQ(Files::read(dir / "project-moved/.claude/settings.local.json"), projectBefore);
+        EXPECT_EQ(Files::exists(dir / "project-moved/.claude/tarrow"), !installs);
+        EXPECT_TRUE(ContainerHook::isInstalled(project)) << "read where the link leads, as before";
+        EXPECT_FALSE(ContainerHook::isInstalled(project, seen)) << "the folder first seen is not where it was";
+
+        // Back where it was, the folder first seen is changed.
+        ASSERT_EQ(::unlink(project.c_str()), 0);
+        ASSERT_EQ(::rename((dir / "project-moved").c_str(), project.c_str()), 0);
+        if (installs) ContainerHook::install(project, seen);
+        else ContainerHook::remove(project, seen);
+        EXPECT_EQ(ContainerHook::isInstalled(project, seen), installs);
+        EXPECT_EQ(Files::read(ContainerHook::settingsFile(other)), othersBefore);
+    }
 }
 
 namespace {

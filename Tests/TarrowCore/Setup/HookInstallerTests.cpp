@@ -1,6 +1,7 @@
 #include "Setup/HookInstaller.h"
 
 #include "Platform/Files.h"
+#include "Setup/Notices.h"
 #include "TestSupport/TempDir.h"
 
 #include <fcntl.h>
@@ -627,5 +628,56 @@ TEST(HookInstaller, WrittenCommandRunsTheCopyWhateverTheHomeFolderHolds) {
         ::unlink(HookInstaller::binary(s.paths).c_str());
         EXPECT_EQ(runHookCommand(command, input), 0);
         EXPECT_EQ(Files::read(s.paths.hookDir() + "/events.jsonl"), input + "\n");
+    }
+}
+
+// An edit whose tidy keeps an older settings file aside (taken by a stopped run of the
+// plug-in's script, a newer settings.json saved since) leaves a notice of where, which the app
+// shows until the user has read it: the start's refresh, an upgrade, an install and a removal.
+TEST(HookInstaller, KeepingAnOlderSettingsFileAsideLeavesANoticeOfWhere) {
+    struct Case {
+        const char* name;
+        bool installedBefore;
+        std::function<void(const Sandbox&)> edit;
+    };
+    const Case cases[] = {
+        {"refresh at start", true,
+         [](const Sandbox& s) { HookInstaller::refreshProgram(s.paths, s.source, std::nullopt); }},
+        {"upgrade at start", true,
+         [](const Sandbox& s) {
+             HookInstaller::upgrade(s.paths, s.writeProgram("app2/tarrow-hook", recorder), std::nullopt, noon);
+         }},
+        {"install", false,
+         [](const Sandbox& s) { HookInstaller::install(s.paths, s.source, false, std::nullopt, noon); }},
+        {"remove", true, [](const Sandbox& s) { HookInstaller::remove(s.paths, noon); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox s;
+        s.writeSettings(R"({"model": "sonnet"})");
+        if (c.installedBefore) HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+        if (std::string(c.name) == "upgrade at start") {
+            // An earlier release's command: its data folder moved since.
+            json old = s.settings();
+            old["hooks"]["PreToolUse"][0]["hooks"][0]["command"] = "/old/place/tarrow-hook";
+            s.writeSettings(old.dump(2));
+        }
+        const pid_t ended = ::fork();
+        if (ended == 0) ::_exit(0);
+        ASSERT_GT(ended, 0);
+        ::waitpid(ended, nullptr, 0);
+        const std::string beside = s.settingsPath() + ".tarrow-" + std::to_string(ended);
+        const std::string taken = s.dir.write(beside.substr(s.dir.path().size() + 1) + ".taken.json", "{}");
+        const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
+
+        c.edit(s);
+        const std::string kept = beside + ".kept.json";
+        EXPECT_EQ(Files::read(kept), "{}");
+        const auto notices = Notices::read(s.paths);
+        EXPECT_EQ(notices.size(), 1u);
+        if (!notices.empty()) {
+            EXPECT_EQ(notices[0].text, Notices::keptAside(kept));
+        }
     }
 }

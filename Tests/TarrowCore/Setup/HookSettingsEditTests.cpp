@@ -522,9 +522,18 @@ TEST(HookSettingsEdit, AnInPlaceWriterLosesNoSave) {
     // and write at once), and with a pause between the two (3 to 40 ms: longer than the app's own
     // save here, however loaded the machine). Every key it added must still be there: an edit
     // that took the emptied file for {} would replace it, and the save would land in the old file.
+    // So also on a disk whose clock runs 3 s behind this computer's (a network disk's server):
+    // a file emptied just now is dated 3 s back there.
+    struct Case {
+        bool pauses;
+        double diskBehind;
+    };
     for (const Writer* w : writers) {
-        for (bool pauses : {false, true}) {
-            SCOPED_TRACE(std::string(w->name) + (pauses ? " / pausing between truncate and write" : " / open, write"));
+        for (const auto [pauses, diskBehind] : {Case{false, 0}, Case{true, 0}, Case{true, 3}}) {
+            const std::string shape = std::string(pauses ? "pausing writer" : "open-write writer") +
+                                      (diskBehind > 0 ? ", disk's clock 3 s behind" : "");
+            SCOPED_TRACE(std::string(w->name) + " / " + shape);
+            const HookInstaller::DiskClockBehind clock(diskBehind);
             Sandbox s;
             s.dir.write(w->file, R"({"model": "opus"})");
             std::atomic<bool> stop{false};
@@ -559,10 +568,11 @@ TEST(HookSettingsEdit, AnInPlaceWriterLosesNoSave) {
             stop = true;
             other.join();
             const Ordered after = Ordered::parse(w->text(s));
+            const Ordered saved = after.value("saved", Ordered::object()); // none: every save lost
             int lost = 0;
-            for (int save = 0; save < saves; ++save) lost += !after["saved"].contains(std::to_string(save));
-            std::cout << w->name << (pauses ? ", pausing writer" : ", open-write writer") << ": " << lost << " of "
-                      << saves << " saves lost over " << edits << " edits (" << refused << " refused)\n";
+            for (int save = 0; save < saves; ++save) lost += !saved.contains(std::to_string(save));
+            std::cout << w->name << ", " << shape << ": " << lost << " of " << saves << " saves lost over " << edits
+                      << " edits (" << refused << " refused)\n";
             EXPECT_EQ(lost, 0) << "of " << saves << " saves";
         }
     }

@@ -2,6 +2,8 @@
 
 #include "Usage/ConnectorState.h"
 
+#include "Setup/Notices.h"
+
 #include "Platform/Files.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
@@ -11,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -283,6 +287,40 @@ TEST(ConnectorPlugin, StatusLineSettingComesBackExactly) {
             EXPECT_TRUE(h.copies().empty());
         }
     }
+}
+
+// What the status-line script says when a session starts it (here: where it kept an older
+// settings file a stopped run had taken aside) reaches the user: the session hook leaves it as
+// a notice the app shows until dismissed, and nothing when there is nothing to say.
+TEST(ConnectorPlugin, TheSessionStartLeavesWhatTheStatusLineScriptSaysAsANotice) {
+    PluginHome h;
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    const std::string besideSettings = "home/.claude/settings.json.tarrow-" + std::to_string(ended);
+    const std::string taken = h.dir.write(besideSettings + ".taken.json", R"({"model": "opus"})");
+    const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
+    h.dir.write("home/.claude/settings.json", R"({"model": "sonnet"})");
+    const ClaudePaths paths{h.home, h.config, h.home + "/.config/Claude", h.home + "/.local/share/Tarrow"};
+    const std::string start = R"({"session_id":"s1","hook_event_name":"SessionStart","cwd":"/"})";
+
+    auto result = h.run("session.sh", start);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "") << "a hook's output would join the conversation";
+    const std::string kept = h.dir / (besideSettings + ".kept.json");
+    EXPECT_EQ(Files::read(kept), R"({"model": "opus"})");
+    auto notices = Notices::read(paths);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].text.find(kept), std::string::npos) << notices[0].text;
+
+    h.run("session.sh", start);
+    h.run("session.sh", R"({"session_id":"s1","hook_event_name":"Stop","cwd":"/"})");
+    EXPECT_EQ(Notices::read(paths), notices) << "nothing more to say; the first stays until dismissed";
+    Notices::dismiss(notices[0]);
+    EXPECT_TRUE(Notices::read(paths).empty());
+    EXPECT_EQ(Files::list(Notices::folder(paths)), std::vector<std::string>{}) << "no temporary left";
 }
 
 TEST(ConnectorPlugin, StatusLineSettingLeavesWhatItCannotOwn) {

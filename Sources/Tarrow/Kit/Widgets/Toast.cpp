@@ -57,7 +57,7 @@ void Toast::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) paintSymbols();
 }
 
-void Toast::showText(const QString& text) {
+void Toast::showText(const QString& text, bool stays) {
     if (text.isEmpty()) {
         timer_->cancel();
         if (isHidden() || leaving_) return;
@@ -70,7 +70,8 @@ void Toast::showText(const QString& text) {
         return;
     }
     const bool arriving = isHidden() || leaving_;
-    if (text != label_->text() || arriving) timer_->start(displayTime, [this] { expire(); });
+    if (stays) timer_->cancel();
+    else if (text != label_->text() || arriving) timer_->start(displayTime, [this] { expire(); });
     label_->setText(text);
     adjustSize();
     leaving_ = false;

@@ -1,8 +1,8 @@
 #pragma once
 // A transient one-line result message: a check mark, the text and a close button, on a
 // capsule. It asks to be dismissed when the close button is pressed and once its display time
-// has run out; a new text starts the display time again, so a result never shows for a blink.
-// Once its host has said where it rests, it comes in from below that place while fading in,
+// has run out (a text that must be read stays until closed); a new text starts the display time again, so a result
+// never shows for a blink. Once its host has said where it rests, it comes in from below that place while fading in,
 // settling with a slight spring, and leaves the same way.
 
 #include "Kit/OneShotTimer.h"
@@ -30,7 +30,8 @@ public:
     // `timer` counts the display time (tests hand in their own).
     explicit Toast(QWidget* parent = nullptr, std::unique_ptr<OneShotTimer> timer = eventLoopTimer());
     // Shows a text and starts its display time again when it is new; an empty text hides the toast.
-    void showText(const QString& text);
+    // A text that `stays` has no display time: only its close button takes it away.
+    void showText(const QString& text, bool stays = false);
     // The text on show; none while the toast is hidden or leaving.
     QString text() const;
     // As the display time running out.

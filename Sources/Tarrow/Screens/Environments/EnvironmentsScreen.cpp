@@ -21,17 +21,19 @@ SessionLookup lookup(const AppModel& model) {
     lookup.sessionName = [&model](const std::string& id) { return model.sessionName(id); };
     lookup.dockerVMPID = model.dockerVMPID();
     lookup.activeCores = model.machine().processorCount;
+    lookup.hookChanges = model.containerHookChanges();
     return lookup;
 }
 
 // Has `ask` follow every value `lookup` reads to tell of a session (whether Codex is on, its
-// name, whether it is Codex's), so a session cell shows a new title at once and not only with
-// the screen's next scan. The Docker VM's process, which `lookup` reads from the environment
+// name, whether it is Codex's) and of the dev-container hook changes, so a session cell shows a
+// new title, and a dev container's row a change, at once and not only with the screen's next
+// scan. The Docker VM's process, which `lookup` reads from the environment
 // scan, shows only on the VMs & containers page, which follows the scan itself.
 void followLookup(AppModel& model, const RefreshAsk& ask) {
     askOn(model,
           {&AppModel::codexEnabledChanged, &AppModel::activityChanged, &AppModel::sessionRecordsChanged,
-           &AppModel::codexTitlesChanged, &AppModel::codexSessionsChanged},
+           &AppModel::codexTitlesChanged, &AppModel::codexSessionsChanged, &AppModel::containerHookChangesChanged},
           ask);
 }
 
@@ -85,8 +87,9 @@ EnvironmentsView* environmentsScreen(AppModel& model, QWidget* parent) {
         model.requestStop(items, title ? std::optional(title->toStdString()) : std::nullopt);
     };
     actions.rows.showSession = [&model](const std::string& id) { model.show(id); };
-    actions.rows.containerHook = [&model](const std::string& folder, const std::string& name, bool remove) {
-        model.setContainerHookRequest(ContainerHookRequest{QUuid::createUuid(), folder, name, remove});
+    actions.rows.containerHook = [&model](const std::string& folder, const std::optional<std::string>& realFolder,
+                                          const std::string& name, bool remove) {
+        model.setContainerHookRequest(ContainerHookRequest{QUuid::createUuid(), folder, name, remove, realFolder});
     };
     actions.rows.coreLoads = model.coreLoads();
     actions.makeVolumes = [&model](QWidget* parent) { return volumesBrowser(model, parent); };

@@ -264,7 +264,8 @@ ResourceRowView::ResourceRowView(QString id, const Actions& actions, QWidget* pa
     });
     connect(hook_, &QPushButton::clicked, this, [this] {
         if (model_.devHook && model_.devHook->folder && actions_.containerHook)
-            actions_.containerHook(*model_.devHook->folder, model_.item.resource.name, false);
+            actions_.containerHook(*model_.devHook->folder, model_.devHook->realFolder, model_.item.resource.name,
+                                   false);
     });
 }
 
@@ -278,11 +279,12 @@ void ResourceRowView::apply(const ResourceRowViewModel& model) {
     if (model.semibold) font.setWeight(QFont::DemiBold);
     name_->setTextFont(font);
     const bool offer = model.devHook && model.devHook->kind == DevHookLineViewModel::Kind::offer;
-    hookText_->setVisible(model.devHook && !offer);
+    const bool failed = model.devHook && !model.devHook->failure.isEmpty();
+    hookText_->setVisible(model.devHook && (!offer || failed));
     hook_->setVisible(offer);
     if (model.devHook) {
-        hookText_->setText(model.devHook->text);
-        hookText_->setToolTip(model.devHook->help);
+        hookText_->setText(failed ? model.devHook->failure : model.devHook->text);
+        hookText_->setToolTip(failed ? model.devHook->failureHelp : model.devHook->help);
         hook_->setText(model.devHook->text);
         hook_->setToolTip(model.devHook->help);
     }
@@ -313,9 +315,10 @@ QMenu* ResourceRowView::contextMenu() {
     }
     if (model_.stopReportingFolder) {
         const std::string folder = *model_.stopReportingFolder;
+        const std::optional<std::string> realFolder = model_.devHook ? model_.devHook->realFolder : std::nullopt;
         const std::string name = model_.item.resource.name;
-        menu_->addAction(ResourceRows::stopReportingText, this, [this, folder, name] {
-            if (actions_.containerHook) actions_.containerHook(folder, name, true);
+        menu_->addAction(ResourceRows::stopReportingText, this, [this, folder, realFolder, name] {
+            if (actions_.containerHook) actions_.containerHook(folder, realFolder, name, true);
         });
     }
     return menu_;

@@ -79,7 +79,11 @@ public:
     struct Actions {
         std::function<void(const std::vector<TrackedResource>& items, const std::optional<QString>& title)> stop;
         std::function<void(const std::string& sessionId)> showSession;
-        std::function<void(const std::string& folder, const std::string& name, bool remove)> containerHook;
+        // Asks to add or remove the dev-container hook in `folder`, whose real path the scan
+        // first saw as `realFolder`.
+        std::function<void(const std::string& folder, const std::optional<std::string>& realFolder,
+                           const std::string& name, bool remove)>
+            containerHook;
         std::function<void(const QString& lineId)> select; // a click on a row
         CoreLoadSource coreLoads;
     };

@@ -49,20 +49,44 @@ QString runtimeTagHelp(const Resource& resource) {
     return help;
 }
 
-DevHookLineViewModel devHookLine(const DevContainer& dev) {
+DevHookLineViewModel devHookLine(const DevContainer& dev, const ContainerHookChange* change) {
     using Kind = DevHookLineViewModel::Kind;
-    if (!dev.folder)
-        return {Kind::cannotReport, QStringLiteral("Can’t report sessions"),
-                QStringLiteral("Its project isn’t in a folder on this computer (cloned into the container), so the "
-                               "hook has nowhere to go"),
-                std::nullopt};
-    if (dev.hookInstalled)
-        return {Kind::reporting, QStringLiteral("Reporting sessions"),
-                QStringLiteral("Claude sessions in this dev container report to the app, through the hook in its "
-                               "project’s .claude folder. Right-click the row to stop."),
-                dev.folder};
-    return {Kind::offer, QStringLiteral("Report sessions…"),
-            QStringLiteral("Have Claude sessions in this dev container report to the app"), dev.folder};
+    using State = ContainerHookChange::State;
+    DevHookLineViewModel line;
+    if (!dev.folder) {
+        line.text = QStringLiteral("Can’t report sessions");
+        line.help = QStringLiteral(
+            "Its project isn’t in a folder on this computer (cloned into the container), so the hook has nowhere to "
+            "go");
+        return line;
+    }
+    line.folder = dev.folder;
+    line.realFolder = dev.realFolder;
+    if (change && change->state == State::underWay) {
+        line.kind = Kind::changing;
+        line.text = change->remove ? QStringLiteral("Removing the hook…") : QStringLiteral("Adding the hook…");
+        line.help = QStringLiteral("Changing the hook in its project’s .claude folder");
+        return line;
+    }
+    // Done, the change shows before the scan has caught up with it.
+    const bool installed = change && change->state == State::done ? !change->remove : dev.hookInstalled;
+    if (installed) {
+        line.kind = Kind::reporting;
+        line.text = QStringLiteral("Reporting sessions");
+        line.help = QStringLiteral(
+            "Claude sessions in this dev container report to the app, through the hook in its "
+            "project’s .claude folder. Right-click the row to stop.");
+    } else {
+        line.kind = Kind::offer;
+        line.text = QStringLiteral("Report sessions…");
+        line.help = QStringLiteral("Have Claude sessions in this dev container report to the app");
+    }
+    if (change && change->state == State::failed) {
+        line.failure =
+            change->remove ? QStringLiteral("Couldn’t remove the hook") : QStringLiteral("Couldn’t add the hook");
+        line.failureHelp = text(change->message);
+    }
+    return line;
 }
 
 QString cpuTitle(const Resource& resource) {
@@ -85,7 +109,11 @@ ResourceRowViewModel row(const TrackedResource& item, int indent, const SessionL
     model.indent = indent;
     model.name = text(resource.name);
     model.semibold = indent == 0;
-    if (resource.devContainer) model.devHook = devHookLine(*resource.devContainer);
+    if (resource.devContainer) {
+        const DevContainer& dev = *resource.devContainer;
+        const auto change = dev.folder ? lookup.hookChanges.find(*dev.folder) : lookup.hookChanges.end();
+        model.devHook = devHookLine(dev, change == lookup.hookChanges.end() ? nullptr : &change->second);
+    }
     if (!resource.ports.empty()) {
         QStringList ports;
         for (const auto& port : resource.ports) ports << text(port);
@@ -109,8 +137,8 @@ ResourceRowViewModel row(const TrackedResource& item, int indent, const SessionL
         model.showSession = item.link->sessionId;
         if (item.link->command) model.copyCommand = text(*item.link->command);
     }
-    if (resource.devContainer && resource.devContainer->folder && resource.devContainer->hookInstalled)
-        model.stopReportingFolder = resource.devContainer->folder;
+    if (model.devHook && model.devHook->kind == DevHookLineViewModel::Kind::reporting)
+        model.stopReportingFolder = model.devHook->folder;
     return model;
 }
 

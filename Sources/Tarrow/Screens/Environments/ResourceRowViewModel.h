@@ -8,12 +8,15 @@
 #include "Kit/CpuFigure.h"
 #include "Kit/PillStyles.h"
 
+#include "Model/ModelTypes.h"
+
 #include "Activity/ActivityModel.h"
 #include "Support/Instant.h"
 
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,13 +31,15 @@ inline const ColumnFit::Grid grid{
 constexpr int nameLeast = 80;
 } // namespace ResourceColumns
 
-// What the rows ask of the model about sessions.
+// What the rows ask of the model about sessions, and about the dev-container hook changes
+// under way or just made.
 struct SessionLookup {
     bool codexEnabled = false;
     std::function<bool(const std::string& sessionId)> isCodex;
     std::function<std::optional<std::string>(const std::string& sessionId)> sessionName;
     std::optional<int32_t> dockerVMPID;
     int activeCores = 1;
+    std::map<std::string, ContainerHookChange> hookChanges; // by project folder
 };
 
 // The session a resource or volume is tied to, and how sure that is.
@@ -49,11 +54,18 @@ struct WhoCellViewModel {
 
 // A dev container's second line.
 struct DevHookLineViewModel {
-    enum class Kind { cannotReport, reporting, offer };
+    enum class Kind { cannotReport, reporting, offer, changing };
     Kind kind = Kind::cannotReport;
-    QString text; // "Can’t report sessions", "Reporting sessions", "Report sessions…"
+    // "Can’t report sessions", "Reporting sessions", "Report sessions…"; while a change runs
+    // "Adding the hook…" or "Removing the hook…"
+    QString text;
     QString help;
-    std::optional<std::string> folder; // where an offered hook goes
+    std::optional<std::string> folder;     // where an offered hook goes
+    std::optional<std::string> realFolder; // the folder's real path when the scan first saw it
+    // After a change that failed, shown in place of a text (beside the offer): "Couldn’t add the
+    // hook" or "Couldn’t remove the hook", its help the failure's sentence.
+    QString failure;
+    QString failureHelp;
     bool operator==(const DevHookLineViewModel&) const = default;
 };
 
@@ -91,7 +103,8 @@ QString sessionName(const std::string& sessionId, const SessionLookup& lookup);
 WhoCellViewModel who(const std::optional<Attribution>& link, const SessionLookup& lookup);
 std::optional<QString> runtimeTag(const Resource& resource);
 QString runtimeTagHelp(const Resource& resource);
-DevHookLineViewModel devHookLine(const DevContainer& dev);
+// The line of `dev`, as `change` (the one under way or just made in its folder, if any) leaves it.
+DevHookLineViewModel devHookLine(const DevContainer& dev, const ContainerHookChange* change = nullptr);
 // "This VM", "This dev container", "This container", "This process".
 QString cpuTitle(const Resource& resource);
 // The running time from `started` to `now`, or "–".

@@ -67,7 +67,7 @@ void MainWindow::apply(const MainWindowViewModel& vm) {
     toolbar_->apply(vm.live, vm.pause, vm.refresh);
     applyMenus(vm.menus);
     showScreen(vm.screen);
-    showToast(vm.toast);
+    showToast(vm.toast, vm.toastStays);
 }
 
 void MainWindow::applyMenus(const MenuViewModel& vm) {
@@ -112,8 +112,8 @@ void MainWindow::showScreen(Navigation::Screen screen) {
     toast_->raise();
 }
 
-void MainWindow::showToast(const std::optional<QString>& text) {
-    toast_->showText(text.value_or(QString()));
+void MainWindow::showToast(const std::optional<QString>& text, bool stays) {
+    toast_->showText(text.value_or(QString()), stays);
     placeToast();
 }
 

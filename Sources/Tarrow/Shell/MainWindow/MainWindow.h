@@ -42,7 +42,7 @@ public:
     void showScreen(Navigation::Screen screen);
     std::optional<Navigation::Screen> screen() const { return screen_; }
     QWidget* screenWidget() const { return screenWidget_; }
-    void showToast(const std::optional<QString>& text);
+    void showToast(const std::optional<QString>& text, bool stays);
 
 signals:
     void command(MenuCommand::Id id);

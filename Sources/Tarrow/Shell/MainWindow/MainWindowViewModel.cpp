@@ -14,5 +14,10 @@ MainWindowViewModel MainWindowViewModel::build(const Inputs& in) {
     vm.menus = MenuViewModel::build({in.paused, in.sidePanelShown, in.trayMissing, in.checksForUpdates, in.demo});
     vm.screen = Navigation::route(in.navigation.section, in.navigation.storageSection, in.hasStorageScan);
     vm.toast = Sheets::toast(in.appMessage, in.storageMessage);
+    // A notice waits for the messages of what the user just did, and then stays.
+    if (!vm.toast && in.notice) {
+        vm.toast = in.notice;
+        vm.toastStays = true;
+    }
     return vm;
 }

@@ -26,6 +26,7 @@ struct MainWindowViewModel {
         bool demo = false;
         std::optional<QString> appMessage;
         std::optional<QString> storageMessage;
+        std::optional<QString> notice; // the oldest notice the user hasn't dismissed
     };
 
     NavigationViewModel navigation;
@@ -38,6 +39,7 @@ struct MainWindowViewModel {
     MenuViewModel menus;
     Navigation::Screen screen = Navigation::Screen::activity;
     std::optional<QString> toast;
+    bool toastStays = false; // a notice: shown until the user closes it
 
     static MainWindowViewModel build(const Inputs& in);
 };

@@ -500,6 +500,54 @@ TEST(ResourceRows, RuntimeTagsAndDevContainerLines) {
     EXPECT_FALSE(offer.stopReportingFolder);
 }
 
+// A confirmed change of the dev-container hook shows on its row: under way, then done before the
+// scan has caught up with it, or the failure (beside the offer, to try again).
+TEST(ResourceRows, DevContainerLineFollowsAHookChange) {
+    using Kind = DevHookLineViewModel::Kind;
+    using State = ContainerHookChange::State;
+    struct Case {
+        const char* name;
+        bool installed; // as the scan has it
+        std::optional<ContainerHookChange> change;
+        Kind kind;
+        QString text;
+        QString failure;
+        bool stopReporting;
+    };
+    const Case cases[] = {
+        {"adding", false, ContainerHookChange{false, State::underWay, ""}, Kind::changing, "Adding the hook…", "",
+         false},
+        {"removing", true, ContainerHookChange{true, State::underWay, ""}, Kind::changing, "Removing the hook…", "",
+         false},
+        {"added, the scan behind", false, ContainerHookChange{false, State::done, ""}, Kind::reporting,
+         "Reporting sessions", "", true},
+        {"removed, the scan behind", true, ContainerHookChange{true, State::done, ""}, Kind::offer, "Report sessions…",
+         "", false},
+        {"adding failed", false, ContainerHookChange{false, State::failed, "it broke"}, Kind::offer, "Report sessions…",
+         "Couldn’t add the hook", false},
+        {"removing failed", true, ContainerHookChange{true, State::failed, "it broke"}, Kind::reporting,
+         "Reporting sessions", "Couldn’t remove the hook", true},
+        {"another folder's change", false, std::nullopt, Kind::offer, "Report sessions…", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackedResource dev = item("d", Resource::Kind::container);
+        dev.resource.devContainer = DevContainer("Dev container", std::nullopt, "/home/dev/app");
+        dev.resource.devContainer->realFolder = "/srv/app";
+        dev.resource.devContainer->hookInstalled = c.installed;
+        SessionLookup changes = lookup();
+        if (c.change) changes.hookChanges["/home/dev/app"] = *c.change;
+        else changes.hookChanges["/home/dev/other"] = ContainerHookChange{false, State::underWay, ""};
+        const auto row = ResourceRows::row(dev, 0, changes, now);
+        EXPECT_EQ(row.devHook->kind, c.kind);
+        EXPECT_EQ(row.devHook->text, c.text);
+        EXPECT_EQ(row.devHook->failure, c.failure);
+        EXPECT_EQ(row.devHook->failureHelp, c.failure.isEmpty() ? "" : "it broke");
+        EXPECT_EQ(row.devHook->realFolder, "/srv/app") << "what the request carries";
+        EXPECT_EQ(row.stopReportingFolder.has_value(), c.stopReporting);
+    }
+}
+
 TEST(ResourceRows, WhoCellAndContextMenuPerLink) {
     struct Case {
         std::optional<Attribution> link;

@@ -49,6 +49,19 @@ TEST(Toast, ANewTextRestartsTheDisplayTime) {
     EXPECT_EQ(dismissed.size(), 1);
 }
 
+TEST(Toast, ATextThatMustBeReadStaysUntilClosed) {
+    FakeClock clock;
+    Toast toast(nullptr, clock.timer());
+    QSignalSpy dismissed(&toast, &Toast::dismissed);
+    toast.showText("Moved 3 items to the Trash.");
+    clock.advance(1s);
+    toast.showText("An older copy of Claude Code’s settings … is kept in ~/.claude/x.json.", true);
+    clock.advance(10min);
+    EXPECT_EQ(dismissed.size(), 0) << "no display time";
+    toast.findChild<QToolButton*>()->click();
+    EXPECT_EQ(dismissed.size(), 1);
+}
+
 TEST(Toast, TheCloseButtonDismissesAtOnceAndAHiddenToastNeverExpires) {
     FakeClock clock;
     Toast toast(nullptr, clock.timer());

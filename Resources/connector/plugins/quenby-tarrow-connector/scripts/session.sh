@@ -2,7 +2,7 @@
 # Claude Code runs this when a session starts, at each prompt and when a reply ends. It
 # announces the session to Tarrow with session-<id>.json in the connector folder and, at the
 # start, points the status line at the wrapper or puts the user's own back, as the user chose
-# in Tarrow. It prints nothing (a hook's output would join the conversation) and never fails
+# in Tarrow, leaving what that says for Tarrow to show. It prints nothing (a hook's output would join the conversation) and never fails
 # the session.
 root=${CLAUDE_PLUGIN_ROOT:-$(cd "$(dirname "$0")/.." && pwd)}
 dir=$HOME/.local/share/Tarrow/connector
@@ -21,7 +21,17 @@ if [ -n "$announced" ] && [ -f "$tmp" ]; then
 fi
 rm -f "$tmp" 2>/dev/null
 
+# What the status-line script says (where it kept a file it took aside, why it couldn't put the
+# user's line back) would go nowhere from a hook: it is left for Tarrow as a notice, one file
+# each in its notices folder, which the app shows until the user dismisses it.
 if [ "$event" = SessionStart ]; then
-    sh "$root/scripts/statusline-setting.sh" auto >/dev/null 2>&1
+    said=$(sh "$root/scripts/statusline-setting.sh" auto 2>&1 >/dev/null)
+    if [ -n "$said" ]; then
+        notices=$HOME/.local/share/Tarrow/notices
+        notice=$notices/.$at-$$.tmp
+        { [ -d "$notices" ] || mkdir -p "$notices"; } 2>/dev/null &&
+            printf '%s\n' "$said" >"$notice" 2>/dev/null && mv -f "$notice" "$notices/$at-$$.txt" 2>/dev/null
+        rm -f "$notice" 2>/dev/null
+    fi
 fi
 exit 0
