@@ -321,6 +321,18 @@ TEST(ConnectorPlugin, TheSessionStartLeavesWhatTheStatusLineScriptSaysAsANotice)
     Notices::dismiss(notices[0]);
     EXPECT_TRUE(Notices::read(paths).empty());
     EXPECT_EQ(Files::list(Notices::folder(paths)), std::vector<std::string>{}) << "no temporary left";
+
+    // What stays true is said at every start, and waits as one notice until it is read: here
+    // the plug-in's line stands in with plan limits off, and the user's own copy is gone.
+    auto on = h.run("statusline-setting.sh", "", {"on"});
+    ASSERT_EQ(on.status, 0) << on.err;
+    for (const auto& copy : h.copies()) ::unlink((h.connector + "/" + copy).c_str());
+    h.dir.write("home/.local/share/Tarrow/connector/options.json", "{\"planLimits\": false}");
+    h.run("session.sh", start);
+    h.run("session.sh", start);
+    notices = Notices::read(paths);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.starts_with("Couldn’t put your status line back")) << notices[0].text;
 }
 
 TEST(ConnectorPlugin, StatusLineSettingLeavesWhatItCannotOwn) {

@@ -26,8 +26,13 @@ rm -f "$tmp" 2>/dev/null
 # each in its notices folder, which the app shows until the user dismisses it.
 if [ "$event" = SessionStart ]; then
     said=$(sh "$root/scripts/statusline-setting.sh" auto 2>&1 >/dev/null)
+    notices=$HOME/.local/share/Tarrow/notices
+    # What stays true (a line that can't come back) is said at every start: once is enough
+    # while the user hasn't read it.
+    for waiting in "$notices"/*.txt; do
+        [ -f "$waiting" ] && [ "$(cat "$waiting" 2>/dev/null)" = "$said" ] && said= && break
+    done
     if [ -n "$said" ]; then
-        notices=$HOME/.local/share/Tarrow/notices
         notice=$notices/.$at-$$.tmp
         { [ -d "$notices" ] || mkdir -p "$notices"; } 2>/dev/null &&
             printf '%s\n' "$said" >"$notice" 2>/dev/null && mv -f "$notice" "$notices/$at-$$.txt" 2>/dev/null
