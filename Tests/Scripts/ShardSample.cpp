@@ -2,7 +2,8 @@
 // the test programs' time limit, and ways to end the program inside any of them.
 //   SHARD_SAMPLE_END   names tests, each with how it ends the program or what it does instead:
 //                      "Sample.B=abort:Numbered/Counted.Each/2=exit" (abort, segv, exit, hang,
-//                      leak: a block that nothing frees)
+//                      leak: a block that nothing frees, slow: three seconds, having said that
+//                      it needs ten)
 //   SHARD_SAMPLE_FAIL  names tests that fail without ending it ("Sample.B=yes")
 //   SHARD_SAMPLE_EXIT  the program's exit status after every test passed and its summary
 //   SHARD_SAMPLE_LIST  "fail": the listing of the tests fails; "offscreen": it fails unless
@@ -51,6 +52,10 @@ void body() {
     if (end == "exit") std::exit(0);
     if (end == "hang")
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    if (end == "slow") {
+        TestTimeLimit::allow(std::chrono::seconds(10));
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     if (end == "leak") {
         leaked = std::malloc(48);
         leaked = nullptr;

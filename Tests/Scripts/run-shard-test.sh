@@ -132,6 +132,8 @@ fi
 entry ctest_time 3 SHARD_SAMPLE_END="$second=hang" RUN_SHARD_SECONDS=60 --
 # A test that fails ends nothing: the shard's program finishes, nothing runs again.
 entry failing_test 60 SHARD_SAMPLE_FAIL="$second=yes" --
+# A test that says it needs longer than the limit runs to its end.
+entry allowed 60 SHARD_SAMPLE_END="$second=slow" TARROW_TEST_TIME_LIMIT=1 --
 
 ctest --test-dir "$scratch/ctest" -j 8 -O "$scratch/summary" >/dev/null 2>&1
 sh "$scripts/what-failed.sh" "$scratch/ctest/Testing/Temporary/LastTest.log" "$scratch/summary" |
@@ -165,6 +167,9 @@ grep -q '^run-shard:' "$scratch/out.failing_test" && fail "a failing test: the r
 grep -q "^\[  FAILED  \] $second " "$scratch/out.failing_test" || fail "a failing test: no FAILED line for $second"
 grep -Fxq "    [  FAILED  ] $second" "$scratch/what-failed" || fail "a failing test: what-failed.sh does not name it"
 [ "$failures" -eq "$before" ] || sed 's/^/  /' "$scratch/out.failing_test"
+
+[ "$(cat "$scratch/status.allowed")" -eq 0 ] && passed "$scratch/out.allowed" | sort | cmp -s - "$scratch/all" ||
+  { fail "a test that says it needs longer: it did not pass"; sed 's/^/  /' "$scratch/out.allowed"; }
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"

@@ -9,8 +9,9 @@
 
 namespace TestTimeLimit {
 
-// Far above the slowest test on a two-core machine with every core busy.
-inline constexpr std::chrono::seconds standard{240};
+// Far above the slowest test on a two-core machine with every core busy (about two minutes,
+// the screenshot tours and the status-line script's race against another writer).
+inline constexpr std::chrono::seconds standard{600};
 
 // Watches every test from here on. TARROW_TEST_TIME_LIMIT (whole seconds) replaces `standard`,
 // for every test. Call once, after InitGoogleTest and before RUN_ALL_TESTS.
