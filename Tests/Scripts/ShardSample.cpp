@@ -3,7 +3,8 @@
 //   SHARD_SAMPLE_END   names tests, each with how it ends the program or what it does instead:
 //                      "Sample.B=abort:Numbered/Counted.Each/2=exit" (abort, segv, exit, hang,
 //                      leak: a block that nothing frees, slow: three seconds, having said that
-//                      it needs ten)
+//                      it needs ten, orphan: an abort that leaves "sleep 987.654" running with
+//                      the program's output)
 //   SHARD_SAMPLE_FAIL  names tests that fail without ending it ("Sample.B=yes")
 //   SHARD_SAMPLE_EXIT  the program's exit status after every test passed and its summary
 //   SHARD_SAMPLE_LIST  "fail": the listing of the tests fails; "offscreen": it fails unless
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +53,13 @@ void body() {
     if (end == "abort") std::abort();
     if (end == "segv") std::raise(SIGSEGV);
     if (end == "exit") std::exit(0);
+    if (end == "orphan") {
+        if (::fork() == 0) {
+            ::execl("/bin/sleep", "sleep", "987.654", nullptr);
+            ::_exit(127);
+        }
+        std::abort();
+    }
     if (end == "hang")
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     if (end == "slow") {

@@ -96,6 +96,9 @@ add_case segv_and_exit "$first
 $last" "$first ended the program
 $last ended the program" "" 60 SHARD_SAMPLE_END="$first=segv:$last=exit" --
 add_case exit_at_the_end "$last" "$last ended the program" "" 60 SHARD_SAMPLE_END="$last=exit" --
+# What a test started outlives the program that ended: the runner ends it, as it could hold the
+# output open (and the shard with it) or a lock the next tests need.
+add_case leftover "$second" "$second ended the program" "" 60 SHARD_SAMPLE_END="$second=orphan" --
 add_case hang "$second" "$second ran past its time limit" "  hang
     $second ran past its time limit" 60 SHARD_SAMPLE_END="$second=hang" TARROW_TEST_TIME_LIMIT=2 --
 add_case listing_fails "$first
@@ -170,6 +173,8 @@ grep -Fxq "    [  FAILED  ] $second" "$scratch/what-failed" || fail "a failing t
 
 [ "$(cat "$scratch/status.allowed")" -eq 0 ] && passed "$scratch/out.allowed" | sort | cmp -s - "$scratch/all" ||
   { fail "a test that says it needs longer: it did not pass"; sed 's/^/  /' "$scratch/out.allowed"; }
+
+pgrep -f 'sleep 987[.]654' >/dev/null && fail "leftover: what the test started still runs"
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"

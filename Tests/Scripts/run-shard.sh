@@ -37,7 +37,10 @@ failed=()
 left() { echo $((deadline - SECONDS > 1 ? deadline - SECONDS : 1)); }
 # Runs the program (through the wrapper) with ARGUMENTS added, its output shown as it comes and
 # kept in $log, until the shard's time runs out; returns its status (124: the time ran out).
-# timeout ends its whole process group: the program, and the wrapper's X server with it.
+# timeout runs it in a process group of its own, which it ends whole when the time runs out:
+# the program, and the wrapper's X server with it. Whatever is left in that group once the
+# program has ended is ended too: what a test started and the program's end left behind (an
+# app the test ran, still holding its single-instance lock or the output open).
 run() { # env arguments…, then --, then program arguments…
   local environment=()
   while [ "$1" != -- ]; do
@@ -45,7 +48,14 @@ run() { # env arguments…, then --, then program arguments…
     shift
   done
   shift
-  timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 | tee "$log"
+  (
+    timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 &
+    group=$!
+    wait "$group"
+    status=$?
+    kill -KILL -- "-$group" 2>/dev/null
+    exit "$status"
+  ) | tee "$log"
   return "${PIPESTATUS[0]}"
 }
 finished() { grep -Eq '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$1"; }
