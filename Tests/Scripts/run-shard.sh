@@ -1,58 +1,183 @@
 #!/usr/bin/env bash
-# Runs one shard of a GoogleTest program (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) so that a crash
-# hides no test: when the program ends before its summary line (a signal, a sanitizer's abort, an
-# exit from inside a test), the test it was in is named and the shard's tests it had not reached
-# run in a new process, and so on until every one has run. The exit status is the program's
-# when it finished at once, else 1.
-#   run-shard.sh COMMAND [ARGUMENT…]   (COMMAND runs the program; a --gtest_filter added after
-#                                       its own overrides it)
+# Runs one shard of a GoogleTest program (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) so that nothing
+# hides a test, and names at its end, on lines that start "run-shard: FAILED: ", whatever went
+# wrong besides a test's own failure:
+# - a test that ends the program (a signal, a sanitizer's abort, an exit) or runs past its time
+#   limit (TestSupport/TestTimeLimit.h) is named, and the shard's tests the program had not
+#   reached run in a new process, and so on until every one has run. The tests are listed for
+#   that with the program alone, on the offscreen platform (never through the wrapper, whose X
+#   server may be what failed); a list that can't be had says which tests did not run.
+# - a program that ends with a failing status after its summary, though no test failed;
+# - LeakSanitizer's report at exit: the shard's tests are run again in halves to name the tests
+#   whose run alone leaks (the report itself can't tell which test left the block behind);
+# - the shard's own time (RUN_SHARD_SECONDS, 1000 s by default; CTest allows it more) running
+#   out: the program is ended, and the test it was in and those that never ran are named.
+# The exit status is the program's when it finished at once and nothing of the above happened,
+# else 1.
+#   run-shard.sh [--wrapper SCRIPT] PROGRAM [ARGUMENT…]
+#     SCRIPT (a sh script, such as on-x-server.sh) runs the program with its arguments; a
+#     --gtest_filter added after the program's own overrides it.
 set -uo pipefail
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+wrapper=()
+if [ "${1:-}" = --wrapper ]; then
+  wrapper=(sh "$2")
+  shift 2
+fi
+program=("$@")
+budget=${RUN_SHARD_SECONDS:-1000}
+deadline=$((SECONDS + budget))
 
-# Runs the command, its output shown as it comes and kept in $log; returns the command's status.
-run() {
-  "$@" 2>&1 | tee "$log"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log="$work/log"
+failed=()
+
+# The seconds left of the shard's time, at least 1 (timeout takes 0 for no limit).
+left() { echo $((deadline - SECONDS > 1 ? deadline - SECONDS : 1)); }
+# Runs the program (through the wrapper) with ARGUMENTS added, its output shown as it comes and
+# kept in $log, until the shard's time runs out; returns its status (124: the time ran out).
+# timeout runs it in a process group of its own, which it ends whole when the time runs out:
+# the program, and the wrapper's X server with it. Whatever is left in that group once the
+# program has ended is ended too: what a test started and the program's end left behind (an
+# app the test ran, still holding its single-instance lock or the output open).
+run() { # env arguments…, then --, then program arguments…
+  local environment=()
+  while [ "$1" != -- ]; do
+    environment+=("$1")
+    shift
+  done
+  shift
+  (
+    timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 &
+    group=$!
+    wait "$group"
+    status=$?
+    kill -KILL -- "-$group" 2>/dev/null
+    exit "$status"
+  ) | tee "$log"
   return "${PIPESTATUS[0]}"
 }
-finished() { grep -Eq '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$log"; }
-started() { sed -n 's/^\[ RUN      \] //p' "$log"; }
-ended() { sed -En 's/^\[ +(OK|FAILED|SKIPPED) +\] ([^ ]+) \([0-9]+ ms\)$/\2/p' "$log"; }
-
-run "$@"
-status=$?
-finished && exit "$status"
-crashed=()
+finished() { grep -Eq '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$1"; }
+started() { sed -n 's/^\[ RUN      \] //p' "$1"; }
+ended() { sed -En 's/^\[ +(OK|FAILED|SKIPPED) +\] ([^ ]+) \([0-9]+ ms\)$/\2/p' "$1"; }
+leaked() { grep -q '^==[0-9]*==ERROR: LeakSanitizer: detected memory leaks' "$1"; }
+out_of_time() { [ "$1" -eq 124 ] && [ "$SECONDS" -ge "$deadline" ]; }
 
 # The shard's tests as GoogleTest deals them: of the tests the filter selects, disabled ones
 # aside, in order, every GTEST_TOTAL_SHARDS-th from GTEST_SHARD_INDEX. Listed unsharded, as
-# GoogleTest's listing may or may not honour the shards.
-mapfile -t waiting < <(env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$@" --gtest_list_tests 2>/dev/null |
-  awk -v total="${GTEST_TOTAL_SHARDS:-1}" -v shard="${GTEST_SHARD_INDEX:-0}" '
+# GoogleTest's listing may or may not honour the shards, by the program alone. Sets `waiting`;
+# fails, saying so, when no list comes.
+list_shard() {
+  local status
+  # It may take a minute even once the shard's time ran out: CTest allows the shard more.
+  timeout --kill-after=10 60 env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QT_QPA_PLATFORM=offscreen "${program[@]}" --gtest_list_tests \
+    >"$work/list" 2>&1
+  status=$?
+  mapfile -t waiting < <(awk -v total="${GTEST_TOTAL_SHARDS:-1}" -v shard="${GTEST_SHARD_INDEX:-0}" '
     /^[^ ]/ { suite = $1; next }
     /^  [^ ]/ {
       if (suite ~ /(^|\/)DISABLED_/ || $1 ~ /^DISABLED_/) next
       if (n++ % total == shard) print suite $1
-    }')
+    }' "$work/list")
+  [ "$status" -eq 0 ] && [ ${#waiting[@]} -gt 0 ] && return 0
+  echo "run-shard: listing the program's tests failed (exit status $status):" >&2
+  sed 's/^/  /' "$work/list" | tail -n 20 >&2
+  return 1
+}
+
+# Runs TESTS on their own, quietly; true when LeakSanitizer reports a leak at exit.
+leaks_alone() { # tests…
+  timeout --kill-after=10 "$(left)" env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX \
+    "${program[@]}" "--gtest_filter=$(IFS=:; echo "$*")" >"$work/leak" 2>&1
+  leaked "$work/leak"
+}
+# Names the tests among TESTS (which together leak) whose run alone leaks, halving the list.
+narrow_leak() { # tests…
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    failed+=("a leak at exit, not narrowed further as the shard's time ran out, among: $*")
+    return
+  fi
+  if [ $# -eq 1 ]; then
+    failed+=("$1 leaks: LeakSanitizer reports a leak at exit when it runs alone")
+    return
+  fi
+  local half=$(($# / 2)) found=0
+  if leaks_alone "${@:1:half}"; then
+    narrow_leak "${@:1:half}"
+    found=1
+  fi
+  if leaks_alone "${@:half+1}"; then
+    narrow_leak "${@:half+1}"
+    found=1
+  fi
+  if [ "$found" -eq 0 ] && [ "$SECONDS" -ge "$deadline" ]; then
+    failed+=("a leak at exit, not narrowed further as the shard's time ran out, among: $*")
+  elif [ "$found" -eq 0 ]; then
+    failed+=("a leak at exit that these tests show together, no half of them alone: $*")
+  fi
+}
+
+environment=() # the first run: the shard as CTest set it
+arguments=()
+waiting=()
+leaking=()
+first=1
 while :; do
-  mapfile -t ran < <(started)
+  run "${environment[@]}" -- "${arguments[@]}"
+  status=$?
+  mapfile -t ran < <(started "$log")
+  if leaked "$log"; then leaking+=("${ran[@]}"); fi
+  if finished "$log"; then
+    # GoogleTest ends with 1 when a test failed, LeakSanitizer with its own status when it
+    # reports a leak (named below); anything else after the summary is named here.
+    if [ "$status" -ne 0 ] && ! leaked "$log" &&
+      ! { [ "$status" -eq 1 ] && grep -Eq '^\[  FAILED  \] [^ ,]+\.[^ ,]+( \(|, where )' "$log"; }; then
+      failed+=("the program ended with exit status $status after its summary")
+    fi
+    [ "$first" -eq 1 ] && [ ${#failed[@]} -eq 0 ] && [ ${#leaking[@]} -eq 0 ] && exit "$status"
+    break
+  fi
+  first=0
+
   last=
-  [ ${#ran[@]} -gt 0 ] && ! ended | grep -Fxq -- "${ran[-1]}" && last=${ran[-1]}
-  echo "run-shard: the program ended (exit status $status) before its summary, in ${last:-no test}." >&2
-  crashed+=("${last:-no test (it ended between two)}")
+  [ ${#ran[@]} -gt 0 ] && ! ended "$log" | grep -Fxq -- "${ran[-1]}" && last=${ran[-1]}
+  if out_of_time "$status"; then
+    failed+=("${last:-the program} was still running when the shard's $budget s ran out")
+    echo "run-shard: the shard's $budget s ran out; the program was ended." >&2
+  elif [ -n "$last" ] && grep -Fq "[ TIME OUT ] $last is still running" "$log"; then
+    echo "run-shard: the program ended (exit status $status) at $last's time limit." >&2
+    failed+=("$last ran past its time limit")
+  else
+    echo "run-shard: the program ended (exit status $status) before its summary, in ${last:-no test}." >&2
+    if [ -n "$last" ]; then
+      failed+=("$last ended the program (exit status $status)")
+    elif [ ${#ran[@]} -eq 0 ]; then
+      failed+=("the program ended before its first test (exit status $status)")
+    else
+      failed+=("the program ended between two tests, after ${ran[-1]} (exit status $status)")
+    fi
+  fi
+  if [ ${#waiting[@]} -eq 0 ] && ! list_shard; then
+    failed+=("the tests after ${last:-the last one it ran} did not run: the program's tests could not be listed")
+    break
+  fi
   # What is still waiting: the list less every test this process started.
   mapfile -t waiting < <(printf '%s\n' "${waiting[@]}" | grep -Fxv -f <(printf '%s\n' "${ran[@]}" "") | grep .)
   [ ${#waiting[@]} -eq 0 ] && break
-  if [ ${#ran[@]} -eq 0 ]; then
-    printf 'run-shard: never ran: %s\n' "${waiting[@]}" >&2
+  if [ ${#ran[@]} -eq 0 ] || [ "$SECONDS" -ge "$deadline" ]; then
+    failed+=("never ran: ${waiting[*]}")
     break
   fi
   echo "run-shard: the ${#waiting[@]} tests it had not reached run in a new process:" >&2
   printf '  %s\n' "${waiting[@]}" >&2
-  run env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX "$@" "--gtest_filter=$(IFS=:; echo "${waiting[*]}")"
-  status=$?
-  finished && break
+  environment=(-u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX)
+  arguments=("--gtest_filter=$(IFS=:; echo "${waiting[*]}")")
 done
-printf 'run-shard: the program ended in: %s\n' "${crashed[@]}" >&2
+
+if [ ${#leaking[@]} -gt 0 ]; then
+  echo "run-shard: LeakSanitizer reported a leak at exit; running the tests again in halves to name its test." >&2
+  narrow_leak "${leaking[@]}"
+fi
+printf 'run-shard: FAILED: %s\n' "${failed[@]}" >&2
 exit 1
