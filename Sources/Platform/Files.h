@@ -183,6 +183,9 @@ int renameNew(const std::string& from, const std::string& to);
 bool syncFolder(const std::string& folder);
 
 std::string join(std::string_view folder, std::string_view name);
+// The path with each run of slashes written as one and none at its end ("/" stays "/"; an empty
+// path stays empty): one folder written one way, whatever a variable such as HOME held.
+std::string tidied(std::string_view path);
 // The path with every byte other than letters, digits, "-", "_", ".", "~" and "/"
 // percent-encoded, as file URLs and the Trash's info files write paths.
 std::string percentEncoded(std::string_view path);

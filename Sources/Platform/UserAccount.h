@@ -6,14 +6,17 @@
 
 namespace UserAccount {
 
-// The home folder from the account record (not the HOME variable); empty when unknown.
+// The home folder from the account record (not the HOME variable), tidied as HOME is (see
+// `homeFromEnvironment`); empty when unknown.
 // An account lookup: for an account /etc/passwd does not list, a statically linked program
 // loads the system's NSS modules for it, which can crash it. tarrow-hook never calls it (its
 // own file keeps the hook from linking it).
 std::string homeDirectory();
 
-// HOME when it is set to an absolute path. One that is not absolute counts as unset: it would
-// put the user's folders below the current folder, which for the hook is Claude Code's project.
+// HOME when it is set to an absolute path, tidied (Files::tidied: "/home/me/" and "//home/me"
+// are "/home/me"), so that every path made from it, and every command written with it, is the
+// same however HOME was written. One that is not absolute counts as unset: it would put the
+// user's folders below the current folder, which for the hook is Claude Code's project.
 std::optional<std::string> homeFromEnvironment();
 
 // The value of an environment variable, or none when it is unset.

@@ -27,7 +27,9 @@ inline bool waitForKeyboard(const QWidget* widget, int timeout = 5000) {
 namespace KeyboardFocus {
 
 // One Tab stop: the widget that took the focus, a name to tell it by, and whether its picture
-// with the focus differs from its picture once Tab has moved the focus on.
+// with the focus differs from its picture once Tab has moved the focus on, outside the next
+// stop when that lies within it (a page and its first control: the page's picture holds that
+// control's ring, which is no sign of the page's own).
 struct TabStop {
     QPointer<QWidget> widget;
     std::string name;
@@ -45,18 +47,29 @@ inline std::string nameOf(const QWidget* widget) {
     return (name + QStringLiteral(" \"") + what + QStringLiteral("\"")).toStdString();
 }
 
-// Whether two pictures of one widget differ in at least `least` pixels.
-inline bool differ(const QImage& a, const QImage& b, int least = 6) {
+// Whether two pictures of one widget differ in at least `least` pixels outside `skip` (in the
+// widget's points; the pictures may have more pixels a point).
+inline bool differ(const QImage& a, const QImage& b, const QRect& skip = {}, int least = 6) {
     if (a.size() != b.size()) return true;
     const QImage x = a.convertToFormat(QImage::Format_ARGB32), y = b.convertToFormat(QImage::Format_ARGB32);
+    const double ratio = a.devicePixelRatio();
+    const QRect skipped = QRectF(QPointF(skip.topLeft()) * ratio, QSizeF(skip.size()) * ratio).toAlignedRect();
     int count = 0;
     for (int row = 0; row < x.height(); ++row) {
         const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int column = 0; column < x.width(); ++column)
-            if (p[column] != q[column] && ++count >= least) return true;
+            if (p[column] != q[column] && !skipped.contains(column, row) && ++count >= least) return true;
     }
     return false;
+}
+
+// Where `next` lies in `widget`, with the room a ring drawn round it may take; none when it is
+// not inside `widget`.
+inline QRect placeWithin(const QWidget* widget, const QWidget* next) {
+    constexpr int ring = 4;
+    if (!widget || !next || !widget->isAncestorOf(next)) return {};
+    return QRect(next->mapTo(widget, QPoint(0, 0)), next->size()).adjusted(-ring, -ring, ring, ring);
 }
 
 inline QImage pictureOf(QWidget* widget) {
@@ -83,7 +96,7 @@ inline std::vector<TabStop> walkTabStops(QWidget* window, int limit = 150) {
             QTest::keyClick(held, Qt::Key_Tab);
             next = QApplication::focusWidget();
         }
-        if (held && next != held) stop.drawsFocus = differ(focused, pictureOf(held));
+        if (held && next != held) stop.drawsFocus = differ(focused, pictureOf(held), placeWithin(held, next));
         stops.push_back(stop);
         if (!held || next == held || next == first) break;
         current = next;

@@ -5,6 +5,7 @@
 #include "TestSupport/BuildPaths.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 #include "Setup/HookInstaller.h"
@@ -406,6 +407,30 @@ TEST(HookProgramUninstall, NothingInstalled) {
               "The companion plugin wasn’t installed.\n" +
                   uninstalled);
     EXPECT_FALSE(Files::exists(home.logFolder()));
+}
+
+// An uninstall that finds nothing leaves nothing: not even the folder its lock is taken on
+// (~/.local/share), which would be made for it. However HOME is written, it names the files as
+// "~/…", and the sanitizer build and the static one that ships do the same.
+TEST(HookProgramUninstall, AnEmptyHomeStaysEmpty) {
+    TempDir inputs;
+    const std::string none = inputs.write("empty", "");
+    for (const std::string& program : {hookProgram, releaseHookProgram}) {
+        for (const std::string& written : {std::string(), std::string("/"), std::string("//")}) {
+            SCOPED_TRACE(program + ", HOME written with \"" + written + "\" after it");
+            TempDir home;
+            std::vector<std::string> environment =
+                environmentWith({"HOME=" + home.path() + written, "PATH=/usr/bin:/bin", "ASAN_OPTIONS=detect_leaks=0"});
+            std::erase_if(environment, [](const std::string& e) { return e.starts_with("CLAUDE_CONFIG_DIR="); });
+            const ProgramRun run = runProgram(program, {program, "--uninstall"}, none, environment);
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output,
+                      "The hook wasn’t in ~/.claude/settings.json.\n"
+                      "The companion plugin wasn’t installed.\n" +
+                          uninstalled);
+            EXPECT_EQ(folderState(home.path()), (std::map<std::string, std::string>{}));
+        }
+    }
 }
 
 TEST(HookProgramUninstall, EverythingInstalled) {

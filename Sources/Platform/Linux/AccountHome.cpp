@@ -3,6 +3,8 @@
 
 #include "Platform/UserAccount.h"
 
+#include "Platform/Files.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -23,7 +25,7 @@ std::string homeDirectory() {
             continue;
         }
         if (rc != 0 || found == nullptr || found->pw_dir == nullptr) return {};
-        return found->pw_dir;
+        return Files::tidied(found->pw_dir);
     }
 }
 

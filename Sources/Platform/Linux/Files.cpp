@@ -373,6 +373,15 @@ std::string join(std::string_view folder, std::string_view name) {
     return out;
 }
 
+std::string tidied(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (char c : path)
+        if (c != '/' || out.empty() || out.back() != '/') out += c;
+    if (out.size() > 1 && out.back() == '/') out.pop_back();
+    return out;
+}
+
 std::string percentEncoded(std::string_view path) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;

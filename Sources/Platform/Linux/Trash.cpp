@@ -178,7 +178,7 @@ void updateDirectorySizes(const std::string& trashFolder, const std::string& nam
 std::string homeTrash() {
     auto data = UserAccount::nonEmptyEnvironment("XDG_DATA_HOME");
     if (data && data->front() == '/') return *data + "/Trash";
-    std::string home = UserAccount::nonEmptyEnvironment("HOME").value_or(UserAccount::homeDirectory());
+    std::string home = UserAccount::homeFromEnvironment().value_or(UserAccount::homeDirectory());
     return home + "/.local/share/Trash";
 }
 

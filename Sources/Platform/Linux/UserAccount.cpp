@@ -1,5 +1,7 @@
 #include "Platform/UserAccount.h"
 
+#include "Platform/Files.h"
+
 #include <cstdlib>
 
 namespace UserAccount {
@@ -7,7 +9,7 @@ namespace UserAccount {
 std::optional<std::string> homeFromEnvironment() {
     auto home = nonEmptyEnvironment("HOME");
     if (!home || !home->starts_with('/')) return std::nullopt;
-    return home;
+    return Files::tidied(*home);
 }
 
 std::optional<std::string> environment(const char* name) {

@@ -1,5 +1,7 @@
 #include "Model/OffGuiThread.h"
 
+#include "Model/WorkInHand.h"
+
 #include <QAbstractEventDispatcher>
 #include <QThread>
 
@@ -15,7 +17,7 @@ namespace OffGuiThread {
 
 Pending pending() {
     ++onTheirWay;
-    return Pending(nullptr, [](void*) {
+    return Pending(nullptr, [held = WorkInHand::begin()](void*) {
         // The last one may end on a worker: the GUI thread, waiting in `settle`, wakes to see it.
         if (--onTheirWay == 0)
             if (QCoreApplication* app = QCoreApplication::instance())

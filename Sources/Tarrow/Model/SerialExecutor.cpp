@@ -1,15 +1,18 @@
 #include "Model/SerialExecutor.h"
 
+#include "Model/WorkInHand.h"
+
 #include <future>
 
 SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), worker_(name_) {}
 
 void SerialExecutor::post(std::function<void()> job) {
     uint64_t number = ++posted_;
-    worker_.post([this, number, job = std::move(job)] {
+    worker_.post([this, number, job = std::move(job), held = WorkInHand::begin()]() mutable {
         running_ = number;
         job();
         running_ = 0;
+        held.reset(); // done, whenever the worker lets go of the job
     });
 }
 

@@ -51,6 +51,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QWindow>
 
 namespace {
 
@@ -410,8 +411,7 @@ void AppController::presentConfirmation() {
     alert->open();
 }
 
-void AppController::presentSheets() {
-    if (!sheets_) return;
+SheetInputs AppController::sheetInputs() const {
     SheetInputs in;
     in.showSetup = model_.showSetup();
     in.showCodexPrompt = model_.showCodexPrompt();
@@ -419,6 +419,25 @@ void AppController::presentSheets() {
     in.showUpdate = updater_ && updater_->showSheet();
     in.cleanupRequested = storage_.cleanup().has_value();
     in.checkRequested = storage_.checking().has_value();
+    return in;
+}
+
+bool AppController::sheetsInPlace() const {
+    const SheetInputs in = sheetInputs();
+    const std::optional<Sheet> next = Sheets::next(in), stacked = Sheets::stacked(in);
+    if (!sheets_) return !next;
+    auto inPlace = [](const std::optional<Sheet>& wanted, const std::optional<Sheet>& up, const QDialog* dialog) {
+        if (wanted != up) return false;
+        return !wanted ||
+               (dialog && dialog->isVisible() && dialog->windowHandle() && dialog->windowHandle()->isExposed());
+    };
+    return inPlace(next, sheets_->shown(), sheets_->dialog()) &&
+           inPlace(stacked, sheets_->stacked(), sheets_->stackedDialog());
+}
+
+void AppController::presentSheets() {
+    if (!sheets_) return;
+    const SheetInputs in = sheetInputs();
     const std::optional<Sheet> next = Sheets::next(in);
     QString identity;
     if (next == Sheet::cleanup) identity = QString::fromStdString(storage_.cleanup()->id);

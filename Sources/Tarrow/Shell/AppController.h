@@ -71,6 +71,8 @@ public:
     MainWindowViewModel::Inputs inputs() const;
     // The stop or dev-container confirmation up now, if any.
     Confirmation* confirmation() const { return confirmation_; }
+    // Whether the sheets up are those the models ask for, each on screen (none asked: none up).
+    bool sheetsInPlace() const;
 
     // The desktop, for the model's window policy.
     bool mainWindowVisible() const override;
@@ -90,6 +92,7 @@ public:
 
 private:
     void render();
+    SheetInputs sheetInputs() const;
     void presentSheets();
     void presentConfirmation();
     void choose(const NavItem& item);

@@ -153,5 +153,11 @@ int main(int argc, char** argv) {
         model.setShowSetup(false);
         QTimer::singleShot(0, &app, [&tour] { tour->run(); });
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Ended before the tour was done (a signal, Quit): its pictures are not all there.
+    if (tour && !tour->finished()) {
+        std::fputs(tour->unfinished().toLocal8Bit().constData(), stderr);
+        return 1;
+    }
+    return status;
 }

@@ -8,14 +8,19 @@
 #include "Support/ClaudePaths.h"
 
 #include <string>
+#include <vector>
 
 class SetupLock {
 public:
-    // Waits for the lock: an exclusive flock on the folder that holds the data folder (made
-    // when missing), never on a file inside it, which an uninstall deletes. A thread that holds
-    // it already has it at once (the uninstall removes the hook through the installer). Where
-    // no lock can be had (a folder that can't be made or a file system without flock), the
-    // work goes on unlocked.
+    // Waits for the lock: an exclusive flock on the folder that holds the data folder, never on
+    // a file inside it, which an uninstall deletes. A thread that holds it already has it at
+    // once (the uninstall removes the hook through the installer). Where no lock can be had (a
+    // folder that can't be made or a file system without flock), the work goes on unlocked.
+    //
+    // The folder is made when missing, and goes again as the lock ends when it is still empty
+    // then, with the folders above it that this lock made: a setup change that wrote nothing
+    // (an uninstall that found nothing) leaves nothing. A lock that waited for a holder which
+    // removed the folder so is taken again, on the folder at that path now.
     explicit SetupLock(const ClaudePaths& paths);
     ~SetupLock();
     SetupLock(const SetupLock&) = delete;
@@ -23,5 +28,6 @@ public:
 
 private:
     std::string folder_;
+    std::vector<std::string> made_; // the folders this lock made, the deepest first
     int fd_ = -1;
 };

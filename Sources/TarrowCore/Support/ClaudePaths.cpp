@@ -14,9 +14,11 @@ std::optional<ClaudePaths> ClaudePaths::fromEnvironment() {
 ClaudePaths ClaudePaths::forHome(std::string home) {
     ClaudePaths paths;
     paths.home = std::move(home);
-    paths.configDir = UserAccount::nonEmptyEnvironment("CLAUDE_CONFIG_DIR").value_or(paths.home + "/.claude");
-    paths.appDir = paths.home + "/.config/Claude";
-    paths.supportDir = paths.home + "/.local/share/Tarrow";
+    // Joined, so that a home of "/" gives "/.claude".
+    const std::optional<std::string> config = UserAccount::nonEmptyEnvironment("CLAUDE_CONFIG_DIR");
+    paths.configDir = config ? Files::tidied(*config) : Files::join(paths.home, ".claude");
+    paths.appDir = Files::join(paths.home, ".config/Claude");
+    paths.supportDir = Files::join(paths.home, ".local/share/Tarrow");
     return paths;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The root folders of the user's setup, from which every other location is derived by
-// plain text concatenation. Nothing is normalised or checked for existence.
+// plain text concatenation. The roots read from the environment are tidied as they are read
+// (Files::tidied: no doubled slash, none at the end), so a path or a hook command made from
+// them is the same however HOME was written; nothing is checked for existence.
 
 #include <optional>
 #include <string>

@@ -4,13 +4,16 @@
 // notification service is a stand-in. The run checks the files, the pictures' sizes, the
 // report, the notifications, and that the home folder is left as it was, byte for byte. The
 // demo is asked for with one dash ("-demo"), which the app takes as "--demo" everywhere. A
-// live tour in a home without the hook shows the setup sheet in its own scene only.
+// live tour in a home without the hook shows the setup sheet in its own scene only. With every
+// core of the machine busy the tour still writes every picture whole; a tour ended by a signal
+// says what it did not write, ends with status 1 and leaves the user's settings as they were.
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
 #include "Shell/Tour/WindowCapture.h"
 
 #include "Tarrow/Model/NotificationBus.h"
+#include "Platform/Files.h"
 #include "TestSupport/BuildPaths.h"
 #include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
@@ -19,16 +22,21 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -109,6 +117,93 @@ std::vector<std::string> tourEnvironment(const TempDir& dir, const std::string& 
     });
 }
 
+// Every main-window scene, the Codex block included (the demo turns Codex on).
+const QStringList demoScenes = {"1-activity",
+                                "1b-system",
+                                "1c-system-day",
+                                "2-sessions",
+                                "3-environments",
+                                "3b-volumes",
+                                "4-usage-overview",
+                                "5-usage-tokens",
+                                "6-usage-projects",
+                                "7-usage-models",
+                                "8-storage-overview",
+                                "8b-storage-overview",
+                                "9-storage-files",
+                                "9b-storage-locations",
+                                "10-setup",
+                                "13-settings-sheet",
+                                "14-codex-sessions",
+                                "15-codex-usage-overview",
+                                "16-codex-usage-tokens",
+                                "17-codex-usage-projects",
+                                "18-codex-usage-models",
+                                "19-codex-storage-overview",
+                                "20-codex-storage-locations",
+                                "21-codex-storage-projects",
+                                "22-codex-storage-files",
+                                "23-storage-all"};
+
+// A picture read whole, drawn: it decodes to its end, and it is more than one colour.
+void expectWhole(const QString& path) {
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    ASSERT_FALSE(image.isNull()) << path.toStdString() << ": " << reader.errorString().toStdString();
+    const QImage pixels = image.convertToFormat(QImage::Format_ARGB32);
+    std::set<QRgb> colours;
+    for (int y = 0; y < pixels.height() && colours.size() < 2; y += 7)
+        for (int x = 0; x < pixels.width() && colours.size() < 2; x += 7) colours.insert(pixels.pixel(x, y));
+    EXPECT_GT(colours.size(), 1u) << path.toStdString() << " is all one colour";
+}
+
+// The files of a whole demo tour in `folder`: every scene at the main window's default size
+// with the setup and settings sheets beside theirs, the settings, side-panel, update and
+// sidebar pictures, and the report; each picture whole.
+void expectEveryDemoPicture(const QDir& folder) {
+    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
+    const QSize mainWindow(2 * 1280, 2 * 820); // the window's default size, at ratio 2
+    for (const QString& scene : demoScenes) {
+        SCOPED_TRACE(scene.toStdString());
+        EXPECT_EQ(pngSize(folder.filePath(scene + ".png")), mainWindow);
+    }
+    std::map<QString, QSize> fixed = {
+        {"12-settings-dark.png", {1200, 1120}},
+        {"12-settings-light.png", {1200, 1120}},
+        {"12-settings-monitoring.png", {1200, 1800}},
+        {"0-sidebar.png", {520, 1640}},
+    };
+    for (const auto& [name, size] : fixed) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(pngSize(folder.filePath(name)), size);
+    }
+    for (const char* mode : {"hidden", "minimal", "expanded"}) {
+        const QSize size = pngSize(folder.filePath(QStringLiteral("11-dock-%1.png").arg(mode)));
+        SCOPED_TRACE(mode);
+        EXPECT_TRUE(size.isValid());
+        EXPECT_EQ(size.width() % 2, 0);
+        EXPECT_EQ(size.height() % 2, 0);
+    }
+    QStringList expected;
+    for (const QString& scene : demoScenes) expected << scene + ".png";
+    for (const auto& [name, size] : fixed) expected << name;
+    expected << "11-dock-hidden.png"
+             << "11-dock-minimal.png"
+             << "11-dock-expanded.png"
+             << "14-update-over-settings.png"
+             << "dock-autoclose.txt";
+    // The setup and settings sheets of scenes 10 and 13 are windows of their own.
+    QStringList sheets = files.filter("-w");
+    EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
+    for (const QString& sheet : sheets)
+        EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
+    expected << sheets;
+    expected.sort();
+    EXPECT_EQ(files, expected);
+    for (const QString& file : files)
+        if (file.endsWith(".png")) expectWhole(folder.filePath(file));
+}
+
 TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
     NEEDS_DBUS_DAEMON(notifications.bus);
@@ -141,73 +236,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         ADD_FAILURE() << "notification sent: " << call.summary.toStdString() << " / " << call.body.toStdString();
 
     const QDir folder(QString::fromStdString(shots));
-    const QStringList files = folder.entryList(QDir::Files, QDir::Name);
-    // Every main-window scene, the Codex block included (the demo turns Codex on), with the
-    // sheets of the setup and settings scenes as windows of their own.
-    const QStringList scenes = {"1-activity",
-                                "1b-system",
-                                "1c-system-day",
-                                "2-sessions",
-                                "3-environments",
-                                "3b-volumes",
-                                "4-usage-overview",
-                                "5-usage-tokens",
-                                "6-usage-projects",
-                                "7-usage-models",
-                                "8-storage-overview",
-                                "8b-storage-overview",
-                                "9-storage-files",
-                                "9b-storage-locations",
-                                "10-setup",
-                                "13-settings-sheet",
-                                "14-codex-sessions",
-                                "15-codex-usage-overview",
-                                "16-codex-usage-tokens",
-                                "17-codex-usage-projects",
-                                "18-codex-usage-models",
-                                "19-codex-storage-overview",
-                                "20-codex-storage-locations",
-                                "21-codex-storage-projects",
-                                "22-codex-storage-files",
-                                "23-storage-all"};
-    const QSize mainWindow(2 * 1280, 2 * 820); // the window's default size, at ratio 2
-    for (const QString& scene : scenes) {
-        SCOPED_TRACE(scene.toStdString());
-        EXPECT_EQ(pngSize(folder.filePath(scene + ".png")), mainWindow);
-    }
-    std::map<QString, QSize> fixed = {
-        {"12-settings-dark.png", {1200, 1120}},
-        {"12-settings-light.png", {1200, 1120}},
-        {"12-settings-monitoring.png", {1200, 1800}},
-        {"0-sidebar.png", {520, 1640}},
-    };
-    for (const auto& [name, size] : fixed) {
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(pngSize(folder.filePath(name)), size);
-    }
-    for (const char* mode : {"hidden", "minimal", "expanded"}) {
-        const QSize size = pngSize(folder.filePath(QStringLiteral("11-dock-%1.png").arg(mode)));
-        SCOPED_TRACE(mode);
-        EXPECT_TRUE(size.isValid());
-        EXPECT_EQ(size.width() % 2, 0);
-        EXPECT_EQ(size.height() % 2, 0);
-    }
-    QStringList expected;
-    for (const QString& scene : scenes) expected << scene + ".png";
-    for (const auto& [name, size] : fixed) expected << name;
-    expected << "11-dock-hidden.png"
-             << "11-dock-minimal.png"
-             << "11-dock-expanded.png"
-             << "14-update-over-settings.png"
-             << "dock-autoclose.txt";
-    // The setup and settings sheets of scenes 10 and 13 are windows of their own.
-    QStringList sheets = files.filter("-w");
-    EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
-    for (const QString& sheet : sheets)
-        EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
-    expected << sheets;
-    expected.sort();
-    EXPECT_EQ(files, expected);
+    expectEveryDemoPicture(folder);
 
     QFile report(folder.filePath("dock-autoclose.txt"));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
@@ -219,7 +248,9 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "pinned=true: after a click outside the panel it is expanded (expected expanded)",
         "closed session chosen, after three refreshes: still chosen",
         "dock and cmd-tab with the Dock icon off: in while the window is open, out after it closes",
-        "settings with the main window closed (closed): window shown, sheet attached [windows: main, sidePanel]",
+        // The main window the check before closed is gone, and the one it opened again is newer
+        // than the side panel.
+        "settings with the main window closed (closed): window shown, sheet attached [windows: sidePanel, main]",
         "update window with Settings open: Settings attached, update window shown over it",
     };
     ASSERT_EQ(lines.size(), 8) << text.toStdString();
@@ -266,6 +297,107 @@ TEST(ScreenshotTourRun, LiveTourInAHomeWithoutTheHookShowsTheSetupSheetInItsScen
     EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
     for (const QString& sheet : sheets)
         EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
+}
+
+// Every core of this machine busy for as long as it lives: a loop of the shell's per core.
+class BusyCores {
+public:
+    BusyCores() {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::string input = dir_.write("stdin", "");
+        for (unsigned core = 0; core < cores; ++core)
+            pids_.push_back(startProgram("/bin/sh", {"sh", "-c", "while :; do :; done"}, input, dir_ / "busy.out",
+                                         environmentWith({})));
+    }
+    ~BusyCores() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitForProgram(pid);
+    }
+    BusyCores(const BusyCores&) = delete;
+    BusyCores& operator=(const BusyCores&) = delete;
+
+private:
+    TempDir dir_;
+    std::vector<pid_t> pids_;
+};
+
+// The tour on a machine whose every core is busy: each picture waits for its screen, however
+// slowly the screen comes, and none is taken before it is ready.
+TEST(ScreenshotTourRun, EveryPictureIsWholeWithEveryCoreBusy) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    TempDir dir;
+    const std::string shots = shotsFolder(dir, "busy-tour");
+    const std::string home = dir / "home";
+    dir.write("home/.config/Tarrow/settings.json", R"({"freeGB": 0})");
+    const std::string app = BuildPaths::appProgram();
+    ProgramRun run;
+    {
+        const BusyCores busy;
+        run = runProgram(app, {app, "-demo", "--snapshot", shots}, dir.write("stdin", ""),
+                         tourEnvironment(dir, home, notifications));
+    }
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("before its screen was ready"), std::string::npos) << run.output;
+    expectEveryDemoPicture(QDir(QString::fromStdString(shots)));
+}
+
+// A tour ended by a signal (here SIGTERM, while it shoots the side panel) says on standard error
+// which files it did not write and ends with status 1, live and demo alike; the pictures it
+// did write are whole, and the user's side-panel settings, which it had changed, are theirs
+// again.
+TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    for (const Case& c : {Case{"live", {}}, Case{"demo", {"-demo"}}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string shots = dir / "shots";
+        const std::string home = dir / "home";
+        const std::string settingsPath = dir.write(
+            "home/.config/Tarrow/settings.json",
+            R"({"dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0, "notifyLeftovers": false})");
+        const std::string app = BuildPaths::appProgram();
+        std::vector<std::string> arguments = {app};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.insert(arguments.end(), {"--snapshot", shots});
+        const std::string output = dir / "output";
+        const pid_t pid =
+            startProgram(app, arguments, dir.write("stdin", ""), output, tourEnvironment(dir, home, notifications));
+        ASSERT_GT(pid, 0);
+        const QDir folder(QString::fromStdString(shots));
+        const bool reached = QTest::qWaitFor([&] { return folder.exists("11-dock-minimal.png"); }, 300'000);
+        ::kill(pid, SIGTERM);
+        const int status = waitForProgram(pid);
+        const std::string said = Files::read(output).value_or("");
+        ASSERT_TRUE(reached) << said;
+        EXPECT_EQ(status, 1) << said;
+        const std::string cutShort = "the screenshot tour was cut short and did not write ";
+        const size_t at = said.find(cutShort);
+        ASSERT_NE(at, std::string::npos) << said;
+        const std::string named = said.substr(at + cutShort.size(), said.find('\n', at) - at - cutShort.size());
+        // What it names it did not write, and what it did write it does not name.
+        EXPECT_NE(named.find("dock-autoclose.txt"), std::string::npos) << named;
+        EXPECT_TRUE(named.ends_with("0-sidebar.png.")) << named;
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            EXPECT_EQ(named.find(file.toStdString()), std::string::npos) << file.toStdString() << " was written";
+            if (file.endsWith(".png")) expectWhole(folder.filePath(file));
+        }
+        // The scenes before the Codex block, which the live tour has no Codex for.
+        for (const QString& scene : demoScenes.mid(0, demoScenes.indexOf("14-codex-sessions")))
+            EXPECT_TRUE(folder.exists(scene + ".png")) << scene.toStdString();
+        QFile settingsFile(QString::fromStdString(settingsPath));
+        ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
+        const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
+        EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);
+        EXPECT_EQ(settings.value("dockEdge").toString(), "left");
+        EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
+        EXPECT_EQ(settings.value("dockScreen").toInt(0), 0) << "the main screen's, as before";
+    }
 }
 
 } // namespace

@@ -1,7 +1,11 @@
 #include "Support/ClaudePaths.h"
 
+#include "Platform/Files.h"
 #include "Platform/UserAccount.h"
+#include "Setup/HookInstaller.h"
 #include "TestSupport/TempDir.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,73 @@ TEST(ClaudePaths, ARelativeHomeCountsAsUnset) {
         ScopedEnvironment home("HOME", relative);
         EXPECT_EQ(ClaudePaths::standard().supportDir, UserAccount::homeDirectory() + "/.local/share/Tarrow")
             << relative;
+    }
+}
+
+// HOME written with a slash at its end, or with doubled ones, names the home it would without:
+// the setup sheet and `tarrow-hook --uninstall` say "~/.claude", and the hook command has no
+// "//" that a start with HOME written plainly would take for another command.
+TEST(ClaudePaths, HomeWrittenWithMoreSlashesIsTheSameHome) {
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", nullptr);
+    ClaudePaths plain;
+    {
+        ScopedEnvironment home("HOME", "/home/me");
+        plain = *ClaudePaths::fromEnvironment();
+    }
+    for (const char* written : {"/home/me/", "/home/me//", "//home/me", "/home//me", "///home///me///"}) {
+        SCOPED_TRACE(written);
+        ScopedEnvironment home("HOME", written);
+        const std::optional<ClaudePaths> paths = ClaudePaths::fromEnvironment();
+        ASSERT_TRUE(paths);
+        EXPECT_EQ(paths->home, "/home/me");
+        EXPECT_EQ(paths->configDir, "/home/me/.claude");
+        EXPECT_EQ(paths->supportDir, "/home/me/.local/share/Tarrow");
+        EXPECT_EQ(ClaudePaths::standard().home, "/home/me");
+        EXPECT_EQ(Folder::shortPath(paths->configDir, paths->home), "~/.claude");
+        EXPECT_EQ(Folder::shortPath(paths->settingsFile()), "~/.claude/settings.json");
+        EXPECT_EQ(Folder::shortPath(paths->supportDir), "~/.local/share/Tarrow");
+        EXPECT_EQ(HookInstaller::command(*paths), HookInstaller::command(plain));
+        EXPECT_EQ(HookInstaller::command(*paths).find("//"), std::string::npos) << HookInstaller::command(*paths);
+    }
+    // The root's own home: its folders below "/", not "//".
+    for (const char* root : {"/", "//"}) {
+        ScopedEnvironment home("HOME", root);
+        const std::optional<ClaudePaths> paths = ClaudePaths::fromEnvironment();
+        ASSERT_TRUE(paths);
+        EXPECT_EQ(paths->home, "/") << root;
+        EXPECT_EQ(paths->configDir, "/.claude") << root;
+        EXPECT_EQ(paths->supportDir, "/.local/share/Tarrow") << root;
+    }
+    // Claude Code's own folder, moved, is tidied the same way.
+    ScopedEnvironment home("HOME", "/home/me");
+    ScopedEnvironment moved("CLAUDE_CONFIG_DIR", "/work//claude/");
+    EXPECT_EQ(ClaudePaths::fromEnvironment()->settingsFile(), "/work/claude/settings.json");
+}
+
+// The hook installed while HOME had a slash at its end is the current hook for a start with HOME
+// written plainly, and the other way round: neither start rewrites the other's settings.
+TEST(ClaudePaths, AHookInstalledUnderOneWayOfWritingHomeIsCurrentUnderTheOther) {
+    ScopedEnvironment config("CLAUDE_CONFIG_DIR", nullptr);
+    TempDir dir;
+    const std::string source = dir.write("app/tarrow-hook", "#!/bin/sh\nexit 0\n");
+    ::chmod(source.c_str(), 0755);
+    const std::string home = dir / "home";
+    dir.write("home/.claude/settings.json", R"({"model": "opus"})");
+    for (const auto& [installedWith, startedWith] :
+         {std::pair{home + "/", home}, std::pair{home, home + "//"}, std::pair{"/" + home, home + "/"}}) {
+        SCOPED_TRACE(installedWith + " then " + startedWith);
+        {
+            ScopedEnvironment variable("HOME", installedWith.c_str());
+            HookInstaller::install(*ClaudePaths::fromEnvironment(), source, false, std::string("1.0"),
+                                   Instant{1'800'000'000});
+        }
+        const std::string settings = Files::read(home + "/.claude/settings.json").value_or("");
+        EXPECT_EQ(settings.find("//"), std::string::npos) << settings;
+        ScopedEnvironment variable("HOME", startedWith.c_str());
+        const ClaudePaths started = *ClaudePaths::fromEnvironment();
+        EXPECT_TRUE(HookInstaller::isInstalled(started));
+        EXPECT_FALSE(HookInstaller::needsUpgrade(started));
+        EXPECT_TRUE(HookInstaller::isCurrent(started, source));
     }
 }
 

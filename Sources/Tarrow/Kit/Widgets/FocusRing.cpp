@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // focus.
 class FocusRingOverlay : public QWidget {
 public:
-    explicit FocusRingOverlay(QWidget* area) : QWidget(area), area_(area) {
+    FocusRingOverlay(QWidget* area, bool keyboardOnly) : QWidget(area), area_(area), keyboardOnly_(keyboardOnly) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         hide();
@@ -23,7 +24,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == area_) {
             switch (event->type()) {
-            case QEvent::FocusIn: follow(true); break;
+            case QEvent::FocusIn: {
+                // The window coming back, or a menu closing, gives back the focus it had: ringed
+                // as it was then.
+                const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason &&
+                    reason != Qt::MenuBarFocusReason)
+                    byKeyboard_ = reason != Qt::MouseFocusReason;
+                follow(true);
+                break;
+            }
             case QEvent::FocusOut: follow(false); break;
             case QEvent::Resize:
             case QEvent::LayoutRequest: follow(area_->hasFocus()); break;
@@ -40,6 +50,7 @@ protected:
 
 private:
     void follow(bool shown) {
+        shown = shown && (byKeyboard_ || !keyboardOnly_);
         if (shown) {
             const auto* scrolling = qobject_cast<const QAbstractScrollArea*>(area_);
             setGeometry(scrolling ? scrolling->viewport()->geometry() : area_->rect());
@@ -49,8 +60,12 @@ private:
     }
 
     QWidget* area_;
+    bool keyboardOnly_;
+    bool byKeyboard_ = false; // how the focus it holds, or held last, came
 };
 
 } // namespace
 
-void ringWhileFocused(QWidget* widget) { new FocusRingOverlay(widget); }
+void ringWhileFocused(QWidget* widget) { new FocusRingOverlay(widget, false); }
+
+void ringWhileKeyboardFocused(QWidget* widget) { new FocusRingOverlay(widget, true); }

@@ -7,3 +7,7 @@ class QWidget;
 
 // Rings `widget` (a scrolling area: its view) in the accent while it holds the focus.
 void ringWhileFocused(QWidget* widget);
+// The same while the focus it holds came from the keyboard (Tab, a shortcut, the app's own
+// choice), not from a click: a page clicked to scroll it by keys shows no ring round the whole
+// of it, as in a browser.
+void ringWhileKeyboardFocused(QWidget* widget);

@@ -119,13 +119,17 @@ void HoverPopover::follow() {
 }
 
 QPoint HoverPopover::placeFor(QSize size) const {
-    // Inside the window the pointer is in, as a popover is; on the screen where the window is
-    // too small to hold it.
+    // Inside the window the pointer is in, as a popover is, as far as that window is on the
+    // screen the pointer is on (a window may stand past its edge); on that screen where the
+    // window's part of it is too small to hold the popover.
     const QWidget* window = view_->window();
     QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
-    if (const QScreen* screen = view_->screen();
-        screen && (area.width() < size.width() || area.height() < size.height()))
-        area = screen->availableGeometry();
+    const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen) screen = view_->screen();
+    if (screen) {
+        area = area.intersected(screen->availableGeometry());
+        if (area.width() < size.width() || area.height() < size.height()) area = screen->availableGeometry();
+    }
     const QRect anchor(view_->mapToGlobal(at_->rect.topLeft()), at_->rect.size());
     const int below = anchor.bottom() + 1 + 4, above = anchor.top() - 4 - size.height();
     int y = below;

@@ -55,7 +55,7 @@ private:
     // while the popover is open.
     void fit();
     // Where a popover of `size` goes: below the place when it fits there, else above it, else
-    // as low as it fits.
+    // as low as it fits; always on the screen the pointer is on.
     QPoint placeFor(QSize size) const;
     // Placed again next to its place once the window has moved or changed size under it.
     void follow();

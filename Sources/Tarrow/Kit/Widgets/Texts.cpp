@@ -3,8 +3,13 @@
 #include "Kit/Widgets/Painting.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -91,7 +96,9 @@ void ClampedText::setText(const QString& text) {
     update();
 }
 
-QStringList ClampedText::lines(int width) const {
+QStringList ClampedText::lines(int width) const { return wrapped(width, maximumLines_); }
+
+QStringList ClampedText::wrapped(int width, int maximumLines) const {
     QStringList out;
     if (text_.isEmpty() || width <= 0) return out;
     QTextLayout layout(text_, font_);
@@ -100,7 +107,7 @@ QStringList ClampedText::lines(int width) const {
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        if (out.size() == maximumLines_ - 1) {
+        if (out.size() == maximumLines - 1) {
             const QString rest = text_.mid(line.textStart());
             out << QFontMetrics(font_).elidedText(rest.simplified(), Qt::ElideRight, width);
             break;
@@ -109,6 +116,19 @@ QStringList ClampedText::lines(int width) const {
     }
     layout.endLayout();
     return out;
+}
+
+bool ClampedText::isCut() const {
+    const int shown = std::min(maximumLines_, height() / QFontMetrics(font_).lineSpacing());
+    return wrapped(width(), std::numeric_limits<int>::max()).size() > shown;
+}
+
+bool ClampedText::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && isCut()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 int ClampedText::heightForWidth(int width) const {

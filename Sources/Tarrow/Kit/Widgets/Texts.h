@@ -43,6 +43,8 @@ private:
     Qt::TextElideMode elideMode_ = Qt::ElideRight;
 };
 
+// Shows its whole text as help (a tooltip) only while it is cut: the help of a text shown
+// whole would only say it again.
 class ClampedText : public QWidget {
 public:
     ClampedText(QString text, QFont font, std::optional<Theme::Paint> color, int maximumLines,
@@ -54,11 +56,18 @@ public:
     QSize sizeHint() const override;
     // The lines drawn at a width, the last one cut when the text needs more.
     QStringList lines(int width) const;
+    // Whether the text needs more lines at its width than it shows: more than the maximum, or
+    // more than its height holds.
+    bool isCut() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // The lines at a width, at most `maximumLines`, the last one cut when the text needs more.
+    QStringList wrapped(int width, int maximumLines) const;
+
     QString text_;
     QFont font_;
     std::optional<Theme::Paint> color_;

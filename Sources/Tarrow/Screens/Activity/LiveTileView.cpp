@@ -101,7 +101,6 @@ void LiveTileView::setTile(const LiveTile& tile) {
     label_->setText(tile.label);
     value_->setText(tile.value);
     note_->setText(tile.note);
-    note_->setToolTip(tile.note);
     chart_->setTile(tile);
 }
 

@@ -6,6 +6,7 @@
 #include "Kit/Widgets/DetailCards.h"
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/ScrollingPage.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -127,6 +128,7 @@ SessionDetailView::SessionDetailView(Actions actions, QWidget* parent) : QWidget
     page_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page_->setWidgetResizable(true);
+    scrollsByKeyboard(page_);
     frame->addWidget(page_);
     auto* content = new QWidget(page_);
     auto* page = new QVBoxLayout(content);
@@ -209,6 +211,7 @@ SessionDetailView::SessionDetailView(Actions actions, QWidget* parent) : QWidget
     cardScroll_->setFrameShape(QFrame::NoFrame);
     cardScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     cardScroll_->setWidgetResizable(true);
+    scrollsByKeyboard(cardScroll_);
     cardScroll_->setFixedWidth(cardWidth + cardScroll_->verticalScrollBar()->sizeHint().width());
     cards_ = new CardColumns;
     cards_->setFixedWidth(cardWidth);

@@ -3,6 +3,7 @@
 #include "Kit/Typography.h"
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/ScrollingPage.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -147,6 +148,7 @@ SettingsForm::SettingsForm(QWidget* parent) : QScrollArea(parent) {
     page_->setContentsMargins(20, 18, 20, 18);
     page_->setSpacing(18);
     setWidget(page);
+    scrollsByKeyboard(this);
 }
 
 SettingsSection* SettingsForm::addSection(const QString& header) {

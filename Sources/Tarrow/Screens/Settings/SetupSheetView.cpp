@@ -6,6 +6,8 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/FocusRing.h"
+#include "Kit/Widgets/ScrollingPage.h"
 #include "Screens/Settings/SetupSheetParts.h"
 
 #include <QBoxLayout>
@@ -48,6 +50,7 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollsByKeyboard(scroll);
     outer->addWidget(scroll);
     auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
@@ -97,6 +100,7 @@ SetupSheetView::SetupSheetView(Actions actions, QWidget* parent) : QDialog(paren
     changeToggle_->setAutoRaise(true);
     changeToggle_->setFont(Typography::body());
     changeToggle_->setCursor(Qt::PointingHandCursor);
+    ringWhileFocused(changeToggle_); // the style draws nothing round a raised-on-hover button
     connect(changeToggle_, &QToolButton::clicked, this, [this] {
         if (actions_.showChange) actions_.showChange(!shown_.changeExpanded);
     });

@@ -6,6 +6,7 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/ScrollingPage.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -29,6 +30,7 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
+        scrollsByKeyboard(this);
     }
     // As high as the notes at the box's fixed width, up to the most the sheet allows.
     QSize sizeHint() const override {

@@ -5,6 +5,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/Texts.h"
 #include "Kit/Widgets/UprightBars.h"
+#include "Kit/Widgets/ScrollingPage.h"
 #include "Shell/SidePanel/SidePanelControls.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 
@@ -187,6 +188,7 @@ SidePanelExpanded::SidePanelExpanded(SidePanelEdge edge, Actions actions, QWidge
     column->addWidget(header_);
 
     auto* scroll = new QScrollArea(this);
+    scrollsByKeyboard(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

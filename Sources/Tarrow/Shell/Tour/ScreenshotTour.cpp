@@ -1,7 +1,6 @@
 #include "Shell/Tour/ScreenshotTour.h"
 
 #include "Shell/Tour/TourChecks.h"
-#include "Shell/Tour/TourScenes.h"
 #include "Shell/Tour/TourWindows.h"
 #include "Shell/Tour/WindowCapture.h"
 
@@ -12,33 +11,32 @@
 #include "Screens/Settings/SettingsView.h"
 #include "Shell/AppController.h"
 #include "Shell/MainWindow/Sidebar.h"
+#include "Shell/SidePanel/SidePanelController.h"
 #include "Storage/StorageModel.h"
 
 #include "Support/StoredFields.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QVBoxLayout>
+
+#include <chrono>
+#include <cstdio>
 
 namespace {
 
-using TourWindows::pause;
+using TourWindows::onScreen;
+using TourWindows::waitFor;
+using namespace std::chrono_literals;
 
-constexpr int mainWindowRounds = 20;
-constexpr double mainWindowWait = 0.3;
-constexpr int dataChecks = 40;
-constexpr double dataWait = 0.5;
-constexpr double settleWait = 2;
-constexpr int storageScanRounds = 60;
-constexpr double storageScanWait = 0.5;
-constexpr double firstSceneWait = 1.5;
-constexpr double sceneWait = 2.5;
+// How often the main window is asked for again while none is up.
+constexpr auto askAgainAfter = 300ms;
 constexpr int narrowestShot = 400; // a window this wide or narrower is no screen of the app
-constexpr double afterScenesWait = 1;
-constexpr double settingsWait = 1.2;
-constexpr double sidePanelModeWait = 1.5;
-constexpr double sidebarWait = 1.5;
 constexpr QSize sidebarSize{260, 820};
+const QString reportFile = QStringLiteral("dock-autoclose.txt");
+const QString updateFile = QStringLiteral("14-update-over-settings.png");
 
 // The window frame without close, minimise or resize controls.
 constexpr Qt::WindowFlags titledOnly = Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
@@ -48,6 +46,39 @@ struct SettingsVariant {
     Appearance appearance;
     std::string tab;
 };
+
+const std::vector<SettingsVariant>& settingsVariants() {
+    static const std::vector<SettingsVariant> variants = {
+        {QStringLiteral("dark"), Appearance::dark, "general"},
+        {QStringLiteral("light"), Appearance::light, "general"},
+        {QStringLiteral("monitoring"), Appearance::dark, "monitoring"},
+    };
+    return variants;
+}
+
+QString settingsFile(const SettingsVariant& variant) {
+    return QStringLiteral("12-settings-") + variant.label + QStringLiteral(".png");
+}
+
+constexpr SidePanelMode sidePanelModes[] = {SidePanelMode::hidden, SidePanelMode::minimal, SidePanelMode::expanded};
+
+QString sidePanelFile(SidePanelMode mode) {
+    const std::string_view name = StoredJson::nameOf(mode);
+    return QStringLiteral("11-dock-") + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())) +
+           QStringLiteral(".png");
+}
+
+bool sidePanelAvailable() { return !SidePanelController::unavailableReason(QGuiApplication::platformName()); }
+
+// The program's name, which opens its messages on standard error.
+QString programName() { return QFileInfo(QCoreApplication::arguments().value(0, QStringLiteral("tarrow"))).fileName(); }
+
+// A line on standard error.
+void say(const QString& line) {
+    std::fputs((programName() + QStringLiteral(": ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+qint64 boundSeconds() { return std::chrono::duration_cast<std::chrono::seconds>(TourWindows::waitBound).count(); }
 
 } // namespace
 
@@ -60,30 +91,92 @@ ScreenshotTour::ScreenshotTour(Inputs inputs) : in_(std::move(inputs)) {
 ScreenshotTour::~ScreenshotTour() = default;
 
 void ScreenshotTour::run() {
-    makeFolder();
-    bringUpMainWindow();
-    waitForData();
-    shootScenes();
-    shootSettings();
-    shootSidePanel();
-    TourChecks::Context context{in_.model, in_.shell, in_.updater, in_.folder};
-    TourChecks::writeReport(TourChecks::run(context), path(QStringLiteral("dock-autoclose.txt")));
-    restoreSidePanel();
-    shootSidebar();
-    restoreMainWindowFrame();
+    try {
+        makeFolder();
+        bringUpMainWindow();
+        waitForData();
+        shootScenes();
+        shootSettings();
+        shootSidePanel();
+        TourChecks::Context context{in_.model, in_.shell, in_.updater,
+                                    [this](QWidget* window, const QString& fileName) { save(window, fileName); }};
+        if (TourChecks::writeReport(TourChecks::run(context), path(reportFile))) written_.insert(reportFile);
+        restoreSidePanel();
+        shootSidebar();
+        restoreMainWindowFrame();
+    } catch (const TourWindows::AppEnding&) {
+        // The app ends once this returns: what the tour changed of the user's goes back first,
+        // so that what the quit saves is theirs.
+        putBack();
+        return;
+    }
+    finished_ = true;
+    if (const QStringList missing = notWritten(); !missing.isEmpty())
+        say(QStringLiteral("the screenshot tour could not write ") + missing.join(QStringLiteral(", ")) +
+            QLatin1Char('.'));
     // No child process to stop: the network is read over netlink, with no helper program.
     QCoreApplication::exit(0);
 }
 
+QString ScreenshotTour::unfinished() const {
+    const QStringList missing = notWritten();
+    QString line = programName() + QStringLiteral(": the screenshot tour was cut short");
+    if (!missing.isEmpty()) line += QStringLiteral(" and did not write ") + missing.join(QStringLiteral(", "));
+    return line + QStringLiteral(".\n");
+}
+
+QStringList ScreenshotTour::planned() const {
+    QStringList names;
+    const std::vector<TourScene> scenes =
+        scenes_.empty() ? TourScenes::build(in_.model, in_.storage, in_.model.codexEnabled()) : scenes_;
+    for (const TourScene& scene : scenes) names << scene.name + QStringLiteral(".png");
+    for (const SettingsVariant& variant : settingsVariants()) names << settingsFile(variant);
+    if (sidePanelAvailable())
+        for (SidePanelMode mode : sidePanelModes) names << sidePanelFile(mode);
+    if (in_.updater) names << updateFile;
+    names << reportFile << QStringLiteral("0-sidebar.png");
+    return names;
+}
+
+QStringList ScreenshotTour::notWritten() const {
+    QStringList names = planned();
+    names.removeIf([this](const QString& name) { return written_.contains(name); });
+    return names;
+}
+
 QString ScreenshotTour::path(const QString& fileName) const { return in_.folder + QLatin1Char('/') + fileName; }
+
+void ScreenshotTour::save(QWidget* window, const QString& fileName) {
+    if (WindowCapture::save(window, path(fileName))) written_.insert(fileName);
+}
+
+void ScreenshotTour::readyFor(const QString& picture, const std::function<bool()>& ready, QDeadlineTimer deadline) {
+    const bool shown = waitFor(ready, deadline);
+    if (!TourWindows::settleAndDraw(deadline) || !shown)
+        say(QStringLiteral("%1 was taken after %2 s of waiting, before its screen was ready.")
+                .arg(picture)
+                .arg(boundSeconds()));
+}
+
+void ScreenshotTour::putBack() {
+    if (settingsTab_) {
+        in_.shell.applyAppearance();
+        in_.model.setSettingsTab(*settingsTab_);
+        settingsTab_.reset();
+    }
+    restoreSidePanel();
+    restoreMainWindowFrame();
+}
 
 void ScreenshotTour::makeFolder() { QDir().mkpath(in_.folder); }
 
 void ScreenshotTour::bringUpMainWindow() {
-    for (int round = 0; round < mainWindowRounds; ++round) {
-        if (TourWindows::firstVisibleMain()) continue;
-        in_.model.showMainWindow();
-        pause(mainWindowWait);
+    const QDeadlineTimer deadline(TourWindows::waitBound);
+    const auto up = [] { return onScreen(TourWindows::firstVisibleMain()); };
+    while (!up() && !deadline.hasExpired()) {
+        if (!TourWindows::firstVisibleMain()) in_.model.showMainWindow();
+        waitFor(up,
+                QDeadlineTimer(std::min<std::chrono::nanoseconds>(askAgainAfter, deadline.remainingTimeAsDuration())));
     }
     QWidget* window = TourWindows::firstMain();
     if (!window) return;
@@ -94,49 +187,50 @@ void ScreenshotTour::bringUpMainWindow() {
 }
 
 void ScreenshotTour::waitForData() {
-    for (int check = 0; check < dataChecks; ++check) {
-        pause(dataWait);
-        const auto& agg = in_.model.agg();
-        if (agg && !agg->isScanning && in_.model.environments() && in_.storage.scan()) break;
-    }
-    pause(settleWait);
+    const QDeadlineTimer deadline(TourWindows::waitBound);
+    const bool in = waitFor(
+        [this] {
+            const auto& agg = in_.model.agg();
+            return agg && !agg->isScanning && in_.model.environments() && in_.storage.scan();
+        },
+        deadline);
+    if (!TourWindows::settleAndDraw(deadline) || !in)
+        say(QStringLiteral("the first readings were not all in after %1 s; the pictures show what there was.")
+                .arg(boundSeconds()));
 }
 
 void ScreenshotTour::shootScenes() {
     const bool codexOn = in_.model.codexEnabled();
-    const std::vector<TourScene> scenes = TourScenes::build(in_.model, in_.storage, codexOn);
-    if (codexOn)
-        for (int round = 0; round < storageScanRounds; ++round)
-            if (in_.storage.isScanning()) pause(storageScanWait);
-    for (const TourScene& scene : scenes) {
+    scenes_ = TourScenes::build(in_.model, in_.storage, codexOn);
+    if (codexOn) waitFor([this] { return !in_.storage.isScanning(); }, QDeadlineTimer(TourWindows::waitBound));
+    for (const TourScene& scene : scenes_) {
         scene.change();
         if (QWidget* window = TourWindows::firstMain()) {
             window->show();
             window->raise();
             window->activateWindow();
         }
-        pause(scene.name == QStringLiteral("1-activity") ? firstSceneWait : sceneWait);
+        if (scene.atLeast > 0) TourWindows::pause(scene.atLeast);
+        readyFor(
+            scene.name + QStringLiteral(".png"),
+            [this] { return onScreen(TourWindows::firstMain()) && in_.shell.sheetsInPlace(); },
+            QDeadlineTimer(TourWindows::waitBound));
         const QList<QPointer<QWidget>> windows = TourWindows::list();
         for (qsizetype i = 0; i < windows.size(); ++i) {
             QWidget* window = windows[i];
             if (!window || !window->isVisible() || window->width() <= narrowestShot) continue;
             const QString suffix = TourWindows::isMain(window) ? QString() : QStringLiteral("-w%1").arg(i);
-            WindowCapture::save(window, path(scene.name + suffix + QStringLiteral(".png")));
+            save(window, scene.name + suffix + QStringLiteral(".png"));
         }
     }
     in_.model.setShowSettings(false);
-    pause(afterScenesWait);
+    waitFor([this] { return in_.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound));
 }
 
 void ScreenshotTour::shootSettings() {
-    const std::string tabBefore = in_.model.settingsTab();
+    settingsTab_ = in_.model.settingsTab();
     in_.model.setSettingsTab("general");
-    const std::vector<SettingsVariant> variants = {
-        {QStringLiteral("dark"), Appearance::dark, "general"},
-        {QStringLiteral("light"), Appearance::light, "general"},
-        {QStringLiteral("monitoring"), Appearance::dark, "monitoring"},
-    };
-    for (const SettingsVariant& variant : variants) {
+    for (const SettingsVariant& variant : settingsVariants()) {
         in_.model.setSettingsTab(variant.tab);
         // The kit's colours follow the app's palette, so the variant's appearance is the app's
         // while its window is up.
@@ -149,29 +243,33 @@ void ScreenshotTour::shootSettings() {
         view->move(0, 0);
         WindowCapture::placeOnSharpScreen(view.get());
         view->show();
-        pause(settingsWait);
-        WindowCapture::save(view.get(), path(QStringLiteral("12-settings-") + variant.label + QStringLiteral(".png")));
+        readyFor(
+            settingsFile(variant), [&view] { return onScreen(view.get()); }, QDeadlineTimer(TourWindows::waitBound));
+        save(view.get(), settingsFile(variant));
         view->hide();
     }
     in_.shell.applyAppearance();
-    in_.model.setSettingsTab(tabBefore);
+    in_.model.setSettingsTab(*settingsTab_);
+    settingsTab_.reset();
     in_.model.setShowSetup(false);
 }
 
 void ScreenshotTour::shootSidePanel() {
     AppModel& model = in_.model;
-    sidePanel_ = SidePanelSettings{model.sidePanelEnabled(), model.sidePanelMode(), model.sidePanelEdge(),
-                                   model.sidePanelPosition(), model.sidePanelScreen()};
+    sidePanel_ = SidePanelSettings{model.sidePanelEnabled(),  model.sidePanelMode(),   model.sidePanelEdge(),
+                                   model.sidePanelPosition(), model.sidePanelScreen(), model.sidePanelPinned()};
     model.setSidePanelEnabled(true);
     if (auto number = WindowCapture::screenNumber(WindowCapture::sharpScreen())) model.setSidePanelScreen(*number);
-    for (SidePanelMode mode : {SidePanelMode::hidden, SidePanelMode::minimal, SidePanelMode::expanded}) {
+    // At rest: shown where its mode puts it, its slide over.
+    const auto atRest = [this] {
+        const QPropertyAnimation* slide = in_.shell.sidePanel() ? in_.shell.sidePanel()->slide() : nullptr;
+        return onScreen(TourWindows::sidePanel()) && !(slide && slide->state() == QAbstractAnimation::Running);
+    };
+    for (SidePanelMode mode : sidePanelModes) {
         model.setSidePanelMode(mode);
-        pause(sidePanelModeWait);
-        if (QWidget* panel = TourWindows::sidePanel())
-            WindowCapture::save(panel, path(QStringLiteral("11-dock-") +
-                                            QString::fromUtf8(StoredJson::nameOf(mode).data(),
-                                                              static_cast<qsizetype>(StoredJson::nameOf(mode).size())) +
-                                            QStringLiteral(".png")));
+        if (!sidePanelAvailable()) continue;
+        readyFor(sidePanelFile(mode), atRest, QDeadlineTimer(TourWindows::waitBound));
+        if (QWidget* panel = TourWindows::sidePanel()) save(panel, sidePanelFile(mode));
     }
 }
 
@@ -182,10 +280,13 @@ void ScreenshotTour::restoreSidePanel() {
     model.setSidePanelEdge(sidePanel_->edge);
     model.setSidePanelPosition(sidePanel_->position);
     model.setSidePanelScreen(sidePanel_->screen);
+    model.setSidePanelPinned(sidePanel_->pinned);
     model.setSidePanelEnabled(sidePanel_->enabled);
+    sidePanel_.reset();
 }
 
 void ScreenshotTour::shootSidebar() {
+    const QString fileName = QStringLiteral("0-sidebar.png");
     sidebarWindow_ = std::make_unique<QWidget>(nullptr, titledOnly);
     sidebarWindow_->setFixedSize(sidebarSize);
     auto* layout = new QVBoxLayout(sidebarWindow_.get());
@@ -195,8 +296,9 @@ void ScreenshotTour::shootSidebar() {
     layout->addWidget(sidebar);
     WindowCapture::placeOnSharpScreen(sidebarWindow_.get());
     sidebarWindow_->show();
-    pause(sidebarWait);
-    WindowCapture::save(sidebarWindow_.get(), path(QStringLiteral("0-sidebar.png")));
+    readyFor(
+        fileName, [this] { return onScreen(sidebarWindow_.get()); }, QDeadlineTimer(TourWindows::waitBound));
+    save(sidebarWindow_.get(), fileName);
 }
 
 void ScreenshotTour::restoreMainWindowFrame() {
@@ -205,4 +307,5 @@ void ScreenshotTour::restoreMainWindowFrame() {
     // back takes the frame.
     QWidget* window = mainWindow_ ? mainWindow_.data() : TourWindows::firstMain();
     if (window) window->setGeometry(*mainFrame_);
+    mainFrame_.reset();
 }

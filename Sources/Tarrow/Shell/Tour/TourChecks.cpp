@@ -1,7 +1,6 @@
 #include "Shell/Tour/TourChecks.h"
 
 #include "Shell/Tour/TourWindows.h"
-#include "Shell/Tour/WindowCapture.h"
 
 #include "Model/AppModel.h"
 #include "Model/Updater.h"
@@ -9,6 +8,7 @@
 
 #include "Support/StoredFields.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -26,6 +26,12 @@ namespace TourChecks {
 namespace {
 
 using TourWindows::pause;
+
+// Lets the app bring up, or take down, the sheets the models ask for; one taken down is gone.
+void sheetsInPlace(Context& c) {
+    TourWindows::waitFor([&c] { return c.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound));
+    TourWindows::handlePosted();
+}
 
 constexpr int narrowestTarget = 400;
 constexpr double edgeTolerance = 2;
@@ -91,6 +97,7 @@ void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     if (c.model.showInTaskbar() || !window) return;
     const bool inWhileOpen = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::regular;
     window->close();
+    TourWindows::handlePosted();
     pause(1);
     const bool outAfter = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::accessory;
     lines.push_back(
@@ -98,9 +105,9 @@ void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
             .arg(inWhileOpen ? QStringLiteral("in") : QStringLiteral("NOT in"),
                  outAfter ? QStringLiteral("out") : QStringLiteral("STILL in")));
     c.model.openSettings(std::nullopt);
-    pause(2);
+    sheetsInPlace(c);
     c.model.setShowSettings(false);
-    pause(1);
+    sheetsInPlace(c);
 }
 
 QString sheetWord(const QDialog* sheet) { return sheet ? sheetPresent : QStringLiteral("missing"); }
@@ -112,35 +119,39 @@ void checkSettingsWithoutWindow(Context& c, std::vector<QString>& lines) {
     for (const QPointer<QWidget>& each : TourWindows::list())
         if (each && !each->objectName().isEmpty()) names << each->objectName();
     window->close();
+    TourWindows::handlePosted();
     pause(1);
     const bool stillOpen = window && window->isVisible();
     c.model.openSettings("general");
-    pause(2.5);
+    TourWindows::waitFor(
+        [&c] { return TourWindows::onScreen(TourWindows::firstVisibleMain()) && c.shell.sheetsInPlace(); },
+        QDeadlineTimer(TourWindows::waitBound));
     QWidget* shown = TourWindows::firstVisibleMain();
     lines.push_back(QStringLiteral("settings with the main window closed (%1): window %2, sheet %3 [windows: %4]")
                         .arg(stillOpen ? QStringLiteral("still open") : QStringLiteral("closed"),
                              shown ? QStringLiteral("shown") : QStringLiteral("not shown"),
                              sheetWord(TourWindows::sheetOf(shown)), names.join(QStringLiteral(", "))));
     c.model.setShowSettings(false);
-    pause(1);
+    sheetsInPlace(c);
 }
 
 void checkUpdateOverSettings(Context& c, std::vector<QString>& lines) {
     if (!c.updater) return;
     c.model.openSettings("general");
-    pause(2);
+    sheetsInPlace(c);
     c.updater->setShowSheet(true);
-    pause(1.5);
+    sheetsInPlace(c);
+    TourWindows::settleAndDraw(QDeadlineTimer(TourWindows::waitBound));
     QDialog* settings = TourWindows::sheetOf(TourWindows::firstVisibleMain());
     QDialog* update = TourWindows::sheetOf(settings);
     lines.push_back(
         QStringLiteral("update window with Settings open: Settings %1, update window %2")
             .arg(sheetWord(settings), update ? QStringLiteral("shown over it") : QStringLiteral("not shown")));
-    if (update) WindowCapture::save(update, c.folder + QStringLiteral("/14-update-over-settings.png"));
+    if (update) c.save(update, QStringLiteral("14-update-over-settings.png"));
     c.updater->setShowSheet(false);
-    pause(1);
+    sheetsInPlace(c);
     c.model.setShowSettings(false);
-    pause(1);
+    sheetsInPlace(c);
 }
 
 void checkDrops(Context& c, std::vector<QString>& lines) {
@@ -178,12 +189,12 @@ std::vector<QString> run(Context& context) {
     return lines;
 }
 
-void writeReport(const std::vector<QString>& lines, const QString& path) {
+bool writeReport(const std::vector<QString>& lines, const QString& path) {
     QStringList all(lines.begin(), lines.end());
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(all.join(QLatin1Char('\n')).toUtf8());
-    file.commit();
+    return file.commit();
 }
 
 QString clickLine(bool pinned, SidePanelMode mode) {

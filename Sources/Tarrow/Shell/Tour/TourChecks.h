@@ -11,10 +11,12 @@
 #include <QRectF>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class AppController;
 class AppModel;
+class QWidget;
 class Updater;
 
 namespace TourChecks {
@@ -23,13 +25,17 @@ struct Context {
     AppModel& model;
     AppController& shell;
     Updater* updater; // none: no update-window check
-    QString folder;
+    // Saves a window as the file named, in the tour's folder.
+    std::function<void(QWidget* window, const QString& fileName)> save;
 };
 
-// Runs the six checks, in order, and gives their lines.
+// Runs the six checks, in order, and gives their lines. A check that waits for a window waits
+// for it to be on screen, at most TourWindows::waitBound. Throws TourWindows::AppEnding when
+// the app is asked to end meanwhile.
 std::vector<QString> run(Context& context);
-// Writes the lines, one per line with no line feed after the last, replacing the file at once.
-void writeReport(const std::vector<QString>& lines, const QString& path);
+// Writes the lines, one per line with no line feed after the last, replacing the file at once:
+// whether it did.
+bool writeReport(const std::vector<QString>& lines, const QString& path);
 
 // ---- The lines' wording.
 QString clickLine(bool pinned, SidePanelMode mode);

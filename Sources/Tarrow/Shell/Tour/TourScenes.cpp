@@ -41,7 +41,7 @@ std::vector<TourScene> build(AppModel& model, StorageModel& storage, bool codexO
              s->setSection(StorageSection::overview);
          }},
         // The same screen again, once more time has passed.
-        {"8b-storage-overview", [] {}},
+        {"8b-storage-overview", [] {}, 2.5},
         {"9-storage-files", [s] { s->setSection(StorageSection::files); }},
         {"9b-storage-locations", [s] { s->setSection(StorageSection::storage); }},
         {"10-setup",

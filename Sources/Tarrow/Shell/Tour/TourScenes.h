@@ -15,6 +15,7 @@ class StorageModel;
 struct TourScene {
     QString name;
     std::function<void()> change;
+    double atLeast = 0; // seconds the scene waits before its picture, however soon it is ready
 };
 
 namespace TourScenes {

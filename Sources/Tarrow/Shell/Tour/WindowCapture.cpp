@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -65,10 +66,12 @@ QImage drawn(QWidget* window) {
     return image;
 }
 
-void save(QWidget* window, const QString& path) {
+bool save(QWidget* window, const QString& path) {
     QImage image = capture(window);
     if (image.isNull()) image = drawn(window);
-    if (!image.isNull()) image.save(path, "PNG");
+    if (image.isNull()) return false;
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
 }
 
 } // namespace WindowCapture

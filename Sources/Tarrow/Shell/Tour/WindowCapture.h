@@ -2,8 +2,7 @@
 // Capturing and saving the app's windows for the screenshot tour, and the screen it puts them
 // on. A window is taken as the window system composed it (under X11 from the screen, under the
 // offscreen platform from its backing store), in the screen's own pixels; when that gives
-// nothing the window is drawn at twice its size instead. Nothing here reports a failure: a
-// missing file is the only sign.
+// nothing the window is drawn at twice its size instead.
 
 #include <QImage>
 #include <QString>
@@ -31,7 +30,8 @@ void parkPointer(const QWidget* window);
 QImage capture(QWidget* window);
 // The window's widgets drawn at 2 pixels per point.
 QImage drawn(QWidget* window);
-// Writes `window` to `path` as PNG, replacing a file there; a failed write is dropped.
-void save(QWidget* window, const QString& path);
+// Writes `window` to `path` as PNG, replacing a file there in one step, so that a picture is
+// whole or not there (a tour ended while it writes leaves no half of one): whether it did.
+bool save(QWidget* window, const QString& path);
 
 } // namespace WindowCapture

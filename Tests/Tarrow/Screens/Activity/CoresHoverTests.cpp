@@ -17,6 +17,7 @@
 #include "Kit/IdListModel.h"
 #include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/CoreGrid.h"
+#include "Kit/Widgets/Texts.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -301,6 +302,86 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
     }
 }
 
+// Where the CPU tile goes on the screen for a window standing past one of its edges: near
+// that edge, the tile itself in sight. `tile` is where the tile lies in the window.
+struct PastAnEdge {
+    const char* edge;
+    std::function<QPoint(const QRect& screen, const QRect& tile)> windowAt;
+};
+
+std::vector<PastAnEdge> pastEachEdge() {
+    return {
+        {"left",
+         [](const QRect& screen, const QRect& tile) {
+             return QPoint(screen.left() + 60 - tile.center().x(), screen.center().y() - tile.center().y());
+         }},
+        {"right",
+         [](const QRect& screen, const QRect& tile) {
+             return QPoint(screen.right() - 60 - tile.center().x(), screen.center().y() - tile.center().y());
+         }},
+        {"top",
+         [](const QRect& screen, const QRect& tile) {
+             return QPoint(screen.center().x() - tile.center().x(), screen.top() + 10 - tile.top());
+         }},
+        {"bottom",
+         [](const QRect& screen, const QRect& tile) {
+             return QPoint(screen.center().x() - tile.center().x(), screen.bottom() - 40 - tile.bottom());
+         }},
+    };
+}
+
+// The window standing past a screen's edge, the pointer on its CPU tile: the popover opens on
+// the screen, whole, beside the tile.
+TEST(CoresHover, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEdge) {
+    for (const PastAnEdge& c : pastEachEdge()) {
+        SCOPED_TRACE(c.edge);
+        FakeClock clock;
+        auto view = activityScreen(clock);
+        LiveTileView* tile = view->live()->tiles()[1];
+        const QRect screen = view->screen()->availableGeometry();
+        view->move(c.windowAt(screen, QRect(tile->mapTo(view.get(), QPoint(0, 0)), tile->size())));
+        QApplication::processEvents();
+        const QRect figure(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+        ASSERT_TRUE(screen.contains(figure.center())) << "the tile is out of sight";
+        QCursor::setPos(figure.center());
+        enter(tile);
+        clock.advance(350ms);
+        const QWidget* popup = tile->hover()->popup();
+        ASSERT_NE(popup, nullptr);
+        const QRect at = popup->frameGeometry();
+        EXPECT_TRUE(screen.contains(at)) << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×"
+                                         << at.height() << ", screen " << screen.width() << "×" << screen.height();
+        EXPECT_FALSE(at.intersects(figure)) << "the popover covers its tile";
+        leave(tile);
+    }
+}
+
+// The CPU tile's note offers itself as help only while it is cut: beside the popover, help that
+// says again what the tile shows whole only covers the screen.
+TEST(CoresHover, TheTilesNoteIsHelpOnlyWhileItIsCut) {
+    FakeClock clock;
+    auto view = activityScreen(clock);
+    LiveTileView* tile = view->live()->tiles()[1];
+    auto* note = const_cast<ClampedText*>(tile->note());
+    ASSERT_FALSE(note->text().isEmpty());
+    const auto help = [note] {
+        const QPoint at(note->width() / 2, note->height() / 2);
+        QHelpEvent event(QEvent::ToolTip, at, note->mapToGlobal(at));
+        QApplication::sendEvent(note, &event);
+        const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        return text;
+    };
+    ASSERT_FALSE(note->isCut()) << note->text().toStdString();
+    EXPECT_EQ(help(), QString());
+    // At a width that holds a few words a line the note needs more than its four lines.
+    note->setFixedWidth(40);
+    QApplication::processEvents();
+    ASSERT_TRUE(note->isCut());
+    EXPECT_EQ(help(), note->text());
+}
+
 TEST(CoresHover, BusiestProcessesOpenAPopoverTitledWithTheirName) {
     FakeClock clock;
     auto view = systemScreen(clock);
@@ -503,6 +584,43 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysUpWhileThePointerRests) {
                     ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                     .save(folder + "/" + c.picture + ".png");
             }
+        }
+        WindowCapture::parkPointer(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+    }
+}
+
+// The window standing past each edge of the screen, the real pointer resting on its CPU tile:
+// the popover opens on that screen, whole, beside the tile, and stays up.
+TEST_F(CoresHoverOnDisplay, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEdge) {
+    show(AppSection::activity, {1040, 660}, false);
+    for (const PastAnEdge& c : pastEachEdge()) {
+        SCOPED_TRACE(c.edge);
+        LiveTileView* tile = screen<ActivityView>()->live()->tiles()[1];
+        const QRect area = window->windowHandle()->screen()->availableGeometry();
+        // The window's inside where the tile lands so, whatever frame the window manager gives it;
+        // moved again by what the window manager changed.
+        const QPoint wanted = c.windowAt(area, QRect(tile->mapTo(window, QPoint(0, 0)), tile->size()));
+        for (int tries = 0; tries < 2 && window->mapToGlobal(QPoint(0, 0)) != wanted; ++tries) {
+            window->move(window->pos() + wanted - window->mapToGlobal(QPoint(0, 0)));
+            settle();
+        }
+        const Figure figure{tile->hover(), tile, tile->rect()};
+        ASSERT_TRUE(area.contains(figure.global().center()))
+            << "the tile is out of sight at " << figure.global().x() << "," << figure.global().y();
+        ASSERT_FALSE(area.contains(window->frameGeometry())) << "the window stands past no edge";
+        const QPointer<QWidget> popup = rest(figure);
+        ASSERT_TRUE(popup);
+        EXPECT_TRUE(staysUp(figure, popup, 1500ms));
+        if (popup) {
+            const QRect at = popup->frameGeometry();
+            EXPECT_TRUE(area.contains(at))
+                << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×" << at.height();
+            // The screen with the window past its edge and the popover on it, to look at.
+            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+                !folder.isEmpty() && QDir().mkpath(folder))
+                window->windowHandle()->screen()->grabWindow(0).save(
+                    folder + QStringLiteral("/cores-popover-past-the-%1-edge.png").arg(QLatin1String(c.edge)));
         }
         WindowCapture::parkPointer(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";

@@ -1,7 +1,7 @@
-// The main window with the keyboard alone: on each screen, and in the settings sheet on each
-// tab, every Tab stop shows that it holds the focus. The app runs on the demo's picture, so
-// every screen has its rows, tiles and tables; each stop's picture with the focus is compared
-// with its picture once Tab has moved on.
+// The main window with the keyboard alone: on each screen, in the settings sheet on each tab
+// and in the setup sheet, every Tab stop shows that it holds the focus. The app runs on the
+// demo's picture, so every screen has its rows, tiles and tables; each stop's picture with the
+// focus is compared with its picture once Tab has moved on.
 
 #include "Tarrow/Demo/DemoApp.h"
 #include "Tarrow/KeyboardFocus.h"
@@ -101,6 +101,16 @@ TEST(TabStops, EveryStopOfTheSettingsShowsTheFocus) {
         demo.app->model->setShowSettings(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() == nullptr; }, 5000));
     }
+}
+
+TEST(TabStops, EveryStopOfTheSetupSheetShowsTheFocus) {
+    DemoWindow demo;
+    demo.app->model->setShowSetup(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, 5000));
+    QDialog* sheet = demo.app->shell->sheets()->dialog();
+    const std::vector<KeyboardFocus::TabStop> stops = DemoWindow::walk(sheet);
+    EXPECT_GT(stops.size(), 1u);
+    EXPECT_EQ(silentStops(stops), "") << "of " << stops.size() << " stops";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/SymbolView.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/ScrollingPage.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -30,6 +31,7 @@ QLabel* sizeLabel(const QString& text, QWidget* parent) {
 // A scroll view over a leading column, returned for filling.
 QVBoxLayout* scrollingColumn(QVBoxLayout* into, int spacing, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
+    scrollsByKeyboard(scroll);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,6 +7,7 @@
 #include "Kit/Widgets/ProminentButton.h"
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "Kit/Widgets/ScrollingPage.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -149,6 +150,7 @@ void CleanupSheet::make() {
     scroll_ = new QScrollArea(listBox_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
+    scrollsByKeyboard(scroll_);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     rows_ = new QWidget(scroll_);
