@@ -63,6 +63,7 @@ LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
     now.codexIDs = given.codexIDs;
     now.accountIds = given.accountIds;
     now.unnamedProjects = given.unnamedProjects;
+    now.heldPaths = given.heldPaths;
     return now;
 }
 

@@ -8,8 +8,10 @@
 // folder while it is deleted for good stays in it. A folder planned as an empty project folder
 // goes only while it is still empty, and chats (a chat resumed since the scan too), a
 // project's memories or temp files only while they are as the user saw them. A temp folder
-// stays while any Claude Code process of the account uses it, whatever its config folder: the
-// account's processes are asked again right before each. Puts trashed items back on request.
+// stays while any Claude Code process of the account uses it, whatever its config folder, and
+// any path while a running process of the account holds a file under it open or works in it:
+// the account's processes are asked again right before each temp folder. Puts trashed items
+// back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"

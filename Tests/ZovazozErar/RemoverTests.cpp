@@ -499,15 +499,20 @@ struct ProjectTree : Tree {
 } // namespace
 
 TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
+    // How the account's processes tell, where nothing given to the remover does, that the
+    // planned temp folder is in use.
+    enum class Elsewhere {
+        no,
+        configFolder, // a session under another config folder of the account, writing into it
+        cleared,      // a session cleared since (its file names a new id) whose task holds its output open
+    };
     struct Case {
         const char* name;
         Category category;
         bool transcript;  // the new session has written its transcript into the folder
         bool cwdIsListed; // its session file names its working folder
         bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
-        // It runs under another config folder of the account (as its only Claude Code process
-        // knows), writing into its temp folder: the planned path; none given to the remover.
-        bool elsewhere = false;
+        Elsewhere elsewhere = Elsewhere::no;
     };
     const Case cases[] = {
         {"empty folder, transcript written", Category::emptyProjects, true, false, false},
@@ -516,9 +521,14 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         {"gone project's folder, working folder back", Category::goneHistories, false, true, false},
         {"gone project's folder, started during the clean-up", Category::goneHistories, true, true, true},
         {"memories-only folder, started during the clean-up", Category::memoryOnlyProjects, true, true, true},
-        {"temp folder, a session under another config folder", Category::temp, false, false, false, true},
+        {"temp folder, a session under another config folder", Category::temp, false, false, false,
+         Elsewhere::configFolder},
         {"temp folder, one under another config folder started during the clean-up", Category::temp, false, false, true,
-         true},
+         Elsewhere::configFolder},
+        {"temp folder, a session cleared since whose task holds its output open", Category::temp, false, false, false,
+         Elsewhere::cleared},
+        {"temp folder, such a task started during the clean-up", Category::temp, false, false, true,
+         Elsewhere::cleared},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -527,6 +537,11 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             if (each.category == Category::goneHistories)
                 t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
             const std::string output = t.write(t.temp.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
+            // Quiet for two hours, as a server's log is while nothing asks it anything.
+            for (const auto& path : {output, Files::parent(output), t.temp}) {
+                const struct timespec times[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            }
             RemovalPlan plan = t.planned(each.category);
             plan.scanned = scannedNow(t.dir); // the temp folder is as the scan saw it
             const std::string first = t.write("plans/first.md");
@@ -536,9 +551,15 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             const std::string transcript = t.folder + "/new-session.jsonl";
             std::optional<RunningClaude> elsewhere;
             const auto start = [&] {
-                if (each.elsewhere) {
+                switch (each.elsewhere) {
+                case Elsewhere::no: break;
+                case Elsewhere::configFolder:
                     elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
                     elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+                    return;
+                case Elsewhere::cleared:
+                    elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
+                    elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
                     return;
                 }
                 const nlohmann::json session{
@@ -550,7 +571,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             };
             LiveSessions live;
             if (!each.midRun) {
-                if (!each.elsewhere) live.ids = {"new-session"};
+                if (each.elsewhere == Elsewhere::no) live.ids = {"new-session"};
                 if (each.cwdIsListed) live.cwds = {t.cwd};
                 start();
             }

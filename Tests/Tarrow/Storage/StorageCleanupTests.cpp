@@ -596,11 +596,21 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         const struct timespec times[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     };
+    // How the running session tells: its session file names it; it was cleared since (its file
+    // names a new id) and a task it started, a child of it, holds its output open.
+    enum class Running { named, cleared };
     struct Case {
         const char* name;
         bool runsAtTheScan; // else it starts once the plan is on screen
+        Running running = Running::named;
     };
-    for (const Case& each : {Case{"running at the scan", true}, Case{"started after the plan was made", false}}) {
+    const Case cases[] = {
+        {"running at the scan", true},
+        {"started after the plan was made", false},
+        {"cleared, its task holding the old id's output open, at the scan", true, Running::cleared},
+        {"cleared, its task holding the old id's output open, after the plan", false, Running::cleared},
+    };
+    for (const Case& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             std::vector<std::string> written;
@@ -613,8 +623,11 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
             }
             std::optional<RunningClaude> running;
             const auto start = [&] {
-                running.emplace(dir / "bin", work);
-                running->session(work, "work1", cwd);
+                switch (each.running) {
+                case Running::named: running.emplace(dir / "bin", work); break;
+                case Running::cleared: running.emplace(dir / "bin", work, RunningClaude::Task{written[0]}); break;
+                }
+                running->session(work, each.running == Running::cleared ? "work1-cleared" : "work1", cwd);
             };
             if (each.runsAtTheScan) start();
             clock = Instant::now().seconds;
