@@ -91,12 +91,14 @@ void AccountProcesses::look(pid_t pid, const std::string& shortName) {
     Process process;
     process.cwd = ProcessInfo::workingDirectory(pid);
     process.open = ProcessInfo::openFiles(pid);
-    process.isClaude = HookLog::isClaudeProcess(pid, shortName);
-    // Its session file names its session; one being rewritten this moment names nothing.
-    if (process.isClaude)
-        if (const auto config = configDirOf(pid, process.cwd))
-            if (auto said = LiveSessions::SessionFile::read(*config + "/sessions/" + std::to_string(pid) + ".json"))
-                process.sessionId = said->sessionId;
+    // Its own session file names the process whatever its program is called: the versioned
+    // file of a native install run by its path ("2.1.346"), a hard link, a copy.
+    const std::optional<std::string> config = configDirOf(pid, process.cwd);
+    const std::string sessionFile = config ? *config + "/sessions/" + std::to_string(pid) + ".json" : "";
+    process.isClaude = HookLog::isClaudeProcess(pid, shortName) || (config && Files::linkInfo(sessionFile));
+    // One being rewritten this moment names nothing.
+    if (process.isClaude && config)
+        if (auto said = LiveSessions::SessionFile::read(sessionFile)) process.sessionId = said->sessionId;
     processes_[pid] = std::move(process);
 }
 

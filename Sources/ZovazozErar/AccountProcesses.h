@@ -1,7 +1,7 @@
 #pragma once
 // What this account's running processes use, read from the process table: the sessions its
-// Claude Code processes run, under any config folder, and the files and folders each of its
-// processes holds open or works in. A task a session started
+// Claude Code processes run, under any config folder and whatever their program is called, and
+// the files and folders each of its processes holds open or works in. A task a session started
 // (a dev server, a watcher) keeps writing into its session's temp folder after the session
 // moved on to another id or ended, and nothing but the file it holds open tells so. This process
 // is left out: the app's own reads (a scan's walk, a preview) hold nothing.
@@ -24,7 +24,9 @@ namespace ZovazozErar {
 class AccountProcesses {
 public:
     struct Process {
-        bool isClaude = false;                // Claude Code: its command name or program says so
+        // Claude Code: its command name or program says so, or its own session file
+        // (<its config folder>/sessions/<pid>.json) is there, whatever the program is called.
+        bool isClaude = false;
         std::optional<std::string> sessionId; // the session its session file names (Claude Code only)
         std::optional<std::string> cwd;       // its working folder
         std::vector<std::string> open;        // the files and folders it holds open

@@ -54,10 +54,10 @@ struct LiveSessions {
     void readAccount();
 
     // Adds what this account's processes use: of every Claude Code process, whatever config
-    // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude), to `accountIds`
-    // the id its own session file names, else to `unnamedProjects` its working folder's name;
-    // set-aside sessions stay out. Of every process, to `heldPaths` its open files and working
-    // folder.
+    // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude) and whatever its
+    // program is called, to `accountIds` the id its own session file names, else to
+    // `unnamedProjects` its working folder's name; set-aside sessions stay out. Of every
+    // process, to `heldPaths` its open files and working folder.
     void useAccount(const AccountProcesses& processes);
 
     // Ids of the open sessions working in `folder` or below it, in `open` order.

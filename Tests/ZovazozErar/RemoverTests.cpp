@@ -505,6 +505,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         no,
         configFolder, // a session under another config folder of the account, writing into it
         cleared,      // a session cleared since (its file names a new id) whose task holds its output open
+        versioned,    // a session whose program is a native install's versioned file, "2.1.346"
     };
     struct Case {
         const char* name;
@@ -529,6 +530,10 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
          Elsewhere::cleared},
         {"temp folder, such a task started during the clean-up", Category::temp, false, false, true,
          Elsewhere::cleared},
+        {"temp folder, a session whose program is called 2.1.346", Category::temp, false, false, false,
+         Elsewhere::versioned},
+        {"temp folder, one called 2.1.346 started during the clean-up", Category::temp, false, false, true,
+         Elsewhere::versioned},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -560,6 +565,10 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
                 case Elsewhere::cleared:
                     elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
                     elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
+                    return;
+                case Elsewhere::versioned:
+                    elsewhere.emplace(t.dir / "versions", t.dir / "work-config", "", "2.1.346");
+                    elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
                     return;
                 }
                 const nlohmann::json session{

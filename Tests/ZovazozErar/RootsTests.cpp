@@ -212,6 +212,10 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     ProcessChain other({"node"}, sleepCopy(dir / "node"));
     Files::writeAtomically(dir / ("work-config/sessions/" + std::to_string(other.bottom()) + ".json"),
                            R"({"sessionId":"other1"})");
+    // A native install's versioned file run by its own path: named "2.1.346", and known as
+    // Claude Code by its own session file alone.
+    RunningClaude versioned(bin, dir / "native-config", "", "2.1.346");
+    versioned.session(dir / "native-config", "native1");
     // A session cleared since it started a dev server: its session file names the new id, and
     // the server, its child, still holds its output in the old id's temp folder open, quiet.
     const std::string temp = dir / "tmp/claude-1000/-home-dev-app";
@@ -238,11 +242,13 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     EXPECT_TRUE(live.accountIds.contains("personal1"));
     EXPECT_FALSE(live.accountIds.contains("aside1")) << "set aside by the user";
     EXPECT_FALSE(live.accountIds.contains("other1"));
+    EXPECT_TRUE(live.accountIds.contains("native1")) << "whatever its program is called";
     EXPECT_TRUE(live.accountIds.contains("new1"));
     auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
     ASSERT_TRUE(cwd);
     EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));
     EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/work1"));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/native1"));
     EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/closed1"));
     EXPECT_FALSE(live.owns("/tmp/claude-1000/-home-dev-app/closed1"));
     EXPECT_TRUE(live.owns(temp + "/old1")) << "the task's output is held open there";

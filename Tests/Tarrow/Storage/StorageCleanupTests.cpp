@@ -597,8 +597,9 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     };
     // How the running session tells: its session file names it; it was cleared since (its file
-    // names a new id) and a task it started, a child of it, holds its output open.
-    enum class Running { named, cleared };
+    // names a new id) and a task it started, a child of it, holds its output open; its program
+    // is a native install's versioned file, "2.1.346".
+    enum class Running { named, cleared, versioned };
     struct Case {
         const char* name;
         bool runsAtTheScan; // else it starts once the plan is on screen
@@ -609,6 +610,8 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         {"started after the plan was made", false},
         {"cleared, its task holding the old id's output open, at the scan", true, Running::cleared},
         {"cleared, its task holding the old id's output open, after the plan", false, Running::cleared},
+        {"its program called 2.1.346, at the scan", true, Running::versioned},
+        {"its program called 2.1.346, after the plan", false, Running::versioned},
     };
     for (const Case& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -626,6 +629,7 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
                 switch (each.running) {
                 case Running::named: running.emplace(dir / "bin", work); break;
                 case Running::cleared: running.emplace(dir / "bin", work, RunningClaude::Task{written[0]}); break;
+                case Running::versioned: running.emplace(dir / "versions", work, "", "2.1.346"); break;
                 }
                 running->session(work, each.running == Running::cleared ? "work1-cleared" : "work1", cwd);
             };
