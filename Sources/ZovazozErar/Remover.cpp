@@ -153,7 +153,7 @@ private:
 // is as seen.
 bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const std::string& realPath) {
     if (auto cwd = plan.goneCwds.find(path); cwd != plan.goneCwds.end() && !missing(cwd->second)) return true;
-    const std::optional<Contents::Look> now = Contents::look(realPath);
+    const std::optional<Contents::Look> now = Contents::look(realPath, Instant::now());
     if (!now) return !missing(realPath);
     const auto seen = plan.seen.find(path);
     if (seen != plan.seen.end() ? seen->second != now->digest : now->newest > plan.scanned) return true;

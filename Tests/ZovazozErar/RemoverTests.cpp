@@ -758,8 +758,9 @@ struct ScannedProjects {
     std::string temp = h.home + "/tmp-claude/" + Scanner::folderName(h.home + "/work/app") + "/closed1";
     RemovalPlan plan;
 
-    // `beforeScan` changes the projects just before the scan.
-    explicit ScannedProjects(const std::function<void(const ScannedProjects&)>& beforeScan = {}) {
+    // `beforeScan` changes the projects just before the scan, which is made `laterBy` seconds
+    // after that (the clock moved on, nothing touched).
+    explicit ScannedProjects(const std::function<void(const ScannedProjects&)>& beforeScan = {}, double laterBy = 0) {
         h.now = Instant::now();
         const double old = 40 * 86400.0;
         h.folder("work/app");
@@ -779,7 +780,7 @@ struct ScannedProjects {
         h.folder(temp.substr(h.home.size() + 1) + "/tasks", old);
         h.folder(temp.substr(h.home.size() + 1), old);
         if (beforeScan) beforeScan(*this);
-        h.now = scannedNow(h.dir);
+        h.now = scannedNow(h.dir) + laterBy;
         const Scan scan = h.scan();
         plan =
             RemovalPlan::make(scan,
@@ -828,6 +829,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         std::function<bool(const ScannedProjects&)> change;
         std::function<std::vector<std::string>(const ScannedProjects&)> held; // changed since the scan
         std::function<void(const ScannedProjects&)> beforeScan = {};
+        double scannedLaterBy = 0;
     };
     const auto none = [](const ScannedProjects&) { return std::vector<std::string>{}; };
     const auto chatA = [](const ScannedProjects& p) { return std::vector{p.app + "/a", p.app + "/a.jsonl"}; };
@@ -871,6 +873,17 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
              p.h.file(".claude/projects/" + Paths::name(p.gone) + "/notes.txt", -3600, "synced");
              p.h.file(".claude/projects/" + Paths::name(p.app) + "/a/tool-results/ahead.txt", -3600, "output");
          }},
+        {"files dated a year ahead, touched last 41 days before the scan", [](const ScannedProjects&) { return true; },
+         none,
+         [](const ScannedProjects& p) {
+             // Restored from an archive, or synced from a machine whose clock runs a year ahead:
+             // a closed session's output and an old chat. Both go once the clock tells they are
+             // old, not a year from now.
+             const double yearAhead = -365 * 86400.0 - 41 * 86400.0;
+             p.h.date(p.temp + "/tasks/bash-1.output", yearAhead);
+             p.h.date(p.app + "/b.jsonl", yearAhead);
+         },
+         41 * 86400.0},
         {"a closed session's temp folder got new output, the times set back",
          [](const ScannedProjects& p) {
              withTimesKept({p.temp + "/tasks", p.temp},
@@ -921,7 +934,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
-            ScannedProjects p(each.beforeScan);
+            ScannedProjects p(each.beforeScan, each.scannedLaterBy);
             ASSERT_EQ(p.plan.paths, (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes,
                                                  p.temp, p.rollout}));
             if (!each.change(p)) {
