@@ -206,8 +206,9 @@ BENCHMARK(walkOfAMillionFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
 // folders (the remover, which looks at what the account's processes use before each folder):
 // 1,000 closed folders beside 50 live Claude Code processes of the account, half under the
 // cleaned config folder and half under another, against the same clean-up with none. Rounds
-// alternate so a busy machine weighs on both; the fastest of each counts. Arg 0: to the Trash;
-// 1: for good.
+// alternate so a busy machine weighs on both; the fastest of each counts, in wall time and in
+// the processor time the clean-up took (which others' work on the machine sways less). Arg 0:
+// to the Trash; 1: for good.
 static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
     const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
     const std::string base = makeBenchmarkFolder("closed-temp");
@@ -223,7 +224,7 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
     const std::vector<std::string> configs{locations.configDir, base + "/home/.claude-work"};
     constexpr int folders = 1000;
     constexpr int rounds = 7;
-    std::vector<double> none, live;
+    std::vector<double> none, live, noneCpu, liveCpu;
     int64_t removed = 0, held = 0;
     for (auto _ : state) {
         for (int round = 0; round < 2 * rounds; ++round) {
@@ -249,10 +250,13 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
             }
             state.ResumeTiming();
             Remover::Result result;
+            const double cpuBefore = threadCpuSeconds();
             const double took =
                 seconds([&] { result = Remover::removeNow(plan, action, locations, false, {}, {}, false); });
+            const double cpu = threadCpuSeconds() - cpuBefore;
             state.PauseTiming();
             (withLive ? live : none).push_back(took);
+            (withLive ? liveCpu : noneCpu).push_back(cpu);
             removed += static_cast<int64_t>(result.removed.size());
             held += static_cast<int64_t>(result.held.size());
             claudes.reset();
@@ -268,6 +272,9 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
         std::sort(none.begin(), none.end());
         std::sort(live.begin(), live.end());
         state.counters["medianLiveOverMedianNone"] = live[live.size() / 2] / none[none.size() / 2];
+        const double fastestNoneCpu = *std::min_element(noneCpu.begin(), noneCpu.end());
+        const double fastestLiveCpu = *std::min_element(liveCpu.begin(), liveCpu.end());
+        state.counters["cpuLiveOverNone"] = fastestNoneCpu > 0 ? fastestLiveCpu / fastestNoneCpu : 0;
     }
     state.counters["removed"] = static_cast<double>(removed);
     state.counters["held"] = static_cast<double>(held);
