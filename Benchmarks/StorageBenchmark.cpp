@@ -1,6 +1,8 @@
 // Storage speed: permanent removal of 100,000 files against `rm -rf` of an identical tree,
-// moving a 1 GB folder to the Trash (a rename on the same filesystem), and a scan's walk of
-// 1,000,000 files against `du -s` of the same tree, with entries per second and peak memory.
+// moving a 1 GB folder to the Trash (a rename on the same filesystem), a scan's walk of
+// 1,000,000 files against `du -s` of the same tree, with entries per second and peak memory,
+// and the clean-up of 1,000 closed sessions' temp folders with 50 live Claude Code processes of
+// the account beside it against the same clean-up with none.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 
@@ -8,17 +10,29 @@
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
 #include "System/CommandRunner.h"
+#include "ZovazozErar/LiveSessions.h"
+#include "ZovazozErar/Locations.h"
+#include "ZovazozErar/RemovalPlan.h"
+#include "ZovazozErar/Remover.h"
 #include "ZovazozErar/Scanner.h"
 
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
 
 using namespace ZovazozErar;
 
@@ -45,6 +59,79 @@ double seconds(const std::function<void()>& work) {
     work();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+void writeFile(const std::string& path, const std::string& text) {
+    int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+}
+
+void dateBack(const std::string& path, double seconds) {
+    const time_t when = ::time(nullptr) - static_cast<time_t>(seconds);
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A session's folder in the account's temp folder with its tool output, quiet for two hours.
+std::string makeSessionFolder(const std::string& project, const std::string& id) {
+    const std::string folder = project + "/" + id;
+    Files::makeDirectories(folder + "/tasks");
+    writeFile(folder + "/tasks/bash-1.output", "output of a task\n");
+    for (const auto& path : {folder + "/tasks/bash-1.output", folder + "/tasks", folder}) dateBack(path, 7200);
+    return folder;
+}
+
+// Live stand-ins for Claude Code processes of this account: copies of sleep named "claude",
+// each started with its config folder in its environment, with the session file Claude Code
+// keeps for it there, and its output held open in its session's temp folder.
+class LiveClaudes {
+public:
+    LiveClaudes(const std::string& bin, const std::vector<std::string>& configs, const std::string& project,
+                const std::string& cwd, int count) {
+        const std::string program = bin + "/claude";
+        if (!Files::exists(program)) {
+            Files::makeDirectories(bin);
+            std::filesystem::copy_file("/bin/sleep", program);
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        for (int i = 0; i < count; ++i) {
+            const std::string config = configs[static_cast<size_t>(i) % configs.size()];
+            const std::string id = "live-" + std::to_string(i);
+            const std::string output = makeSessionFolder(project, id) + "/tasks/bash-1.output";
+            std::vector<std::string> variables{"CLAUDE_CONFIG_DIR=" + config};
+            for (char** each = environ; *each != nullptr; ++each)
+                if (!std::string_view(*each).starts_with("CLAUDE_CONFIG_DIR=")) variables.emplace_back(*each);
+            std::vector<char*> envp;
+            for (auto& variable : variables) envp.push_back(variable.data());
+            envp.push_back(nullptr);
+            // Spawned, not forked: a fork would leave this process's pages to be copied on
+            // its next writes, a cost of the benchmark's own, not of the clean-up.
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            ::posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_APPEND, 0);
+            char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("600"), nullptr};
+            pid_t pid = 0;
+            const int failed = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+            ::posix_spawn_file_actions_destroy(&actions);
+            if (failed != 0) continue;
+            pids_.push_back(pid);
+            Files::makeDirectories(config + "/sessions");
+            writeFile(config + "/sessions/" + std::to_string(pid) + ".json",
+                      R"({"pid":)" + std::to_string(pid) + R"(,"sessionId":")" + id + R"(","cwd":")" + cwd +
+                          R"(","version":"2.1.346","kind":"interactive","status":"idle"})");
+        }
+    }
+    ~LiveClaudes() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    LiveClaudes(const LiveClaudes&) = delete;
+    LiveClaudes& operator=(const LiveClaudes&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 } // namespace
 
@@ -114,4 +201,88 @@ static void walkOfAMillionFiles(benchmark::State& state) {
     Files::removeAll(base);
 }
 BENCHMARK(walkOfAMillionFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// What the app does when the user confirms the Overview's clean-up of closed sessions' temp
+// folders (the remover, which looks at what the account's processes use before each folder):
+// 1,000 closed folders beside 50 live Claude Code processes of the account, half under the
+// cleaned config folder and half under another, against the same clean-up with none. Rounds
+// alternate so a busy machine weighs on both; the fastest of each counts, in wall time and in
+// the processor time the clean-up took (which others' work on the machine sways less). Arg 0:
+// to the Trash; 1: for good.
+static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
+    const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
+    const std::string base = makeBenchmarkFolder("closed-temp");
+    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
+    const std::string cwd = base + "/home/work/app";
+    Files::makeDirectories(cwd);
+    Locations locations = Locations::make({.home = base + "/home",
+                                           .configDir = base + "/home/.claude",
+                                           .appDir = base + "/home/.config/Claude",
+                                           .cliVersions = base + "/home/.local/share/claude/versions",
+                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(cwd);
+    const std::vector<std::string> configs{locations.configDir, base + "/home/.claude-work"};
+    constexpr int folders = 1000;
+    constexpr int rounds = 7;
+    std::vector<double> none, live, noneCpu, liveCpu;
+    int64_t removed = 0, held = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2 * rounds; ++round) {
+            const bool withLive = round % 2 == 1;
+            state.PauseTiming();
+            Files::removeAll(locations.tempRoots[0]);
+            Files::removeAll(base + "/data");
+            for (const auto& config : configs) Files::removeAll(config);
+            Files::makeDirectories(locations.configDir);
+            for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
+            std::optional<LiveClaudes> claudes;
+            if (withLive) claudes.emplace(base + "/bin", configs, project, cwd, 50);
+            LiveSessions sessions = LiveSessions::load(locations.configDir, false, {});
+            sessions.readAccount();
+            const Scan scan = Scanner(locations, sessions, {}, Instant::now(), {}).run();
+            std::set<std::string> ids;
+            for (const auto& item : scan.items)
+                if (item.id.starts_with("temp:closed:")) ids.insert(item.id);
+            const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
+            if (plan.paths.size() != static_cast<size_t>(folders)) {
+                state.SkipWithError("the plan does not hold the closed folders alone");
+                break;
+            }
+            state.ResumeTiming();
+            Remover::Result result;
+            const double cpuBefore = threadCpuSeconds();
+            const double took =
+                seconds([&] { result = Remover::removeNow(plan, action, locations, false, {}, {}, false); });
+            const double cpu = threadCpuSeconds() - cpuBefore;
+            state.PauseTiming();
+            (withLive ? live : none).push_back(took);
+            (withLive ? liveCpu : noneCpu).push_back(cpu);
+            removed += static_cast<int64_t>(result.removed.size());
+            held += static_cast<int64_t>(result.held.size());
+            claudes.reset();
+            state.ResumeTiming();
+        }
+    }
+    if (!none.empty() && !live.empty()) {
+        const double fastestNone = *std::min_element(none.begin(), none.end());
+        const double fastestLive = *std::min_element(live.begin(), live.end());
+        state.counters["noneSeconds"] = fastestNone;
+        state.counters["liveSeconds"] = fastestLive;
+        state.counters["liveOverNone"] = fastestNone > 0 ? fastestLive / fastestNone : 0;
+        std::sort(none.begin(), none.end());
+        std::sort(live.begin(), live.end());
+        state.counters["medianLiveOverMedianNone"] = live[live.size() / 2] / none[none.size() / 2];
+        const double fastestNoneCpu = *std::min_element(noneCpu.begin(), noneCpu.end());
+        const double fastestLiveCpu = *std::min_element(liveCpu.begin(), liveCpu.end());
+        state.counters["cpuLiveOverNone"] = fastestNoneCpu > 0 ? fastestLiveCpu / fastestNoneCpu : 0;
+    }
+    state.counters["removed"] = static_cast<double>(removed);
+    state.counters["held"] = static_cast<double>(held);
+    Files::removeAll(base);
+}
+BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -26,12 +26,20 @@ uint64_t ofFile(const struct stat& st);
 inline constexpr uint64_t emptyFolder = 0x9e3779b97f4a7c15ULL;
 uint64_t entry(std::string_view name, uint64_t contents);
 
+// When an entry last changed, as far as its times tell: its modification time, unless that is
+// ahead of `now`. A program set that one (an archive's, a sync tool's, another machine's
+// clock), no later than the entry's status change time, which only the kernel's own clock
+// sets: that stands for it, never later than `now`. So a file dated a year ahead counts as
+// changed when it was last touched, not for a year to come.
+Instant changedAt(const struct stat& st, Instant now);
+
 struct Look {
     uint64_t digest = 0;
-    Instant newest = distantPast; // the latest modification time at or below the path, folders too
+    Instant newest = distantPast; // the latest change at or below the path, folders too (`changedAt`)
 };
 
-// What is at `path` now (links not followed); none when it, or anything below it, cannot be read.
-std::optional<Look> look(const std::string& path);
+// What is at `path` now (links not followed), its times taken at `now`; none when it, or
+// anything below it, cannot be read.
+std::optional<Look> look(const std::string& path, Instant now);
 
 } // namespace ZovazozErar::Contents

@@ -1,12 +1,10 @@
 #include "ZovazozErar/LiveSessions.h"
 
+#include "ZovazozErar/AccountProcesses.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/Scanner.h"
 
-#include "Hooks/HookLog.h"
 #include "Platform/Files.h"
-#include "Platform/ProcessInfo.h"
-#include "Platform/UserAccount.h"
 #include "Support/JsonFields.h"
 #include "Support/Text.h"
 
@@ -48,47 +46,31 @@ std::string_view dropOneSlash(std::string_view text) {
     return text;
 }
 
-// What a session file says; none when it cannot be read, is no JSON object, or one of its
-// keys holds something other than text.
-struct Status {
-    std::optional<std::string> sessionId, cwd, version, entrypoint;
-};
+// Whether `set` holds `path` or a path below it.
+bool holdsAtOrBelow(const std::set<std::string>& set, std::string_view path) {
+    path = dropOneSlash(path);
+    if (set.contains(std::string(path))) return true;
+    const std::string below = std::string(path) + "/";
+    auto next = set.lower_bound(below);
+    return next != set.end() && next->starts_with(below);
+}
 
-std::optional<Status> readStatus(const std::string& path) {
+} // namespace
+
+std::optional<LiveSessions::SessionFile> LiveSessions::SessionFile::read(const std::string& path) {
     // Bounded: a session file is a small record, whatever size a stray file there has.
     auto text = Files::read(path, Files::documentLimit);
     if (!text) return std::nullopt;
     auto object = nlohmann::json::parse(*text, nullptr, false);
     if (object.is_discarded() || !object.is_object()) return std::nullopt;
     bool wrongType = false;
-    Status status{JsonFields::optionalText(object, "sessionId", wrongType),
-                  JsonFields::optionalText(object, "cwd", wrongType),
-                  JsonFields::optionalText(object, "version", wrongType),
-                  JsonFields::optionalText(object, "entrypoint", wrongType)};
+    SessionFile said{JsonFields::optionalText(object, "sessionId", wrongType),
+                     JsonFields::optionalText(object, "cwd", wrongType),
+                     JsonFields::optionalText(object, "version", wrongType),
+                     JsonFields::optionalText(object, "entrypoint", wrongType)};
     if (wrongType) return std::nullopt;
-    return status;
+    return said;
 }
-
-// The config folder a process of this account runs Claude Code with, as Claude Code finds it
-// from the environment it was started with: CLAUDE_CONFIG_DIR (relative to its working
-// folder), else the .claude folder of its HOME, else of the account's home.
-std::optional<std::string> configDirOf(pid_t pid) {
-    auto variables = ProcessInfo::environment(pid);
-    if (!variables) return std::nullopt;
-    if (auto config = variables->find("CLAUDE_CONFIG_DIR"); config != variables->end() && !config->second.empty()) {
-        if (config->second.starts_with('/')) return config->second;
-        auto cwd = ProcessInfo::workingDirectory(pid);
-        if (!cwd) return std::nullopt;
-        return Files::join(*cwd, config->second);
-    }
-    std::string home;
-    if (auto set = variables->find("HOME"); set != variables->end() && set->second.starts_with('/')) home = set->second;
-    else home = UserAccount::homeDirectory();
-    if (home.empty()) return std::nullopt;
-    return Files::join(home, ".claude");
-}
-
-} // namespace
 
 LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
                                 const std::set<std::string>& setAside) {
@@ -99,7 +81,7 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     for (const auto& name : *names) {
         auto pid = pidOfName(name);
         if (!pid || !isAlive(*pid)) continue;
-        auto status = readStatus(configDir + "/sessions/" + name);
+        auto status = SessionFile::read(configDir + "/sessions/" + name);
         if (!status) continue;
         auto& [sessionId, cwd, version, entrypoint] = *status;
         if (version) out.versions.insert(*version);
@@ -118,20 +100,19 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     return out;
 }
 
-void LiveSessions::readAccount() {
-    const uid_t account = ::getuid();
-    for (const auto& process : ProcessInfo::moments()) {
-        if (!HookLog::isClaudeProcess(process.pid, process.shortName) || ProcessInfo::owner(process.pid) != account)
-            continue;
-        // The session file names the process; one being rewritten this moment names nothing.
-        std::optional<Status> status;
-        if (auto config = configDirOf(process.pid))
-            status = readStatus(*config + "/sessions/" + std::to_string(process.pid) + ".json");
-        if (status && status->sessionId) {
-            if (!setAside.contains(*status->sessionId)) accountIds.insert(*status->sessionId);
-        } else if (auto cwd = ProcessInfo::workingDirectory(process.pid)) {
-            unnamedProjects.insert(Scanner::folderName(*cwd));
+void LiveSessions::readAccount() { useAccount(AccountProcesses::read()); }
+
+void LiveSessions::useAccount(const AccountProcesses& processes) {
+    for (const auto& [pid, process] : processes.processes()) {
+        if (process.isClaude) {
+            if (process.sessionId) {
+                if (!setAside.contains(*process.sessionId)) accountIds.insert(*process.sessionId);
+            } else if (process.cwd) {
+                unnamedProjects.insert(Scanner::folderName(*process.cwd));
+            }
         }
+        heldPaths.insert(process.open.begin(), process.open.end());
+        if (process.cwd) heldPaths.insert(*process.cwd);
     }
 }
 
@@ -155,6 +136,7 @@ bool LiveSessions::owns(const std::string& path) const {
         for (const auto& id : codexIDs)
             if (!id.empty() && last.find(id) != std::string_view::npos) return true;
     }
+    if (holdsAtOrBelow(heldPaths, path)) return true;
     std::string_view trimmed = dropOneSlash(path);
     for (const auto& cwd : cwds) {
         std::string_view folder = dropOneSlash(cwd);

@@ -10,6 +10,8 @@
 
 namespace ZovazozErar {
 
+class AccountProcesses;
+
 struct LiveSessions {
     struct Open {
         std::string id;
@@ -32,25 +34,39 @@ struct LiveSessions {
     // account's Claude Code processes whose session could not be named: each such folder, in
     // the temp folder too, counts as in use whole.
     std::set<std::string> unnamedProjects;
+    // The files and folders this account's running processes (this one aside) hold open or
+    // work in, as the kernel names them: whatever any session file says, each is in use.
+    std::set<std::string> heldPaths;
+
+    // What a session file says; none when it cannot be read, is no JSON object, or one of its
+    // keys holds something other than text.
+    struct SessionFile {
+        std::optional<std::string> sessionId, cwd, version, entrypoint;
+        static std::optional<SessionFile> read(const std::string& path);
+    };
 
     // Reads the session files of live processes in `configDir`/sessions. A session in
     // `setAside` is listed in `open` and `setAside` only. Never fails: what cannot be read is
     // left out.
     static LiveSessions load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside);
 
-    // Adds the sessions of every live Claude Code process of this account, whatever config
-    // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude): to `accountIds` the
-    // id its own session file names, else to `unnamedProjects` its working folder's name. Set-
-    // aside sessions stay out. Never fails: a process that cannot be read is left out.
+    // Adds what this account's running processes use, read now (`useAccount`).
     void readAccount();
+
+    // Adds what this account's processes use: of every Claude Code process, whatever config
+    // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude) and whatever its
+    // program is called, to `accountIds` the id its own session file names, else to
+    // `unnamedProjects` its working folder's name; set-aside sessions stay out. Of every
+    // process, to `heldPaths` its open files and working folder.
+    void useAccount(const AccountProcesses& processes);
 
     // Ids of the open sessions working in `folder` or below it, in `open` order.
     std::vector<std::string> sessions(const std::string& folder) const;
 
     // Whether removing `path` could take something from an open session: a path component
     // (with or without its extension) is an open session's id, one of `accountIds` or one of
-    // `unnamedProjects`; its last component contains an open Codex session's id; or it is an
-    // open session's working folder or lies above one.
+    // `unnamedProjects`; its last component contains an open Codex session's id; it is an open
+    // session's working folder or lies above one; or it is one of `heldPaths` or lies above one.
     bool owns(const std::string& path) const;
 };
 

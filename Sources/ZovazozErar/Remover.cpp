@@ -1,5 +1,6 @@
 #include "ZovazozErar/Remover.h"
 
+#include "ZovazozErar/AccountProcesses.h"
 #include "ZovazozErar/Contents.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/ProjectFolder.h"
@@ -9,6 +10,7 @@
 #include "Platform/Trash.h"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -45,26 +47,101 @@ bool keepsChats(const std::string& path, const LiveSessions& live, const std::st
             return ProjectFolder::isFolderOf(Paths::name(path), cwd);
         }))
         return true;
+    if (live.ids.empty()) return false;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // One listing, however many sessions are open; a folder that can't be listed is asked name
+    // by name.
+    if (const auto names = Files::listFolder(path))
+        return std::any_of(names->begin(), names->end(), [&](const std::string& name) {
+            return live.ids.contains(name) ||
+                   (name.ends_with(".jsonl") && live.ids.contains(name.substr(0, name.size() - 6)));
+        });
     return std::any_of(live.ids.begin(), live.ids.end(), [&](const std::string& id) {
         return !missing(Files::join(path, id + ".jsonl")) || !missing(Files::join(path, id));
     });
 }
 
-// The open sessions as they are now: those `given`, and every one whose session file appeared
-// since, read again from the disk (a session can start while a long clean-up runs).
-LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
-    LiveSessions now = LiveSessions::load(configDir, given.isAppRunning, given.setAside);
-    now.ids.insert(given.ids.begin(), given.ids.end());
-    now.cwds.insert(now.cwds.end(), given.cwds.begin(), given.cwds.end());
-    now.open.insert(now.open.end(), given.open.begin(), given.open.end());
-    now.setAside.insert(given.setAside.begin(), given.setAside.end());
-    now.codexIDs = given.codexIDs;
-    now.accountIds = given.accountIds;
-    now.unnamedProjects = given.unnamedProjects;
-    return now;
-}
+// The open sessions as they are right before each path goes: those given, the config folder's
+// session files, and what the account's processes use (`AccountProcesses`), read once and then
+// again for the processes that started since. The session files are read again before each
+// place that can hold chats (a session can start, or a chat be resumed, while a long clean-up
+// runs: Claude Code rewrites its session file in place), and before any other path whenever
+// the sessions folder changed (a session started). While nothing changed, one reading serves
+// every temp folder, however many sessions run.
+class OpenNow {
+public:
+    OpenNow(const LiveSessions& given, const std::string& configDir)
+        : given_(given), sessionsFolder_(configDir + "/sessions"), configDir_(configDir) {}
+
+    const LiveSessions& read(bool mayHoldChats) {
+        bool changed = false;
+        if (!account_) {
+            account_ = AccountProcesses::read();
+            changed = true;
+        } else if (account_->update()) {
+            changed = true;
+        }
+        // Looked at before the files are read, so a change while they are read is seen next time.
+        const std::optional<Stamp> stamp = stampOf(sessionsFolder_);
+        if (mayHoldChats || !loaded_ || stamp != stamp_) {
+            config_ = LiveSessions::load(configDir_, given_.isAppRunning, given_.setAside);
+            // A folder changed within the file system clock's last tick could change again
+            // with the same times: read it again next time.
+            loaded_ = !stamp || !stamp->isRecent;
+            stamp_ = stamp;
+            changed = true;
+        }
+        if (changed) rebuild();
+        return now_;
+    }
+
+private:
+    // What tells that a folder's entries changed: a name added, removed or renamed sets its times.
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int64_t modified = 0, changed = 0; // nanoseconds
+        bool isRecent = false;
+        bool operator==(const Stamp& other) const {
+            return device == other.device && inode == other.inode && modified == other.modified &&
+                   changed == other.changed;
+        }
+    };
+    static std::optional<Stamp> stampOf(const std::string& folder) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
+        const auto nanoseconds = [](const struct timespec& at) {
+            return static_cast<int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
+        };
+        struct timespec clock {};
+        ::clock_gettime(CLOCK_REALTIME, &clock);
+        const int64_t latest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
+        return Stamp{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
+                     nanoseconds(clock) - latest < 100'000'000};
+    }
+
+    void rebuild() {
+        now_ = config_;
+        now_.ids.insert(given_.ids.begin(), given_.ids.end());
+        now_.cwds.insert(now_.cwds.end(), given_.cwds.begin(), given_.cwds.end());
+        now_.open.insert(now_.open.end(), given_.open.begin(), given_.open.end());
+        now_.setAside.insert(given_.setAside.begin(), given_.setAside.end());
+        now_.codexIDs = given_.codexIDs;
+        now_.accountIds = given_.accountIds;
+        now_.unnamedProjects = given_.unnamedProjects;
+        now_.heldPaths = given_.heldPaths;
+        now_.useAccount(*account_);
+    }
+
+    const LiveSessions& given_;
+    const std::string sessionsFolder_, configDir_;
+    std::optional<AccountProcesses> account_;
+    LiveSessions config_;
+    bool loaded_ = false;
+    std::optional<Stamp> stamp_;
+    LiveSessions now_;
+};
 
 // Whether a project's chats or memories planned at `path` are no longer what the user saw: a
 // gone project's working folder is back, it is not what the scan saw (a size, a time, a name
@@ -76,7 +153,7 @@ LiveSessions openNow(const LiveSessions& given, const std::string& configDir) {
 // is as seen.
 bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const std::string& realPath) {
     if (auto cwd = plan.goneCwds.find(path); cwd != plan.goneCwds.end() && !missing(cwd->second)) return true;
-    const std::optional<Contents::Look> now = Contents::look(realPath);
+    const std::optional<Contents::Look> now = Contents::look(realPath, Instant::now());
     if (!now) return !missing(realPath);
     const auto seen = plan.seen.find(path);
     if (seen != plan.seen.end() ? seen->second != now->digest : now->newest > plan.scanned) return true;
@@ -214,7 +291,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
-    std::set<std::string> plannedEmpty, plannedAsSeen, plannedTemp;
+    std::set<std::string> plannedEmpty, plannedAsSeen;
     for (const auto& item : plan.items) {
         if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
         // Chats can be resumed (both assistants append to the same transcript), projects' chats
@@ -224,12 +301,9 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             item.category == Category::codexHistories)
             plannedAsSeen.insert(item.paths.begin(), item.paths.end());
         // A closed session's temp folder may belong to a session that runs under another config
-        // folder of the account, or be written to again: each goes only while no Claude Code
-        // process of the account uses it and it is as the user saw it.
-        if (item.category == Category::temp) {
-            plannedTemp.insert(item.paths.begin(), item.paths.end());
-            plannedAsSeen.insert(item.paths.begin(), item.paths.end());
-        }
+        // folder of the account, or be written to again: each goes only while no process of the
+        // account uses it (`OpenNow`) and it is as the user saw it.
+        if (item.category == Category::temp) plannedAsSeen.insert(item.paths.begin(), item.paths.end());
     }
     // Looked at afresh each time (as late as possible), but once changed, a path stays so: a
     // chat's two halves each ask about the other.
@@ -240,8 +314,9 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         changedPaths.insert(path);
         return true;
     };
-    const std::string projects = configDir + "/projects";
     const std::vector<std::string> roots = usableRoots(plan.roots);
+    const std::string projects = configDir + "/projects";
+    OpenNow openNow(live, configDir);
 
     Result result;
     const auto hold = [&result](const std::string& path, Held why) {
@@ -272,15 +347,12 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
                                changedAsSeen(companion, Files::join(realParent, Paths::name(companion)))));
         const int64_t size = why ? 0 : sizeOnDisk(realPath);
         if (!why && !isAllowed) {
-            // Read the open sessions again right before a place that can hold chats goes, as
-            // late as possible: a session may have started since the clean-up began.
-            struct stat st {};
-            const bool mayHoldChats = Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects) ||
-                                      (::lstat(realPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
-            LiveSessions open = mayHoldChats ? openNow(live, configDir) : live;
-            if (plannedTemp.contains(path)) open.readAccount();
-            if (open.owns(path) || open.owns(realPath) || keepsChats(path, open, configDir) ||
-                keepsChats(realPath, open, configDir))
+            // As late as possible: a session may have started since the clean-up began, or a
+            // task opened a file in a closed session's temp folder.
+            const LiveSessions& open =
+                openNow.read(Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects));
+            if (open.owns(path) || keepsChats(path, open, configDir) ||
+                (realPath != path && (open.owns(realPath) || keepsChats(realPath, open, configDir))))
                 why = Held::inUse;
         }
         if (!why && changed) why = Held::changed;
@@ -334,7 +406,6 @@ Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations&
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
                  const MovedObserver& onMoved, const RemovedObserver& onRemoved, const GoingObserver& onGoing) {
     LiveSessions live = LiveSessions::load(locations.configDir, isAppRunning, setAside);
-    live.readAccount();
     live.codexIDs = codexOpen;
     return remove(plan, action, live, locations.configDir, locations.codexHome, allowOpenFiles, onMoved, onRemoved, {},
                   onGoing);

@@ -3,13 +3,16 @@
 // unless an open session owns it, it is protected, or its real place (the planned path with
 // its parent folder's links resolved) is not strictly inside one of the plan's roots. A link
 // is always removed as a link, never followed. A folder an open session keeps its chats in is
-// held too; the open sessions are read again before each place that can hold chats, so a
+// held too, and so is a path any running process of the account holds a file open under or
+// works in (a task still writing into a closed session's temp folder), and a temp folder any
+// Claude Code process of the account uses, whatever its config folder or program name. Right
+// before each path the open sessions are looked at again: the config folder's session files
+// whenever its sessions folder changed, the account's processes whenever one started, so a
 // session that starts while a long clean-up runs keeps its folders, and whatever appears in a
 // folder while it is deleted for good stays in it. A folder planned as an empty project folder
 // goes only while it is still empty, and chats (a chat resumed since the scan too), a
-// project's memories or temp files only while they are as the user saw them. A temp folder
-// stays while any Claude Code process of the account uses it, whatever its config folder: the
-// account's processes are asked again right before each. Puts trashed items back on request.
+// project's memories or temp files only while they are as the user saw them. Puts trashed
+// items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -66,8 +69,8 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
               const GoingObserver& onGoing = {});
 
 // What the app does when the user confirms a clean-up: reads the open sessions again (a scan
-// can be hours old), those of the account's other config folders too, adds the open Codex
-// sessions, and removes.
+// can be hours old), adds the open Codex sessions, and removes (which reads the account's
+// processes, those of its other config folders too).
 Result removeNow(const RemovalPlan& plan, RemovalAction action, const Locations& locations, bool isAppRunning,
                  const std::set<std::string>& setAside, const std::set<std::string>& codexOpen, bool allowOpenFiles,
                  const MovedObserver& onMoved = {}, const RemovedObserver& onRemoved = {},

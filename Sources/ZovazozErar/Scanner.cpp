@@ -19,17 +19,15 @@ namespace ZovazozErar {
 
 namespace {
 
-Instant modifiedOf(const struct stat& st) {
-    return Instant{static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9};
-}
-
-Scanner::Entry entryOf(const struct stat& st, std::string name, std::string path) {
+// Every age test of a scan is made against `now`: an entry dated ahead of it counts as
+// changed when it was last touched (`Contents::changedAt`).
+Scanner::Entry entryOf(const struct stat& st, std::string name, std::string path, Instant now) {
     return {std::move(name),
             std::move(path),
             S_ISDIR(st.st_mode),
             S_ISREG(st.st_mode),
             static_cast<int64_t>(st.st_blocks) * 512,
-            modifiedOf(st),
+            Contents::changedAt(st, now),
             S_ISREG(st.st_mode) ? Contents::ofFile(st) : 0};
 }
 
@@ -176,7 +174,7 @@ std::vector<Scanner::Entry> Scanner::list(const std::string& folder) const {
         if (name == "." || name == "..") continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
-        out.push_back(entryOf(st, std::string(name), Files::join(folder, name)));
+        out.push_back(entryOf(st, std::string(name), Files::join(folder, name), now_));
     }
     ::closedir(dir);
     std::stable_sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
@@ -214,7 +212,7 @@ bool Scanner::walkFolder(int fd, const std::string& path, const Collect& collect
         if (::fstatat(::dirfd(dir), child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
         if (S_ISREG(st.st_mode)) {
             int64_t bytes = static_cast<int64_t>(st.st_blocks) * 512;
-            Instant modified = modifiedOf(st);
+            Instant modified = Contents::changedAt(st, now_);
             out.bytes += bytes;
             out.files += 1;
             if (modified >= out.newest) out.newest = modified;

@@ -21,6 +21,25 @@ inline std::string sleepCopy(const std::string& path) {
     return path;
 }
 
+// Waits until `pid` runs `executable`, its environment laid out: the kernel names the new
+// executable in /proc/<pid>/exe before it lays out the new arguments and environment, and
+// until then /proc/<pid>/environ reads as empty.
+inline void waitForExec(pid_t pid, const std::string& executable) {
+    if (pid <= 0) return;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    for (int i = 0; i < 10000; ++i) {
+        char buffer[4096];
+        ssize_t n = ::readlink((proc + "/exe").c_str(), buffer, sizeof buffer);
+        if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) {
+            int environment = ::open((proc + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
+            bool laidOut = environment >= 0 && ::read(environment, buffer, 1) == 1;
+            if (environment >= 0) ::close(environment);
+            if (laidOut) return;
+        }
+        ::usleep(1000);
+    }
+}
+
 class ProcessChain {
 public:
     // `names` from the top of the chain down; `executable`, when given, is run by the last
@@ -57,7 +76,7 @@ public:
         ::close(ready[1]);
         if (top_ > 0 && ::read(ready[0], &bottom_, sizeof bottom_) != sizeof bottom_) bottom_ = -1;
         ::close(ready[0]);
-        if (exec && bottom_ > 0) waitForExec(executable);
+        if (exec && bottom_ > 0) waitForExec(bottom_, executable);
     }
     ~ProcessChain() {
         if (bottom_ > 0) ::kill(bottom_, SIGKILL); // each parent then ends in turn
@@ -70,24 +89,6 @@ public:
     pid_t bottom() const { return bottom_; }
 
 private:
-    // Waits until the exec has replaced the forked image. The kernel names the new executable
-    // in /proc/<pid>/exe before it lays out the new arguments and environment, and until then
-    // /proc/<pid>/environ reads as empty: wait for both.
-    void waitForExec(const std::string& executable) const {
-        std::string proc = "/proc/" + std::to_string(bottom_);
-        for (int i = 0; i < 10000; ++i) {
-            char buffer[4096];
-            ssize_t n = ::readlink((proc + "/exe").c_str(), buffer, sizeof buffer);
-            if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) {
-                int environment = ::open((proc + "/environ").c_str(), O_RDONLY | O_CLOEXEC);
-                bool laidOut = environment >= 0 && ::read(environment, buffer, 1) == 1;
-                if (environment >= 0) ::close(environment);
-                if (laidOut) return;
-            }
-            ::usleep(1000);
-        }
-    }
-
     pid_t top_ = -1;
     pid_t bottom_ = -1;
 };

@@ -499,15 +499,21 @@ struct ProjectTree : Tree {
 } // namespace
 
 TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
+    // How the account's processes tell, where nothing given to the remover does, that the
+    // planned temp folder is in use.
+    enum class Elsewhere {
+        no,
+        configFolder, // a session under another config folder of the account, writing into it
+        cleared,      // a session cleared since (its file names a new id) whose task holds its output open
+        versioned,    // a session whose program is a native install's versioned file, "2.1.346"
+    };
     struct Case {
         const char* name;
         Category category;
         bool transcript;  // the new session has written its transcript into the folder
         bool cwdIsListed; // its session file names its working folder
         bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
-        // It runs under another config folder of the account (as its only Claude Code process
-        // knows), writing into its temp folder: the planned path; none given to the remover.
-        bool elsewhere = false;
+        Elsewhere elsewhere = Elsewhere::no;
     };
     const Case cases[] = {
         {"empty folder, transcript written", Category::emptyProjects, true, false, false},
@@ -516,9 +522,18 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         {"gone project's folder, working folder back", Category::goneHistories, false, true, false},
         {"gone project's folder, started during the clean-up", Category::goneHistories, true, true, true},
         {"memories-only folder, started during the clean-up", Category::memoryOnlyProjects, true, true, true},
-        {"temp folder, a session under another config folder", Category::temp, false, false, false, true},
+        {"temp folder, a session under another config folder", Category::temp, false, false, false,
+         Elsewhere::configFolder},
         {"temp folder, one under another config folder started during the clean-up", Category::temp, false, false, true,
-         true},
+         Elsewhere::configFolder},
+        {"temp folder, a session cleared since whose task holds its output open", Category::temp, false, false, false,
+         Elsewhere::cleared},
+        {"temp folder, such a task started during the clean-up", Category::temp, false, false, true,
+         Elsewhere::cleared},
+        {"temp folder, a session whose program is called 2.1.346", Category::temp, false, false, false,
+         Elsewhere::versioned},
+        {"temp folder, one called 2.1.346 started during the clean-up", Category::temp, false, false, true,
+         Elsewhere::versioned},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -527,6 +542,11 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             if (each.category == Category::goneHistories)
                 t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
             const std::string output = t.write(t.temp.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
+            // Quiet for two hours, as a server's log is while nothing asks it anything.
+            for (const auto& path : {output, Files::parent(output), t.temp}) {
+                const struct timespec times[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            }
             RemovalPlan plan = t.planned(each.category);
             plan.scanned = scannedNow(t.dir); // the temp folder is as the scan saw it
             const std::string first = t.write("plans/first.md");
@@ -536,8 +556,18 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             const std::string transcript = t.folder + "/new-session.jsonl";
             std::optional<RunningClaude> elsewhere;
             const auto start = [&] {
-                if (each.elsewhere) {
+                switch (each.elsewhere) {
+                case Elsewhere::no: break;
+                case Elsewhere::configFolder:
                     elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
+                    elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+                    return;
+                case Elsewhere::cleared:
+                    elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
+                    elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
+                    return;
+                case Elsewhere::versioned:
+                    elsewhere.emplace(t.dir / "versions", t.dir / "work-config", "", "2.1.346");
                     elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
                     return;
                 }
@@ -550,7 +580,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             };
             LiveSessions live;
             if (!each.midRun) {
-                if (!each.elsewhere) live.ids = {"new-session"};
+                if (each.elsewhere == Elsewhere::no) live.ids = {"new-session"};
                 if (each.cwdIsListed) live.cwds = {t.cwd};
                 start();
             }
@@ -728,8 +758,9 @@ struct ScannedProjects {
     std::string temp = h.home + "/tmp-claude/" + Scanner::folderName(h.home + "/work/app") + "/closed1";
     RemovalPlan plan;
 
-    // `beforeScan` changes the projects just before the scan.
-    explicit ScannedProjects(const std::function<void(const ScannedProjects&)>& beforeScan = {}) {
+    // `beforeScan` changes the projects just before the scan, which is made `laterBy` seconds
+    // after that (the clock moved on, nothing touched).
+    explicit ScannedProjects(const std::function<void(const ScannedProjects&)>& beforeScan = {}, double laterBy = 0) {
         h.now = Instant::now();
         const double old = 40 * 86400.0;
         h.folder("work/app");
@@ -749,7 +780,7 @@ struct ScannedProjects {
         h.folder(temp.substr(h.home.size() + 1) + "/tasks", old);
         h.folder(temp.substr(h.home.size() + 1), old);
         if (beforeScan) beforeScan(*this);
-        h.now = scannedNow(h.dir);
+        h.now = scannedNow(h.dir) + laterBy;
         const Scan scan = h.scan();
         plan =
             RemovalPlan::make(scan,
@@ -798,6 +829,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
         std::function<bool(const ScannedProjects&)> change;
         std::function<std::vector<std::string>(const ScannedProjects&)> held; // changed since the scan
         std::function<void(const ScannedProjects&)> beforeScan = {};
+        double scannedLaterBy = 0;
     };
     const auto none = [](const ScannedProjects&) { return std::vector<std::string>{}; };
     const auto chatA = [](const ScannedProjects& p) { return std::vector{p.app + "/a", p.app + "/a.jsonl"}; };
@@ -841,6 +873,17 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
              p.h.file(".claude/projects/" + Paths::name(p.gone) + "/notes.txt", -3600, "synced");
              p.h.file(".claude/projects/" + Paths::name(p.app) + "/a/tool-results/ahead.txt", -3600, "output");
          }},
+        {"files dated a year ahead, touched last 41 days before the scan", [](const ScannedProjects&) { return true; },
+         none,
+         [](const ScannedProjects& p) {
+             // Restored from an archive, or synced from a machine whose clock runs a year ahead:
+             // a closed session's output and an old chat. Both go once the clock tells they are
+             // old, not a year from now.
+             const double yearAhead = -365 * 86400.0 - 41 * 86400.0;
+             p.h.date(p.temp + "/tasks/bash-1.output", yearAhead);
+             p.h.date(p.app + "/b.jsonl", yearAhead);
+         },
+         41 * 86400.0},
         {"a closed session's temp folder got new output, the times set back",
          [](const ScannedProjects& p) {
              withTimesKept({p.temp + "/tasks", p.temp},
@@ -891,7 +934,7 @@ TEST(Remover, ChatsAndMemoriesGoOnlyWhileTheirContentsAreWhatTheScanSaw) {
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
-            ScannedProjects p(each.beforeScan);
+            ScannedProjects p(each.beforeScan, each.scannedLaterBy);
             ASSERT_EQ(p.plan.paths, (std::vector{p.app + "/a", p.app + "/a.jsonl", p.app + "/b.jsonl", p.gone, p.notes,
                                                  p.temp, p.rollout}));
             if (!each.change(p)) {

@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 using namespace ZovazozErar;
 
 namespace {
@@ -206,24 +208,53 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     RunningClaude unnamed(bin, dir / "unnamed-config");
     Files::makeDirectories(dir / "unnamed-config/sessions");
     Files::writeAtomically(dir / ("unnamed-config/sessions/" + std::to_string(unnamed.pid()) + ".json"), "");
-    // Not Claude Code: a session file alone names nothing.
+    // Not Claude Code: a session file in another config folder than its own names nothing.
     ProcessChain other({"node"}, sleepCopy(dir / "node"));
     Files::writeAtomically(dir / ("work-config/sessions/" + std::to_string(other.bottom()) + ".json"),
                            R"({"sessionId":"other1"})");
+    // A native install's versioned file run by its own path: named "2.1.346", and known as
+    // Claude Code by its own session file alone.
+    RunningClaude versioned(bin, dir / "native-config", "", "2.1.346");
+    versioned.session(dir / "native-config", "native1");
+    // A session cleared since it started a dev server: its session file names the new id, and
+    // the server, its child, still holds its output in the old id's temp folder open, quiet.
+    const std::string temp = dir / "tmp/claude-1000/-home-dev-app";
+    const std::string output = temp + "/old1/tasks/bash-1.output";
+    Files::makeDirectories(Files::parent(output));
+    RunningClaude cleared(bin, dir / "cleared-config", RunningClaude::Task{output});
+    cleared.session(dir / "cleared-config", "new1");
+    // A shell left working in a closed session's temp folder.
+    Files::makeDirectories(temp + "/shell1/tasks");
+    const auto testCwd = std::filesystem::current_path();
+    std::filesystem::current_path(temp + "/shell1/tasks");
+    ProcessChain shell({"bash"});
+    std::filesystem::current_path(testCwd);
+    // This program is no holder: the app's own reads hold nothing.
+    Files::makeDirectories(temp + "/mine1");
+    const int mine = ::open((temp + "/mine1/out.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    ASSERT_GE(mine, 0);
 
     LiveSessions live = LiveSessions::load(dir / "config", false, {"aside1"});
     EXPECT_TRUE(live.ids.empty());
     live.readAccount();
+    ::close(mine);
     EXPECT_TRUE(live.accountIds.contains("work1"));
     EXPECT_TRUE(live.accountIds.contains("personal1"));
     EXPECT_FALSE(live.accountIds.contains("aside1")) << "set aside by the user";
     EXPECT_FALSE(live.accountIds.contains("other1"));
+    EXPECT_TRUE(live.accountIds.contains("native1")) << "whatever its program is called";
+    EXPECT_TRUE(live.accountIds.contains("new1"));
     auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
     ASSERT_TRUE(cwd);
     EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));
     EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/work1"));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/native1"));
     EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/closed1"));
     EXPECT_FALSE(live.owns("/tmp/claude-1000/-home-dev-app/closed1"));
+    EXPECT_TRUE(live.owns(temp + "/old1")) << "the task's output is held open there";
+    EXPECT_TRUE(live.owns(temp + "/shell1")) << "a shell works there";
+    EXPECT_FALSE(live.owns(temp + "/mine1"));
+    EXPECT_FALSE(live.owns(temp + "/old1-copy"));
 }
 
 TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {

@@ -130,6 +130,10 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     h.folder("tmp-claude/-Users-ann-shop/elsewhere1", 2 * 3600);
     h.file("tmp-claude/-Users-ann-notes/unnamed1/shot.png", 2 * 3600);
     h.folder("tmp-claude/-Users-ann-notes/unnamed1", 2 * 3600);
+    // Restored from an archive with a date a year ahead, untouched since.
+    std::string synced = h.folder("tmp-claude/-Users-ann-shop/synced1", 2 * 3600);
+    h.file("tmp-claude/-Users-ann-shop/synced1/notes.txt", -365 * day);
+    h.date(synced, 2 * 3600);
     // Closed as far as anyone can tell, but written to in the last hour.
     h.file("tmp-claude/-Users-ann-shop/written1/shot.png", 600);
     h.folder("tmp-claude/-Users-ann-shop/written1", 2 * 3600);
@@ -152,7 +156,7 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     EXPECT_EQ(findItem(scan, "temp:open:-Users-ann-notes")->level, Level::inUse);
     EXPECT_FALSE(findItem(scan, "temp:closed:-Users-ann-notes"));
     const Item* closedItem = findItem(scan, "temp:closed:-Users-ann-shop");
-    EXPECT_EQ(closedItem->paths, Strings{closed});
+    EXPECT_EQ(closedItem->paths, (Strings{closed, synced})) << "a date ahead counts as when it was touched";
     EXPECT_EQ(closedItem->title, "Closed sessions’ temp files");
     EXPECT_EQ(scan.seen.count(closed), 1u) << "what it held, for the clean-up to compare";
     EXPECT_EQ(findItem(scan, "temp:engine")->level, Level::keep);
@@ -170,8 +174,9 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/elsewhere1/tasks/bash-1.output"].first, Level::inUse);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-notes/unnamed1/shot.png"].first, Level::inUse);
     EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/written1/shot.png"].first, Level::inUse);
+    EXPECT_EQ(listed[h.home + "/tmp-claude/-Users-ann-shop/synced1/notes.txt"].first, Level::safe);
     EXPECT_EQ(listed[oldLog], std::make_pair(Level::review, std::string("-/Temp files")));
-    EXPECT_EQ(listed.size(), 7u);
+    EXPECT_EQ(listed.size(), 8u);
 }
 
 TEST(ScanCodexPass, HistoriesArchivesCachesImagesAndSetup) {
@@ -253,6 +258,9 @@ TEST(ScanProjectsPass, OldGoneEmptyAndMemoryOnlyFolders) {
     std::string oldChat = h.file(projects + liveFolder + "/old.jsonl", 31 * day, R"({"cwd":")" + live + "\"}\n");
     h.file(projects + liveFolder + "/new.jsonl", 29 * day, R"({"cwd":")" + live + "\"}\n");
     h.file(projects + liveFolder + "/old/tool-results/out.txt", 0);
+    // Synced from a machine whose clock runs a year ahead, untouched since: old by when it was.
+    std::string syncedChat =
+        h.file(projects + liveFolder + "/synced.jsonl", -365 * day, R"({"cwd":")" + live + "\"}\n");
     // A gone project whose memory folder holds only the index and an empty folder.
     std::string gone = h.home + "/work/gone";
     std::string goneFolder = Scanner::folderName(gone);
@@ -268,8 +276,8 @@ TEST(ScanProjectsPass, OldGoneEmptyAndMemoryOnlyFolders) {
 
     const Item* old = findItem(scan, "old:" + liveFolder);
     ASSERT_TRUE(old);
-    EXPECT_EQ(old->why, "1 chat older than 30 days");
-    EXPECT_EQ(old->paths, (Strings{h.home + "/" + projects + liveFolder + "/old", oldChat}))
+    EXPECT_EQ(old->why, "2 chats older than 30 days");
+    EXPECT_EQ(old->paths, (Strings{h.home + "/" + projects + liveFolder + "/old", oldChat, syncedChat}))
         << "a session's folder takes its transcript's age";
     EXPECT_EQ(findItem(scan, "histories:" + liveFolder)->level, Level::keep);
 

@@ -84,7 +84,10 @@ nlohmann::json storage(const std::vector<std::string>& arguments) {
     scanOptions.historyDays = whole(options, "--history-days", scanOptions.historyDays);
 
     const Locations locations = Locations::standard(codex);
-    const LiveSessions live = LiveSessions::load(locations.configDir, false, {});
+    // As the app reads them for a scan: this config folder's sessions, and what every process
+    // of the account uses.
+    LiveSessions live = LiveSessions::load(locations.configDir, false, {});
+    live.readAccount();
     Scanner scanner(locations, live, scanOptions, now, {});
     auto started = std::chrono::steady_clock::now();
     const Scan scan = scanner.run();

@@ -596,11 +596,28 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         const struct timespec times[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
     };
+    // How the running session tells: its session file names it; it was cleared since (its file
+    // names a new id) and a task it started, a child of it, holds its output open; its program
+    // is a native install's versioned file, "2.1.346".
+    enum class Running { named, cleared, versioned };
     struct Case {
         const char* name;
         bool runsAtTheScan; // else it starts once the plan is on screen
+        Running running = Running::named;
+        // The closed session's folder holds a file dated a year ahead (restored from an
+        // archive), touched last two hours before the scan.
+        bool datedAhead = false;
     };
-    for (const Case& each : {Case{"running at the scan", true}, Case{"started after the plan was made", false}}) {
+    const Case cases[] = {
+        {"running at the scan", true},
+        {"started after the plan was made", false},
+        {"cleared, its task holding the old id's output open, at the scan", true, Running::cleared},
+        {"cleared, its task holding the old id's output open, after the plan", false, Running::cleared},
+        {"its program called 2.1.346, at the scan", true, Running::versioned},
+        {"its program called 2.1.346, after the plan", false, Running::versioned},
+        {"a closed session's file dated a year ahead", true, Running::named, true},
+    };
+    for (const Case& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             std::vector<std::string> written;
@@ -611,13 +628,26 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
                 ASSERT_FALSE(Files::writeAtomically(written.back(), session));
                 for (const auto& path : {written.back(), folder + "/tasks", folder}) aged(path);
             }
+            if (each.datedAhead) {
+                const std::string ahead = project + "/closed1/tasks/bash-2.output";
+                ASSERT_FALSE(Files::writeAtomically(ahead, "restored"));
+                const struct timespec times[2] = {{std::time(nullptr) + 365 * 86400, 0},
+                                                  {std::time(nullptr) + 365 * 86400, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, ahead.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+                aged(project + "/closed1/tasks");
+            }
             std::optional<RunningClaude> running;
             const auto start = [&] {
-                running.emplace(dir / "bin", work);
-                running->session(work, "work1", cwd);
+                switch (each.running) {
+                case Running::named: running.emplace(dir / "bin", work); break;
+                case Running::cleared: running.emplace(dir / "bin", work, RunningClaude::Task{written[0]}); break;
+                case Running::versioned: running.emplace(dir / "versions", work, "", "2.1.346"); break;
+                }
+                running->session(work, each.running == Running::cleared ? "work1-cleared" : "work1", cwd);
             };
             if (each.runsAtTheScan) start();
-            clock = Instant::now().seconds;
+            // With a file dated ahead, the scan runs two hours after anything was touched.
+            clock = Instant::now().seconds + (each.datedAhead ? 2 * 3600 : 0);
             auto model = make();
             scanned(*model);
             // What the Overview's "Clean up … of safe items" button asks for.
