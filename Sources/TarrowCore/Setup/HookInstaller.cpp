@@ -1,5 +1,6 @@
 #include "Setup/HookInstaller.h"
 
+#include "Platform/FileWriters.h"
 #include "Platform/Files.h"
 #include "Setup/Notices.h"
 #include "Setup/SettingsTemporaries.h"
@@ -121,7 +122,7 @@ OwnHooks ownHooks(const ClaudePaths& paths) {
 // read it.
 SettingsEdit settingsEdit(const ClaudePaths& paths) {
     SettingsEdit edit;
-    edit.keptAside = [paths](const std::string& kept) { Notices::add(paths, Notices::keptAside(kept)); };
+    edit.keptAside = [paths](const std::string& sentence) { Notices::add(paths, sentence); };
     return edit;
 }
 
@@ -523,23 +524,85 @@ bool unchangedSince(const ReadSettings& read, const std::string& place, bool fol
     return Files::read(read.target, maxSettingsBytes) == read.bytes;
 }
 
-// Whether `path` holds the file `read` saw, with the same bytes.
-bool holdsTheFileRead(const std::string& path, const ReadSettings& read) {
-    struct stat now {};
-    return ::lstat(path.c_str(), &now) == 0 && sameFile(now, read.status) &&
-           !(read.bytes.empty() && !sameModified(now, read.status)) &&
-           Files::read(path, maxSettingsBytes) == read.bytes;
+// A file as it was last looked at: which file, and its bytes.
+struct Held {
+    struct stat status {};
+    std::string bytes;
+};
+
+// The file at `path` as it is now; none when no file can be read there.
+std::optional<Held> heldAt(const std::string& path) {
+    Held held;
+    if (::lstat(path.c_str(), &held.status) != 0) return std::nullopt;
+    auto bytes = Files::read(path, maxSettingsBytes);
+    if (!bytes) return std::nullopt;
+    held.bytes = std::move(*bytes);
+    return held;
 }
 
-// Gives back the file that landed at `target` while ours replaced it: the swap is undone, and
-// when yet another save landed on ours meanwhile, that newest save is what stays.
-void putBack(const std::string& temporary, const std::string& target, ino_t ours) {
-    for (int round = 0; round < 2; ++round) {
-        if (Files::exchange(temporary, target) != 0) break;
-        struct stat now {};
-        if (::lstat(temporary.c_str(), &now) != 0 || now.st_ino == ours) break;
+// Whether `path` holds the file `held` saw, with the same bytes.
+bool holds(const std::string& path, const Held& held) {
+    struct stat now {};
+    return ::lstat(path.c_str(), &now) == 0 && sameFile(now, held.status) &&
+           !(held.bytes.empty() && !sameModified(now, held.status)) &&
+           Files::read(path, maxSettingsBytes) == held.bytes;
+}
+
+// A program saving in place opens the file by its name, then truncates and writes it, and
+// its open may find the name just before a swap and reach the file a moment after (a few
+// microseconds, unless the system runs something else meanwhile): what it writes then lands
+// in the file the swap took away. The edit waits until no program holds the file open for
+// writing before it swaps, and after the swap watches the file taken away for a moment.
+constexpr auto settleTime = std::chrono::milliseconds(20);
+constexpr auto writerWait = std::chrono::seconds(2);
+constexpr auto writerPoll = std::chrono::milliseconds(10);
+// How many times a file that another program saves goes back to the name within one edit.
+constexpr int putBacks = 4;
+
+// Waits until no program holds the file at `path` open for writing; false when one still
+// does at `deadline`.
+bool writersGone(const std::string& path, std::chrono::steady_clock::time_point deadline) {
+    while (!FileWriters::of(path).empty()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(writerPoll);
     }
-    ::unlink(temporary.c_str());
+    return true;
+}
+
+// Settles the swap that put our new file (`ours`) at `target` and took the file read (`left`)
+// to `temporary`. The file taken away goes once no program holds it open for writing and it
+// still holds what it held; otherwise another program is saving into it, and it goes back to
+// the name at once, while the name still holds what was put there, so that save lands where
+// the program meant it to (the file that comes out is watched the same way). True when our
+// new file stands at the name as written; false when another program's save does, which the
+// edit is made on again. When the name has changed too (a second save, made at the name
+// meanwhile), the file taken away, which holds the first, can't go back: it is kept aside,
+// the user told where (`edit.keptAside`), and the edit ends with a Failure.
+bool settleSwap(const std::string& temporary, const std::string& target, Held left, const Held& ours,
+                const std::string& path, const SettingsEdit& edit) {
+    const auto deadline = std::chrono::steady_clock::now() + writerWait;
+    Held atName = ours;
+    std::this_thread::sleep_for(settleTime);
+    for (int round = 0;; ++round) {
+        const bool quiet = FileWriters::of(temporary).empty();
+        if (quiet && holds(temporary, left)) {
+            ::unlink(temporary.c_str());
+            return holds(target, ours);
+        }
+        std::optional<Held> back = heldAt(temporary);
+        if (round < putBacks && back && holds(target, atName)) {
+            if (Files::exchange(temporary, target) != 0) break;
+            left = std::exchange(atName, std::move(*back));
+            std::this_thread::sleep_for(writerPoll);
+            continue;
+        }
+        // A save still going on is kept once it is whole.
+        if (quiet || std::chrono::steady_clock::now() >= deadline || !writersGone(temporary, deadline)) break;
+    }
+    const std::string kept = SettingsTemporaries::keepAside(temporary, target, ::getpid()).value_or(temporary);
+    const Failure failure = Failure::savedAside(path, kept);
+    if (edit.keptAside) edit.keptAside(failure.what());
+    throw failure;
 }
 
 // Writes the new bytes beside the file at `place` and puts them in its place while it is still
@@ -553,7 +616,7 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
         if (::mkdir(folder.c_str(), 0755) != 0) throw Failure::unwritable(path, std::strerror(errno));
     }
     for (const std::string& kept : SettingsTemporaries::tidyBeside(read.target))
-        if (edit.keptAside) edit.keptAside(kept);
+        if (edit.keptAside) edit.keptAside(Notices::keptAside(kept));
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     const std::string temporary = SettingsTemporaries::forEdit(read.target, temporaries++);
     // A full disk, an I/O error, a folder the user may not write: said in the system's words.
@@ -570,6 +633,11 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
     if (read.exists && written.st_gid != read.status.st_gid) ::lchown(temporary.c_str(), -1, read.status.st_gid);
     if (read.exists && (written.st_uid != read.status.st_uid || written.st_gid != read.status.st_gid))
         ::chmod(temporary.c_str(), mode); // chown clears set-id bits
+    // A save in place going on would land in the file the swap takes away.
+    if (read.exists && !writersGone(read.target, std::chrono::steady_clock::now() + writerWait)) {
+        ::unlink(temporary.c_str());
+        throw Failure::heldOpen(path);
+    }
     runBetweenReadAndSave(BetweenReadAndSave::Moment::beforeCheck);
     if (!unchangedSince(read, place, followLinks)) {
         ::unlink(temporary.c_str());
@@ -580,11 +648,13 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
     // check; a new file never goes over one that appeared meanwhile. File systems that do
     // neither get a plain rename.
     int error = read.exists ? Files::exchange(temporary, read.target) : Files::renameNew(temporary, read.target);
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
         error = ::rename(temporary.c_str(), read.target.c_str()) == 0 ? 0 : errno;
-    else if (error == 0 && read.exists && Files::linkInfo(temporary) && !holdsTheFileRead(temporary, read)) {
-        putBack(temporary, read.target, written.st_ino);
-        return false;
+    } else if (error == 0 && read.exists) {
+        const bool ours =
+            settleSwap(temporary, read.target, {read.status, read.bytes}, {written, std::string(bytes)}, path, edit);
+        Files::syncFolder(folder);
+        return ours;
     }
     if (error == EEXIST) {
         ::unlink(temporary.c_str());
@@ -594,7 +664,6 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
         ::unlink(temporary.c_str());
         throw Failure::unwritable(path, std::strerror(error)); // an immutable file, a read-only mount
     }
-    ::unlink(temporary.c_str()); // the old file, after a swap
     Files::syncFolder(folder);
     return true;
 }
@@ -682,6 +751,20 @@ Failure Failure::savedMeanwhile(const std::string& path) {
     return Failure(
         Kind::unreadable, path,
         "Couldn’t read " + path + ": another program was saving it at that moment. Nothing was changed; try again.");
+}
+
+Failure Failure::heldOpen(const std::string& path) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": another program has it open for writing. Nothing was changed; try again once it’s "
+                       "closed.");
+}
+
+Failure Failure::savedAside(const std::string& path, const std::string& kept) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": another program saved it while it was being changed; that save is kept in " + kept +
+                       ". Nothing else was changed; try again.");
 }
 
 Failure Failure::keptChanging(const std::string& path) {

@@ -52,6 +52,12 @@ public:
     static Failure notHooks(const std::string& path, const std::string& event);
     // Another program changed the file between each read and save (kind unwritable).
     static Failure keptChanging(const std::string& path);
+    // Another program still held the file open for writing when a new one was to replace it
+    // (kind unwritable).
+    static Failure heldOpen(const std::string& path);
+    // Another program saved the file as it was being replaced, and that save, which couldn't
+    // go back in its place, is kept in `kept` (kind unwritable).
+    static Failure savedAside(const std::string& path, const std::string& kept);
     // A file of `owner` (another user), which saved by this user would become theirs (kind
     // unwritable).
     static Failure othersFile(const std::string& path, const std::string& owner);
@@ -198,8 +204,11 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // same time. `edit` changes the object and says whether it changed anything; when not,
 // nothing is written. The new file replaces the old one only while that is still the file
 // that was read (same file, same bytes), and where the file system can swap two files in one
-// step a save that lands in the last instant is put back too; otherwise the edit is made again
-// on what is there now, a few times, before Failure::keptChanging. A missing file is edited as
+// step a save that lands in the last instant is put back too, as is one that a program whose
+// open found the old file just then writes into it a moment later; while a program holds the
+// file open for writing nothing replaces it (Failure::heldOpen after a while), and a save that
+// can't go back is kept aside (Failure::savedAside). Otherwise the edit is made again on what
+// is there now, a few times, before Failure::keptChanging. A missing file is edited as
 // {} when `createMissing`, else left missing; a link to no file is refused
 // (Failure::linkToNothing). A file this user may not write throws Failure::readOnly, another
 // user's that would become this user's Failure::othersFile, one that is not a regular file
@@ -235,9 +244,11 @@ struct SettingsEdit {
     bool finalLineFeed = true;
     // Runs once, when the file has passed every check and before anything is saved.
     std::function<void()> checked;
-    // Told where each older file a killed edit had taken aside is kept, when the tidy before
-    // the save keeps it (SettingsTemporaries::tidyBeside).
-    std::function<void(const std::string& kept)> keptAside;
+    // Told, in a sentence to show until the user has read it, where a file the edit keeps
+    // aside is kept: an older file a killed edit had taken aside, which the tidy before the
+    // save keeps (SettingsTemporaries::tidyBeside), or a save another program made as the file
+    // was replaced, which couldn't go back in its place (Failure::savedAside).
+    std::function<void(const std::string& sentence)> keptAside;
 };
 struct SettingsEdited {
     bool saved = false;

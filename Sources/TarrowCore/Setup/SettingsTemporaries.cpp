@@ -60,25 +60,23 @@ int moveNew(const std::string& from, const std::string& to) {
     return error;
 }
 
-// Moves a taken file to <target>.tarrow-<pid>.kept[-<n>].json, the names the script keeps
-// such files under too: nothing puts them back. The new path; none when it couldn't move.
-std::optional<std::string> keepAside(const std::string& taken, const std::string& target, pid_t pid) {
+} // namespace
+
+std::string forEdit(const std::string& target, unsigned n) {
+    return target + std::string(mark) + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+}
+
+std::optional<std::string> keepAside(const std::string& file, const std::string& target, pid_t pid) {
     const std::string stem = target + std::string(mark) + std::to_string(pid) + ".kept";
     for (int n = 1; n < 100; ++n) {
         std::string kept = stem;
         if (n > 1) kept.append("-").append(std::to_string(n));
         kept += ".json";
-        const int error = moveNew(taken, kept);
+        const int error = moveNew(file, kept);
         if (error == 0) return kept;
         if (error != EEXIST) break;
     }
     return std::nullopt;
-}
-
-} // namespace
-
-std::string forEdit(const std::string& target, unsigned n) {
-    return target + std::string(mark) + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
 }
 
 std::vector<std::string> tidyBeside(const std::string& target) {

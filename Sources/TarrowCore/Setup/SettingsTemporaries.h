@@ -9,6 +9,9 @@
 //   <file>.tarrow-<pid>.kept[-<n>].json  a taken file that a newer one replaced, kept for good
 // In the connector folder the plug-in's scripts keep .<what>.<pid>.tmp files.
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@ namespace SettingsTemporaries {
 
 // Where the app's edit number `n` of `target` writes the new file.
 std::string forEdit(const std::string& target, unsigned n);
+
+// Moves `file`, beside `target`, to <target>.tarrow-<pid>.kept[-<n>].json, the names the script
+// keeps such files under too: nothing puts them back or removes them. The new path; none when
+// it couldn't move.
+std::optional<std::string> keepAside(const std::string& file, const std::string& target, pid_t pid);
 
 // Beside `target`: new files of runs that have ended go, whatever their date; a file the script
 // took aside goes back to `target` once its run has ended and no settings file is there, is

@@ -450,32 +450,65 @@ TEST(HookSettingsEdit, TheDevContainerHookKeepsTheUsersContentAndANoOpWritesNoth
 
 TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
     using Moment = HookInstaller::BetweenReadAndSave::Moment;
+    // Claude Code saving its settings (a plug-in enabled) just after the app read them: whole,
+    // by a rename, before or after the app's check; or in place, by an open that found the file
+    // by its name just before the app's swap and writes it (truncates, then writes) just after,
+    // once the app checked the file the swap took away.
+    struct Save {
+        const char* name;
+        Moment moment;
+        bool inPlaceAfterSwap;
+    };
     for (const Writer* w : writers) {
-        for (Moment moment : {Moment::beforeCheck, Moment::afterCheck}) {
+        for (const auto& [name, moment, inPlaceAfterSwap] :
+             {Save{"before the check", Moment::beforeCheck, false}, Save{"after the check", Moment::afterCheck, false},
+              Save{"in place, opened before the swap", Moment::afterCheck, true}}) {
             for (bool installs : {true, false}) {
-                SCOPED_TRACE(std::string(w->name) + (installs ? " / install" : " / remove") +
-                             (moment == Moment::afterCheck ? " / after the check" : ""));
+                SCOPED_TRACE(std::string(w->name) + (installs ? " / install / " : " / remove / ") + name);
                 Sandbox s;
                 s.dir.write(w->file, R"({"model": "opus"})");
                 if (!installs) w->install(s);
                 int writes = 0;
-                // Claude Code saving its settings (a plug-in enabled) just after the app read them.
+                std::thread inPlace;
                 HookInstaller::BetweenReadAndSave between(
                     [&] {
                         if (writes++ > 0) return;
                         Ordered theirs = Ordered::parse(w->text(s));
                         theirs["enabledPlugins"] = {{"other@market", true}};
-                        ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2)));
+                        if (!inPlaceAfterSwap) {
+                            ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2)));
+                            return;
+                        }
+                        const int fd = ::open(w->path(s).c_str(), O_WRONLY | O_CLOEXEC);
+                        ASSERT_GE(fd, 0);
+                        const ino_t before = stampOf(w->path(s)).inode;
+                        inPlace = std::thread([&s, w, fd, before, bytes = theirs.dump(2)] {
+                            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                            struct stat now {};
+                            while ((::stat(w->path(s).c_str(), &now) != 0 || now.st_ino == before) &&
+                                   std::chrono::steady_clock::now() < until)
+                                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // past the app's check
+                            EXPECT_EQ(::ftruncate(fd, 0), 0);
+                            EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+                            ::close(fd);
+                        });
                     },
                     moment);
-                (installs ? w->install : w->remove)(s);
-                EXPECT_EQ(writes, 2) << "the edit was made again on the new file";
+                try {
+                    (installs ? w->install : w->remove)(s);
+                } catch (const HookInstaller::Failure& failure) {
+                    ADD_FAILURE() << failure.what();
+                }
+                if (inPlace.joinable()) inPlace.join();
+                if (inPlaceAfterSwap) EXPECT_GE(writes, 2) << "the edit was made again on the new file";
+                else EXPECT_EQ(writes, 2) << "the edit was made again on the new file";
                 const Ordered after = Ordered::parse(w->text(s));
                 EXPECT_TRUE(after.contains("enabledPlugins") && after["enabledPlugins"].value("other@market", false))
                     << "the other writer's change survived";
                 EXPECT_EQ(after["model"], "opus");
                 EXPECT_EQ(w->isInstalled(s), installs) << "and ours too";
-                for (auto& name : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+                for (auto& file : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(file.ends_with(".tmp")) << file;
             }
         }
     }
