@@ -2,6 +2,7 @@
 
 #include "Platform/Files.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/Notices.h"
 #include "Support/Text.h"
 #include "Support/UserError.h"
 
@@ -279,7 +280,12 @@ void restoreStatusLine(const ClaudePaths& paths) {
     }
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
     auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
-    if (restored.ok()) return;
+    if (restored.ok()) {
+        // What it says as it succeeds is where it kept a settings file aside: kept until read.
+        for (std::string_view line : Text::split(restored.err, '\n'))
+            if (!Text::trimmed(line).empty()) Notices::add(paths, std::string(Text::trimmed(line)));
+        return;
+    }
     // Where its own copy of the line can't serve, the script says so in a whole sentence.
     const std::string said = firstLine(restored);
     throw UserError(said.starts_with(notBack) ? said : notBack + said);

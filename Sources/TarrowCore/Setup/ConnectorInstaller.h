@@ -78,8 +78,8 @@ bool planLimits(const ClaudePaths& paths);
 // Throws UserError when the choice cannot be saved or the status line cannot be put back.
 void setPlanLimits(const ClaudePaths& paths, bool on);
 // Puts the user's own status line back, exactly as it was, when the plug-in's wrapper stands
-// in for it; a settings file that does not parse is left alone. Throws UserError when it
-// cannot.
+// in for it; a settings file that does not parse is left alone. Where an older settings file
+// was kept aside meanwhile, a notice says where (Notices). Throws UserError when it cannot.
 void restoreStatusLine(const ClaudePaths& paths);
 // For start-up: a plug-in removed with Claude Code's own commands leaves its wrapper standing
 // in (it then only passes the user's status line through); this puts the user's own back.

@@ -5,6 +5,7 @@
 #include "Setup/Autostart.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/Notices.h"
 #include "Setup/SetupLock.h"
 #include "Setup/UserPath.h"
 #include "Support/UserError.h"
@@ -79,6 +80,12 @@ void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& user
     }
 }
 
+// The notices not yet read (where a settings file taken aside is kept, this uninstall's own
+// among them) live in the data folder, which goes next: they are said here instead.
+void tellNotices(const ClaudePaths& paths, Report& report) {
+    for (const Notices::Notice& notice : Notices::read(paths)) report.lines.push_back(notice.text);
+}
+
 void deleteDataFolder(const ClaudePaths& paths, Report& report) {
     if (!Files::exists(paths.supportDir)) return;
     const std::string shown = Folder::shortPath(paths.supportDir);
@@ -144,6 +151,7 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
     const SetupLock lock(paths);
     removeHook(paths, now, report);
     removePlugin(paths, userPath, report);
+    tellNotices(paths, report);
     deleteDataFolder(paths, report);
     deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
     removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);

@@ -24,6 +24,7 @@ struct Report {
 // tool (see UserPath); `autostartFile` is the login entry and `preferencesFile` Tarrow's
 // settings (none: the standard ones for the paths' home). Blocks while Claude Code's
 // plug-in commands run, and while another process installs or removes the hook (SetupLock).
+// The notices not yet read, which go with the data folder, are lines of the report.
 Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>& userPath = {},
            const std::optional<std::string>& autostartFile = std::nullopt,
            const std::optional<std::string>& preferencesFile = std::nullopt);

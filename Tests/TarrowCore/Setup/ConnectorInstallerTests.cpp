@@ -1,4 +1,5 @@
 #include "Setup/ConnectorInstaller.h"
+#include "Setup/Notices.h"
 #include "Setup/Uninstaller.h"
 #include "Support/UserError.h"
 
@@ -11,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -524,6 +529,48 @@ TEST(ConnectorInstaller, OffSaysWhyTheUsersOwnLineCannotComeBack) {
         EXPECT_EQ(said([&] { ConnectorInstaller::remove(s.paths); }), notBack);
         EXPECT_TRUE(claude.calls().empty()) << "the plug-in stays";
         EXPECT_TRUE(s.wrapped());
+    }
+}
+
+// The script, putting the user's line back, keeps aside an older settings file that a stopped
+// run of it had taken away: turning plan limits off leaves where as a notice until the user
+// has read it, and an uninstall, which deletes the notices with the data folder, says it.
+TEST(ConnectorInstaller, OffAndUninstallTellWhereASettingsFileTakenAsideIsKept) {
+    for (bool uninstall : {false, true}) {
+        SCOPED_TRACE(uninstall ? "uninstall" : "plan limits off");
+        StatusLineSandbox s;
+        ConnectorInstaller::setPlanLimits(s.paths, true);
+        s.startSession();
+        ASSERT_TRUE(s.wrapped()) << s.settings();
+        const pid_t ended = ::fork();
+        if (ended == 0) ::_exit(0);
+        ASSERT_GT(ended, 0);
+        ::waitpid(ended, nullptr, 0);
+        const std::string beside = s.paths.settingsFile() + ".tarrow-" + std::to_string(ended);
+        const std::string taken = s.dir.write(beside.substr(s.dir.path().size() + 1) + ".taken.json", "{}");
+        const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
+        const std::string said = "An older " + s.paths.settingsFile() +
+                                 ", set aside by a run that was stopped, is kept in " + beside + ".kept.json.";
+
+        if (uninstall) {
+            s.writeRegistryVersion("0.2.0");
+            FakeClaude claude(s.dir);
+            CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+            const auto report = Uninstaller::run(s.paths, Instant{1'800'000'000});
+            EXPECT_FALSE(report.failed) << ::testing::PrintToString(report.lines);
+            EXPECT_NE(std::find(report.lines.begin(), report.lines.end(), said), report.lines.end())
+                << ::testing::PrintToString(report.lines);
+        } else {
+            ConnectorInstaller::setPlanLimits(s.paths, false);
+            const auto notices = Notices::read(s.paths);
+            EXPECT_EQ(notices.size(), 1u);
+            if (!notices.empty()) {
+                EXPECT_EQ(notices[0].text, said);
+            }
+        }
+        EXPECT_EQ(s.settings(), s.own);
+        EXPECT_EQ(Files::read(beside + ".kept.json"), "{}");
     }
 }
 
