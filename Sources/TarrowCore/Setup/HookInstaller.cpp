@@ -582,10 +582,12 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
                 const std::string& path, const SettingsEdit& edit) {
     const auto deadline = std::chrono::steady_clock::now() + writerWait;
     Held atName = ours;
-    std::this_thread::sleep_for(settleTime);
     for (int round = 0;; ++round) {
-        const bool quiet = FileWriters::of(temporary).empty();
-        if (quiet && holds(temporary, left)) {
+        // A save by rename that landed just before the swap is in the file taken away at once,
+        // and goes back before another program can read ours and save on it; a save in place
+        // may reach the file a moment later, which is waited for.
+        if (round == 0 && holds(temporary, left)) std::this_thread::sleep_for(settleTime);
+        if (holds(temporary, left) && FileWriters::of(temporary).empty()) {
             ::unlink(temporary.c_str());
             return holds(target, ours);
         }
@@ -597,7 +599,9 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
             continue;
         }
         // A save still going on is kept once it is whole.
-        if (quiet || std::chrono::steady_clock::now() >= deadline || !writersGone(temporary, deadline)) break;
+        if (FileWriters::of(temporary).empty() || std::chrono::steady_clock::now() >= deadline ||
+            !writersGone(temporary, deadline))
+            break;
     }
     const std::string kept = SettingsTemporaries::keepAside(temporary, target, ::getpid()).value_or(temporary);
     const Failure failure = Failure::savedAside(path, kept);
