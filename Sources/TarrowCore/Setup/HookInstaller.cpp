@@ -587,7 +587,8 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
         // and goes back before another program can read ours and save on it; a save in place
         // may reach the file a moment later, which is waited for.
         if (round == 0 && holds(temporary, left)) std::this_thread::sleep_for(settleTime);
-        if (holds(temporary, left) && FileWriters::of(temporary).empty()) {
+        // Looked at again once no writer is seen: a save may have landed while they were read.
+        if (holds(temporary, left) && FileWriters::of(temporary).empty() && holds(temporary, left)) {
             ::unlink(temporary.c_str());
             return holds(target, ours);
         }
