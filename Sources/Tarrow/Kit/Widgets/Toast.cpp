@@ -24,6 +24,7 @@ Toast::Toast(QWidget* parent, std::unique_ptr<OneShotTimer> timer) : QWidget(par
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(Typography::body());
+    label_->setWordWrap(true);
     row->addWidget(label_, 1);
     close_ = new QToolButton(this);
     close_->setAutoRaise(true);
@@ -85,6 +86,14 @@ void Toast::showText(const QString& text, bool stays) {
 }
 
 QString Toast::text() const { return isHidden() || leaving_ ? QString() : label_->text(); }
+
+QSize Toast::sizeWithin(int maxWidth) const {
+    // The text on one line where there is room for it: a wrapping label's own hint is a narrow
+    // column. A pixel or two more, as the text's layout rounds up.
+    const int oneLine = label_->fontMetrics().horizontalAdvance(label_->text()) + 2;
+    const int width = std::min(sizeHint().width() - label_->sizeHint().width() + oneLine, maxWidth);
+    return {width, hasHeightForWidth() ? heightForWidth(width) : sizeHint().height()};
+}
 
 void Toast::setResting(const QRect& resting, int travel) {
     resting_ = resting;

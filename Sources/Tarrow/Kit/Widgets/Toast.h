@@ -1,9 +1,9 @@
 #pragma once
-// A transient one-line result message: a check mark, the text and a close button, on a
-// capsule. It asks to be dismissed when the close button is pressed and once its display time
-// has run out (a text that must be read stays until closed); a new text starts the display time again, so a result
-// never shows for a blink. Once its host has said where it rests, it comes in from below that place while fading in,
-// settling with a slight spring, and leaves the same way.
+// A transient result message: a check mark, the text and a close button, on a capsule. A text
+// too long for the room it is given wraps, so a path it names shows whole. It asks to be dismissed when the close
+// button is pressed and once its display time has run out (a text that must be read stays until closed); a new text
+// starts the display time again, so a result never shows for a blink. Once its host has said where it rests, it comes
+// in from below that place while fading in, settling with a slight spring, and leaves the same way.
 
 #include "Kit/OneShotTimer.h"
 
@@ -36,6 +36,8 @@ public:
     QString text() const;
     // As the display time running out.
     void expire();
+    // Its size for the text on show, at most `maxWidth` wide.
+    QSize sizeWithin(int maxWidth) const;
     // Where the toast rests in its host, and how far below that it comes in from.
     void setResting(const QRect& resting, int travel);
     double arrival() const { return arrival_; }

@@ -120,11 +120,11 @@ void MainWindow::showToast(const std::optional<QString>& text, bool stays) {
 void MainWindow::placeToast() {
     if (toast_->isHidden()) return;
     const QWidget* area = centralWidget();
-    const int width = std::min(toast_->sizeHint().width(), area->width() - 2 * toastInset);
-    const int height = toast_->sizeHint().height();
+    const QSize size = toast_->sizeWithin(area->width() - 2 * toastInset);
     // It comes in from the window's bottom edge.
-    toast_->setResting(QRect((area->width() - width) / 2, area->height() - toastInset - height, width, height),
-                       toastInset + height);
+    toast_->setResting(QRect((area->width() - size.width()) / 2, area->height() - toastInset - size.height(),
+                             size.width(), size.height()),
+                       toastInset + size.height());
     toast_->raise();
 }
 

@@ -22,6 +22,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -339,6 +342,41 @@ TEST(Toast, ComesInFromBelowWithASpringAndLeavesTheSameWay) {
     toast.setResting(resting, 60);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !toast.motion(); }, 5000));
     EXPECT_EQ(toast.geometry(), resting);
+}
+
+// A notice that names where a file is kept, longer than the window is wide, wraps onto more
+// lines rather than losing the path's end; a short result keeps its one line.
+TEST(Toast, ALongTextWrapsWithinTheRoomItIsGiven) {
+    QWidget host;
+    host.resize(700, 400);
+    host.show();
+    Toast toast(&host);
+    const auto shown = [&](const QString& text) {
+        toast.showText(text, true);
+        const QSize size = toast.sizeWithin(600);
+        toast.setResting(QRect(QPoint(50, 400 - size.height()), size), 0);
+        toast.layout()->activate();
+        QLabel* label = nullptr;
+        for (QLabel* each : toast.findChildren<QLabel*>())
+            if (each->text() == text) label = each;
+        return std::pair{size, label};
+    };
+    const QString longText = QStringLiteral(
+        "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in "
+        "/home/someone/.claude/settings.json.tarrow-48213.kept.json.");
+    const auto [longSize, longLabel] = shown(longText);
+    EXPECT_LE(longSize.width(), 600);
+    ASSERT_NE(longLabel, nullptr);
+    const int lines = longLabel->fontMetrics().lineSpacing();
+    EXPECT_GE(longLabel->height(), 2 * lines) << "on two lines or more";
+    EXPECT_GE(longLabel->height(), longLabel->heightForWidth(longLabel->width())) << "every line of it";
+    const QString path = QStringLiteral("/home/someone/.claude/settings.json.tarrow-48213.kept.json.");
+    EXPECT_LE(longLabel->fontMetrics().horizontalAdvance(path), longLabel->width()) << "the path on a line of its own";
+
+    const auto [shortSize, shortLabel] = shown(QStringLiteral("Stopped 2 processes."));
+    ASSERT_NE(shortLabel, nullptr);
+    EXPECT_LT(shortLabel->height(), 2 * lines);
+    EXPECT_LT(shortSize.width(), 600);
 }
 
 TEST(SheetPresenter, OneSheetAtATime) {
