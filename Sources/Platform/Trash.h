@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Trash {
@@ -19,6 +20,10 @@ struct Outcome {
 
 // The home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
 std::string homeTrash();
+
+// Whether `name` is what a filesystem's trash folder is called at its top: ".Trash" (shared,
+// one folder per user inside) or ".Trash-<uid>", whoever's.
+bool isTrashFolderName(std::string_view name);
 
 // Moves the entry `name` of `folder`, whose full path is `original`, into the Trash of its
 // filesystem: the home trash when it lies on the same filesystem, else that filesystem's

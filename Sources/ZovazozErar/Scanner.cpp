@@ -4,6 +4,7 @@
 #include "ZovazozErar/Paths.h"
 
 #include "Platform/Files.h"
+#include "Platform/Trash.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -171,7 +172,9 @@ std::vector<Scanner::Entry> Scanner::list(const std::string& folder) const {
     }
     while (dirent* child = ::readdir(dir)) {
         std::string_view name = child->d_name;
-        if (name == "." || name == "..") continue;
+        // A folder that is a mount point (a tmpfs temp root) keeps its own Trash at its top:
+        // what earlier clean-ups moved there, with their Undo, is never offered.
+        if (name == "." || name == ".." || Trash::isTrashFolderName(name)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), child->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)) continue;
         out.push_back(entryOf(st, std::string(name), Files::join(folder, name), now_));

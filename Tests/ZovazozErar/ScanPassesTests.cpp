@@ -145,6 +145,17 @@ TEST(ScanTempPass, SessionsWorkingFilesEditCopiesAndLooseEntries) {
     h.date(h.home + "/tmp-claude/bash-edit-diff/touched", 600);
     std::string oldLog = h.file("tmp-claude/old.png", day + 1);
     h.file("tmp-claude/edge.log", day);
+    // A temp root that is a mount point keeps its own Trash at its top (the shared one, or the
+    // account's), and so does a project's folder that is one: what earlier clean-ups moved
+    // there, with their Undo, is never offered.
+    for (const std::string trash :
+         {"tmp-claude/.Trash-1000", "tmp-claude/.Trash/1000", "tmp-claude/-Users-ann-shop/.Trash-0"}) {
+        h.file(trash + "/files/closed0/tasks/bash-1.output", 2 * day);
+        h.file(trash + "/info/closed0.trashinfo", 2 * day);
+        for (const std::string inside : {"/files/closed0/tasks", "/files/closed0", "/files", "/info", ""})
+            h.folder(trash + inside, 2 * day);
+    }
+    h.folder("tmp-claude/.Trash", 2 * day);
     Scan scan = h.scan();
 
     const Item* open = findItem(scan, "temp:open:-Users-ann-shop");

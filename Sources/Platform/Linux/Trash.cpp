@@ -175,6 +175,13 @@ void updateDirectorySizes(const std::string& trashFolder, const std::string& nam
 
 } // namespace
 
+bool isTrashFolderName(std::string_view name) {
+    if (name == ".Trash") return true;
+    constexpr std::string_view own = ".Trash-";
+    return name.starts_with(own) && name.size() > own.size() &&
+           name.find_first_not_of("0123456789", own.size()) == std::string_view::npos;
+}
+
 std::string homeTrash() {
     auto data = UserAccount::nonEmptyEnvironment("XDG_DATA_HOME");
     if (data && data->front() == '/') return *data + "/Trash";

@@ -607,6 +607,9 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         // The closed session's folder holds a file dated a year ahead (restored from an
         // archive), touched last two hours before the scan.
         bool datedAhead = false;
+        // The temp root is a mount point (a tmpfs): earlier clean-ups to the Trash moved their
+        // items into its own Trash at its top, root's and this account's.
+        bool ownTrash = false;
     };
     const Case cases[] = {
         {"running at the scan", true},
@@ -616,7 +619,10 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         {"its program called 2.1.346, at the scan", true, Running::versioned},
         {"its program called 2.1.346, after the plan", false, Running::versioned},
         {"a closed session's file dated a year ahead", true, Running::named, true},
+        {"a temp root with its own Trash", true, Running::named, false, true},
     };
+    // A mount's Trash at its top: root's, and this account's.
+    const std::vector<std::string> trashes{".Trash-0", ".Trash-" + std::to_string(::getuid())};
     for (const Case& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
@@ -627,6 +633,22 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
                 written.push_back(folder + "/tasks/bash-1.output");
                 ASSERT_FALSE(Files::writeAtomically(written.back(), session));
                 for (const auto& path : {written.back(), folder + "/tasks", folder}) aged(path);
+            }
+            std::vector<std::string> trashed;
+            for (const std::string& trash : trashes) {
+                if (!each.ownTrash) break;
+                trashed.push_back(tempRoot + "/" + trash + "/files/closed0/tasks/bash-1.output");
+                Files::makeDirectories(Files::parent(trashed.back()));
+                ASSERT_FALSE(Files::writeAtomically(trashed.back(), "trashed"));
+                Files::makeDirectories(tempRoot + "/" + trash + "/info");
+                ASSERT_FALSE(Files::writeAtomically(tempRoot + "/" + trash + "/info/closed0.trashinfo",
+                                                    "[Trash Info]\nPath=" + folderName + "/closed0\n"));
+                for (const std::string inside : {"/files/closed0/tasks/bash-1.output", "/files/closed0/tasks",
+                                                 "/files/closed0", "/files", "/info/closed0.trashinfo", "/info", ""}) {
+                    const struct timespec times[2] = {{std::time(nullptr) - 3 * 86400, 0},
+                                                      {std::time(nullptr) - 3 * 86400, 0}};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, (tempRoot + "/" + trash + inside).c_str(), times, 0), 0);
+                }
             }
             if (each.datedAhead) {
                 const std::string ahead = project + "/closed1/tasks/bash-2.output";
@@ -665,7 +687,9 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
             EXPECT_EQ(Files::read(written[0]), "work1") << "the running session's output stays";
             EXPECT_FALSE(Files::exists(written[1])) << "a closed session's goes";
             EXPECT_EQ(model->history().at(0).items, 1);
+            for (const auto& path : trashed) EXPECT_EQ(Files::read(path), "trashed") << "never offered";
             running.reset();
+            for (const std::string& trash : trashes) ASSERT_TRUE(Files::removeAll(tempRoot + "/" + trash));
             ASSERT_TRUE(Files::removeAll(project));
             ASSERT_TRUE(Files::removeAll(work));
         }
