@@ -58,6 +58,10 @@ struct CleanupRecord {
     };
     std::vector<Part> parts;
 
+    // Nothing went, failed or was held back: no clean-up to show (an earlier version kept such
+    // a record of a clean-up cut short before its first item).
+    bool didNothing() const { return items == 0 && failed == 0 && skipped == 0 && moved.empty(); }
+
     // A new random (version 4) UUID text for `id`.
     static std::string newId();
 

@@ -511,7 +511,10 @@ Opened open(const std::string& path) {
         if (!base) continue; // nothing tells what it was; left as it is
         CleanupRecord done = finished(*base, read[id], claimed);
         for (const auto& entry : done.moved) claimed.insert(entry.inTrash);
-        if (inFile != records->end()) {
+        if (done.items == 0) {
+            // Cut short before anything went: there is no clean-up to tell of.
+            if (inFile != records->end()) records->erase(inFile);
+        } else if (inFile != records->end()) {
             *inFile = std::move(done);
         } else {
             auto older = std::find_if(records->begin(), records->end(),

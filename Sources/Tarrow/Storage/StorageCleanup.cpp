@@ -324,6 +324,7 @@ void StorageModel::readTrash() {
 std::vector<CleanupRecord> StorageModel::shownHistory() const {
     std::vector<CleanupRecord> out;
     for (const auto& record : *history_) {
+        if (record.didNothing()) continue;
         const int64_t codexItems = record.codexItems.value_or(0);
         bool shown = assistantFilter_ == AssistantFilter::all ||
                      (assistantFilter_ == AssistantFilter::claude && codexItems < record.items) ||

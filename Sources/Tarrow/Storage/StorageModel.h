@@ -206,7 +206,7 @@ public:
     // and marks it restored once nothing of it is left in the Trash. Refused while a clean-up or
     // another undo runs (`isCleaning`).
     void undo(const ZovazozErar::CleanupRecord& record);
-    // The history records of the assistant filter.
+    // The history records of the assistant filter; a record of nothing done is no clean-up.
     std::vector<ZovazozErar::CleanupRecord> shownHistory() const;
     // Leaves the project out of every scan and clean-up from now on (`on`), or takes it back in,
     // and rescans. Projects without a folder are left as they are.

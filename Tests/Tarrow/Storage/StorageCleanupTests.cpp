@@ -376,13 +376,17 @@ TEST_F(StorageCleanup, UndoOfAProjectsItemNeedsNoScanNorTheProject) {
 }
 
 TEST_F(StorageHistory, RecordsWithoutCodexCountsLoadAndShowUnderClaude) {
+    // Everything held back is a clean-up all the same; nothing done at all (a clean-up killed
+    // before its first item, as an earlier version recorded it) is none.
+    CleanupRecord held = record("earlier-held", 0);
+    held.skipped = 1;
     ASSERT_TRUE(CleanupHistory::save(historyFile, {record("mixed", 3, 1), record("codex", 2, 2), record("claude", 2, 0),
-                                                   record("earlier", 2), record("earlier-empty", 0)}));
+                                                   record("earlier", 2), held, record("earlier-empty", 0)}));
     auto model = make();
-    ASSERT_EQ(model->history().size(), 5u);
+    ASSERT_EQ(model->history().size(), 6u);
     EXPECT_EQ(model->history()[3].codexItems, std::nullopt);
     EXPECT_EQ(ids(model->shownHistory()),
-              (std::vector<std::string>{"mixed", "codex", "claude", "earlier", "earlier-empty"}));
+              (std::vector<std::string>{"mixed", "codex", "claude", "earlier", "earlier-held"}));
     model->setCodexEnabled(true);
     model->setAssistantFilter(AssistantFilter::claude);
     EXPECT_EQ(ids(model->shownHistory()), (std::vector<std::string>{"mixed", "claude", "earlier"}));
@@ -852,6 +856,10 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
                   nullptr, false, 3, 2},
              Case{"trash, killed between the next entry's info file's creation and its write", RemovalAction::trash,
                   true, false, true, nullptr, false, 3, 0, true},
+             // Nothing went: no clean-up to record.
+             Case{"trash, killed before its first item", RemovalAction::trash, true, false, false, nullptr, false, 0},
+             Case{"permanent, killed before its first item", RemovalAction::permanent, true, false, false, nullptr,
+                  false, 0},
          }) {
         SCOPED_TRACE(killed.name);
         // Five items of two folders each; the kill comes as the third folder goes.
@@ -888,6 +896,7 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             // Trash writes its deletion dates in this time zone.
             if (killed.firstOnAccount) ::setenv("TZ", "XXX9", 1), ::tzset();
             CleanupHistory::Running journal(historyFile, running);
+            if (killedAfter == 0) ::kill(::getpid(), SIGKILL);
             int entries = 0;
             const auto went = [&](const std::function<void()>& journalIt) {
                 const bool last = ++entries == killedAfter;
@@ -963,6 +972,16 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
             ASSERT_EQ(model->history().size(), 2u);
             EXPECT_EQ(model->history()[0].id, secondRecord.id);
             EXPECT_EQ(model->history()[0].moved, secondResult.moved) << "the second copy's own, untouched";
+        }
+        if (killedAfter == 0) {
+            EXPECT_TRUE(model->history().empty());
+            EXPECT_TRUE(CleanupHistory::load(historyFile).empty());
+            EXPECT_FALSE(Files::exists(support + "/cleanup-" + running.id + ".journal")) << "finished with";
+            for (const auto& path : paths) EXPECT_TRUE(Files::exists(path));
+            settle(*model);
+            model.reset();
+            ASSERT_TRUE(Files::removeAll(historyFile));
+            continue;
         }
         ASSERT_EQ(model->history().size(), killed.anotherCleans ? 2u : 1u);
         const CleanupRecord done = model->history().back();
