@@ -56,8 +56,14 @@ std::optional<std::string> workingDirectory(pid_t pid);
 
 // The paths of the files and folders the process has open, in descriptor order, as the
 // kernel resolved them. Sockets, pipes and other descriptors without a path are left out;
-// empty when the process is gone or may not be inspected.
-std::vector<std::string> openFiles(pid_t pid);
+// none when the process is gone or hides them (another user's, or one that made itself
+// non-dumpable, as agents and set-id programs do).
+std::optional<std::vector<std::string>> openFiles(pid_t pid);
+
+// How many descriptors the process has open, from one stat of its descriptor folder (which
+// the kernel sizes so since Linux 6.2; before, the folder is counted), whoever may read
+// them; none when it is gone.
+std::optional<int64_t> descriptorCount(pid_t pid);
 
 // The environment the process was started with (later changes it made to its own are not
 // seen), variable by variable; none when it is gone or may not be inspected (another user's).

@@ -36,7 +36,8 @@ struct Descriptor {
     int fd = 0;
     std::string target;
 };
-// In fd order; none when the folder cannot be read.
+// In fd order; none when the folder or where its descriptors lead cannot be read (another
+// user's process, or one that made itself non-dumpable).
 std::optional<std::vector<Descriptor>> descriptors(pid_t pid);
 
 // The socket inode of a descriptor target "socket:[1234]", none for anything else.

@@ -32,6 +32,18 @@ std::optional<std::string> configDirOf(pid_t pid, const std::optional<std::strin
     return Files::join(home, ".claude");
 }
 
+// The working folder of the nearest ancestor of this account that shows one: where a process
+// that hides its own was most likely started (an agent by the shell of its project).
+std::optional<std::string> folderOfAncestors(pid_t pid) {
+    constexpr int deepest = 64;
+    std::optional<pid_t> at = ProcessInfo::parentProcessId(pid);
+    for (int depth = 0; at && *at > 0 && depth < deepest; ++depth, at = ProcessInfo::parentProcessId(*at)) {
+        if (ProcessInfo::owner(*at) != ::getuid()) return std::nullopt;
+        if (auto cwd = ProcessInfo::workingDirectory(*at)) return cwd;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 AccountProcesses AccountProcesses::read() {
@@ -41,6 +53,34 @@ AccountProcesses AccountProcesses::read() {
 }
 
 bool AccountProcesses::update() {
+    bool changed = updateList();
+    std::vector<pid_t> ended, reopened, rewritten;
+    for (const auto& [pid, seen] : seen_) {
+        const std::optional<int64_t> descriptors = ProcessInfo::descriptorCount(pid);
+        if (!descriptors) ended.push_back(pid);
+        else if (*descriptors != seen.descriptors) reopened.push_back(pid);
+        else if (!seen.sessionFile.empty() && (!seen.sessionSettled || FileStamp::of(seen.sessionFile) != seen.session))
+            rewritten.push_back(pid);
+    }
+    for (const pid_t pid : ended) {
+        forget(pid);
+        started_.erase(pid);
+    }
+    for (const pid_t pid : reopened) {
+        forget(pid);
+        const std::optional<ProcessInfo::Moment> moment = ProcessInfo::moment(pid);
+        if (!moment) {
+            started_.erase(pid);
+            continue;
+        }
+        started_[pid] = moment->startTicks;
+        look(pid, *moment);
+    }
+    for (const pid_t pid : rewritten) readSession(pid, started_[pid], processes_[pid], seen_[pid]);
+    return changed || !ended.empty() || !reopened.empty() || !rewritten.empty();
+}
+
+bool AccountProcesses::updateList() {
     // Every new process takes the next pid, so while the counter stands still no process
     // started. It is read before the list, so a process that starts in between is looked at
     // again next time rather than missed.
@@ -60,7 +100,7 @@ bool AccountProcesses::update() {
             ++seen;
             continue;
         }
-        processes_.erase(seen->first);
+        forget(seen->first);
         seen = started_.erase(seen);
         changed = true;
     }
@@ -71,7 +111,7 @@ bool AccountProcesses::update() {
         if (!moment) {
             // Ended since the list was made.
             if (known != started_.end()) {
-                processes_.erase(pid);
+                forget(pid);
                 started_.erase(known);
                 changed = true;
             }
@@ -79,27 +119,89 @@ bool AccountProcesses::update() {
         }
         if (known != started_.end() && known->second == moment->startTicks) continue;
         started_[pid] = moment->startTicks;
-        processes_.erase(pid);
+        forget(pid);
         changed = true;
-        if (!moment->isKernelThread && pid != ::getpid()) look(pid, moment->shortName);
+        look(pid, *moment);
     }
     return changed;
 }
 
-void AccountProcesses::look(pid_t pid, const std::string& shortName) {
-    if (ProcessInfo::owner(pid) != ::getuid()) return;
+void AccountProcesses::look(pid_t pid, const ProcessInfo::Moment& moment) {
+    if (moment.isKernelThread || pid == ::getpid() || ProcessInfo::owner(pid) != ::getuid()) return;
+    Seen seen;
+    // Counted before its files are read, so one it opens meanwhile shows at the next update.
+    const std::optional<int64_t> descriptors = ProcessInfo::descriptorCount(pid);
+    if (!descriptors) return; // ended
+    seen.descriptors = *descriptors;
     Process process;
     process.cwd = ProcessInfo::workingDirectory(pid);
-    process.open = ProcessInfo::openFiles(pid);
-    // Its own session file names the process whatever its program is called: the versioned
-    // file of a native install run by its path ("2.1.346"), a hard link, a copy.
-    const std::optional<std::string> config = configDirOf(pid, process.cwd);
-    const std::string sessionFile = config ? *config + "/sessions/" + std::to_string(pid) + ".json" : "";
-    process.isClaude = HookLog::isClaudeProcess(pid, shortName) || (config && Files::linkInfo(sessionFile));
-    // One being rewritten this moment names nothing.
-    if (process.isClaude && config)
-        if (auto said = LiveSessions::SessionFile::read(sessionFile)) process.sessionId = said->sessionId;
+    if (auto open = ProcessInfo::openFiles(pid)) {
+        process.open = std::move(*open);
+    } else if (ProcessInfo::descriptorCount(pid)) {
+        process.hidesFiles = true;
+        process.startedIn = process.cwd ? process.cwd : folderOfAncestors(pid);
+    } else {
+        return; // ended meanwhile
+    }
+    seen.namedClaude = HookLog::isClaudeProcess(pid, moment.shortName);
+    if (const std::optional<std::string> config = configDirOf(pid, process.cwd))
+        seen.sessionFile = *config + "/sessions/" + std::to_string(pid) + ".json";
+    readSession(pid, moment.startTicks, process, seen);
+    eachHeld(process, [this](const std::string& path) { ++held_[path]; });
     processes_[pid] = std::move(process);
+    seen_[pid] = std::move(seen);
+}
+
+void AccountProcesses::readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen) const {
+    process.isClaude = seen.namedClaude;
+    process.sessionId.reset();
+    if (seen.sessionFile.empty()) return;
+    // Stamped before it is read, so a rewrite meanwhile shows next time.
+    seen.session = FileStamp::of(seen.sessionFile);
+    seen.sessionSettled = !seen.session || !seen.session->isRecent;
+    if (seen.session) {
+        // Its own session file names the process whatever its program is called: the
+        // versioned file of a native install run by its path ("2.1.346"), a hard link, a copy.
+        // One being rewritten this moment names no session: the process counts as Claude
+        // Code's all the same. One left by a crash under a pid since reused names another
+        // process; one without the process's start (written by an older Claude Code) is taken
+        // at its pid, as before the start was written: a session held wrongly keeps files, one
+        // missed loses them.
+        const std::optional<LiveSessions::SessionFile> said = LiveSessions::SessionFile::read(seen.sessionFile);
+        if (!said) {
+            process.isClaude = true;
+        } else if (said->process && said->process->names(pid, startTicks)) {
+            process.isClaude = true;
+            process.sessionId = said->sessionId;
+        }
+    }
+    // Only Claude Code's session files are watched: another process is read again when its
+    // descriptors change, as one starting as Claude Code does while it sets up.
+    if (!process.isClaude) seen.sessionFile.clear();
+}
+
+void AccountProcesses::forget(pid_t pid) {
+    const auto known = processes_.find(pid);
+    if (known == processes_.end()) return;
+    eachHeld(known->second, [this](const std::string& path) {
+        const auto at = held_.find(path);
+        if (at != held_.end() && --at->second == 0) held_.erase(at);
+    });
+    processes_.erase(known);
+    seen_.erase(pid);
+}
+
+void AccountProcesses::eachHeld(const Process& process, const std::function<void(const std::string&)>& each) const {
+    for (const auto& path : process.open) each(path);
+    if (process.cwd) each(*process.cwd);
+}
+
+bool AccountProcesses::holds(std::string_view path) const {
+    if (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    if (held_.find(path) != held_.end()) return true;
+    const std::string below = std::string(path) + "/";
+    const auto next = held_.lower_bound(below);
+    return next != held_.end() && next->first.starts_with(below);
 }
 
 } // namespace ZovazozErar

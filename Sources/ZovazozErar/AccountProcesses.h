@@ -4,19 +4,29 @@
 // the files and folders each of its processes holds open or works in. A task a session started
 // (a dev server, a watcher) keeps writing into its session's temp folder after the session
 // moved on to another id or ended, and nothing but the file it holds open tells so. This process
-// is left out: the app's own reads (a scan's walk, a preview) hold nothing.
+// is left out: the app's own reads (a scan's walk, a preview) hold nothing. Only the processes
+// of the account the app runs as are read: the app runs as the user (as root it would read
+// root's own processes alone).
 //
-// Read whole once; `update` then reads only the processes that started since, after one look at
-// the kernel's task counter shows whether any did, so a clean-up can ask before each path.
+// Read whole once; `update` then brings it up to date by difference, cheaply enough to ask
+// before each path of a clean-up: one look at the kernel's task counter tells whether a process
+// started or ended, one look at each process's count of open descriptors whether it opened or
+// closed something, and one at its session file's own times whether its session changed (Claude
+// Code rewrites the file in place, which leaves its folder's times as they were). What all the
+// processes hold is one structure, changed only by what changed.
+
+#include "ZovazozErar/FileStamp.h"
 
 #include "Platform/ProcessInfo.h"
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZovazozErar {
@@ -25,28 +35,56 @@ class AccountProcesses {
 public:
     struct Process {
         // Claude Code: its command name or program says so, or its own session file
-        // (<its config folder>/sessions/<pid>.json) is there, whatever the program is called.
+        // (<its config folder>/sessions/<pid>.json) was written for it, whatever the program
+        // is called.
         bool isClaude = false;
         std::optional<std::string> sessionId; // the session its session file names (Claude Code only)
         std::optional<std::string> cwd;       // its working folder
         std::vector<std::string> open;        // the files and folders it holds open
+        // It hides its open files and working folder: it made itself non-dumpable, as agents
+        // and set-id programs do. What it holds is unknown; `startedIn` is the working folder of
+        // its nearest ancestor of this account that shows one, where it most likely works.
+        bool hidesFiles = false;
+        std::optional<std::string> startedIn;
     };
 
     // Every process of this account but this one, as it is now. Never fails: a process that
     // cannot be read is left out.
     static AccountProcesses read();
 
-    // Reads the processes that started since the last reading and forgets those that ended;
-    // what the others hold is not read again. Returns whether the set of processes changed.
+    // Reads the processes that started since the last reading, forgets those that ended, and
+    // reads again those whose count of open descriptors changed; of a Claude Code process
+    // whose session file changed, that file. Returns whether anything changed. A process that
+    // closes a file and opens another in its place between two readings is seen at its next
+    // change.
     bool update();
 
     const std::map<pid_t, Process>& processes() const { return processes_; }
 
+    // Whether a process holds `path` open or works in it, or in something below it.
+    bool holds(std::string_view path) const;
+
 private:
-    void look(pid_t pid, const std::string& shortName);
+    // What tells that a known process changed.
+    struct Seen {
+        int64_t descriptors = 0;
+        bool namedClaude = false; // its command name or program says it is Claude Code
+        std::string sessionFile;  // its own session file while it is Claude Code's; else empty
+        std::optional<FileStamp> session;
+        bool sessionSettled = false; // `session` tells whether the file changed since it was read
+    };
+
+    bool updateList();
+    void look(pid_t pid, const ProcessInfo::Moment& moment);
+    void readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen) const;
+    void forget(pid_t pid);
+    void eachHeld(const Process& process, const std::function<void(const std::string&)>& each) const;
 
     std::map<pid_t, Process> processes_; // this account's
+    std::map<pid_t, Seen> seen_;         // of `processes_`
     std::map<pid_t, uint64_t> started_;  // every process seen, by its start: with the pid, its identity
+    // Every path a process of `processes_` holds open or works in, with how many do.
+    std::map<std::string, int, std::less<>> held_;
     std::optional<ProcessInfo::TaskCounter> counter_;
 };
 

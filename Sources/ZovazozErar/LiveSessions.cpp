@@ -10,10 +10,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <unistd.h>
-
-#include <csignal>
-#include <cerrno>
 #include <charconv>
 #include <cstdint>
 
@@ -32,8 +28,6 @@ std::optional<int32_t> pidOfName(std::string_view name) {
     return pid;
 }
 
-bool isAlive(int32_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
-
 // A component without its last extension: "abc.jsonl" gives "abc"; a leading dot alone is no extension.
 std::string_view withoutExtension(std::string_view component) {
     auto dot = component.rfind('.');
@@ -46,13 +40,12 @@ std::string_view dropOneSlash(std::string_view text) {
     return text;
 }
 
-// Whether `set` holds `path` or a path below it.
-bool holdsAtOrBelow(const std::set<std::string>& set, std::string_view path) {
-    path = dropOneSlash(path);
-    if (set.contains(std::string(path))) return true;
-    const std::string below = std::string(path) + "/";
-    auto next = set.lower_bound(below);
-    return next != set.end() && next->starts_with(below);
+// Whether a component of `path` is one of `names`.
+bool hasComponentIn(const std::string& path, const std::set<std::string>& names) {
+    if (names.empty()) return false;
+    for (auto component : Text::split(path, '/'))
+        if (names.contains(std::string(component))) return true;
+    return false;
 }
 
 } // namespace
@@ -69,6 +62,8 @@ std::optional<LiveSessions::SessionFile> LiveSessions::SessionFile::read(const s
                      JsonFields::optionalText(object, "version", wrongType),
                      JsonFields::optionalText(object, "entrypoint", wrongType)};
     if (wrongType) return std::nullopt;
+    if (const std::optional<int32_t> pid = pidOfName(Paths::name(path)))
+        said.process = SessionProcess::of(object, *pid);
     return said;
 }
 
@@ -79,11 +74,11 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     auto names = Files::listFolder(configDir + "/sessions");
     if (!names) return out;
     for (const auto& name : *names) {
-        auto pid = pidOfName(name);
-        if (!pid || !isAlive(*pid)) continue;
+        if (!pidOfName(name)) continue;
         auto status = SessionFile::read(configDir + "/sessions/" + name);
-        if (!status) continue;
-        auto& [sessionId, cwd, version, entrypoint] = *status;
+        // A file left by a crash names a process that ended, or another that took its pid.
+        if (!status || !status->process || !status->process->isRunning()) continue;
+        auto& [sessionId, cwd, version, entrypoint, process] = *status;
         if (version) out.versions.insert(*version);
         if (entrypoint == "claude-desktop") out.isAppRunning = true;
         if (cwd) cwd = Paths::real(*cwd);
@@ -100,10 +95,10 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
     return out;
 }
 
-void LiveSessions::readAccount() { useAccount(AccountProcesses::read()); }
+void LiveSessions::readAccount() { useAccount(std::make_shared<const AccountProcesses>(AccountProcesses::read())); }
 
-void LiveSessions::useAccount(const AccountProcesses& processes) {
-    for (const auto& [pid, process] : processes.processes()) {
+void LiveSessions::useAccount(std::shared_ptr<const AccountProcesses> processes) {
+    for (const auto& [pid, process] : processes->processes()) {
         if (process.isClaude) {
             if (process.sessionId) {
                 if (!setAside.contains(*process.sessionId)) accountIds.insert(*process.sessionId);
@@ -111,9 +106,9 @@ void LiveSessions::useAccount(const AccountProcesses& processes) {
                 unnamedProjects.insert(Scanner::folderName(*process.cwd));
             }
         }
-        heldPaths.insert(process.open.begin(), process.open.end());
-        if (process.cwd) heldPaths.insert(*process.cwd);
+        if (process.hidesFiles && process.startedIn) hiddenProjects.insert(Scanner::folderName(*process.startedIn));
     }
+    account = std::move(processes);
 }
 
 std::vector<std::string> LiveSessions::sessions(const std::string& folder) const {
@@ -136,7 +131,7 @@ bool LiveSessions::owns(const std::string& path) const {
         for (const auto& id : codexIDs)
             if (!id.empty() && last.find(id) != std::string_view::npos) return true;
     }
-    if (holdsAtOrBelow(heldPaths, path)) return true;
+    if (account && account->holds(path)) return true;
     std::string_view trimmed = dropOneSlash(path);
     for (const auto& cwd : cwds) {
         std::string_view folder = dropOneSlash(cwd);
@@ -145,5 +140,7 @@ bool LiveSessions::owns(const std::string& path) const {
     }
     return false;
 }
+
+bool LiveSessions::mayUse(const std::string& path) const { return hasComponentIn(path, hiddenProjects); }
 
 } // namespace ZovazozErar

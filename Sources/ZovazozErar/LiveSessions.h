@@ -3,6 +3,9 @@
 // for removal or removed. Read from the small file Claude Code keeps per running session
 // (<configDir>/sessions/<pid>.json); the caller adds the open Codex sessions itself.
 
+#include "Claude/LiveSession.h"
+
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,20 +37,28 @@ struct LiveSessions {
     // account's Claude Code processes whose session could not be named: each such folder, in
     // the temp folder too, counts as in use whole.
     std::set<std::string> unnamedProjects;
-    // The files and folders this account's running processes (this one aside) hold open or
-    // work in, as the kernel names them: whatever any session file says, each is in use.
-    std::set<std::string> heldPaths;
+    // The folder names (`Scanner::folderName`) of the folders this account's processes that
+    // hide their open files were started in (`AccountProcesses::Process::startedIn`): what
+    // they hold is unknown, so each such folder, in the temp folder too, may be in use whole.
+    std::set<std::string> hiddenProjects;
+    // This account's running processes (this one aside), as `useAccount` was given them: the
+    // files and folders they hold open or work in are in use, whatever any session file says.
+    std::shared_ptr<const AccountProcesses> account;
 
     // What a session file says; none when it cannot be read, is no JSON object, or one of its
     // keys holds something other than text.
     struct SessionFile {
         std::optional<std::string> sessionId, cwd, version, entrypoint;
+        // The process it was written for, the one its name gives ("4321.json"), with the start
+        // and pid namespace Claude Code writes beside (a pid is reused, and the file outlives
+        // a crash); none when its name gives no pid.
+        std::optional<SessionProcess> process;
         static std::optional<SessionFile> read(const std::string& path);
     };
 
-    // Reads the session files of live processes in `configDir`/sessions. A session in
-    // `setAside` is listed in `open` and `setAside` only. Never fails: what cannot be read is
-    // left out.
+    // Reads the session files in `configDir`/sessions of the processes they were written for
+    // that still run (`SessionProcess::isRunning`). A session in `setAside` is listed in `open`
+    // and `setAside` only. Never fails: what cannot be read is left out.
     static LiveSessions load(const std::string& configDir, bool isAppRunning, const std::set<std::string>& setAside);
 
     // Adds what this account's running processes use, read now (`useAccount`).
@@ -57,8 +68,9 @@ struct LiveSessions {
     // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude) and whatever its
     // program is called, to `accountIds` the id its own session file names, else to
     // `unnamedProjects` its working folder's name; set-aside sessions stay out. Of every
-    // process, to `heldPaths` its open files and working folder.
-    void useAccount(const AccountProcesses& processes);
+    // process that hides its open files, to `hiddenProjects` the name of the folder it was
+    // started in. Keeps `processes` as `account`, for what they hold.
+    void useAccount(std::shared_ptr<const AccountProcesses> processes);
 
     // Ids of the open sessions working in `folder` or below it, in `open` order.
     std::vector<std::string> sessions(const std::string& folder) const;
@@ -66,8 +78,13 @@ struct LiveSessions {
     // Whether removing `path` could take something from an open session: a path component
     // (with or without its extension) is an open session's id, one of `accountIds` or one of
     // `unnamedProjects`; its last component contains an open Codex session's id; it is an open
-    // session's working folder or lies above one; or it is one of `heldPaths` or lies above one.
+    // session's working folder or lies above one; or a process of `account` holds it open or
+    // works in it, or in something below it.
     bool owns(const std::string& path) const;
+
+    // Whether a process of the account that hides its open files may use `path`: a path
+    // component is one of `hiddenProjects`.
+    bool mayUse(const std::string& path) const;
 };
 
 } // namespace ZovazozErar

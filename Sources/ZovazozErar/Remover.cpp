@@ -2,6 +2,7 @@
 
 #include "ZovazozErar/AccountProcesses.h"
 #include "ZovazozErar/Contents.h"
+#include "ZovazozErar/FileStamp.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/ProjectFolder.h"
 
@@ -10,11 +11,11 @@
 #include "Platform/Trash.h"
 
 #include <sys/stat.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <set>
 
 namespace ZovazozErar::Remover {
@@ -64,11 +65,12 @@ bool keepsChats(const std::string& path, const LiveSessions& live, const std::st
 
 // The open sessions as they are right before each path goes: those given, the config folder's
 // session files, and what the account's processes use (`AccountProcesses`), read once and then
-// again for the processes that started since. The session files are read again before each
-// place that can hold chats (a session can start, or a chat be resumed, while a long clean-up
-// runs: Claude Code rewrites its session file in place), and before any other path whenever
-// the sessions folder changed (a session started). While nothing changed, one reading serves
-// every temp folder, however many sessions run.
+// brought up to date. The session files are read again before each place that can hold chats (a
+// session can start, or a chat be resumed, while a long clean-up runs), and before any other
+// path whenever the sessions folder or one of its files changed (a session started, or
+// resumed another chat: Claude Code rewrites its session file in place, which leaves the
+// folder's times as they were). While nothing changed, one reading serves every temp folder,
+// however many sessions run.
 class OpenNow {
 public:
     OpenNow(const LiveSessions& given, const std::string& configDir)
@@ -77,19 +79,20 @@ public:
     const LiveSessions& read(bool mayHoldChats) {
         bool changed = false;
         if (!account_) {
-            account_ = AccountProcesses::read();
+            account_ = std::make_shared<AccountProcesses>(AccountProcesses::read());
             changed = true;
         } else if (account_->update()) {
             changed = true;
         }
         // Looked at before the files are read, so a change while they are read is seen next time.
-        const std::optional<Stamp> stamp = stampOf(sessionsFolder_);
-        if (mayHoldChats || !loaded_ || stamp != stamp_) {
+        const std::optional<FileStamp> folder = FileStamp::of(sessionsFolder_);
+        if (mayHoldChats || !loaded_ || folder != folder_ || filesChanged()) {
+            names_ = Files::listFolder(sessionsFolder_).value_or(std::vector<std::string>{});
+            files_.clear();
+            for (const auto& name : names_) files_.push_back(FileStamp::of(Files::join(sessionsFolder_, name)));
             config_ = LiveSessions::load(configDir_, given_.isAppRunning, given_.setAside);
-            // A folder changed within the file system clock's last tick could change again
-            // with the same times: read it again next time.
-            loaded_ = !stamp || !stamp->isRecent;
-            stamp_ = stamp;
+            loaded_ = !isRecent(folder) && std::none_of(files_.begin(), files_.end(), isRecent);
+            folder_ = folder;
             changed = true;
         }
         if (changed) rebuild();
@@ -97,28 +100,14 @@ public:
     }
 
 private:
-    // What tells that a folder's entries changed: a name added, removed or renamed sets its times.
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        int64_t modified = 0, changed = 0; // nanoseconds
-        bool isRecent = false;
-        bool operator==(const Stamp& other) const {
-            return device == other.device && inode == other.inode && modified == other.modified &&
-                   changed == other.changed;
-        }
-    };
-    static std::optional<Stamp> stampOf(const std::string& folder) {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0) return std::nullopt;
-        const auto nanoseconds = [](const struct timespec& at) {
-            return static_cast<int64_t>(at.tv_sec) * 1'000'000'000 + at.tv_nsec;
-        };
-        struct timespec clock {};
-        ::clock_gettime(CLOCK_REALTIME, &clock);
-        const int64_t latest = std::max(nanoseconds(st.st_mtim), nanoseconds(st.st_ctim));
-        return Stamp{st.st_dev, st.st_ino, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim),
-                     nanoseconds(clock) - latest < 100'000'000};
+    static bool isRecent(const std::optional<FileStamp>& stamp) { return stamp && stamp->isRecent; }
+
+    // Whether a file of the sessions folder changed since it was read: while the folder's own
+    // times stand still, it holds the same names.
+    bool filesChanged() const {
+        for (size_t i = 0; i < names_.size(); ++i)
+            if (FileStamp::of(Files::join(sessionsFolder_, names_[i])) != files_[i]) return true;
+        return false;
     }
 
     void rebuild() {
@@ -130,16 +119,18 @@ private:
         now_.codexIDs = given_.codexIDs;
         now_.accountIds = given_.accountIds;
         now_.unnamedProjects = given_.unnamedProjects;
-        now_.heldPaths = given_.heldPaths;
-        now_.useAccount(*account_);
+        now_.hiddenProjects = given_.hiddenProjects;
+        now_.useAccount(account_);
     }
 
     const LiveSessions& given_;
     const std::string sessionsFolder_, configDir_;
-    std::optional<AccountProcesses> account_;
+    std::shared_ptr<AccountProcesses> account_;
     LiveSessions config_;
     bool loaded_ = false;
-    std::optional<Stamp> stamp_;
+    std::optional<FileStamp> folder_;
+    std::vector<std::string> names_;              // the sessions folder's, when it was last read
+    std::vector<std::optional<FileStamp>> files_; // of each of `names_`
     LiveSessions now_;
 };
 
@@ -354,6 +345,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
             if (open.owns(path) || keepsChats(path, open, configDir) ||
                 (realPath != path && (open.owns(realPath) || keepsChats(realPath, open, configDir))))
                 why = Held::inUse;
+            else if (open.mayUse(path) || (realPath != path && open.mayUse(realPath))) why = Held::mayBeInUse;
         }
         if (!why && changed) why = Held::changed;
         if (why) {

@@ -5,14 +5,15 @@
 // is always removed as a link, never followed. A folder an open session keeps its chats in is
 // held too, and so is a path any running process of the account holds a file open under or
 // works in (a task still writing into a closed session's temp folder), and a temp folder any
-// Claude Code process of the account uses, whatever its config folder or program name. Right
-// before each path the open sessions are looked at again: the config folder's session files
-// whenever its sessions folder changed, the account's processes whenever one started, so a
-// session that starts while a long clean-up runs keeps its folders, and whatever appears in a
-// folder while it is deleted for good stays in it. A folder planned as an empty project folder
-// goes only while it is still empty, and chats (a chat resumed since the scan too), a
-// project's memories or temp files only while they are as the user saw them. Puts trashed
-// items back on request.
+// Claude Code process of the account uses, whatever its config folder or program name. What a
+// process that hides its open files may use is held too: its project's. Right before each
+// path the open sessions are looked at again: the config folder's session files whenever one
+// of them or its sessions folder changed, the account's processes whenever one started or
+// ended or opened or closed something, or its session file changed, so a session that starts
+// or resumes a chat while a long clean-up runs keeps its folders, a task that opens a file in
+// one keeps it, and whatever appears in a folder while it is deleted for good stays in it. A folder planned as an empty
+// project folder goes only while it is still empty, and chats (a chat resumed since the scan too), a project's memories
+// or temp files only while they are as the user saw them. Puts trashed items back on request.
 
 #include "ZovazozErar/CleanupRecord.h"
 #include "ZovazozErar/LiveSessions.h"
@@ -29,9 +30,10 @@ namespace ZovazozErar::Remover {
 
 // Why a path was held back.
 enum class Held {
-    inUse,        // an open session owns it, works in it or keeps its chats in it
-    changed,      // no longer what was planned: outside the roots, no longer empty, or not what the scan saw
-    protectedPath // the cleaner never removes it
+    inUse,         // an open session owns it, works in it or keeps its chats in it
+    changed,       // no longer what was planned: outside the roots, no longer empty, or not what the scan saw
+    protectedPath, // the cleaner never removes it
+    mayBeInUse     // a process of the account that hides its open files works in its project
 };
 
 struct Result {

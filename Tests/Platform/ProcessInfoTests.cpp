@@ -1,5 +1,6 @@
 #include "Platform/ProcessInfo.h"
 
+#include "TestSupport/FileHolders.h"
 #include "TestSupport/ProcessChain.h"
 #include "TestSupport/TempDir.h"
 
@@ -84,9 +85,11 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
     int b = ::open(first.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    auto open = ProcessInfo::openFiles(::getpid());
+    auto open = ProcessInfo::openFiles(::getpid()).value_or(std::vector<std::string>{});
+    const std::optional<int64_t> count = ProcessInfo::descriptorCount(::getpid());
     ::close(a);
     ::close(b);
+    EXPECT_EQ(ProcessInfo::descriptorCount(::getpid()), *count - 2);
     std::vector<std::string> ours;
     for (const auto& path : open)
         if (path.starts_with(std::filesystem::canonical(dir.path()).string())) ours.push_back(path);
@@ -97,7 +100,20 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
     pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
-    EXPECT_TRUE(ProcessInfo::openFiles(gone).empty());
+    EXPECT_FALSE(ProcessInfo::openFiles(gone));
+    EXPECT_FALSE(ProcessInfo::descriptorCount(gone));
+}
+
+TEST(ProcessInfo, AProcessThatMadeItselfNonDumpableHidesItsOpenFilesNotTheirCount) {
+    TempDir dir;
+    const std::string held = dir.write("held.log", "");
+    HiddenHolder holder(dir.path(), held);
+    ASSERT_GT(holder.pid(), 0);
+    // Root sees them all the same, through its ptrace capability.
+    WithoutPtraceCapability asAnAccount;
+    EXPECT_FALSE(ProcessInfo::openFiles(holder.pid()));
+    EXPECT_FALSE(ProcessInfo::workingDirectory(holder.pid()));
+    EXPECT_GE(ProcessInfo::descriptorCount(holder.pid()).value_or(0), 1);
 }
 
 TEST(ProcessInfo, TheEnvironmentAProcessStartedWith) {
@@ -132,7 +148,8 @@ TEST(ProcessInfo, OnlyPossiblePidsAreLookedUp) {
             EXPECT_FALSE(ProcessInfo::executablePath(c.pid));
             EXPECT_FALSE(ProcessInfo::workingDirectory(c.pid));
             EXPECT_FALSE(ProcessInfo::residentBytes(c.pid));
-            EXPECT_TRUE(ProcessInfo::openFiles(c.pid).empty());
+            EXPECT_FALSE(ProcessInfo::openFiles(c.pid));
+            EXPECT_FALSE(ProcessInfo::descriptorCount(c.pid));
         }
     }
 }

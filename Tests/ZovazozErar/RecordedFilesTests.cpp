@@ -6,28 +6,57 @@
 #include "ZovazozErar/Remover.h"
 
 #include "ScannerSupport.h"
+#include "Platform/ProcessInfo.h"
 #include "TestSupport/Fixtures.h"
 #include "Support/PathNames.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 
 using namespace ZovazozErar;
 
 namespace {
+
 const std::string transcripts = recordedClaudeDir() + "/.claude/projects/-home-dev-app";
+
+// The text value of `key` in a recorded session file set to `value`.
+std::string withText(std::string text, const std::string& key, const std::string& value) {
+    const std::string opening = "\"" + key + "\":\"";
+    const size_t start = text.find(opening);
+    if (start == std::string::npos) return text;
+    const size_t from = start + opening.size();
+    return text.replace(from, text.find('"', from) - from, value);
 }
+
+// A recorded session file as Claude Code writes it for this process: with its start and its
+// pid namespace.
+std::string writtenForThisProcess(const std::string& text) {
+    const std::string start = std::to_string(ProcessInfo::startAndState(::getpid())->startTicks);
+    return withText(withText(text, "procStart", start), "pidDomain",
+                    "linux:3d1219c7c4c5404aaa1f6d2a48adfda4:" + ProcessInfo::pidNamespace().value_or(""));
+}
+
+} // namespace
 
 TEST(StorageRecordedFiles, LiveSessionFile) {
     TempDir dir;
     dir.write("sessions/" + std::to_string(::getpid()) + ".json",
-              *Files::read(recordedClaudeDir() + "/.claude/sessions/11671.busy.json.example"));
+              writtenForThisProcess(*Files::read(recordedClaudeDir() + "/.claude/sessions/11671.busy.json.example")));
     LiveSessions live = LiveSessions::load(dir.path(), false, {});
     EXPECT_EQ(live.ids, std::set<std::string>{"993c603c-eac6-4935-8253-d98d7b0f28b0"});
     EXPECT_EQ(live.cwds, std::vector<std::string>{"/home/dev/app"});
     EXPECT_EQ(live.versions, std::set<std::string>{"2.1.346"});
     EXPECT_FALSE(live.isAppRunning);
+
+    // The same file left by a crash, its pid since given to this process.
+    const uint64_t start = ProcessInfo::startAndState(::getpid())->startTicks;
+    dir.write("sessions/" + std::to_string(::getpid()) + ".json",
+              withText(*Files::read(recordedClaudeDir() + "/.claude/sessions/11671.busy.json.example"), "procStart",
+                       std::to_string(start + 1)));
+    EXPECT_TRUE(LiveSessions::load(dir.path(), false, {}).open.empty());
 }
 
 TEST(StorageRecordedFiles, TitlesAndWorkingFolderOfTranscripts) {
@@ -72,9 +101,12 @@ struct RecordedHome : ScanHome {
             if (!entry.is_regular_file()) continue;
             std::string relative = replaced(std::filesystem::relative(entry.path(), recorded).string(), "-home-dev",
                                             Scanner::folderName(home));
-            relative = replaced(relative, "sessions/28899.json", "sessions/" + std::to_string(::getpid()) + ".json");
+            const std::string session = "sessions/" + std::to_string(::getpid()) + ".json";
+            relative = replaced(relative, "sessions/28899.json", session);
             bool open = relative.find(openId) != std::string::npos;
-            file(relative, open ? 3600 : old, replaced(*Files::read(entry.path().string()), "/home/dev", home));
+            std::string text = replaced(*Files::read(entry.path().string()), "/home/dev", home);
+            if (relative.ends_with(session)) text = writtenForThisProcess(text);
+            file(relative, open ? 3600 : old, text);
         }
         file("work/app/notes.md", old, "# Notes\nhello again again\n");
         file("work/site/index.html", old, "<h1>x</h1>\n");

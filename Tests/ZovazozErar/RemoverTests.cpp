@@ -11,6 +11,7 @@
 #include "Platform/Trash.h"
 #include "Support/Text.h"
 #include "System/CommandRunner.h"
+#include "TestSupport/FileHolders.h"
 #include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
 
@@ -121,6 +122,14 @@ Instant scannedNow(const TempDir& dir) {
             return at;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+// Rewrites a file in place, as Claude Code rewrites its session file: its folder's times stay.
+void rewriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
 }
 
 std::string trashInfoOf(const std::string& inTrash) {
@@ -506,6 +515,12 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         configFolder, // a session under another config folder of the account, writing into it
         cleared,      // a session cleared since (its file names a new id) whose task holds its output open
         versioned,    // a session whose program is a native install's versioned file, "2.1.346"
+        // Already running when the clean-up began, and using the folder once its first entry went:
+        opens,       // a task that opens its output, as an editor or a viewer does
+        execsTail,   // a shell that execs `tail -f` into the output
+        resumes,     // a session under another config folder that resumes the folder's session in place
+        resumesHere, // a session of the cleaned config folder that does
+        hidden,      // a process that hides its open files, started in the project, holding the output open
     };
     struct Case {
         const char* name;
@@ -514,6 +529,7 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         bool cwdIsListed; // its session file names its working folder
         bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
         Elsewhere elsewhere = Elsewhere::no;
+        Remover::Held why = Remover::Held::inUse;
     };
     const Case cases[] = {
         {"empty folder, transcript written", Category::emptyProjects, true, false, false},
@@ -534,6 +550,16 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
          Elsewhere::versioned},
         {"temp folder, one called 2.1.346 started during the clean-up", Category::temp, false, false, true,
          Elsewhere::versioned},
+        {"temp folder, a running task that opens its output during the clean-up", Category::temp, false, false, true,
+         Elsewhere::opens},
+        {"temp folder, a running shell that execs tail -f into it during the clean-up", Category::temp, false, false,
+         true, Elsewhere::execsTail},
+        {"temp folder, a running session under another config folder that resumes it during the clean-up",
+         Category::temp, false, false, true, Elsewhere::resumes},
+        {"temp folder, a running session of this config folder that resumes it during the clean-up", Category::temp,
+         false, false, true, Elsewhere::resumesHere},
+        {"temp folder, a process that hides its open files, started in the project", Category::temp, false, false,
+         false, Elsewhere::hidden, Remover::Held::mayBeInUse},
     };
     for (const auto& each : cases) {
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
@@ -555,9 +581,39 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
             // (its session file, then its chat), or as the remover was handed it.
             const std::string transcript = t.folder + "/new-session.jsonl";
             std::optional<RunningClaude> elsewhere;
+            std::optional<LateOpener> opener;
+            std::optional<HiddenHolder> hidden;
+            const std::string sessionHere = t.config + "/sessions/" + std::to_string(::getpid()) + ".json";
+            const auto sessionOf = [&](pid_t pid, const std::string& id) {
+                return nlohmann::json{{"pid", pid}, {"sessionId", id}, {"cwd", t.cwd}, {"version", "2.1.346"}}.dump();
+            };
+            // What runs before the clean-up begins.
+            switch (each.elsewhere) {
+            case Elsewhere::opens: opener.emplace(output, LateOpener::How::opens); break;
+            case Elsewhere::execsTail: opener.emplace(output, LateOpener::How::execsTail); break;
+            case Elsewhere::resumes:
+                elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
+                elsewhere->session(t.dir / "work-config", "another-session", t.cwd);
+                break;
+            case Elsewhere::resumesHere:
+                t.write(sessionHere.substr(t.root.size() + 1), sessionOf(::getpid(), "another-session"));
+                // Long enough for the sessions folder's times to tell that nothing changed since.
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                break;
+            case Elsewhere::hidden: hidden.emplace(t.cwd, output); break;
+            default: break;
+            }
             const auto start = [&] {
                 switch (each.elsewhere) {
                 case Elsewhere::no: break;
+                case Elsewhere::opens:
+                case Elsewhere::execsTail: ASSERT_TRUE(opener->openNow()); return;
+                case Elsewhere::resumes:
+                    rewriteInPlace(t.dir / ("work-config/sessions/" + std::to_string(elsewhere->pid()) + ".json"),
+                                   sessionOf(elsewhere->pid(), "new-session"));
+                    return;
+                case Elsewhere::resumesHere: rewriteInPlace(sessionHere, sessionOf(::getpid(), "new-session")); return;
+                case Elsewhere::hidden: ASSERT_GT(hidden->pid(), 0); return;
                 case Elsewhere::configFolder:
                     elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
                     elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
@@ -584,13 +640,18 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
                 if (each.cwdIsListed) live.cwds = {t.cwd};
                 start();
             }
+            // Root sees what such a process hides: not so without its ptrace capability, as
+            // an ordinary account sees it.
+            std::optional<WithoutPtraceCapability> asAnAccount;
+            if (each.elsewhere == Elsewhere::hidden) asAnAccount.emplace();
             // Once the plan's first entry went, trashed or deleted for good.
             auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false, {},
                                           [&](const std::string& path, int64_t) {
                                               if (each.midRun && path == first) start();
                                           });
+            asAnAccount.reset();
             EXPECT_EQ(result.held, std::vector<std::string>{plan.items[0].paths[0]});
-            EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{Remover::Held::inUse});
+            EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{each.why});
             EXPECT_EQ(Files::read(output), "out");
             EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
             EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);

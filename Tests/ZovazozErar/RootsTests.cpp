@@ -223,6 +223,21 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     Files::makeDirectories(Files::parent(output));
     RunningClaude cleared(bin, dir / "cleared-config", RunningClaude::Task{output});
     cleared.session(dir / "cleared-config", "new1");
+    // Session files left by a crash under pids since reused, by programs started with their
+    // config folder: another program's own pid names it, and so does a session of this config
+    // folder; their start tells. One whose start is this process's is Claude Code's.
+    const auto startOf = [](pid_t pid) { return std::to_string(ProcessInfo::startAndState(pid)->startTicks); };
+    RunningClaude reused(bin, dir / "reused-config", "", "node");
+    Files::makeDirectories(dir / "reused-config/sessions");
+    Files::writeAtomically(dir / ("reused-config/sessions/" + std::to_string(reused.pid()) + ".json"),
+                           R"({"sessionId":"leftover1","procStart":")" + startOf(::getpid()) + R"("})");
+    Files::makeDirectories(dir / "config/sessions");
+    Files::writeAtomically(dir / ("config/sessions/" + std::to_string(reused.pid()) + ".json"),
+                           R"({"sessionId":"leftover2","procStart":")" + startOf(::getpid()) + R"("})");
+    RunningClaude started(bin, dir / "started-config", "", "node");
+    Files::makeDirectories(dir / "started-config/sessions");
+    Files::writeAtomically(dir / ("started-config/sessions/" + std::to_string(started.pid()) + ".json"),
+                           R"({"sessionId":"started1","procStart":")" + startOf(started.pid()) + R"("})");
     // A shell left working in a closed session's temp folder.
     Files::makeDirectories(temp + "/shell1/tasks");
     const auto testCwd = std::filesystem::current_path();
@@ -235,7 +250,7 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     ASSERT_GE(mine, 0);
 
     LiveSessions live = LiveSessions::load(dir / "config", false, {"aside1"});
-    EXPECT_TRUE(live.ids.empty());
+    EXPECT_TRUE(live.ids.empty()) << "set aside, or left by a crash";
     live.readAccount();
     ::close(mine);
     EXPECT_TRUE(live.accountIds.contains("work1"));
@@ -244,6 +259,8 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     EXPECT_FALSE(live.accountIds.contains("other1"));
     EXPECT_TRUE(live.accountIds.contains("native1")) << "whatever its program is called";
     EXPECT_TRUE(live.accountIds.contains("new1"));
+    EXPECT_FALSE(live.accountIds.contains("leftover1")) << "another program under a reused pid";
+    EXPECT_TRUE(live.accountIds.contains("started1")) << "the process it was written for";
     auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
     ASSERT_TRUE(cwd);
     EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));

@@ -279,9 +279,11 @@ std::optional<std::string> executablePath(pid_t pid) { return readProcLink(pid, 
 
 std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid, "cwd"); }
 
-std::vector<std::string> openFiles(pid_t pid) {
+std::optional<std::vector<std::string>> openFiles(pid_t pid) {
+    auto descriptors = ProcessStats::descriptors(pid);
+    if (!descriptors) return std::nullopt;
     std::vector<std::string> paths;
-    for (auto& descriptor : ProcessStats::descriptors(pid).value_or(std::vector<ProcessStats::Descriptor>{})) {
+    for (auto& descriptor : *descriptors) {
         // Sockets, pipes and anonymous inodes have no path ("socket:[123]").
         if (!descriptor.target.starts_with('/')) continue;
         constexpr std::string_view deleted = " (deleted)";
@@ -289,6 +291,29 @@ std::vector<std::string> openFiles(pid_t pid) {
         paths.push_back(std::move(descriptor.target));
     }
     return paths;
+}
+
+std::optional<int64_t> descriptorCount(pid_t pid) {
+    const int proc = procFolder();
+    if (proc < 0 || !couldExist(pid)) return std::nullopt;
+    const std::string folder = std::to_string(pid) + "/fd";
+    struct stat st {};
+    if (::fstatat(proc, folder.c_str(), &st, 0) != 0) return std::nullopt;
+    if (st.st_size > 0) return st.st_size;
+    // An older kernel gives 0 whatever is open: count the folder (a process with nothing open
+    // lists nothing, so this costs little on a newer one).
+    int64_t count = 0;
+    int fd = ::openat(proc, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ESRCH ? std::nullopt : std::optional<int64_t>(0);
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return 0;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] != '.') ++count;
+    ::closedir(dir);
+    return count;
 }
 
 std::optional<std::map<std::string, std::string>> environment(pid_t pid) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace ProcessStats {
 
@@ -81,15 +82,19 @@ std::optional<std::vector<ThreadTime>> threadTimes(pid_t pid) {
 std::optional<std::vector<Descriptor>> descriptors(pid_t pid) {
     if (!ProcessInfo::couldExist(pid)) return std::nullopt;
     std::vector<Descriptor> out;
+    bool denied = false;
     bool listed = ProcText::forEachEntry(procPath(pid, "/fd"), [&](std::string_view name, int folder) {
         int fd = 0;
         if (!parse(name, fd)) return;
         char buffer[4096];
         ssize_t n = ::readlinkat(folder, std::string(name).c_str(), buffer, sizeof buffer);
+        // The folder lists for its owner, yet a process that made itself non-dumpable still
+        // hides where each descriptor leads (from root too, without CAP_SYS_PTRACE).
+        if (n < 0 && (errno == EACCES || errno == EPERM)) denied = true;
         if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return;
         out.push_back({fd, std::string(buffer, static_cast<size_t>(n))});
     });
-    if (!listed) return std::nullopt;
+    if (!listed || denied) return std::nullopt;
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.fd < b.fd; });
     return out;
 }

@@ -21,6 +21,7 @@ std::string reasonText(Remover::Held why) {
     case Remover::Held::inUse: return "in use now";
     case Remover::Held::changed: return "changed since you looked";
     case Remover::Held::protectedPath: return "protected";
+    case Remover::Held::mayBeInUse: return "maybe in use by a program that hides its open files";
     }
     return {};
 }

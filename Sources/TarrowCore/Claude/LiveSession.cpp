@@ -69,7 +69,7 @@ std::optional<std::pair<LiveSession, SessionProcess>> readSessionFile(const std:
     if (!pid && name.size() >= fileSuffix.size())
         pid = Text::parseWhole<int32_t>(name.substr(0, name.size() - fileSuffix.size()));
     if (!pid) return std::nullopt;
-    SessionProcess process{*pid, startTicksOf(object), pidNamespaceOf(object)};
+    SessionProcess process = SessionProcess::of(object, *pid);
     if (!process.isRunning()) return std::nullopt;
 
     Instant fileTime = Instant::now();
@@ -100,13 +100,23 @@ std::optional<std::pair<LiveSession, SessionProcess>> readSessionFile(const std:
 
 } // namespace
 
+SessionProcess SessionProcess::of(const nlohmann::json& object, int32_t pid) {
+    return SessionProcess{pid, startTicksOf(object), pidNamespaceOf(object)};
+}
+
 bool SessionProcess::isRunning() const {
     if (pid <= 0 || !Processes::isAlive(static_cast<pid_t>(pid))) return false;
     if (pidNamespace && ourPidNamespace() && *pidNamespace != *ourPidNamespace()) return false;
     // A process whose /proc entry cannot be read (hidden by the system) is judged by its pid alone.
     auto current = ProcessInfo::startAndState(static_cast<pid_t>(pid));
     if (!current) return true;
-    return !current->isZombie && (!startTicks || *startTicks == current->startTicks);
+    return !current->isZombie && names(pid, current->startTicks);
+}
+
+bool SessionProcess::names(int32_t otherPid, uint64_t otherStart) const {
+    if (pid != otherPid) return false;
+    if (pidNamespace && ourPidNamespace() && *pidNamespace != *ourPidNamespace()) return false;
+    return !startTicks || *startTicks == otherStart;
 }
 
 std::optional<LiveSession> LiveSession::read(const std::string& path, std::string_view name) {

@@ -78,9 +78,17 @@ struct SessionProcess {
     std::optional<uint64_t> startTicks;
     std::optional<std::string> pidNamespace; // as the kernel names it: "pid:[4026531836]"
 
+    // The process `pid` a session file was written for, with the start and pid namespace its
+    // object gives.
+    static SessionProcess of(const nlohmann::json& object, int32_t pid);
+
     // The process exists (kill(pid, 0) succeeds or fails with EPERM) and is not a zombie;
     // when the file gives them, it is in our pid namespace and started when the file says.
     bool isRunning() const;
+    // Whether the file names the process of this pid namespace that has `pid` and started at
+    // `startTicks` (a process's identity): a file that gives no start or namespace is taken
+    // at its pid.
+    bool names(int32_t pid, uint64_t startTicks) const;
 };
 
 // Lists the sessions folder on every call and keeps the previous result, so a session whose

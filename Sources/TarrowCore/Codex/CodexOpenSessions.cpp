@@ -16,7 +16,7 @@ std::map<std::string, pid_t> CodexIndex::openSessions(const std::vector<pid_t>& 
     std::string prefix = Files::realPath(folder).value_or(folder) + "/";
     constexpr std::string_view ending = ".lock";
     for (pid_t pid : pids) {
-        for (const auto& path : ProcessInfo::openFiles(pid)) {
+        for (const auto& path : ProcessInfo::openFiles(pid).value_or(std::vector<std::string>{})) {
             if (!path.starts_with(prefix) || !path.ends_with(ending)) continue;
             std::string_view name(path);
             name.remove_prefix(name.rfind('/') + 1);

@@ -1,0 +1,182 @@
+#pragma once
+// Live processes of this account that hold a file open, for tests of what a clean-up leaves
+// alone: one already running that opens a file only when told (an editor or viewer opening a
+// task's output, a shell that execs `tail -f` into it), and one that hides its open files
+// (made non-dumpable, as agents and set-id programs do), started by a shell working in a
+// project. And root's view of such a process narrowed to an ordinary account's.
+
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+#include <thread>
+
+// Leaves out root's ptrace capability (CAP_SYS_PTRACE) on the calling thread: from what it
+// may use now, and with `forGood` from what it may take up again too. Async-signal-safe.
+inline void withoutPtrace(bool forGood) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    auto& set = data[CAP_TO_INDEX(CAP_SYS_PTRACE)];
+    set.effective &= ~CAP_TO_MASK(CAP_SYS_PTRACE);
+    if (forGood) set.permitted &= ~CAP_TO_MASK(CAP_SYS_PTRACE), set.inheritable &= ~CAP_TO_MASK(CAP_SYS_PTRACE);
+    ::syscall(SYS_capset, &header, data);
+}
+
+// Started now; opens `path` once `openNow` is called, and holds it open until it is killed.
+class LateOpener {
+public:
+    enum class How {
+        opens,     // opens it itself, as an editor or a viewer does
+        execsTail, // becomes `tail -f path`, as a shell that execs it does
+    };
+
+    LateOpener(const std::string& path, How how) : path_(path), how_(how) {
+        int go[2], done[2];
+        if (::pipe2(go, O_CLOEXEC) != 0) return;
+        if (::pipe2(done, O_CLOEXEC) != 0) {
+            ::close(go[0]);
+            ::close(go[1]);
+            return;
+        }
+        const char* file = path_.c_str();
+        const bool execs = how == How::execsTail;
+        const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls from here on.
+            char signal = 0;
+            if (::read(go[0], &signal, 1) != 1) ::_exit(1);
+            if (execs) {
+                if (quiet >= 0) ::dup2(quiet, 1);
+                ::execl("/usr/bin/tail", "tail", "-f", file, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            const int fd = ::open(file, O_RDONLY);
+            (void)!::write(done[1], &fd, sizeof fd);
+            while (true) ::pause();
+        }
+        if (quiet >= 0) ::close(quiet);
+        ::close(go[0]);
+        ::close(done[1]);
+        go_ = go[1];
+        done_ = done[0];
+    }
+
+    ~LateOpener() {
+        if (go_ >= 0) ::close(go_);
+        if (done_ >= 0) ::close(done_);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    LateOpener(const LateOpener&) = delete;
+    LateOpener& operator=(const LateOpener&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Tells it to open the file; returns once it holds it open (false if it never did).
+    bool openNow() {
+        if (pid_ <= 0 || ::write(go_, "o", 1) != 1) return false;
+        if (how_ == How::opens) {
+            int fd = -1;
+            return ::read(done_, &fd, sizeof fd) == sizeof fd && fd >= 0;
+        }
+        const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+             std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            for (int fd = 0; fd < 16; ++fd) {
+                std::array<char, 4096> target{};
+                const ssize_t n = ::readlink((folder + "/" + std::to_string(fd)).c_str(), target.data(), target.size());
+                if (n > 0 && std::string(target.data(), static_cast<size_t>(n)) == path_) return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    std::string path_;
+    How how_;
+    pid_t pid_ = -1;
+    int go_ = -1;
+    int done_ = -1;
+};
+
+// A process that made itself non-dumpable and holds `path` open, the child of a shell that
+// works in `folder` (the shell stays, a copy of this program waiting for it). Started by root,
+// both do without the ptrace capability: what a process holding it shows only to one holding
+// it too, so without it the shell shows where it works to `WithoutPtraceCapability`.
+class HiddenHolder {
+public:
+    HiddenHolder(const std::string& folder, const std::string& path) {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) return;
+        const char* where = folder.c_str();
+        const char* file = path.c_str();
+        shell_ = ::fork();
+        if (shell_ == 0) {
+            // Only async-signal-safe calls from here on.
+            withoutPtrace(true);
+            if (::chdir(where) != 0) ::_exit(1);
+            const pid_t holder = ::fork();
+            if (holder == 0) {
+                ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+                if (::open(file, O_WRONLY | O_APPEND) < 0) ::_exit(1);
+                const pid_t self = ::getpid();
+                (void)!::write(ready[1], &self, sizeof self);
+                while (true) ::pause();
+            }
+            ::close(ready[1]);
+            if (holder > 0) ::waitpid(holder, nullptr, 0);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        if (shell_ > 0 && ::read(ready[0], &holder_, sizeof holder_) != sizeof holder_) holder_ = -1;
+        ::close(ready[0]);
+    }
+
+    ~HiddenHolder() {
+        // The shell reaps its child, then ends.
+        if (holder_ > 0) ::kill(holder_, SIGKILL);
+        if (shell_ > 0) {
+            if (holder_ <= 0) ::kill(shell_, SIGKILL);
+            ::waitpid(shell_, nullptr, 0);
+        }
+    }
+    HiddenHolder(const HiddenHolder&) = delete;
+    HiddenHolder& operator=(const HiddenHolder&) = delete;
+
+    pid_t pid() const { return holder_; }
+
+private:
+    pid_t shell_ = -1;
+    pid_t holder_ = -1;
+};
+
+// Root reads what any process hides from its own account (CAP_SYS_PTRACE). While this lives,
+// the calling thread does without it, as an ordinary account does; nothing changes for one.
+class WithoutPtraceCapability {
+public:
+    WithoutPtraceCapability() {
+        changed_ = ::syscall(SYS_capget, &header_, saved_.data()) == 0;
+        withoutPtrace(false);
+    }
+    ~WithoutPtraceCapability() {
+        if (changed_) ::syscall(SYS_capset, &header_, saved_.data());
+    }
+    WithoutPtraceCapability(const WithoutPtraceCapability&) = delete;
+    WithoutPtraceCapability& operator=(const WithoutPtraceCapability&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    std::array<__user_cap_data_struct, 2> saved_{};
+    bool changed_ = false;
+};
