@@ -1,8 +1,10 @@
 // Storage speed: permanent removal of 100,000 files against `rm -rf` of an identical tree,
 // moving a 1 GB folder to the Trash (a rename on the same filesystem), a scan's walk of
 // 1,000,000 files against `du -s` of the same tree, with entries per second and peak memory,
-// and the clean-up of 1,000 closed sessions' temp folders with 50 live Claude Code processes of
-// the account beside it against the same clean-up with none.
+// the clean-up of 1,000 closed sessions' temp folders with 50 live Claude Code processes of
+// the account beside it against the same clean-up with none, and the clean-up of 1,000 gone
+// projects and of 1,000 closed temp folders beside processes holding 15,000 files open while
+// one more process starts every 10 ms, against the same clean-up with none.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 
@@ -27,9 +29,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 
 extern char** environ;
@@ -133,6 +138,108 @@ private:
     std::vector<pid_t> pids_;
 };
 
+// Processes of this account holding `processes` × `filesEach` files open (copies of sleep given
+// the files as descriptors from 3 on, as a browser, an editor and its language servers hold
+// thousands), and a shell that starts one more process every 10 ms (a sleep of 10 ms), while it
+// lives. The shell starts them, not this program: a child of this program holds its
+// descriptors until it runs its own program, the remover's among them.
+class BusyAccount {
+public:
+    BusyAccount(const std::string& folder, int processes, int filesEach) {
+        for (int p = 0; p < processes; ++p) {
+            const std::string files = folder + "/p" + std::to_string(p);
+            Files::makeDirectories(files);
+            posix_spawn_file_actions_t actions;
+            ::posix_spawn_file_actions_init(&actions);
+            for (int f = 0; f < filesEach; ++f) {
+                const std::string path = files + "/f" + std::to_string(f);
+                if (!Files::exists(path)) writeFile(path, "held");
+                ::posix_spawn_file_actions_addopen(&actions, 3 + f, path.c_str(), O_RDONLY, 0);
+            }
+            spawn({"/bin/sleep", "600"}, &actions);
+            ::posix_spawn_file_actions_destroy(&actions);
+        }
+        spawn({"/bin/sh", "-c", "while :; do sleep 0.01; done"}, nullptr);
+    }
+    ~BusyAccount() {
+        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
+        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+    }
+    BusyAccount(const BusyAccount&) = delete;
+    BusyAccount& operator=(const BusyAccount&) = delete;
+
+private:
+    void spawn(std::vector<std::string> arguments, const posix_spawn_file_actions_t* actions) {
+        std::vector<char*> argv;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0) pids_.push_back(pid);
+    }
+
+    std::vector<pid_t> pids_;
+};
+
+// Clean-ups as the app makes them when the user confirms (the remover, which looks at what the
+// account's processes use before each path), `rounds` with nothing beside and as many beside
+// what `prepare` starts, alternately so a busy machine weighs on both. `prepare` makes each
+// round's tree afresh and, when told, starts what runs beside, kept until the round's clean-up
+// is over; the plan is of the scan's items whose ids start with `planned`. The fastest round of
+// each side counts, in wall time and in the processor time the clean-up took (which others'
+// work on the machine sways less), with the medians beside.
+void cleanUpRounds(benchmark::State& state, int rounds, const std::string& side, const Locations& locations,
+                   RemovalAction action, const std::string& planned, size_t items,
+                   const std::function<std::shared_ptr<void>(bool beside)>& prepare) {
+    std::vector<double> none, beside, noneCpu, besideCpu;
+    int64_t removed = 0, held = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < 2 * rounds; ++round) {
+            const bool isBeside = round % 2 == 1;
+            state.PauseTiming();
+            std::shared_ptr<void> running = prepare(isBeside);
+            LiveSessions sessions = LiveSessions::load(locations.configDir, false, {});
+            sessions.readAccount();
+            const Scan scan = Scanner(locations, sessions, {}, Instant::now(), {}).run();
+            std::set<std::string> ids;
+            for (const auto& item : scan.items)
+                if (item.id.starts_with(planned)) ids.insert(item.id);
+            const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
+            if (plan.paths.size() != items) {
+                state.SkipWithError("the plan does not hold the planned items alone");
+                break;
+            }
+            state.ResumeTiming();
+            Remover::Result result;
+            const double cpuBefore = threadCpuSeconds();
+            const double took =
+                seconds([&] { result = Remover::removeNow(plan, action, locations, false, {}, {}, false); });
+            const double cpu = threadCpuSeconds() - cpuBefore;
+            state.PauseTiming();
+            (isBeside ? beside : none).push_back(took);
+            (isBeside ? besideCpu : noneCpu).push_back(cpu);
+            removed += static_cast<int64_t>(result.removed.size());
+            held += static_cast<int64_t>(result.held.size());
+            running.reset();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["removed"] = static_cast<double>(removed);
+    state.counters["held"] = static_cast<double>(held);
+    if (none.empty() || beside.empty()) return;
+    const std::string named = std::string(1, static_cast<char>(std::toupper(side[0]))) + side.substr(1);
+    const double fastestNone = *std::min_element(none.begin(), none.end());
+    const double fastestBeside = *std::min_element(beside.begin(), beside.end());
+    state.counters["noneSeconds"] = fastestNone;
+    state.counters[side + "Seconds"] = fastestBeside;
+    state.counters[side + "OverNone"] = fastestNone > 0 ? fastestBeside / fastestNone : 0;
+    std::sort(none.begin(), none.end());
+    std::sort(beside.begin(), beside.end());
+    state.counters["median" + named + "OverMedianNone"] = beside[beside.size() / 2] / none[none.size() / 2];
+    const double fastestNoneCpu = *std::min_element(noneCpu.begin(), noneCpu.end());
+    const double fastestBesideCpu = *std::min_element(besideCpu.begin(), besideCpu.end());
+    state.counters["cpu" + named + "OverNone"] = fastestNoneCpu > 0 ? fastestBesideCpu / fastestNoneCpu : 0;
+}
+
 } // namespace
 
 static void permanentRemovalOf100kFiles(benchmark::State& state) {
@@ -202,13 +309,9 @@ static void walkOfAMillionFiles(benchmark::State& state) {
 }
 BENCHMARK(walkOfAMillionFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// What the app does when the user confirms the Overview's clean-up of closed sessions' temp
-// folders (the remover, which looks at what the account's processes use before each folder):
-// 1,000 closed folders beside 50 live Claude Code processes of the account, half under the
-// cleaned config folder and half under another, against the same clean-up with none. Rounds
-// alternate so a busy machine weighs on both; the fastest of each counts, in wall time and in
-// the processor time the clean-up took (which others' work on the machine sways less). Arg 0:
-// to the Trash; 1: for good.
+// The Overview's clean-up of closed sessions' temp folders: 1,000 closed folders beside 50 live
+// Claude Code processes of the account, half under the cleaned config folder and half under
+// another, against the same clean-up with none. Arg 0: to the Trash; 1: for good.
 static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
     const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
     const std::string base = makeBenchmarkFolder("closed-temp");
@@ -223,61 +326,16 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
     const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(cwd);
     const std::vector<std::string> configs{locations.configDir, base + "/home/.claude-work"};
     constexpr int folders = 1000;
-    constexpr int rounds = 7;
-    std::vector<double> none, live, noneCpu, liveCpu;
-    int64_t removed = 0, held = 0;
-    for (auto _ : state) {
-        for (int round = 0; round < 2 * rounds; ++round) {
-            const bool withLive = round % 2 == 1;
-            state.PauseTiming();
-            Files::removeAll(locations.tempRoots[0]);
-            Files::removeAll(base + "/data");
-            for (const auto& config : configs) Files::removeAll(config);
-            Files::makeDirectories(locations.configDir);
-            for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
-            std::optional<LiveClaudes> claudes;
-            if (withLive) claudes.emplace(base + "/bin", configs, project, cwd, 50);
-            LiveSessions sessions = LiveSessions::load(locations.configDir, false, {});
-            sessions.readAccount();
-            const Scan scan = Scanner(locations, sessions, {}, Instant::now(), {}).run();
-            std::set<std::string> ids;
-            for (const auto& item : scan.items)
-                if (item.id.starts_with("temp:closed:")) ids.insert(item.id);
-            const RemovalPlan plan = RemovalPlan::make(scan, ids, {}, false);
-            if (plan.paths.size() != static_cast<size_t>(folders)) {
-                state.SkipWithError("the plan does not hold the closed folders alone");
-                break;
-            }
-            state.ResumeTiming();
-            Remover::Result result;
-            const double cpuBefore = threadCpuSeconds();
-            const double took =
-                seconds([&] { result = Remover::removeNow(plan, action, locations, false, {}, {}, false); });
-            const double cpu = threadCpuSeconds() - cpuBefore;
-            state.PauseTiming();
-            (withLive ? live : none).push_back(took);
-            (withLive ? liveCpu : noneCpu).push_back(cpu);
-            removed += static_cast<int64_t>(result.removed.size());
-            held += static_cast<int64_t>(result.held.size());
-            claudes.reset();
-            state.ResumeTiming();
-        }
-    }
-    if (!none.empty() && !live.empty()) {
-        const double fastestNone = *std::min_element(none.begin(), none.end());
-        const double fastestLive = *std::min_element(live.begin(), live.end());
-        state.counters["noneSeconds"] = fastestNone;
-        state.counters["liveSeconds"] = fastestLive;
-        state.counters["liveOverNone"] = fastestNone > 0 ? fastestLive / fastestNone : 0;
-        std::sort(none.begin(), none.end());
-        std::sort(live.begin(), live.end());
-        state.counters["medianLiveOverMedianNone"] = live[live.size() / 2] / none[none.size() / 2];
-        const double fastestNoneCpu = *std::min_element(noneCpu.begin(), noneCpu.end());
-        const double fastestLiveCpu = *std::min_element(liveCpu.begin(), liveCpu.end());
-        state.counters["cpuLiveOverNone"] = fastestNoneCpu > 0 ? fastestLiveCpu / fastestNoneCpu : 0;
-    }
-    state.counters["removed"] = static_cast<double>(removed);
-    state.counters["held"] = static_cast<double>(held);
+    cleanUpRounds(state, 7, "live", locations, action, "temp:closed:", folders,
+                  [&](bool beside) -> std::shared_ptr<void> {
+                      Files::removeAll(locations.tempRoots[0]);
+                      Files::removeAll(base + "/data");
+                      for (const auto& config : configs) Files::removeAll(config);
+                      Files::makeDirectories(locations.configDir);
+                      for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
+                      if (!beside) return nullptr;
+                      return std::make_shared<LiveClaudes>(base + "/bin", configs, project, cwd, 50);
+                  });
     Files::removeAll(base);
 }
 BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
@@ -285,4 +343,46 @@ BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
     ->Arg(1)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// A clean-up to the Trash beside a busy desktop: 15 processes holding 1,000 files open each and
+// one more process starting every 10 ms, against the same clean-up with none. Arg 0: 1,000 gone
+// projects' chat folders (each read against the session files too, as a place that can hold
+// chats); 1: 1,000 closed sessions' temp folders.
+static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
+    const bool goneProjects = state.range(0) == 0;
+    const std::string base = makeBenchmarkFolder(goneProjects ? "gone-busy" : "temp-busy");
+    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
+    Locations locations = Locations::make({.home = base + "/home",
+                                           .configDir = base + "/home/.claude",
+                                           .appDir = base + "/home/.config/Claude",
+                                           .cliVersions = base + "/home/.local/share/claude/versions",
+                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(base + "/home/work/app");
+    constexpr int items = 1000;
+    const auto prepare = [&](bool beside) -> std::shared_ptr<void> {
+        Files::removeAll(locations.tempRoots[0]);
+        Files::removeAll(locations.configDir);
+        Files::removeAll(base + "/data");
+        Files::makeDirectories(locations.configDir);
+        for (int i = 0; i < items; ++i) {
+            if (!goneProjects) {
+                makeSessionFolder(project, "closed-" + std::to_string(i));
+                continue;
+            }
+            // A project's chat whose working folder is gone, quiet for 40 days.
+            const std::string cwd = base + "/home/gone/app-" + std::to_string(i);
+            const std::string chats = locations.configDir + "/projects/" + Scanner::folderName(cwd);
+            const std::string chat = chats + "/s" + std::to_string(i) + ".jsonl";
+            Files::makeDirectories(chats);
+            writeFile(chat, R"({"type":"user","cwd":")" + cwd + R"(","message":{"content":"hello"}})" + "\n");
+            for (const auto& path : {chat, chats}) dateBack(path, 40 * 86400);
+        }
+        if (!beside) return nullptr;
+        return std::make_shared<BusyAccount>(base + "/held", 15, 1000);
+    };
+    cleanUpRounds(state, 5, "busy", locations, RemovalAction::trash, goneProjects ? "gone:" : "temp:closed:", items,
+                  prepare);
+    Files::removeAll(base);
+}
+BENCHMARK(cleanUpOf1000ItemsBeside15000OpenFiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
