@@ -90,6 +90,9 @@ OwnHooks ownHooks(const ClaudePaths& paths) {
 // read it.
 SettingsEdit settingsEdit(const ClaudePaths& paths) {
     SettingsEdit edit;
+    // As Claude Code reads it: a file left empty is {}, one emptied a moment ago another
+    // program's save caught half-way.
+    edit.emptyIsObject = true;
     edit.keptAside = [paths](const std::string& sentence) { Notices::add(paths, sentence); };
     return edit;
 }
@@ -261,9 +264,13 @@ SettingsCheck checkSettings(const ClaudePaths& paths) {
             Files::isDirectory(paths.configDir) ? SettingsCheck::State::missing : SettingsCheck::State::noClaudeFolder;
         return check;
     }
-    auto text = Files::read(settingsPath, maxSettingsBytes);
+    // A FIFO or a device is never opened.
+    auto item = Files::info(settingsPath);
+    auto text = item && item->isRegular ? Files::read(settingsPath, maxSettingsBytes) : std::nullopt;
     if (!text) check.state = SettingsCheck::State::unreadable;
-    else check.state = parseSettings(*text) ? SettingsCheck::State::readable : SettingsCheck::State::invalid;
+    // Empty, it is {} to Claude Code and to the install (once no save in place is under way).
+    else if (text->empty() || parseSettings(*text)) check.state = SettingsCheck::State::readable;
+    else check.state = SettingsCheck::State::invalid;
     return check;
 }
 

@@ -160,12 +160,21 @@ struct ReadSettings {
     std::string bytes;
 };
 
+// Whether something other than a regular file (a FIFO, a folder, a device) is at `path`, seen
+// without opening it; a link is for the open to tell.
+bool isOtherThanAFile(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode);
+}
+
 // Reads the file at `place`, the one messages call `path`. Never waits on a FIFO, never reads
 // more than a settings file can hold. Another user's file is read too: only saving it could
 // do harm (refuseWhatMayNotBeReplaced).
 ReadSettings readForEdit(const std::string& place, const std::string& path, bool followLinks) {
     ReadSettings read;
     read.target = followLinks ? resolveLinks(place) : place;
+    // A FIFO or a device is never opened: an open can wait for a writer, or set a device going.
+    if (isOtherThanAFile(read.target)) throw Failure::notAFile(path);
     int fd = ::open(read.target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         const int error = errno;
@@ -346,6 +355,14 @@ bool holds(const std::string& path, const Held& held) {
            Files::read(path, maxSettingsBytes) == held.bytes;
 }
 
+// The path to tell the user of `file`, made beside the file edited: through a held folder
+// the file is reached by a path of this process (/proc/self/fd/…) that nobody else can open,
+// so it is named in the folder `path` names.
+std::string shownBeside(const std::string& file, const std::string& path, const SettingsEdit& edit) {
+    if (!edit.heldFolder) return file;
+    return Files::join(Files::parent(path), file.substr(file.rfind('/') + 1));
+}
+
 // A program saving in place opens the file by its name, then truncates and writes it, and
 // its open may find the name just before a swap and reach the file a moment after (a few
 // microseconds, unless the system runs something else meanwhile): what it writes then lands
@@ -356,6 +373,45 @@ constexpr auto writerWait = std::chrono::seconds(2);
 constexpr auto writerPoll = std::chrono::milliseconds(10);
 // How many times a file that another program saves goes back to the name within one edit.
 constexpr int putBacks = 4;
+
+// For tests: the disk refuses to swap two files in one step, as network and FUSE disks do.
+std::atomic<bool> noRenameExchange{false};
+
+bool isUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
+
+// Swaps the files at `a` and `b`, in one step where the disk can. Elsewhere (network and FUSE
+// disks) the file at `b` is first linked under a new name, so that it is never without a name
+// to be watched and put back by, then `a` is renamed over `b` and that name given to `a`. A
+// save by rename that replaced `b` after the link stays at `b`: EAGAIN, nothing swapped. A disk
+// that can't link either: ENOTSUP.
+int swapFiles(const std::string& a, const std::string& b) {
+    const int error = noRenameExchange ? EINVAL : Files::exchange(a, b);
+    if (!isUnsupported(error)) return error;
+    const std::string spare = SettingsTemporaries::forEdit(b, temporaries++);
+    if (::link(b.c_str(), spare.c_str()) != 0) return isUnsupported(errno) ? ENOTSUP : errno;
+    struct stat linked {
+    }, atName{};
+    if (::lstat(spare.c_str(), &linked) != 0 || ::lstat(b.c_str(), &atName) != 0 || !sameFile(linked, atName)) {
+        ::unlink(spare.c_str()); // the file a later save replaced, which that save supersedes
+        return EAGAIN;
+    }
+    if (::rename(a.c_str(), b.c_str()) != 0) {
+        const int renameError = errno;
+        ::unlink(spare.c_str());
+        return renameError;
+    }
+    return ::rename(spare.c_str(), a.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames `from` to `to` where nothing is yet; EEXIST when something is. Where the disk can't
+// rename that way, by a link.
+int placeNew(const std::string& from, const std::string& to) {
+    int error = noRenameExchange ? EINVAL : Files::renameNew(from, to);
+    if (!isUnsupported(error)) return error;
+    if (::link(from.c_str(), to.c_str()) != 0) return isUnsupported(errno) ? ENOTSUP : errno;
+    ::unlink(from.c_str());
+    return 0;
+}
 
 // Waits until no program holds the file at `path` open for writing; false when one still
 // does at `deadline`.
@@ -379,6 +435,7 @@ bool writersGone(const std::string& path, std::chrono::steady_clock::time_point 
 bool settleSwap(const std::string& temporary, const std::string& target, Held left, const Held& ours,
                 const std::string& path, const SettingsEdit& edit) {
     const auto deadline = std::chrono::steady_clock::now() + writerWait;
+    const std::string read = left.bytes;
     Held atName = ours;
     for (int round = 0;; ++round) {
         // A save by rename that landed just before the swap is in the file taken away at once,
@@ -387,12 +444,18 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
         if (round == 0 && holds(temporary, left)) std::this_thread::sleep_for(settleTime);
         // Looked at again once no writer is seen: a save may have landed while they were read.
         if (holds(temporary, left) && FileWriters::of(temporary).empty() && holds(temporary, left)) {
+            // Only bytes another file has may go: the file read (ours holds it, edited), ours,
+            // or what the name holds now. Another program's save that went back to the name and
+            // came out again for a later save (a program that read ours meanwhile and saved
+            // through the same handle) is nowhere else.
+            if (left.bytes != read && left.bytes != ours.bytes && Files::read(target, maxSettingsBytes) != left.bytes)
+                break;
             ::unlink(temporary.c_str());
             return holds(target, ours);
         }
         std::optional<Held> back = heldAt(temporary);
         if (round < putBacks && back && holds(target, atName)) {
-            if (Files::exchange(temporary, target) != 0) break;
+            if (swapFiles(temporary, target) != 0) break;
             left = std::exchange(atName, std::move(*back));
             std::this_thread::sleep_for(writerPoll);
             continue;
@@ -403,9 +466,16 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
             break;
     }
     const std::string kept = SettingsTemporaries::keepAside(temporary, target, ::getpid()).value_or(temporary);
-    const Failure failure = Failure::savedAside(path, kept);
+    const Failure failure = Failure::savedAside(path, shownBeside(kept, path, edit));
     if (edit.keptAside) edit.keptAside(failure.what());
     throw failure;
+}
+
+// Tidies away what killed edits left beside the file at `place` (SettingsTemporaries), telling
+// where an older file one had taken aside is kept now.
+void tidyBeside(const std::string& place, const std::string& path, const SettingsEdit& edit) {
+    for (const std::string& kept : SettingsTemporaries::tidyBeside(edit.followLinks ? resolveLinks(place) : place))
+        if (edit.keptAside) edit.keptAside(Notices::keptAside(shownBeside(kept, path, edit)));
 }
 
 // Writes the new bytes beside the file at `place` and puts them in its place while it is still
@@ -418,8 +488,6 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
         // Asked once more, the system says why (a read-only disk, a folder the user may not write).
         if (::mkdir(folder.c_str(), 0755) != 0) throw Failure::unwritable(path, std::strerror(errno));
     }
-    for (const std::string& kept : SettingsTemporaries::tidyBeside(read.target))
-        if (edit.keptAside) edit.keptAside(Notices::keptAside(kept));
     const mode_t mode = read.exists ? (read.status.st_mode & 07777) : 0644;
     const std::string temporary = SettingsTemporaries::forEdit(read.target, temporaries++);
     // A full disk, an I/O error, a folder the user may not write: said in the system's words.
@@ -447,24 +515,22 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
         return false;
     }
     runBetweenReadAndSave(BetweenReadAndSave::Moment::afterCheck);
-    // Swapped in one step, the file that comes out tells whether a save landed after the
-    // check; a new file never goes over one that appeared meanwhile. File systems that do
-    // neither get a plain rename.
-    int error = read.exists ? Files::exchange(temporary, read.target) : Files::renameNew(temporary, read.target);
-    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
-        error = ::rename(temporary.c_str(), read.target.c_str()) == 0 ? 0 : errno;
-    } else if (error == 0 && read.exists) {
+    // Swapped, the file that comes out tells whether a save landed after the check; a new file
+    // never goes over one that appeared meanwhile.
+    const int error = read.exists ? swapFiles(temporary, read.target) : placeNew(temporary, read.target);
+    if (error == 0 && read.exists) {
         const bool ours =
             settleSwap(temporary, read.target, {read.status, read.bytes}, {written, std::string(bytes)}, path, edit);
         Files::syncFolder(folder);
         return ours;
     }
-    if (error == EEXIST) {
+    if (error == EEXIST || error == EAGAIN) {
         ::unlink(temporary.c_str());
         return false;
     }
     if (error != 0) {
         ::unlink(temporary.c_str());
+        if (error == ENOTSUP) throw Failure::cannotSwap(path);
         throw Failure::unwritable(path, std::strerror(error)); // an immutable file, a read-only mount
     }
     Files::syncFolder(folder);
@@ -570,6 +636,13 @@ Failure Failure::savedAside(const std::string& path, const std::string& kept) {
                        ". Nothing else was changed; try again.");
 }
 
+Failure Failure::cannotSwap(const std::string& path) {
+    return Failure(Kind::unwritable, path,
+                   "Couldn’t save " + path +
+                       ": its disk can neither swap two files in one step nor give a file a second name, so a "
+                       "save another program made meanwhile could be lost. Nothing was changed.");
+}
+
 Failure Failure::keptChanging(const std::string& path) {
     return Failure(Kind::unwritable, path,
                    "Couldn’t save " + path +
@@ -587,6 +660,10 @@ BetweenReadAndSave::~BetweenReadAndSave() {
     between(moment_) = std::move(saved_);
 }
 
+NoRenameExchange::NoRenameExchange() { noRenameExchange = true; }
+
+NoRenameExchange::~NoRenameExchange() { noRenameExchange = false; }
+
 DiskClockBehind::DiskClockBehind(double seconds) { diskClockBehind = seconds; }
 
 DiskClockBehind::~DiskClockBehind() { diskClockBehind = 0; }
@@ -599,6 +676,8 @@ SettingsEdited editSettingsFile(const std::string& path, const SettingsEdit& edi
         constexpr int attempts = 5;
         // Where the file is read and saved: in the held folder, or at its path.
         const std::string place = edit.heldFolder ? edit.heldFolder->entryPath(path.substr(path.rfind('/') + 1)) : path;
+        // Whatever this edit changes, even nothing: a project's folder is edited seldom.
+        tidyBeside(place, path, edit);
         const std::optional<struct stat> began = lookBeforeEdit(place, edit.followLinks);
         bool changing = false;
         bool checked = false;
@@ -655,6 +734,7 @@ std::optional<std::string> readUnfollowed(const std::string& place, const std::s
 }
 
 std::optional<json> readSettingsFile(const std::string& path) {
+    if (isOtherThanAFile(resolveLinks(path))) return std::nullopt;
     auto text = Files::read(path, maxSettingsBytes);
     if (!text) return std::nullopt;
     return parseSettings(*text);

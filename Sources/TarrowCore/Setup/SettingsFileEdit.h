@@ -50,6 +50,9 @@ public:
     // Another program still held the file open for writing when a new one was to replace it
     // (kind unwritable).
     static Failure heldOpen(const std::string& path);
+    // The disk can neither swap two files in one step nor link one (some FUSE disks), so the
+    // file replaced could not be watched for a save landing in it (kind unwritable).
+    static Failure cannotSwap(const std::string& path);
     // Another program saved the file as it was being replaced, and that save, which couldn't
     // go back in its place, is kept in `kept` (kind unwritable).
     static Failure savedAside(const std::string& path, const std::string& kept);
@@ -99,16 +102,18 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // An edit of a settings file that another program (Claude Code itself) may be making at the
 // same time. `edit` changes the object and says whether it changed anything; when not,
 // nothing is written. The new file replaces the old one only while that is still the file
-// that was read (same file, same bytes), and where the file system can swap two files in one
-// step a save that lands in the last instant is put back too, as is one that a program whose
-// open found the old file just then writes into it a moment later; while a program holds the
-// file open for writing nothing replaces it (Failure::heldOpen after a while), and a save that
-// can't go back is kept aside (Failure::savedAside). Otherwise the edit is made again on what
+// that was read (same file, same bytes); a save that lands in the last instant is put back
+// too, as is one that a program whose open found the old file just then writes into it a
+// moment later (the old file taken away by a swap in one step, or where the disk can't swap so,
+// kept by a second name while the new one is renamed over it; a disk that can do neither
+// throws Failure::cannotSwap). While a program holds the file open for writing nothing
+// replaces it (Failure::heldOpen after a while), and a save that can't go back, with bytes no
+// other file has, is kept aside (Failure::savedAside), never removed. Otherwise the edit is made again on what
 // is there now, a few times, before Failure::keptChanging. A missing file is edited as
 // {} when `createMissing`, else left missing; a link to no file is refused
 // (Failure::linkToNothing). A file this user may not write throws Failure::readOnly, another
 // user's that would become this user's Failure::othersFile, one that is not a regular file
-// Failure::notAFile (a link, where links are not followed, Failure::isALink), one larger than
+// Failure::notAFile, without opening it (a link, where links are not followed, Failure::isALink), one larger than
 // `maxSettingsBytes` Failure::tooLarge, one that cannot be parsed Failure::unreadable, or
 // Failure::savedMeanwhile when it was caught empty or half-written while another program saved
 // it in place; an edit that would pass that size throws Failure::wouldBeTooLarge. A save the
@@ -117,7 +122,8 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // was when that is a layout the writer reproduces (two or four spaces, a tab, or compact), else
 // as Claude Code writes it (two-space indent), with the file's line ends (LF or CR LF), after
 // the file's byte-order mark when it has one; "/" and non-ASCII text as they are. Temporaries
-// of earlier edits that were killed are tidied away first (SettingsTemporaries).
+// of earlier edits that were killed are tidied away first, whatever the edit changes
+// (SettingsTemporaries).
 struct SettingsEdit {
     std::function<bool(SettingsJson&)> edit;
     bool createMissing = false;
@@ -142,7 +148,7 @@ struct SettingsEdit {
     std::function<void()> checked;
     // Told, in a sentence to show until the user has read it, where a file the edit keeps
     // aside is kept: an older file a killed edit had taken aside, which the tidy before the
-    // save keeps (SettingsTemporaries::tidyBeside), or a save another program made as the file
+    // edit keeps (SettingsTemporaries::tidyBeside), or a save another program made as the file
     // was replaced, which couldn't go back in its place (Failure::savedAside).
     std::function<void(const std::string& sentence)> keptAside;
 };
@@ -177,6 +183,16 @@ public:
 private:
     Moment moment_;
     std::function<void()> saved_;
+};
+
+// For tests: for the life of the object, the disk refuses to swap two files in one step
+// (renameat2 gives EINVAL), as network and FUSE disks do.
+class NoRenameExchange {
+public:
+    NoRenameExchange();
+    ~NoRenameExchange();
+    NoRenameExchange(const NoRenameExchange&) = delete;
+    NoRenameExchange& operator=(const NoRenameExchange&) = delete;
 };
 
 // For tests: for the life of the object, the disk dates the files it holds `seconds` behind
