@@ -10,6 +10,7 @@
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/ContainerHook.h"
 #include "Setup/HookInstaller.h"
+#include "Setup/Notices.h"
 #include "Support/UserError.h"
 
 namespace {
@@ -225,10 +226,12 @@ void SetupActions::performContainerHook(const ContainerHookRequest& confirmed) {
     // thread.
     checkQueue_.run(
         &model_,
-        [request] {
+        [request, paths = services_.paths] {
+            // A save kept aside is told where until the user has read it, as the hook's edit tells.
+            const auto keptAside = [&paths](const std::string& sentence) { Notices::add(paths, sentence); };
             return failureOf([&] {
-                if (request.remove) ContainerHook::remove(request.folder, request.realFolder);
-                else ContainerHook::install(request.folder, request.realFolder);
+                if (request.remove) ContainerHook::remove(request.folder, request.realFolder, keptAside);
+                else ContainerHook::install(request.folder, request.realFolder, keptAside);
             });
         },
         // Called only while the model lives.

@@ -49,9 +49,12 @@ Monitor::Monitor(const ClaudePaths& paths, Sources sources, Instant now, IndexSt
       store_(std::move(opening.store)),
       storeNotice_(std::move(opening.notice)),
       tools_(sources_.toolFolders),
-      scanner_(tools_, Environments::dockerDesktopFolder,
-               Environments::EngineChecks::at(Environments::EnginePlaces::current()),
-               [this](int32_t pid) { return sources_.host.executablePath(pid); }),
+      scanner_(
+          tools_, Environments::dockerDesktopFolder,
+          Environments::EngineChecks::at(Environments::EnginePlaces::current()),
+          [this](int32_t pid) { return sources_.host.executablePath(pid); },
+          // Kept with the index store: a dev container's project folder as first seen.
+          store_ ? paths.supportDir + "/dev-containers.json" : std::string()),
       network_(),
       sampler_(network_, sources_.metrics),
       systemSampler_(sources_.system),

@@ -8,6 +8,17 @@
 namespace Environments {
 namespace {
 
+// The first real paths kept in `file`; none when there is no file or it isn't one of ours.
+std::map<std::string, std::string> readFirstSeen(const std::string& file) {
+    std::map<std::string, std::string> kept;
+    auto text = file.empty() ? std::nullopt : Files::read(file, 1 << 20);
+    const nlohmann::json stored = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+    if (!stored.is_object()) return kept;
+    for (const auto& [folder, real] : stored.items())
+        if (real.is_string()) kept.emplace(folder, real.get<std::string>());
+    return kept;
+}
+
 using ProviderSupport::text;
 
 const std::vector<std::string> fixedKeywords = {"docker",   "compose", "supabase", "devcontainer", "kind",
@@ -141,8 +152,13 @@ ProviderResult parseDocker(std::string_view listing, const DockerFacts& facts) {
     return ProviderSupport::answered("Docker", std::move(resources), ProviderSupport::Running::whenAnswered);
 }
 
-DockerProvider::DockerProvider(ToolRunner& tools, std::string desktopFolder, std::function<EngineReach()> engine)
-    : tools_(tools), desktopFolder_(std::move(desktopFolder)), engine_(std::move(engine)), devPod_(tools) {}
+DockerProvider::DockerProvider(ToolRunner& tools, std::string desktopFolder, std::function<EngineReach()> engine,
+                               std::string firstSeenFile)
+    : tools_(tools),
+      desktopFolder_(std::move(desktopFolder)),
+      engine_(std::move(engine)),
+      devPod_(tools),
+      firstSeenFile_(std::move(firstSeenFile)) {}
 
 std::optional<int> DockerProvider::engineCPUs(Instant now) {
     {
@@ -226,16 +242,20 @@ ProviderResult DockerProvider::list(bool withStats, const std::optional<Environm
 }
 
 std::optional<std::string> DockerProvider::firstRealPath(const std::string& folder) {
-    {
-        std::lock_guard guard(lock_);
-        if (auto found = realFolders_.find(folder); found != realFolders_.end()) return found->second;
-    }
     // A container that can write the project's parent could swap the folder for a link later
-    // on; what it was when first seen is what the hook may change.
+    // on, while the app runs or while it is closed; what it was when first seen is what the
+    // hook may change.
+    std::lock_guard guard(lock_);
+    if (!realFolders_) realFolders_ = readFirstSeen(firstSeenFile_);
+    if (auto found = realFolders_->find(folder); found != realFolders_->end()) return found->second;
     std::optional<std::string> real = Files::realPath(folder);
     if (!real) return std::nullopt;
-    std::lock_guard guard(lock_);
-    return realFolders_.emplace(folder, *real).first->second;
+    realFolders_->emplace(folder, *real);
+    if (!firstSeenFile_.empty()) {
+        Files::makeDirectories(Files::parent(firstSeenFile_));
+        Files::writeAtomically(firstSeenFile_, nlohmann::json(*realFolders_).dump(), 0600);
+    }
+    return real;
 }
 
 } // namespace Environments

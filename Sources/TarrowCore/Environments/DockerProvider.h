@@ -67,11 +67,15 @@ ProviderResult parseDocker(std::string_view listing, const DockerFacts& facts);
 
 // The Docker provider with what it keeps between scans: the engine's CPU count (asked at most
 // once every 600 s) and DevPod's workspaces (once a minute). The tool is run only when
-// `engine` says the engine can answer. Thread-safe.
+// `engine` says the engine can answer. The real path of each dev container's project folder
+// when first seen is kept in `firstSeenFile` (a JSON object, project folder → real path), so a
+// folder swapped for a link while the app was closed is still told apart; in memory only when
+// that is empty. Thread-safe.
 class DockerProvider {
 public:
     explicit DockerProvider(ToolRunner& tools, std::string desktopFolder = dockerDesktopFolder,
-                            std::function<EngineReach()> engine = EngineChecks::at(EnginePlaces::current()).docker);
+                            std::function<EngineReach()> engine = EngineChecks::at(EnginePlaces::current()).docker,
+                            std::string firstSeenFile = {});
 
     // The running containers and Docker's row. Live statistics are fetched only `withStats`;
     // otherwise (or when that fails) the figures of `previous` are carried over.
@@ -91,7 +95,8 @@ private:
     DevPodWorkspaceCache devPod_;
     std::mutex lock_;
     std::optional<std::pair<std::optional<int>, Instant>> cpus_; // the count and when it was asked
-    std::map<std::string, std::string> realFolders_;             // project folder → first real path
+    const std::string firstSeenFile_;
+    std::optional<std::map<std::string, std::string>> realFolders_; // project folder → first real path, once read
 };
 
 } // namespace Environments

@@ -76,11 +76,12 @@ std::vector<std::pair<std::string, std::string>> Environments::checkedProducts()
 }
 
 EnvironmentScanner::EnvironmentScanner(ToolRunner& tools, std::string dockerDesktopFolder,
-                                       Environments::EngineChecks engines, Environments::ExecutablePath executablePath)
+                                       Environments::EngineChecks engines, Environments::ExecutablePath executablePath,
+                                       std::string firstSeenFile)
     : tools_(tools),
       engines_(std::move(engines)),
       executablePath_(std::move(executablePath)),
-      docker_(tools, std::move(dockerDesktopFolder), engines_.docker) {}
+      docker_(tools, std::move(dockerDesktopFolder), engines_.docker, std::move(firstSeenFile)) {}
 
 void EnvironmentScanner::hurryAll() { schedule_.hurryAll(); }
 

@@ -25,11 +25,12 @@
 class EnvironmentScanner {
 public:
     // `engines` say whether Docker's and Podman's tools can answer before they are run;
-    // `executablePath` names the machine processes.
+    // `executablePath` names the machine processes; `firstSeenFile` keeps the dev containers'
+    // project folders as first seen (Environments::DockerProvider).
     explicit EnvironmentScanner(
         ToolRunner& tools, std::string dockerDesktopFolder = Environments::dockerDesktopFolder,
         Environments::EngineChecks engines = Environments::EngineChecks::at(Environments::EnginePlaces::current()),
-        Environments::ExecutablePath executablePath = ProcessInfo::executablePath);
+        Environments::ExecutablePath executablePath = ProcessInfo::executablePath, std::string firstSeenFile = {});
 
     // Runs the providers that are due, of the products that exist on Linux, in parallel over
     // `processes` and blocks until all have returned; resources and rows keep the providers'

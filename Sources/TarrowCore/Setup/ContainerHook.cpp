@@ -25,8 +25,10 @@ HookInstaller::OwnHooks ownHooks(const Removal::Folder* hookFolder) {
 
 // The settings edit for a file in `claude`, the project's .claude folder held open: the
 // container can write the project and swap a folder for a link at any moment.
-HookInstaller::SettingsEdit projectEdit(const Removal::Folder& claude) {
+HookInstaller::SettingsEdit projectEdit(const Removal::Folder& claude,
+                                        const std::function<void(const std::string&)>& keptAside) {
     HookInstaller::SettingsEdit settingsEdit;
+    settingsEdit.keptAside = keptAside;
     settingsEdit.followLinks = false;
     settingsEdit.heldFolder = &claude;
     settingsEdit.emptyIsObject = true;
@@ -117,7 +119,8 @@ json readSettings(const std::string& project, const std::optional<std::string>& 
     return std::move(*parsed);
 }
 
-void install(const std::string& project, const std::optional<std::string>& seen) {
+void install(const std::string& project, const std::optional<std::string>& seen,
+             const std::function<void(const std::string&)>& keptAside) {
     constexpr std::string_view what = "Couldn’t set up the hook in ";
     refuseLink(project + "/.claude", what);
     refuseLink(dir(project), what);
@@ -136,7 +139,7 @@ void install(const std::string& project, const std::optional<std::string>& seen)
         writeScript(hookFolder, folder, "record.py", pythonScript());
         writeScript(hookFolder, folder, ".gitignore", "*\n");
 
-        HookInstaller::SettingsEdit edit = projectEdit(claude);
+        HookInstaller::SettingsEdit edit = projectEdit(claude, keptAside);
         edit.createMissing = true;
         HookInstaller::addOwnHooksToFile(settingsFile(project), ownHooks(&hookFolder), edit);
     } catch (...) {
@@ -145,7 +148,8 @@ void install(const std::string& project, const std::optional<std::string>& seen)
     }
 }
 
-void remove(const std::string& project, const std::optional<std::string>& seen) {
+void remove(const std::string& project, const std::optional<std::string>& seen,
+            const std::function<void(const std::string&)>& keptAside) {
     constexpr std::string_view what = "Couldn’t remove the hook from ";
     refuseLink(project + "/.claude", what);
     if (!Files::linkInfo(project + "/.claude")) return;
@@ -154,7 +158,8 @@ void remove(const std::string& project, const std::optional<std::string>& seen) 
         throw UserError::because(std::string(what) + project + "/.claude", whyNotAFolder(claude.error()));
     const Removal::Folder hookFolder(claude, "tarrow", false);
     if (!Removal::isMissing(claude, "settings.local.json"))
-        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(&hookFolder), projectEdit(claude));
+        HookInstaller::takeOwnHooksOutOfFile(settingsFile(project), ownHooks(&hookFolder),
+                                             projectEdit(claude, keptAside));
     removeHookFolder(claude);
 }
 

@@ -8,6 +8,7 @@
 #include "Setup/HookInstaller.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ std::string log(const std::string& project);          // project/.claude/tarrow/
 // What `install` adds, six lines for the confirmation.
 std::string preview(const std::string& project);
 
+// `keptAside`, in install and remove, is told where a file the edit keeps aside beside the
+// settings is kept (`HookInstaller::SettingsEdit::keptAside`), to leave the user a notice.
 // `seen`, in each of the operations below, is the project folder's real path when the app first
 // saw it (none: its real path now). A project folder that leads elsewhere now has been made a
 // link since, which a container that can write the project's parent could plant: the
@@ -48,11 +51,13 @@ std::string preview(const std::string& project);
 // .claude held open, so a folder swapped for a link meanwhile leads nowhere else. Throws
 // HookInstaller::Failure for the settings file, or a UserError for the folders and scripts; a
 // hook folder it made goes again then.
-void install(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
+void install(const std::string& project, const std::optional<std::string>& seen = std::nullopt,
+             const std::function<void(const std::string& sentence)>& keptAside = {});
 // Takes the own hook objects out of the settings (`HookInstaller::takeOwnHooksOut`) and
 // deletes the hook folder, never through a link, in .claude held open. A .claude that is a link
 // throws a UserError before anything is done; HookInstaller::Failure leaves the folder.
-void remove(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
+void remove(const std::string& project, const std::optional<std::string>& seen = std::nullopt,
+            const std::function<void(const std::string& sentence)>& keptAside = {});
 // An own hook object is in one of the hook's events. Never throws.
 bool isInstalled(const std::string& project, const std::optional<std::string>& seen = std::nullopt);
 

@@ -69,9 +69,12 @@ std::string lines(const std::vector<nlohmann::json>& objects) {
 // its calls. `inspect` answers only for the IDs it is asked about.
 class FakeDocker {
 public:
-    FakeDocker()
+    // `firstSeenFile`, in the fake's folder: where the provider keeps the dev containers'
+    // folders as first seen (none: in memory).
+    explicit FakeDocker(const std::string& firstSeenFile = {})
         : tools_(dir_),
-          provider_(tools_.runner(), dir_ / "no-docker-desktop", Environments::EngineChecks::none().docker) {
+          provider_(tools_.runner(), dir_ / "no-docker-desktop", Environments::EngineChecks::none().docker,
+                    firstSeenFile.empty() ? std::string() : dir_ / firstSeenFile) {
         answers_["ps"] = "cat '" + fixture("docker-ps.jsonl") + "'";
         answers_["info"] = "echo 8";
         answers_["stats"] = "cat '" + fixture("docker-stats.jsonl") + "'";
@@ -400,28 +403,41 @@ TEST(DockerProvider, CountsClaudeCodeInDevContainersWithTheHook) {
 }
 
 // The dev-container hook goes only where the project folder was when first seen: a folder the
-// container swaps for a link later keeps that real path, and no longer reads as reporting.
+// container swaps for a link later keeps that real path, and no longer reads as reporting. So
+// also when it is swapped while the app is closed: what was first seen is kept.
 TEST(DockerProvider, ADevContainersFolderKeepsTheRealPathItWasFirstSeenAt) {
-    FakeDocker docker;
-    const std::string project = docker.dir() / "proj";
-    const std::string other = docker.dir() / "other";
-    Files::makeDirectories(project);
-    Files::makeDirectories(other);
-    ContainerHook::install(project);
-    ContainerHook::install(other);
-    docker.print("ps", {listing(dev, "")});
-    docker.print("inspect", {inspection(dev, "2024-03-05T11:04:30Z", {{"devcontainer.local_folder", project}})});
-    auto [resources, row] = docker.run(false);
-    ASSERT_TRUE(resources.at(0).devContainer);
-    const std::optional<std::string> seen = Files::realPath(project);
-    EXPECT_EQ(resources[0].devContainer->realFolder, seen);
-    EXPECT_TRUE(resources[0].devContainer->hookInstalled);
+    for (bool restarts : {false, true}) {
+        SCOPED_TRACE(restarts ? "swapped while the app was closed" : "swapped while it ran");
+        FakeDocker docker(restarts ? "first-seen.json" : "");
+        const std::string project = docker.dir() / "proj";
+        const std::string other = docker.dir() / "other";
+        Files::makeDirectories(project);
+        Files::makeDirectories(other);
+        ContainerHook::install(project);
+        ContainerHook::install(other);
+        docker.print("ps", {listing(dev, "")});
+        docker.print("inspect", {inspection(dev, "2024-03-05T11:04:30Z", {{"devcontainer.local_folder", project}})});
+        auto [resources, row] = docker.run(false);
+        ASSERT_TRUE(resources.at(0).devContainer);
+        const std::optional<std::string> seen = Files::realPath(project);
+        EXPECT_EQ(resources[0].devContainer->realFolder, seen);
+        EXPECT_TRUE(resources[0].devContainer->hookInstalled);
 
-    ASSERT_EQ(::rename(project.c_str(), (docker.dir() / "proj-moved").c_str()), 0);
-    ASSERT_EQ(::symlink(other.c_str(), project.c_str()), 0);
-    std::tie(resources, row) = docker.run(false);
-    EXPECT_EQ(resources.at(0).devContainer->realFolder, seen) << "as first seen";
-    EXPECT_FALSE(resources[0].devContainer->hookInstalled) << "the other project's hook";
+        ASSERT_EQ(::rename(project.c_str(), (docker.dir() / "proj-moved").c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), project.c_str()), 0);
+        if (restarts) {
+            Environments::DockerProvider restarted(docker.tools().runner(), docker.dir() / "no-docker-desktop",
+                                                   Environments::EngineChecks::none().docker,
+                                                   docker.dir() / "first-seen.json");
+            std::tie(resources, row) = restarted.list(false, std::nullopt, fixtureNow);
+        } else {
+            std::tie(resources, row) = docker.run(false);
+        }
+        EXPECT_EQ(resources.at(0).devContainer->realFolder, seen) << "as first seen";
+        EXPECT_FALSE(resources[0].devContainer->hookInstalled) << "the other project's hook";
+        EXPECT_THROW(ContainerHook::remove(project, resources[0].devContainer->realFolder), UserError);
+        EXPECT_TRUE(ContainerHook::isInstalled(other)) << "the other project keeps its hook";
+    }
 }
 
 TEST(DockerProvider, DevPodContainerTakesTheWorkspaceName) {

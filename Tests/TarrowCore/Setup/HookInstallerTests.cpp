@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
+#include <thread>
 
 using nlohmann::json;
 
@@ -275,6 +277,7 @@ TEST(HookInstaller, InstallingAgainLeavesTheSameProgramAndVersionAlone) {
 }
 
 TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
+    // Emptied a moment ago, a file is another program's save in place caught half-way.
     for (std::string bad : {"", "{", "// comment\n{}", "[]", "42", "{\"hooks\": {},}"}) {
         SCOPED_TRACE(bad);
         Sandbox s;
@@ -287,7 +290,10 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
         } catch (const HookInstaller::Failure& failure) {
             EXPECT_EQ(failure.kind(), HookInstaller::Failure::Kind::unreadable);
             EXPECT_EQ(std::string(failure.what()),
-                      "Couldn’t read " + s.settingsPath() + ". It may not be valid JSON; nothing was changed.");
+                      bad.empty()
+                          ? "Couldn’t read " + s.settingsPath() +
+                                ": another program was saving it at that moment. Nothing was changed; try again."
+                          : "Couldn’t read " + s.settingsPath() + ". It may not be valid JSON; nothing was changed.");
         }
         EXPECT_EQ(s.settingsText(), bad);
         EXPECT_EQ(Files::read(oldProgram), "old program");
@@ -300,6 +306,19 @@ TEST(HookInstaller, UnparseableSettingsAreRefusedBeforeAnythingChanges) {
     }
 }
 
+// As Claude Code reads it, a settings file left empty is {}: once nothing has emptied it for
+// longer than any save in place takes, the hook goes in.
+TEST(HookInstaller, AnEmptySettingsFileLeftSoIsNoSettings) {
+    Sandbox s;
+    s.writeSettings("");
+    EXPECT_EQ(HookInstaller::checkSettings(s.paths).state, HookInstaller::SettingsCheck::State::readable);
+    EXPECT_THROW(HookInstaller::install(s.paths, s.source, false, std::nullopt, noon), HookInstaller::Failure);
+    std::this_thread::sleep_for(std::chrono::duration<double>(HookInstaller::emptyUntouchedSeconds + 0.1));
+    HookInstaller::install(s.paths, s.source, false, std::nullopt, noon);
+    EXPECT_TRUE(HookInstaller::isInstalled(s.paths));
+    HookInstaller::remove(s.paths, noon);
+    EXPECT_EQ(s.settings(), json::object());
+}
 TEST(HookInstaller, SettingsThatWouldHangOrExplodeAreUnreadable) {
     auto nested = [](size_t depth) {
         return "{\"deep\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";

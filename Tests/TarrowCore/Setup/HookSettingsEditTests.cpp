@@ -7,6 +7,7 @@
 #include "Platform/Files.h"
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/ContainerHook.h"
+#include "Setup/Notices.h"
 #include "Setup/Uninstaller.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -453,7 +455,8 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
     // Claude Code saving its settings (a plug-in enabled) just after the app read them: whole,
     // by a rename, before or after the app's check; or in place, by an open that found the file
     // by its name just before the app's swap and writes it (truncates, then writes) just after,
-    // once the app checked the file the swap took away.
+    // once the app checked the file the swap took away. So also on a disk that can't swap two
+    // files in one step (network and FUSE disks).
     struct Save {
         const char* name;
         Moment moment;
@@ -463,8 +466,11 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
         for (const auto& [name, moment, inPlaceAfterSwap] :
              {Save{"before the check", Moment::beforeCheck, false}, Save{"after the check", Moment::afterCheck, false},
               Save{"in place, opened before the swap", Moment::afterCheck, true}}) {
-            for (bool installs : {true, false}) {
-                SCOPED_TRACE(std::string(w->name) + (installs ? " / install / " : " / remove / ") + name);
+            for (auto [installs, exchanges] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+                SCOPED_TRACE(std::string(w->name) + (installs ? " / install / " : " / remove / ") + name +
+                             (exchanges ? "" : " / no RENAME_EXCHANGE"));
+                std::optional<HookInstaller::NoRenameExchange> disk;
+                if (!exchanges) disk.emplace();
                 Sandbox s;
                 s.dir.write(w->file, R"({"model": "opus"})");
                 if (!installs) w->install(s);
@@ -511,6 +517,81 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
                 for (auto& file : Files::list(Files::parent(w->path(s)))) EXPECT_FALSE(file.ends_with(".tmp")) << file;
             }
         }
+    }
+}
+
+// A program that saves through one handle (Python's `open(f, "r+")`: read, seek back, truncate,
+// write) whose open found the file just before the swap, and then, saving again, found ours:
+// its first save goes back to the name, its second lands in ours as that comes out. The file
+// taken away last holds the first save, which no other file has: it is kept aside beside the
+// settings, by a path anyone can open, and the user told where; never removed.
+TEST(HookSettingsEdit, ASaveThroughOneHandleIsNeverRemoved) {
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        const auto inodeAt = [&] {
+            struct stat now {};
+            return ::stat(w->path(s).c_str(), &now) == 0 ? now.st_ino : 0;
+        };
+        // Until the name holds another file than `inode`.
+        const auto swappedFrom = [&](ino_t inode) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (inodeAt() == inode && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+        };
+        const auto saveThrough = [](int fd, const char* key) {
+            char buffer[65536];
+            const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+            Ordered theirs = Ordered::parse(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
+            theirs[key] = true;
+            const std::string bytes = theirs.dump(2);
+            EXPECT_EQ(::ftruncate(fd, 0), 0);
+            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+            ::close(fd);
+        };
+        std::thread saver;
+        int swaps = 0;
+        HookInstaller::BetweenReadAndSave between(
+            [&] {
+                if (swaps++ > 0) return;
+                const int first = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
+                ASSERT_GE(first, 0);
+                saver = std::thread([&, first, read = inodeAt()] {
+                    swappedFrom(read);
+                    saveThrough(first, "first"); // into the file taken away
+                    const ino_t ours = inodeAt();
+                    const int second = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
+                    swappedFrom(ours); // the first save put back
+                    saveThrough(second, "second");
+                });
+            },
+            HookInstaller::BetweenReadAndSave::Moment::afterCheck);
+        std::vector<std::string> told;
+        std::optional<std::string> failure;
+        try {
+            if (w == &devContainerHook)
+                ContainerHook::install(s.dir / "project", std::nullopt,
+                                       [&](const std::string& sentence) { told.push_back(sentence); });
+            else w->install(s);
+        } catch (const HookInstaller::Failure& refused) {
+            failure = refused.what();
+        }
+        saver.join();
+        if (w == &hookInstaller)
+            for (const Notices::Notice& notice : Notices::read(s.paths)) told.push_back(notice.text);
+        const std::string folder = Files::parent(w->path(s));
+        std::string kept;
+        for (const std::string& name : Files::list(folder))
+            if (name.find(".kept") != std::string::npos) kept = Files::join(folder, name);
+        const bool firstAtName = Ordered::parse(w->text(s)).contains("first");
+        ASSERT_TRUE(firstAtName || !kept.empty()) << "the first save is nowhere";
+        EXPECT_TRUE(Ordered::parse(w->text(s)).contains("second"));
+        if (firstAtName) continue; // the saves fell otherwise this time: nothing was kept aside
+        EXPECT_TRUE(Ordered::parse(Files::read(kept).value_or("{}")).contains("first"));
+        const std::string sentence = HookInstaller::Failure::savedAside(w->path(s), kept).what();
+        EXPECT_EQ(failure, sentence);
+        EXPECT_EQ(told, std::vector<std::string>{sentence});
     }
 }
 
@@ -665,14 +746,27 @@ TEST(HookSettingsEdit, AReadOnlyFileIsNeverReplaced) {
 }
 
 TEST(HookSettingsEdit, AFifoIsSaidNotToBeARegularFile) {
+    // Refused without being opened: an open may wait for a writer, or set a device going.
     for (const Writer* w : writers) {
         SCOPED_TRACE(w->name);
         Sandbox s;
         Files::makeDirectories(Files::parent(w->path(s)));
         ASSERT_EQ(::mkfifo(w->path(s).c_str(), 0600), 0);
+        const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(opens, 0);
+        ASSERT_GE(::inotify_add_watch(opens, w->path(s).c_str(), IN_OPEN), 0);
         const std::string sentence = "Couldn’t read " + w->path(s) +
                                      ": it isn’t a regular file (a named pipe, a folder or a device). Nothing was "
                                      "changed.";
+        expectFailure([&] { w->install(s); }, sentence);
+        expectFailure([&] { w->remove(s); }, sentence);
+        EXPECT_FALSE(w->isInstalled(s));
+        if (w == &hookInstaller) {
+            EXPECT_EQ(HookInstaller::checkSettings(s.paths).state, HookInstaller::SettingsCheck::State::unreadable);
+        }
+        char events[4096];
+        EXPECT_LT(::read(opens, events, sizeof events), 0) << "the FIFO was opened";
+        ::close(opens);
         expectBothRefused(*w, s, sentence);
     }
 }
@@ -773,28 +867,36 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         const timespec then[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0);
     };
-    for (const Writer* w : writers) {
-        SCOPED_TRACE(w->name);
-        Sandbox s;
-        const std::string file = s.dir.write(w->file, R"({"model": "opus"})");
-        const std::string mine = std::to_string(::getpid());
-        const std::string left = s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(ended) + "-3.tmp", "{");
-        const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
-        age(old, 3600);
-        const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
-        // The script dates its new file back, to just after the file it read.
-        const std::string scripts =
-            s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(running.pid) + ".tmp", "{");
-        age(scripts, 86'400);
-        const std::string usersOwn = s.dir.write(std::string(w->file) + ".tarrow-notes.tmp", "mine");
-        age(usersOwn, 3600);
-        w->install(s);
-        EXPECT_FALSE(Files::exists(left));
-        EXPECT_TRUE(Files::exists(old)) << "an edit still running, whatever its date";
-        EXPECT_TRUE(Files::exists(live)) << "an edit still running";
-        EXPECT_TRUE(Files::exists(scripts)) << "a run of the script still going, whatever its date";
-        EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
-    }
+    // At the next edit, whatever it changes: nothing, when the hook is there already.
+    for (const Writer* w : writers)
+        for (bool changes : {true, false}) {
+            SCOPED_TRACE(std::string(w->name) + (changes ? " / changing the file" : " / changing nothing"));
+            Sandbox s;
+            const std::string file = s.dir.write(w->file, R"({"model": "opus"})");
+            if (!changes) w->install(s);
+            const Stamp installed = stampOf(file);
+            const std::string mine = std::to_string(::getpid());
+            const std::string left =
+                s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(ended) + "-3.tmp", "{");
+            const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
+            age(old, 3600);
+            const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
+            // The script dates its new file back, to just after the file it read.
+            const std::string scripts =
+                s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(running.pid) + ".tmp", "{");
+            age(scripts, 86'400);
+            const std::string usersOwn = s.dir.write(std::string(w->file) + ".tarrow-notes.tmp", "mine");
+            age(usersOwn, 3600);
+            w->install(s);
+            if (!changes) {
+                EXPECT_TRUE(stampOf(file) == installed) << "nothing to change";
+            }
+            EXPECT_FALSE(Files::exists(left));
+            EXPECT_TRUE(Files::exists(old)) << "an edit still running, whatever its date";
+            EXPECT_TRUE(Files::exists(live)) << "an edit still running";
+            EXPECT_TRUE(Files::exists(scripts)) << "a run of the script still going, whatever its date";
+            EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
+        }
     // The hook folder: program copies and version files a killed install left half-written.
     Sandbox s;
     const std::string program = s.dir.write("home/.local/share/Tarrow/hook/tarrow-hook.tmp-12345", "#!");
@@ -892,9 +994,9 @@ TEST(HookSettingsEdit, ASaveInPlaceCaughtHalfWayIsLeftToTheOtherProgram) {
                 if (beforeTheEdit) cutTheirs();
                 HookInstaller::BetweenReadAndSave between(cutTheirs,
                                                           HookInstaller::BetweenReadAndSave::Moment::beforeRead);
-                // Caught as it was when the edit began, the hook installer cannot tell a half-written
-                // file from one the user left so; a file of zero bytes it never takes for settings.
-                const bool asItWas = beforeTheEdit && (half || w == &hookInstaller);
+                // Caught as it was when the edit began, a half-written file can't be told from one
+                // the user left so; a file of zero bytes is never taken for settings this soon.
+                const bool asItWas = beforeTheEdit && half;
                 expectFailure([&] { w->install(s); },
                               asItWas
                                   ? "Couldn’t read " + w->path(s) + ". It may not be valid JSON; nothing was changed."

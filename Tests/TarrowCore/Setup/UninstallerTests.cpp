@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 const Instant noon{1'800'000'000};
@@ -155,7 +158,8 @@ TEST(Uninstaller, UnsavableSettings) {
     auto report = Uninstaller::run(s.paths, noon);
     ::chmod(s.paths.configDir.c_str(), 0755);
     ASSERT_EQ(report.lines.size(), 3u);
-    EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ".");
+    EXPECT_EQ(report.lines[0],
+              "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ": " + std::strerror(EACCES) + ".");
     EXPECT_TRUE(report.failed);
 }
 
