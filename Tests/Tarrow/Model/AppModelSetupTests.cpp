@@ -395,7 +395,8 @@ TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKeptUntilDismisse
     services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
     const std::string kept = rig.dir / (beside + ".kept.json");
     const std::string sentence =
-        "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in " + kept + ".";
+        "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in " +
+        kept + ".";
     {
         AppModel model(services);
         model.start();

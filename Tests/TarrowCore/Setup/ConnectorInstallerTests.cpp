@@ -550,8 +550,9 @@ TEST(ConnectorInstaller, OffAndUninstallTellWhereASettingsFileTakenAsideIsKept) 
         const std::string taken = s.dir.write(beside.substr(s.dir.path().size() + 1) + ".taken.json", "{}");
         const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
-        const std::string said = "An older " + s.paths.settingsFile() +
-                                 ", set aside by a run that was stopped, is kept in " + beside + ".kept.json.";
+        const std::string said =
+            "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in " +
+            beside + ".kept.json.";
 
         if (uninstall) {
             s.writeRegistryVersion("0.2.0");
