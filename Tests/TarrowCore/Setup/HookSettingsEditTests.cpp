@@ -1261,7 +1261,10 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
                 auto run = s.run(mode, awkThen(s.dir, writer, call));
                 EXPECT_TRUE(run.ok()) << run.err;
                 for (int waited = 0; waited < 300 && !Files::exists(done); ++waited) ::usleep(10'000);
-                ASSERT_TRUE(s.exists());
+                if (!s.exists()) {
+                    ADD_FAILURE() << "no settings file left";
+                    continue;
+                }
                 EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save: " << s.text();
                 expectEdited(s, edit);
                 EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
