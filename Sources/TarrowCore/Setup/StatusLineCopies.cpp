@@ -129,7 +129,7 @@ PutBack putEveryLineBack(const ClaudePaths& paths, const std::string& connectorD
 
 std::string whoseLine(const Copy& copy) {
     if (copy.settings) return "the status line of " + Folder::shortPath(*copy.settings);
-    return "a status line of a settings file Tarrow couldn’t tell";
+    return "a status line whose settings file Tarrow couldn’t tell";
 }
 
 } // namespace StatusLineCopies
