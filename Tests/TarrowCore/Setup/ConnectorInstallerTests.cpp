@@ -677,7 +677,8 @@ TEST(ConnectorInstaller, UninstallPutsBackEveryConfigFoldersOwnLine) {
                 CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
                 const auto [status, said] = uninstall(commandLine, s.paths);
                 EXPECT_EQ(status, 0) << said;
-                for (int folder = 0; folder < count; ++folder) EXPECT_EQ(s.text(folder), s.own(folder)) << folder << said;
+                for (int folder = 0; folder < count; ++folder)
+                    EXPECT_EQ(s.text(folder), s.own(folder)) << folder << said;
                 EXPECT_TRUE(s.copies().empty()) << said;
                 EXPECT_FALSE(Files::exists(s.paths.supportDir + "/connector")) << said;
             }
