@@ -254,12 +254,13 @@ void setPlanLimits(const ClaudePaths& paths, bool on) {
     if (!on) restoreStatusLine(paths);
 }
 
-void restoreStatusLine(const ClaudePaths& paths) {
+void restoreStatusLine(const ClaudePaths& paths) { restoreStatusLine(paths, paths.settingsFile()); }
+
+void restoreStatusLine(const ClaudePaths& paths, const std::string& settingsFile) {
     const std::string dir = connectorDir(paths);
     const std::string wrapper = std::string("/").append(plugin).append("/scripts/statusline.sh");
     const bool wrapped =
-        Files::read(paths.settingsFile(), HookInstaller::maxSettingsBytes).value_or("").find(wrapper) !=
-        std::string::npos;
+        Files::read(settingsFile, HookInstaller::maxSettingsBytes).value_or("").find(wrapper) != std::string::npos;
     // The script keeps the user's own line in statusline-<key>.json, one for each settings file
     // (statusline.json for a wrapper of its earlier versions), a while after it is back in
     // place: another program may still save the wrapper back. A wrapper with no copy left is
@@ -279,7 +280,7 @@ void restoreStatusLine(const ClaudePaths& paths) {
                         ".");
     }
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
-    auto restored = runCli("/bin/sh", {script, "off", paths.settingsFile(), dir}, 15);
+    auto restored = runCli("/bin/sh", {script, "off", settingsFile, dir}, 15);
     if (restored.ok()) {
         // What it says as it succeeds is where it kept a settings file aside: kept until read.
         for (std::string_view line : Text::split(restored.err, '\n'))
@@ -289,6 +290,11 @@ void restoreStatusLine(const ClaudePaths& paths) {
     // Where its own copy of the line can't serve, the script says so in a whole sentence.
     const std::string said = firstLine(restored);
     throw UserError(said.starts_with(notBack) ? said : notBack + said);
+}
+
+StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths) {
+    return StatusLineCopies::putEveryLineBack(
+        paths, connectorDir(paths), [&](const std::string& settingsFile) { restoreStatusLine(paths, settingsFile); });
 }
 
 void restoreStatusLineIfRemoved(const ClaudePaths& paths) {

@@ -7,6 +7,7 @@
 // install, reinstall and remove block while the commands run (up to about a minute each).
 // They throw UserError with the sentence to show when a step fails.
 
+#include "Setup/StatusLineCopies.h"
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 #include "System/CommandRunner.h"
@@ -81,6 +82,11 @@ void setPlanLimits(const ClaudePaths& paths, bool on);
 // in for it; a settings file that does not parse is left alone. Where an older settings file
 // was kept aside meanwhile, a notice says where (Notices). Throws UserError when it cannot.
 void restoreStatusLine(const ClaudePaths& paths);
+// The same for another settings file (another config folder's), whose copy the connector
+// folder keeps too.
+void restoreStatusLine(const ClaudePaths& paths, const std::string& settingsFile);
+// For the uninstall: every config folder's own line back (see StatusLineCopies).
+StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths);
 // For start-up: a plug-in removed with Claude Code's own commands leaves its wrapper standing
 // in (it then only passes the user's status line through); this puts the user's own back.
 // Throws as restoreStatusLine.

@@ -58,7 +58,8 @@ std::vector<Notice> read(const ClaudePaths& paths) {
 void dismiss(const Notice& notice) { ::unlink(notice.file.c_str()); }
 
 std::string keptAside(const std::string& kept) {
-    return "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in " + kept + ".";
+    return "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in " +
+           kept + ".";
 }
 
 } // namespace Notices

@@ -113,7 +113,8 @@ void tidyConnectorFolder(const std::string& folder) {
         const std::string_view inner = std::string_view(name).substr(1, name.size() - 5);
         const size_t dot = inner.rfind('.');
         const std::string_view what = inner.substr(0, dot == std::string_view::npos ? 0 : dot);
-        if (what != "settings" && what != "statusline" && what != "state" && what != "session") continue;
+        if (what != "settings" && what != "statusline" && what != "written" && what != "state" && what != "session")
+            continue;
         const std::string_view digits = inner.substr(dot + 1);
         pid_t pid = 0;
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);

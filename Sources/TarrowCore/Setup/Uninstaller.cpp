@@ -10,6 +10,7 @@
 #include "Setup/UserPath.h"
 #include "Support/UserError.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <system_error>
@@ -54,20 +55,21 @@ void report(Report& into, Step step, const std::string& done, const std::string&
     }
 }
 
+// Every config folder's own status line back, first, while the plug-in's script is there to do
+// it. The copies it could not put back are returned: the data folder keeps them.
+std::vector<StatusLineCopies::Copy> restoreStatusLines(const ClaudePaths& paths, Report& into) {
+    StatusLineCopies::PutBack putBack = ConnectorInstaller::restoreEveryStatusLine(paths);
+    for (std::string& failure : putBack.failures) into.lines.push_back(std::move(failure));
+    if (!putBack.failures.empty()) into.failed = true;
+    return std::move(putBack.kept);
+}
+
 void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
     if (ConnectorInstaller::isInstalled(paths)) {
         report(
             into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
             "Couldn’t uninstall the companion plugin: ");
         return;
-    }
-    // Removed with Claude Code's own commands, its wrapper may still stand in for the user's
-    // status line; the data folder with the user's own goes next.
-    try {
-        ConnectorInstaller::restoreStatusLine(paths);
-    } catch (const UserError& failure) {
-        into.lines.push_back(failure.what());
-        into.failed = true;
     }
     if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
         // An install that failed half-way can leave the marketplace registered alone.
@@ -86,7 +88,25 @@ void tellNotices(const ClaudePaths& paths, Report& report) {
     for (const Notices::Notice& notice : Notices::read(paths)) report.lines.push_back(notice.text);
 }
 
-void deleteDataFolder(const ClaudePaths& paths, Report& report) {
+// Deletes what `folder` holds but the paths `keep` and the folders on the way to them. Links
+// are removed, never followed.
+std::error_code removeAllBut(const std::string& folder, const std::vector<std::string>& keep) {
+    std::error_code error;
+    for (const auto& name : Files::list(folder)) {
+        const std::string item = Files::join(folder, name);
+        if (std::find(keep.begin(), keep.end(), item) != keep.end()) continue;
+        const auto inside = [&](const std::string& kept) { return kept.starts_with(item + "/"); };
+        auto found = Files::linkInfo(item);
+        if (found && found->isDirectory && std::any_of(keep.begin(), keep.end(), inside))
+            error = removeAllBut(item, keep);
+        else std::filesystem::remove_all(item, error);
+        if (error) break;
+    }
+    return error;
+}
+
+// `copies`: the copies of users' status lines that could not be put back, kept where they are.
+void deleteDataFolder(const ClaudePaths& paths, const std::vector<StatusLineCopies::Copy>& copies, Report& report) {
     if (!Files::exists(paths.supportDir)) return;
     const std::string shown = Folder::shortPath(paths.supportDir);
     std::error_code error;
@@ -95,24 +115,35 @@ void deleteDataFolder(const ClaudePaths& paths, Report& report) {
     const std::string marketplace = ConnectorInstaller::marketplaceDir(paths);
     const bool keepMarketplace = Files::exists(marketplace) && (ConnectorInstaller::isInstalled(paths) ||
                                                                 ConnectorInstaller::isMarketplaceRegistered(paths));
-    if (keepMarketplace) {
-        for (const auto& name : Files::list(paths.supportDir)) {
-            const std::string item = Files::join(paths.supportDir, name);
-            if (item != marketplace) std::filesystem::remove_all(item, error); // links removed, never followed
-            if (error) break;
-        }
+    std::vector<std::string> keep;
+    if (keepMarketplace) keep.push_back(marketplace);
+    for (const auto& copy : copies) keep.push_back(copy.file);
+    if (!keep.empty()) {
+        error = removeAllBut(paths.supportDir, keep);
     } else {
         std::filesystem::remove_all(paths.supportDir, error);
         if (!error && Files::linkInfo(paths.supportDir)) error = std::make_error_code(std::errc::directory_not_empty);
     }
+    std::vector<std::string> except;
+    if (keepMarketplace)
+        except.push_back(Folder::shortPath(marketplace) + ", which Claude Code still uses for the companion plugin");
+    if (!copies.empty()) except.emplace_back("the copies of status lines named below");
     if (error) {
         report.lines.push_back("Couldn’t delete " + shown + ": " + error.message());
         report.failed = true;
-    } else if (keepMarketplace) {
-        report.lines.push_back("Deleted " + shown + " except " + Folder::shortPath(marketplace) +
-                               ", which Claude Code still uses for the companion plugin.");
+    } else if (!except.empty()) {
+        report.lines.push_back("Deleted " + shown + " except " + except.front() +
+                               (except.size() > 1 ? ", and " + except.back() : "") + ".");
     } else {
         report.lines.push_back("Deleted " + shown + ".");
+    }
+    // Its only copy, perhaps: never deleted while its wrapper may still stand in.
+    for (const auto& copy : copies) {
+        report.lines.push_back("Kept " + Folder::shortPath(copy.file) + ", Tarrow’s copy of " +
+                               StatusLineCopies::whoseLine(copy) +
+                               ", which couldn’t be put back: set that line again from it (with /statusline in "
+                               "Claude Code), then delete the copy.");
+        report.failed = true;
     }
 }
 
@@ -150,9 +181,11 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
     // after, never between the hook's removal and the data folder's deletion.
     const SetupLock lock(paths);
     removeHook(paths, now, report);
+    // Removed with Claude Code's own commands, the plug-in may still have its wrapper stand in.
+    const std::vector<StatusLineCopies::Copy> keptCopies = restoreStatusLines(paths, report);
     removePlugin(paths, userPath, report);
     tellNotices(paths, report);
-    deleteDataFolder(paths, report);
+    deleteDataFolder(paths, keptCopies, report);
     deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
     removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;

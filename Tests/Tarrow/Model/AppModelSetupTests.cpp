@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -395,7 +396,8 @@ TEST(AppModelSetup, StartSaysWhereAnOlderSettingsFileSetAsideIsKeptUntilDismisse
     services.hookSource = rig.dir.write("carried/tarrow-hook", "#!/bin/sh\nexit 0\n");
     const std::string kept = rig.dir / (beside + ".kept.json");
     const std::string sentence =
-        "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in " + kept + ".";
+        "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in " +
+        kept + ".";
     {
         AppModel model(services);
         model.start();
@@ -605,6 +607,21 @@ TEST(AppModelSetup, UninstallReportsEachStepAndEndsTheAppOnlyWhenAllWent) {
         EXPECT_EQ(done.terminated, 0);
         EXPECT_FALSE(Files::exists(rig.settingsFile()));
         EXPECT_EQ(Files::read(settings), "{ not json");
+    }
+    {
+        // A copy of a status line whose settings file nobody can tell: kept and named, and the
+        // uninstall reports the failure instead of ending the app.
+        ModelRig rig;
+        const std::string copy = rig.dir.write(".local/share/Tarrow/connector/statusline-0123456789abcdef.json",
+                                               R"({"file": true, "previous": {"command": "echo 9"}})");
+        auto model = rig.model();
+        auto done = uninstall(rig, *model, true);
+        EXPECT_TRUE(done.report.failed);
+        EXPECT_TRUE(std::any_of(done.report.lines.begin(), done.report.lines.end(), [](const std::string& line) {
+            return line.starts_with("Kept ");
+        })) << ::testing::PrintToString(done.report.lines);
+        EXPECT_EQ(done.terminated, 0);
+        EXPECT_TRUE(Files::exists(copy));
     }
 }
 

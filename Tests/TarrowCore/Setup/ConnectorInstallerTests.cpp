@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <type_traits>
 
 using nlohmann::json;
@@ -550,8 +551,9 @@ TEST(ConnectorInstaller, OffAndUninstallTellWhereASettingsFileTakenAsideIsKept) 
         const std::string taken = s.dir.write(beside.substr(s.dir.path().size() + 1) + ".taken.json", "{}");
         const timespec anHourAgo[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, taken.c_str(), anHourAgo, 0), 0);
-        const std::string said = "An older " + s.paths.settingsFile() +
-                                 ", set aside by a run that was stopped, is kept in " + beside + ".kept.json.";
+        const std::string said =
+            "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in " +
+            beside + ".kept.json.";
 
         if (uninstall) {
             s.writeRegistryVersion("0.2.0");
@@ -571,6 +573,154 @@ TEST(ConnectorInstaller, OffAndUninstallTellWhereASettingsFileTakenAsideIsKept) 
         }
         EXPECT_EQ(s.settings(), s.own);
         EXPECT_EQ(Files::read(beside + ".kept.json"), "{}");
+    }
+}
+
+namespace {
+
+// The status line on in several config folders of one home: the app's own (~/.claude), a second
+// (~/.claude-work) and a third outside the home, which only the copy of its line names.
+struct ConfigFolders : StatusLineSandbox {
+    std::vector<std::string> folders;
+
+    explicit ConfigFolders(int count) {
+        const std::string all[] = {paths.configDir, paths.home + "/.claude-work", dir / "elsewhere/claude"};
+        folders.assign(all, all + count);
+        ConnectorInstaller::setPlanLimits(paths, true);
+        for (int folder = 1; folder < count; ++folder) {
+            Files::makeDirectories(folders[folder]);
+            EXPECT_FALSE(Files::writeAtomically(settingsOf(folder), own(folder)));
+        }
+        for (int folder = 0; folder < count; ++folder) startSessionIn(folder);
+    }
+    std::string settingsOf(int folder) const { return folders[folder] + "/settings.json"; }
+    // Each folder's own line, byte for byte; the first is the sandbox's.
+    std::string own(int folder) const {
+        if (folder == 0) return StatusLineSandbox::own;
+        return "{\n  \"statusLine\": {\"type\": \"command\", \"command\": \"echo " + std::to_string(folder) +
+               "\"}\n}\n";
+    }
+    std::string text(int folder) const { return Files::read(settingsOf(folder)).value_or("<none>"); }
+    void startSessionIn(int folder) const {
+        const std::string input =
+            dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
+        auto run = CommandRunner::run("/bin/sh",
+                                      {"-c", "CLAUDE_CONFIG_DIR=$2 exec sh \"$0\" < \"$1\"",
+                                       pluginRoot + "/scripts/session.sh", input, folders[folder]},
+                                      20);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_NE(text(folder).find(pluginRoot), std::string::npos) << text(folder);
+    }
+    std::vector<std::string> copies() const {
+        std::vector<std::string> found;
+        const std::string connector = paths.supportDir + "/connector";
+        for (const std::string& name : Files::list(connector))
+            if (name.starts_with("statusline")) found.push_back(connector + "/" + name);
+        return found;
+    }
+};
+
+// The uninstall as the app runs it, or as `tarrow-hook --uninstall` does; its exit status, and
+// what it said.
+std::pair<int, std::string> uninstall(bool commandLine, const ClaudePaths& paths) {
+    if (commandLine) {
+        std::ostringstream out;
+        const int status = Uninstaller::runFromCommandLine(out);
+        return {status, out.str()};
+    }
+    const Uninstaller::Report report = Uninstaller::run(paths, Instant{1'800'000'000});
+    std::string lines;
+    for (const std::string& line : report.lines) lines += line + "\n";
+    return {report.failed ? 1 : 0, lines};
+}
+
+} // namespace
+
+// Each config folder with the status line on gets its own line back from the uninstall, byte
+// for byte, and the data folder goes. Copies kept by 0.2.5 name no settings file: their key
+// tells which; the one copy of earlier versions serves the wrapper without a key it stood behind.
+TEST(ConnectorInstaller, UninstallPutsBackEveryConfigFoldersOwnLine) {
+    enum class Copies { named, keyedOnly, earlier };
+    for (int count : {2, 3}) {
+        for (Copies copies : {Copies::named, Copies::keyedOnly, Copies::earlier}) {
+            // A folder outside the home is found through the copy that names it.
+            if (copies != Copies::named && count == 3) continue;
+            for (bool commandLine : {false, true}) {
+                SCOPED_TRACE(std::to_string(count) + " folders" +
+                             (copies == Copies::keyedOnly ? ", copies of 0.2.5"
+                              : copies == Copies::earlier ? ", the earlier wrapper in the second"
+                                                          : "") +
+                             (commandLine ? ", tarrow-hook --uninstall" : ", the app"));
+                ConfigFolders s(count);
+                if (copies == Copies::keyedOnly) {
+                    for (const std::string& copy : s.copies()) {
+                        std::string saved = Files::read(copy).value_or("");
+                        const size_t from = saved.find(", \"settings\": \"");
+                        ASSERT_NE(from, std::string::npos) << saved;
+                        saved.erase(from, saved.find('"', from + 15) + 1 - from);
+                        ASSERT_FALSE(Files::writeAtomically(copy, saved));
+                    }
+                }
+                if (copies == Copies::earlier) {
+                    for (const std::string& copy : s.copies())
+                        if (Files::read(copy).value_or("").find(s.settingsOf(1)) != std::string::npos)
+                            ::unlink(copy.c_str());
+                    std::string text = s.text(1);
+                    const size_t key = text.find("statusline.sh' ") + std::string("statusline.sh'").size();
+                    text.erase(key, text.find('"', key) - key);
+                    ASSERT_FALSE(Files::writeAtomically(s.settingsOf(1), text));
+                    s.dir.write("home/.local/share/Tarrow/connector/statusline.json",
+                                R"({"file": true, "previous": {"type": "command", "command": "echo 1"}})");
+                }
+                s.writeRegistryVersion("0.2.0");
+                FakeClaude claude(s.dir);
+                CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+                const auto [status, said] = uninstall(commandLine, s.paths);
+                EXPECT_EQ(status, 0) << said;
+                for (int folder = 0; folder < count; ++folder)
+                    EXPECT_EQ(s.text(folder), s.own(folder)) << folder << said;
+                EXPECT_TRUE(s.copies().empty()) << said;
+                EXPECT_FALSE(Files::exists(s.paths.supportDir + "/connector")) << said;
+            }
+        }
+    }
+}
+
+// A copy the uninstall could not put back is never deleted: with the plug-in's files gone from
+// the marketplace, or with a copy of 0.2.5 whose settings file it can't tell. It stays where it
+// is, the uninstall names it and fails.
+TEST(ConnectorInstaller, UninstallKeepsTheCopiesItCouldNotPutBack) {
+    for (bool noScript : {true, false}) {
+        for (bool commandLine : {false, true}) {
+            SCOPED_TRACE(std::string(noScript ? "the plug-in's files missing" : "a copy of an unknown file") +
+                         (commandLine ? ", tarrow-hook --uninstall" : ", the app"));
+            ConfigFolders s(2);
+            std::vector<std::string> kept = s.copies();
+            ASSERT_EQ(kept.size(), 2u);
+            std::vector<std::string> before = {s.text(0), s.text(1)};
+            if (noScript) {
+                Files::removeAll(s.pluginRoot);
+            } else {
+                // Its folder since deleted, found nowhere else: its key matches no settings file.
+                const std::string lost = s.paths.supportDir + "/connector/statusline-0123456789abcdef.json";
+                ASSERT_FALSE(Files::writeAtomically(lost, R"({"file": true, "previous": {"command": "echo 9"}})"));
+                kept = {lost};
+                before = {s.own(0), s.own(1)};
+            }
+            s.writeRegistryVersion("0.2.0");
+            FakeClaude claude(s.dir);
+            CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+            const auto [status, said] = uninstall(commandLine, s.paths);
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_EQ(said.find("Done."), std::string::npos) << said;
+            for (const std::string& copy : kept) {
+                EXPECT_TRUE(Files::exists(copy)) << copy;
+                EXPECT_NE(said.find("Kept " + Folder::shortPath(copy) + ", Tarrow’s copy of "), std::string::npos)
+                    << said;
+            }
+            EXPECT_EQ(s.text(0), before[0]);
+            EXPECT_EQ(s.text(1), before[1]);
+        }
     }
 }
 

@@ -929,6 +929,7 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         const std::string connector = "home/.local/share/Tarrow/connector/";
         const std::string read = script.dir.write(connector + ".settings." + std::to_string(ended) + ".tmp", "{");
         const std::string saved = script.dir.write(connector + ".statusline." + std::to_string(ended) + ".tmp", "{");
+        const std::string written = script.dir.write(connector + ".written." + std::to_string(ended) + ".tmp", "{");
         const std::string reading =
             script.dir.write(connector + ".settings." + std::to_string(running.pid) + ".tmp", "{");
         const std::string fresh =
@@ -941,6 +942,7 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         EXPECT_FALSE(Files::exists(newFile));
         EXPECT_FALSE(Files::exists(read));
         EXPECT_FALSE(Files::exists(saved));
+        EXPECT_FALSE(Files::exists(written));
         EXPECT_TRUE(Files::exists(reading)) << "a run still going";
         EXPECT_TRUE(Files::exists(fresh)) << "a run still going, whatever the date of its new file";
         EXPECT_TRUE(kept.empty());
@@ -1330,6 +1332,148 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
                 EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
             }
         }
+    }
+}
+
+// A program saving in place opens the file by its name, and may do so just before the script's
+// swap and write a moment later, into the file the swap took away; one holding it open
+// read-write (`exec 3<>`) may write at any time. The script waits while a process holds the
+// file open for writing, watches the file it takes away, and puts a save that landed there back;
+// a file still held open after about 2 seconds is refused with the app's sentence.
+TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
+    for (int call : {1, 2}) {
+        for (const std::string open : {">", "<>"}) {
+            for (StatusLineEdit edit :
+                 {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+                // Removing, the file is gone after the check: a program opening it then makes a new one.
+                if (call == 2 && edit == StatusLineEdit::offRemoving) continue;
+                SCOPED_TRACE(std::string(nameOf(edit)) +
+                             (call == 1 ? ", opened after the read" : ", opened after the check") +
+                             (open == ">" ? ", in place" : ", read-write"));
+                StatusLineSandbox s;
+                const std::string mode = prepare(s, edit);
+                Ordered theirs = s.settings();
+                theirs["enabledPlugins"] = {{"other@market", true}};
+                const std::string saved = s.dir.write("theirs.json", theirs.dump(2) + "\n");
+                const std::string opened = s.dir / "opened", done = s.dir / "done";
+                const std::string writer = "( exec 3" + open + "'" + s.settingsPath() + "'; : >'" + opened +
+                                           "'; sleep 0.3; cat '" + saved + "' >&3; : >'" + done +
+                                           "' ) </dev/null >/dev/null 2>&1 &\nwhile [ ! -e '" + opened +
+                                           "' ]; do sleep 0.01; done";
+                auto run = s.run(mode, awkThen(s.dir, writer, call));
+                EXPECT_TRUE(run.ok()) << run.err;
+                for (int waited = 0; waited < 300 && !Files::exists(done); ++waited) ::usleep(10'000);
+                if (!s.exists()) {
+                    ADD_FAILURE() << "no settings file left";
+                    continue;
+                }
+                EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save: " << s.text();
+                expectEdited(s, edit);
+                EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+            }
+        }
+    }
+
+    // Held open read-write for longer than the script waits, the file is left to its holder.
+    StatusLineSandbox s;
+    prepare(s, StatusLineEdit::on);
+    const std::string before = s.text();
+    const std::string theirs = "{\n  \"model\": \"sonnet\",\n  \"statusLine\": {}\n}\n";
+    const int held = ::open(s.settingsPath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_EQ(::pwrite(held, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+        EXPECT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
+        ::close(held);
+    });
+    const auto began = std::chrono::steady_clock::now();
+    auto run = s.run("on");
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));
+    EXPECT_FALSE(run.ok());
+    EXPECT_EQ(run.err, "Couldn’t save " + s.settingsPath() +
+                           ": another program has it open for writing. Nothing was changed; try again once it’s "
+                           "closed.\n");
+    EXPECT_EQ(s.text(), before);
+    holder.join();
+    EXPECT_EQ(s.text(), theirs) << "the holder's save stands";
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+}
+
+// A copy of the user's line that is no regular file (a named pipe would hold the run until it
+// is ended, and every session start with it; a folder would take the new copy in) is refused at
+// once, never opened, and the sentence names it. So is a settings file that is none.
+TEST(HookSettingsEdit, StatusLineScriptRefusesWhatIsNoRegularFile) {
+    for (bool pipe : {true, false}) {
+        for (const char* mode : {"on", "off", "auto"}) {
+            for (bool earlier : {false, true}) {
+                SCOPED_TRACE(std::string(pipe ? "a named pipe" : "a folder") + ", " + mode +
+                             (earlier ? ", the earlier versions' copy" : ""));
+                StatusLineSandbox s;
+                prepare(s, StatusLineEdit::offRestoring);
+                ASSERT_EQ(s.copies().size(), 1u);
+                std::string copy = s.copies()[0];
+                if (earlier) {
+                    // The wrapper of earlier versions, with no key, stands behind statusline.json.
+                    ::unlink(copy.c_str());
+                    std::string text = s.text();
+                    const size_t key = text.find("statusline.sh' ") + std::string("statusline.sh'").size();
+                    text.erase(key, text.find('"', key) - key);
+                    s.writeSettings(text);
+                    copy = s.connector + "/statusline.json";
+                }
+                ASSERT_EQ(::unlink(copy.c_str()) == 0 || earlier, true);
+                ASSERT_EQ(pipe ? ::mkfifo(copy.c_str(), 0600) : ::mkdir(copy.c_str(), 0700), 0);
+                const std::string before = s.text();
+                const auto began = std::chrono::steady_clock::now();
+                auto run = s.run(mode);
+                EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+                EXPECT_FALSE(run.timedOut);
+                EXPECT_EQ(s.text(), before);
+                if (earlier && std::string(mode) == "on") {
+                    EXPECT_TRUE(run.ok()) << "the wrapper stands in already: " << run.err;
+                } else if (earlier) {
+                    EXPECT_EQ(run.err, "Couldn’t put your status line back: Tarrow’s copy of it, " + copy +
+                                           ", isn’t a regular file. The plugin’s status line stays in " +
+                                           s.settingsPath() +
+                                           "; set yours again with /statusline in Claude Code, or in that file.\n");
+                } else {
+                    EXPECT_EQ(run.err, "Tarrow’s copy of your status line, " + copy +
+                                           ", isn’t a regular file (a named pipe, a folder or a device). Nothing was "
+                                           "changed.\n");
+                }
+            }
+        }
+    }
+    StatusLineSandbox s;
+    Files::makeDirectories(s.paths.configDir);
+    ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
+    auto run = s.run("on");
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.err,
+              s.settingsPath() + " isn’t a regular file (a named pipe, a folder or a device). Nothing was changed.\n");
+}
+
+// HOME and CLAUDE_CONFIG_DIR with doubled or trailing slashes: the paths said read as the app
+// says them.
+TEST(HookSettingsEdit, StatusLineScriptTidiesTheHomeItSays) {
+    for (bool config : {false, true}) {
+        SCOPED_TRACE(config ? "CLAUDE_CONFIG_DIR" : "HOME");
+        TempDir dir;
+        const std::string home = dir / "me";
+        Files::makeDirectories(home + "/.claude");
+        ASSERT_EQ(::mkfifo((home + "/.claude/settings.json").c_str(), 0600), 0);
+        const std::string untidy = dir.path() + "//me/";
+        auto run = CommandRunner::run(
+            "/bin/sh",
+            {"-c",
+             config ? "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" on"
+                    : "unset CLAUDE_CONFIG_DIR; HOME=$2 exec sh \"$3\" on",
+             "sh", home, untidy + (config ? "/.claude//" : ""), pluginScripts + "/statusline-setting.sh"},
+            20, systemTools);
+        EXPECT_EQ(run.err, home +
+                               "/.claude/settings.json isn’t a regular file (a named pipe, a folder or a device). "
+                               "Nothing was changed.\n");
     }
 }
 

@@ -362,7 +362,7 @@ TEST(Toast, ALongTextWrapsWithinTheRoomItIsGiven) {
         return std::pair{size, label};
     };
     const QString longText = QStringLiteral(
-        "An older copy of Claude Code’s settings, set aside by an edit that was stopped, is kept in "
+        "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in "
         "/home/someone/.claude/settings.json.tarrow-48213.kept.json.");
     const auto [longSize, longLabel] = shown(longText);
     EXPECT_LE(longSize.width(), 600);

@@ -7,6 +7,8 @@
 #   TARROW_CONNECTOR the connector folder, which keeps the user's own setting as "on" saved it
 #                    ({"file": bool[, "previous": value]}) in a copy named by the wrapper's key
 #   TARROW_HAS_COPY  1 when this settings file's own copy is there
+#   TARROW_SETTINGS_FILE  the settings file's real path, which its copy names ("settings"), so
+#                    that an uninstall finds every file a wrapper stands in
 #   TARROW_OPTIONS   the connector's options.json
 #   TARROW_COMMAND   the wrapper's command ("on"), which ends with this settings file's key
 #   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
@@ -73,7 +75,7 @@ function on(    value, command, type, first, key, saved) {
         value = substr(text, JS[line], JS[command] - JS[line]) jquote(ENVIRON["TARROW_COMMAND"]) \
             substr(text, JE[command], JE[line] - JE[command])
     }
-    saved = "{\"file\": " (exists ? "true" : "false")
+    saved = "{\"file\": " (exists ? "true" : "false") ", \"settings\": " jquote(ENVIRON["TARROW_SETTINGS_FILE"])
     if (line in JT) {
         saved = saved ", \"previous\": " jraw(line)
         changed = splice(JS[line], JE[line], value)
@@ -97,6 +99,8 @@ function off(    copied, copy, previous, i, n, at, changed) {
     if (refused != "") return copied ? refused : "none"
     if (!exists || !ours()) return copied ? "forget" : "none"
     copy = copyName()
+    # Read, a named pipe would hold the run for ever: only a regular file is opened.
+    if (system("test -f \"$TARROW_CONNECTOR/" copy "\"") != 0) return "unusable " copy
     if (!jparse("v", jslurp(ENVIRON["TARROW_CONNECTOR"] "/" copy)) || JT["v"] != "o") return "unusable " copy
     previous = "v" SUBSEP "previous"
     if (previous in JT) {

@@ -18,7 +18,24 @@
 # change is made again on what it holds now.
 mode=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-config=${CLAUDE_CONFIG_DIR:-$HOME/.claude}
+
+# `path` tidied as the app tidies HOME and CLAUDE_CONFIG_DIR: no doubled or trailing slashes,
+# so that a path said to the user reads as one.
+tidied() {
+    tidy=$1
+    while :; do
+        case $tidy in *//*) tidy=${tidy%%//*}/${tidy#*//} ;; *) break ;; esac
+    done
+    [ "$tidy" = / ] || tidy=${tidy%/}
+}
+tidied "$HOME"
+HOME=$tidy
+if [ -n "$CLAUDE_CONFIG_DIR" ]; then
+    tidied "$CLAUDE_CONFIG_DIR"
+    config=$tidy
+else
+    config=$HOME/.claude
+fi
 settings=${2:-$config/settings.json}
 dir=${3:-$HOME/.local/share/Tarrow/connector}
 # As the app, which reads no more of a settings file than this.
@@ -42,6 +59,10 @@ real=$(CDPATH= cd -P -- "$folder" && printf '%s.' "$PWD") || exit 1
 key=$(printf '%s' "${real%.}/${settings##*/}" | sha256sum) || exit 1
 key=$(printf %.16s "$key")
 saved=$dir/statusline-$key.json
+# Read or written, a named pipe would hold the run for ever, and a folder would take the copy in.
+if [ -e "$saved" ] && [ ! -f "$saved" ]; then
+    fail "Tarrow’s copy of your status line, $saved, isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
+fi
 
 # The file as read, the new one (beside it, so that the rename stays on one file system), the
 # new saved setting, and the file taken away to be removed. The app knows these names: at its
@@ -49,7 +70,11 @@ saved=$dir/statusline-$key.json
 read=$dir/.settings.$$.tmp
 new=$settings.tarrow-$$.tmp
 newSaved=$dir/.statusline.$$.tmp
+written=$dir/.written.$$.tmp
 taken=$settings.tarrow-$$.taken.json
+# Where a file standing at the name goes while a save that landed in the file taken away goes
+# back; named as a taken file, so that a killed run's next run or the app puts it back.
+displaced=$settings.tarrow-$$-taken.tmp
 
 # Moves the file $1 beside the settings file to a name that nothing puts back or writes over,
 # <file>.tarrow-<pid $2>.kept[-<n>].json, and sets `kept` to it.
@@ -86,8 +111,11 @@ for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     [ "$pid" != $$ ] && kill -0 "$pid" 2>/dev/null && continue
     if [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
         putBack "$left"
+    elif [ "$left" -ef "$settings" ]; then
+        # A second name of the settings file itself (BusyBox's way, below).
+        rm -f "$left"
     elif [ "$settings" -nt "$left" ] && keepAside "$left" "$pid"; then
-        printf '%s\n' "An older $settings, set aside by a run that was stopped, is kept in $kept." >&2
+        printf '%s\n' "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in $kept." >&2
     fi
 done
 
@@ -122,6 +150,61 @@ emptyForLong() {
         [ $((madeNow - emptied)) -ge 2000000000 ]
 }
 
+# Whether a process holds the file at $1 open for writing. Only the processes this user may
+# look into are seen (all of them for root), as the app sees them. A descriptor's link in
+# /proc reads l-wx or lrwx as the file was opened, and leads to the file by the name it has now
+# (" (deleted)" after it once a rename took that name away): only links named like the
+# settings file are followed, so that a file on a disk that no longer answers holds nothing up.
+writing() {
+    found=1
+    folder=
+    while IFS= read -r line; do
+        case $line in
+            /proc/*/fd:) folder=${line%:} ;;
+            l?w*' -> '*)
+                target=${line#* -> }
+                target=${target% (deleted)}
+                case ${target##*/} in "${settings##*/}"*) ;; *) continue ;; esac
+                descriptor=${line%% -> *}
+                [ "$folder/${descriptor##* }" -ef "$1" ] && found=0 && break
+                ;;
+        esac
+    done <<EOF
+$(LC_ALL=C ls -ln /proc/[0-9]*/fd 2>/dev/null)
+EOF
+    return $found
+}
+
+# Waits while a process holds the file at $1 open for writing: a save in place going on would
+# land in the file a swap takes away. Fails when one still does after 2 seconds (by the clock;
+# where `date` can't tell nanoseconds, after 80 looks, about as long on an idle computer).
+noWriterLeft() {
+    looks=0
+    until=
+    while writing "$1"; do
+        at=$(date +%s%N 2>/dev/null)
+        case $at in
+            '' | *[!0-9]*)
+                looks=$((looks + 1))
+                [ "$looks" -le 80 ] || return 1
+                ;;
+            *)
+                until=${until:-$((at + 2000000000))}
+                [ "$at" -lt "$until" ] || return 1
+                ;;
+        esac
+        sleep 0.01
+    done
+}
+
+heldOpen() {
+    fail "Couldn’t save $settings: another program has it open for writing. Nothing was changed; try again once it’s closed."
+}
+
+savedAside() {
+    fail "Couldn’t save $settings: another program saved it while it was being changed; that save is kept in $kept. Nothing else was changed; try again."
+}
+
 same() {
     TARROW_A=$1 TARROW_B=$2 LC_ALL=C awk -f "$root/scripts/json.awk" -f "$root/scripts/same.awk"
 }
@@ -145,7 +228,43 @@ giveBack() {
     fi
     putBack "$taken" && return 1
     keepAside "$taken" $$
-    fail "another program saved $settings while it was being removed; that save is kept in $kept."
+    savedAside
+}
+
+# Moves `file` (another program's save) to the settings file's name, where our new file
+# stands, and takes what stands there aside to `displaced`; without backups (BusyBox), a plain
+# rename, after a look.
+moveBackOver() {
+    rm -f "$displaced"
+    mv -f --backup=simple --suffix=".tarrow-$$-taken.tmp" "$1" "$settings" 2>/dev/null ||
+        { same "$written" "$settings" && mv -f "$1" "$settings"; }
+}
+
+# A program that opened the settings file just before our new file took its name may still
+# write into the file taken away: that is watched for a moment, until no process holds it open
+# for writing. It goes once it still holds what was read; a save that landed there goes back
+# to the name, the edit to be made again on it. When a second save took the name meanwhile, it
+# stays, the first is kept aside, and the run says where. True when our new file stands.
+settle() {
+    [ -e "$taken" ] || return 0
+    sleep 0.02
+    noWriterLeft "$taken"
+    if ! writing "$taken" && [ -f "$taken" ] && same "$read" "$taken"; then
+        rm -f "$taken"
+        return 0
+    fi
+    moveBackOver "$taken" || exit 1
+    if [ -e "$displaced" ]; then
+        if ! writing "$displaced" && same "$written" "$displaced"; then
+            rm -f "$displaced"
+        else
+            mv -f --backup=simple --suffix=".tarrow-$$.taken.json" "$displaced" "$settings" 2>/dev/null ||
+                mv -f "$taken" "$displaced"
+            keepAside "$taken" $$
+            savedAside
+        fi
+    fi
+    return 1
 }
 
 # This file's copy as it was before this run wrote the user's own setting into it: put back
@@ -193,8 +312,19 @@ whyUnusable() {
 
 tidy() {
     putSavedBack
-    rm -f "$read" "$new" "$newSaved"
-    if [ -e "$taken" ]; then giveBack; fi
+    if [ -e "$taken" ]; then
+        # Stopped half-way through a swap: the file taken away goes back where no file stands.
+        if [ "$action" != delete ] && [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
+            putBack "$taken"
+        else
+            giveBack
+        fi
+    fi
+    if [ -e "$displaced" ] && ! same "$written" "$displaced"; then
+        keepAside "$displaced" $$
+        savedAside
+    fi
+    rm -f "$read" "$new" "$newSaved" "$written" "$displaced"
 }
 trap tidy EXIT
 trap 'exit 129' HUP
@@ -206,7 +336,7 @@ attempt=0
 while [ "$attempt" -lt 5 ]; do
     attempt=$((attempt + 1))
     putSavedBack
-    rm -f "$read" "$new" "$newSaved"
+    rm -f "$read" "$new" "$newSaved" "$written"
     exists=0
     if [ -e "$settings" ] || [ -L "$settings" ]; then
         # A named pipe would hold the read for ever.
@@ -234,6 +364,7 @@ while [ "$attempt" -lt 5 ]; do
     if [ -e "$saved" ] || [ -L "$saved" ]; then hasCopy=1; fi
     action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_EMPTY_IS_OBJECT=$emptyIsObject \
         TARROW_CONNECTOR=$dir TARROW_HAS_COPY=$hasCopy TARROW_OPTIONS=$dir/options.json \
+        TARROW_SETTINGS_FILE="${real%.}/${settings##*/}" \
         TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" \
         TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
@@ -247,7 +378,8 @@ while [ "$attempt" -lt 5 ]; do
     case $action in
         empty | invalid)
             # Caught half-way through another program's save in place (emptied, then
-            # written)? Read again once it has moved on.
+            # written)? Read again once it has moved on, or closed the file.
+            noWriterLeft "$settings"
             sleep 0.05 2>/dev/null
             unchanged || continue
             ;;
@@ -284,18 +416,24 @@ while [ "$attempt" -lt 5 ]; do
     fi
     # The user's own setting is kept before the wrapper stands in for it.
     if [ "$action" = write ]; then writeSaved || exit 1; fi
+    if [ "$exists" = 1 ]; then noWriterLeft "$settings" || heldOpen; fi
     if [ "$action" = delete ]; then
         # Taken away in one step and removed only when it held what was read: what another
-        # program saved since goes back.
+        # program saved since goes back, and so does a file a program still writes into.
         if ! moved=$(LC_ALL=C mv -f "$settings" "$taken" 2>&1); then
             unchanged || continue
             fail "Couldn’t remove $settings: ${moved##*: }. Nothing was changed."
+        fi
+        sleep 0.02
+        if ! noWriterLeft "$taken"; then
+            putBack "$taken" || { keepAside "$taken" $$ && savedAside; }
+            continue
         fi
         giveBack || continue
         exit 0
     fi
     if [ "$exists" = 1 ]; then
-        touch -r "$read" "$new" && unchanged || continue
+        touch -r "$read" "$new" && cp "$new" "$written" && unchanged || continue
         # `mv -u` renames only over a file dated before the new one, which is dated just
         # after the file read: a save landing after the check stays, and the new file is
         # left where it is. A save bears the date its bytes were written, not the date it
@@ -304,11 +442,21 @@ while [ "$attempt" -lt 5 ]; do
         # Without -u (BusyBox), the check alone guards, up to the start of `mv`; so it does
         # where the file still holds the bytes read but is not dated before the new one
         # (dates kept to the second; a clock ahead, where the new file is dated when made).
-        mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
+        # The file that stands at the name as ours takes it goes aside to $taken (a backup, in the
+        # same step), to be watched: whatever another program saved, in place or by a rename,
+        # stays in a file of its own. Without backups (BusyBox), the file read is held by a
+        # second name first, and a save renamed in just before ours is not held.
+        rm -f "$taken"
+        if ! mv -f -u --backup=simple --suffix=".tarrow-$$.taken.json" "$new" "$settings" 2>/dev/null; then
+            ln "$settings" "$taken" 2>/dev/null
+            mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
+        fi
         if [ -e "$new" ]; then
             unchanged || continue
-            mv -f "$new" "$settings" || exit 1
+            mv -f --backup=simple --suffix=".tarrow-$$.taken.json" "$new" "$settings" 2>/dev/null ||
+                mv -f "$new" "$settings" || exit 1
         fi
+        settle || continue
     else
         # A link never replaces a file created meanwhile; where no link can be made, a rename
         # has to do.

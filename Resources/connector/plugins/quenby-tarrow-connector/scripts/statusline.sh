@@ -19,6 +19,8 @@ case $1 in
     '' | *[!0-9a-f]*) saved=$dir/statusline.json ;;
     *) saved=$dir/statusline-$1.json ;;
 esac
+# Read, a named pipe would hold every refresh: only a regular file is.
+[ -f "$saved" ] || saved=/dev/null
 TARROW_OUT=$out TARROW_STATE=$dir/state.json TARROW_MANIFEST=$root/.claude-plugin/plugin.json \
     TARROW_SAVED=$saved TARROW_REGISTRY=${CLAUDE_CONFIG_DIR:-$HOME/.claude}/plugins/installed_plugins.json \
     LC_ALL=C exec awk -f "$root/scripts/json.awk" -f "$root/scripts/manifest.awk" -f "$root/scripts/wrapper.awk"
