@@ -43,7 +43,7 @@ SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, Act
     auto* list = new QVBoxLayout(folders_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    extra->addWide(folders_);
+    foldersRow_ = extra->addWide(folders_);
     auto* add = new QPushButton(vm.addFolder, this);
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -60,7 +60,8 @@ void SettingsStorageView::apply(const SettingsStorageViewModel& vm) {
     free_->apply(vm.freeSpace);
     scan_->apply(vm.scan);
     history_->apply(vm.history);
-    folders_->setVisible(!vm.folders.empty());
+    // No folder added: no row for them, only the button that adds one.
+    foldersRow_->setVisible(!vm.folders.empty());
     if (vm.folders == shownFolders_) return;
     shownFolders_ = vm.folders;
     auto* list = static_cast<QVBoxLayout*>(folders_->layout());

@@ -36,5 +36,6 @@ private:
     PickerBox<int64_t>* scan_;
     PickerBox<int64_t>* history_;
     QWidget* folders_;
+    QWidget* foldersRow_; // the card's row that holds them
     std::vector<QString> shownFolders_;
 };
