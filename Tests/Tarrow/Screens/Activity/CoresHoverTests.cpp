@@ -720,15 +720,35 @@ TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAn
     for (const Case& c : {Case{"top", true}, Case{"bottom", false}}) {
         SCOPED_TRACE(c.edge);
         const QRect area = window->windowHandle()->screen()->availableGeometry();
+        // The popover's height for the figure, from an opening with the window in the screen's middle.
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        settle();
+        std::optional<Figure> found = figureAt(c.top ? window->height() - 150 : 150);
+        ASSERT_TRUE(found) << "no figure can stand there";
+        int height = 0;
+        {
+            ASSERT_TRUE(area.contains(found->global().center()))
+                << "out of sight at " << found->global().x() << "," << found->global().y() << " window "
+                << window->geometry().x() << "," << window->geometry().y();
+            const QPointer<QWidget> popup = rest(*found);
+            ASSERT_TRUE(popup);
+            height = popup->height();
+            WindowCapture::parkPointer(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+        }
+        // Half the popover's height on the screen above the figure and half below it, inside the
+        // window: the window's part on the screen is taller than the popover, yet holds it
+        // neither above nor below the figure.
         // Past the top: the figure near the window's end, the window's top above the screen.
-        // Past the bottom: the figure near the top of the page, the window's end below the screen.
-        const std::optional<Figure> found = figureAt(c.top ? window->height() - 50 : 70);
-        ASSERT_TRUE(found) << "no row's figure can stand there";
+        // Past the bottom: the figure near the window's top, the window's end below the screen.
+        const int half = height / 2, figureHeight = found->rect.height();
+        found = figureAt(c.top ? window->height() - half - figureHeight : half);
+        ASSERT_TRUE(found) << "no figure can stand there";
         const Figure figure = *found;
         const QPoint inWindow = figure.view->mapTo(window, figure.rect.topLeft());
         const QPoint wanted =
-            c.top ? QPoint(area.center().x() - inWindow.x(), area.top() + 10 - inWindow.y())
-                  : QPoint(area.center().x() - inWindow.x(), area.bottom() - 30 - figure.rect.height() - inWindow.y());
+            c.top ? QPoint(area.center().x() - inWindow.x(), area.top() + half - inWindow.y())
+                  : QPoint(area.center().x() - inWindow.x(), area.bottom() + 1 - half - figureHeight - inWindow.y());
         for (int tries = 0; tries < 2 && window->mapToGlobal(QPoint(0, 0)) != wanted; ++tries) {
             window->move(window->pos() + wanted - window->mapToGlobal(QPoint(0, 0)));
             settle();
@@ -739,6 +759,7 @@ TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAn
         const QPointer<QWidget> popup = rest(figure);
         ASSERT_TRUE(popup);
         const QRect seen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).intersected(area);
+        EXPECT_GE(seen.height(), popup->height()) << "the window's part on the screen is shorter than the popover";
         EXPECT_GT(popup->height() + 4,
                   std::max(figure.global().top() - seen.top(), seen.bottom() - figure.global().bottom()))
             << "the window's part on the screen holds the popover above or below the figure";
