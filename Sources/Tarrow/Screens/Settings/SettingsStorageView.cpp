@@ -60,9 +60,13 @@ void SettingsStorageView::apply(const SettingsStorageViewModel& vm) {
     free_->apply(vm.freeSpace);
     scan_->apply(vm.scan);
     history_->apply(vm.history);
-    // No folder added: no row for them, only the button that adds one.
+    // No folder added: no row for them, only the button that adds one. The row shows once it
+    // holds its folders, so that it is laid out for them.
+    if (vm.folders != shownFolders_) showFolders(vm);
     foldersRow_->setVisible(!vm.folders.empty());
-    if (vm.folders == shownFolders_) return;
+}
+
+void SettingsStorageView::showFolders(const SettingsStorageViewModel& vm) {
     shownFolders_ = vm.folders;
     auto* list = static_cast<QVBoxLayout*>(folders_->layout());
     while (QLayoutItem* item = list->takeAt(0)) {

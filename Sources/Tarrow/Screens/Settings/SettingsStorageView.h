@@ -29,6 +29,9 @@ public:
     QList<QPushButton*> removeButtons() const;
 
 private:
+    // The rows of the extra folders, made anew.
+    void showFolders(const SettingsStorageViewModel& vm);
+
     Actions actions_;
     PickerBox<ZovazozErar::RemovalAction>* action_;
     PickerBox<int64_t>* limit_;

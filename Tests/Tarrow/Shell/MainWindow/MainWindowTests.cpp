@@ -330,6 +330,10 @@ TEST(MainWindow, ANoticeCarriesAWarningMarkAndCoversNeitherTheSidebarNorTheScree
         if (c.notice) {
             EXPECT_FALSE(at.intersects(placeOf(window.sidebar()))) << "over the sidebar";
             EXPECT_FALSE(at.intersects(placeOf(window.screenWidget()))) << "over the screen";
+            // The window with the notice up, to look at.
+            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+                !folder.isEmpty() && QDir().mkpath(folder))
+                window.grab().save(folder + QStringLiteral("/main-window-notice.png"));
         }
         window.showToast(std::nullopt, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isHidden(); }, 5000));
