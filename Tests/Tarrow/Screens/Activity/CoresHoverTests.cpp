@@ -559,6 +559,17 @@ protected:
         return !done;
     }
 
+    // The open popover lies whole on the screen's `area`. With TARROW_SCREENSHOT_DIR set, the
+    // screen with the window and the popover is saved as `name`, to look at.
+    void expectOnTheScreen(const QWidget* popup, const QRect& area, const QString& name) const {
+        const QRect at = popup->frameGeometry();
+        EXPECT_TRUE(area.contains(at)) << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×"
+                                       << at.height();
+        if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+            !folder.isEmpty() && QDir().mkpath(folder))
+            window->windowHandle()->screen()->grabWindow(0).save(folder + "/" + name + ".png");
+    }
+
     TempDir runtime;
     std::unique_ptr<DemoApp> app;
     MainWindow* window = nullptr;
@@ -663,16 +674,8 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEd
         const QPointer<QWidget> popup = rest(figure);
         ASSERT_TRUE(popup);
         EXPECT_TRUE(staysUp(figure, popup, 1500ms));
-        if (popup) {
-            const QRect at = popup->frameGeometry();
-            EXPECT_TRUE(area.contains(at))
-                << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×" << at.height();
-            // The screen with the window past its edge and the popover on it, to look at.
-            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
-                !folder.isEmpty() && QDir().mkpath(folder))
-                window->windowHandle()->screen()->grabWindow(0).save(
-                    folder + QStringLiteral("/cores-popover-past-the-%1-edge.png").arg(QLatin1String(c.edge)));
-        }
+        if (popup)
+            expectOnTheScreen(popup, area, QStringLiteral("cores-popover-past-the-%1-edge").arg(QLatin1String(c.edge)));
         WindowCapture::parkPointer(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
     }
@@ -765,14 +768,9 @@ TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAn
             << "the window's part on the screen holds the popover above or below the figure";
         EXPECT_TRUE(staysUp(figure, popup, 3s)) << "it did not stay";
         if (popup) {
-            const QRect at = popup->frameGeometry();
-            EXPECT_FALSE(at.contains(QCursor::pos())) << "under the pointer";
-            EXPECT_TRUE(area.contains(at))
-                << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×" << at.height();
-            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
-                !folder.isEmpty() && QDir().mkpath(folder))
-                window->windowHandle()->screen()->grabWindow(0).save(
-                    folder + QStringLiteral("/cores-popover-window-past-the-%1-edge.png").arg(QLatin1String(c.edge)));
+            EXPECT_FALSE(popup->frameGeometry().contains(QCursor::pos())) << "under the pointer";
+            expectOnTheScreen(popup, area,
+                              QStringLiteral("cores-popover-window-past-the-%1-edge").arg(QLatin1String(c.edge)));
         }
         WindowCapture::parkPointer(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
