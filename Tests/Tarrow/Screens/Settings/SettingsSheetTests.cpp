@@ -208,22 +208,39 @@ TEST(SettingsSheet, AClickedTabTakesTheFocusAndNoRingStaysBehind) {
 }
 
 // With no folder added the folders' card holds only the button that adds one, no empty row
-// above it; each folder added is a row.
+// above it; the folders added show in a row of their own, laid out for them (none cut), whether
+// they were there when the tab opened or came while it was open.
 TEST(SettingsSheet, TheFolderListShowsNoRowWhileItIsEmpty) {
     SheetRig s;
-    ASSERT_TRUE(s.open("storage"));
-    QAbstractButton* add = button(s.body(), QStringLiteral("Add Folder…"));
-    ASSERT_TRUE(add);
-    QWidget* card = add->parentWidget()->parentWidget();
-    const auto rowsShown = [card] {
+    const auto card = [&s] {
+        QAbstractButton* add = button(s.body(), QStringLiteral("Add Folder…"));
+        return add ? add->parentWidget()->parentWidget() : nullptr;
+    };
+    const auto rowsShown = [&] {
         int rows = 0;
-        for (QWidget* row : card->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) rows += row->isVisible();
+        for (QWidget* row : card()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) rows += row->isVisible();
         return rows;
     };
+    const auto expectFoldersWhole = [&s] {
+        auto* storage = static_cast<SettingsStorageView*>(s.body());
+        ASSERT_EQ(storage->removeButtons().size(), 2u);
+        for (QPushButton* remove : storage->removeButtons()) {
+            const QWidget* folder = remove->parentWidget();
+            EXPECT_GE(folder->height(), folder->sizeHint().height()) << "a folder's row is cut";
+        }
+    };
+    ASSERT_TRUE(s.open("storage"));
+    ASSERT_TRUE(card());
     EXPECT_EQ(rowsShown(), 1);
-    s.storage.setExtraWorkspaces({"/w/a"});
+    s.storage.setExtraWorkspaces({"/w/a", "/w/b"});
     s.follow();
     EXPECT_EQ(rowsShown(), 2);
+    expectFoldersWhole();
+    // The tab made anew, on a sheet that is up, with the folders already there.
+    ASSERT_TRUE(s.open("general"));
+    ASSERT_TRUE(s.open("storage"));
+    EXPECT_EQ(rowsShown(), 2);
+    expectFoldersWhole();
     s.storage.setExtraWorkspaces({});
     s.follow();
     EXPECT_EQ(rowsShown(), 1);
