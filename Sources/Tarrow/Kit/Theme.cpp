@@ -2,6 +2,9 @@
 
 #include "ZovazozErar/ScanModel.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Theme {
 
 namespace {
@@ -86,6 +89,32 @@ QColor model(const QString& name, const QStringList& among) {
     qsizetype position = among.indexOf(name);
     if (position < 0) position = among.size();
     return series()[static_cast<size_t>(position % 7)];
+}
+
+namespace {
+
+// WCAG 2's relative luminance of an sRGB colour.
+double luminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) + 0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QColor fillUnder(const QColor& text, QColor fill) {
+    const bool lightText = luminance(text) > luminance(fill);
+    // A few percent a step: the tint stays recognisably itself. Black and white are reached well
+    // within the steps, and either reads under one of the two.
+    for (int step = 0; step < 100 && contrast(text, fill) < textContrast; ++step)
+        fill = lightText ? fill.darker(104) : fill.lighter(104);
+    return fill;
 }
 
 Appearance appearanceOf(const QPalette& palette) {

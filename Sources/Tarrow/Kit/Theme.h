@@ -81,6 +81,15 @@ Paint usage(UsageLevel level);
 // The colour of a storage level's part of a bar (not the level's text colour).
 Paint bar(ZovazozErar::Level level);
 
+// How far apart two opaque colours are to the eye, as WCAG 2 measures it: from 1 (the same) to
+// 21 (black on white).
+double contrast(const QColor& a, const QColor& b);
+// What text needs against what it is drawn on to read (WCAG 2, AA, for text of body size).
+constexpr double textContrast = 4.5;
+// `fill` as it is where `text` reads on it, else deepened under a light text (lightened under a
+// dark one) as little as it takes.
+QColor fillUnder(const QColor& text, QColor fill);
+
 // The appearance a palette stands for: dark when its window colour is dark.
 Appearance appearanceOf(const QPalette& palette);
 // The project's own palettes for the Fusion style.

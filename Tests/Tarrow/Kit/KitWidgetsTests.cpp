@@ -152,6 +152,34 @@ TEST(KitWidgets, FigureCardsShowOnTheirPageAndOffButtonsLookOff) {
     }
 }
 
+// A filled button's label reads on its fill (WCAG's 4.5:1 for text) in every tint and both
+// appearances, at rest and pressed: the leftovers' orange "Stop…" too, which the style lightened
+// and greyed to about 2:1 under its white label.
+TEST(KitWidgets, AFilledButtonsLabelReadsOnItsFill) {
+    EXPECT_NEAR(Theme::contrast(Qt::white, Qt::black), 21.0, 0.01);
+    EXPECT_NEAR(Theme::contrast(QColor(0x77, 0x77, 0x77), QColor(0x77, 0x77, 0x77)), 1.0, 0.001);
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        for (Token tint : {Token::accent, Token::leftover}) {
+            SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark, " : "light, ") +
+                         (tint == Token::accent ? "accent" : "leftover"));
+            QWidget window;
+            window.setPalette(Theme::palette(appearance));
+            auto* button = new ProminentButton(QStringLiteral("Stop 3…"), &window, tint);
+            button->resize(button->sizeHint());
+            window.show();
+            for (bool down : {false, true}) {
+                button->setDown(down);
+                const QImage picture = button->grab().toImage();
+                const double ratio = picture.devicePixelRatio();
+                // Beside the label, inside the rounded edge.
+                const QColor fill = picture.pixelColor(static_cast<int>(8 * ratio), picture.height() / 2);
+                const QColor label = button->palette().color(QPalette::ButtonText);
+                EXPECT_GE(Theme::contrast(label, fill), Theme::textContrast)
+                    << (down ? "pressed: " : "") << label.name().toStdString() << " on " << fill.name().toStdString();
+            }
+        }
+}
+
 // Keyboard focus on a filled button shows as a ring that stands out from the fill, in both
 // appearances (the style's own ring is drawn in the fill's colour).
 TEST(KitWidgets, AFocusedProminentButtonShowsItsRing) {

@@ -120,22 +120,34 @@ void HoverPopover::follow() {
 
 QPoint HoverPopover::placeFor(QSize size) const {
     // Inside the window the pointer is in, as a popover is, as far as that window is on the
-    // screen the pointer is on (a window may stand past its edge); on that screen where the
-    // window's part of it is too small to hold the popover.
+    // screen the pointer is on (a window may stand past its edge).
     const QWidget* window = view_->window();
-    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
     const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen) screen = view_->screen();
-    if (screen) {
-        area = area.intersected(screen->availableGeometry());
-        if (area.width() < size.width() || area.height() < size.height()) area = screen->availableGeometry();
-    }
+    const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+    const QRect screenArea = screen ? screen->availableGeometry() : windowArea;
     const QRect anchor(view_->mapToGlobal(at_->rect.topLeft()), at_->rect.size());
-    const int below = anchor.bottom() + 1 + 4, above = anchor.top() - 4 - size.height();
-    int y = below;
-    if (below + size.height() > area.bottom() + 1)
-        y = above >= area.top() ? above : std::max(area.top(), area.bottom() + 1 - size.height());
-    const int x = std::clamp(anchor.center().x() - size.width() / 2, area.left(),
-                             std::max(area.left(), area.right() + 1 - size.width()));
-    return {x, y};
+    return placeBeside(size, anchor, windowArea, screenArea, QCursor::pos());
+}
+
+QPoint HoverPopover::placeBeside(QSize size, const QRect& anchor, const QRect& window, const QRect& screen,
+                                 QPoint pointer) {
+    constexpr int gap = 4;
+    // The start of a span of `length` centred on `centre`, moved inside [low, high] as far as it fits.
+    const auto within = [](int centre, int length, int low, int high) {
+        return std::clamp(centre - length / 2, low, std::max(low, high + 1 - length));
+    };
+    for (const QRect& area : {window.intersected(screen), screen}) {
+        const int x = within(anchor.center().x(), size.width(), area.left(), area.right());
+        for (const int y : {anchor.bottom() + 1 + gap, anchor.top() - gap - size.height()})
+            if (area.contains(QRect(QPoint(x, y), size))) return {x, y};
+    }
+    const int y = within(anchor.center().y(), size.height(), screen.top(), screen.bottom());
+    for (const int x : {anchor.right() + 1 + gap, anchor.left() - gap - size.width()})
+        if (screen.contains(QRect(QPoint(x, y), size))) return {x, y};
+    // Larger than the room round its place: at the end of the screen the pointer is further from.
+    const int x = within(anchor.center().x(), size.width(), screen.left(), screen.right());
+    const int top = screen.top(), bottom = std::max(screen.top(), screen.bottom() + 1 - size.height());
+    const bool pointerHigh = pointer.y() - screen.top() < screen.bottom() - pointer.y();
+    return {x, pointerHigh ? bottom : top};
 }

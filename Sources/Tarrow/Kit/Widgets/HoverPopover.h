@@ -45,6 +45,14 @@ public:
     // The open popover's window; none while closed.
     QWidget* popup() const { return popup_; }
 
+    // Where a popover of `size` goes beside `anchor`, the place `pointer` rests on: below it,
+    // else above it, inside the part of `window` that is on `screen` where that holds it, else
+    // anywhere on `screen`; else to its right or its left; else at an end of the screen away from
+    // the pointer. Never over its place: a popover under the pointer would have the window see the
+    // pointer leave, close it, see the pointer come back and open it again, over and over.
+    static QPoint placeBeside(QSize size, const QRect& anchor, const QRect& window, const QRect& screen,
+                              QPoint pointer);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -54,8 +62,7 @@ private:
     // As tall as its content at its width, and placed for that size: the content may change
     // while the popover is open.
     void fit();
-    // Where a popover of `size` goes: below the place when it fits there, else above it, else
-    // as low as it fits; always on the screen the pointer is on.
+    // Where a popover of `size` goes for the place the pointer rests on.
     QPoint placeFor(QSize size) const;
     // Placed again next to its place once the window has moved or changed size under it.
     void follow();

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 
 ProminentButton::ProminentButton(const QString& text, QWidget* parent, Theme::Token tint)
     : QPushButton(text, parent), tint_(tint) {
@@ -28,11 +29,25 @@ void ProminentButton::changeEvent(QEvent* event) {
 }
 
 void ProminentButton::paintEvent(QPaintEvent* event) {
-    QPushButton::paintEvent(event);
-    if (!hasFocus()) return;
-    // The style rings a focused button in the highlight colour, which is this button's own fill:
-    // a ring in the label's colour inside the edge shows where the keyboard is.
+    // Off, it is the style's plain button.
+    if (!isEnabled()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // Filled with its own colour: the style lightens and greys a button's colour, which would
+    // take a white label below what text needs to read.
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Button);
+    if (isDown()) fill = Theme::fillUnder(palette().color(QPalette::ButtonText), fill.darker(112));
+    painter.fillPath(Painting::rounded(QRectF(rect()).adjusted(1, 1, -1, -1), 4), fill);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);
+    if (!hasFocus()) return;
+    // A ring in the label's colour inside the edge shows where the keyboard is (the style's
+    // ring would be drawn in the highlight colour, which is this button's own fill).
     Painting::focusRing(painter, QRectF(rect()).adjusted(3, 3, -3, -3), 3, palette().color(QPalette::ButtonText));
 }
 
@@ -40,11 +55,10 @@ void ProminentButton::recolour() {
     recolouring_ = true;
     QPalette colors = palette();
     const Appearance appearance = Theme::appearanceOf(colors);
-    const QColor accent = Theme::color(tint_, appearance);
     // The dark appearance's accent is a light blue: dark text reads on it, white does not.
     const bool lightFill = appearance == Appearance::dark && tint_ == Theme::Token::accent;
     const QColor text = lightFill ? QColor(12, 28, 40) : QColor(Qt::white);
-    colors.setColor(QPalette::Button, accent);
+    colors.setColor(QPalette::Button, Theme::fillUnder(text, Theme::color(tint_, appearance)));
     colors.setColor(QPalette::ButtonText, text);
     // Disabled, it is a plain button that is off: a faded tint still read as one to press.
     const QPalette neutral = Theme::palette(appearance);

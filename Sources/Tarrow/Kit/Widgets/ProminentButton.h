@@ -1,7 +1,7 @@
 #pragma once
 // The main action of a screen or sheet: a push button filled with the accent colour of the
-// appearance it is drawn in, or with another colour it is tinted with. A dialog that wants it to take Return makes it
-// its default button.
+// appearance it is drawn in, or with another colour it is tinted with, deepened where its label
+// would not read on it. A dialog that wants it to take Return makes it its default button.
 
 #include "Kit/Theme.h"
 

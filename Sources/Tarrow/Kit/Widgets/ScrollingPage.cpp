@@ -2,8 +2,10 @@
 
 #include "Kit/Widgets/FocusRing.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFocusEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -59,6 +61,48 @@ private:
     bool clicked_ = false; // the focus it holds, or held last, came from a click
 };
 
+// Scrolls every page a control lies on until the control is in view, whenever the keyboard or
+// the app itself gives it the focus: Tab into a page scrolled away from its top must not ring
+// a control nobody sees. A click leaves the page where it is (the control is in view already,
+// and scrolling under the pointer would move what is being clicked), and so does the window's
+// focus coming back. One watch for the whole app, as the focus comes to a control from
+// anywhere, not through its page.
+class FocusInView : public QObject {
+public:
+    static void watch() {
+        static QPointer<FocusInView> watching;
+        if (!watching) watching = new FocusInView;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            switch (static_cast<QFocusEvent*>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+            case Qt::OtherFocusReason: bringIntoView(static_cast<QWidget*>(watched)); break;
+            default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FocusInView() : QObject(qApp) { qApp->installEventFilter(this); }
+
+    // The innermost page first, so that an outer one then scrolls to where the inner one shows it.
+    static void bringIntoView(QWidget* control) {
+        for (QWidget* above = control->parentWidget(); above; above = above->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(above);
+                area && area->widget() && area->widget()->isAncestorOf(control))
+                area->ensureWidgetVisible(control, marginAround, marginAround);
+    }
+
+    // Room left round the control, so that its ring and a little of what surrounds it show too.
+    static constexpr int marginAround = 24;
+};
+
 } // namespace
 
 QVBoxLayout* scrollingPage(QScrollArea* area, int spacing) {
@@ -86,4 +130,5 @@ void scrollsByKeyboard(QAbstractScrollArea* area) {
     // The ring's watch first: the hand-on, watching last, sees the focus first.
     ringWhileKeyboardFocused(area);
     new FocusPassing(area);
+    FocusInView::watch();
 }

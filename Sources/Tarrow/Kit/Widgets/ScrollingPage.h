@@ -16,5 +16,6 @@ QVBoxLayout* scrollingPage(QScrollArea* area, int spacing);
 // them), and the page keys a control leaves alone scroll the area. An area without any (release
 // notes, a column of cards) is a stop while it has something to scroll, ringed in the accent,
 // its arrow and page keys scrolling it. A click on an area takes the focus without a ring, so
-// that its keys scroll it, as in a browser; an area that shows all it holds takes none.
+// that its keys scroll it, as in a browser; an area that shows all it holds takes none. A control
+// the keyboard (or the app) gives the focus to is scrolled into view, however it was reached.
 void scrollsByKeyboard(QAbstractScrollArea* area);

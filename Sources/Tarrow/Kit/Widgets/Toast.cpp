@@ -19,8 +19,8 @@ Toast::Toast(QWidget* parent, std::unique_ptr<OneShotTimer> timer) : QWidget(par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 12, 10);
     row->setSpacing(10);
-    check_ = new QLabel(this);
-    row->addWidget(check_);
+    mark_ = new QLabel(this);
+    row->addWidget(mark_);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
     label_->setFont(Typography::body());
@@ -47,8 +47,11 @@ Toast::Toast(QWidget* parent, std::unique_ptr<OneShotTimer> timer) : QWidget(par
 }
 
 void Toast::paintSymbols() {
-    check_->setPixmap(
-        Painting::symbol(QStringLiteral("checkmark"), Painting::resolve(Theme::Token::accent, this), 14, this));
+    const bool notice = kind_ == Kind::notice;
+    mark_->setPixmap(
+        Painting::symbol(notice ? QStringLiteral("exclamationmark-triangle-fill") : QStringLiteral("checkmark"),
+                         Painting::resolve(notice ? Theme::Token::amber : Theme::Token::accent, this), 14, this));
+    mark_->setAccessibleName(notice ? QStringLiteral("Warning") : QString());
     close_->setIcon(
         QIcon(Painting::symbol(QStringLiteral("xmark"), Painting::resolve(Theme::Token::secondary, this), 12, this)));
 }
@@ -58,7 +61,7 @@ void Toast::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) paintSymbols();
 }
 
-void Toast::showText(const QString& text, bool stays) {
+void Toast::showText(const QString& text, Kind kind) {
     if (text.isEmpty()) {
         timer_->cancel();
         if (isHidden() || leaving_) return;
@@ -71,7 +74,11 @@ void Toast::showText(const QString& text, bool stays) {
         return;
     }
     const bool arriving = isHidden() || leaving_;
-    if (stays) timer_->cancel();
+    if (kind != kind_) {
+        kind_ = kind;
+        paintSymbols();
+    }
+    if (kind == Kind::notice) timer_->cancel();
     else if (text != label_->text() || arriving) timer_->start(displayTime, [this] { expire(); });
     label_->setText(text);
     adjustSize();

@@ -11,6 +11,7 @@
 #include "Kit/Widgets/Painting.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
+#include "Kit/Widgets/TabOrder.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -219,6 +220,8 @@ void ActivityView::apply(const ActivityViewModel& vm) {
     table_->setLines(viewModel_.lines);
     showAllButton_->setVisible(viewModel_.showAllButton.has_value());
     if (viewModel_.showAllButton) showAllButton_->setText(*viewModel_.showAllButton);
+    // The banner and the count tiles are made as they come, after the table.
+    chainInReadingOrder(widget());
 }
 
 void ActivityView::showBanner(const std::optional<ActivityBanner>& banner) {

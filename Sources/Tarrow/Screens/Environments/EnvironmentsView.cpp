@@ -11,6 +11,7 @@
 #include "Kit/Widgets/Pills.h"
 #include "Kit/Widgets/ScrollingPage.h"
 #include "Kit/Widgets/SectionHeader.h"
+#include "Kit/Widgets/TabOrder.h"
 #include "Kit/Widgets/SegmentedPicker.h"
 #include "Kit/Widgets/Texts.h"
 
@@ -113,8 +114,12 @@ void EnvironmentsView::apply(const EnvironmentsViewModel& vm) {
 
     showVolumes(vm.volumes);
     content_->setVisible(!vm.volumes);
-    if (vm.volumes) return;
+    if (!vm.volumes) showResources(vm);
+    // Rows are made as they come, after everything made before them.
+    chainInReadingOrder(widget());
+}
 
+void EnvironmentsView::showResources(const EnvironmentsViewModel& vm) {
     chips_->apply(vm.chips);
     for (size_t i = 0; i < legendPills_.size() && i < vm.legend.size(); ++i)
         legendPills_[i]->setStyle(vm.legend[i].pill);

@@ -67,6 +67,8 @@ private:
     void toggleGroup(const QString& key);
     void select(const QString& lineId);
     void showVolumes(bool shown);
+    // The chips, the legend, the leftovers and the tables.
+    void showResources(const EnvironmentsViewModel& vm);
 
     Actions actions_;
     ResourceRowView::Actions rowActions_;

@@ -43,7 +43,7 @@ SettingsStorageView::SettingsStorageView(const SettingsStorageViewModel& vm, Act
     auto* list = new QVBoxLayout(folders_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(6);
-    extra->addWide(folders_);
+    foldersRow_ = extra->addWide(folders_);
     auto* add = new QPushButton(vm.addFolder, this);
     add->setAutoDefault(false);
     connect(add, &QPushButton::clicked, this, [this] {
@@ -60,8 +60,13 @@ void SettingsStorageView::apply(const SettingsStorageViewModel& vm) {
     free_->apply(vm.freeSpace);
     scan_->apply(vm.scan);
     history_->apply(vm.history);
-    folders_->setVisible(!vm.folders.empty());
-    if (vm.folders == shownFolders_) return;
+    // No folder added: no row for them, only the button that adds one. The row shows once it
+    // holds its folders, so that it is laid out for them.
+    if (vm.folders != shownFolders_) showFolders(vm);
+    foldersRow_->setVisible(!vm.folders.empty());
+}
+
+void SettingsStorageView::showFolders(const SettingsStorageViewModel& vm) {
     shownFolders_ = vm.folders;
     auto* list = static_cast<QVBoxLayout*>(folders_->layout());
     while (QLayoutItem* item = list->takeAt(0)) {

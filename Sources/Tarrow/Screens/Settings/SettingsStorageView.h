@@ -29,6 +29,9 @@ public:
     QList<QPushButton*> removeButtons() const;
 
 private:
+    // The rows of the extra folders, made anew.
+    void showFolders(const SettingsStorageViewModel& vm);
+
     Actions actions_;
     PickerBox<ZovazozErar::RemovalAction>* action_;
     PickerBox<int64_t>* limit_;
@@ -36,5 +39,6 @@ private:
     PickerBox<int64_t>* scan_;
     PickerBox<int64_t>* history_;
     QWidget* folders_;
+    QWidget* foldersRow_; // the card's row that holds them
     std::vector<QString> shownFolders_;
 };

@@ -4,6 +4,7 @@
 #include "Kit/Widgets/FocusRing.h"
 #include "Kit/Widgets/Painting.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
@@ -22,7 +23,15 @@ constexpr int doneInset = 14;
 SettingsTabCell::SettingsTabCell(QWidget* parent) : QAbstractButton(parent) {
     setCheckable(true);
     setFixedSize(width, height);
-    setFocusPolicy(Qt::TabFocus);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void SettingsTabCell::focusInEvent(QFocusEvent* event) {
+    // The window coming back, or a menu closing, gives back the focus as it came.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason)
+        byKeyboard_ = reason != Qt::MouseFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void SettingsTabCell::apply(const SettingsViewModel::Tab& tab) {
@@ -51,7 +60,7 @@ void SettingsTabCell::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(ink);
     painter.drawText(QRect(0, top + symbolFrame + 3, width, titleHeight), Qt::AlignCenter, text());
-    if (hasFocus()) Painting::focusRing(painter, rect(), 8, this);
+    if (hasFocus() && byKeyboard_) Painting::focusRing(painter, rect(), 8, this);
 }
 
 SettingsTabBar::SettingsTabBar(std::function<void(const std::string&)> chosen, std::function<void()> done,

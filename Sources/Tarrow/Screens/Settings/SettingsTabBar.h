@@ -15,7 +15,9 @@
 
 class QPushButton;
 
-// One tab: its symbol over its title in a 76 × 50 cell, filled while selected.
+// One tab: its symbol over its title in a 76 × 50 cell, filled while selected. A click takes
+// the focus, so that no other tab keeps a ring; a ring shows only while the focus came from the
+// keyboard.
 class SettingsTabCell : public QAbstractButton {
 public:
     static constexpr int width = 76;
@@ -27,11 +29,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void focusInEvent(QFocusEvent* event) override;
     // A click asks for the tab; it is checked once the model has chosen it.
     void nextCheckState() override {}
 
 private:
     QString icon_;
+    bool byKeyboard_ = true; // the focus it holds, or held last, came other than by a click
 };
 
 class SettingsTabBar : public QWidget {

@@ -51,6 +51,7 @@ MainWindow::MainWindow(const ScreenRegistry& screens, QWidget* parent) : QMainWi
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({sidebarIdeal, defaultWindowSize.width() - sidebarIdeal});
+    connect(splitter_, &QSplitter::splitterMoved, this, &MainWindow::placeToast);
     setCentralWidget(central);
 
     toast_ = new Toast(central);
@@ -67,7 +68,7 @@ void MainWindow::apply(const MainWindowViewModel& vm) {
     toolbar_->apply(vm.live, vm.pause, vm.refresh);
     applyMenus(vm.menus);
     showScreen(vm.screen);
-    showToast(vm.toast, vm.toastStays);
+    showToast(vm.toast, vm.toastIsNotice);
 }
 
 void MainWindow::applyMenus(const MenuViewModel& vm) {
@@ -112,18 +113,26 @@ void MainWindow::showScreen(Navigation::Screen screen) {
     toast_->raise();
 }
 
-void MainWindow::showToast(const std::optional<QString>& text, bool stays) {
-    toast_->showText(text.value_or(QString()), stays);
+void MainWindow::showToast(const std::optional<QString>& text, bool notice) {
+    toast_->showText(text.value_or(QString()), notice ? Toast::Kind::notice : Toast::Kind::result);
     placeToast();
 }
 
 void MainWindow::placeToast() {
-    if (toast_->isHidden()) return;
-    const QWidget* area = centralWidget();
-    const QSize size = toast_->sizeWithin(area->width() - 2 * toastInset);
+    // A notice stays until it is closed: it rests over the detail column, never over the sidebar,
+    // and the screen under it keeps a band clear for it, so that every row and button of both
+    // stays in reach while it is up. A result's few seconds take the whole window's width.
+    // Hidden or on its way out, it stays where it rested.
+    const bool resting = !toast_->text().isEmpty();
+    const bool notice = resting && toast_->kind() == Toast::Kind::notice;
+    const QWidget* central = centralWidget();
+    const QRect area = notice ? QRect(detail_->mapTo(central, QPoint(0, 0)), detail_->size()) : central->rect();
+    const QSize size = resting ? toast_->sizeWithin(area.width() - 2 * toastInset) : QSize();
+    detail_->layout()->setContentsMargins(0, 0, 0, notice ? size.height() + 2 * toastInset : 0);
+    if (!resting) return;
     // It comes in from the window's bottom edge.
-    toast_->setResting(QRect((area->width() - size.width()) / 2, area->height() - toastInset - size.height(),
-                             size.width(), size.height()),
+    toast_->setResting(QRect(area.x() + (area.width() - size.width()) / 2,
+                             area.bottom() + 1 - toastInset - size.height(), size.width(), size.height()),
                        toastInset + size.height());
     toast_->raise();
 }

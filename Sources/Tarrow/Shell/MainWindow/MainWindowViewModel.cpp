@@ -17,7 +17,7 @@ MainWindowViewModel MainWindowViewModel::build(const Inputs& in) {
     // A notice waits for the messages of what the user just did, and then stays.
     if (!vm.toast && in.notice) {
         vm.toast = in.notice;
-        vm.toastStays = true;
+        vm.toastIsNotice = true;
     }
     return vm;
 }

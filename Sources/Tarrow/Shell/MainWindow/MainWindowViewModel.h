@@ -39,7 +39,7 @@ struct MainWindowViewModel {
     MenuViewModel menus;
     Navigation::Screen screen = Navigation::Screen::activity;
     std::optional<QString> toast;
-    bool toastStays = false; // a notice: shown until the user closes it
+    bool toastIsNotice = false; // a warning mark, shown until the user closes it
 
     static MainWindowViewModel build(const Inputs& in);
 };

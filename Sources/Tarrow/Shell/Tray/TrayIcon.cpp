@@ -26,6 +26,14 @@ QColor glyphColor(Appearance appearance) {
     return appearance == Appearance::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1F, 0x1F, 0x1F);
 }
 
+// A badge's text: small and bold, so that a badge of two digits leaves the mark in sight.
+QFont badgeFont() {
+    QFont font = QApplication::font();
+    font.setPixelSize(8);
+    font.setBold(true);
+    return font;
+}
+
 // A badge with a clear ring around it, so it stands apart from the mark under it.
 void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QString& text) {
     const QPainterPath shape = Painting::capsule(rect);
@@ -34,10 +42,7 @@ void badge(QPainter& painter, const QRectF& rect, const QColor& fill, const QStr
     painter.strokePath(shape, QPen(Qt::black, 3));
     painter.restore();
     painter.fillPath(shape, fill);
-    QFont font = QApplication::font();
-    font.setPixelSize(9);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(badgeFont());
     painter.setPen(Qt::white);
     painter.drawText(rect, Qt::AlignCenter, text);
 }
@@ -199,19 +204,20 @@ QImage TrayIcon::render(int working, bool warn, Appearance appearance, qreal rat
         for (int dx = -1; dx <= 1; ++dx)
             for (int dy = -1; dy <= 1; ++dy) stamp.drawImage(QRectF(2 + dx, 2 + dy, glyph, glyph), other);
     }
+    // With a count under it, the mark stands higher: the badge then takes only the bottom of its
+    // dip, not its line.
+    const double lift = working > 0 ? 2 : 0;
     painter.setOpacity(0.7);
-    painter.drawImage(QPointF(0, 0), ring);
+    painter.drawImage(QPointF(0, -lift), ring);
     painter.setOpacity(1);
-    painter.drawImage(QRectF(2, 2, glyph, glyph), mark(appearance));
+    painter.drawImage(QRectF(2, 2 - lift, glyph, glyph), mark(appearance));
     if (warn) badge(painter, QRectF(side - 10, 0, 10, 10), Theme::color(Theme::Token::leftover, appearance), "!");
     if (working > 0) {
         const QString count = working > 99 ? QStringLiteral("99+") : QString::number(working);
-        QFont font = QApplication::font();
-        font.setPixelSize(9);
-        font.setBold(true);
-        const double width = std::max(11.0, QFontMetricsF(font).horizontalAdvance(count) + 5);
-        badge(painter, QRectF(side - width, side - 11, width, 11), Theme::color(Theme::Token::working, appearance),
-              count);
+        constexpr double height = 9;
+        const double width = std::max(height, QFontMetricsF(badgeFont()).horizontalAdvance(count) + 4);
+        badge(painter, QRectF(side - width, side - height, width, height),
+              Theme::color(Theme::Token::working, appearance), count);
     }
     return image;
 }

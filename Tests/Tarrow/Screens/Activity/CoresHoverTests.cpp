@@ -38,6 +38,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -239,8 +240,9 @@ TEST(CoresHover, OnlyTheCpuTilesOpenThePopover) {
 }
 
 // On a sixteen-core computer the CPU tile's popover shows every core's bar, and it stays inside
-// the window at the window's smallest and default sizes, once the bars have arrived too and
-// after each reading that follows.
+// the window at the window's smallest and default sizes where the window has room for it beside
+// the tile (else beside the tile on the screen), once the bars have arrived too and after each
+// reading that follows.
 TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
     for (const QSize size : {QSize(1040, 660), QSize(1280, 820)}) {
         SCOPED_TRACE(QStringLiteral("%1×%2").arg(size.width()).arg(size.height()).toStdString());
@@ -292,10 +294,16 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
             const QSize now = tile->hover()->popup()->frameGeometry().size();
             EXPECT_TRUE(now == opened) << "opened " << opened.width() << "×" << opened.height() << ", now "
                                        << now.width() << "×" << now.height();
+            // Inside the window where it has room above or below the tile, else beside the tile
+            // on the screen: never over it.
             const QRect window(view->mapToGlobal(QPoint(0, 0)), view->size());
-            EXPECT_TRUE(window.contains(tile->hover()->popup()->frameGeometry()))
-                << "popover at " << tile->hover()->popup()->frameGeometry().y() << "+"
-                << tile->hover()->popup()->frameGeometry().height() << ", window to " << window.bottom();
+            const QRect figure(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+            const QRect at = tile->hover()->popup()->frameGeometry();
+            EXPECT_FALSE(at.intersects(figure)) << "over its tile";
+            const bool room =
+                at.height() + 4 <= std::max(figure.top() - window.top(), window.bottom() - figure.bottom());
+            EXPECT_TRUE(room ? window.contains(at) : view->screen()->availableGeometry().contains(at))
+                << "popover at " << at.y() << "+" << at.height() << ", window to " << window.bottom();
         }
         if (size == QSize(1280, 820)) saveWithPopover(view.get(), tile->hover(), "activity-cores-popover-16.png");
         leave(tile);
@@ -353,6 +361,49 @@ TEST(CoresHover, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEdge) {
                                          << at.height() << ", screen " << screen.width() << "×" << screen.height();
         EXPECT_FALSE(at.intersects(figure)) << "the popover covers its tile";
         leave(tile);
+    }
+}
+
+// Where the popover goes for its place: below it, else above it, inside the window's part of
+// the screen where that holds it, else anywhere on the screen, else beside it; never over the
+// place the pointer rests on.
+TEST(CoresHover, ThePopoverGoesBesideItsPlaceNeverOverIt) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize size(330, 300);
+    struct Case {
+        const char* what;
+        QRect anchor, window;
+        QPoint expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"below, in the window", {400, 100, 200, 80}, {0, 0, 1040, 660}, {334, 184}},
+             {"above, in the window", {400, 500, 200, 80}, {0, 0, 1040, 660}, {334, 196}},
+             {"the window against the screen's right edge: pulled in",
+              {900, 100, 100, 80},
+              {0, 0, 1040, 660},
+              {710, 184}},
+             // The window past the top edge, its tile near the screen's top and its visible part
+             // too short for the popover above or below: below the tile, past the window's end.
+             {"past the top edge", {400, 10, 200, 80}, {0, -500, 1040, 660}, {334, 94}},
+             // Past the bottom edge, a session row's figure near the screen's end: above it.
+             {"past the bottom edge", {700, 1000, 60, 20}, {0, 960, 1040, 660}, {564, 696}},
+             // A screen too short for above or below: to its right, else to its left.
+             {"beside, to the right", {400, 300, 200, 400}, {0, 0, 1040, 660}, {604, 349}},
+             {"beside, to the left", {1600, 300, 300, 400}, {1000, 0, 920, 1080}, {1266, 349}},
+         }) {
+        SCOPED_TRACE(c.what);
+        const QRect shortScreen = QString::fromLatin1(c.what).startsWith("beside") ? QRect(0, 0, 1920, 1000) : screen;
+        const QPoint at = HoverPopover::placeBeside(size, c.anchor, c.window, shortScreen, c.anchor.center());
+        EXPECT_EQ(at, c.expected) << at.x() << "," << at.y();
+        EXPECT_FALSE(QRect(at, size).intersects(c.anchor)) << "over its place";
+        EXPECT_TRUE(shortScreen.contains(QRect(at, size)));
+    }
+    // Larger than the room round its place: at the end of the screen away from the pointer.
+    const QRect small(0, 0, 800, 400);
+    const QRect anchor(100, 40, 700, 320);
+    for (const QPoint pointer : {QPoint(400, 60), QPoint(400, 340)}) {
+        const QPoint at = HoverPopover::placeBeside(size, anchor, small, small, pointer);
+        EXPECT_FALSE(QRect(at, size).contains(pointer)) << at.x() << "," << at.y();
     }
 }
 
@@ -508,6 +559,17 @@ protected:
         return !done;
     }
 
+    // The open popover lies whole on the screen's `area`. With TARROW_SCREENSHOT_DIR set, the
+    // screen with the window and the popover is saved as `name`, to look at.
+    void expectOnTheScreen(const QWidget* popup, const QRect& area, const QString& name) const {
+        const QRect at = popup->frameGeometry();
+        EXPECT_TRUE(area.contains(at)) << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×"
+                                       << at.height();
+        if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+            !folder.isEmpty() && QDir().mkpath(folder))
+            window->windowHandle()->screen()->grabWindow(0).save(folder + "/" + name + ".png");
+    }
+
     TempDir runtime;
     std::unique_ptr<DemoApp> app;
     MainWindow* window = nullptr;
@@ -612,15 +674,103 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEd
         const QPointer<QWidget> popup = rest(figure);
         ASSERT_TRUE(popup);
         EXPECT_TRUE(staysUp(figure, popup, 1500ms));
+        if (popup)
+            expectOnTheScreen(popup, area, QStringLiteral("cores-popover-past-the-%1-edge").arg(QLatin1String(c.edge)));
+        WindowCapture::parkPointer(window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+    }
+}
+
+// The window past the screen's top edge with a figure just under that edge, and past its bottom
+// edge with a figure just above it, the window's part on the screen too short to hold the
+// popover above or below the figure: the real pointer rests on the figure, and the popover opens
+// once, beside it on the screen, never under the pointer, and stays. One placed over the figure
+// would blink: the window sees the pointer leave, closes it, sees the pointer back, opens it
+// again.
+TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAndStays) {
+    show(AppSection::activity, {1040, 660}, false);
+    auto* page = screen<ActivityView>();
+    SessionTable* table = page->table();
+    // The figures, the CPU tile's first: the tile can stand near the window's top, a session
+    // row's near its end.
+    std::vector<std::function<Figure()>> figures{[page] {
+        LiveTileView* tile = page->live()->tiles()[1];
+        return Figure{tile->hover(), tile, tile->rect()};
+    }};
+    for (int row = 0; row < table->model()->rowCount(); ++row)
+        figures.push_back([table, row] {
+            const QModelIndex index = table->model()->index(row, 0);
+            return Figure{table->hover(), table->viewport(), SessionColumns::of(table->visualRect(index))[3]};
+        });
+    // Scrolls the page until a figure stands `wanted` points from the window's top: the first
+    // that can.
+    const auto figureAt = [&](int wanted) -> std::optional<Figure> {
+        QScrollBar* bar = page->verticalScrollBar();
+        for (const auto& figure : figures) {
+            const int at = figure().view->mapTo(window, figure().rect.topLeft()).y();
+            const int value = bar->value() + at - wanted;
+            if (value < bar->minimum() || value > bar->maximum()) continue;
+            bar->setValue(value);
+            settle();
+            return figure();
+        }
+        return std::nullopt;
+    };
+    struct Case {
+        const char* edge;
+        bool top;
+    };
+    for (const Case& c : {Case{"top", true}, Case{"bottom", false}}) {
+        SCOPED_TRACE(c.edge);
+        const QRect area = window->windowHandle()->screen()->availableGeometry();
+        // The popover's height for the figure, from an opening with the window in the screen's middle.
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        settle();
+        std::optional<Figure> found = figureAt(c.top ? window->height() - 150 : 150);
+        ASSERT_TRUE(found) << "no figure can stand there";
+        int height = 0;
+        {
+            ASSERT_TRUE(area.contains(found->global().center()))
+                << "out of sight at " << found->global().x() << "," << found->global().y() << " window "
+                << window->geometry().x() << "," << window->geometry().y();
+            const QPointer<QWidget> popup = rest(*found);
+            ASSERT_TRUE(popup);
+            height = popup->height();
+            WindowCapture::parkPointer(window);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+        }
+        // Half the popover's height on the screen above the figure and half below it, inside the
+        // window: the window's part on the screen is taller than the popover, yet holds it
+        // neither above nor below the figure.
+        // Past the top: the figure near the window's end, the window's top above the screen.
+        // Past the bottom: the figure near the window's top, the window's end below the screen.
+        const int half = height / 2, figureHeight = found->rect.height();
+        found = figureAt(c.top ? window->height() - half - figureHeight : half);
+        ASSERT_TRUE(found) << "no figure can stand there";
+        const Figure figure = *found;
+        const QPoint inWindow = figure.view->mapTo(window, figure.rect.topLeft());
+        const QPoint wanted =
+            c.top ? QPoint(area.center().x() - inWindow.x(), area.top() + half - inWindow.y())
+                  : QPoint(area.center().x() - inWindow.x(), area.bottom() + 1 - half - figureHeight - inWindow.y());
+        for (int tries = 0; tries < 2 && window->mapToGlobal(QPoint(0, 0)) != wanted; ++tries) {
+            window->move(window->pos() + wanted - window->mapToGlobal(QPoint(0, 0)));
+            settle();
+        }
+        ASSERT_TRUE(area.contains(figure.global().center()))
+            << "the figure is out of sight at " << figure.global().x() << "," << figure.global().y();
+        ASSERT_FALSE(area.contains(window->frameGeometry())) << "the window stands past no edge";
+        const QPointer<QWidget> popup = rest(figure);
+        ASSERT_TRUE(popup);
+        const QRect seen = QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).intersected(area);
+        EXPECT_GE(seen.height(), popup->height()) << "the window's part on the screen is shorter than the popover";
+        EXPECT_GT(popup->height() + 4,
+                  std::max(figure.global().top() - seen.top(), seen.bottom() - figure.global().bottom()))
+            << "the window's part on the screen holds the popover above or below the figure";
+        EXPECT_TRUE(staysUp(figure, popup, 3s)) << "it did not stay";
         if (popup) {
-            const QRect at = popup->frameGeometry();
-            EXPECT_TRUE(area.contains(at))
-                << "popover at " << at.x() << "," << at.y() << " " << at.width() << "×" << at.height();
-            // The screen with the window past its edge and the popover on it, to look at.
-            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
-                !folder.isEmpty() && QDir().mkpath(folder))
-                window->windowHandle()->screen()->grabWindow(0).save(
-                    folder + QStringLiteral("/cores-popover-past-the-%1-edge.png").arg(QLatin1String(c.edge)));
+            EXPECT_FALSE(popup->frameGeometry().contains(QCursor::pos())) << "under the pointer";
+            expectOnTheScreen(popup, area,
+                              QStringLiteral("cores-popover-window-past-the-%1-edge").arg(QLatin1String(c.edge)));
         }
         WindowCapture::parkPointer(window);
         EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";

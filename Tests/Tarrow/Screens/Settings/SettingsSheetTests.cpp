@@ -166,6 +166,86 @@ TEST(SettingsSheet, OpensOverTheMainWindowOnTheChosenTabAndClosesKeepingIt) {
     EXPECT_EQ(s.model->settingsTab(), "usage");
 }
 
+// Whether `widget` draws a ring in the accent along its edge.
+bool ringed(QWidget* widget) {
+    QApplication::processEvents();
+    const QImage picture = widget->grab().toImage();
+    const QColor accent = Theme::color(Theme::Token::accent, Theme::appearanceOf(widget->palette()));
+    const int edge = 3 * static_cast<int>(picture.devicePixelRatio());
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool onEdge = x < edge || y < edge || x >= picture.width() - edge || y >= picture.height() - edge;
+            const QColor pixel = picture.pixelColor(x, y);
+            if (onEdge && std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                                  std::abs(pixel.blue() - accent.blue()) <
+                              60)
+                ++count;
+        }
+    return count > 20;
+}
+
+// A click on a tab takes the focus from the tab the keyboard was on, so that no ring stays on
+// that one, and shows no ring of its own; Tab from there rings the next tab.
+TEST(SettingsSheet, AClickedTabTakesTheFocusAndNoRingStaysBehind) {
+    SheetRig s;
+    SettingsView* sheet = s.open("general");
+    ASSERT_TRUE(sheet);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    const auto& cells = sheet->tabBar()->cells();
+    cells[0]->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells[0]->hasFocus(); }));
+    EXPECT_TRUE(ringed(cells[0])) << "the tab the keyboard is on";
+    s.clickTab(3);
+    EXPECT_FALSE(cells[0]->hasFocus());
+    EXPECT_FALSE(ringed(cells[0])) << "the ring stayed on General";
+    EXPECT_TRUE(cells[3]->hasFocus());
+    EXPECT_FALSE(ringed(cells[3])) << "a ring after a click";
+    QTest::keyClick(cells[3], Qt::Key_Tab);
+    EXPECT_TRUE(cells[4]->hasFocus());
+    EXPECT_TRUE(ringed(cells[4]));
+}
+
+// With no folder added the folders' card holds only the button that adds one, no empty row
+// above it; the folders added show in a row of their own, laid out for them (none cut), whether
+// they were there when the tab opened or came while it was open.
+TEST(SettingsSheet, TheFolderListShowsNoRowWhileItIsEmpty) {
+    SheetRig s;
+    const auto card = [&s] {
+        QAbstractButton* add = button(s.body(), QStringLiteral("Add Folder…"));
+        return add ? add->parentWidget()->parentWidget() : nullptr;
+    };
+    const auto rowsShown = [&] {
+        int rows = 0;
+        for (QWidget* row : card()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) rows += row->isVisible();
+        return rows;
+    };
+    const auto expectFoldersWhole = [&s] {
+        auto* storage = static_cast<SettingsStorageView*>(s.body());
+        ASSERT_EQ(storage->removeButtons().size(), 2u);
+        for (QPushButton* remove : storage->removeButtons()) {
+            const QWidget* folder = remove->parentWidget();
+            EXPECT_GE(folder->height(), folder->sizeHint().height()) << "a folder's row is cut";
+        }
+    };
+    ASSERT_TRUE(s.open("storage"));
+    ASSERT_TRUE(card());
+    EXPECT_EQ(rowsShown(), 1);
+    s.storage.setExtraWorkspaces({"/w/a", "/w/b"});
+    s.follow();
+    EXPECT_EQ(rowsShown(), 2);
+    expectFoldersWhole();
+    // The tab made anew, on a sheet that is up, with the folders already there.
+    ASSERT_TRUE(s.open("general"));
+    ASSERT_TRUE(s.open("storage"));
+    EXPECT_EQ(rowsShown(), 2);
+    expectFoldersWhole();
+    s.storage.setExtraWorkspaces({});
+    s.follow();
+    EXPECT_EQ(rowsShown(), 1);
+}
+
 TEST(SettingsSheet, AnUnknownTabShowsGeneralAndIsNotWrittenBack) {
     SheetRig s;
     s.open("Usage");

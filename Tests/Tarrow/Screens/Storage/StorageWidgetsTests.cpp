@@ -55,7 +55,7 @@ TEST(Toast, ATextThatMustBeReadStaysUntilClosed) {
     QSignalSpy dismissed(&toast, &Toast::dismissed);
     toast.showText("Moved 3 items to the Trash.");
     clock.advance(1s);
-    toast.showText("An older copy of Claude Code’s settings … is kept in ~/.claude/x.json.", true);
+    toast.showText("An older copy of Claude Code’s settings … is kept in ~/.claude/x.json.", Toast::Kind::notice);
     clock.advance(10min);
     EXPECT_EQ(dismissed.size(), 0) << "no display time";
     toast.findChild<QToolButton*>()->click();

@@ -269,6 +269,79 @@ TEST(Sidebar, TheSettingsRowFollowsAnAppearanceChange) {
     QApplication::setPalette(before);
 }
 
+// The pixels of `image` inside `area` drawn in about `color`.
+int pixelsNear(const QImage& image, const QRect& area, const QColor& color) {
+    int count = 0;
+    for (int y = std::max(0, area.top()); y <= std::min(image.height() - 1, area.bottom()); ++y)
+        for (int x = std::max(0, area.left()); x <= std::min(image.width() - 1, area.right()); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) <
+                40)
+                ++count;
+        }
+    return count;
+}
+
+// A notice tells of something gone wrong or a file set aside: it carries the warning mark, not
+// the check mark of a result, and rests over the detail column, whose screen keeps clear of it,
+// so that the sidebar's cards and Settings row, and the screen's last row, stay in reach while
+// it is up. A result keeps its check mark and its place over both columns.
+TEST(MainWindow, ANoticeCarriesAWarningMarkAndCoversNeitherTheSidebarNorTheScreen) {
+    ScreenRegistry screens;
+    screens.add(Screen::activity, [] { return new QLabel("activity page"); });
+    MainWindow window(screens);
+    window.resize(MainWindow::minimumWindowSize);
+    window.showScreen(Screen::activity);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    struct Case {
+        const char* text;
+        bool notice;
+    };
+    for (const Case& c : {
+             Case{"Couldn’t put your status line back: the settings file can’t be written.", true},
+             Case{"Stopped 2 processes.", false},
+         }) {
+        SCOPED_TRACE(c.text);
+        window.showToast(QString::fromUtf8(c.text), c.notice);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.toast()->motion(); }, 5000));
+        QApplication::processEvents();
+        Toast* toast = window.toast();
+        const QImage picture = toast->grab().toImage();
+        const Appearance appearance = Theme::appearanceOf(toast->palette());
+        // The mark stands first, before the text.
+        const QRect mark(0, 0, 40 * static_cast<int>(picture.devicePixelRatio()), picture.height());
+        const int warning = pixelsNear(picture, mark, Theme::color(Theme::Token::amber, appearance));
+        const int check = pixelsNear(picture, mark, Theme::color(Theme::Token::accent, appearance));
+        if (c.notice) {
+            EXPECT_GT(warning, 20) << "no warning mark";
+            EXPECT_LT(check, 3) << "a check mark";
+        } else {
+            EXPECT_GT(check, 8) << "no check mark";
+            EXPECT_LT(warning, 3) << "a warning mark";
+        }
+        const QWidget* central = window.centralWidget();
+        const auto placeOf = [central](const QWidget* widget) {
+            return QRect(widget->mapTo(central, QPoint(0, 0)), widget->size());
+        };
+        const QRect at = toast->geometry();
+        EXPECT_EQ(at.bottom(), central->height() - 1 - 16) << "resting 16 points over the window's bottom";
+        if (c.notice) {
+            EXPECT_FALSE(at.intersects(placeOf(window.sidebar()))) << "over the sidebar";
+            EXPECT_FALSE(at.intersects(placeOf(window.screenWidget()))) << "over the screen";
+            // The window with the notice up, to look at.
+            if (const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
+                !folder.isEmpty() && QDir().mkpath(folder))
+                window.grab().save(folder + QStringLiteral("/main-window-notice.png"));
+        }
+        window.showToast(std::nullopt, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isHidden(); }, 5000));
+        QApplication::processEvents();
+        EXPECT_EQ(placeOf(window.screenWidget()).bottom(), central->height() - 1) << "the screen takes its room back";
+    }
+}
+
 TEST(Toast, ShowsTextAndAsksToBeDismissedWhenItsTimeEnds) {
     Toast toast;
     QSignalSpy dismissed(&toast, &Toast::dismissed);
@@ -352,7 +425,7 @@ TEST(Toast, ALongTextWrapsWithinTheRoomItIsGiven) {
     host.show();
     Toast toast(&host);
     const auto shown = [&](const QString& text) {
-        toast.showText(text, true);
+        toast.showText(text, Toast::Kind::notice);
         const QSize size = toast.sizeWithin(600);
         toast.setResting(QRect(QPoint(50, 400 - size.height()), size), 0);
         toast.layout()->activate();

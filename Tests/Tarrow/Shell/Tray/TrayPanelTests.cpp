@@ -110,6 +110,20 @@ TEST(TrayIcon, IconShowsTheCountAsABadgeAndTheWarningInBothAppearances) {
     }
 }
 
+// The count's badge leaves most of the mark in sight, with one digit, two or "99+": the mark
+// still says which app it is.
+TEST(TrayIcon, TheCountsBadgeLeavesMostOfTheMarkInSight) {
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QColor glyph = appearance == Appearance::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x1F, 0x1F, 0x1F);
+        const int whole = find(TrayIcon::render(0, false, appearance, 2), glyph, QRect(0, 0, 44, 44)).count;
+        ASSERT_GT(whole, 40);
+        for (int count : {3, 12, 100}) {
+            const int seen = find(TrayIcon::render(count, false, appearance, 2), glyph, QRect(0, 0, 44, 44)).count;
+            EXPECT_GE(seen * 100, whole * 70) << count << ": " << seen << " of " << whole << " pixels of the mark";
+        }
+    }
+}
+
 TEST(TrayIcon, TooltipCarriesTheFullText) {
     EXPECT_EQ(TrayIcon::tooltip(0, 0), "Tarrow?\nNo session working");
     EXPECT_EQ(TrayIcon::tooltip(1, 1), "Tarrow?\n1 session working\n1 item left running");
