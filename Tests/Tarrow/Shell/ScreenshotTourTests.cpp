@@ -363,7 +363,7 @@ TEST(ScreenshotTourRun, EveryPictureIsWholeWithEveryCoreBusy) {
     expectEveryDemoPicture(QDir(QString::fromStdString(shots)));
 }
 
-// A tour ended by a signal (here SIGTERM) says on standard error which files it did not write
+// A tour ended by a signal (SIGTERM, SIGHUP or SIGINT) says on standard error which files it did not write
 // and ends with status 1, live and demo alike; the pictures it did write are whole, and the
 // user's side-panel settings are theirs again, each as the file held it, absent ones absent.
 // Cut while it shoots the side panel, it has changed those settings; cut in its scenes, it names
@@ -375,11 +375,12 @@ TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
         const char* name;
         std::vector<std::string> options;
         QString cutOnceWritten;
+        int signal;
     };
     const QStringList sheetPatterns = {"10-setup-w*.png", "13-settings-sheet-w*.png"};
-    for (const Case& c : {Case{"live, in the side-panel shots", {}, "11-dock-minimal.png"},
-                          Case{"demo, in the side-panel shots", {"-demo"}, "11-dock-minimal.png"},
-                          Case{"live, in the scenes", {}, "1b-system.png"}}) {
+    for (const Case& c : {Case{"live, in the side-panel shots", {}, "11-dock-minimal.png", SIGTERM},
+                          Case{"demo, in the side-panel shots", {"-demo"}, "11-dock-minimal.png", SIGHUP},
+                          Case{"live, in the scenes", {}, "1b-system.png", SIGINT}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string shots = dir / "shots";
@@ -400,7 +401,7 @@ TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
         ASSERT_GT(pid, 0);
         const QDir folder(QString::fromStdString(shots));
         const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten); }, 300'000);
-        ::kill(pid, SIGTERM);
+        ::kill(pid, c.signal);
         const int status = waitForProgram(pid);
         const std::string said = Files::read(output).value_or("");
         ASSERT_TRUE(reached) << said;
