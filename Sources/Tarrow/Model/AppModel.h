@@ -25,6 +25,7 @@
 #ifndef Q_MOC_RUN
 #include "Model/ModelServices.h"
 #include "Model/ModelTypes.h"
+#include "Model/Settings.h"
 #include "Model/UsageSource.h"
 
 #include "Activity/ActivityModel.h"
@@ -60,7 +61,6 @@ class MonitorService;
 class PlanFiles;
 class RefreshLoops;
 class SessionActions;
-class Settings;
 class SetupActions;
 class StorageFeed;
 class WindowPolicy;
@@ -273,8 +273,13 @@ public:
     // The screen's display number; none: the main screen.
     const std::optional<int64_t>& sidePanelScreen() const { return sidePanelScreen_; }
     void setSidePanelScreen(std::optional<int64_t> value);
+    // The mode the panel last showed other than `hidden`, which every other mode set records.
     SidePanelMode lastOpenSidePanelMode() const { return lastOpenSidePanelMode_; }
     void setLastOpenSidePanelMode(SidePanelMode value);
+    // The side-panel settings above as the settings file holds them, absent ones included; and
+    // those settings put back exactly so, the panel following.
+    Settings::Kept keepSidePanelSettings() const;
+    void putBackSettings(const Settings::Kept& kept);
 
     // ---- Derived values.
     // On under "--demo"; otherwise when the user opted in and Codex is present. Announced by

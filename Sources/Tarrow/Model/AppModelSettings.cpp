@@ -51,11 +51,7 @@ const SettingsTable<AppModel>& AppModel::storedSettings() {
             .add("dockEdge", &AppModel::sidePanelEdge_, SidePanelEdge::right, &AppModel::sidePanelEdgeChanged,
                  sidePanelChanged)
             .add("dockMode", &AppModel::sidePanelMode_, SidePanelMode::minimal, &AppModel::sidePanelModeChanged,
-                 [](AppModel& model) {
-                     if (model.sidePanelMode_ != SidePanelMode::hidden)
-                         model.setLastOpenSidePanelMode(model.sidePanelMode_);
-                     model.sidePanelChanged();
-                 })
+                 sidePanelChanged)
             .add("dockPosition", &AppModel::sidePanelPosition_, 0.3, &AppModel::sidePanelPositionChanged,
                  sidePanelChanged)
             .add<Flag>("dockPinned", &AppModel::sidePanelPinned_, false, &AppModel::sidePanelPinnedChanged)
@@ -89,7 +85,10 @@ void AppModel::setHideDesktopOnlyNote(bool value) { storeSetting(&AppModel::hide
 void AppModel::setCodexBeta(std::optional<bool> value) { storeSetting(&AppModel::codexBeta_, value); }
 void AppModel::setSidePanelEnabled(bool value) { storeSetting(&AppModel::sidePanelEnabled_, value); }
 void AppModel::setSidePanelEdge(SidePanelEdge value) { storeSetting(&AppModel::sidePanelEdge_, value); }
-void AppModel::setSidePanelMode(SidePanelMode value) { storeSetting(&AppModel::sidePanelMode_, value); }
+void AppModel::setSidePanelMode(SidePanelMode value) {
+    storeSetting(&AppModel::sidePanelMode_, value);
+    if (value != SidePanelMode::hidden) setLastOpenSidePanelMode(value);
+}
 void AppModel::setSidePanelPosition(double value) { storeSetting(&AppModel::sidePanelPosition_, value); }
 void AppModel::setSidePanelPinned(bool value) { storeSetting(&AppModel::sidePanelPinned_, value); }
 void AppModel::setSidePanelScreen(std::optional<int64_t> value) { storeSetting(&AppModel::sidePanelScreen_, value); }
@@ -97,6 +96,13 @@ void AppModel::setLastOpenSidePanelMode(SidePanelMode value) { storeSetting(&App
 void AppModel::setCollapsedGroups(std::set<std::string> value) {
     storeSetting(&AppModel::collapsedGroups_, std::move(value));
 }
+
+Settings::Kept AppModel::keepSidePanelSettings() const {
+    return settings_->keep(
+        {"dockEnabled", "dockEdge", "dockMode", "dockPosition", "dockPinned", "dockScreen", "lastOpenDockMode"});
+}
+
+void AppModel::putBackSettings(const Settings::Kept& kept) { storedSettings().putBack(*this, *settings_, kept); }
 
 void AppModel::codexChoiceChanged() {
     announceCodexEnabled();

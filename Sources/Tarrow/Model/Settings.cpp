@@ -118,6 +118,19 @@ void Settings::remove(std::string_view key) {
     if (values_.erase(std::string(key)) > 0) changedLocked();
 }
 
+Settings::Kept Settings::keep(std::initializer_list<std::string_view> keys) const {
+    Kept kept;
+    for (std::string_view key : keys) kept.emplace(std::string(key), value(key));
+    return kept;
+}
+
+void Settings::putBack(const Kept& kept) {
+    for (const auto& [key, stored] : kept) {
+        if (stored) set(key, *stored);
+        else remove(key);
+    }
+}
+
 void Settings::changedLocked() {
     dirty_ = true;
     lastChange_ = Clock::now();

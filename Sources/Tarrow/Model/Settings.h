@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -70,6 +72,13 @@ public:
     void set(std::string_view key, nlohmann::json value);
     // Removes the key (nothing to do when absent); the file follows once changes settle.
     void remove(std::string_view key);
+
+    // What the settings hold under each of some keys, none for a key they lack: a state to go
+    // back to, after a run that changes settings for a while.
+    using Kept = std::map<std::string, std::optional<nlohmann::json>, std::less<>>;
+    Kept keep(std::initializer_list<std::string_view> keys) const;
+    // Puts each kept key back as it was: its value, or taken out when it was absent.
+    void putBack(const Kept& kept);
     // Waits until the file holds every change made so far (writing at once what waits for
     // changes to settle). False when the last write failed; the values are kept for this run
     // either way.

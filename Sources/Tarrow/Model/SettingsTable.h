@@ -5,7 +5,8 @@
 // or of another type than the row's reads as the default. A row's `assign` is the whole
 // setter: the member, the settings (whose file follows only when what they hold changed),
 // the signal when the value changed, then the follow-up, which runs on every assignment,
-// changed or not.
+// changed or not. `putBack` returns rows to values kept from the file (Settings::keep), as
+// they were there.
 //
 // How a value is kept in the file is the row's form: by default the value's own JSON type
 // (SettingForm::Typed); a model adds a `Typed` specialisation for a type of its own.
@@ -132,11 +133,15 @@ public:
     template <typename Form, typename T>
     SettingsTable& add(std::string_view key, T Model::*member, T fallback, Signal changed, FollowUp followUp = {}) {
         Row row;
+        row.key = key;
         row.member = member;
         row.changed = changed;
         row.followUp = std::move(followUp);
         row.read = [key, member, fallback = std::move(fallback)](Model& model, const Settings& settings) {
-            model.*member = Form::read(settings, key).value_or(fallback);
+            T value = Form::read(settings, key).value_or(fallback);
+            const bool differs = !(model.*member == value);
+            model.*member = std::move(value);
+            return differs;
         };
         row.write = [key, member](const Model& model, Settings& settings) {
             Form::write(settings, key, model.*member);
@@ -165,12 +170,29 @@ public:
         if (row.followUp) row.followUp(model);
     }
 
+    // Puts the kept keys back in the settings exactly as they were (a key that was absent is
+    // taken out again, a value the rows would not read is kept as it was) and reads their rows'
+    // members anew. Then, once every member holds its value again, each row's signal when its
+    // member changed, and its follow-up.
+    void putBack(Model& model, Settings& settings, const Settings::Kept& kept) const {
+        settings.putBack(kept);
+        std::vector<std::pair<const Row*, bool>> reread;
+        for (const Row& row : rows_)
+            if (kept.contains(row.key)) reread.emplace_back(&row, row.read(model, settings));
+        for (const auto& [row, differs] : reread) {
+            if (differs) emit(model.*row->changed)();
+            if (row->followUp) row->followUp(model);
+        }
+    }
+
 private:
     struct Row {
+        std::string_view key;
         std::any member; // the row's `T Model::*`, to find it by
         Signal changed = nullptr;
         FollowUp followUp;
-        std::function<void(Model&, const Settings&)> read;
+        // Sets the member to what the settings hold: whether that changed it.
+        std::function<bool(Model&, const Settings&)> read;
         std::function<void(const Model&, Settings&)> write;
     };
 

@@ -264,6 +264,10 @@ void AppController::render() {
     presentConfirmation();
 }
 
+Settings::Kept AppController::keepWindowFrame() const { return settings_.keep({frameKey}); }
+
+void AppController::putBackWindowFrame(const Settings::Kept& kept) { settings_.putBack(kept); }
+
 void AppController::showMainWindow() {
     if (window_) {
         window_->showNormal();

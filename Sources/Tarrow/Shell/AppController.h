@@ -17,6 +17,7 @@
 
 // Kept from moc, whose parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
+#include "Model/Settings.h"
 #include "Model/WindowSystem.h"
 #endif
 
@@ -29,7 +30,6 @@
 class AppModel;
 class AppearanceController;
 class SidePanelController;
-class Settings;
 class StorageModel;
 class Updater;
 class WindowPlacement;
@@ -48,6 +48,10 @@ public:
     SettingsDesktop settingsDesktop(Updater* updater) const;
     // Opens the main window, or raises it when it is open.
     void showMainWindow();
+    // The main window's place as the settings file holds it, and that put back exactly: the
+    // window saves its place as it moves, and the screenshot tour moves it for a while.
+    Settings::Kept keepWindowFrame() const;
+    void putBackWindowFrame(const Settings::Kept& kept);
     MainWindow* window() const { return window_; }
     SheetPresenter* sheets() const { return sheets_; }
     TrayIcon* tray() const { return tray_; }

@@ -195,6 +195,58 @@ TEST(AppModelSettings, SidePanelSettingsCallTheShellOnEveryAssignment) {
     EXPECT_EQ(sidePanelCalls, 5);
 }
 
+// Side-panel settings changed for a while (as the screenshot tour does) go back exactly as the
+// file held them: a key that was absent is taken out again, a value the model reads leniently
+// or not at all stays as written, and the model and the panel follow.
+TEST(AppModelSettings, KeptSidePanelSettingsGoBackExactlyAsTheFileHeldThem) {
+    struct Case {
+        const char* name;
+        const char* planted;
+    };
+    const Case cases[] = {
+        {"none stored", R"({"freeGB": 0})"},
+        {"closed, last open minimal, on the main screen",
+         R"({"dockEnabled": false, "dockMode": "hidden", "lastOpenDockMode": "minimal", "dockEdge": "left",
+             "dockPosition": 0.75})"},
+        {"read leniently or not at all",
+         R"({"dockPinned": "yes", "dockScreen": 0, "dockMode": "Expanded", "dockPosition": "0.9"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelRig rig;
+        rig.dir.write(".config/Tarrow/settings.json", c.planted);
+        auto model = rig.model();
+        const Settings::Kept kept = model->keepSidePanelSettings();
+        model->setSidePanelEnabled(true);
+        model->setSidePanelScreen(2);
+        for (SidePanelMode mode : {SidePanelMode::hidden, SidePanelMode::minimal, SidePanelMode::expanded})
+            model->setSidePanelMode(mode);
+        model->setSidePanelPinned(true);
+        model->setSidePanelEdge(SidePanelEdge::right);
+        model->setSidePanelPosition(0.1);
+        model->setSidePanelScreen(std::nullopt);
+        int sidePanelCalls = 0;
+        model->onSidePanelChange = [&] { ++sidePanelCalls; };
+        QSignalSpy modeChanged(model.get(), &AppModel::sidePanelModeChanged);
+
+        model->putBackSettings(kept);
+        EXPECT_EQ(storedFile(rig), nlohmann::json::parse(c.planted));
+        EXPECT_EQ(modeChanged.count(), 1);
+        EXPECT_GT(sidePanelCalls, 0) << "the panel is placed anew";
+        // The model holds what a start on the file reads.
+        ModelRig next;
+        next.settings = std::make_shared<Settings>(rig.settingsFile());
+        auto fresh = next.model();
+        EXPECT_EQ(model->sidePanelEnabled(), fresh->sidePanelEnabled());
+        EXPECT_EQ(model->sidePanelMode(), fresh->sidePanelMode());
+        EXPECT_EQ(model->lastOpenSidePanelMode(), fresh->lastOpenSidePanelMode());
+        EXPECT_EQ(model->sidePanelEdge(), fresh->sidePanelEdge());
+        EXPECT_EQ(model->sidePanelPosition(), fresh->sidePanelPosition());
+        EXPECT_EQ(model->sidePanelPinned(), fresh->sidePanelPinned());
+        EXPECT_EQ(model->sidePanelScreen(), fresh->sidePanelScreen());
+    }
+}
+
 TEST(AppModelFields, SignalOnlyOnARealChangeExceptForTypesWithoutEquality) {
     ModelRig rig;
     auto model = rig.model();

@@ -4,9 +4,11 @@
 // notification service is a stand-in. The run checks the files, the pictures' sizes, the
 // report, the notifications, and that the home folder is left as it was, byte for byte. The
 // demo is asked for with one dash ("-demo"), which the app takes as "--demo" everywhere. A
-// live tour in a home without the hook shows the setup sheet in its own scene only. With every
-// core of the machine busy the tour still writes every picture whole; a tour ended by a signal
-// says what it did not write, ends with status 1 and leaves the user's settings as they were.
+// live tour in a home without the hook shows the setup sheet in its own scene only, and leaves
+// the user's settings as they were. With every core of the machine busy the tour still writes
+// every picture whole; a tour that could not write a file, or was ended by a signal, says what it
+// did not write and ends with status 1, and one ended by a signal leaves the user's settings as
+// they were.
 // With TARROW_SCREENSHOT_DIR set, the run's pictures are kept there, to look at.
 
 #include "Shell/Tour/TourChecks.h"
@@ -79,6 +81,19 @@ TEST(WindowCapture, ThePointerWaitsBelowTheWindow) {
 }
 
 QSize pngSize(const QString& path) { return QImageReader(path).size(); }
+
+QJsonObject jsonObject(const QByteArray& text) { return QJsonDocument::fromJson(text).object(); }
+
+QJsonObject settingsIn(const std::string& path) {
+    QFile file(QString::fromStdString(path));
+    return file.open(QIODevice::ReadOnly) ? jsonObject(file.readAll()) : QJsonObject();
+}
+
+// The settings file holds the values planted, no more and no fewer.
+void expectSettingsAsPlanted(const std::string& path, const char* planted) {
+    const QJsonObject now = settingsIn(path);
+    EXPECT_EQ(now, jsonObject(planted)) << QJsonDocument(now).toJson(QJsonDocument::Compact).toStdString();
+}
 
 // Where a tour's pictures go: kept below TARROW_SCREENSHOT_DIR when it is set.
 std::string shotsFolder(const TempDir& dir, const std::string& name) {
@@ -247,7 +262,8 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "pinned=false: after a click outside the panel it is hidden (expected hidden)",
         "pinned=true: after a click outside the panel it is expanded (expected expanded)",
         "closed session chosen, after three refreshes: still chosen",
-        "dock and cmd-tab with the Dock icon off: in while the window is open, out after it closes",
+        "dock and cmd-tab with the Dock icon off: in while the window is open, out after it closes (the app's own "
+        "record, read back; the desktop is not asked)",
         // The main window the check before closed is gone, and the one it opened again is newer
         // than the side panel.
         "settings with the main window closed (closed): window shown, sheet attached [windows: sidePanel, main]",
@@ -264,9 +280,7 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
     // The demo wrote nothing of the user's: no index store, no settings, no mode changed.
     EXPECT_EQ(folderState(home), homeBefore);
     // The user's side panel and taskbar settings are theirs again.
-    QFile settingsFile(QString::fromStdString(settingsPath));
-    ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
-    const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
+    const QJsonObject settings = settingsIn(settingsPath);
     EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);
     EXPECT_EQ(settings.value("dockEdge").toString(), "left");
     EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
@@ -275,15 +289,21 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
 
 // Without "--demo", in a home where the hook is not installed: what is installed is read off
 // the GUI thread, after the start; the setup sheet it would raise then must not stand over
-// the tour's scenes. Only the setup scene shows it, as a window of its own.
+// the tour's scenes. Only the setup scene shows it, as a window of its own. The side-panel
+// settings the tour changes are the user's again at its end, each as the file held it.
 TEST(ScreenshotTourRun, LiveTourInAHomeWithoutTheHookShowsTheSetupSheetInItsSceneOnly) {
     NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
     NEEDS_DBUS_DAEMON(notifications.bus);
     TempDir dir;
     const std::string shots = shotsFolder(dir, "live-tour");
     const std::string home = dir / "home";
-    // Nothing of this machine's disk or of the leftovers the run finds reaches the desktop.
-    dir.write("home/.config/Tarrow/settings.json", R"({"freeGB": 0, "notifyLeftovers": false})");
+    // Nothing of this machine's disk or of the leftovers the run finds reaches the desktop. The
+    // side panel is off, last open in its minimal form, on the main screen (no "dockScreen");
+    // the window has its place, which the tour moves it from and back to.
+    const char* planted = R"({"freeGB": 0, "notifyLeftovers": false, "dockEnabled": false, "dockMode": "hidden",)"
+                          R"( "lastOpenDockMode": "minimal", "dockEdge": "left", "dockPosition": 0.75,)"
+                          R"( "mainWindowFrame": "{{100, 120}, {1300, 840}}", "projectFolders": {}})";
+    const std::string settingsPath = dir.write("home/.config/Tarrow/settings.json", planted);
     const std::string app = BuildPaths::appProgram();
     const ProgramRun run =
         runProgram(app, {app, "--snapshot", shots}, dir.write("stdin", ""), tourEnvironment(dir, home, notifications));
@@ -297,6 +317,7 @@ TEST(ScreenshotTourRun, LiveTourInAHomeWithoutTheHookShowsTheSetupSheetInItsScen
     EXPECT_EQ(sheets.size(), 2) << sheets.join(", ").toStdString();
     for (const QString& sheet : sheets)
         EXPECT_TRUE(sheet.startsWith("10-setup-w") || sheet.startsWith("13-settings-sheet-w")) << sheet.toStdString();
+    expectSettingsAsPlanted(settingsPath, planted);
 }
 
 // Every core of this machine busy for as long as it lives: a loop of the shell's per core.
@@ -342,25 +363,34 @@ TEST(ScreenshotTourRun, EveryPictureIsWholeWithEveryCoreBusy) {
     expectEveryDemoPicture(QDir(QString::fromStdString(shots)));
 }
 
-// A tour ended by a signal (here SIGTERM, while it shoots the side panel) says on standard error
-// which files it did not write and ends with status 1, live and demo alike; the pictures it
-// did write are whole, and the user's side-panel settings, which it had changed, are theirs
-// again.
+// A tour ended by a signal (SIGTERM, SIGHUP or SIGINT) says on standard error which files it did not write
+// and ends with status 1, live and demo alike; the pictures it did write are whole, and the
+// user's side-panel settings are theirs again, each as the file held it, absent ones absent.
+// Cut while it shoots the side panel, it has changed those settings; cut in its scenes, it names
+// the sheets' pictures of the scenes to come, whose window numbers are not known yet.
 TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
     NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
     NEEDS_DBUS_DAEMON(notifications.bus);
     struct Case {
         const char* name;
         std::vector<std::string> options;
+        QString cutOnceWritten;
+        int signal;
     };
-    for (const Case& c : {Case{"live", {}}, Case{"demo", {"-demo"}}}) {
+    const QStringList sheetPatterns = {"10-setup-w*.png", "13-settings-sheet-w*.png"};
+    for (const Case& c : {Case{"live, in the side-panel shots", {}, "11-dock-minimal.png", SIGTERM},
+                          Case{"demo, in the side-panel shots", {"-demo"}, "11-dock-minimal.png", SIGHUP},
+                          Case{"live, in the scenes", {}, "1b-system.png", SIGINT}}) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const std::string shots = dir / "shots";
         const std::string home = dir / "home";
-        const std::string settingsPath = dir.write(
-            "home/.config/Tarrow/settings.json",
-            R"({"dockEnabled": false, "dockEdge": "left", "dockPosition": 0.75, "freeGB": 0, "notifyLeftovers": false})");
+        // No last open mode and no screen stored; the window has its place.
+        const char* planted =
+            R"({"dockEnabled": false, "dockMode": "hidden", "dockEdge": "left", "dockPosition": 0.75,)"
+            R"( "freeGB": 0, "notifyLeftovers": false, "mainWindowFrame": "{{100, 120}, {1300, 840}}",)"
+            R"( "projectFolders": {}})";
+        const std::string settingsPath = dir.write("home/.config/Tarrow/settings.json", planted);
         const std::string app = BuildPaths::appProgram();
         std::vector<std::string> arguments = {app};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -370,8 +400,8 @@ TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
             startProgram(app, arguments, dir.write("stdin", ""), output, tourEnvironment(dir, home, notifications));
         ASSERT_GT(pid, 0);
         const QDir folder(QString::fromStdString(shots));
-        const bool reached = QTest::qWaitFor([&] { return folder.exists("11-dock-minimal.png"); }, 300'000);
-        ::kill(pid, SIGTERM);
+        const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten); }, 300'000);
+        ::kill(pid, c.signal);
         const int status = waitForProgram(pid);
         const std::string said = Files::read(output).value_or("");
         ASSERT_TRUE(reached) << said;
@@ -383,21 +413,58 @@ TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
         // What it names it did not write, and what it did write it does not name.
         EXPECT_NE(named.find("dock-autoclose.txt"), std::string::npos) << named;
         EXPECT_TRUE(named.ends_with("0-sidebar.png.")) << named;
-        for (const QString& file : folder.entryList(QDir::Files)) {
+        const QStringList files = folder.entryList(QDir::Files);
+        for (const QString& file : files) {
             EXPECT_EQ(named.find(file.toStdString()), std::string::npos) << file.toStdString() << " was written";
             if (file.endsWith(".png")) expectWhole(folder.filePath(file));
         }
-        // The scenes before the Codex block, which the live tour has no Codex for.
-        for (const QString& scene : demoScenes.mid(0, demoScenes.indexOf("14-codex-sessions")))
-            EXPECT_TRUE(folder.exists(scene + ".png")) << scene.toStdString();
-        QFile settingsFile(QString::fromStdString(settingsPath));
-        ASSERT_TRUE(settingsFile.open(QIODevice::ReadOnly));
-        const QJsonObject settings = QJsonDocument::fromJson(settingsFile.readAll()).object();
-        EXPECT_EQ(settings.value("dockEnabled").toBool(true), false);
-        EXPECT_EQ(settings.value("dockEdge").toString(), "left");
-        EXPECT_DOUBLE_EQ(settings.value("dockPosition").toDouble(), 0.75);
-        EXPECT_EQ(settings.value("dockScreen").toInt(0), 0) << "the main screen's, as before";
+        const bool inScenes = !files.contains("13-settings-sheet.png");
+        for (const QString& sheet : sheetPatterns)
+            EXPECT_EQ(named.find(sheet.toStdString()) != std::string::npos, inScenes) << sheet.toStdString();
+        if (!inScenes) {
+            // The scenes before the Codex block, which the live tour has no Codex for, and their
+            // sheets' pictures.
+            for (const QString& scene : demoScenes.mid(0, demoScenes.indexOf("14-codex-sessions")))
+                EXPECT_TRUE(folder.exists(scene + ".png")) << scene.toStdString();
+            EXPECT_EQ(files.filter("-w").size(), 2) << files.join(", ").toStdString();
+        }
+        expectSettingsAsPlanted(settingsPath, planted);
     }
+}
+
+// A tour that runs to its end but could not write some of its files (a folder in the way of
+// each) names every one of them and ends with status 1: a scene's picture, the setup sheet's
+// (beside the main window, under whatever number its window has) and the report.
+TEST(ScreenshotTourRun, ATourThatCouldNotWriteAFileSaysWhichAndFails) {
+    NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
+    NEEDS_DBUS_DAEMON(notifications.bus);
+    TempDir dir;
+    const std::string shots = dir / "shots";
+    const std::string home = dir / "home";
+    dir.write("home/.config/Tarrow/settings.json", R"({"freeGB": 0, "notifyLeftovers": false})");
+    const QDir folder(QString::fromStdString(shots));
+    const QStringList inTheWay = {"4-usage-overview.png", "dock-autoclose.txt"};
+    for (const QString& name : inTheWay) ASSERT_TRUE(folder.mkpath(name));
+    for (int window = 0; window < 10; ++window)
+        ASSERT_TRUE(folder.mkpath(QStringLiteral("10-setup-w%1.png").arg(window)));
+    const std::string app = BuildPaths::appProgram();
+    const ProgramRun run =
+        runProgram(app, {app, "--snapshot", shots}, dir.write("stdin", ""), tourEnvironment(dir, home, notifications));
+    EXPECT_EQ(run.status, 1) << run.output;
+    const std::string couldNot = "the screenshot tour could not write ";
+    const size_t at = run.output.find(couldNot);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    const QString named = QString::fromStdString(
+        run.output.substr(at + couldNot.size(), run.output.find('\n', at) - at - couldNot.size()));
+    QStringList expected = inTheWay;
+    expected.insert(1, named.section(", ", 1, 1));
+    EXPECT_TRUE(expected[1].startsWith("10-setup-w")) << named.toStdString();
+    EXPECT_TRUE(folder.exists(expected[1])) << named.toStdString();
+    EXPECT_EQ(named.toStdString(), (expected.join(", ") + ".").toStdString());
+    // The rest is written.
+    EXPECT_TRUE(folder.exists("1-activity.png"));
+    EXPECT_TRUE(folder.exists("13-settings-sheet.png"));
+    EXPECT_TRUE(folder.exists("0-sidebar.png"));
 }
 
 } // namespace

@@ -28,6 +28,7 @@ SettingsGeneralView::SettingsGeneralView(const SettingsGeneralViewModel& vm, Act
     showInTray_ = new ToggleRow(a.showInMenuBar, this);
     showInTaskbar_ = new ToggleRow(a.showInTaskbar, this);
     for (ToggleRow* toggle : {openAtLogin_, showInTray_, showInTaskbar_}) app->addWide(toggle);
+    app->setFooter(vm.appFooter);
 
     SettingsSection* beta = addSection();
     auto* betaHeader = new QWidget(this);

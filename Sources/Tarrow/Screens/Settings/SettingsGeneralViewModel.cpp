@@ -18,6 +18,12 @@ SettingsGeneralViewModel SettingsGeneralViewModel::build(const Inputs& in) {
         .openAtLogin = {QStringLiteral("Open at login"), in.openAtLogin},
         .showInTray = {QStringLiteral("Show in the system tray"), in.showInMenuBar},
         .showInTaskbar = {QStringLiteral("Show in the taskbar"), in.showInTaskbar},
+        // A Linux desktop lists every open window in its taskbar and an app without one nowhere,
+        // so the setting, kept and applied as stored, changes nothing there.
+        .appFooter =
+            QStringLiteral("On Linux, \u201CShow in the taskbar\u201D has no visible effect: the taskbar shows "
+                           "Tarrow while its window is open, and not after you close it, whichever you "
+                           "choose."),
         .codex = {QStringLiteral("Codex"), in.codexBeta.value_or(false), in.codexAvailable},
         .codexDetail =
             in.codexAvailable

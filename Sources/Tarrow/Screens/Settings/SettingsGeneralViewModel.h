@@ -17,6 +17,7 @@ struct SettingsGeneralViewModel {
     Toggle openAtLogin;
     Toggle showInTray;
     Toggle showInTaskbar;
+    QString appFooter; // why the taskbar toggle shows no effect on Linux
 
     Toggle codex; // its label is the title; the detail line below it
     QString codexDetail;

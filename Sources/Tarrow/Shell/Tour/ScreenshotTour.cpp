@@ -111,11 +111,12 @@ void ScreenshotTour::run() {
         return;
     }
     finished_ = true;
-    if (const QStringList missing = notWritten(); !missing.isEmpty())
+    const QStringList missing = notWritten();
+    if (!missing.isEmpty())
         say(QStringLiteral("the screenshot tour could not write ") + missing.join(QStringLiteral(", ")) +
             QLatin1Char('.'));
     // No child process to stop: the network is read over netlink, with no helper program.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(missing.isEmpty() ? 0 : 1);
 }
 
 QString ScreenshotTour::unfinished() const {
@@ -129,7 +130,12 @@ QStringList ScreenshotTour::planned() const {
     QStringList names;
     const std::vector<TourScene> scenes =
         scenes_.empty() ? TourScenes::build(in_.model, in_.storage, in_.model.codexEnabled()) : scenes_;
-    for (const TourScene& scene : scenes) names << scene.name + QStringLiteral(".png");
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        names << scenes[i].name + QStringLiteral(".png");
+        const QStringList others = i < otherWindows_.size() ? otherWindows_[i] : QStringList();
+        if (!others.isEmpty()) names << others;
+        else if (scenes[i].sheet) names << scenes[i].name + QStringLiteral("-w*.png");
+    }
     for (const SettingsVariant& variant : settingsVariants()) names << settingsFile(variant);
     if (sidePanelAvailable())
         for (SidePanelMode mode : sidePanelModes) names << sidePanelFile(mode);
@@ -182,6 +188,7 @@ void ScreenshotTour::bringUpMainWindow() {
     if (!window) return;
     mainWindow_ = window;
     mainFrame_ = window->geometry();
+    storedFrame_ = in_.shell.keepWindowFrame();
     WindowCapture::placeOnSharpScreen(window);
     WindowCapture::parkPointer(window);
 }
@@ -216,11 +223,16 @@ void ScreenshotTour::shootScenes() {
             [this] { return onScreen(TourWindows::firstMain()) && in_.shell.sheetsInPlace(); },
             QDeadlineTimer(TourWindows::waitBound));
         const QList<QPointer<QWidget>> windows = TourWindows::list();
+        QStringList& others = otherWindows_.emplace_back();
         for (qsizetype i = 0; i < windows.size(); ++i) {
             QWidget* window = windows[i];
             if (!window || !window->isVisible() || window->width() <= narrowestShot) continue;
-            const QString suffix = TourWindows::isMain(window) ? QString() : QStringLiteral("-w%1").arg(i);
-            save(window, scene.name + suffix + QStringLiteral(".png"));
+            if (TourWindows::isMain(window)) {
+                save(window, scene.name + QStringLiteral(".png"));
+                continue;
+            }
+            others << scene.name + QStringLiteral("-w%1.png").arg(i);
+            save(window, others.last());
         }
     }
     in_.model.setShowSettings(false);
@@ -256,8 +268,7 @@ void ScreenshotTour::shootSettings() {
 
 void ScreenshotTour::shootSidePanel() {
     AppModel& model = in_.model;
-    sidePanel_ = SidePanelSettings{model.sidePanelEnabled(),  model.sidePanelMode(),   model.sidePanelEdge(),
-                                   model.sidePanelPosition(), model.sidePanelScreen(), model.sidePanelPinned()};
+    sidePanel_ = model.keepSidePanelSettings();
     model.setSidePanelEnabled(true);
     if (auto number = WindowCapture::screenNumber(WindowCapture::sharpScreen())) model.setSidePanelScreen(*number);
     // At rest: shown where its mode puts it, its slide over.
@@ -275,13 +286,7 @@ void ScreenshotTour::shootSidePanel() {
 
 void ScreenshotTour::restoreSidePanel() {
     if (!sidePanel_) return;
-    AppModel& model = in_.model;
-    model.setSidePanelMode(sidePanel_->mode);
-    model.setSidePanelEdge(sidePanel_->edge);
-    model.setSidePanelPosition(sidePanel_->position);
-    model.setSidePanelScreen(sidePanel_->screen);
-    model.setSidePanelPinned(sidePanel_->pinned);
-    model.setSidePanelEnabled(sidePanel_->enabled);
+    in_.model.putBackSettings(*sidePanel_);
     sidePanel_.reset();
 }
 
@@ -308,4 +313,10 @@ void ScreenshotTour::restoreMainWindowFrame() {
     QWidget* window = mainWindow_ ? mainWindow_.data() : TourWindows::firstMain();
     if (window) window->setGeometry(*mainFrame_);
     mainFrame_.reset();
+    // The window saves its place as it moves; once the move back is handled, the stored place
+    // is the user's again, as it was written, also when the app is ending and the move would
+    // come too late.
+    TourWindows::handlePosted();
+    if (storedFrame_) in_.shell.putBackWindowFrame(*storedFrame_);
+    storedFrame_.reset();
 }

@@ -92,6 +92,8 @@ void checkClosedSessionStays(Context& c, std::vector<QString>& lines) {
     lines.push_back(QStringLiteral("closed session chosen, after three refreshes: ") + outcome);
 }
 
+// A Linux desktop offers no way to ask whether it lists the app; the check reads back the
+// presence the app keeps, and its line says so.
 void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     QWidget* window = TourWindows::firstVisibleMain();
     if (c.model.showInTaskbar() || !window) return;
@@ -101,7 +103,8 @@ void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     pause(1);
     const bool outAfter = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::accessory;
     lines.push_back(
-        QStringLiteral("dock and cmd-tab with the Dock icon off: %1 while the window is open, %2 after it closes")
+        QStringLiteral("dock and cmd-tab with the Dock icon off: %1 while the window is open, %2 after it closes "
+                       "(the app's own record, read back; the desktop is not asked)")
             .arg(inWhileOpen ? QStringLiteral("in") : QStringLiteral("NOT in"),
                  outAfter ? QStringLiteral("out") : QStringLiteral("STILL in")));
     c.model.openSettings(std::nullopt);

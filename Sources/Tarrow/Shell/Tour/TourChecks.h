@@ -1,10 +1,10 @@
 #pragma once
 // The tour's window-behaviour checks, which a picture cannot show: the side panel closing
 // after a press outside it (the app-wide press filter), a closed session staying chosen (demo
-// only), the taskbar presence with the taskbar setting off, the settings sheet opening while
-// the main window is closed, the update sheet over the settings sheet, and the side panel
-// docking at the edge it is dropped near. Each check writes what it saw as a line; a check
-// that cannot run writes none. The report file holds the lines.
+// only), the taskbar presence with the taskbar setting off (as the app keeps it: the desktop
+// cannot be asked), the settings sheet opening while the main window is closed, the update
+// sheet over the settings sheet, and the side panel docking at the edge it is dropped near. Each check writes what it
+// saw as a line; a check that cannot run writes none. The report file holds the lines.
 
 #include "Model/ModelTypes.h"
 

@@ -48,13 +48,15 @@ std::vector<TourScene> build(AppModel& model, StorageModel& storage, bool codexO
          [m] {
              m->setSection(AppSection::activity);
              m->setShowSetup(true);
-         }},
+         },
+         0, true},
         {"13-settings-sheet",
          [m] {
              m->setShowSetup(false);
              m->setSettingsTab("general");
              m->setShowSettings(true);
-         }},
+         },
+         0, true},
     };
     if (!codexOn) return scenes;
     const std::vector<TourScene> codex = {

@@ -16,6 +16,9 @@ struct TourScene {
     QString name;
     std::function<void()> change;
     double atLeast = 0; // seconds the scene waits before its picture, however soon it is ready
+    // The scene raises a sheet, a window of its own, shot beside the main window as
+    // "<name>-w<i>.png" with `i` its place among the app's windows, known once it is up.
+    bool sheet = false;
 };
 
 namespace TourScenes {
