@@ -35,6 +35,7 @@ int64_t whole(const Options& options, const std::string& name, int64_t fallback)
 std::string_view heldText(Remover::Held why) {
     switch (why) {
     case Remover::Held::inUse: return "inUse";
+    case Remover::Held::mayBeInUse: return "mayBeInUse";
     case Remover::Held::changed: return "changed";
     case Remover::Held::protectedPath: return "protected";
     }
