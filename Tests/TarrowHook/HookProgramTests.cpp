@@ -56,8 +56,9 @@ struct Home {
         return out;
     }
 
+    // Its output goes to this home's own file, whatever the input (which may be /dev/null).
     pid_t start(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile) const {
-        return startProgram(program, args, inputFile, inputFile + ".out", environment());
+        return startProgram(program, args, inputFile, dir / "output.txt", environment());
     }
     static int wait(pid_t pid) { return waitForProgram(pid); }
     ProgramRun run(std::string_view input, std::vector<std::string> args = {},
@@ -238,7 +239,7 @@ ProgramRun runUnlisted(const std::string& program, const std::vector<std::string
 
 // The statically linked program must never look the account up: for an account /etc/passwd
 // doesn't list, glibc then loads the system's NSS modules into it, which crashes it.
-TEST(HookProgram, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
+TEST(HookProgramAsRoot, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
     ASSERT_FALSE(listedIn("/etc/passwd", unlisted) || listedIn("/etc/group", unlisted)) << unlisted << " is listed";
     Home home;

@@ -155,7 +155,8 @@ TEST(Uninstaller, UnsavableSettings) {
     auto report = Uninstaller::run(s.paths, noon);
     ::chmod(s.paths.configDir.c_str(), 0755);
     ASSERT_EQ(report.lines.size(), 3u);
-    EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ".");
+    EXPECT_EQ(report.lines[0], "Couldn’t remove the hook: Couldn’t save " + s.paths.settingsFile() + ": " +
+                                   std::make_error_code(std::errc::permission_denied).message() + ".");
     EXPECT_TRUE(report.failed);
 }
 
