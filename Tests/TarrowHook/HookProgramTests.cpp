@@ -56,9 +56,11 @@ struct Home {
         return out;
     }
 
-    // Its output goes to this home's own file, whatever the input (which may be /dev/null).
+    // The output of the programs `start` started: this home's own file, whatever the input
+    // (which may be /dev/null).
+    std::string output() const { return dir / "output.txt"; }
     pid_t start(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile) const {
-        return startProgram(program, args, inputFile, dir / "output.txt", environment());
+        return startProgram(program, args, inputFile, output(), environment());
     }
     static int wait(pid_t pid) { return waitForProgram(pid); }
     ProgramRun run(std::string_view input, std::vector<std::string> args = {},
@@ -545,10 +547,10 @@ TEST(HookProgramUninstall, WaitsForAnInstallInAnotherProcess) {
     HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
     ASSERT_GT(uninstall, 0);
     EXPECT_FALSE(endedDuringTheInstall) << "ran through during the install: "
-                                        << Files::read(none + ".out").value_or("");
+                                        << Files::read(home.output()).value_or("");
     const int status = endedDuringTheInstall ? *endedDuringTheInstall : Home::wait(uninstall);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Files::read(none + ".out"),
+    EXPECT_EQ(Files::read(home.output()),
               "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
               "The companion plugin wasn’t installed.\n"
               "Deleted ~/.local/share/Tarrow.\n" +
