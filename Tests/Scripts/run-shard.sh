@@ -89,6 +89,9 @@ end_left_behind() { # group, output ("pipe:[inode]"), self
       seen[$holder]=output
   done < <(find /proc/[0-9]*/fd -lname "${pattern//]/\\]}" 2>/dev/null)
   for pid in "${!seen[@]}"; do
+    # One that has ended (a zombie nobody waited for, as in a pid namespace whose init reaps none)
+    # runs no more.
+    [[ "$(cat "/proc/$pid/stat" 2>/dev/null)" =~ \)\ Z\ [^\)]*$ ]] && continue
     command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')
     kill -KILL "$pid" 2>/dev/null || continue
     if [ -n "${seen[$pid]}" ]; then
