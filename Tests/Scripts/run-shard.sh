@@ -37,6 +37,8 @@ deadline=$((SECONDS + budget))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/log"
+# Open to every account, as /tmp is: a test as root runs programs as other users on what it makes.
+chmod 755 "$work"
 export TMPDIR="$work"
 failed=()
 # Adds a finding and says it at once.
