@@ -53,9 +53,9 @@ left() { echo $((deadline - SECONDS > 1 ? deadline - SECONDS : 1)); }
 # kept in $log, until the shard's time runs out; returns its status (124: the time ran out).
 # timeout runs it in a process group of its own, which it ends whole when the time runs out:
 # the program, and the wrapper's X server with it. Whatever a test started that is still running
-# once the program has ended is named (in $work/left-running) and ended: what is left in that group, and
-# whatever still holds the output (which would keep tee, and the shard, waiting for ever), such
-# as a process that made a session of its own.
+# once the program has ended is named (in $work/left-running) and ended: what is left in that
+# group, and whatever else still holds the output (which would keep tee, and the shard, waiting
+# for ever), such as a process that made a session of its own.
 run() { # env arguments…, then --, then program arguments…
   local environment=()
   while [ "$1" != -- ]; do
@@ -76,8 +76,8 @@ run() { # env arguments…, then --, then program arguments…
   ) | tee "$log"
   return "${PIPESTATUS[0]}"
 }
-# Names in $work/left-running, one a line, and ends every process of GROUP and every other process
-# that holds the pipe OUTPUT open for writing, but SELF.
+# Names in $work/left-running, one a line, and ends every process of GROUP and every other
+# process that holds the pipe OUTPUT open for writing, but SELF.
 end_left_behind() { # group, output ("pipe:[inode]"), self
   local pid holder held flags command
   local -A seen=()
