@@ -202,7 +202,8 @@ pgrep -f 'sleep 987[.]65[4-6]' >/dev/null && fail "leftover: what a test started
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"
-grep -Fxq "    $first ended the program" "$scratch/what-failed" ||
+awk '/^  [^ ]/ { entry = $1 } entry == "ctest_time" && /^    / { print }' "$scratch/what-failed" |
+  grep -Fxq "    $first ended the program" ||
   fail "CTest's own time limit: what-failed.sh does not name what the runner found before it"
 # What CTest's limit may have left running.
 for environment in /proc/[0-9]*/environ; do
