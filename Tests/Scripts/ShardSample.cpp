@@ -4,9 +4,12 @@
 //                      "Sample.B=abort:Numbered/Counted.Each/2=exit" (abort, segv, exit, hang,
 //                      leak: a block that nothing frees, slow: three seconds, having said that
 //                      it needs ten, orphan: an abort that leaves "sleep 987.654" running with
-//                      the program's output)
+//                      the program's output, child: a pass that leaves "sleep 987.655"
+//                      running, detached: a pass that leaves "sleep 987.656" running in a
+//                      session of its own, holding the output)
 //   SHARD_SAMPLE_FAIL  names tests that fail without ending it ("Sample.B=yes")
 //   SHARD_SAMPLE_EXIT  the program's exit status after every test passed and its summary
+//   SHARD_SAMPLE_ABORT_AT_END  "yes": the program aborts after its last test, before its summary
 //   SHARD_SAMPLE_LIST  "fail": the listing of the tests fails; "offscreen": it fails unless
 //                      QT_QPA_PLATFORM is offscreen, as the app's test program does without a
 //                      display
@@ -47,6 +50,22 @@ std::string wordFor(const char* variable, const std::string& test) {
 
 void* volatile leaked = nullptr;
 
+// Starts "sleep SECONDS" and leaves it running, with the program's output; in a session of its
+// own, out of the program's process group, when `detached`.
+void leaveSleeping(const char* seconds, bool detached) {
+    if (::fork() == 0) {
+        if (detached) ::setsid();
+        ::execl("/bin/sleep", "sleep", seconds, nullptr);
+        ::_exit(127);
+    }
+}
+
+// Aborts once every test has run, before the summary.
+class AbortAtEnd : public ::testing::Environment {
+public:
+    void TearDown() override { std::abort(); }
+};
+
 void body() {
     const std::string test = currentTest();
     const std::string end = wordFor("SHARD_SAMPLE_END", test);
@@ -54,12 +73,11 @@ void body() {
     if (end == "segv") std::raise(SIGSEGV);
     if (end == "exit") std::exit(0);
     if (end == "orphan") {
-        if (::fork() == 0) {
-            ::execl("/bin/sleep", "sleep", "987.654", nullptr);
-            ::_exit(127);
-        }
+        leaveSleeping("987.654", false);
         std::abort();
     }
+    if (end == "child") leaveSleeping("987.655", false);
+    if (end == "detached") leaveSleeping("987.656", true);
     if (end == "hang")
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     if (end == "slow") {
@@ -96,6 +114,7 @@ int main(int argc, char** argv) {
         }
     }
     TestTimeLimit::install();
+    if (environment("SHARD_SAMPLE_ABORT_AT_END") == "yes") ::testing::AddGlobalTestEnvironment(new AbortAtEnd);
     const int status = RUN_ALL_TESTS();
     const std::string after = environment("SHARD_SAMPLE_EXIT");
     return status == 0 && !after.empty() ? std::atoi(after.c_str()) : status;

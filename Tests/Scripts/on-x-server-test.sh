@@ -1,9 +1,9 @@
 #!/bin/sh
 # on-x-server.sh against window managers that end: one that exits at once, and one that ends
 # while the command runs. Each time the script must come back promptly (with the command's exit
-# status when the command ran), leave no X server behind, and keep the server's output off its
-# own. Stand-ins for Xvfb and openbox, first on PATH, note their process ids and start the real
-# programs (or not).
+# status when the command ran), leave no X server behind, keep the server's output off its own,
+# and write nothing in the caller's home (openbox's log). Stand-ins for Xvfb and openbox, first
+# on PATH, note their process ids and start the real programs (or not).
 #   on-x-server-test.sh ON-X-SERVER
 set -u
 wrapper="$1"
@@ -33,6 +33,8 @@ run_case() { # name, window manager, expected status, expected line, command…
   shift 4
   before=$failures
   rm -f "$scratch/xvfb.pid" "$scratch/wm.pid"
+  rm -rf "${scratch:?}/home"
+  mkdir "$scratch/home"
   if [ "$wm" = exit ]; then
     printf '#!/bin/sh\necho "openbox: cannot open display" >&2\nexit 1\n' >"$scratch/bin/openbox"
   else
@@ -40,7 +42,8 @@ run_case() { # name, window manager, expected status, expected line, command…
   fi
   chmod +x "$scratch/bin/openbox"
   began=$(date +%s)
-  WM_PID_FILE="$scratch/wm.pid" PATH="$scratch/bin:$PATH" timeout 120 sh "$wrapper" "$@" \
+  HOME="$scratch/home" XDG_CACHE_HOME="$scratch/home/.cache" XDG_CONFIG_HOME="$scratch/home/.config" \
+    WM_PID_FILE="$scratch/wm.pid" PATH="$scratch/bin:$PATH" timeout 120 sh "$wrapper" "$@" \
     >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
   took=$(($(date +%s) - began))
@@ -62,6 +65,7 @@ run_case() { # name, window manager, expected status, expected line, command…
     fail "$name: the window manager still runs after the script ended"
     kill "$(cat "$scratch/wm.pid")"
   fi
+  [ -z "$(ls -A "$scratch/home")" ] || fail "$name: the caller's home holds $(find "$scratch/home" -mindepth 1 | tr '\n' ' ')"
   if [ "$failures" -gt "$before" ]; then sed 's/^/  out: /' "$scratch/out"; sed 's/^/  err: /' "$scratch/err"; fi
 }
 

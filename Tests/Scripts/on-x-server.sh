@@ -36,7 +36,10 @@ done
 DISPLAY=":$(cat "$work/display")"
 export DISPLAY
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
+# Its log (~/.cache/openbox/openbox.log) and whatever else it keeps go to this run's folder,
+# not the caller's home; no rc of the caller's is read.
+HOME="$work" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+  openbox --sm-disable >"$work/openbox.log" 2>&1 </dev/null &
 wm=$!
 # A window manager announces itself on the root window; windows shown before that are not managed.
 until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do

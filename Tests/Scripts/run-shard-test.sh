@@ -9,6 +9,11 @@ set -u
 scripts="$1" sample="$2"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
+# What the runner's folder a CTest limit ends it in is made here, and goes with the rest.
+mkdir "$scratch/tmp"
+export TMPDIR="$scratch/tmp"
+# Tells the processes of these runs, to end those CTest's limit left.
+export SHARD_SAMPLE_RUN="$scratch"
 failures=0
 fail() {
   printf 'FAIL: %s\n' "$*"
@@ -96,9 +101,21 @@ add_case segv_and_exit "$first
 $last" "$first ended the program
 $last ended the program" "" 60 SHARD_SAMPLE_END="$first=segv:$last=exit" --
 add_case exit_at_the_end "$last" "$last ended the program" "" 60 SHARD_SAMPLE_END="$last=exit" --
-# What a test started outlives the program that ended: the runner ends it, as it could hold the
+# What a test started outlives the program: the runner names it and ends it, as it could hold the
 # output open (and the shard with it) or a lock the next tests need.
-add_case leftover "$second" "$second ended the program" "" 60 SHARD_SAMPLE_END="$second=orphan" --
+add_case leftover "$second" "a process a test started was still running when the program ended: sleep 987.654
+$second ended the program" "" 60 SHARD_SAMPLE_END="$second=orphan" --
+add_case left_child "" "a process a test started was still running when the program ended: sleep 987.655" \
+  "  left_child
+    a process a test started was still running when the program ended: sleep 987.655" \
+  60 SHARD_SAMPLE_END="$second=child" --
+# In a session of its own, out of the program's process group, it would keep the shard waiting
+# for CTest's limit.
+add_case left_holding_the_output "" \
+  "a process a test started was still running when the program ended, holding its output from outside its process group: sleep 987.656" \
+  "  left_holding_the_output
+    a process a test started was still running when the program ended, holding its output from outside its process group: sleep 987.656" \
+  60 SHARD_SAMPLE_END="$second=detached" --
 add_case hang "$second" "$second ran past its time limit" "  hang
     $second ran past its time limit" 60 SHARD_SAMPLE_END="$second=hang" TARROW_TEST_TIME_LIMIT=2 --
 add_case listing_fails "$first
@@ -113,6 +130,12 @@ add_case listing_without_the_wrapper "$first" "$first ended the program" "" \
   --wrapper "$scratch/no-listing-wrapper.sh"
 add_case failed_parameterised_case "$case" "" "  failed_parameterised_case
     [  FAILED  ] $case, where GetParam() = ${case##*/}" 60 SHARD_SAMPLE_FAIL="$case=yes" --
+# The program ends after a failed parameterised case, its last: the case is not blamed.
+add_case end_after_a_failed_case "$last" "the program ended between two tests, after $last" \
+  "  end_after_a_failed_case
+    [  FAILED  ] $last, where GetParam() = ${last##*/}
+    the program ended between two tests, after $last" \
+  60 SHARD_SAMPLE_FAIL="$last=yes" SHARD_SAMPLE_ABORT_AT_END=yes --
 add_case failure_after_the_summary "" "the program ended with exit status 3 after its summary" \
   "  failure_after_the_summary
     the program ended with exit status 3 after its summary" 60 SHARD_SAMPLE_EXIT=3 --
@@ -131,8 +154,9 @@ if [ "$leaks" = yes ]; then
 else
   echo "The sample has no LeakSanitizer in this build: the leak case is left out."
 fi
-# CTest's own limit, should the runner's not hold: the end of the stage names the test it was in.
-entry ctest_time 3 SHARD_SAMPLE_END="$second=hang" RUN_SHARD_SECONDS=60 --
+# CTest's own limit, should the runner's not hold: the end of the stage names the test it was in,
+# and what the runner had found before.
+entry ctest_time 10 SHARD_SAMPLE_END="$first=abort:$second=hang" RUN_SHARD_SECONDS=60 --
 # A test that fails ends nothing: the shard's program finishes, nothing runs again.
 entry failing_test 60 SHARD_SAMPLE_FAIL="$second=yes" --
 # A test that says it needs longer than the limit runs to its end.
@@ -174,10 +198,19 @@ grep -Fxq "    [  FAILED  ] $second" "$scratch/what-failed" || fail "a failing t
 [ "$(cat "$scratch/status.allowed")" -eq 0 ] && passed "$scratch/out.allowed" | sort | cmp -s - "$scratch/all" ||
   { fail "a test that says it needs longer: it did not pass"; sed 's/^/  /' "$scratch/out.allowed"; }
 
-pgrep -f 'sleep 987[.]654' >/dev/null && fail "leftover: what the test started still runs"
+pgrep -f 'sleep 987[.]65[4-6]' >/dev/null && fail "leftover: what a test started still runs"
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"
+awk '/^  [^ ]/ { entry = $1 } entry == "ctest_time" && /^    / { print }' "$scratch/what-failed" |
+  grep -Fxq "    $first ended the program" ||
+  fail "CTest's own time limit: what-failed.sh does not name what the runner found before it"
+# What CTest's limit may have left running.
+for environment in /proc/[0-9]*/environ; do
+  pid=${environment#/proc/}
+  pid=${pid%/environ}
+  [ "$pid" != $$ ] && grep -qzx "SHARD_SAMPLE_RUN=$scratch" "$environment" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+done
 grep -Fxq "  whole" "$scratch/what-failed" && fail "a shard that passes: what-failed.sh names it"
 
 if [ "$failures" -gt 0 ]; then

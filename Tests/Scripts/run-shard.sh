@@ -11,7 +11,13 @@
 # - LeakSanitizer's report at exit: the shard's tests are run again in halves to name the tests
 #   whose run alone leaks (the report itself can't tell which test left the block behind);
 # - the shard's own time (RUN_SHARD_SECONDS, 1000 s by default; CTest allows it more) running
-#   out: the program is ended, and the test it was in and those that never ran are named.
+#   out: the program is ended, and the test it was in and those that never ran are named;
+# - a process a test started that is still running when the program has ended, in its process
+#   group or holding its output (from a session of its own): it is named and ended.
+# Each finding is also said at once, on a line that starts "run-shard: found: ", so that the end
+# of the test stage names it even when CTest ends the shard at its own limit.
+# The program's temporary files go to the runner's own folder, which goes with it: what a
+# program that was ended leaves there (its temporary home) too.
 # The exit status is the program's when it finished at once and nothing of the above happened,
 # else 1.
 #   run-shard.sh [--wrapper SCRIPT] PROGRAM [ARGUMENT…]
@@ -31,16 +37,25 @@ deadline=$((SECONDS + budget))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/log"
+# Open to every account, as /tmp is: a test as root runs programs as other users on what it makes.
+chmod 755 "$work"
+export TMPDIR="$work"
 failed=()
+# Adds a finding and says it at once.
+failure() {
+  failed+=("$1")
+  echo "run-shard: found: $1" >&2
+}
 
 # The seconds left of the shard's time, at least 1 (timeout takes 0 for no limit).
 left() { echo $((deadline - SECONDS > 1 ? deadline - SECONDS : 1)); }
 # Runs the program (through the wrapper) with ARGUMENTS added, its output shown as it comes and
 # kept in $log, until the shard's time runs out; returns its status (124: the time ran out).
 # timeout runs it in a process group of its own, which it ends whole when the time runs out:
-# the program, and the wrapper's X server with it. Whatever is left in that group once the
-# program has ended is ended too: what a test started and the program's end left behind (an
-# app the test ran, still holding its single-instance lock or the output open).
+# the program, and the wrapper's X server with it. Whatever a test started that is still running
+# once the program has ended is named (in $work/left-running) and ended: what is left in that
+# group, and whatever else still holds the output (which would keep tee, and the shard, waiting
+# for ever), such as a process that made a session of its own.
 run() { # env arguments…, then --, then program arguments…
   local environment=()
   while [ "$1" != -- ]; do
@@ -48,19 +63,51 @@ run() { # env arguments…, then --, then program arguments…
     shift
   done
   shift
+  : >"$work/left-running"
   (
+    self=$BASHPID
+    output=$(readlink "/proc/$self/fd/1")
     timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 &
     group=$!
     wait "$group"
     status=$?
-    kill -KILL -- "-$group" 2>/dev/null
+    end_left_behind "$group" "$output" "$self"
     exit "$status"
   ) | tee "$log"
   return "${PIPESTATUS[0]}"
 }
+# Names in $work/left-running, one a line, and ends every process of GROUP and every other
+# process that holds the pipe OUTPUT open for writing, but SELF.
+end_left_behind() { # group, output ("pipe:[inode]"), self
+  local pid holder held flags command
+  local -A seen=()
+  for pid in $(pgrep -g "$1"); do seen[$pid]=; done
+  local pattern=${2//[/\\[}
+  while IFS= read -r held; do
+    holder=${held#/proc/}
+    holder=${holder%%/*}
+    flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$holder/fdinfo/${held##*/}" 2>/dev/null)
+    [ -n "$flags" ] && [ "$holder" != "$3" ] && (((8#$flags & 3) != 0)) && [ -z "${seen[$holder]+in}" ] &&
+      seen[$holder]=output
+  done < <(find /proc/[0-9]*/fd -lname "${pattern//]/\\]}" 2>/dev/null)
+  for pid in "${!seen[@]}"; do
+    # One that has ended (a zombie nobody waited for, as in a pid namespace whose init reaps none)
+    # runs no more.
+    [[ "$(cat "/proc/$pid/stat" 2>/dev/null)" =~ \)\ Z\ [^\)]*$ ]] && continue
+    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')
+    kill -KILL "$pid" 2>/dev/null || continue
+    if [ -n "${seen[$pid]}" ]; then
+      echo "a process a test started was still running when the program ended, holding its output from outside its process group: $command"
+    else
+      echo "a process a test started was still running when the program ended: $command"
+    fi >>"$work/left-running"
+  done
+  kill -KILL -- "-$1" 2>/dev/null
+}
 finished() { grep -Eq '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$1"; }
 started() { sed -n 's/^\[ RUN      \] //p' "$1"; }
-ended() { sed -En 's/^\[ +(OK|FAILED|SKIPPED) +\] ([^ ]+) \([0-9]+ ms\)$/\2/p' "$1"; }
+# A failed parameterised case's line names its parameter too: "…/2, where GetParam() = 2 (0 ms)".
+ended() { sed -En 's/^\[ +(OK|FAILED|SKIPPED) +\] ([^ ,]+)(, where .*)? \([0-9]+ ms\)$/\2/p' "$1"; }
 leaked() { grep -q '^==[0-9]*==ERROR: LeakSanitizer: detected memory leaks' "$1"; }
 out_of_time() { [ "$1" -eq 124 ] && [ "$SECONDS" -ge "$deadline" ]; }
 
@@ -95,11 +142,11 @@ leaks_alone() { # tests…
 # Names the tests among TESTS (which together leak) whose run alone leaks, halving the list.
 narrow_leak() { # tests…
   if [ "$SECONDS" -ge "$deadline" ]; then
-    failed+=("a leak at exit, not narrowed further as the shard's time ran out, among: $*")
+    failure "a leak at exit, not narrowed further as the shard's time ran out, among: $*"
     return
   fi
   if [ $# -eq 1 ]; then
-    failed+=("$1 leaks: LeakSanitizer reports a leak at exit when it runs alone")
+    failure "$1 leaks: LeakSanitizer reports a leak at exit when it runs alone"
     return
   fi
   local half=$(($# / 2)) found=0
@@ -112,9 +159,9 @@ narrow_leak() { # tests…
     found=1
   fi
   if [ "$found" -eq 0 ] && [ "$SECONDS" -ge "$deadline" ]; then
-    failed+=("a leak at exit, not narrowed further as the shard's time ran out, among: $*")
+    failure "a leak at exit, not narrowed further as the shard's time ran out, among: $*"
   elif [ "$found" -eq 0 ]; then
-    failed+=("a leak at exit that these tests show together, no half of them alone: $*")
+    failure "a leak at exit that these tests show together, no half of them alone: $*"
   fi
 }
 
@@ -126,6 +173,7 @@ first=1
 while :; do
   run "${environment[@]}" -- "${arguments[@]}"
   status=$?
+  while IFS= read -r line; do failure "$line"; done <"$work/left-running"
   mapfile -t ran < <(started "$log")
   if leaked "$log"; then leaking+=("${ran[@]}"); fi
   if finished "$log"; then
@@ -133,7 +181,7 @@ while :; do
     # reports a leak (named below); anything else after the summary is named here.
     if [ "$status" -ne 0 ] && ! leaked "$log" &&
       ! { [ "$status" -eq 1 ] && grep -Eq '^\[  FAILED  \] [^ ,]+\.[^ ,]+( \(|, where )' "$log"; }; then
-      failed+=("the program ended with exit status $status after its summary")
+      failure "the program ended with exit status $status after its summary"
     fi
     [ "$first" -eq 1 ] && [ ${#failed[@]} -eq 0 ] && [ ${#leaking[@]} -eq 0 ] && exit "$status"
     break
@@ -143,30 +191,27 @@ while :; do
   last=
   [ ${#ran[@]} -gt 0 ] && ! ended "$log" | grep -Fxq -- "${ran[-1]}" && last=${ran[-1]}
   if out_of_time "$status"; then
-    failed+=("${last:-the program} was still running when the shard's $budget s ran out")
-    echo "run-shard: the shard's $budget s ran out; the program was ended." >&2
+    failure "${last:-the program} was still running when the shard's $budget s ran out"
   elif [ -n "$last" ] && grep -Fq "[ TIME OUT ] $last is still running" "$log"; then
-    echo "run-shard: the program ended (exit status $status) at $last's time limit." >&2
-    failed+=("$last ran past its time limit")
+    failure "$last ran past its time limit"
   else
-    echo "run-shard: the program ended (exit status $status) before its summary, in ${last:-no test}." >&2
     if [ -n "$last" ]; then
-      failed+=("$last ended the program (exit status $status)")
+      failure "$last ended the program (exit status $status)"
     elif [ ${#ran[@]} -eq 0 ]; then
-      failed+=("the program ended before its first test (exit status $status)")
+      failure "the program ended before its first test (exit status $status)"
     else
-      failed+=("the program ended between two tests, after ${ran[-1]} (exit status $status)")
+      failure "the program ended between two tests, after ${ran[-1]} (exit status $status)"
     fi
   fi
   if [ ${#waiting[@]} -eq 0 ] && ! list_shard; then
-    failed+=("the tests after ${last:-the last one it ran} did not run: the program's tests could not be listed")
+    failure "the tests after ${last:-the last one it ran} did not run: the program's tests could not be listed"
     break
   fi
   # What is still waiting: the list less every test this process started.
   mapfile -t waiting < <(printf '%s\n' "${waiting[@]}" | grep -Fxv -f <(printf '%s\n' "${ran[@]}" "") | grep .)
   [ ${#waiting[@]} -eq 0 ] && break
   if [ ${#ran[@]} -eq 0 ] || [ "$SECONDS" -ge "$deadline" ]; then
-    failed+=("never ran: ${waiting[*]}")
+    failure "never ran: ${waiting[*]}"
     break
   fi
   echo "run-shard: the ${#waiting[@]} tests it had not reached run in a new process:" >&2

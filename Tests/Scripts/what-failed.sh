@@ -5,7 +5,7 @@
 # parameter), each sanitizer's summary, what the shard runner named (a test that ended the
 # program or ran past its time limit, a failing exit after the summary, a leak's test, tests that
 # never ran) and each failed script check. An entry CTest ended at its own time limit names the
-# test it was in.
+# test it was in, and what the runner had found before.
 #   what-failed.sh LAST-TEST-LOG [CTEST-OUTPUT]
 #     LAST-TEST-LOG: Testing/Temporary/LastTest.log of the build folder; CTEST-OUTPUT: what
 #     ctest printed (ctest -O FILE), which holds its word for each failure.
@@ -70,6 +70,7 @@ awk '
     next
   }
   /^SUMMARY: [A-Za-z]+Sanitizer/ { note($0); next }
-  /^run-shard: FAILED: / { note(substr($0, 20)); next }
+  # What the runner found, said at once and again at its end: CTest may have ended it between.
+  /^run-shard: (found|FAILED): / { line = $0; sub(/^run-shard: [a-zA-Z]+: /, "", line); note(line); next }
   /^FAIL: / { note($0); next }
 ' "$output" "$log"

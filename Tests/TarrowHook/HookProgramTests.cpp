@@ -56,8 +56,11 @@ struct Home {
         return out;
     }
 
+    // The output of the programs `start` started: this home's own file, whatever the input
+    // (which may be /dev/null).
+    std::string output() const { return dir / "output.txt"; }
     pid_t start(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile) const {
-        return startProgram(program, args, inputFile, inputFile + ".out", environment());
+        return startProgram(program, args, inputFile, output(), environment());
     }
     static int wait(pid_t pid) { return waitForProgram(pid); }
     ProgramRun run(std::string_view input, std::vector<std::string> args = {},
@@ -238,7 +241,7 @@ ProgramRun runUnlisted(const std::string& program, const std::vector<std::string
 
 // The statically linked program must never look the account up: for an account /etc/passwd
 // doesn't list, glibc then loads the system's NSS modules into it, which crashes it.
-TEST(HookProgram, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
+TEST(HookProgramAsRoot, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
     ASSERT_FALSE(listedIn("/etc/passwd", unlisted) || listedIn("/etc/group", unlisted)) << unlisted << " is listed";
     Home home;
@@ -544,10 +547,10 @@ TEST(HookProgramUninstall, WaitsForAnInstallInAnotherProcess) {
     HookInstaller::install(paths, hookProgram, false, std::string("1.0"), Instant::now());
     ASSERT_GT(uninstall, 0);
     EXPECT_FALSE(endedDuringTheInstall) << "ran through during the install: "
-                                        << Files::read(none + ".out").value_or("");
+                                        << Files::read(home.output()).value_or("");
     const int status = endedDuringTheInstall ? *endedDuringTheInstall : Home::wait(uninstall);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(Files::read(none + ".out"),
+    EXPECT_EQ(Files::read(home.output()),
               "Removed the hook from ~/.claude/settings.json (a backup was saved beside it).\n"
               "The companion plugin wasn’t installed.\n"
               "Deleted ~/.local/share/Tarrow.\n" +

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 TestHome::TestHome() {
@@ -22,6 +23,14 @@ TestHome::TestHome() {
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    // Without one, Qt and the sound server's client library make runtime folders of their own
+    // in /tmp (runtime-<user>, pulse-…), which outlive the run. Private, as the system's is.
+    const std::string runtime = root_ + "/runtime";
+    if (::mkdir(runtime.c_str(), 0700) != 0) {
+        std::perror("mkdir");
+        std::exit(2);
+    }
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     // A session bus address nothing listens on: no test talks to the desktop's bus (a real
     // notification, a real file manager), and none lets libdbus start a bus of its own. That
     // start forks from a Qt thread, and in the sanitizer build the child can wait for ever on

@@ -1,7 +1,7 @@
 #pragma once
-// Points HOME, CLAUDE_CONFIG_DIR, CODEX_HOME and the XDG folders at a fresh temporary folder,
-// so no test can read or write the real home, and the session bus at an address nothing
-// listens on. Every test program's main() starts with it.
+// Points HOME, CLAUDE_CONFIG_DIR, CODEX_HOME and the XDG folders (the runtime one too) at a
+// fresh temporary folder, so no test can read or write the real home, and the session bus at an
+// address nothing listens on. Every test program's main() starts with it.
 
 #include <string>
 

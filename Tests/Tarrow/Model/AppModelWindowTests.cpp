@@ -201,7 +201,7 @@ TEST(AppModelWindow, OpenAtLoginWritesAndRemovesTheAutostartEntry) {
 // The entry is looked at and written off the GUI thread: here root's power to see past
 // permissions is set aside on the GUI thread alone, and the entry's folder is closed to any other
 // user, so only another thread can reach it.
-TEST(AppModelWindow, TheAutostartEntryIsReadAndWrittenOffTheGuiThread) {
+TEST(AppModelWindowAsRoot, TheAutostartEntryIsReadAndWrittenOffTheGuiThread) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose power only one thread sets aside";
     ModelRig rig;
     ModelServices services = rig.services();

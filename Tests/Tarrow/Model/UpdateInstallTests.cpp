@@ -416,7 +416,7 @@ TEST(UpdateInstall, TheInstallFolderIsLookedAtOffTheGuiThreadOnceARun) {
     for (const auto& look : looks) EXPECT_NE(look, std::this_thread::get_id()) << "looked on the GUI thread";
 }
 
-TEST(UpdateInstall, AFullDiskSaysSoWhileDownloadingAndWhileUnpacking) {
+TEST(UpdateInstallAsRoot, AFullDiskSaysSoWhileDownloadingAndWhileUnpacking) {
     std::mt19937 random(7);
     std::string noise(1 << 20, '\0');
     for (char& c : noise) c = static_cast<char>(random());
@@ -502,7 +502,7 @@ TEST(UpdateInstall, StartTidiesWhatAnInterruptedUpdateLeft) {
 
 // What a tidy can't remove is told in the update rows and the sheet (and on standard error),
 // without bringing the sheet up.
-TEST(UpdateInstall, StartTellsOfWhatItCouldNotTidy) {
+TEST(UpdateInstallAsRoot, StartTellsOfWhatItCouldNotTidy) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
     InstallRig rig;
     const std::string left = rig.root + "/.tarrow-update-Theirs";

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -127,13 +128,19 @@ TEST(NetworkSampler, AnUnanswerableKernelLeavesTheRatesAsTheyWere) {
     kernel.open[7] = FakeKernel::sockets({11});
     NetworkSampler::System system = kernel.system();
     bool answers = true;
+    // Only this thread's passes are answered: the sampler's own thread, which the first
+    // `latest()` starts, makes one pass at a time of its own, which could fall between these.
+    const auto tester = std::this_thread::get_id();
+    auto answered = [&] { return std::this_thread::get_id() == tester && answers; };
     auto listing = system.tcpSockets;
     system.tcpSockets = [&]() -> std::optional<std::unordered_map<uint64_t, TcpSocket>> {
-        return answers ? listing() : std::nullopt;
+        return answered() ? listing() : std::nullopt;
     };
     auto byId = system.tcpCounters;
     system.tcpCounters = [&](const std::unordered_map<uint64_t, TcpSocketId>& wanted)
-        -> std::optional<std::unordered_map<uint64_t, TcpCounters>> { return answers ? byId(wanted) : std::nullopt; };
+        -> std::optional<std::unordered_map<uint64_t, TcpCounters>> {
+        return answered() ? byId(wanted) : std::nullopt;
+    };
     NetworkSampler network(std::chrono::hours(1), system);
     network.watch({7});
     network.pass(0);

@@ -246,7 +246,7 @@ TEST(HookLogReader, HostRefreshReadsYesterdayAndToday) {
     EXPECT_TRUE(findEvent(read, "today"));
 }
 
-TEST(HookLogReader, SkipsLinksFifosAndOtherUsersFiles) {
+TEST(HookLogReaderAsRoot, SkipsLinksFifosAndOtherUsersFiles) {
     TempDir dir;
     std::string line = "{\"t\":1797206400000,\"e\":\"PreToolUse\",\"s\":\"a\",\"tool\":\"Bash\",\"id\":\"x\"}\n";
     std::string target = dir.write("target.jsonl", line);
@@ -329,7 +329,7 @@ TEST(HookLogReader, ATornLineCostsOnlyItsOwnEvent) {
     EXPECT_EQ(read.events.size(), 3u);
 }
 
-TEST(HookLogReader, ReadsALogARootContainerWrote) {
+TEST(HookLogReaderAsRoot, ReadsALogARootContainerWrote) {
     // A rootful container writes the project's log as root; the app runs as the user.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a root-owned file";
     TempDir dir;

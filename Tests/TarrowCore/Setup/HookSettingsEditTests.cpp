@@ -797,7 +797,7 @@ TEST(HookSettingsEdit, ASettingsFileNeverGrowsPastWhatTheAppReads) {
     }
 }
 
-TEST(HookSettingsEdit, AnotherUsersFileKeepsItsOwner) {
+TEST(HookSettingsEditAsRoot, AnotherUsersFileKeepsItsOwner) {
     // Run as root (an administrator's shell, a container), the saved file must stay the user's.
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
     const uid_t user = 4321;
@@ -1039,7 +1039,7 @@ TEST(HookSettingsEdit, ALinkToNoFileIsLeftAsItIs) {
 
 // A file root made in the user's folder (one `sudo claude`): renamed over by the user it would
 // become theirs, with whatever root kept in it.
-TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
+TEST(HookSettingsEditAsRoot, RootsFileInTheUsersFolderIsLeftToRoot) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make root's file in another user's folder";
     const uid_t user = 4242;
     for (const Writer* w : writers) {
@@ -1097,7 +1097,7 @@ TEST(HookSettingsEdit, RootsFileInTheUsersFolderIsLeftToRoot) {
 
 // A file the system will not let be replaced (immutable, on a read-only mount, a mount point)
 // is said to be so, in the system's words.
-TEST(HookSettingsEdit, ASaveTheSystemRefusesSaysWhy) {
+TEST(HookSettingsEditAsRoot, ASaveTheSystemRefusesSaysWhy) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
     // A new file that cannot be written: a full disk, a read-only one.
     for (const Writer* w : writers) {
@@ -1671,7 +1671,7 @@ TEST(HookSettingsEdit, StatusLineScriptEditsAFileDatedLaterThanNow) {
     }
 }
 
-TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
+TEST(HookSettingsEditAsRoot, StatusLineScriptLeavesAFileItMayNotReplace) {
     // Each shape, made where the settings file is, and what the script says of it.
     struct Shape {
         const char* name;
@@ -1753,7 +1753,7 @@ TEST(HookSettingsEdit, StatusLineScriptLeavesAFileItMayNotReplace) {
 
 // "Off" with the wrapper in place and the script's copy of the user's own line unfit to put
 // back says so, why and what to do, and leaves the file as it is.
-TEST(HookSettingsEdit, StatusLineScriptSaysWhyTheUsersLineCannotComeBack) {
+TEST(HookSettingsEditAsRoot, StatusLineScriptSaysWhyTheUsersLineCannotComeBack) {
     struct Copy {
         const char* name;
         std::function<void(const std::string& copy)> make;

@@ -201,7 +201,13 @@ TEST(ProcessSampler, BusyChildShowsItsShareOfACore) {
     EXPECT_GE(table.byPID.at(child.pid()).cpu, bounds.least);
     EXPECT_LE(table.byPID.at(child.pid()).cpu, bounds.most);
     EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
-    for (const auto& thread : table.descendants(2)) EXPECT_EQ(thread.command.front(), '[') << thread.command;
+    // The kernel's threads show by their bracketed names. Their parent is found by its name, as
+    // inside a pid namespace (a container) pid 2 is an ordinary process and the kernel's are not seen.
+    const auto all = table.all();
+    const auto parent = std::ranges::find_if(
+        all, [](const ProcessEntry& entry) { return entry.ppid == 0 && entry.command == "[kthreadd]"; });
+    const auto threads = parent == all.end() ? std::vector<ProcessEntry>{} : table.descendants(parent->pid);
+    for (const auto& thread : threads) EXPECT_EQ(thread.command.front(), '[') << thread.command;
 }
 
 TEST(ProcessSampler, DifferencesPerProcessAndStart) {

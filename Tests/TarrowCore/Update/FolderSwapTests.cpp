@@ -168,7 +168,7 @@ TEST(FolderSwap, StartTidiesOnlyTheStagingAKillLeft) {
 }
 
 // What stays is told: a folder in the staging that is another user's can't be opened up.
-TEST(FolderSwap, ATidyTellsOfTheStagingItCouldNotRemove) {
+TEST(FolderSwapAsRoot, ATidyTellsOfTheStagingItCouldNotRemove) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
     Holder holder;
     const std::string theirs = holder.replacement + "/share";

@@ -82,7 +82,7 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
     EXPECT_THROW(ReleaseArchive::unpack(dir / "garbage.tar.gz", dir / "out"), ReleaseArchive::Refused);
 }
 
-TEST(ReleaseArchive, AFullDiskIsAFailedWriteWithItsReasonNeverATruncatedFile) {
+TEST(ReleaseArchiveAsRoot, AFullDiskIsAFailedWriteWithItsReasonNeverATruncatedFile) {
     SmallDisk disk(64 << 10);
     if (!disk.mounted()) GTEST_SKIP() << "mounting a small tmpfs needs root";
     TempDir dir;

@@ -443,7 +443,7 @@ TEST(SettingsSheet, OpenAtLoginAddsAndRemovesTheAutostartEntry) {
 // The sheet looks at the autostart entry, and the toggle writes it, off the GUI thread: here
 // root's power to see past permissions is set aside on the GUI thread alone, and the entry's
 // folder is closed to any other user, so only another thread of the test's can reach it.
-TEST(SettingsSheet, OpenAtLoginReadsAndWritesTheEntryOffTheGuiThread) {
+TEST(SettingsSheetAsRoot, OpenAtLoginReadsAndWritesTheEntryOffTheGuiThread) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, whose power only one thread sets aside";
     SheetRig s;
     ScopedEnvironment config("XDG_CONFIG_HOME", (s.rig.dir / "xdg").c_str());

@@ -1,0 +1,78 @@
+#!/bin/sh
+# Scripts/dev while another package manager holds the package database (on a fresh machine, the
+# daily upgrade): it says it waits, installs once the database is free, and when it stays held
+# fails within the time given with a sentence that says what to do. A failure of another kind is
+# shown at once. Stand-ins first on PATH: dpkg-query (cmake missing), apt-cache, apt-get (the
+# lock held for its first tries), sudo, cmake (nothing is built) and sleep (no wait).
+#   dev-package-lock-test.sh DEV-SCRIPT
+set -u
+dev="$1"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  failures=$((failures + 1))
+}
+
+mkdir "$scratch/bin"
+cat >"$scratch/bin/dpkg-query" <<'END'
+#!/bin/sh
+for package; do :; done
+[ "$package" = cmake ] && exit 1
+printf 'install ok installed'
+END
+cat >"$scratch/bin/apt-get" <<END
+#!/bin/sh
+echo "\$*" >>"$scratch/calls"
+tries=\$(wc -l <"$scratch/calls")
+if [ "\$tries" -le "\$LOCKED_TRIES" ]; then
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
+  exit 100
+fi
+[ -z "\$OTHER_FAILURE" ] && exit 0
+echo "E: \$OTHER_FAILURE" >&2
+exit 100
+END
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/apt-cache"
+printf '#!/bin/sh\nexec "$@"\n' >"$scratch/bin/sudo"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/cmake"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/sleep"
+chmod +x "$scratch/bin/"*
+
+# One case: the tries the lock is held for, another failure's text (or nothing), the seconds to
+# wait, the exit status expected, a line its output must hold and one it must not.
+run_case() { # name, locked tries, other failure, wait, expected status, line, absent line
+  name="$1"
+  rm -f "$scratch/calls"
+  began=$(date +%s)
+  LOCKED_TRIES="$2" OTHER_FAILURE="$3" TARROW_LOCK_WAIT="$4" PATH="$scratch/bin:$PATH" timeout 60 bash "$dev" hook \
+    >"$scratch/out" 2>&1 </dev/null
+  status=$?
+  took=$(($(date +%s) - began))
+  before=$failures
+  [ "$status" -eq "$5" ] || fail "$name: exit status $status, expected $5"
+  [ "$took" -le 20 ] || fail "$name: took $took s"
+  grep -Fq -- "$6" "$scratch/out" || fail "$name: no line '$6' in its output"
+  [ -z "$7" ] || ! grep -Fq -- "$7" "$scratch/out" || fail "$name: '$7' in its output"
+  grep -q 'install .*cmake' "$scratch/calls" 2>/dev/null || fail "$name: apt-get was never asked to install cmake"
+  if [ "$failures" -gt "$before" ]; then
+    sed 's/^/  out: /' "$scratch/out"
+    sed 's/^/  apt-get /' "$scratch/calls" 2>/dev/null
+  fi
+}
+
+run_case "a lock held for two tries" 2 "" 600 0 \
+  "another package manager is using the package database; waiting for it, up to 600 s:" "Let it finish"
+[ "$(grep -c 'waiting for it' "$scratch/out")" -eq 1 ] || fail "a lock held for two tries: the wait is not said once"
+run_case "a lock that stays held" 1000000 "" 2 1 \
+  "Let it finish (ps -e -o pid,etime,args | grep -E 'apt|dpkg' shows it), then run Scripts/dev again." ""
+run_case "another failure" 0 "Unable to locate package cmake" 600 1 "E: Unable to locate package cmake" \
+  "waiting for it"
+[ "$(wc -l <"$scratch/calls")" -eq 1 ] || fail "another failure: apt-get was tried again"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failure(s)"
+  exit 1
+fi
+echo "Scripts/dev: every package lock case passed"
