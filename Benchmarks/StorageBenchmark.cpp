@@ -185,8 +185,8 @@ private:
 // what `prepare` starts, alternately so a busy machine weighs on both. `prepare` makes each
 // round's tree afresh and, when told, starts what runs beside, kept until the round's clean-up
 // is over; the plan is of the scan's items whose ids start with `planned`. The fastest round of
-// each side counts, in wall time and in the processor time the clean-up took (which others'
-// work on the machine sways less), with the medians beside.
+// each side counts, in wall time and in the processor time the clean-up took on all its threads
+// (which others' work on the machine sways less), with the medians beside.
 void cleanUpRounds(benchmark::State& state, int rounds, const std::string& side, const Locations& locations,
                    RemovalAction action, const std::string& planned, size_t items,
                    const std::function<std::shared_ptr<void>(bool beside)>& prepare) {
@@ -210,10 +210,10 @@ void cleanUpRounds(benchmark::State& state, int rounds, const std::string& side,
             }
             state.ResumeTiming();
             Remover::Result result;
-            const double cpuBefore = threadCpuSeconds();
+            const double cpuBefore = processCpuSeconds();
             const double took =
                 seconds([&] { result = Remover::removeNow(plan, action, locations, false, {}, {}, false); });
-            const double cpu = threadCpuSeconds() - cpuBefore;
+            const double cpu = processCpuSeconds() - cpuBefore;
             state.PauseTiming();
             (isBeside ? beside : none).push_back(took);
             (isBeside ? besideCpu : noneCpu).push_back(cpu);

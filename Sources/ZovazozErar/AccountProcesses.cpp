@@ -4,6 +4,7 @@
 
 #include "Hooks/HookLog.h"
 #include "Platform/Files.h"
+#include "Platform/Parallel.h"
 #include "Platform/UserAccount.h"
 
 #include <unistd.h>
@@ -66,6 +67,7 @@ bool AccountProcesses::update() {
         forget(pid);
         started_.erase(pid);
     }
+    std::vector<ToLook> again;
     for (const pid_t pid : reopened) {
         forget(pid);
         const std::optional<ProcessInfo::Moment> moment = ProcessInfo::moment(pid);
@@ -74,8 +76,9 @@ bool AccountProcesses::update() {
             continue;
         }
         started_[pid] = moment->startTicks;
-        look(pid, *moment);
+        again.push_back({pid, *moment});
     }
+    lookAll(again);
     for (const pid_t pid : rewritten) readSession(pid, started_[pid], processes_[pid], seen_[pid]);
     return changed || !ended.empty() || !reopened.empty() || !rewritten.empty();
 }
@@ -95,6 +98,7 @@ bool AccountProcesses::updateList() {
     std::sort(pids.begin(), pids.end());
 
     bool changed = false;
+    std::vector<ToLook> newcomers;
     for (auto seen = started_.begin(); seen != started_.end();) {
         if (std::binary_search(pids.begin(), pids.end(), seen->first)) {
             ++seen;
@@ -121,19 +125,38 @@ bool AccountProcesses::updateList() {
         started_[pid] = moment->startTicks;
         forget(pid);
         changed = true;
-        look(pid, *moment);
+        newcomers.push_back({pid, *moment});
     }
+    lookAll(newcomers);
     return changed;
 }
 
-void AccountProcesses::look(pid_t pid, const ProcessInfo::Moment& moment) {
-    if (moment.isKernelThread || pid == ::getpid() || ProcessInfo::owner(pid) != ::getuid()) return;
-    Seen seen;
+void AccountProcesses::lookAll(const std::vector<ToLook>& batch) {
+    // Reading a process's open files costs the kernel a few microseconds a descriptor, and a
+    // desktop's browser, editor and language servers hold thousands: the first reading of the
+    // account, and any that finds many processes new, reads them on every core at once.
+    constexpr size_t processesPerThread = 8;
+    std::vector<std::optional<Looked>> looked(batch.size());
+    Parallel::forEachIndex(batch.size(), batch.size() / processesPerThread,
+                           [&](size_t index) { looked[index] = lookAt(batch[index]); });
+    for (size_t index = 0; index < batch.size(); ++index) {
+        if (!looked[index]) continue;
+        auto& [process, seen] = *looked[index];
+        eachHeld(process, [this](const std::string& path) { ++held_[path]; });
+        processes_[batch[index].pid] = std::move(process);
+        seen_[batch[index].pid] = std::move(seen);
+    }
+}
+
+std::optional<AccountProcesses::Looked> AccountProcesses::lookAt(const ToLook& toLook) {
+    const auto& [pid, moment] = toLook;
+    if (moment.isKernelThread || pid == ::getpid() || ProcessInfo::owner(pid) != ::getuid()) return std::nullopt;
+    Looked looked;
+    auto& [process, seen] = looked;
     // Counted before its files are read, so one it opens meanwhile shows at the next update.
     const std::optional<int64_t> descriptors = ProcessInfo::descriptorCount(pid);
-    if (!descriptors) return; // ended
+    if (!descriptors) return std::nullopt; // ended
     seen.descriptors = *descriptors;
-    Process process;
     process.cwd = ProcessInfo::workingDirectory(pid);
     if (auto open = ProcessInfo::openFiles(pid)) {
         process.open = std::move(*open);
@@ -141,18 +164,16 @@ void AccountProcesses::look(pid_t pid, const ProcessInfo::Moment& moment) {
         process.hidesFiles = true;
         process.startedIn = process.cwd ? process.cwd : folderOfAncestors(pid);
     } else {
-        return; // ended meanwhile
+        return std::nullopt; // ended meanwhile
     }
     seen.namedClaude = HookLog::isClaudeProcess(pid, moment.shortName);
     if (const std::optional<std::string> config = configDirOf(pid, process.cwd))
         seen.sessionFile = *config + "/sessions/" + std::to_string(pid) + ".json";
     readSession(pid, moment.startTicks, process, seen);
-    eachHeld(process, [this](const std::string& path) { ++held_[path]; });
-    processes_[pid] = std::move(process);
-    seen_[pid] = std::move(seen);
+    return looked;
 }
 
-void AccountProcesses::readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen) const {
+void AccountProcesses::readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen) {
     process.isClaude = seen.namedClaude;
     process.sessionId.reset();
     if (seen.sessionFile.empty()) return;

@@ -74,9 +74,23 @@ private:
         bool sessionSettled = false; // `session` tells whether the file changed since it was read
     };
 
+    // A process to look at, and what looking at it found.
+    struct ToLook {
+        pid_t pid = 0;
+        ProcessInfo::Moment moment;
+    };
+    struct Looked {
+        Process process;
+        Seen seen;
+    };
+
     bool updateList();
-    void look(pid_t pid, const ProcessInfo::Moment& moment);
-    void readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen) const;
+    // Looks at each process of `batch` and keeps what it holds; many are read at once.
+    void lookAll(const std::vector<ToLook>& batch);
+    // What a process of this account uses; nothing for another account's, or one that ended.
+    // Reads only: safe on any thread.
+    static std::optional<Looked> lookAt(const ToLook& process);
+    static void readSession(pid_t pid, uint64_t startTicks, Process& process, Seen& seen);
     void forget(pid_t pid);
     void eachHeld(const Process& process, const std::function<void(const std::string&)>& each) const;
 

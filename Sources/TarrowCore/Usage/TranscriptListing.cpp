@@ -1,12 +1,11 @@
 #include "Usage/TranscriptListing.h"
 
 #include "Platform/Files.h"
+#include "Platform/Parallel.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <string_view>
-#include <thread>
 
 namespace {
 
@@ -54,16 +53,7 @@ std::vector<Transcript> list(const std::string& projects, double cutoff, size_t 
         }
         measure(out);
     };
-    std::atomic<size_t> next = 0;
-    auto work = [&] {
-        for (size_t index = next++; index < folders.size(); index = next++) listProject(index);
-    };
-    const size_t count = std::min<size_t>(
-        {threads, folders.size() / foldersPerThread, std::max(1u, std::thread::hardware_concurrency())});
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < count; ++t) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+    Parallel::forEachIndex(folders.size(), std::min(threads, folders.size() / foldersPerThread), listProject);
 
     std::vector<Transcript> out;
     for (std::vector<Transcript>& project : found) std::move(project.begin(), project.end(), std::back_inserter(out));

@@ -2,13 +2,13 @@
 
 #include "Claude/FileOffsetTables.h"
 #include "Platform/Files.h"
+#include "Platform/Parallel.h"
 #include "Store/IndexStore.h"
 #include "Usage/ProjectNames.h"
 #include "Usage/TranscriptListing.h"
 #include "Usage/UsageLineCounter.h"
 #include "Usage/UsageTables.h"
 
-#include <sched.h>
 #include <simdjson.h>
 
 #include <algorithm>
@@ -73,13 +73,6 @@ std::optional<int64_t> decimal(std::string_view text) {
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
-}
-
-// The cores this process may run on: its affinity, which a container or `taskset` may narrow.
-size_t availableCores() {
-    cpu_set_t cores;
-    if (::sched_getaffinity(0, sizeof cores, &cores) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&cores)));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // The earliest slot of either, the largest number when both are empty.
@@ -206,10 +199,10 @@ UsageScanner::Refresh UsageScanner::refresh(const ClaudePaths& paths, Instant no
     Call call;
     call.cutoff = now.seconds - windowSeconds;
     call.budget = budget;
-    auto listed =
-        TranscriptListing::list(paths.projectsDir(), call.cutoff, availableCores(), [this](std::vector<Listed>& files) {
-            for (Listed& file : files) file.unread = unreadBytes(file);
-        });
+    auto listed = TranscriptListing::list(paths.projectsDir(), call.cutoff, Parallel::availableCores(),
+                                          [this](std::vector<Listed>& files) {
+                                              for (Listed& file : files) file.unread = unreadBytes(file);
+                                          });
     const size_t serialFrom = readUnbudgeted(call, listed);
     readInTurn(call, listed, serialFrom);
     nameProjects(call);
@@ -266,7 +259,7 @@ size_t UsageScanner::readUnbudgeted(Call& call, const std::vector<Listed>& liste
         }
         keepCounts(call, reader.counted);
     };
-    const size_t count = total < parallelFrom ? 1 : std::min(availableCores(), unread.size());
+    const size_t count = total < parallelFrom ? 1 : std::min(Parallel::availableCores(), unread.size());
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < count; ++t) helpers.emplace_back(work);
     work();
