@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 namespace ZovazozErar {
 
@@ -33,6 +34,9 @@ std::optional<std::string> configDirOf(pid_t pid, const std::optional<std::strin
     return Files::join(home, ".claude");
 }
 
+// The folder of a session file, as its path was made.
+std::string folderOf(const std::string& sessionFile) { return sessionFile.substr(0, sessionFile.rfind('/')); }
+
 // The working folder of the nearest ancestor of this account that shows one: where a process
 // that hides its own was most likely started (an agent by the shell of its project).
 std::optional<std::string> folderOfAncestors(pid_t pid) {
@@ -54,14 +58,22 @@ AccountProcesses AccountProcesses::read() {
 }
 
 bool AccountProcesses::update() {
+    // Taken first, so a session file rewritten from now on is told next time.
+    const FolderWatch::Changes told = sessionFolders_.changes();
+    std::set<std::string, std::less<>> toldFiles;
+    for (const auto& [folder, name] : told.named) toldFiles.insert(folder + "/" + name);
+    const auto rewrote = [&](const Seen& seen) {
+        if (seen.sessionFile.empty()) return false;
+        if (seen.watched) return told.lost || toldFiles.contains(seen.sessionFile);
+        return !seen.sessionSettled || FileStamp::of(seen.sessionFile) != seen.session;
+    };
     bool changed = updateList();
     std::vector<pid_t> ended, reopened, rewritten;
     for (const auto& [pid, seen] : seen_) {
-        const std::optional<int64_t> descriptors = ProcessInfo::descriptorCount(pid);
+        const std::optional<int64_t> descriptors = seen.table ? seen.table->count() : ProcessInfo::descriptorCount(pid);
         if (!descriptors) ended.push_back(pid);
         else if (*descriptors != seen.descriptors) reopened.push_back(pid);
-        else if (!seen.sessionFile.empty() && (!seen.sessionSettled || FileStamp::of(seen.sessionFile) != seen.session))
-            rewritten.push_back(pid);
+        else if (rewrote(seen)) rewritten.push_back(pid);
     }
     for (const pid_t pid : ended) {
         forget(pid);
@@ -79,7 +91,12 @@ bool AccountProcesses::update() {
         again.push_back({pid, *moment});
     }
     lookAll(again);
-    for (const pid_t pid : rewritten) readSession(pid, started_[pid], processes_[pid], seen_[pid]);
+    for (const pid_t pid : rewritten) {
+        Seen& seen = seen_[pid];
+        // A folder no longer watched is taken up again before the file is read.
+        if (told.lost && seen.watched) seen.watched = sessionFolders_.watch(folderOf(seen.sessionFile));
+        readSession(pid, started_[pid], processes_[pid], seen);
+    }
     return changed || !ended.empty() || !reopened.empty() || !rewritten.empty();
 }
 
@@ -139,9 +156,31 @@ void AccountProcesses::lookAll(const std::vector<ToLook>& batch) {
     std::vector<std::optional<Looked>> looked(batch.size());
     Parallel::forEachIndex(batch.size(), batch.size() / processesPerThread,
                            [&](size_t index) { looked[index] = lookAt(batch[index]); });
+    // Their session files' folders are watched from now on. A file read before its folder was
+    // watched is read once more, so that no rewrite falls in between untold.
+    std::set<std::string, std::less<>> newlyWatched;
+    for (const auto& each : looked) {
+        if (!each || each->seen.sessionFile.empty()) continue;
+        const std::string folder = folderOf(each->seen.sessionFile);
+        if (!sessionFolders_.watches(folder) && sessionFolders_.watch(folder)) newlyWatched.insert(folder);
+    }
     for (size_t index = 0; index < batch.size(); ++index) {
         if (!looked[index]) continue;
         auto& [process, seen] = *looked[index];
+        if (!seen.sessionFile.empty()) {
+            const std::string folder = folderOf(seen.sessionFile);
+            seen.watched = sessionFolders_.watches(folder);
+            if (newlyWatched.contains(folder))
+                readSession(batch[index].pid, batch[index].moment.startTicks, process, seen);
+        }
+        // Counted again before each path of a clean-up: through a held table that is a third of
+        // the cost. This process's own descriptors are few (1,024 by default), so only so many
+        // tables are held; the rest are counted by their path.
+        constexpr size_t heldTables = 256;
+        if (tables_ < heldTables) {
+            seen.table = ProcessInfo::DescriptorTable::open(batch[index].pid);
+            if (seen.table) ++tables_;
+        }
         eachHeld(process, [this](const std::string& path) { ++held_[path]; });
         processes_[batch[index].pid] = std::move(process);
         seen_[batch[index].pid] = std::move(seen);
@@ -209,7 +248,10 @@ void AccountProcesses::forget(pid_t pid) {
         if (at != held_.end() && --at->second == 0) held_.erase(at);
     });
     processes_.erase(known);
-    seen_.erase(pid);
+    if (const auto seen = seen_.find(pid); seen != seen_.end()) {
+        if (seen->second.table) --tables_;
+        seen_.erase(seen);
+    }
 }
 
 void AccountProcesses::eachHeld(const Process& process, const std::function<void(const std::string&)>& each) const {

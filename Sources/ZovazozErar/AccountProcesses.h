@@ -11,12 +11,14 @@
 // Read whole once; `update` then brings it up to date by difference, cheaply enough to ask
 // before each path of a clean-up: one look at the kernel's task counter tells whether a process
 // started or ended, one look at each process's count of open descriptors whether it opened or
-// closed something, and one at its session file's own times whether its session changed (Claude
-// Code rewrites the file in place, which leaves its folder's times as they were). What all the
-// processes hold is one structure, changed only by what changed.
+// closed something, and the watch on the session files' folders whether a session changed
+// (Claude Code rewrites its file in place, which leaves its folder's times as they were; where
+// a folder can't be watched, the file's own times are looked at). What all the processes hold
+// is one structure, changed only by what changed.
 
 #include "ZovazozErar/FileStamp.h"
 
+#include "Platform/FolderWatch.h"
 #include "Platform/ProcessInfo.h"
 
 #include <sys/types.h>
@@ -68,8 +70,14 @@ private:
     // What tells that a known process changed.
     struct Seen {
         int64_t descriptors = 0;
-        bool namedClaude = false; // its command name or program says it is Claude Code
-        std::string sessionFile;  // its own session file while it is Claude Code's; else empty
+        // Held to count its descriptors again; none past the limit of tables held.
+        std::optional<ProcessInfo::DescriptorTable> table;
+        // Its command name or program says it is Claude Code.
+        bool namedClaude = false;
+        // Its own session file while it is Claude Code's; else empty.
+        std::string sessionFile;
+        // The session file's folder is watched: a change to the file is told, not looked for.
+        bool watched = false;
         std::optional<FileStamp> session;
         bool sessionSettled = false; // `session` tells whether the file changed since it was read
     };
@@ -100,6 +108,8 @@ private:
     // Every path a process of `processes_` holds open or works in, with how many do.
     std::map<std::string, int, std::less<>> held_;
     std::optional<ProcessInfo::TaskCounter> counter_;
+    FolderWatch sessionFolders_; // the folders of the session files of `seen_`
+    size_t tables_ = 0;          // of `seen_` holding their descriptor table
 };
 
 } // namespace ZovazozErar

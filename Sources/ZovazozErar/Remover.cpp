@@ -7,6 +7,7 @@
 #include "ZovazozErar/ProjectFolder.h"
 
 #include "Platform/Files.h"
+#include "Platform/FolderWatch.h"
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
 
@@ -67,10 +68,9 @@ bool keepsChats(const std::string& path, const LiveSessions& live, const std::st
 // session files, and what the account's processes use (`AccountProcesses`), read once and then
 // brought up to date. The session files are read again before each place that can hold chats (a
 // session can start, or a chat be resumed, while a long clean-up runs), and before any other
-// path whenever the sessions folder or one of its files changed (a session started, or
-// resumed another chat: Claude Code rewrites its session file in place, which leaves the
-// folder's times as they were). While nothing changed, one reading serves every temp folder,
-// however many sessions run.
+// path whenever one of them changed (a session started, or resumed another chat: Claude Code
+// rewrites its session file in place, which leaves the folder's times as they were). While
+// nothing changed, one reading serves every temp folder, however many sessions run.
 class OpenNow {
 public:
     OpenNow(const LiveSessions& given, const std::string& configDir)
@@ -84,15 +84,8 @@ public:
         } else if (account_->update()) {
             changed = true;
         }
-        // Looked at before the files are read, so a change while they are read is seen next time.
-        const std::optional<FileStamp> folder = FileStamp::of(sessionsFolder_);
-        if (mayHoldChats || !loaded_ || folder != folder_ || filesChanged()) {
-            names_ = Files::listFolder(sessionsFolder_).value_or(std::vector<std::string>{});
-            files_.clear();
-            for (const auto& name : names_) files_.push_back(FileStamp::of(Files::join(sessionsFolder_, name)));
+        if (sessionsChanged() || mayHoldChats) {
             config_ = LiveSessions::load(configDir_, given_.isAppRunning, given_.setAside);
-            loaded_ = !isRecent(folder) && std::none_of(files_.begin(), files_.end(), isRecent);
-            folder_ = folder;
             changed = true;
         }
         if (changed) rebuild();
@@ -102,8 +95,29 @@ public:
 private:
     static bool isRecent(const std::optional<FileStamp>& stamp) { return stamp && stamp->isRecent; }
 
-    // Whether a file of the sessions folder changed since it was read: while the folder's own
-    // times stand still, it holds the same names.
+    // Whether the session files may have changed since they were last read (the first time, they
+    // are to be read). While their folder is watched, what changed in it is told; else (no such
+    // folder yet, no watch to be had) its times and each file's are looked at. Either way
+    // before the files are read, so that a change while they are read shows next time.
+    bool sessionsChanged() {
+        const FolderWatch::Changes told = watch_.changes();
+        if (watch_.watches(sessionsFolder_)) return !told.named.empty();
+        if (watch_.watch(sessionsFolder_)) {
+            stampsSettled_ = false;
+            return true;
+        }
+        const std::optional<FileStamp> folder = FileStamp::of(sessionsFolder_);
+        if (stampsSettled_ && folder == folder_ && !filesChanged()) return false;
+        names_ = Files::listFolder(sessionsFolder_).value_or(std::vector<std::string>{});
+        files_.clear();
+        for (const auto& name : names_) files_.push_back(FileStamp::of(Files::join(sessionsFolder_, name)));
+        stampsSettled_ = !isRecent(folder) && std::none_of(files_.begin(), files_.end(), isRecent);
+        folder_ = folder;
+        return true;
+    }
+
+    // Whether a file of the sessions folder changed since it was looked at: while the folder's
+    // own times stand still, it holds the same names.
     bool filesChanged() const {
         for (size_t i = 0; i < names_.size(); ++i)
             if (FileStamp::of(Files::join(sessionsFolder_, names_[i])) != files_[i]) return true;
@@ -127,9 +141,12 @@ private:
     const std::string sessionsFolder_, configDir_;
     std::shared_ptr<AccountProcesses> account_;
     LiveSessions config_;
-    bool loaded_ = false;
+    FolderWatch watch_; // of `sessionsFolder_`, while it can be
+    // Where the sessions folder can't be watched: its stamp and its files' when last looked at,
+    // and whether those tell of a change next time (none was within the clock's last tick).
+    bool stampsSettled_ = false;
     std::optional<FileStamp> folder_;
-    std::vector<std::string> names_;              // the sessions folder's, when it was last read
+    std::vector<std::string> names_;
     std::vector<std::optional<FileStamp>> files_; // of each of `names_`
     LiveSessions now_;
 };

@@ -19,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -505,33 +507,133 @@ struct ProjectTree : Tree {
     }
 };
 
+// How the account's processes tell, where nothing given to the remover does, that the
+// planned temp folder is in use.
+enum class Elsewhere {
+    no,
+    configFolder, // a session under another config folder of the account, writing into it
+    cleared,      // a session cleared since (its file names a new id) whose task holds its output open
+    versioned,    // a session whose program is a native install's versioned file, "2.1.346"
+    // Already running when the clean-up began, and using the folder once its first entry went:
+    opens,       // a task that opens its output, as an editor or a viewer does
+    execsTail,   // a shell that execs `tail -f` into the output
+    resumes,     // a session under another config folder that resumes the folder's session in place
+    resumesHere, // a session of the cleaned config folder that does
+    hidden,      // a process that hides its open files, started in the project, holding the output open
+};
+struct SessionCase {
+    const char* name;
+    Category category;
+    bool transcript;  // the new session has written its transcript into the folder
+    bool cwdIsListed; // its session file names its working folder
+    bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
+    Elsewhere elsewhere = Elsewhere::no;
+    Remover::Held why = Remover::Held::inUse;
+};
+
+// Plans the case's project folder or temp folder, then a session starts in it as the case has
+// it, before the clean-up or once its first entry went; the folder must be held.
+void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction action) {
+    SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+    ProjectTree t;
+    if (each.category == Category::goneHistories) t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
+    const std::string output = t.write(t.temp.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
+    // Quiet for two hours, as a server's log is while nothing asks it anything.
+    for (const auto& path : {output, Files::parent(output), t.temp}) {
+        const struct timespec times[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    RemovalPlan plan = t.planned(each.category);
+    plan.scanned = scannedNow(t.dir); // the temp folder is as the scan saw it
+    const std::string first = t.write("plans/first.md");
+    if (each.midRun) plan.paths.insert(plan.paths.begin(), first);
+    // The plan was made; now a session starts in the project: as Claude Code does it
+    // (its session file, then its chat), or as the remover was handed it.
+    const std::string transcript = t.folder + "/new-session.jsonl";
+    std::optional<RunningClaude> elsewhere;
+    std::optional<LateOpener> opener;
+    std::optional<HiddenHolder> hidden;
+    const std::string sessionHere = t.config + "/sessions/" + std::to_string(::getpid()) + ".json";
+    const auto sessionOf = [&](pid_t pid, const std::string& id) {
+        return nlohmann::json{{"pid", pid}, {"sessionId", id}, {"cwd", t.cwd}, {"version", "2.1.346"}}.dump();
+    };
+    // What runs before the clean-up begins.
+    switch (each.elsewhere) {
+    case Elsewhere::opens: opener.emplace(output, LateOpener::How::opens); break;
+    case Elsewhere::execsTail: opener.emplace(output, LateOpener::How::execsTail); break;
+    case Elsewhere::resumes:
+        elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
+        elsewhere->session(t.dir / "work-config", "another-session", t.cwd);
+        break;
+    case Elsewhere::resumesHere:
+        t.write(sessionHere.substr(t.root.size() + 1), sessionOf(::getpid(), "another-session"));
+        // Long enough for the sessions folder's times to tell that nothing changed since.
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        break;
+    case Elsewhere::hidden: hidden.emplace(t.cwd, output); break;
+    default: break;
+    }
+    const auto start = [&] {
+        switch (each.elsewhere) {
+        case Elsewhere::no: break;
+        case Elsewhere::opens:
+        case Elsewhere::execsTail: ASSERT_TRUE(opener->openNow()); return;
+        case Elsewhere::resumes:
+            rewriteInPlace(t.dir / ("work-config/sessions/" + std::to_string(elsewhere->pid()) + ".json"),
+                           sessionOf(elsewhere->pid(), "new-session"));
+            return;
+        case Elsewhere::resumesHere: rewriteInPlace(sessionHere, sessionOf(::getpid(), "new-session")); return;
+        case Elsewhere::hidden: ASSERT_GT(hidden->pid(), 0); return;
+        case Elsewhere::configFolder:
+            elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
+            elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+            return;
+        case Elsewhere::cleared:
+            elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
+            elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
+            return;
+        case Elsewhere::versioned:
+            elsewhere.emplace(t.dir / "versions", t.dir / "work-config", "", "2.1.346");
+            elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+            return;
+        }
+        const nlohmann::json session{{"pid", ::getpid()},    {"sessionId", "new-session"}, {"cwd", t.cwd},
+                                     {"version", "2.1.346"}, {"kind", "interactive"},      {"entrypoint", "cli"},
+                                     {"status", "busy"}};
+        if (each.midRun) t.write(".claude/sessions/" + std::to_string(::getpid()) + ".json", session.dump());
+        if (each.transcript) t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
+    };
+    LiveSessions live;
+    if (!each.midRun) {
+        if (each.elsewhere == Elsewhere::no) live.ids = {"new-session"};
+        if (each.cwdIsListed) live.cwds = {t.cwd};
+        start();
+    }
+    // Root sees what such a process hides: not so without its ptrace capability, as
+    // an ordinary account sees it.
+    std::optional<WithoutPtraceCapability> asAnAccount;
+    if (each.elsewhere == Elsewhere::hidden) asAnAccount.emplace();
+    // Once the plan's first entry went, trashed or deleted for good.
+    auto result =
+        Remover::remove(plan, action, live, t.config, std::nullopt, false, {}, [&](const std::string& path, int64_t) {
+            if (each.midRun && path == first) start();
+        });
+    asAnAccount.reset();
+    EXPECT_EQ(result.held, std::vector<std::string>{plan.items[0].paths[0]});
+    EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{each.why});
+    EXPECT_EQ(Files::read(output), "out");
+    EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
+    EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);
+    EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
+    if (each.transcript) {
+        EXPECT_EQ(Files::read(transcript), "chat");
+    }
+}
+
 } // namespace
 
 TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
-    // How the account's processes tell, where nothing given to the remover does, that the
-    // planned temp folder is in use.
-    enum class Elsewhere {
-        no,
-        configFolder, // a session under another config folder of the account, writing into it
-        cleared,      // a session cleared since (its file names a new id) whose task holds its output open
-        versioned,    // a session whose program is a native install's versioned file, "2.1.346"
-        // Already running when the clean-up began, and using the folder once its first entry went:
-        opens,       // a task that opens its output, as an editor or a viewer does
-        execsTail,   // a shell that execs `tail -f` into the output
-        resumes,     // a session under another config folder that resumes the folder's session in place
-        resumesHere, // a session of the cleaned config folder that does
-        hidden,      // a process that hides its open files, started in the project, holding the output open
-    };
-    struct Case {
-        const char* name;
-        Category category;
-        bool transcript;  // the new session has written its transcript into the folder
-        bool cwdIsListed; // its session file names its working folder
-        bool midRun;      // it starts while the clean-up runs, once the plan's first entry went (cwd listed)
-        Elsewhere elsewhere = Elsewhere::no;
-        Remover::Held why = Remover::Held::inUse;
-    };
-    const Case cases[] = {
+    const SessionCase cases[] = {
         {"empty folder, transcript written", Category::emptyProjects, true, false, false},
         {"empty folder, nothing written yet", Category::emptyProjects, false, true, false},
         {"gone project's folder, transcript written", Category::goneHistories, true, false, false},
@@ -561,106 +663,69 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
         {"temp folder, a process that hides its open files, started in the project", Category::temp, false, false,
          false, Elsewhere::hidden, Remover::Held::mayBeInUse},
     };
-    for (const auto& each : cases) {
-        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
-            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
-            ProjectTree t;
-            if (each.category == Category::goneHistories)
-                t.write(".claude/projects/" + Paths::name(t.folder) + "/old.jsonl");
-            const std::string output = t.write(t.temp.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
-            // Quiet for two hours, as a server's log is while nothing asks it anything.
-            for (const auto& path : {output, Files::parent(output), t.temp}) {
-                const struct timespec times[2] = {{::time(nullptr) - 2 * 3600, 0}, {::time(nullptr) - 2 * 3600, 0}};
-                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-            }
-            RemovalPlan plan = t.planned(each.category);
-            plan.scanned = scannedNow(t.dir); // the temp folder is as the scan saw it
-            const std::string first = t.write("plans/first.md");
-            if (each.midRun) plan.paths.insert(plan.paths.begin(), first);
-            // The plan was made; now a session starts in the project: as Claude Code does it
-            // (its session file, then its chat), or as the remover was handed it.
-            const std::string transcript = t.folder + "/new-session.jsonl";
-            std::optional<RunningClaude> elsewhere;
-            std::optional<LateOpener> opener;
-            std::optional<HiddenHolder> hidden;
-            const std::string sessionHere = t.config + "/sessions/" + std::to_string(::getpid()) + ".json";
-            const auto sessionOf = [&](pid_t pid, const std::string& id) {
-                return nlohmann::json{{"pid", pid}, {"sessionId", id}, {"cwd", t.cwd}, {"version", "2.1.346"}}.dump();
-            };
-            // What runs before the clean-up begins.
-            switch (each.elsewhere) {
-            case Elsewhere::opens: opener.emplace(output, LateOpener::How::opens); break;
-            case Elsewhere::execsTail: opener.emplace(output, LateOpener::How::execsTail); break;
-            case Elsewhere::resumes:
-                elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
-                elsewhere->session(t.dir / "work-config", "another-session", t.cwd);
-                break;
-            case Elsewhere::resumesHere:
-                t.write(sessionHere.substr(t.root.size() + 1), sessionOf(::getpid(), "another-session"));
-                // Long enough for the sessions folder's times to tell that nothing changed since.
-                std::this_thread::sleep_for(std::chrono::milliseconds(150));
-                break;
-            case Elsewhere::hidden: hidden.emplace(t.cwd, output); break;
-            default: break;
-            }
-            const auto start = [&] {
-                switch (each.elsewhere) {
-                case Elsewhere::no: break;
-                case Elsewhere::opens:
-                case Elsewhere::execsTail: ASSERT_TRUE(opener->openNow()); return;
-                case Elsewhere::resumes:
-                    rewriteInPlace(t.dir / ("work-config/sessions/" + std::to_string(elsewhere->pid()) + ".json"),
-                                   sessionOf(elsewhere->pid(), "new-session"));
-                    return;
-                case Elsewhere::resumesHere: rewriteInPlace(sessionHere, sessionOf(::getpid(), "new-session")); return;
-                case Elsewhere::hidden: ASSERT_GT(hidden->pid(), 0); return;
-                case Elsewhere::configFolder:
-                    elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
-                    elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
-                    return;
-                case Elsewhere::cleared:
-                    elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
-                    elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
-                    return;
-                case Elsewhere::versioned:
-                    elsewhere.emplace(t.dir / "versions", t.dir / "work-config", "", "2.1.346");
-                    elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
-                    return;
-                }
-                const nlohmann::json session{
-                    {"pid", ::getpid()},     {"sessionId", "new-session"}, {"cwd", t.cwd},    {"version", "2.1.346"},
-                    {"kind", "interactive"}, {"entrypoint", "cli"},        {"status", "busy"}};
-                if (each.midRun) t.write(".claude/sessions/" + std::to_string(::getpid()) + ".json", session.dump());
-                if (each.transcript)
-                    t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
-            };
-            LiveSessions live;
-            if (!each.midRun) {
-                if (each.elsewhere == Elsewhere::no) live.ids = {"new-session"};
-                if (each.cwdIsListed) live.cwds = {t.cwd};
-                start();
-            }
-            // Root sees what such a process hides: not so without its ptrace capability, as
-            // an ordinary account sees it.
-            std::optional<WithoutPtraceCapability> asAnAccount;
-            if (each.elsewhere == Elsewhere::hidden) asAnAccount.emplace();
-            // Once the plan's first entry went, trashed or deleted for good.
-            auto result = Remover::remove(plan, action, live, t.config, std::nullopt, false, {},
-                                          [&](const std::string& path, int64_t) {
-                                              if (each.midRun && path == first) start();
-                                          });
-            asAnAccount.reset();
-            EXPECT_EQ(result.held, std::vector<std::string>{plan.items[0].paths[0]});
-            EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{each.why});
-            EXPECT_EQ(Files::read(output), "out");
-            EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
-            EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);
-            EXPECT_TRUE(Files::isDirectory(t.folder + "/memory"));
-            if (each.transcript) {
-                EXPECT_EQ(Files::read(transcript), "chat");
-            }
+    for (const auto& each : cases)
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent})
+            checkSessionStartedAfterThePlan(each, action);
+}
+
+namespace {
+
+// Runs `body` in a child process whose user namespace allows no inotify watch at all, as where
+// the account's watches are used up; its failures are told as the child's. Skips where no user
+// namespace can be had (a container's usual limits).
+void withoutFolderWatches(const std::function<void()>& body) {
+    int told[2];
+    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
+    std::cout.flush();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(told[0]);
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        char outcome = 's';
+        const auto write = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return written;
+        };
+        // This account is root in its namespace, so its processes stay the account's own.
+        if (::unshare(CLONE_NEWUSER) == 0 && write("/proc/self/setgroups", "deny") &&
+            write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+            write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
+            write("/proc/sys/user/max_inotify_watches", "0")) {
+            body();
+            outcome = ::testing::Test::HasFailure() ? 'f' : 'p';
         }
+        (void)!::write(told[1], &outcome, 1);
+        std::cout.flush();
+        ::_exit(0);
     }
+    ::close(told[1]);
+    char outcome = 0;
+    const bool read = ::read(told[0], &outcome, 1) == 1;
+    ::close(told[0]);
+    ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(read);
+    if (outcome == 's') GTEST_SKIP() << "no user namespace of its own here";
+    EXPECT_EQ(outcome, 'p') << "failed in the child, above";
+}
+
+} // namespace
+
+// Where a sessions folder can't be watched, its files' own times tell that a running session
+// resumed the planned temp folder's session in place while the clean-up ran.
+TEST(Remover, WhereNoSessionsFolderCanBeWatchedASessionResumedInPlaceIsSeen) {
+    withoutFolderWatches([] {
+        const SessionCase cases[] = {
+            {"under another config folder", Category::temp, false, false, true, Elsewhere::resumes},
+            {"of this config folder", Category::temp, false, false, true, Elsewhere::resumesHere},
+            {"one started during the clean-up", Category::temp, false, false, true, Elsewhere::configFolder},
+        };
+        for (const auto& each : cases)
+            for (auto action : {RemovalAction::trash, RemovalAction::permanent})
+                checkSessionStartedAfterThePlan(each, action);
+    });
 }
 
 TEST(Remover, AProjectFolderGoesOnlyWhileItIsAsPlanned) {
