@@ -1,6 +1,7 @@
 #include "Platform/FolderWatch.h"
 
 #include "Platform/Files.h"
+#include "TestSupport/FileEdits.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@ std::set<std::string> namesOf(const FolderWatch::Changes& changes) {
     std::set<std::string> names;
     for (const auto& [folder, name] : changes.named) names.insert(name);
     return names;
-}
-
-// Writes `path` through its name, made when missing, in place when there.
-void rewriteInPlace(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
 }
 
 } // namespace

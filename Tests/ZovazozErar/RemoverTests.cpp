@@ -11,6 +11,7 @@
 #include "Platform/Trash.h"
 #include "Support/Text.h"
 #include "System/CommandRunner.h"
+#include "TestSupport/FileEdits.h"
 #include "TestSupport/FileHolders.h"
 #include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
@@ -124,14 +125,6 @@ Instant scannedNow(const TempDir& dir) {
             return at;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-}
-
-// Rewrites a file in place, as Claude Code rewrites its session file: its folder's times stay.
-void rewriteInPlace(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << path;
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
 }
 
 std::string trashInfoOf(const std::string& inTrash) {
@@ -927,13 +920,6 @@ struct ScannedProjects {
         return out;
     }
 };
-
-void append(const std::string& path, const std::string& text) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    ::close(fd);
-}
 
 // Runs `change`, then sets the modification times it moved back to what they were.
 void withTimesKept(const std::vector<std::string>& paths, const std::function<void()>& change) {
