@@ -57,6 +57,13 @@ AccountProcesses AccountProcesses::read() {
     return out;
 }
 
+AccountProcesses AccountProcesses::follow() {
+    AccountProcesses out;
+    out.follows_ = true;
+    out.update();
+    return out;
+}
+
 bool AccountProcesses::update() {
     // Taken first, so a session file rewritten from now on is told next time.
     const FolderWatch::Changes told = sessionFolders_.changes();
@@ -160,7 +167,7 @@ void AccountProcesses::lookAll(const std::vector<ToLook>& batch) {
     // watched is read once more, so that no rewrite falls in between untold.
     std::set<std::string, std::less<>> newlyWatched;
     for (const auto& each : looked) {
-        if (!each || each->seen.sessionFile.empty()) continue;
+        if (!follows_ || !each || each->seen.sessionFile.empty()) continue;
         const std::string folder = folderOf(each->seen.sessionFile);
         if (!sessionFolders_.watches(folder) && sessionFolders_.watch(folder)) newlyWatched.insert(folder);
     }
@@ -177,7 +184,7 @@ void AccountProcesses::lookAll(const std::vector<ToLook>& batch) {
         // the cost. This process's own descriptors are few (1,024 by default), so only so many
         // tables are held; the rest are counted by their path.
         constexpr size_t heldTables = 256;
-        if (tables_ < heldTables) {
+        if (follows_ && tables_ < heldTables) {
             seen.table = ProcessInfo::DescriptorTable::open(batch[index].pid);
             if (seen.table) ++tables_;
         }

@@ -53,6 +53,10 @@ public:
     // Every process of this account but this one, as it is now. Never fails: a process that
     // cannot be read is left out.
     static AccountProcesses read();
+    // The same, to be brought up to date by `update` as often as before each path of a
+    // clean-up: what tells of a change cheaply is held meanwhile (a watch on the session files'
+    // folders, the descriptor folders of up to 256 processes).
+    static AccountProcesses follow();
 
     // Reads the processes that started since the last reading, forgets those that ended, and
     // reads again those whose count of open descriptors changed; of a Claude Code process
@@ -108,7 +112,8 @@ private:
     // Every path a process of `processes_` holds open or works in, with how many do.
     std::map<std::string, int, std::less<>> held_;
     std::optional<ProcessInfo::TaskCounter> counter_;
-    FolderWatch sessionFolders_; // the folders of the session files of `seen_`
+    bool follows_ = false;       // made by `follow`
+    FolderWatch sessionFolders_; // the folders of the session files of `seen_`, while it follows
     size_t tables_ = 0;          // of `seen_` holding their descriptor table
 };
 

@@ -79,7 +79,7 @@ public:
     const LiveSessions& read(bool mayHoldChats) {
         bool changed = false;
         if (!account_) {
-            account_ = std::make_shared<AccountProcesses>(AccountProcesses::read());
+            account_ = std::make_shared<AccountProcesses>(AccountProcesses::follow());
             changed = true;
         } else if (account_->update()) {
             changed = true;
