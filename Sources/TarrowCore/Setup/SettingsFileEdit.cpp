@@ -132,14 +132,16 @@ std::mutex betweenLock;
 std::function<void()> beforeEachRead;
 std::function<void()> betweenReadAndCheck;
 std::function<void()> betweenCheckAndSwap;
+std::function<void()> beforeEachPutBack;
 
 std::function<void()>& between(BetweenReadAndSave::Moment moment) {
     switch (moment) {
     case BetweenReadAndSave::Moment::beforeRead: return beforeEachRead;
     case BetweenReadAndSave::Moment::beforeCheck: return betweenReadAndCheck;
-    case BetweenReadAndSave::Moment::afterCheck: break;
+    case BetweenReadAndSave::Moment::afterCheck: return betweenCheckAndSwap;
+    case BetweenReadAndSave::Moment::beforePutBack: break;
     }
-    return betweenCheckAndSwap;
+    return beforeEachPutBack;
 }
 
 void runBetweenReadAndSave(BetweenReadAndSave::Moment moment) {
@@ -423,20 +425,38 @@ bool writersGone(const std::string& path, std::chrono::steady_clock::time_point 
     return true;
 }
 
+// The file put back at `target` (`held`, as it was looked at before it went back) as a save
+// into it leaves it: a program may still be writing the file when it goes back, and what it
+// writes then is that save, not another. Taken once no program holds the file open for writing
+// and it reads the same twice; none when one still does at `deadline`; `held` when another file
+// has taken its place at the name.
+std::optional<Held> settledAt(const std::string& target, const Held& held,
+                              std::chrono::steady_clock::time_point deadline) {
+    while (writersGone(target, deadline)) {
+        std::optional<Held> now = heldAt(target);
+        if (!now || !sameFile(now->status, held.status)) return held;
+        if (FileWriters::of(target).empty() && holds(target, *now)) return now;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return std::nullopt;
+}
+
 // Settles the swap that put our new file (`ours`) at `target` and took the file read (`left`)
 // to `temporary`. The file taken away goes once no program holds it open for writing and it
 // still holds what it held; otherwise another program is saving into it, and it goes back to
 // the name at once, while the name still holds what was put there, so that save lands where
-// the program meant it to (the file that comes out is watched the same way). True when our
-// new file stands at the name as written; false when another program's save does, which the
-// edit is made on again. When the name has changed too (a second save, made at the name
-// meanwhile), the file taken away, which holds the first, can't go back: it is kept aside,
-// the user told where (`edit.keptAside`), and the edit ends with a Failure.
+// the program meant it to (the file that comes out is watched the same way, and the file put
+// back is known by what that save leaves in it). True when our new file stands at the name as
+// written; false when another program's save does, which the edit is made on again. When the
+// name has changed too (a second save, made at the name meanwhile), the file taken away, which
+// holds the first, can't go back: it is kept aside, the user told where (`edit.keptAside`), and
+// the edit ends with a Failure.
 bool settleSwap(const std::string& temporary, const std::string& target, Held left, const Held& ours,
                 const std::string& path, const SettingsEdit& edit) {
     const auto deadline = std::chrono::steady_clock::now() + writerWait;
     const std::string read = left.bytes;
     Held atName = ours;
+    bool justPutBack = false; // `atName` is the file as it was before it went back to the name
     for (int round = 0;; ++round) {
         // A save by rename that landed just before the swap is in the file taken away at once,
         // and goes back before another program can read ours and save on it; a save in place
@@ -453,10 +473,17 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
             ::unlink(temporary.c_str());
             return holds(target, ours);
         }
+        if (std::exchange(justPutBack, false)) {
+            std::optional<Held> settled = settledAt(target, atName, deadline);
+            if (!settled) break;
+            atName = std::move(*settled);
+        }
         std::optional<Held> back = heldAt(temporary);
         if (round < putBacks && back && holds(target, atName)) {
+            runBetweenReadAndSave(BetweenReadAndSave::Moment::beforePutBack);
             if (swapFiles(temporary, target) != 0) break;
             left = std::exchange(atName, std::move(*back));
+            justPutBack = true;
             std::this_thread::sleep_for(writerPoll);
             continue;
         }

@@ -171,10 +171,12 @@ std::optional<std::string> readUnfollowed(const std::string& place, const std::s
 // For tests: `between` runs in every edit after the file was read and before the new one
 // replaces it, for the life of the object: before the check that the file is unchanged, or
 // after it, in the last instant before the swap; or, with beforeRead, before each read, once
-// the edit has looked at the file.
+// the edit has looked at the file; or, with beforePutBack, each time the edit is about to put
+// back at the name a file that another program saved into once it was taken away, after the
+// edit last looked at both.
 class BetweenReadAndSave {
 public:
-    enum class Moment { beforeRead, beforeCheck, afterCheck };
+    enum class Moment { beforeRead, beforeCheck, afterCheck, beforePutBack };
     explicit BetweenReadAndSave(std::function<void()> between, Moment moment = Moment::beforeCheck);
     ~BetweenReadAndSave();
     BetweenReadAndSave(const BetweenReadAndSave&) = delete;

@@ -524,74 +524,84 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
 // write) whose open found the file just before the swap, and then, saving again, found ours:
 // its first save goes back to the name, its second lands in ours as that comes out. The file
 // taken away last holds the first save, which no other file has: it is kept aside beside the
-// settings, by a path anyone can open, and the user told where; never removed.
+// settings, by a path anyone can open, and the user told where; never removed. So also when
+// the first save is still being written as the edit looks at the file to put it back, and
+// whole by the time it is back: what the file holds then is that save, not a second one made
+// at the name, which would keep the file holding the second from its place.
 TEST(HookSettingsEdit, ASaveThroughOneHandleIsNeverRemoved) {
+    using Moment = HookInstaller::BetweenReadAndSave::Moment;
     for (const Writer* w : writers) {
-        SCOPED_TRACE(w->name);
-        Sandbox s;
-        s.dir.write(w->file, R"({"model": "opus"})");
-        const auto inodeAt = [&] {
-            struct stat now {};
-            return ::stat(w->path(s).c_str(), &now) == 0 ? now.st_ino : 0;
-        };
-        // Until the name holds another file than `inode`.
-        const auto swappedFrom = [&](ino_t inode) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (inodeAt() == inode && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-        };
-        const auto saveThrough = [](int fd, const char* key) {
-            char buffer[65536];
-            const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-            Ordered theirs = Ordered::parse(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
-            theirs[key] = true;
-            const std::string bytes = theirs.dump(2);
-            EXPECT_EQ(::ftruncate(fd, 0), 0);
-            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-            ::close(fd);
-        };
-        std::thread saver;
-        int swaps = 0;
-        HookInstaller::BetweenReadAndSave between(
-            [&] {
-                if (swaps++ > 0) return;
-                const int first = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
-                ASSERT_GE(first, 0);
-                saver = std::thread([&, first, read = inodeAt()] {
-                    swappedFrom(read);
-                    saveThrough(first, "first"); // into the file taken away
-                    const ino_t ours = inodeAt();
-                    const int second = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
-                    swappedFrom(ours); // the first save put back
-                    saveThrough(second, "second");
-                });
-            },
-            HookInstaller::BetweenReadAndSave::Moment::afterCheck);
-        std::vector<std::string> told;
-        std::optional<std::string> failure;
-        try {
-            if (w == &devContainerHook)
-                ContainerHook::install(s.dir / "project", std::nullopt,
-                                       [&](const std::string& sentence) { told.push_back(sentence); });
-            else w->install(s);
-        } catch (const HookInstaller::Failure& refused) {
-            failure = refused.what();
+        for (bool wholeWhenLookedAt : {true, false}) {
+            SCOPED_TRACE(std::string(w->name) +
+                         (wholeWhenLookedAt ? " / first save whole" : " / first save still being written"));
+            Sandbox s;
+            s.dir.write(w->file, R"({"model": "opus"})");
+            const auto openAtName = [&] {
+                const int fd = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
+                EXPECT_GE(fd, 0);
+                return fd;
+            };
+            // Reads through `fd`, adds `key` and truncates: the save begun, its bytes to write.
+            const auto begin = [](int fd, const char* key) {
+                char buffer[65536];
+                const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+                Ordered theirs = Ordered::parse(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
+                theirs[key] = true;
+                EXPECT_EQ(::ftruncate(fd, 0), 0);
+                return theirs.dump(2);
+            };
+            const auto finish = [](int fd, const std::string& bytes) {
+                EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+                ::close(fd);
+            };
+            int first = -1, second = -1;
+            std::string firstBytes;
+            HookInstaller::BetweenReadAndSave opened(
+                [&] {
+                    if (first >= 0) return;
+                    first = openAtName(); // the file read, which the swap takes away
+                    firstBytes = begin(first, "first");
+                    if (wholeWhenLookedAt) finish(first, firstBytes);
+                },
+                Moment::afterCheck);
+            int putBacks = 0;
+            HookInstaller::BetweenReadAndSave puttingBack(
+                [&] {
+                    if (putBacks++ > 0) return;
+                    if (!wholeWhenLookedAt) finish(first, firstBytes);
+                    second = openAtName(); // ours
+                },
+                Moment::beforePutBack);
+            std::vector<std::string> told;
+            std::optional<std::string> failure;
+            try {
+                if (w == &devContainerHook)
+                    ContainerHook::install(s.dir / "project", std::nullopt,
+                                           [&](const std::string& sentence) { told.push_back(sentence); });
+                else w->install(s);
+            } catch (const HookInstaller::Failure& refused) {
+                failure = refused.what();
+            }
+            ASSERT_GE(second, 0) << "the file taken away never went back";
+            finish(second, begin(second, "second"));
+            if (w == &hookInstaller)
+                for (const Notices::Notice& notice : Notices::read(s.paths)) told.push_back(notice.text);
+            const std::string folder = Files::parent(w->path(s));
+            std::vector<std::string> kept;
+            for (const std::string& name : Files::list(folder)) {
+                if (name.find(".kept") != std::string::npos) kept.push_back(Files::join(folder, name));
+                EXPECT_FALSE(name.ends_with(".tmp")) << name;
+            }
+            const Ordered atName = Ordered::parse(w->text(s));
+            EXPECT_TRUE(atName.contains("second")) << "the newest save at the name: " << w->text(s);
+            EXPECT_FALSE(atName.contains("first"));
+            EXPECT_TRUE(w->isInstalled(s)) << "ours, which the second save was made on";
+            ASSERT_EQ(kept.size(), 1u) << "the first save kept aside";
+            EXPECT_TRUE(Ordered::parse(Files::read(kept[0]).value_or("{}")).contains("first"));
+            const std::string sentence = HookInstaller::Failure::savedAside(w->path(s), kept[0]).what();
+            EXPECT_EQ(failure, sentence);
+            EXPECT_EQ(told, std::vector<std::string>{sentence});
         }
-        saver.join();
-        if (w == &hookInstaller)
-            for (const Notices::Notice& notice : Notices::read(s.paths)) told.push_back(notice.text);
-        const std::string folder = Files::parent(w->path(s));
-        std::string kept;
-        for (const std::string& name : Files::list(folder))
-            if (name.find(".kept") != std::string::npos) kept = Files::join(folder, name);
-        const bool firstAtName = Ordered::parse(w->text(s)).contains("first");
-        ASSERT_TRUE(firstAtName || !kept.empty()) << "the first save is nowhere";
-        EXPECT_TRUE(Ordered::parse(w->text(s)).contains("second"));
-        if (firstAtName) continue; // the saves fell otherwise this time: nothing was kept aside
-        EXPECT_TRUE(Ordered::parse(Files::read(kept).value_or("{}")).contains("first"));
-        const std::string sentence = HookInstaller::Failure::savedAside(w->path(s), kept).what();
-        EXPECT_EQ(failure, sentence);
-        EXPECT_EQ(told, std::vector<std::string>{sentence});
     }
 }
 
