@@ -456,33 +456,47 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
     // by a rename, before or after the app's check; or in place, by an open that found the file
     // by its name just before the app's swap and writes it (truncates, then writes) just after,
     // once the app checked the file the swap took away. So also on a disk that can't swap two
-    // files in one step (network and FUSE disks).
+    // files in one step (network and FUSE disks), where the app's swap takes steps, and a save by
+    // rename can land between them: as the file read is taken away, or in the instant the name
+    // has no file (a round trip wide on a network disk).
+    using Step = HookInstaller::NoRenameExchange::Step;
     struct Save {
         const char* name;
         Moment moment;
         bool inPlaceAfterSwap;
+        std::optional<Step> inSwap = std::nullopt; // saved at this step of the swap, read at `moment`
     };
     for (const Writer* w : writers) {
-        for (const auto& [name, moment, inPlaceAfterSwap] :
+        for (const auto& [name, moment, inPlaceAfterSwap, inSwap] :
              {Save{"before the check", Moment::beforeCheck, false}, Save{"after the check", Moment::afterCheck, false},
-              Save{"in place, opened before the swap", Moment::afterCheck, true}}) {
+              Save{"in place, opened before the swap", Moment::afterCheck, true},
+              Save{"as the file read is taken away", Moment::afterCheck, false, Step::beforeTakingAway},
+              Save{"while the name has no file", Moment::afterCheck, false, Step::takenAway}}) {
             for (auto [installs, exchanges] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+                if (inSwap && exchanges) continue; // a swap in one step has no steps
                 SCOPED_TRACE(std::string(w->name) + (installs ? " / install / " : " / remove / ") + name +
                              (exchanges ? "" : " / no RENAME_EXCHANGE"));
-                std::optional<HookInstaller::NoRenameExchange> disk;
-                if (!exchanges) disk.emplace();
                 Sandbox s;
                 s.dir.write(w->file, R"({"model": "opus"})");
                 if (!installs) w->install(s);
                 int writes = 0;
+                Ordered theirs;
+                const auto saveTheirs = [&] { ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2))); };
+                bool saved = false;
+                std::optional<HookInstaller::NoRenameExchange> disk;
+                if (!exchanges)
+                    disk.emplace([&](Step step) {
+                        if (step == inSwap && !std::exchange(saved, true)) saveTheirs();
+                    });
                 std::thread inPlace;
                 HookInstaller::BetweenReadAndSave between(
                     [&] {
                         if (writes++ > 0) return;
-                        Ordered theirs = Ordered::parse(w->text(s));
+                        theirs = Ordered::parse(w->text(s));
                         theirs["enabledPlugins"] = {{"other@market", true}};
+                        if (inSwap) return;
                         if (!inPlaceAfterSwap) {
-                            ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2)));
+                            saveTheirs();
                             return;
                         }
                         const int fd = ::open(w->path(s).c_str(), O_WRONLY | O_CLOEXEC);
@@ -518,6 +532,43 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
             }
         }
     }
+}
+
+// What an install that another program's saves overtook told: its failure, the sentences told
+// where a save is kept (the dev-container hook's `keptAside`, the hook installer's notices),
+// and the files kept aside beside the settings.
+struct KeptAside {
+    std::optional<std::string> failure;
+    std::vector<std::string> told;
+    std::vector<std::string> kept;
+
+    // One save kept aside, holding `key`, with the user told where, once, and refused so.
+    void expectOneKept(const std::string& settings, const char* key) const {
+        ASSERT_EQ(kept.size(), 1u) << "one save kept aside";
+        EXPECT_TRUE(Ordered::parse(Files::read(kept[0]).value_or("{}")).contains(key));
+        const std::string sentence = HookInstaller::Failure::savedAside(settings, kept[0]).what();
+        EXPECT_EQ(failure, sentence);
+        EXPECT_EQ(told, std::vector<std::string>{sentence});
+    }
+};
+KeptAside installKeepingAside(const Writer& w, const Sandbox& s) {
+    KeptAside outcome;
+    try {
+        if (&w == &devContainerHook)
+            ContainerHook::install(s.dir / "project", std::nullopt,
+                                   [&](const std::string& sentence) { outcome.told.push_back(sentence); });
+        else w.install(s);
+    } catch (const HookInstaller::Failure& refused) {
+        outcome.failure = refused.what();
+    }
+    if (&w == &hookInstaller)
+        for (const Notices::Notice& notice : Notices::read(s.paths)) outcome.told.push_back(notice.text);
+    const std::string folder = Files::parent(w.path(s));
+    for (const std::string& name : Files::list(folder)) {
+        if (name.find(".kept") != std::string::npos) outcome.kept.push_back(Files::join(folder, name));
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
+    return outcome;
 }
 
 // A program that saves through one handle (Python's `open(f, "r+")`: read, seek back, truncate,
@@ -572,36 +623,55 @@ TEST(HookSettingsEdit, ASaveThroughOneHandleIsNeverRemoved) {
                     second = openAtName(); // ours
                 },
                 Moment::beforePutBack);
-            std::vector<std::string> told;
-            std::optional<std::string> failure;
-            try {
-                if (w == &devContainerHook)
-                    ContainerHook::install(s.dir / "project", std::nullopt,
-                                           [&](const std::string& sentence) { told.push_back(sentence); });
-                else w->install(s);
-            } catch (const HookInstaller::Failure& refused) {
-                failure = refused.what();
-            }
+            const KeptAside outcome = installKeepingAside(*w, s);
             ASSERT_GE(second, 0) << "the file taken away never went back";
             finish(second, begin(second, "second"));
-            if (w == &hookInstaller)
-                for (const Notices::Notice& notice : Notices::read(s.paths)) told.push_back(notice.text);
-            const std::string folder = Files::parent(w->path(s));
-            std::vector<std::string> kept;
-            for (const std::string& name : Files::list(folder)) {
-                if (name.find(".kept") != std::string::npos) kept.push_back(Files::join(folder, name));
-                EXPECT_FALSE(name.ends_with(".tmp")) << name;
-            }
             const Ordered atName = Ordered::parse(w->text(s));
             EXPECT_TRUE(atName.contains("second")) << "the newest save at the name: " << w->text(s);
             EXPECT_FALSE(atName.contains("first"));
             EXPECT_TRUE(w->isInstalled(s)) << "ours, which the second save was made on";
-            ASSERT_EQ(kept.size(), 1u) << "the first save kept aside";
-            EXPECT_TRUE(Ordered::parse(Files::read(kept[0]).value_or("{}")).contains("first"));
-            const std::string sentence = HookInstaller::Failure::savedAside(w->path(s), kept[0]).what();
-            EXPECT_EQ(failure, sentence);
-            EXPECT_EQ(told, std::vector<std::string>{sentence});
+            outcome.expectOneKept(w->path(s), "first");
         }
+    }
+}
+
+// On a disk that can't swap two files in one step, a save that takes the name in the instant it
+// has none, as another program's save goes back to it, stands there; the one going back is kept
+// aside, never removed, and the user told where.
+TEST(HookSettingsEdit, ASaveTakingTheEmptyNameKeepsTheOneGoingBackAside) {
+    using Step = HookInstaller::NoRenameExchange::Step;
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        // Saves by rename, each adding its key to what the name held as it began.
+        const auto begin = [&](const char* key) {
+            Ordered theirs = Ordered::parse(w->text(s));
+            theirs[key] = true;
+            return theirs.dump(2);
+        };
+        const auto save = [&](const std::string& bytes) { ASSERT_FALSE(Files::writeAtomically(w->path(s), bytes)); };
+        int steps = 0;
+        std::string later;
+        HookInstaller::NoRenameExchange disk([&](Step step) {
+            ++steps;
+            if (steps == 1) {
+                EXPECT_EQ(step, Step::beforeTakingAway);
+                save(begin("first")); // taken away with the file read, and going back
+            } else if (steps == 3) {
+                EXPECT_EQ(step, Step::beforeTakingAway);
+                later = begin("second"); // made on ours
+            } else if (steps == 4) {
+                EXPECT_EQ(step, Step::takenAway);
+                save(later); // in the instant the first is going back
+            }
+        });
+        const KeptAside outcome = installKeepingAside(*w, s);
+        EXPECT_EQ(steps, 4) << "a swap and a put-back, each in two steps";
+        const Ordered atName = Ordered::parse(w->text(s));
+        EXPECT_TRUE(atName.contains("second")) << w->text(s);
+        EXPECT_TRUE(w->isInstalled(s)) << "ours, which the second save was made on";
+        outcome.expectOneKept(w->path(s), "first");
     }
 }
 
@@ -891,6 +961,9 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
             const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
             age(old, 3600);
             const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
+            // The file a swap in steps still going takes aside.
+            const std::string aside = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-902.taken.json", "{}");
+            age(aside, 3600);
             // The script dates its new file back, to just after the file it read.
             const std::string scripts =
                 s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(running.pid) + ".tmp", "{");
@@ -904,6 +977,7 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
             EXPECT_FALSE(Files::exists(left));
             EXPECT_TRUE(Files::exists(old)) << "an edit still running, whatever its date";
             EXPECT_TRUE(Files::exists(live)) << "an edit still running";
+            EXPECT_TRUE(Files::exists(aside)) << "an edit still running";
             EXPECT_TRUE(Files::exists(scripts)) << "a run of the script still going, whatever its date";
             EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
         }
@@ -978,6 +1052,49 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
         EXPECT_FALSE(Files::exists(script.settingsPath())) << "the user's deletion stands";
         EXPECT_EQ(Files::read(kept[0]), "{}");
+    }
+}
+
+// On a disk that can't swap two files in one step, the edit's swap leaves the name without a
+// file for an instant, the user's file taken aside under a name of its own: killed then, the
+// next edit puts that file back and makes its change on it.
+TEST(HookSettingsEdit, AnEditKilledWhileTheNameHasNoFileLeavesTheFileToComeBack) {
+    using Step = HookInstaller::NoRenameExchange::Step;
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t edit = ::fork();
+        if (edit == 0) {
+            const HookInstaller::NoRenameExchange disk([&](Step step) {
+                if (step != Step::takenAway) return;
+                const char byte = 1;
+                if (::write(ready[1], &byte, 1) == 1)
+                    for (;;) ::pause();
+            });
+            try {
+                w->install(s);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ASSERT_GT(edit, 0);
+        ::close(ready[1]);
+        char byte = 0;
+        const bool reached = ::read(ready[0], &byte, 1) == 1; // none when the edit ended without
+        ::close(ready[0]);
+        ::kill(edit, SIGKILL);
+        ::waitpid(edit, nullptr, 0);
+        ASSERT_TRUE(reached) << "the edit never left the name without a file";
+        EXPECT_FALSE(Files::exists(w->path(s))) << "killed while the name had no file";
+
+        w->install(s);
+        EXPECT_EQ(Ordered::parse(w->text(s))["model"], "opus") << w->text(s);
+        EXPECT_TRUE(w->isInstalled(s));
+        for (const std::string& name : Files::list(Files::parent(w->path(s))))
+            EXPECT_EQ(name.find(".tarrow-"), std::string::npos) << name;
     }
 }
 
