@@ -132,14 +132,16 @@ std::mutex betweenLock;
 std::function<void()> beforeEachRead;
 std::function<void()> betweenReadAndCheck;
 std::function<void()> betweenCheckAndSwap;
+std::function<void()> beforeEachPutBack;
 
 std::function<void()>& between(BetweenReadAndSave::Moment moment) {
     switch (moment) {
     case BetweenReadAndSave::Moment::beforeRead: return beforeEachRead;
     case BetweenReadAndSave::Moment::beforeCheck: return betweenReadAndCheck;
-    case BetweenReadAndSave::Moment::afterCheck: break;
+    case BetweenReadAndSave::Moment::afterCheck: return betweenCheckAndSwap;
+    case BetweenReadAndSave::Moment::beforePutBack: break;
     }
-    return betweenCheckAndSwap;
+    return beforeEachPutBack;
 }
 
 void runBetweenReadAndSave(BetweenReadAndSave::Moment moment) {
@@ -374,33 +376,55 @@ constexpr auto writerPoll = std::chrono::milliseconds(10);
 // How many times a file that another program saves goes back to the name within one edit.
 constexpr int putBacks = 4;
 
-// For tests: the disk refuses to swap two files in one step, as network and FUSE disks do.
+// For tests: the disk refuses to swap two files in one step, as network and FUSE disks do, and
+// what runs at each step of a swap made otherwise (NoRenameExchange).
 std::atomic<bool> noRenameExchange{false};
+std::function<void(NoRenameExchange::Step)> whileSwapping;
+
+void runWhileSwapping(NoRenameExchange::Step step) {
+    std::function<void(NoRenameExchange::Step)> run;
+    {
+        std::lock_guard guard(betweenLock);
+        run = whileSwapping;
+    }
+    if (run) run(step);
+}
 
 bool isUnsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP; }
 
 // Swaps the files at `a` and `b`, in one step where the disk can. Elsewhere (network and FUSE
-// disks) the file at `b` is first linked under a new name, so that it is never without a name
-// to be watched and put back by, then `a` is renamed over `b` and that name given to `a`. A
-// save by rename that replaced `b` after the link stays at `b`: EAGAIN, nothing swapped. A disk
-// that can't link either: ENOTSUP.
-int swapFiles(const std::string& a, const std::string& b) {
+// disks) in steps that never remove a file: the file at `b` is renamed aside, whatever it is at
+// that instant (a save by rename that landed after the edit last looked goes with it, to be
+// found at `a` as after a swap in one step), and the file at `a` linked at `b`, which never
+// replaces a file that took the name in the instant it had none; then the file taken aside is
+// given the name `a`. Where one did take it: EEXIST, the file that was at `b` at `a` all the
+// same, and the one meant for `b` at `unplaced`. The name aside is the one a killed run's file
+// goes back from where no settings file is (SettingsTemporaries). A disk that can't link
+// either: ENOTSUP, found out before anything moves.
+int swapFiles(const std::string& a, const std::string& b, std::string& unplaced) {
     const int error = noRenameExchange ? EINVAL : Files::exchange(a, b);
     if (!isUnsupported(error)) return error;
-    const std::string spare = SettingsTemporaries::forEdit(b, temporaries++);
-    if (::link(b.c_str(), spare.c_str()) != 0) return isUnsupported(errno) ? ENOTSUP : errno;
-    struct stat linked {
-    }, atName{};
-    if (::lstat(spare.c_str(), &linked) != 0 || ::lstat(b.c_str(), &atName) != 0 || !sameFile(linked, atName)) {
-        ::unlink(spare.c_str()); // the file a later save replaced, which that save supersedes
-        return EAGAIN;
+    const std::string probe = SettingsTemporaries::forEdit(b, temporaries++);
+    if (::link(a.c_str(), probe.c_str()) != 0) return isUnsupported(errno) ? ENOTSUP : errno;
+    ::unlink(probe.c_str());
+    const std::string taken = SettingsTemporaries::takenAside(b, temporaries++);
+    runWhileSwapping(NoRenameExchange::Step::beforeTakingAway);
+    if (::rename(b.c_str(), taken.c_str()) != 0) return errno;
+    runWhileSwapping(NoRenameExchange::Step::takenAway);
+    int placed = ::link(a.c_str(), b.c_str()) == 0 ? 0 : errno;
+    if (placed != 0 && placed != EEXIST) {
+        // Where nothing took the name, the file taken from it goes back, by a link too.
+        const int back = ::link(taken.c_str(), b.c_str()) == 0 ? 0 : errno;
+        if (back == 0) ::unlink(taken.c_str());
+        if (back != EEXIST) return placed;
+        placed = EEXIST;
     }
-    if (::rename(a.c_str(), b.c_str()) != 0) {
-        const int renameError = errno;
-        ::unlink(spare.c_str());
-        return renameError;
+    if (placed == EEXIST) {
+        unplaced = SettingsTemporaries::forEdit(b, temporaries++);
+        ::rename(a.c_str(), unplaced.c_str());
     }
-    return ::rename(spare.c_str(), a.c_str()) == 0 ? 0 : errno;
+    ::rename(taken.c_str(), a.c_str());
+    return placed;
 }
 
 // Renames `from` to `to` where nothing is yet; EEXIST when something is. Where the disk can't
@@ -423,40 +447,93 @@ bool writersGone(const std::string& path, std::chrono::steady_clock::time_point 
     return true;
 }
 
+// Whether `path` holds `held` with no program writing it: looked at again once no writer is
+// seen, since a save may have landed while they were looked for.
+bool settledAs(const std::string& path, const Held& held) {
+    return holds(path, held) && FileWriters::of(path).empty() && holds(path, held);
+}
+
+// Keeps `file`, beside `target`, aside for good (another program's save that can't go back to
+// the name) and tells the user where (`edit.keptAside`): the failure that says so.
+Failure keptAside(const std::string& file, const std::string& target, const std::string& path,
+                  const SettingsEdit& edit) {
+    const std::string kept = SettingsTemporaries::keepAside(file, target, ::getpid()).value_or(file);
+    Failure failure = Failure::savedAside(path, shownBeside(kept, path, edit));
+    if (edit.keptAside) edit.keptAside(failure.what());
+    return failure;
+}
+
+// The file put back at `target` (`held`, as it was looked at before it went back) as a save
+// into it leaves it: a program may still be writing the file when it goes back, and what it
+// writes then is that save, not another. Taken once no program holds the file open for writing
+// and it reads the same twice; none when one still does at `deadline`; `held` when another file
+// has taken its place at the name.
+std::optional<Held> settledAt(const std::string& target, const Held& held,
+                              std::chrono::steady_clock::time_point deadline) {
+    while (writersGone(target, deadline)) {
+        std::optional<Held> now = heldAt(target);
+        if (!now || !sameFile(now->status, held.status)) return held;
+        if (FileWriters::of(target).empty() && holds(target, *now)) return now;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
+    return std::nullopt;
+}
+
 // Settles the swap that put our new file (`ours`) at `target` and took the file read (`left`)
 // to `temporary`. The file taken away goes once no program holds it open for writing and it
 // still holds what it held; otherwise another program is saving into it, and it goes back to
 // the name at once, while the name still holds what was put there, so that save lands where
-// the program meant it to (the file that comes out is watched the same way). True when our
-// new file stands at the name as written; false when another program's save does, which the
-// edit is made on again. When the name has changed too (a second save, made at the name
-// meanwhile), the file taken away, which holds the first, can't go back: it is kept aside,
-// the user told where (`edit.keptAside`), and the edit ends with a Failure.
+// the program meant it to (the file that comes out is watched the same way, and the file put
+// back is known by what that save leaves in it). True when our new file stands at the name as
+// written; false when another program's save does, which the edit is made on again. When the
+// name has changed too (a second save, made at the name meanwhile), the file taken away, which
+// holds the first, can't go back: it is kept aside, the user told where (`edit.keptAside`), and
+// the edit ends with a Failure.
 bool settleSwap(const std::string& temporary, const std::string& target, Held left, const Held& ours,
                 const std::string& path, const SettingsEdit& edit) {
     const auto deadline = std::chrono::steady_clock::now() + writerWait;
     const std::string read = left.bytes;
+    // Only bytes another file has may go: the file read (ours holds it, edited), ours, or what
+    // the name holds now. Another program's save that went back to the name and came out again
+    // for a later save (a program that read ours meanwhile and saved through the same handle)
+    // is nowhere else.
+    const auto elsewhere = [&](const std::string& bytes) {
+        return bytes == read || bytes == ours.bytes || Files::read(target, maxSettingsBytes) == bytes;
+    };
     Held atName = ours;
+    bool justPutBack = false; // `atName` is the file as it was before it went back to the name
     for (int round = 0;; ++round) {
         // A save by rename that landed just before the swap is in the file taken away at once,
         // and goes back before another program can read ours and save on it; a save in place
         // may reach the file a moment later, which is waited for.
         if (round == 0 && holds(temporary, left)) std::this_thread::sleep_for(settleTime);
-        // Looked at again once no writer is seen: a save may have landed while they were read.
-        if (holds(temporary, left) && FileWriters::of(temporary).empty() && holds(temporary, left)) {
-            // Only bytes another file has may go: the file read (ours holds it, edited), ours,
-            // or what the name holds now. Another program's save that went back to the name and
-            // came out again for a later save (a program that read ours meanwhile and saved
-            // through the same handle) is nowhere else.
-            if (left.bytes != read && left.bytes != ours.bytes && Files::read(target, maxSettingsBytes) != left.bytes)
-                break;
+        if (settledAs(temporary, left)) {
+            if (!elsewhere(left.bytes)) break;
             ::unlink(temporary.c_str());
             return holds(target, ours);
         }
+        if (std::exchange(justPutBack, false)) {
+            std::optional<Held> settled = settledAt(target, atName, deadline);
+            if (!settled) break;
+            atName = std::move(*settled);
+        }
         std::optional<Held> back = heldAt(temporary);
         if (round < putBacks && back && holds(target, atName)) {
-            if (swapFiles(temporary, target) != 0) break;
+            runBetweenReadAndSave(BetweenReadAndSave::Moment::beforePutBack);
+            std::string unplaced;
+            const int error = swapFiles(temporary, target, unplaced);
+            if (!unplaced.empty()) {
+                // Another save took the name in the instant it had none (a disk that can't swap in
+                // one step): the one going back can't, and is kept, as is the file that came out
+                // unless its bytes are elsewhere.
+                const Failure failure = keptAside(unplaced, target, path, edit);
+                if (settledAs(temporary, atName) && elsewhere(atName.bytes)) ::unlink(temporary.c_str());
+                else keptAside(temporary, target, path, edit);
+                throw failure;
+            }
+            if (error != 0) break;
             left = std::exchange(atName, std::move(*back));
+            justPutBack = true;
             std::this_thread::sleep_for(writerPoll);
             continue;
         }
@@ -465,10 +542,7 @@ bool settleSwap(const std::string& temporary, const std::string& target, Held le
             !writersGone(temporary, deadline))
             break;
     }
-    const std::string kept = SettingsTemporaries::keepAside(temporary, target, ::getpid()).value_or(temporary);
-    const Failure failure = Failure::savedAside(path, shownBeside(kept, path, edit));
-    if (edit.keptAside) edit.keptAside(failure.what());
-    throw failure;
+    throw keptAside(temporary, target, path, edit);
 }
 
 // Tidies away what killed edits left beside the file at `place` (SettingsTemporaries), telling
@@ -516,15 +590,19 @@ bool replaceIfUnchanged(const ReadSettings& read, const std::string& place, cons
     }
     runBetweenReadAndSave(BetweenReadAndSave::Moment::afterCheck);
     // Swapped, the file that comes out tells whether a save landed after the check; a new file
-    // never goes over one that appeared meanwhile.
-    const int error = read.exists ? swapFiles(temporary, read.target) : placeNew(temporary, read.target);
-    if (error == 0 && read.exists) {
+    // never goes over one that appeared meanwhile. A swap in steps may find the name taken by
+    // another save in the instant it had none: ours never stood there, and the file read came
+    // out all the same.
+    std::string unplaced;
+    const int error = read.exists ? swapFiles(temporary, read.target, unplaced) : placeNew(temporary, read.target);
+    if (!unplaced.empty()) ::unlink(unplaced.c_str());
+    if (read.exists && (error == 0 || !unplaced.empty())) {
         const bool ours =
             settleSwap(temporary, read.target, {read.status, read.bytes}, {written, std::string(bytes)}, path, edit);
         Files::syncFolder(folder);
         return ours;
     }
-    if (error == EEXIST || error == EAGAIN) {
+    if (error == EEXIST) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -660,9 +738,17 @@ BetweenReadAndSave::~BetweenReadAndSave() {
     between(moment_) = std::move(saved_);
 }
 
-NoRenameExchange::NoRenameExchange() { noRenameExchange = true; }
+NoRenameExchange::NoRenameExchange(std::function<void(Step)> run) {
+    std::lock_guard guard(betweenLock);
+    whileSwapping = std::move(run);
+    noRenameExchange = true;
+}
 
-NoRenameExchange::~NoRenameExchange() { noRenameExchange = false; }
+NoRenameExchange::~NoRenameExchange() {
+    std::lock_guard guard(betweenLock);
+    whileSwapping = nullptr;
+    noRenameExchange = false;
+}
 
 DiskClockBehind::DiskClockBehind(double seconds) { diskClockBehind = seconds; }
 

@@ -105,12 +105,13 @@ std::optional<SettingsJson> parseSettings(std::string_view text);
 // that was read (same file, same bytes); a save that lands in the last instant is put back
 // too, as is one that a program whose open found the old file just then writes into it a
 // moment later (the old file taken away by a swap in one step, or where the disk can't swap so,
-// kept by a second name while the new one is renamed over it; a disk that can do neither
-// throws Failure::cannotSwap). While a program holds the file open for writing nothing
-// replaces it (Failure::heldOpen after a while), and a save that can't go back, with bytes no
-// other file has, is kept aside (Failure::savedAside), never removed. Otherwise the edit is made again on what
-// is there now, a few times, before Failure::keptChanging. A missing file is edited as
-// {} when `createMissing`, else left missing; a link to no file is refused
+// renamed away and the new one linked in its place, which never replaces a save that took the
+// name in that instant; a disk that can do neither throws Failure::cannotSwap). While a program
+// holds the file open for writing nothing replaces it (Failure::heldOpen after a while), and a
+// save that can't go back, with bytes no other file has, is kept aside (Failure::savedAside),
+// never removed. Otherwise the edit is made again on what is there now, a few times, before
+// Failure::keptChanging. A missing file is edited as {} when `createMissing`, else left
+// missing; a link to no file is refused
 // (Failure::linkToNothing). A file this user may not write throws Failure::readOnly, another
 // user's that would become this user's Failure::othersFile, one that is not a regular file
 // Failure::notAFile, without opening it (a link, where links are not followed, Failure::isALink), one larger than
@@ -171,10 +172,12 @@ std::optional<std::string> readUnfollowed(const std::string& place, const std::s
 // For tests: `between` runs in every edit after the file was read and before the new one
 // replaces it, for the life of the object: before the check that the file is unchanged, or
 // after it, in the last instant before the swap; or, with beforeRead, before each read, once
-// the edit has looked at the file.
+// the edit has looked at the file; or, with beforePutBack, each time the edit is about to put
+// back at the name a file that another program saved into once it was taken away, after the
+// edit last looked at both.
 class BetweenReadAndSave {
 public:
-    enum class Moment { beforeRead, beforeCheck, afterCheck };
+    enum class Moment { beforeRead, beforeCheck, afterCheck, beforePutBack };
     explicit BetweenReadAndSave(std::function<void()> between, Moment moment = Moment::beforeCheck);
     ~BetweenReadAndSave();
     BetweenReadAndSave(const BetweenReadAndSave&) = delete;
@@ -186,10 +189,13 @@ private:
 };
 
 // For tests: for the life of the object, the disk refuses to swap two files in one step
-// (renameat2 gives EINVAL), as network and FUSE disks do.
+// (renameat2 gives EINVAL), as network and FUSE disks do. `whileSwapping` runs in each swap an
+// edit then makes in steps: just before the file at the name is taken away, and once it is,
+// before another takes its place.
 class NoRenameExchange {
 public:
-    NoRenameExchange();
+    enum class Step { beforeTakingAway, takenAway };
+    explicit NoRenameExchange(std::function<void(Step)> whileSwapping = {});
     ~NoRenameExchange();
     NoRenameExchange(const NoRenameExchange&) = delete;
     NoRenameExchange& operator=(const NoRenameExchange&) = delete;

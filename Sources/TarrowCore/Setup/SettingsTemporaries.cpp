@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view mark = ".tarrow-";
 
-enum class Kind { appsNewFile, scriptsNewFile, takenAside };
+enum class Kind { appsNewFile, scriptsNewFile, takenAside, appsTakenAside };
 
 struct Named {
     Kind kind;
@@ -33,10 +33,13 @@ std::optional<Named> named(std::string_view rest) {
     const std::string_view tail = rest.substr(static_cast<size_t>(end - rest.data()));
     if (tail == ".tmp") return Named{Kind::scriptsNewFile, pid};
     if (tail == ".taken.json" || tail == "-taken.tmp") return Named{Kind::takenAside, pid};
-    if (!tail.starts_with('-') || !tail.ends_with(".tmp")) return std::nullopt;
-    const std::string_view number = tail.substr(1, tail.size() - 5);
+    if (!tail.starts_with('-')) return std::nullopt;
+    const size_t dot = tail.find('.');
+    const std::string_view number = tail.substr(1, dot == std::string_view::npos ? 0 : dot - 1);
     if (number.empty() || number.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
-    return Named{Kind::appsNewFile, pid};
+    if (tail.substr(dot) == ".tmp") return Named{Kind::appsNewFile, pid};
+    if (tail.substr(dot) == ".taken.json") return Named{Kind::appsTakenAside, pid};
+    return std::nullopt;
 }
 
 // Whether the run that put its pid in a file's name has ended. Only the pid tells: the script
@@ -45,7 +48,7 @@ std::optional<Named> named(std::string_view rest) {
 // too, the safe side. The app's own pid names its own edits, which may be running on another
 // thread; a script's file that bears it was left by a run long ended.
 bool hasEnded(pid_t pid, Kind kind) {
-    if (pid == ::getpid()) return kind != Kind::appsNewFile;
+    if (pid == ::getpid()) return kind != Kind::appsNewFile && kind != Kind::appsTakenAside;
     return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
@@ -64,6 +67,10 @@ int moveNew(const std::string& from, const std::string& to) {
 
 std::string forEdit(const std::string& target, unsigned n) {
     return target + std::string(mark) + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+}
+
+std::string takenAside(const std::string& target, unsigned n) {
+    return target + std::string(mark) + std::to_string(::getpid()) + "-" + std::to_string(n) + ".taken.json";
 }
 
 std::optional<std::string> keepAside(const std::string& file, const std::string& target, pid_t pid) {
@@ -91,7 +98,7 @@ std::vector<std::string> tidyBeside(const std::string& target) {
         auto item = Files::linkInfo(path);
         if (!item || !item->isRegular) continue;
         if (!hasEnded(what->pid, what->kind)) continue;
-        if (what->kind != Kind::takenAside) {
+        if (what->kind != Kind::takenAside && what->kind != Kind::appsTakenAside) {
             ::unlink(path.c_str());
             continue;
         }

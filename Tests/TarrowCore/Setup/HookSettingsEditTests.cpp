@@ -456,33 +456,47 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
     // by a rename, before or after the app's check; or in place, by an open that found the file
     // by its name just before the app's swap and writes it (truncates, then writes) just after,
     // once the app checked the file the swap took away. So also on a disk that can't swap two
-    // files in one step (network and FUSE disks).
+    // files in one step (network and FUSE disks), where the app's swap takes steps, and a save by
+    // rename can land between them: as the file read is taken away, or in the instant the name
+    // has no file (a round trip wide on a network disk).
+    using Step = HookInstaller::NoRenameExchange::Step;
     struct Save {
         const char* name;
         Moment moment;
         bool inPlaceAfterSwap;
+        std::optional<Step> inSwap = std::nullopt; // saved at this step of the swap, read at `moment`
     };
     for (const Writer* w : writers) {
-        for (const auto& [name, moment, inPlaceAfterSwap] :
+        for (const auto& [name, moment, inPlaceAfterSwap, inSwap] :
              {Save{"before the check", Moment::beforeCheck, false}, Save{"after the check", Moment::afterCheck, false},
-              Save{"in place, opened before the swap", Moment::afterCheck, true}}) {
+              Save{"in place, opened before the swap", Moment::afterCheck, true},
+              Save{"as the file read is taken away", Moment::afterCheck, false, Step::beforeTakingAway},
+              Save{"while the name has no file", Moment::afterCheck, false, Step::takenAway}}) {
             for (auto [installs, exchanges] : {std::pair{true, true}, {false, true}, {true, false}, {false, false}}) {
+                if (inSwap && exchanges) continue; // a swap in one step has no steps
                 SCOPED_TRACE(std::string(w->name) + (installs ? " / install / " : " / remove / ") + name +
                              (exchanges ? "" : " / no RENAME_EXCHANGE"));
-                std::optional<HookInstaller::NoRenameExchange> disk;
-                if (!exchanges) disk.emplace();
                 Sandbox s;
                 s.dir.write(w->file, R"({"model": "opus"})");
                 if (!installs) w->install(s);
                 int writes = 0;
+                Ordered theirs;
+                const auto saveTheirs = [&] { ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2))); };
+                bool saved = false;
+                std::optional<HookInstaller::NoRenameExchange> disk;
+                if (!exchanges)
+                    disk.emplace([&](Step step) {
+                        if (step == inSwap && !std::exchange(saved, true)) saveTheirs();
+                    });
                 std::thread inPlace;
                 HookInstaller::BetweenReadAndSave between(
                     [&] {
                         if (writes++ > 0) return;
-                        Ordered theirs = Ordered::parse(w->text(s));
+                        theirs = Ordered::parse(w->text(s));
                         theirs["enabledPlugins"] = {{"other@market", true}};
+                        if (inSwap) return;
                         if (!inPlaceAfterSwap) {
-                            ASSERT_FALSE(Files::writeAtomically(w->path(s), theirs.dump(2)));
+                            saveTheirs();
                             return;
                         }
                         const int fd = ::open(w->path(s).c_str(), O_WRONLY | O_CLOEXEC);
@@ -520,78 +534,144 @@ TEST(HookSettingsEdit, ASecondWriterBetweenReadAndSaveKeepsBothChanges) {
     }
 }
 
+// What an install that another program's saves overtook told: its failure, the sentences told
+// where a save is kept (the dev-container hook's `keptAside`, the hook installer's notices),
+// and the files kept aside beside the settings.
+struct KeptAside {
+    std::optional<std::string> failure;
+    std::vector<std::string> told;
+    std::vector<std::string> kept;
+
+    // One save kept aside, holding `key`, with the user told where, once, and refused so.
+    void expectOneKept(const std::string& settings, const char* key) const {
+        ASSERT_EQ(kept.size(), 1u) << "one save kept aside";
+        EXPECT_TRUE(Ordered::parse(Files::read(kept[0]).value_or("{}")).contains(key));
+        const std::string sentence = HookInstaller::Failure::savedAside(settings, kept[0]).what();
+        EXPECT_EQ(failure, sentence);
+        EXPECT_EQ(told, std::vector<std::string>{sentence});
+    }
+};
+KeptAside installKeepingAside(const Writer& w, const Sandbox& s) {
+    KeptAside outcome;
+    try {
+        if (&w == &devContainerHook)
+            ContainerHook::install(s.dir / "project", std::nullopt,
+                                   [&](const std::string& sentence) { outcome.told.push_back(sentence); });
+        else w.install(s);
+    } catch (const HookInstaller::Failure& refused) {
+        outcome.failure = refused.what();
+    }
+    if (&w == &hookInstaller)
+        for (const Notices::Notice& notice : Notices::read(s.paths)) outcome.told.push_back(notice.text);
+    const std::string folder = Files::parent(w.path(s));
+    for (const std::string& name : Files::list(folder)) {
+        if (name.find(".kept") != std::string::npos) outcome.kept.push_back(Files::join(folder, name));
+        EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    }
+    return outcome;
+}
+
 // A program that saves through one handle (Python's `open(f, "r+")`: read, seek back, truncate,
 // write) whose open found the file just before the swap, and then, saving again, found ours:
 // its first save goes back to the name, its second lands in ours as that comes out. The file
 // taken away last holds the first save, which no other file has: it is kept aside beside the
-// settings, by a path anyone can open, and the user told where; never removed.
+// settings, by a path anyone can open, and the user told where; never removed. So also when
+// the first save is still being written as the edit looks at the file to put it back, and
+// whole by the time it is back: what the file holds then is that save, not a second one made
+// at the name, which would keep the file holding the second from its place.
 TEST(HookSettingsEdit, ASaveThroughOneHandleIsNeverRemoved) {
+    using Moment = HookInstaller::BetweenReadAndSave::Moment;
+    for (const Writer* w : writers) {
+        for (bool wholeWhenLookedAt : {true, false}) {
+            SCOPED_TRACE(std::string(w->name) +
+                         (wholeWhenLookedAt ? " / first save whole" : " / first save still being written"));
+            Sandbox s;
+            s.dir.write(w->file, R"({"model": "opus"})");
+            const auto openAtName = [&] {
+                const int fd = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
+                EXPECT_GE(fd, 0);
+                return fd;
+            };
+            // Reads through `fd`, adds `key` and truncates: the save begun, its bytes to write.
+            const auto begin = [](int fd, const char* key) {
+                char buffer[65536];
+                const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
+                Ordered theirs = Ordered::parse(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
+                theirs[key] = true;
+                EXPECT_EQ(::ftruncate(fd, 0), 0);
+                return theirs.dump(2);
+            };
+            const auto finish = [](int fd, const std::string& bytes) {
+                EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+                ::close(fd);
+            };
+            int first = -1, second = -1;
+            std::string firstBytes;
+            HookInstaller::BetweenReadAndSave opened(
+                [&] {
+                    if (first >= 0) return;
+                    first = openAtName(); // the file read, which the swap takes away
+                    firstBytes = begin(first, "first");
+                    if (wholeWhenLookedAt) finish(first, firstBytes);
+                },
+                Moment::afterCheck);
+            int putBacks = 0;
+            HookInstaller::BetweenReadAndSave puttingBack(
+                [&] {
+                    if (putBacks++ > 0) return;
+                    if (!wholeWhenLookedAt) finish(first, firstBytes);
+                    second = openAtName(); // ours
+                },
+                Moment::beforePutBack);
+            const KeptAside outcome = installKeepingAside(*w, s);
+            ASSERT_GE(second, 0) << "the file taken away never went back";
+            finish(second, begin(second, "second"));
+            const Ordered atName = Ordered::parse(w->text(s));
+            EXPECT_TRUE(atName.contains("second")) << "the newest save at the name: " << w->text(s);
+            EXPECT_FALSE(atName.contains("first"));
+            EXPECT_TRUE(w->isInstalled(s)) << "ours, which the second save was made on";
+            outcome.expectOneKept(w->path(s), "first");
+        }
+    }
+}
+
+// On a disk that can't swap two files in one step, a save that takes the name in the instant it
+// has none, as another program's save goes back to it, stands there; the one going back is kept
+// aside, never removed, and the user told where.
+TEST(HookSettingsEdit, ASaveTakingTheEmptyNameKeepsTheOneGoingBackAside) {
+    using Step = HookInstaller::NoRenameExchange::Step;
     for (const Writer* w : writers) {
         SCOPED_TRACE(w->name);
         Sandbox s;
         s.dir.write(w->file, R"({"model": "opus"})");
-        const auto inodeAt = [&] {
-            struct stat now {};
-            return ::stat(w->path(s).c_str(), &now) == 0 ? now.st_ino : 0;
-        };
-        // Until the name holds another file than `inode`.
-        const auto swappedFrom = [&](ino_t inode) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (inodeAt() == inode && std::chrono::steady_clock::now() < until)
-                std::this_thread::sleep_for(std::chrono::microseconds(50));
-        };
-        const auto saveThrough = [](int fd, const char* key) {
-            char buffer[65536];
-            const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
-            Ordered theirs = Ordered::parse(std::string(buffer, static_cast<size_t>(std::max<ssize_t>(n, 0))));
+        // Saves by rename, each adding its key to what the name held as it began.
+        const auto begin = [&](const char* key) {
+            Ordered theirs = Ordered::parse(w->text(s));
             theirs[key] = true;
-            const std::string bytes = theirs.dump(2);
-            EXPECT_EQ(::ftruncate(fd, 0), 0);
-            EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-            ::close(fd);
+            return theirs.dump(2);
         };
-        std::thread saver;
-        int swaps = 0;
-        HookInstaller::BetweenReadAndSave between(
-            [&] {
-                if (swaps++ > 0) return;
-                const int first = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
-                ASSERT_GE(first, 0);
-                saver = std::thread([&, first, read = inodeAt()] {
-                    swappedFrom(read);
-                    saveThrough(first, "first"); // into the file taken away
-                    const ino_t ours = inodeAt();
-                    const int second = ::open(w->path(s).c_str(), O_RDWR | O_CLOEXEC);
-                    swappedFrom(ours); // the first save put back
-                    saveThrough(second, "second");
-                });
-            },
-            HookInstaller::BetweenReadAndSave::Moment::afterCheck);
-        std::vector<std::string> told;
-        std::optional<std::string> failure;
-        try {
-            if (w == &devContainerHook)
-                ContainerHook::install(s.dir / "project", std::nullopt,
-                                       [&](const std::string& sentence) { told.push_back(sentence); });
-            else w->install(s);
-        } catch (const HookInstaller::Failure& refused) {
-            failure = refused.what();
-        }
-        saver.join();
-        if (w == &hookInstaller)
-            for (const Notices::Notice& notice : Notices::read(s.paths)) told.push_back(notice.text);
-        const std::string folder = Files::parent(w->path(s));
-        std::string kept;
-        for (const std::string& name : Files::list(folder))
-            if (name.find(".kept") != std::string::npos) kept = Files::join(folder, name);
-        const bool firstAtName = Ordered::parse(w->text(s)).contains("first");
-        ASSERT_TRUE(firstAtName || !kept.empty()) << "the first save is nowhere";
-        EXPECT_TRUE(Ordered::parse(w->text(s)).contains("second"));
-        if (firstAtName) continue; // the saves fell otherwise this time: nothing was kept aside
-        EXPECT_TRUE(Ordered::parse(Files::read(kept).value_or("{}")).contains("first"));
-        const std::string sentence = HookInstaller::Failure::savedAside(w->path(s), kept).what();
-        EXPECT_EQ(failure, sentence);
-        EXPECT_EQ(told, std::vector<std::string>{sentence});
+        const auto save = [&](const std::string& bytes) { ASSERT_FALSE(Files::writeAtomically(w->path(s), bytes)); };
+        int steps = 0;
+        std::string later;
+        HookInstaller::NoRenameExchange disk([&](Step step) {
+            ++steps;
+            if (steps == 1) {
+                EXPECT_EQ(step, Step::beforeTakingAway);
+                save(begin("first")); // taken away with the file read, and going back
+            } else if (steps == 3) {
+                EXPECT_EQ(step, Step::beforeTakingAway);
+                later = begin("second"); // made on ours
+            } else if (steps == 4) {
+                EXPECT_EQ(step, Step::takenAway);
+                save(later); // in the instant the first is going back
+            }
+        });
+        const KeptAside outcome = installKeepingAside(*w, s);
+        EXPECT_EQ(steps, 4) << "a swap and a put-back, each in two steps";
+        const Ordered atName = Ordered::parse(w->text(s));
+        EXPECT_TRUE(atName.contains("second")) << w->text(s);
+        EXPECT_TRUE(w->isInstalled(s)) << "ours, which the second save was made on";
+        outcome.expectOneKept(w->path(s), "first");
     }
 }
 
@@ -881,6 +961,9 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
             const std::string old = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-900.tmp", "{");
             age(old, 3600);
             const std::string live = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-901.tmp", "{");
+            // The file a swap in steps still going takes aside.
+            const std::string aside = s.dir.write(std::string(w->file) + ".tarrow-" + mine + "-902.taken.json", "{}");
+            age(aside, 3600);
             // The script dates its new file back, to just after the file it read.
             const std::string scripts =
                 s.dir.write(std::string(w->file) + ".tarrow-" + std::to_string(running.pid) + ".tmp", "{");
@@ -894,6 +977,7 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
             EXPECT_FALSE(Files::exists(left));
             EXPECT_TRUE(Files::exists(old)) << "an edit still running, whatever its date";
             EXPECT_TRUE(Files::exists(live)) << "an edit still running";
+            EXPECT_TRUE(Files::exists(aside)) << "an edit still running";
             EXPECT_TRUE(Files::exists(scripts)) << "a run of the script still going, whatever its date";
             EXPECT_TRUE(Files::exists(usersOwn)) << "not a name of ours";
         }
@@ -968,6 +1052,49 @@ TEST(HookSettingsEdit, WhatAKilledEditLeftIsTidiedAtTheNextOne) {
         HookInstaller::refreshProgram(script.paths, script.source, std::nullopt);
         EXPECT_FALSE(Files::exists(script.settingsPath())) << "the user's deletion stands";
         EXPECT_EQ(Files::read(kept[0]), "{}");
+    }
+}
+
+// On a disk that can't swap two files in one step, the edit's swap leaves the name without a
+// file for an instant, the user's file taken aside under a name of its own: killed then, the
+// next edit puts that file back and makes its change on it.
+TEST(HookSettingsEdit, AnEditKilledWhileTheNameHasNoFileLeavesTheFileToComeBack) {
+    using Step = HookInstaller::NoRenameExchange::Step;
+    for (const Writer* w : writers) {
+        SCOPED_TRACE(w->name);
+        Sandbox s;
+        s.dir.write(w->file, R"({"model": "opus"})");
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        const pid_t edit = ::fork();
+        if (edit == 0) {
+            const HookInstaller::NoRenameExchange disk([&](Step step) {
+                if (step != Step::takenAway) return;
+                const char byte = 1;
+                if (::write(ready[1], &byte, 1) == 1)
+                    for (;;) ::pause();
+            });
+            try {
+                w->install(s);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ASSERT_GT(edit, 0);
+        ::close(ready[1]);
+        char byte = 0;
+        const bool reached = ::read(ready[0], &byte, 1) == 1; // none when the edit ended without
+        ::close(ready[0]);
+        ::kill(edit, SIGKILL);
+        ::waitpid(edit, nullptr, 0);
+        ASSERT_TRUE(reached) << "the edit never left the name without a file";
+        EXPECT_FALSE(Files::exists(w->path(s))) << "killed while the name had no file";
+
+        w->install(s);
+        EXPECT_EQ(Ordered::parse(w->text(s))["model"], "opus") << w->text(s);
+        EXPECT_TRUE(w->isInstalled(s));
+        for (const std::string& name : Files::list(Files::parent(w->path(s))))
+            EXPECT_EQ(name.find(".tarrow-"), std::string::npos) << name;
     }
 }
 
