@@ -34,7 +34,6 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <span>
 #include <thread>
 
@@ -2152,47 +2151,55 @@ TEST(HookSettingsEdit, StatusLineScriptStoppedHalfwayLeavesNoTemporaries) {
     }
 }
 
-// Another program saving the whole file at moments spread over the script's run. Prints what
-// was lost.
-TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSaves) {
-    const std::vector<StatusLineEdit> edits = {StatusLineEdit::on, StatusLineEdit::offRestoring,
-                                               StatusLineEdit::offRemoving};
-    std::map<StatusLineEdit, double> took;
-    for (StatusLineEdit edit : edits) {
+namespace {
+
+// Another program saving the whole file at moments spread over the script's run making `edit`.
+// Prints what was lost.
+void raceAnotherWriter(StatusLineEdit edit) {
+    double took = 0;
+    {
         StatusLineSandbox s;
         const std::string mode = prepare(s, edit);
         const auto started = std::chrono::steady_clock::now();
         s.run(mode);
-        took[edit] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     constexpr int rounds = 40;
-    for (StatusLineEdit edit : edits) {
-        int lost = 0, removed = 0;
-        for (int round = 0; round < rounds; ++round) {
-            StatusLineSandbox s;
-            const std::string mode = prepare(s, edit);
-            const auto at = std::chrono::duration<double>(took[edit] * 1.2 * round / rounds);
-            std::thread other([&] {
-                std::this_thread::sleep_for(at);
-                Ordered theirs = Ordered::parse(Files::read(s.settingsPath()).value_or("{}"), nullptr, false);
-                if (!theirs.is_object()) theirs = Ordered::object();
-                theirs["enabledPlugins"] = {{"other@market", round}};
-                EXPECT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2) + "\n"));
-            });
-            auto run = s.run(mode);
-            other.join();
-            const bool exists = s.exists();
-            const Ordered after = Ordered::parse(s.text(), nullptr, false);
-            removed += !exists;
-            lost += !(after.is_object() && after.contains("enabledPlugins"));
-            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
-        }
-        std::cout << nameOf(edit) << ": the other program's saves lost in " << lost << " of " << rounds
-                  << " rounds, the file removed in " << removed << " (the script takes " << took[edit] * 1000
-                  << " ms)\n";
-        EXPECT_EQ(lost, 0) << nameOf(edit);
-        EXPECT_EQ(removed, 0) << nameOf(edit);
+    int lost = 0, removed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const auto at = std::chrono::duration<double>(took * 1.2 * round / rounds);
+        std::thread other([&] {
+            std::this_thread::sleep_for(at);
+            Ordered theirs = Ordered::parse(Files::read(s.settingsPath()).value_or("{}"), nullptr, false);
+            if (!theirs.is_object()) theirs = Ordered::object();
+            theirs["enabledPlugins"] = {{"other@market", round}};
+            EXPECT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2) + "\n"));
+        });
+        auto run = s.run(mode);
+        other.join();
+        const bool exists = s.exists();
+        const Ordered after = Ordered::parse(s.text(), nullptr, false);
+        removed += !exists;
+        lost += !(after.is_object() && after.contains("enabledPlugins"));
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
     }
+    std::cout << nameOf(edit) << ": the other program's saves lost in " << lost << " of " << rounds
+              << " rounds, the file removed in " << removed << " (the script takes " << took * 1000 << " ms)\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(removed, 0);
+}
+
+} // namespace
+
+// One test an edit, so that shards share them.
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesOn) { raceAnotherWriter(StatusLineEdit::on); }
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesOff) {
+    raceAnotherWriter(StatusLineEdit::offRestoring);
+}
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesRemoving) {
+    raceAnotherWriter(StatusLineEdit::offRemoving);
 }
 
 // Against the real client, offline in a temporary home (TARROW_REAL_CLAUDE names a `claude`,
