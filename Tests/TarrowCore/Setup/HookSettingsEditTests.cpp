@@ -1238,6 +1238,18 @@ std::vector<std::string> savingAsItLooks(const StatusLineSandbox& s, const std::
     return path;
 }
 
+// Runs `work` for each number below `count`, a few at a time: the script's runs wait on the
+// tools they start most of their time.
+void aFewAtATime(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> runners;
+    for (int runner = 0; runner < 4; ++runner)
+        runners.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++) work(i);
+        });
+    for (std::thread& runner : runners) runner.join();
+}
+
 // The script run on a thread of its own, so that a test can act while it runs.
 struct ScriptRun {
     CommandRunner::Result result;
@@ -1711,7 +1723,8 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
     runs.push_back({true, {{1, true}, {0, false}, {1, false}}});
     runs.push_back({true, {{0, true}, {1, true}, {1, false}, {0, false}}});
     runs.push_back({true, {{0, false}, {1, true}, {0, true}, {1, false}}});
-    for (const Run& run : runs) {
+    aFewAtATime(runs.size(), [&](size_t r) {
+        const Run& run = runs[r];
         std::string order = run.earlier ? "the earlier wrapper in X;" : "";
         for (const Step& step : run.steps)
             order += std::string(" ") + (step.on ? "on " : "off ") + (step.folder == 0 ? "X" : "Y");
@@ -1740,7 +1753,7 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
         }
         // Nothing is written where the earlier version kept its copy, nor taken from there.
         EXPECT_EQ(t.copies(), run.earlier ? std::vector<std::string>{"statusline.json"} : std::vector<std::string>{});
-    }
+    });
 
     // The same folder reached through a link (the app names the settings file, the start hook
     // CLAUDE_CONFIG_DIR): one copy, and the wrapper put in through one is taken out through the other.
@@ -2361,18 +2374,13 @@ TEST(HookSettingsEdit, StatusLineScriptEndedAtAnyStepKeepsTheUsersLine) {
         auto whole = s.run(mode, steps.tools);
         ASSERT_TRUE(whole.ok()) << whole.err;
         ASSERT_GT(steps.taken(), 3);
+        // Interrupted, or its output's reader gone, as well on the first start.
+        std::vector<int> signals = {SIGTERM, SIGHUP};
+        if (&start == &starts[0]) signals.insert(signals.end(), {SIGINT, SIGPIPE});
         for (int step = 1; step <= steps.taken(); ++step)
-            for (int signal : {SIGTERM, SIGHUP}) endings.push_back({&start, step, signal});
+            for (int signal : signals) endings.push_back({&start, step, signal});
     }
-    // A few at a time: each waits on its script most of its time.
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> runners;
-    for (int runner = 0; runner < 4; ++runner)
-        runners.emplace_back([&] {
-            for (size_t i = next++; i < endings.size(); i = next++)
-                endAtAStep(*endings[i].start, endings[i].step, endings[i].signal);
-        });
-    for (std::thread& runner : runners) runner.join();
+    aFewAtATime(endings.size(), [&](size_t i) { endAtAStep(*endings[i].start, endings[i].step, endings[i].signal); });
 }
 
 namespace {
