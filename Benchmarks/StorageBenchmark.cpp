@@ -7,6 +7,7 @@
 // one more process starts every 10 ms, against the same clean-up with none.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
+#include "BenchmarkSupport/BesideProcesses.h"
 
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
@@ -138,47 +139,16 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Processes of this account holding `processes` × `filesEach` files open (copies of sleep given
-// the files as descriptors from 3 on, as a browser, an editor and its language servers hold
-// thousands), and a shell that starts one more process every 10 ms (a sleep of 10 ms), while it
-// lives. The shell starts them, not this program: a child of this program holds its
-// descriptors until it runs its own program, the remover's among them.
-class BusyAccount {
-public:
-    BusyAccount(const std::string& folder, int processes, int filesEach) {
-        for (int p = 0; p < processes; ++p) {
-            const std::string files = folder + "/p" + std::to_string(p);
-            Files::makeDirectories(files);
-            posix_spawn_file_actions_t actions;
-            ::posix_spawn_file_actions_init(&actions);
-            for (int f = 0; f < filesEach; ++f) {
-                const std::string path = files + "/f" + std::to_string(f);
-                if (!Files::exists(path)) writeFile(path, "held");
-                ::posix_spawn_file_actions_addopen(&actions, 3 + f, path.c_str(), O_RDONLY, 0);
-            }
-            spawn({"/bin/sleep", "600"}, &actions);
-            ::posix_spawn_file_actions_destroy(&actions);
-        }
-        spawn({"/bin/sh", "-c", "while :; do sleep 0.01; done"}, nullptr);
-    }
-    ~BusyAccount() {
-        for (pid_t pid : pids_) ::kill(pid, SIGKILL);
-        for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
-    }
-    BusyAccount(const BusyAccount&) = delete;
-    BusyAccount& operator=(const BusyAccount&) = delete;
-
-private:
-    void spawn(std::vector<std::string> arguments, const posix_spawn_file_actions_t* actions) {
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), environ) == 0) pids_.push_back(pid);
-    }
-
-    std::vector<pid_t> pids_;
-};
+// Processes of this account holding `processes` × `filesEach` files open, and a shell that
+// starts one more process every 10 ms (a sleep of 10 ms), while it lives. The shell starts them,
+// not this program: a child of this program holds its descriptors until it runs its own program,
+// the remover's among them.
+std::shared_ptr<BesideProcesses> busyAccount(const std::string& folder, int processes, int filesEach) {
+    auto beside = std::make_shared<BesideProcesses>();
+    beside->holdFiles(folder, processes, filesEach);
+    beside->start({"/bin/sh", "-c", "while :; do sleep 0.01; done"});
+    return beside;
+}
 
 // Clean-ups as the app makes them when the user confirms (the remover, which looks at what the
 // account's processes use before each path), `rounds` with nothing beside and as many beside
@@ -378,7 +348,7 @@ static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
             for (const auto& path : {chat, chats}) dateBack(path, 40 * 86400);
         }
         if (!beside) return nullptr;
-        return std::make_shared<BusyAccount>(base + "/held", 15, 1000);
+        return busyAccount(base + "/held", 15, 1000);
     };
     cleanUpRounds(state, 5, "busy", locations, RemovalAction::trash, goneProjects ? "gone:" : "temp:closed:", items,
                   prepare);

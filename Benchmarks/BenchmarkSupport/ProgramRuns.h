@@ -26,14 +26,15 @@ int runAndWait(const std::vector<std::string>& args, const std::string& inputFil
                const std::string& outputFile = "/dev/null");
 
 // One run of `args` with no input and its standard output into `outputFile`, measured: its exit
-// status (-1 as above), its wall time, and its peak resident memory as wait4 reports it for that
-// child alone. Until its exec a child shares this process's memory, and the kernel keeps that
-// size as the child's peak when it is larger: so this process hands its free memory back and
-// resets its own peak first, and `floorMegabytes` tells its size then, below which a child's
-// peak cannot be told.
+// status (-1 as above), its wall time, the processor time it and the children it waited for used,
+// and its peak resident memory as wait4 reports it for that child alone. Until its exec a child shares this process's
+// memory, and the kernel keeps that size as the child's peak when it is larger: so this process hands its free memory
+// back and resets its own peak first, and `floorMegabytes` tells its size then, below which a child's peak cannot be
+// told.
 struct MeasuredRun {
     int status = -1;
     double seconds = 0;
+    double cpuSeconds = 0;
     double peakMegabytes = 0;
     double floorMegabytes = 0;
 };

@@ -13,6 +13,11 @@ namespace TestTimeLimit {
 // the screenshot tours and the status-line script's race against another writer).
 inline constexpr std::chrono::seconds standard{600};
 
+// How long a test lets a program it runs take (CommandRunner's time-out, in seconds): as long as
+// the test itself may take, so that a busy machine never decides the verdict, and a program that
+// hangs is named as its test's hang.
+inline constexpr double programSeconds = static_cast<double>(standard.count());
+
 // Watches every test from here on. TARROW_TEST_TIME_LIMIT (whole seconds) replaces `standard`,
 // for every test. Call once, after InitGoogleTest and before RUN_ALL_TESTS.
 void install();

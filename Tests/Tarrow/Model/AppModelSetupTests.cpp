@@ -6,6 +6,7 @@
 #include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/TestTimeLimit.h"
 
 #include <QTimer>
 
@@ -460,7 +461,7 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
         "/bin/sh",
         {ConnectorInstaller::marketplaceDir(paths) + "/plugins/quenby-tarrow-connector/scripts/statusline-setting.sh",
          "on", paths.settingsFile(), connector},
-        20);
+        TestTimeLimit::programSeconds);
     ASSERT_TRUE(on.ok()) << on.err;
     std::string copy;
     for (const std::string& name : Files::list(connector))

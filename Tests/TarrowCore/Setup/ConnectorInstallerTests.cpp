@@ -7,6 +7,7 @@
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/TestTimeLimit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -429,8 +430,9 @@ struct StatusLineSandbox : Sandbox {
     void startSession() const {
         const std::string input =
             dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
-        auto run = CommandRunner::run("/bin/sh",
-                                      {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        auto run =
+            CommandRunner::run("/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input},
+                               TestTimeLimit::programSeconds);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     bool wrapped() const {
@@ -607,7 +609,7 @@ struct ConfigFolders : StatusLineSandbox {
         auto run = CommandRunner::run("/bin/sh",
                                       {"-c", "CLAUDE_CONFIG_DIR=$2 exec sh \"$0\" < \"$1\"",
                                        pluginRoot + "/scripts/session.sh", input, folders[folder]},
-                                      20);
+                                      TestTimeLimit::programSeconds);
         ASSERT_EQ(run.status, 0) << run.err;
         ASSERT_NE(text(folder).find(pluginRoot), std::string::npos) << text(folder);
     }

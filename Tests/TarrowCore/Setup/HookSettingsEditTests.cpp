@@ -13,6 +13,7 @@
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/SmallDisk.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/TestTimeLimit.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -32,7 +34,6 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <span>
 #include <thread>
 
@@ -1293,10 +1294,14 @@ const std::vector<std::string> systemTools = {"/usr/bin", "/bin"};
 struct StatusLineSandbox : Sandbox {
     std::string connector = paths.supportDir + "/connector";
 
-    CommandRunner::Result run(std::string_view mode, const std::vector<std::string>& tools = systemTools) const {
-        return CommandRunner::run(
-            "/bin/sh", {pluginScripts + "/statusline-setting.sh", std::string(mode), settingsPath(), connector}, 20,
-            tools);
+    // The script run as the app runs it; with `pidFile`, its process id is written there first.
+    CommandRunner::Result run(std::string_view mode, const std::vector<std::string>& tools = systemTools,
+                              const std::string& pidFile = "") const {
+        std::vector<std::string> arguments = {pluginScripts + "/statusline-setting.sh", std::string(mode),
+                                              settingsPath(), connector};
+        if (!pidFile.empty())
+            arguments.insert(arguments.begin(), {"-c", "echo $$ >\"$0\"; exec /bin/sh \"$@\"", pidFile});
+        return CommandRunner::run("/bin/sh", arguments, TestTimeLimit::programSeconds, tools);
     }
     bool exists() const { return Files::linkInfo(settingsPath()).has_value(); }
     bool wrapped() const {
@@ -1342,6 +1347,57 @@ std::vector<std::string> awkThen(const TempDir& dir, const std::string& after, i
     tools.insert(tools.end(), systemTools.begin(), systemTools.end());
     return tools;
 }
+
+// Another program's save in place going on as the script looks at the emptied settings file: a
+// stand-in for `stat` through which the file changes (its permissions set again, as they were)
+// just as the script reads its change time, however long the machine took to get there; `stat`
+// is the one it runs then, `tools` the rest of the search path.
+std::vector<std::string> savingAsItLooks(const StatusLineSandbox& s, const std::string& stat,
+                                         const std::vector<std::string>& tools = systemTools) {
+    const std::string file = s.settingsPath();
+    ::chmod(s.dir
+                .write("saving/stat", "#!/bin/sh\ncase $* in *%.9Z*'" + file + "'*) chmod --reference='" + file +
+                                          "' '" + file + "' ;; esac\nexec '" + stat + "' \"$@\"\n")
+                .c_str(),
+            0755);
+    std::vector<std::string> path = {s.dir / "saving"};
+    path.insert(path.end(), tools.begin(), tools.end());
+    return path;
+}
+
+// Runs `work` for each number below `count`, a few at a time: the script's runs wait on the
+// tools they start most of their time.
+void aFewAtATime(size_t count, const std::function<void(size_t)>& work) {
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> runners;
+    for (int runner = 0; runner < 4; ++runner)
+        runners.emplace_back([&] {
+            for (size_t i = next++; i < count; i = next++) work(i);
+        });
+    for (std::thread& runner : runners) runner.join();
+}
+
+// The script run on a thread of its own, so that a test can act while it runs.
+struct ScriptRun {
+    CommandRunner::Result result;
+    std::atomic<bool> ended{false};
+    std::thread thread;
+
+    ScriptRun(const StatusLineSandbox& s, std::string mode, std::vector<std::string> tools, std::string pidFile = "")
+        : thread([this, &s, mode, tools, pidFile] {
+              result = s.run(mode, tools, pidFile);
+              ended = true;
+          }) {}
+    // Waits until `path` exists or the run has ended; whether it exists.
+    bool waitFor(const std::string& path) const {
+        while (!Files::exists(path) && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Files::exists(path);
+    }
+    CommandRunner::Result join() {
+        thread.join();
+        return result;
+    }
+};
 
 // How another program saves the settings file whole: through a temporary file renamed over it
 // (as Claude Code does), the same with the temporary written before the script runs (a program
@@ -1462,11 +1518,79 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
     }
 }
 
+namespace {
+
+// Another program that opens the settings file for writing (as the shell opens it: ">" creates or
+// empties it, "<>" neither) and writes its save through that descriptor once the script has
+// looked for processes that write the file, while still holding it: `start` is the shell command
+// that starts it and returns once it holds the file; the stand-in for `find` (the script's look)
+// lets it write on the script's first look, and waits until it has closed the file. What the
+// script decides never hangs on how soon the other program writes.
+struct HeldSave {
+    std::string opened, go, done, released;
+    std::string start;
+    std::vector<std::string> tools; // the stand-in for find first
+
+    HeldSave(const StatusLineSandbox& s, const std::string& open, const std::string& theirs)
+        : opened(s.dir / "held/opened"),
+          go(s.dir / "held/go"),
+          done(s.dir / "held/done"),
+          released(s.dir / "held/released") {
+        const std::string saved = s.dir.write("held/theirs.json", theirs);
+        EXPECT_EQ(::mkfifo(go.c_str(), 0600), 0);
+        start = "( exec 3" + open + "'" + s.settingsPath() + "'; : >'" + opened + "'; read _ <'" + go + "'; cat '" +
+                saved + "' >&3; exec 3>&-; : >'" + done + "' ) </dev/null >/dev/null 2>&1 &\n" + "while [ ! -e '" +
+                opened + "' ]; do sleep 0.01; done";
+        const std::string find = CommandRunner::search("find", systemTools).value_or("find");
+        const std::string out = s.dir / "held/find-out", err = s.dir / "held/find-err";
+        const std::string standIn = "#!/bin/sh\n'" + find + "' \"$@\" >'" + out + "' 2>'" + err + "'\n" +
+                                    "status=$?\n" + "if [ -e '" + opened + "' ] && [ ! -e '" + released +
+                                    "' ]; then\n" + "  : >'" + released + "'\n" + "  : >'" + go + "'\n" +
+                                    "  while [ ! -e '" + done + "' ]; do sleep 0.01; done\n" + "fi\n" + "cat '" + out +
+                                    "'\n" + "cat '" + err + "' >&2\n" + "exit $status\n";
+        ::chmod(s.dir.write("held/bin/find", standIn).c_str(), 0755);
+        tools = {s.dir / "held/bin"};
+        tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    }
+    // Lets it write where the script never looked, and waits until it is done.
+    void finish() const {
+        if (Files::exists(opened) && !Files::exists(released)) {
+            const int fd = ::open(go.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0) ::close(fd);
+        }
+        while (Files::exists(opened) && !Files::exists(done)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+// Whether the script opens a named pipe at `path` while `run` runs: it would wait there until
+// something opened the other end. A writer's end is opened for it as soon as it is seen, so
+// that such a run goes on.
+bool opensThePipe(const std::string& path, const std::function<void()>& run) {
+    std::atomic<bool> ended{false}, opened{false};
+    std::thread watch([&] {
+        while (!ended) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    run();
+    ended = true;
+    watch.join();
+    return opened;
+}
+
+} // namespace
+
 // A program saving in place opens the file by its name, and may do so just before the script's
 // swap and write a moment later, into the file the swap took away; one holding it open
-// read-write (`exec 3<>`) may write at any time. The script waits while a process holds the
-// file open for writing, watches the file it takes away, and puts a save that landed there back;
-// a file still held open after about 2 seconds is refused with the app's sentence.
+// read-write (`exec 3<>`) may write at any time. The script watches the file it takes away
+// while a process holds it open for writing, and puts a save that landed there back; a file
+// still held open after about 2 seconds is left to its holder and refused with the app's
+// sentence.
 TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
     for (int call : {1, 2}) {
         for (const std::string open : {">", "<>"}) {
@@ -1481,15 +1605,13 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
                 const std::string mode = prepare(s, edit);
                 Ordered theirs = s.settings();
                 theirs["enabledPlugins"] = {{"other@market", true}};
-                const std::string saved = s.dir.write("theirs.json", theirs.dump(2) + "\n");
-                const std::string opened = s.dir / "opened", done = s.dir / "done";
-                const std::string writer = "( exec 3" + open + "'" + s.settingsPath() + "'; : >'" + opened +
-                                           "'; sleep 0.3; cat '" + saved + "' >&3; : >'" + done +
-                                           "' ) </dev/null >/dev/null 2>&1 &\nwhile [ ! -e '" + opened +
-                                           "' ]; do sleep 0.01; done";
-                auto run = s.run(mode, awkThen(s.dir, writer, call));
+                const HeldSave other(s, open, theirs.dump(2) + "\n");
+                std::vector<std::string> tools = awkThen(s.dir, other.start, call);
+                tools.insert(tools.begin(), other.tools.front());
+                auto run = s.run(mode, tools);
+                other.finish();
+                EXPECT_TRUE(Files::exists(other.released)) << "looked for the program writing the file";
                 EXPECT_TRUE(run.ok()) << run.err;
-                for (int waited = 0; waited < 300 && !Files::exists(done); ++waited) ::usleep(10'000);
                 if (!s.exists()) {
                     ADD_FAILURE() << "no settings file left";
                     continue;
@@ -1501,30 +1623,36 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
         }
     }
 
-    // Held open read-write for longer than the script waits, the file is left to its holder.
-    StatusLineSandbox s;
-    prepare(s, StatusLineEdit::on);
-    const std::string before = s.text();
-    const std::string theirs = "{\n  \"model\": \"sonnet\",\n  \"statusLine\": {}\n}\n";
-    const int held = ::open(s.settingsPath().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    std::thread holder([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(6));
+    // Held open read-write for longer than the script waits, the file is left to its holder;
+    // also where BusyBox's find, which has no -lname, makes the script list the descriptors
+    // another way.
+    const std::string find = CommandRunner::search("find", systemTools).value_or("find");
+    for (bool busyBox : {false, true}) {
+        SCOPED_TRACE(busyBox ? "BusyBox's find" : "GNU find");
+        StatusLineSandbox s;
+        prepare(s, StatusLineEdit::on);
+        std::vector<std::string> tools = systemTools;
+        if (busyBox) {
+            ::chmod(s.dir.write("busybox/find", "#!/bin/sh\necho 'find: unrecognized: -lname' >&2\nexit 1\n").c_str(),
+                    0755);
+            tools.insert(tools.begin(), s.dir / "busybox");
+        }
+        const std::string before = s.text();
+        const std::string theirs = "{\n  \"model\": \"sonnet\",\n  \"statusLine\": {}\n}\n";
+        const int held = ::open(s.settingsPath().c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        auto run = s.run("on", tools);
+        EXPECT_FALSE(run.ok());
+        EXPECT_EQ(run.err, "Couldn’t save " + s.settingsPath() +
+                               ": another program has it open for writing. Nothing was changed; try again once it’s "
+                               "closed.\n");
+        EXPECT_EQ(s.text(), before);
         EXPECT_EQ(::pwrite(held, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
         EXPECT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
         ::close(held);
-    });
-    const auto began = std::chrono::steady_clock::now();
-    auto run = s.run("on");
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));
-    EXPECT_FALSE(run.ok());
-    EXPECT_EQ(run.err, "Couldn’t save " + s.settingsPath() +
-                           ": another program has it open for writing. Nothing was changed; try again once it’s "
-                           "closed.\n");
-    EXPECT_EQ(s.text(), before);
-    holder.join();
-    EXPECT_EQ(s.text(), theirs) << "the holder's save stands";
-    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        EXPECT_EQ(s.text(), theirs) << "the holder's save stands";
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
 }
 
 // A copy of the user's line that is no regular file (a named pipe would hold the run until it
@@ -1552,10 +1680,8 @@ TEST(HookSettingsEdit, StatusLineScriptRefusesWhatIsNoRegularFile) {
                 ASSERT_EQ(::unlink(copy.c_str()) == 0 || earlier, true);
                 ASSERT_EQ(pipe ? ::mkfifo(copy.c_str(), 0600) : ::mkdir(copy.c_str(), 0700), 0);
                 const std::string before = s.text();
-                const auto began = std::chrono::steady_clock::now();
-                auto run = s.run(mode);
-                EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-                EXPECT_FALSE(run.timedOut);
+                CommandRunner::Result run;
+                EXPECT_FALSE(opensThePipe(copy, [&] { run = s.run(mode); })) << "never opened";
                 EXPECT_EQ(s.text(), before);
                 if (earlier && std::string(mode) == "on") {
                     EXPECT_TRUE(run.ok()) << "the wrapper stands in already: " << run.err;
@@ -1575,8 +1701,8 @@ TEST(HookSettingsEdit, StatusLineScriptRefusesWhatIsNoRegularFile) {
     StatusLineSandbox s;
     Files::makeDirectories(s.paths.configDir);
     ASSERT_EQ(::mkfifo(s.settingsPath().c_str(), 0600), 0);
-    auto run = s.run("on");
-    EXPECT_FALSE(run.timedOut);
+    CommandRunner::Result run;
+    EXPECT_FALSE(opensThePipe(s.settingsPath(), [&] { run = s.run("on"); })) << "never opened";
     EXPECT_EQ(run.err,
               s.settingsPath() + " isn’t a regular file (a named pipe, a folder or a device). Nothing was changed.\n");
 }
@@ -1597,7 +1723,7 @@ TEST(HookSettingsEdit, StatusLineScriptTidiesTheHomeItSays) {
              config ? "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" on"
                     : "unset CLAUDE_CONFIG_DIR; HOME=$2 exec sh \"$3\" on",
              "sh", home, untidy + (config ? "/.claude//" : ""), pluginScripts + "/statusline-setting.sh"},
-            20, systemTools);
+            TestTimeLimit::programSeconds, systemTools);
         EXPECT_EQ(run.err, home +
                                "/.claude/settings.json isn’t a regular file (a named pipe, a folder or a device). "
                                "Nothing was changed.\n");
@@ -1618,7 +1744,8 @@ TEST(HookSettingsEdit, StatusLineScriptPutsTheUsersLineBackAfterAStaleSave) {
             theirs["enabledPlugins"] = {{"other@market", true}};
             auto off = s.run(mode);
             ASSERT_TRUE(off.ok()) << off.err;
-            auto save = CommandRunner::run("/bin/sh", {"-c", savedByAnother(s, theirs.dump(2) + "\n", how)}, 20);
+            auto save = CommandRunner::run("/bin/sh", {"-c", savedByAnother(s, theirs.dump(2) + "\n", how)},
+                                           TestTimeLimit::programSeconds);
             ASSERT_TRUE(save.ok()) << save.err;
             ASSERT_TRUE(s.wrapped()) << s.text();
 
@@ -1665,7 +1792,7 @@ struct TwoConfigFolders {
         return CommandRunner::run("/bin/sh",
                                   {"-c", "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" \"$4\"", "sh", home,
                                    folders[folder], pluginScripts + "/statusline-setting.sh", std::string(mode)},
-                                  20, systemTools);
+                                  TestTimeLimit::programSeconds, systemTools);
     }
     // What the folder's status line shows: its command, run as Claude Code runs it there.
     std::string shown(int folder) const {
@@ -1676,7 +1803,7 @@ struct TwoConfigFolders {
         auto run = CommandRunner::run("/bin/sh",
                                       {"-c", "export HOME=$1 CLAUDE_CONFIG_DIR=$2; printf '{}' | sh -c \"$3\"", "sh",
                                        home, folders[folder], command},
-                                      20, systemTools);
+                                      TestTimeLimit::programSeconds, systemTools);
         return run.out;
     }
     // The copies of users' own lines the connector folder keeps.
@@ -1723,7 +1850,8 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
     runs.push_back({true, {{1, true}, {0, false}, {1, false}}});
     runs.push_back({true, {{0, true}, {1, true}, {1, false}, {0, false}}});
     runs.push_back({true, {{0, false}, {1, true}, {0, true}, {1, false}}});
-    for (const Run& run : runs) {
+    aFewAtATime(runs.size(), [&](size_t r) {
+        const Run& run = runs[r];
         std::string order = run.earlier ? "the earlier wrapper in X;" : "";
         for (const Step& step : run.steps)
             order += std::string(" ") + (step.on ? "on " : "off ") + (step.folder == 0 ? "X" : "Y");
@@ -1752,7 +1880,7 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
         }
         // Nothing is written where the earlier version kept its copy, nor taken from there.
         EXPECT_EQ(t.copies(), run.earlier ? std::vector<std::string>{"statusline.json"} : std::vector<std::string>{});
-    }
+    });
 
     // The same folder reached through a link (the app names the settings file, the start hook
     // CLAUDE_CONFIG_DIR): one copy, and the wrapper put in through one is taken out through the other.
@@ -1762,7 +1890,7 @@ TEST(HookSettingsEdit, StatusLineScriptKeepsEachConfigFoldersOwnLine) {
     auto on = CommandRunner::run("/bin/sh",
                                  {"-c", "HOME=$1 CLAUDE_CONFIG_DIR=$2 exec sh \"$3\" on", "sh", t.home, linked,
                                   pluginScripts + "/statusline-setting.sh"},
-                                 20, systemTools);
+                                 TestTimeLimit::programSeconds, systemTools);
     ASSERT_TRUE(on.ok()) << on.err;
     EXPECT_EQ(t.shown(0), "X\n");
     for (int times = 0; times < 2; ++times) {
@@ -1805,6 +1933,7 @@ TEST(HookSettingsEditAsRoot, StatusLineScriptLeavesAFileItMayNotReplace) {
         std::function<void(const std::string& path)> make;
         std::string said; // after the path
         bool needsRoot = false;
+        bool beingSaved = false; // by another program, as the script looks
     };
     const auto replaced = [](const std::string& path, std::string_view text) {
         ASSERT_EQ(::unlink(path.c_str()), 0);
@@ -1831,7 +1960,8 @@ TEST(HookSettingsEditAsRoot, StatusLineScriptLeavesAFileItMayNotReplace) {
         {"another's", [](const std::string& path) { ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0); },
          " belongs to another user. Nothing was changed.", true},
         {"empty", [&](const std::string& path) { replaced(path, ""); },
-         " was being saved by another program at that moment (it was empty). Nothing was changed; try again."},
+         " was being saved by another program at that moment (it was empty). Nothing was changed; try again.", false,
+         true},
         {"larger than 4 MB",
          [&](const std::string& path) { replaced(path, "{\"a\": \"" + std::string(4 << 20, 'x') + "\"}"); },
          " is larger than 4 MB, more than a settings file holds. Nothing was changed."},
@@ -1862,8 +1992,15 @@ TEST(HookSettingsEditAsRoot, StatusLineScriptLeavesAFileItMayNotReplace) {
             const bool plain = item->isRegular;
             const std::string before = plain ? s.text() : "";
             const std::optional<Stamp> stamp = plain ? std::optional(stampOf(path)) : std::nullopt;
-            auto run = s.run(mode);
-            EXPECT_FALSE(run.timedOut) << "never waits on what it cannot read";
+            const std::string statTool = CommandRunner::search("stat", systemTools).value_or("stat");
+            CommandRunner::Result run;
+            const auto runIt = [&] {
+                run = s.run(mode, shape.beingSaved ? savingAsItLooks(s, statTool) : systemTools);
+            };
+            struct stat kind {};
+            if (::lstat(path.c_str(), &kind) == 0 && S_ISFIFO(kind.st_mode))
+                EXPECT_FALSE(opensThePipe(path, runIt)) << "never waits on what it cannot read";
+            else runIt();
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(run.err, path + shape.said + "\n");
             if (plain) {
@@ -1974,7 +2111,7 @@ TEST(HookSettingsEdit, StatusLineScriptTellsAFileLeftEmptyFromASaveCaughtHalfWay
         const Row& row = rows[i];
         SCOPED_TRACE(row.name);
         const StatusLineSandbox& s = *sandboxes[i];
-        const std::vector<std::string> tools = row.diskBehind ? behind(s) : systemTools;
+        std::vector<std::string> tools = row.diskBehind ? behind(s) : systemTools;
         if (row.leftEmpty) {
             auto on = s.run("on", tools);
             EXPECT_TRUE(on.ok()) << on.err;
@@ -1989,6 +2126,7 @@ TEST(HookSettingsEdit, StatusLineScriptTellsAFileLeftEmptyFromASaveCaughtHalfWay
         const std::string theirs = "{\n  \"model\": \"opus\",\n  \"enabledPlugins\": {\"other@market\": true}\n}\n";
         const int fd = ::open(s.settingsPath().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         ASSERT_GE(fd, 0);
+        tools = savingAsItLooks(s, row.diskBehind ? s.dir / "disk-behind/stat" : stat, tools);
         auto on = s.run("on", tools);
         EXPECT_EQ(on.status, 1);
         EXPECT_EQ(on.err, s.settingsPath() +
@@ -2117,13 +2255,11 @@ TEST(HookSettingsEdit, StatusLineScriptRunningThroughAnAppStartKeepsItsFiles) {
     // Holds the script after its check before the save, when its new file is dated just after
     // the file read, until told to go on.
     const auto tools = awkThen(s.dir, "touch '" + ready + "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done", 2);
-    CommandRunner::Result run;
-    std::thread script([&] { run = s.run(mode, tools); });
-    for (int i = 0; i < 2000 && !Files::exists(ready); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool held = Files::exists(ready);
+    ScriptRun script(s, mode, tools);
+    const bool held = script.waitFor(ready);
     if (held) HookInstaller::refreshProgram(s.paths, s.source, std::nullopt);
     s.dir.write("go", "");
-    script.join();
+    const auto run = script.join();
     ASSERT_TRUE(held);
     EXPECT_TRUE(run.ok()) << run.err;
     expectEdited(s, StatusLineEdit::on);
@@ -2141,62 +2277,69 @@ TEST(HookSettingsEdit, StatusLineScriptStoppedHalfwayLeavesNoTemporaries) {
         // Holds the script right after it read the file, until it has been told to stop.
         const auto tools = awkThen(s.dir, "echo $PPID > '" + ready + ".tmp'; mv '" + ready + ".tmp' '" + ready +
                                               "'\nwhile [ ! -e '" + go + "' ]; do sleep 0.01; done");
-        CommandRunner::Result run;
-        std::thread script([&] { run = s.run(mode, tools); });
-        for (int i = 0; i < 2000 && !Files::exists(ready); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const int pid = std::atoi(Files::read(ready).value_or("0").c_str());
-        ASSERT_GT(pid, 0);
-        EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        ScriptRun script(s, mode, tools);
+        const int pid = script.waitFor(ready) ? std::atoi(Files::read(ready).value_or("0").c_str()) : 0;
+        if (pid > 0) {
+            EXPECT_EQ(::kill(pid, SIGTERM), 0);
+        }
         s.dir.write("go", "");
-        script.join();
+        const auto run = script.join();
+        ASSERT_GT(pid, 0);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(s.text(), before) << "nothing changed";
         EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
     }
 }
 
-// Another program saving the whole file at moments spread over the script's run. Prints what
-// was lost.
-TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSaves) {
-    const std::vector<StatusLineEdit> edits = {StatusLineEdit::on, StatusLineEdit::offRestoring,
-                                               StatusLineEdit::offRemoving};
-    std::map<StatusLineEdit, double> took;
-    for (StatusLineEdit edit : edits) {
+namespace {
+
+// Another program saving the whole file at moments spread over the script's run making `edit`.
+// Prints what was lost.
+void raceAnotherWriter(StatusLineEdit edit) {
+    double took = 0;
+    {
         StatusLineSandbox s;
         const std::string mode = prepare(s, edit);
         const auto started = std::chrono::steady_clock::now();
         s.run(mode);
-        took[edit] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     constexpr int rounds = 40;
-    for (StatusLineEdit edit : edits) {
-        int lost = 0, removed = 0;
-        for (int round = 0; round < rounds; ++round) {
-            StatusLineSandbox s;
-            const std::string mode = prepare(s, edit);
-            const auto at = std::chrono::duration<double>(took[edit] * 1.2 * round / rounds);
-            std::thread other([&] {
-                std::this_thread::sleep_for(at);
-                Ordered theirs = Ordered::parse(Files::read(s.settingsPath()).value_or("{}"), nullptr, false);
-                if (!theirs.is_object()) theirs = Ordered::object();
-                theirs["enabledPlugins"] = {{"other@market", round}};
-                EXPECT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2) + "\n"));
-            });
-            auto run = s.run(mode);
-            other.join();
-            const bool exists = s.exists();
-            const Ordered after = Ordered::parse(s.text(), nullptr, false);
-            removed += !exists;
-            lost += !(after.is_object() && after.contains("enabledPlugins"));
-            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
-        }
-        std::cout << nameOf(edit) << ": the other program's saves lost in " << lost << " of " << rounds
-                  << " rounds, the file removed in " << removed << " (the script takes " << took[edit] * 1000
-                  << " ms)\n";
-        EXPECT_EQ(lost, 0) << nameOf(edit);
-        EXPECT_EQ(removed, 0) << nameOf(edit);
+    int lost = 0, removed = 0;
+    for (int round = 0; round < rounds; ++round) {
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        const auto at = std::chrono::duration<double>(took * 1.2 * round / rounds);
+        std::thread other([&] {
+            std::this_thread::sleep_for(at);
+            Ordered theirs = Ordered::parse(Files::read(s.settingsPath()).value_or("{}"), nullptr, false);
+            if (!theirs.is_object()) theirs = Ordered::object();
+            theirs["enabledPlugins"] = {{"other@market", round}};
+            EXPECT_FALSE(Files::writeAtomically(s.settingsPath(), theirs.dump(2) + "\n"));
+        });
+        auto run = s.run(mode);
+        other.join();
+        const bool exists = s.exists();
+        const Ordered after = Ordered::parse(s.text(), nullptr, false);
+        removed += !exists;
+        lost += !(after.is_object() && after.contains("enabledPlugins"));
+        EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
     }
+    std::cout << nameOf(edit) << ": the other program's saves lost in " << lost << " of " << rounds
+              << " rounds, the file removed in " << removed << " (the script takes " << took * 1000 << " ms)\n";
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(removed, 0);
+}
+
+} // namespace
+
+// One test an edit, so that shards share them.
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesOn) { raceAnotherWriter(StatusLineEdit::on); }
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesOff) {
+    raceAnotherWriter(StatusLineEdit::offRestoring);
+}
+TEST(HookSettingsEdit, StatusLineScriptRacingAnotherWriterKeepsItsSavesRemoving) {
+    raceAnotherWriter(StatusLineEdit::offRemoving);
 }
 
 // Against the real client, offline in a temporary home (TARROW_REAL_CLAUDE names a `claude`,
@@ -2252,4 +2395,172 @@ TEST(HookSettingsEdit, StatusLineScriptRacingTheRealClaudeCodeKeepsItsSaves) {
     EXPECT_EQ(kept, rounds) << "the script never undoes Claude Code's save";
     EXPECT_EQ(removed, 0);
     EXPECT_EQ(s.settings()["model"], "opus");
+}
+
+namespace {
+
+// Stand-ins for every tool the script runs, each running the real one and counting its call (a
+// file a call in `calls`): the script's steps. Once the `pauseAt`-th call (from 1; 0: none) is
+// done, it says so in `paused` and waits until the test opens the named pipe `go`: the script
+// has taken that step and not begun the next.
+struct Steps {
+    std::string calls, paused, go;
+    std::vector<std::string> tools;
+
+    Steps(const StatusLineSandbox& s, int pauseAt)
+        : calls(s.dir / "steps/calls"), paused(s.dir / "steps/paused"), go(s.dir / "steps/go") {
+        Files::makeDirectories(calls);
+        for (const char* tool : {"awk", "cat", "chmod", "cp", "date", "find", "ln", "ls", "mkdir", "mv", "readlink",
+                                 "rm", "sed", "sha256sum", "sleep", "stat"}) {
+            const std::string real = CommandRunner::search(tool, systemTools).value_or(tool);
+            const std::string standIn = "#!/bin/sh\n'" + real + "' \"$@\"\nstatus=$?\nn=1\nwhile [ -e '" + calls +
+                                        "'/$n ]; do n=$((n + 1)); done\n: >'" + calls +
+                                        "'/$n\nif [ $n = " + std::to_string(pauseAt) + " ]; then\n  : >'" + paused +
+                                        "'\n  read _ <'" + go + "'\nfi\nexit $status\n";
+            ::chmod(s.dir.write(std::string("steps/bin/") + tool, standIn).c_str(), 0755);
+        }
+        EXPECT_EQ(::mkfifo(go.c_str(), 0600), 0);
+        tools = {s.dir / "steps/bin"};
+        tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+    }
+    int taken() const { return static_cast<int>(Files::list(calls).size()); }
+    void goOn() const {
+        const int fd = ::open(go.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Where a run of the script starts: the edit, and whether the user has a settings file of their
+// own (else the wrapper stands in for none).
+struct Start {
+    const char* name;
+    StatusLineEdit edit;
+    bool usersFile;
+};
+const Start starts[] = {
+    {"on", StatusLineEdit::on, true},
+    {"on, no settings file", StatusLineEdit::on, false},
+    {"off, putting the user's line back", StatusLineEdit::offRestoring, true},
+    {"off, removing the file it made", StatusLineEdit::offRemoving, false},
+};
+
+// Brings the sandbox to where `start` starts; returns the mode to run.
+std::string prepare(const StatusLineSandbox& s, const Start& start) {
+    if (start.edit != StatusLineEdit::on) return prepare(s, start.edit);
+    if (start.usersFile) s.writeSettings(usersLine);
+    return "on";
+}
+
+// The script ended by `signal` once it has taken its `step`-th step: the user's own line is in the
+// settings file as it was, or behind the wrapper standing there, in the copy it names, which
+// "off" puts back byte for byte; nothing else is left.
+void endAtAStep(const Start& start, int step, int signal) {
+    SCOPED_TRACE(std::string(start.name) + ", " + strsignal(signal) + " after step " + std::to_string(step));
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, start);
+    const Steps steps(s, step);
+    const std::string pidFile = s.dir / "pid";
+    ScriptRun script(s, mode, steps.tools, pidFile);
+    const bool paused = script.waitFor(steps.paused);
+    if (paused) {
+        EXPECT_EQ(::kill(std::atoi(Files::read(pidFile).value_or("0").c_str()), signal), 0);
+        steps.goOn();
+    }
+    const auto run = script.join();
+    ASSERT_TRUE(paused) << "the step is reached";
+    // Ended by the signal itself before it took any trap (before it changed anything), or by its trap.
+    EXPECT_TRUE(run.status == signal || run.status == 128 + signal) << run.status << " " << run.err;
+    EXPECT_EQ(run.err, "");
+    if (s.wrapped()) {
+        auto off = s.run("off");
+        EXPECT_TRUE(off.ok()) << off.err;
+    }
+    EXPECT_EQ(Files::read(s.settingsPath()), start.usersFile ? std::optional(usersLine) : std::nullopt);
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    for (const std::string& name : Files::list(s.paths.configDir))
+        EXPECT_EQ(name.find(".tarrow-"), std::string::npos) << "nothing taken or kept aside: " << name;
+}
+
+} // namespace
+
+// Claude Code ends its start hook after the hook's time-out and when the session quits, and a
+// closed terminal hangs it up. Ended so after any step of its run, the script leaves the user's
+// own line where the wrapper or the app finds it.
+TEST(HookSettingsEdit, StatusLineScriptEndedAtAnyStepKeepsTheUsersLine) {
+    struct Ending {
+        const Start* start;
+        int step;
+        int signal;
+    };
+    std::vector<Ending> endings;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.name);
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, start);
+        const Steps steps(s, 0);
+        auto whole = s.run(mode, steps.tools);
+        ASSERT_TRUE(whole.ok()) << whole.err;
+        ASSERT_GT(steps.taken(), 3);
+        // Interrupted, or its output's reader gone, as well on the first start.
+        std::vector<int> signals = {SIGTERM, SIGHUP};
+        if (&start == &starts[0]) signals.insert(signals.end(), {SIGINT, SIGPIPE});
+        for (int step = 1; step <= steps.taken(); ++step)
+            for (int signal : signals) endings.push_back({&start, step, signal});
+    }
+    aFewAtATime(endings.size(), [&](size_t i) { endAtAStep(*endings[i].start, endings[i].step, endings[i].signal); });
+}
+
+namespace {
+
+// A stand-in for mv with which another program's `save` lands right after the script took the
+// settings file from its name, before its own new file takes the name: its own rename of the
+// file away, or the first of the two renames GNU mv makes with --backup.
+std::vector<std::string> savingInTheSwap(const StatusLineSandbox& s, const std::string& save,
+                                         const std::vector<std::string>& tools) {
+    const std::string mv = CommandRunner::search("mv", systemTools).value_or("mv");
+    const std::string once = s.dir / "swap/saved";
+    const std::string standIn = "#!/bin/sh\nsettings='" + s.settingsPath() + "'\nfirst=\nlast=\nsuffix=\n" +
+                                "for a; do\n  case $a in\n    --suffix=*) suffix=${a#--suffix=} ;;\n    -*) ;;\n" +
+                                "    *) [ -n \"$first\" ] || first=$a; last=$a ;;\n  esac\ndone\n" + "if [ ! -e '" +
+                                once + "' ] && [ \"$first\" = \"$settings\" ]; then\n" + "  '" + mv +
+                                "' \"$@\" || exit\n  : >'" + once + "'\n" + save + "\n  exit 0\nfi\n" + "if [ ! -e '" +
+                                once + "' ] && [ -n \"$suffix\" ] && [ \"$last\" = \"$settings\" ]; then\n" + "  '" +
+                                mv + "' -f \"$settings\" \"$settings$suffix\" || exit\n  : >'" + once + "'\n" + save +
+                                "\n  exec '" + mv + "' -f \"$first\" \"$settings\"\nfi\n" + "exec '" + mv +
+                                "' \"$@\"\n";
+    ::chmod(s.dir.write("swap/bin/mv", standIn).c_str(), 0755);
+    std::vector<std::string> path = {s.dir / "swap/bin"};
+    path.insert(path.end(), tools.begin(), tools.end());
+    return path;
+}
+
+} // namespace
+
+// Claude Code saves settings.json by renaming a new file over it; a program saving in place may
+// create it. Either may land just after the script took the file from its name and before its
+// own new file takes the name: that save stands, and the edit is made again on it.
+TEST(HookSettingsEdit, StatusLineScriptKeepsASaveThatLandsInItsSwap) {
+    const std::string mv = CommandRunner::search("mv", systemTools).value_or("mv");
+    for (bool created : {false, true}) {
+        for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring}) {
+            SCOPED_TRACE(std::string(nameOf(edit)) + (created ? ", a file created and written" : ", a rename"));
+            StatusLineSandbox s;
+            const std::string mode = prepare(s, edit);
+            Ordered theirs = s.settings();
+            theirs["enabledPlugins"] = {{"other@market", true}};
+            const std::string text = theirs.dump(2) + "\n";
+            const HeldSave held(s, ">", text);
+            const std::string temporary = s.settingsPath() + ".theirs";
+            const std::string renamed = "cp '" + s.dir.write("theirs.json", text) + "' '" + temporary + "' && '" + mv +
+                                        "' -f '" + temporary + "' '" + s.settingsPath() + "'";
+            auto run = s.run(mode, savingInTheSwap(s, created ? held.start : renamed, held.tools));
+            held.finish();
+            EXPECT_TRUE(Files::exists(s.dir / "swap/saved")) << "saved between the two steps";
+            EXPECT_TRUE(run.ok()) << run.err;
+            ASSERT_TRUE(s.exists());
+            EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "their save stands: " << s.text();
+            expectEdited(s, edit);
+            EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/TestTimeLimit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,7 +48,7 @@ struct PluginHome {
         std::vector<std::string> args = {"-c", "f=$1; shift; exec sh \"$@\" < \"$f\"", "sh", inputFile,
                                          pluginRoot + "/scripts/" + script};
         args.insert(args.end(), arguments.begin(), arguments.end());
-        return CommandRunner::run("/bin/sh", args, 20);
+        return CommandRunner::run("/bin/sh", args, TestTimeLimit::programSeconds);
     }
     void markInstalled() const {
         dir.write("home/.claude/plugins/installed_plugins.json",
@@ -180,7 +181,8 @@ TEST(ConnectorPlugin, WrapperShowsTheUsersStatusLine) {
         "home/.local/share/Tarrow/connector/statusline.json",
         R"({"file": true, "previous": {"type": "command", "command": )" + json(own).dump() + R"(, "padding": 1}})");
     const std::string input = statusInput("/w", true);
-    auto alone = CommandRunner::run("/bin/sh", {"-c", "printf '%s' \"$1\" | sh -c \"$2\"", "sh", input, own}, 20);
+    auto alone = CommandRunner::run("/bin/sh", {"-c", "printf '%s' \"$1\" | sh -c \"$2\"", "sh", input, own},
+                                    TestTimeLimit::programSeconds);
     auto wrapped = h.run("statusline.sh", input);
     EXPECT_EQ(wrapped.status, 0);
     EXPECT_EQ(wrapped.out, alone.out);

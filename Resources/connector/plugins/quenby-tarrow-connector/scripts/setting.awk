@@ -3,6 +3,7 @@
 #   TARROW_MODE      on: point the setting at the wrapper; off: put the user's own back;
 #                    auto: on when the connector's options.json says "planLimits": true
 #   TARROW_SETTINGS  settings.json's text is read from here; TARROW_EXISTS is 1 when it exists
+#   TARROW_READ      where the text read is kept as it was, for the caller's later comparisons
 #   TARROW_EMPTY_IS_OBJECT  1 when an empty file was left so long that it stands for {}
 #   TARROW_CONNECTOR the connector folder, which keeps the user's own setting as "on" saved it
 #                    ({"file": bool[, "previous": value]}) in a copy named by the wrapper's key
@@ -11,11 +12,14 @@
 #                    that an uninstall finds every file a wrapper stands in
 #   TARROW_OPTIONS   the connector's options.json
 #   TARROW_COMMAND   the wrapper's command ("on"), which ends with this settings file's key
-#   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written
+#   TARROW_NEW_SETTINGS, TARROW_NEW_SAVED  where changed texts are written; the new settings
+#                    text also to TARROW_WRITTEN, which the caller keeps to know its own file by
+#   TARROW_MAX_BYTES the most a settings file may hold
 # Prints what the caller has to do: none, write (both new files, the saved one to become this
 # file's copy), restore (new settings), delete (remove settings.json), forget (remove this
 # file's copy); restore and delete are followed by the name of the copy they read, and so is
-# unusable, where that copy isn't a JSON object and the user's own setting can't come back.
+# unusable, where that copy isn't a JSON object and the user's own setting can't come back;
+# larger where the new settings text would hold more than TARROW_MAX_BYTES (nothing written).
 # A copy outlives a restore or a delete: a save of the wrapper by another program may still
 # come, and only a later run that finds the user's own setting in place forgets it. A
 # settings file that does not parse as a JSON object is never changed: when there is
@@ -26,6 +30,10 @@ BEGIN {
     if (mode == "auto") mode = planLimits() ? "on" : "off"
     exists = ENVIRON["TARROW_EXISTS"] == "1"
     text = exists ? jslurp(ENVIRON["TARROW_SETTINGS"]) : "{}"
+    if (exists) {
+        printf "%s", text > ENVIRON["TARROW_READ"]
+        close(ENVIRON["TARROW_READ"])
+    }
     if (text == "" && ENVIRON["TARROW_EMPTY_IS_OBJECT"] == "1") text = "{}"
     bom = substr(text, 1, 3) == "\357\273\277" ? substr(text, 1, 3) : ""
     text = substr(text, length(bom) + 1)
@@ -87,11 +95,23 @@ function on(    value, command, type, first, key, saved) {
     } else {
         changed = splice(JS["s"] + 1, JS["s"] + 1, "\"statusLine\": " value)
     }
+    if (!save(bom changed)) return "larger"
     printf "%s", saved "}\n" > ENVIRON["TARROW_NEW_SAVED"]
-    printf "%s", bom changed > ENVIRON["TARROW_NEW_SETTINGS"]
     close(ENVIRON["TARROW_NEW_SAVED"])
-    close(ENVIRON["TARROW_NEW_SETTINGS"])
     return "write"
+}
+
+# Writes the new settings text; fails, writing nothing, where it would be larger than a
+# settings file may be.
+function save(changed,    file) {
+    if (length(changed) > ENVIRON["TARROW_MAX_BYTES"] + 0) return 0
+    file = ENVIRON["TARROW_NEW_SETTINGS"]
+    printf "%s", changed > file
+    close(file)
+    file = ENVIRON["TARROW_WRITTEN"]
+    printf "%s", changed > file
+    close(file)
+    return 1
 }
 
 function off(    copied, copy, previous, i, n, at, changed) {
@@ -114,7 +134,6 @@ function off(    copied, copy, previous, i, n, at, changed) {
         else changed = splice(JE["s" SUBSEP JKEY["s", at - 1]], JE[line], "")
         if (jtype("v" SUBSEP "file") == "f" && changed ~ /^[ \t\r\n]*[{][ \t\r\n]*[}][ \t\r\n]*$/) return "delete " copy
     }
-    printf "%s", bom changed > ENVIRON["TARROW_NEW_SETTINGS"]
-    close(ENVIRON["TARROW_NEW_SETTINGS"])
+    if (!save(bom changed)) return "larger"
     return "restore " copy
 }

@@ -16,8 +16,12 @@
 # Claude Code saves settings.json whole at any moment (`claude plugin enable`, /config), so
 # the file is replaced or removed only while it still holds the bytes read; otherwise the
 # change is made again on what it holds now.
+# Ended at any moment (Claude Code ends a start hook after its time-out and when the session
+# quits; a closed terminal hangs it up), the run leaves the user's own line in the settings
+# file, or in the copy the wrapper standing there names.
 mode=$1
-root=$(cd "$(dirname "$0")/.." && pwd)
+case $0 in */*) here=${0%/*} ;; *) here=. ;; esac
+root=$(cd "$here/.." && pwd)
 
 # `path` tidied as the app tidies HOME and CLAUDE_CONFIG_DIR: no doubled or trailing slashes,
 # so that a path said to the user reads as one.
@@ -41,8 +45,12 @@ dir=${3:-$HOME/.local/share/Tarrow/connector}
 # As the app, which reads no more of a settings file than this.
 maxBytes=4194304
 
-fail() {
+say() {
     printf '%s\n' "$1" >&2
+}
+
+fail() {
+    say "$1"
     exit 1
 }
 
@@ -52,21 +60,23 @@ if [ -L "$settings" ]; then
     [ -e "$settings" ] && settings=$(readlink -f "$settings") ||
         fail "$settings is a link to a file that doesn’t exist (or links that go round in a circle). Nothing was changed."
 fi
-folder=$(dirname "$settings")
+case $settings in */*) folder=${settings%/*} ;; *) folder=. ;; esac
+folder=${folder:-/}
 [ -d "$dir" ] || mkdir -p "$dir" || exit 1
 [ -d "$folder" ] || mkdir -p "$folder" || exit 1
 real=$(CDPATH= cd -P -- "$folder" && printf '%s.' "$PWD") || exit 1
 key=$(printf '%s' "${real%.}/${settings##*/}" | sha256sum) || exit 1
-key=$(printf %.16s "$key")
+key=${key%"${key#????????????????}"}
 saved=$dir/statusline-$key.json
 # Read or written, a named pipe would hold the run for ever, and a folder would take the copy in.
 if [ -e "$saved" ] && [ ! -f "$saved" ]; then
     fail "Tarrow’s copy of your status line, $saved, isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
 fi
 
-# The file as read, the new one (beside it, so that the rename stays on one file system), the
-# new saved setting, and the file taken away to be removed. The app knows these names: at its
-# start it removes those of ended runs, and puts a taken file back (or keeps it aside, as below).
+# The file as read and the new one's text as written (in the connector folder), the new file
+# (beside the settings file, so that it stays on one file system), the new saved setting, and
+# the file taken away to be removed. The app knows these names: at its start it removes those
+# of ended runs, and puts a taken file back (or keeps it aside, as below).
 read=$dir/.settings.$$.tmp
 new=$settings.tarrow-$$.tmp
 newSaved=$dir/.statusline.$$.tmp
@@ -112,31 +122,23 @@ for left in "$settings".tarrow-*.taken.json "$settings".tarrow-*-taken.tmp; do
     if [ ! -e "$settings" ] && [ ! -L "$settings" ]; then
         putBack "$left"
     elif [ "$left" -ef "$settings" ]; then
-        # A second name of the settings file itself (BusyBox's way, below).
+        # A second name of the settings file itself (earlier versions' way on BusyBox).
         rm -f "$left"
     elif [ "$settings" -nt "$left" ] && keepAside "$left" "$pid"; then
-        printf '%s\n' "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in $kept." >&2
+        say "Tarrow’s own edit of Claude Code’s settings was cut short; the older copy it had set aside is kept in $kept."
     fi
 done
 
-# A file's date in nanoseconds since 1970, its last change of content ($1 = Y) or of any kind
-# (Z); fails where dates can't be read to the nanosecond (BusyBox).
-dateOf() {
-    stamp=$(stat -c "%.9$1" "$2" 2>/dev/null) || return 1
+# A file's date in nanoseconds since 1970, its last change of any kind; fails where dates
+# can't be read to the nanosecond (BusyBox).
+changedAt() {
+    stamp=$(stat -c %.9Z "$1" 2>/dev/null) || return 1
     case $stamp in *[!0-9.]* | *.*.*) return 1 ;; [0-9]*.[0-9]*) ;; *) return 1 ;; esac
     fraction=${stamp#*.}
     [ ${#fraction} = 9 ] || return 1
     # Without its leading zeros, which would make it an octal number.
     fraction=${fraction#"${fraction%%[!0]*}"}
     echo $((${stamp%.*} * 1000000000 + ${fraction:-0}))
-}
-
-# Dates a file a nanosecond after its own date; fails where dates can't be read to the
-# nanosecond.
-datedJustAfter() {
-    at=$(dateOf Y "$1") || return 1
-    at=$((at + 1))
-    touch -d "@$((at / 1000000000)).$(printf %09d $((at % 1000000000)))" "$1" 2>/dev/null
 }
 
 # Whether the settings file, read empty, has stood so for 2 seconds or more. Another program's
@@ -146,33 +148,39 @@ datedJustAfter() {
 # against that of the new file just made beside it. Where dates can't be read to the
 # nanosecond, the file stays a save caught half-way.
 emptyForLong() {
-    emptied=$(dateOf Z "$settings") && madeNow=$(dateOf Z "$new") &&
+    emptied=$(changedAt "$settings") && madeNow=$(changedAt "$new") &&
         [ $((madeNow - emptied)) -ge 2000000000 ]
 }
 
+# The settings file's name as `find` matches names: its [ ] * ? and \ as they are.
+name=${settings##*/}
+case $name in *[][*?]* | *\\*) name=$(printf '%s' "$name" | sed 's/[][*?\\]/\\&/g') ;; esac
+
 # Whether a process holds the file at $1 open for writing. Only the processes this user may
 # look into are seen (all of them for root), as the app sees them. A descriptor's link in
-# /proc reads l-wx or lrwx as the file was opened, and leads to the file by the name it has now
-# (" (deleted)" after it once a rename took that name away): only links named like the
-# settings file are followed, so that a file on a disk that no longer answers holds nothing up.
+# /proc leads to the file by the name it has now (" (deleted)" after it once a rename took that
+# name away), and its mode tells how the file was opened (-perm -u=w: for writing). One `find`
+# lists the links named like the settings file, and only those are followed, so that a file on
+# a disk that no longer answers holds nothing up. BusyBox's find has no -lname: there `ls -ln`
+# lists every link, and one awk picks them.
 writing() {
-    found=1
-    folder=
-    while IFS= read -r line; do
-        case $line in
-            /proc/*/fd:) folder=${line%:} ;;
-            l?w*' -> '*)
-                target=${line#* -> }
-                target=${target% (deleted)}
-                case ${target##*/} in "${settings##*/}"*) ;; *) continue ;; esac
-                descriptor=${line%% -> *}
-                [ "$folder/${descriptor##* }" -ef "$1" ] && found=0 && break
+    for descriptor in $(LC_ALL=C find /proc/[0-9]*/fd -lname "*/$name*" -perm -u=w 2>&1); do
+        case $descriptor in
+            /proc/*/fd/*) [ "$descriptor" -ef "$1" ] && return 0 ;;
+            *-lname*)
+                writingByList "$1"
+                return
                 ;;
         esac
-    done <<EOF
-$(LC_ALL=C ls -ln /proc/[0-9]*/fd 2>/dev/null)
-EOF
-    return $found
+    done
+    return 1
+}
+writingByList() {
+    for descriptor in $(LC_ALL=C ls -ln /proc/[0-9]*/fd 2>/dev/null |
+        TARROW_NAME=${settings##*/} LC_ALL=C awk -f "$root/scripts/descriptors.awk"); do
+        [ "$descriptor" -ef "$1" ] && return 0
+    done
+    return 1
 }
 
 # Waits while a process holds the file at $1 open for writing: a save in place going on would
@@ -201,8 +209,12 @@ heldOpen() {
     fail "Couldn’t save $settings: another program has it open for writing. Nothing was changed; try again once it’s closed."
 }
 
-savedAside() {
-    fail "Couldn’t save $settings: another program saved it while it was being changed; that save is kept in $kept. Nothing else was changed; try again."
+# Keeps the file $1, another program's save, aside and says where; the run then fails.
+failed=0
+keptAside() {
+    keepAside "$1" $$ &&
+        say "Couldn’t save $settings: another program saved it while it was being changed; that save is kept in $kept. Nothing else was changed; try again."
+    failed=1
 }
 
 same() {
@@ -218,70 +230,74 @@ unchanged() {
     fi
 }
 
-# Puts a file taken away to be removed back unless it held what was read (a save by another
-# program since). A file saved at the path meanwhile is never replaced: then the taken one is
-# kept aside, and the run says where.
+# Removes the file taken away when it holds what was read (0). One that doesn't holds a save by
+# another program: it goes back where no file stands (1), or, as a file saved at the name
+# meanwhile is never replaced, it is kept aside and the run says where (2).
 giveBack() {
-    if [ -f "$taken" ] && same "$read" "$taken"; then
+    if [ "$taken" -ef "$settings" ]; then
+        # Already back, by a link whose first name was not yet removed.
+        rm -f "$taken"
+        return 1
+    fi
+    if same "$read" "$taken"; then
         rm -f "$taken"
         return 0
     fi
     putBack "$taken" && return 1
-    keepAside "$taken" $$
-    savedAside
-}
-
-# Moves `file` (another program's save) to the settings file's name, where our new file
-# stands, and takes what stands there aside to `displaced`; without backups (BusyBox), a plain
-# rename, after a look.
-moveBackOver() {
-    rm -f "$displaced"
-    mv -f --backup=simple --suffix=".tarrow-$$-taken.tmp" "$1" "$settings" 2>/dev/null ||
-        { same "$written" "$settings" && mv -f "$1" "$settings"; }
+    keptAside "$taken"
+    return 2
 }
 
 # A program that opened the settings file just before our new file took its name may still
 # write into the file taken away: that is watched for a moment, until no process holds it open
-# for writing. It goes once it still holds what was read; a save that landed there goes back
-# to the name, the edit to be made again on it. When a second save took the name meanwhile, it
-# stays, the first is kept aside, and the run says where. True when our new file stands.
+# for writing. It goes once it still holds what was read. A save that landed there goes back to
+# the name, what stands there (our new file) goes aside, and the edit is made again on it; one
+# still written into after 2 seconds is left to its writer, and the run says so. When a second
+# save took the name from our new file meanwhile, that later one stays, the first is kept
+# aside, and the run says where. True when our new file stands.
 settle() {
-    [ -e "$taken" ] || return 0
-    sleep 0.02
-    noWriterLeft "$taken"
-    if ! writing "$taken" && [ -f "$taken" ] && same "$read" "$taken"; then
-        rm -f "$taken"
-        return 0
+    held=0
+    if noWriterLeft "$taken"; then
+        same "$read" "$taken" && return 0
+    else
+        held=1
     fi
-    moveBackOver "$taken" || exit 1
+    mv -f "$settings" "$displaced" 2>/dev/null
+    putBack "$taken" || keptAside "$taken"
     if [ -e "$displaced" ]; then
         if ! writing "$displaced" && same "$written" "$displaced"; then
             rm -f "$displaced"
         else
-            mv -f --backup=simple --suffix=".tarrow-$$.taken.json" "$displaced" "$settings" 2>/dev/null ||
-                mv -f "$taken" "$displaced"
-            keepAside "$taken" $$
-            savedAside
+            [ "$failed" = 1 ] || mv -f "$settings" "$taken" 2>/dev/null
+            putBack "$displaced" || keptAside "$displaced"
+            [ ! -e "$taken" ] || keptAside "$taken"
         fi
     fi
+    [ "$failed" = 0 ] || exit 1
+    [ "$held" = 0 ] || heldOpen
     return 1
 }
 
 # This file's copy as it was before this run wrote the user's own setting into it: put back
-# when the settings file then isn't saved, so that it still holds what a wrapper standing in
-# (saved by another program meanwhile) stands in for.
+# when the run ends or starts again before any new file of its own could take the settings
+# file's name, so that the copy still holds what a wrapper standing in (saved by another
+# program meanwhile) stands in for. From the first swap on the copy stays: our wrapper may
+# stand at the name, and other programs may have saved it from there.
 wroteSaved=0
+swapped=0
 writeSaved() {
-    hadSaved=0
-    if [ -f "$saved" ]; then
-        savedBefore=$(cat "$saved" && echo .) || return 1
-        hadSaved=1
+    if [ "$wroteSaved" = 0 ]; then
+        hadSaved=0
+        if [ -f "$saved" ]; then
+            savedBefore=$(cat "$saved" && echo .) || return 1
+            hadSaved=1
+        fi
     fi
     wroteSaved=1
     mv -f "$newSaved" "$saved"
 }
 putSavedBack() {
-    [ "$wroteSaved" = 1 ] || return 0
+    [ "$wroteSaved" = 1 ] && [ "$swapped" = 0 ] || return 0
     wroteSaved=0
     if [ "$hadSaved" = 0 ]; then
         rm -f "$saved"
@@ -301,7 +317,7 @@ whyUnusable() {
         echo "isn’t a regular file"
     elif [ ! -O "$1" ]; then
         echo "belongs to another user"
-    elif ! unread=$(LC_ALL=C cat -- "$1" 2>&1 >/dev/null); then
+    elif [ ! -r "$1" ] && ! unread=$(LC_ALL=C cat -- "$1" 2>&1 >/dev/null); then
         echo "can’t be read: ${unread##*: }"
     elif [ ! -s "$1" ]; then
         echo "is empty"
@@ -310,7 +326,10 @@ whyUnusable() {
     fi
 }
 
+# Whatever ends the run, and at whatever step: nothing of this run's is left half-done. A
+# second signal waits until this is over.
 tidy() {
+    trap '' HUP INT PIPE TERM
     putSavedBack
     if [ -e "$taken" ]; then
         # Stopped half-way through a swap: the file taken away goes back where no file stands.
@@ -320,53 +339,65 @@ tidy() {
             giveBack
         fi
     fi
-    if [ -e "$displaced" ] && ! same "$written" "$displaced"; then
-        keepAside "$displaced" $$
-        savedAside
-    fi
-    rm -f "$read" "$new" "$newSaved" "$written" "$displaced"
+    if [ -e "$displaced" ] && ! same "$written" "$displaced"; then keptAside "$displaced"; fi
+    set --
+    for left in "$read" "$new" "$newSaved" "$written" "$displaced"; do
+        if [ -e "$left" ] || [ -L "$left" ]; then set -- "$@" "$left"; fi
+    done
+    [ $# = 0 ] || rm -f "$@"
 }
 trap tidy EXIT
 trap 'exit 129' HUP
 trap 'exit 130' INT
+trap 'exit 141' PIPE
 trap 'exit 143' TERM
 
-quoted=$(printf '%s' "$root" | sed "s/'/'\\\\''/g")
+case $root in
+    *\'*) quoted=$(printf '%s' "$root" | sed "s/'/'\\\\''/g") ;;
+    *) quoted=$root ;;
+esac
 attempt=0
 while [ "$attempt" -lt 5 ]; do
     attempt=$((attempt + 1))
     putSavedBack
-    rm -f "$read" "$new" "$newSaved" "$written"
+    # An earlier attempt's files go by their names: the new file may be a second name of a file
+    # that stays.
+    [ "$attempt" = 1 ] || rm -f "$read" "$new" "$newSaved" "$written"
     exists=0
+    size=0
     if [ -e "$settings" ] || [ -L "$settings" ]; then
         # A named pipe would hold the read for ever.
         [ -f "$settings" ] || fail "$settings isn’t a regular file (a named pipe, a folder or a device). Nothing was changed."
-        # A file renamed in or removed while it is copied fails the copy ("skipping file, as it
-        # was replaced"): read again.
-        if ! copied=$(LC_ALL=C cp -p "$settings" "$read" 2>&1); then
+        # Copied whole beside it, the copy taking its permissions, and read from there. A file
+        # renamed in or removed while it is copied fails the copy ("skipping file, as it was
+        # replaced"): read again.
+        if ! copied=$(LC_ALL=C cp -p "$settings" "$new" 2>&1); then
             case $copied in *"skipping file"* | *"No such file"*) continue ;; esac
+            case $copied in *"$new"*) fail "Couldn’t save $settings: ${copied##*: }. Nothing was changed." ;; esac
             fail "Couldn’t read $settings: ${copied##*: }. Nothing was changed."
         fi
-        size=$(wc -c <"$read") || exit 1
+        # Its permissions and size, from the listing's fields (permissions, links, owner,
+        # group, size, …).
+        listed=$(LC_ALL=C ls -lnd -- "$new") || exit 1
+        set -- $listed
+        permissions=$1
+        size=$5
         [ "$size" -le "$maxBytes" ] ||
             fail "$settings is larger than 4 MB, more than a settings file holds. Nothing was changed."
-        # The new file takes the old one's permissions, and a date just after the file read.
-        # Where dates don't go to the nanosecond, it is dated when it is made, just after the
-        # read (beside the file, on the clock that dates the file). awk writes into it even
-        # where the file is read-only: that is said, below, only when there is something to do.
-        { datedJustAfter "$read" || { : >"$new" && touch -r "$new" "$read"; }; } && cp -p "$read" "$new" &&
-            chmod u+w "$new" || exit 1
+        # awk writes into it even where the file is read-only: that is said, below, only when
+        # there is something to do.
+        case $permissions in ??w*) ;; *) chmod u+w "$new" || exit 1 ;; esac
         exists=1
     fi
     emptyIsObject=0
     if [ "$exists" = 1 ] && [ "$size" = 0 ] && emptyForLong; then emptyIsObject=1; fi
     hasCopy=0
     if [ -e "$saved" ] || [ -L "$saved" ]; then hasCopy=1; fi
-    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$read TARROW_EXISTS=$exists TARROW_EMPTY_IS_OBJECT=$emptyIsObject \
+    action=$(TARROW_MODE=$mode TARROW_SETTINGS=$new TARROW_EXISTS=$exists TARROW_EMPTY_IS_OBJECT=$emptyIsObject \
         TARROW_CONNECTOR=$dir TARROW_HAS_COPY=$hasCopy TARROW_OPTIONS=$dir/options.json \
         TARROW_SETTINGS_FILE="${real%.}/${settings##*/}" \
-        TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" \
-        TARROW_NEW_SETTINGS=$new TARROW_NEW_SAVED=$newSaved LC_ALL=C \
+        TARROW_COMMAND="sh '$quoted/scripts/statusline.sh' $key" TARROW_MAX_BYTES=$maxBytes \
+        TARROW_READ=$read TARROW_NEW_SETTINGS=$new TARROW_WRITTEN=$written TARROW_NEW_SAVED=$newSaved LC_ALL=C \
         awk -f "$root/scripts/json.awk" -f "$root/scripts/setting.awk")
     # restore, delete and unusable name the copy of the user's setting they read.
     case $action in
@@ -392,7 +423,7 @@ while [ "$attempt" -lt 5 ]; do
             unchanged || continue
             rm -f "$saved" && exit 0 || exit 1
             ;;
-        write) ;;
+        write | larger) ;;
         restore | delete | unusable)
             why=$(whyUnusable "$copy")
             [ -z "$why" ] || fail "Couldn’t put your status line back: Tarrow’s copy of it, $copy, $why. The plugin’s status line stays in $settings; set yours again with /statusline in Claude Code, or in that file."
@@ -405,18 +436,16 @@ while [ "$attempt" -lt 5 ]; do
     if [ "$exists" = 1 ]; then
         # Renaming over a file would make it ours, and would not ask whether it may be written.
         [ -O "$settings" ] || fail "$settings belongs to another user. Nothing was changed."
-        permissions=$(ls -ld -- "$settings") || exit 1
-        case ${permissions%% *} in
+        case $permissions in
             ??w*) ;;
             *) fail "$settings is read-only. Nothing was changed; make it writable and try again." ;;
         esac
     fi
-    if [ "$action" != delete ] && [ "$(wc -c <"$new")" -gt "$maxBytes" ]; then
+    if [ "$action" = larger ]; then
         fail "$settings would be larger than 4 MB with the status line, more than Tarrow can read back. Nothing was changed."
     fi
     # The user's own setting is kept before the wrapper stands in for it.
     if [ "$action" = write ]; then writeSaved || exit 1; fi
-    if [ "$exists" = 1 ]; then noWriterLeft "$settings" || heldOpen; fi
     if [ "$action" = delete ]; then
         # Taken away in one step and removed only when it held what was read: what another
         # program saved since goes back, and so does a file a program still writes into.
@@ -424,44 +453,48 @@ while [ "$attempt" -lt 5 ]; do
             unchanged || continue
             fail "Couldn’t remove $settings: ${moved##*: }. Nothing was changed."
         fi
-        sleep 0.02
         if ! noWriterLeft "$taken"; then
-            putBack "$taken" || { keepAside "$taken" $$ && savedAside; }
-            continue
+            putBack "$taken" || keptAside "$taken"
+            [ "$failed" = 0 ] || exit 1
+            heldOpen
         fi
-        giveBack || continue
-        exit 0
+        giveBack
+        case $? in
+            0)
+                rm -f "$read" "$new"
+                exit 0
+                ;;
+            1) continue ;;
+        esac
+        exit 1
     fi
+    unchanged || continue
+    swapped=1
     if [ "$exists" = 1 ]; then
-        touch -r "$read" "$new" && cp "$new" "$written" && unchanged || continue
-        # `mv -u` renames only over a file dated before the new one, which is dated just
-        # after the file read: a save landing after the check stays, and the new file is
-        # left where it is. A save bears the date its bytes were written, not the date it
-        # was renamed in, so one written before this run began and renamed in just now (by
-        # a program that syncs its temporary file first) is still newer than the file read.
-        # Without -u (BusyBox), the check alone guards, up to the start of `mv`; so it does
-        # where the file still holds the bytes read but is not dated before the new one
-        # (dates kept to the second; a clock ahead, where the new file is dated when made).
-        # The file that stands at the name as ours takes it goes aside to $taken (a backup, in the
-        # same step), to be watched: whatever another program saved, in place or by a rename,
-        # stays in a file of its own. Without backups (BusyBox), the file read is held by a
-        # second name first, and a save renamed in just before ours is not held.
-        rm -f "$taken"
-        if ! mv -f -u --backup=simple --suffix=".tarrow-$$.taken.json" "$new" "$settings" 2>/dev/null; then
-            ln "$settings" "$taken" 2>/dev/null
-            mv -f -u "$new" "$settings" 2>/dev/null || mv -f "$new" "$settings" || exit 1
-        fi
-        if [ -e "$new" ]; then
+        # The file is taken from its name by a rename, and the new one put there by a link, which
+        # never replaces a file: a save that lands at the name in between (renamed in, or a
+        # file a program creates) stands, and the edit is made again on it. Where no link can
+        # be made, a rename after a look.
+        if ! moved=$(LC_ALL=C mv -f "$settings" "$taken" 2>&1); then
             unchanged || continue
-            mv -f --backup=simple --suffix=".tarrow-$$.taken.json" "$new" "$settings" 2>/dev/null ||
-                mv -f "$new" "$settings" || exit 1
+            fail "Couldn’t save $settings: ${moved##*: }. Nothing was changed."
+        fi
+        if ! ln "$new" "$settings" 2>/dev/null; then
+            if [ -e "$settings" ] || [ -L "$settings" ]; then
+                noWriterLeft "$taken"
+                giveBack
+                [ $? != 2 ] || exit 1
+                continue
+            fi
+            mv -f "$new" "$settings" || exit 1
         fi
         settle || continue
+        rm -f "$taken" "$read" "$new" "$written"
     else
         # A link never replaces a file created meanwhile; where no link can be made, a rename
         # has to do.
-        unchanged || continue
         ln "$new" "$settings" 2>/dev/null || { unchanged && mv -f "$new" "$settings"; } || continue
+        rm -f "$new" "$written"
     fi
     wroteSaved=0
     exit 0

@@ -1,0 +1,27 @@
+#pragma once
+// Processes a benchmark starts to run beside what it measures, as the account's other programs
+// run beside the app; ended (SIGKILL) and reaped with this.
+
+#include <spawn.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class BesideProcesses {
+public:
+    BesideProcesses() = default;
+    ~BesideProcesses();
+    BesideProcesses(const BesideProcesses&) = delete;
+    BesideProcesses& operator=(const BesideProcesses&) = delete;
+
+    // Starts `arguments` (the first a path) with `actions` done on its descriptors first.
+    void start(std::vector<std::string> arguments, const posix_spawn_file_actions_t* actions = nullptr);
+    // `processes` processes of this account holding `filesEach` files each open, as a browser, an
+    // editor and its language servers hold thousands: copies of sleep given the files (in
+    // `folder`, made where missing) as descriptors from 3 on. They hold them once this returns.
+    void holdFiles(const std::string& folder, int processes, int filesEach);
+
+private:
+    std::vector<pid_t> pids_;
+};
