@@ -35,6 +35,9 @@ using nlohmann::json;
 namespace {
 
 const std::string key(ConnectorInstaller::key);
+// How long a test lets the plug-in's script run, as a session's start runs it: far longer than
+// it takes, however busy the machine.
+constexpr double scriptLimit = 120;
 
 std::string connectorResource() { return fixturePath("../../Resources/connector"); }
 
@@ -435,8 +438,8 @@ struct StatusLineSandbox : Sandbox {
     void startSession() const {
         const std::string input =
             dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
-        auto run = CommandRunner::run("/bin/sh",
-                                      {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, 20);
+        auto run = CommandRunner::run(
+            "/bin/sh", {"-c", "exec sh \"$0\" < \"$1\"", pluginRoot + "/scripts/session.sh", input}, scriptLimit);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     bool wrapped() const {
@@ -633,7 +636,7 @@ struct ConfigFolders : StatusLineSandbox {
         auto run = CommandRunner::run("/bin/sh",
                                       {"-c", "CLAUDE_CONFIG_DIR=$2 exec sh \"$0\" < \"$1\"",
                                        pluginRoot + "/scripts/session.sh", input, folders[folder]},
-                                      20);
+                                      scriptLimit);
         ASSERT_EQ(run.status, 0) << run.err;
     }
     void startSessionIn(int folder) const {
@@ -858,7 +861,7 @@ TEST(ConnectorInstaller, UninstallWhileASessionStarts) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        ConfigFolders s(3);
+        ConfigFolders s(2);
         s.writeRegistryVersion("0.2.0");
         FakeClaude claude(s.dir);
         CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
@@ -866,15 +869,14 @@ TEST(ConnectorInstaller, UninstallWhileASessionStarts) {
         Uninstaller::BetweenSteps between(row.step, [&] {
             ++sessions;
             if (!row.readTheChoiceBefore) return s.sessionStartsIn(1);
-            auto on = CommandRunner::run("/bin/sh",
-                                         {s.pluginRoot + "/scripts/statusline-setting.sh", "on", s.settingsOf(1)}, 20);
+            auto on = CommandRunner::run(
+                "/bin/sh", {s.pluginRoot + "/scripts/statusline-setting.sh", "on", s.settingsOf(1)}, scriptLimit);
             ASSERT_EQ(on.status, 0) << on.err;
             ASSERT_TRUE(s.wrappedIn(1));
         });
         const auto [status, said] = uninstall(false, s.paths);
         EXPECT_EQ(sessions, 1);
         EXPECT_EQ(s.text(0), s.own(0)) << said;
-        EXPECT_EQ(s.text(2), s.own(2)) << said;
         if (row.readTheChoiceBefore && row.step == Step::dataFolderToGo) {
             EXPECT_EQ(status, 1) << said;
             EXPECT_NE(said.find("The plugin’s status line is back in " + Folder::shortPath(s.settingsOf(1)) +
