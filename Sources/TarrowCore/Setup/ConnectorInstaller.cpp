@@ -3,14 +3,20 @@
 #include "Platform/Files.h"
 #include "Setup/HookInstaller.h"
 #include "Setup/Notices.h"
+#include "Setup/SettingsTemporaries.h"
 #include "Support/Text.h"
 #include "Support/UserError.h"
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -37,14 +43,30 @@ std::string cachePath(const ClaudePaths& paths) {
 // Version texts compare with runs of digits taken by value, so 1.10 is above 1.9.
 bool isLower(std::string_view a, std::string_view b) { return Text::numericCompare(a, b) < 0; }
 
-CommandRunner::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout) {
+// `config`: the CLAUDE_CONFIG_DIR the command runs with, when not this process's own.
+CommandRunner::Result runCli(const std::string& cli, std::vector<std::string> arguments, double timeout,
+                             const std::optional<CommandRunner::Variable>& config = std::nullopt) {
     double cap = timeoutCap.load();
     if (cap > 0) timeout = std::min(timeout, cap);
+    if (config) return CommandRunner::runWith(cli, arguments, timeout, {*config});
     return CommandRunner::run(cli, arguments, timeout);
 }
 
-CommandRunner::Result unregisterMarketplace(const std::string& cli) {
-    return runCli(cli, {"plugin", "marketplace", "remove", std::string(marketplace)}, 30);
+CommandRunner::Result unregisterMarketplace(const std::string& cli,
+                                            const std::optional<CommandRunner::Variable>& config = std::nullopt) {
+    return runCli(cli, {"plugin", "marketplace", "remove", std::string(marketplace)}, 30, config);
+}
+
+// Claude Code's commands for the config folder `folder`. ~/.claude is its folder when
+// CLAUDE_CONFIG_DIR is not set, which also keeps its ~/.claude.json in the home.
+CommandRunner::Variable configFor(const ClaudePaths& paths, const std::string& folder) {
+    if (folder == paths.home + "/.claude") return {"CLAUDE_CONFIG_DIR", std::nullopt};
+    return {"CLAUDE_CONFIG_DIR", folder};
+}
+
+ClaudePaths withConfigDir(ClaudePaths paths, const std::string& folder) {
+    paths.configDir = folder;
+    return paths;
 }
 
 std::string connectorDir(const ClaudePaths& paths) { return Files::parent(paths.connectorFile()); }
@@ -101,6 +123,16 @@ std::optional<std::string> copyMarketplace(const ClaudePaths& paths, const std::
     if (!error) fs::create_directories(Files::parent(paths.connectorFile()), error);
     if (error) return error.message();
     return std::nullopt;
+}
+
+void savePlanLimits(const ClaudePaths& paths, bool on) {
+    const std::string path = optionsPath(paths);
+    Files::makeDirectories(connectorDir(paths));
+    json options = json::parse(Files::read(path, maxRegistryBytes).value_or("{}"), nullptr, false);
+    if (!options.is_object()) options = json::object();
+    options["planLimits"] = on;
+    if (auto error = Files::writeAtomically(path, options.dump(2) + "\n"))
+        throw UserError::because("Couldn’t save the plan-limits choice", *error);
 }
 
 } // namespace
@@ -227,6 +259,37 @@ void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath) 
     dropAddedSettings(paths);
 }
 
+std::vector<std::string> otherConfigFolders(const ClaudePaths& paths) {
+    std::vector<std::string> folders;
+    const auto own = Files::realPath(paths.configDir);
+    for (const std::string& settings : StatusLineCopies::settingsFiles(paths, connectorDir(paths))) {
+        const std::string folder = Files::parent(settings);
+        if (folder == paths.configDir || (own && Files::realPath(folder) == own)) continue;
+        const ClaudePaths there = withConfigDir(paths, folder);
+        if (isInstalled(there) || isMarketplaceRegistered(there)) folders.push_back(folder);
+    }
+    return folders;
+}
+
+std::string removeFrom(const ClaudePaths& paths, const std::string& configDir,
+                       const std::vector<std::string>& userPath) {
+    const ClaudePaths there = withConfigDir(paths, configDir);
+    const bool installed = isInstalled(there);
+    auto cli = claudeCLI(paths, userPath);
+    if (!cli) throw UserError(std::string(noCliMessage));
+    const CommandRunner::Variable config = configFor(paths, configDir);
+    const std::string shown = Folder::shortPath(configDir);
+    if (installed) {
+        auto uninstalled = runCli(*cli, {"plugin", "uninstall", std::string(key)}, 60, config);
+        unregisterMarketplace(*cli, config);
+        if (!uninstalled.ok()) throw UserError(firstLine(uninstalled));
+        return "Uninstalled the companion plugin from " + shown + ".";
+    }
+    auto removed = unregisterMarketplace(*cli, config);
+    if (!removed.ok()) throw UserError(firstLine(removed));
+    return "Removed the companion plugin’s marketplace from " + shown + ".";
+}
+
 void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
     auto cli = claudeCLI(paths, userPath);
     if (!cli) throw UserError(std::string(noCliMessage));
@@ -244,23 +307,26 @@ bool planLimits(const ClaudePaths& paths) {
 }
 
 void setPlanLimits(const ClaudePaths& paths, bool on) {
-    const std::string path = optionsPath(paths);
-    Files::makeDirectories(connectorDir(paths));
-    json options = json::parse(Files::read(path, maxRegistryBytes).value_or("{}"), nullptr, false);
-    if (!options.is_object()) options = json::object();
-    options["planLimits"] = on;
-    if (auto error = Files::writeAtomically(path, options.dump(2) + "\n"))
-        throw UserError::because("Couldn’t save the plan-limits choice", *error);
+    savePlanLimits(paths, on);
     if (!on) restoreStatusLine(paths);
+}
+
+void withdrawPlanLimits(const ClaudePaths& paths) {
+    if (!planLimits(paths)) return;
+    try {
+        savePlanLimits(paths, false);
+    } catch (const UserError&) {
+        // The uninstall looks at every folder again before the data folder goes.
+    }
 }
 
 void restoreStatusLine(const ClaudePaths& paths) { restoreStatusLine(paths, paths.settingsFile()); }
 
 void restoreStatusLine(const ClaudePaths& paths, const std::string& settingsFile) {
+    using Holds = StatusLineCopies::Look::Holds;
     const std::string dir = connectorDir(paths);
-    const std::string wrapper = std::string("/").append(plugin).append("/scripts/statusline.sh");
-    const bool wrapped =
-        Files::read(settingsFile, HookInstaller::maxSettingsBytes).value_or("").find(wrapper) != std::string::npos;
+    const StatusLineCopies::Look before = StatusLineCopies::look(settingsFile);
+    const bool wrapped = before.holds == Holds::wrapper;
     // The script keeps the user's own line in statusline-<key>.json, one for each settings file
     // (statusline.json for a wrapper of its earlier versions), a while after it is back in
     // place: another program may still save the wrapper back. A wrapper with no copy left is
@@ -270,31 +336,52 @@ void restoreStatusLine(const ClaudePaths& paths, const std::string& settingsFile
     };
     const auto names = Files::list(dir);
     if (!wrapped && std::none_of(names.begin(), names.end(), keptCopy)) return;
+    const std::string notBack = "Couldn’t put your status line back";
+    const std::string notBackIn = notBack + " in " + Folder::shortPath(settingsFile) + ": ";
+    // The script would make a folder that was moved away, or fail in a shell's words.
+    if (before.holds == Holds::outOfReach) throw UserError(notBackIn + before.why + ".");
     const std::string script =
         marketplaceDir(paths) + "/plugins/" + std::string(plugin) + "/scripts/statusline-setting.sh";
-    const std::string notBack = "Couldn’t put your status line back: ";
     if (!Files::exists(script)) {
         // With no wrapper in the file, there is nothing to put back.
         if (!wrapped) return;
-        throw UserError(notBack + "the plugin’s files are missing from " + Folder::shortPath(marketplaceDir(paths)) +
+        throw UserError(notBack + ": the plugin’s files are missing from " + Folder::shortPath(marketplaceDir(paths)) +
                         ".");
+    }
+    // The script makes its new file beside the settings file.
+    const std::string folder = Files::parent(HookInstaller::resolveLinks(settingsFile));
+    if (before.holds != Holds::noFile && ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) {
+        if (before.holds == Holds::nothing) return;
+        throw UserError(notBackIn + "its folder can’t be written (" + std::strerror(errno) + ").");
     }
     // The plug-in's own script, which also stands the wrapper in, so both ends agree on the text.
     auto restored = runCli("/bin/sh", {script, "off", settingsFile, dir}, 15);
+    if (restored.timedOut) {
+        // Ended, and all it started with it (its process group), maybe half-way: what it left is
+        // tidied as at the app's start, and the file tells whether the line is back.
+        for (const std::string& kept : SettingsTemporaries::tidyBeside(HookInstaller::resolveLinks(settingsFile)))
+            Notices::add(paths, Notices::keptAside(kept));
+        SettingsTemporaries::tidyConnectorFolder(dir);
+        if (!StatusLineCopies::look(settingsFile).mayHoldWrapper()) return;
+        throw UserError(notBackIn + "it took too long, and the plugin’s status line still stands in there.");
+    }
     if (restored.ok()) {
         // What it says as it succeeds is where it kept a settings file aside: kept until read.
         for (std::string_view line : Text::split(restored.err, '\n'))
             if (!Text::trimmed(line).empty()) Notices::add(paths, std::string(Text::trimmed(line)));
         return;
     }
-    // Where its own copy of the line can't serve, the script says so in a whole sentence.
+    // Where its own copy of the line can't serve, the script says so in a whole sentence, which
+    // names the file; one that says what couldn't be done stands as it is.
     const std::string said = firstLine(restored);
-    throw UserError(said.starts_with(notBack) ? said : notBack + said);
+    throw UserError(said.starts_with("Couldn’t ") ? said : notBack + ": " + said);
 }
 
-StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths) {
+StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths,
+                                                 const StatusLineCopies::PutBack& lookBefore) {
     return StatusLineCopies::putEveryLineBack(
-        paths, connectorDir(paths), [&](const std::string& settingsFile) { restoreStatusLine(paths, settingsFile); });
+        paths, connectorDir(paths), [&](const std::string& settingsFile) { restoreStatusLine(paths, settingsFile); },
+        lookBefore);
 }
 
 void restoreStatusLineIfRemoved(const ClaudePaths& paths) {

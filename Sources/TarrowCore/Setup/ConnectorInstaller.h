@@ -68,6 +68,15 @@ void remove(const ClaudePaths& paths, const std::vector<std::string>& userPath =
 // Unregisters the marketplace alone (tidying the settings as `remove` does); a failure's
 // sentence is the run's summary.
 void removeMarketplace(const ClaudePaths& paths, const std::vector<std::string>& userPath = {});
+// The config folders other than the app's own where Claude Code has the plug-in or its
+// marketplace registered: among the home's ~/.claude* and those the status-line copies name.
+std::vector<std::string> otherConfigFolders(const ClaudePaths& paths);
+// For the uninstall: the plug-in uninstalled and its marketplace unregistered in one of those
+// folders (Claude Code's commands run with it as CLAUDE_CONFIG_DIR); its settings are left as
+// Claude Code leaves them. Returns the sentence saying what was done; a failure's sentence is
+// the run's summary.
+std::string removeFrom(const ClaudePaths& paths, const std::string& configDir,
+                       const std::vector<std::string>& userPath = {});
 
 // Plan limits reach the plug-in only through Claude Code's status line, so reading them means
 // standing in for the user's own status line (the plug-in's wrapper runs it and shows its
@@ -78,6 +87,9 @@ bool planLimits(const ClaudePaths& paths);
 // points the status line at its wrapper); off puts the user's own status line back at once.
 // Throws UserError when the choice cannot be saved or the status line cannot be put back.
 void setPlanLimits(const ClaudePaths& paths, bool on);
+// For the uninstall, before every line is put back: the choice turned off, so that a session
+// starting meanwhile has the plug-in put its folder's own line back rather than the wrapper.
+void withdrawPlanLimits(const ClaudePaths& paths);
 // Puts the user's own status line back, exactly as it was, when the plug-in's wrapper stands
 // in for it; a settings file that does not parse is left alone. Where an older settings file
 // was kept aside meanwhile, a notice says where (Notices). Throws UserError when it cannot.
@@ -85,8 +97,10 @@ void restoreStatusLine(const ClaudePaths& paths);
 // The same for another settings file (another config folder's), whose copy the connector
 // folder keeps too.
 void restoreStatusLine(const ClaudePaths& paths, const std::string& settingsFile);
-// For the uninstall: every config folder's own line back (see StatusLineCopies).
-StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths);
+// For the uninstall: every config folder's own line back (see StatusLineCopies); `lookBefore`
+// is what an earlier run found, for a second look.
+StatusLineCopies::PutBack restoreEveryStatusLine(const ClaudePaths& paths,
+                                                 const StatusLineCopies::PutBack& lookBefore = {});
 // For start-up: a plug-in removed with Claude Code's own commands leaves its wrapper standing
 // in (it then only passes the user's status line through); this puts the user's own back.
 // Throws as restoreStatusLine.

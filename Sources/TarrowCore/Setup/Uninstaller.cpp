@@ -12,11 +12,30 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 namespace Uninstaller {
 namespace {
+
+std::mutex betweenLock;
+std::function<void()> afterLinesPutBack;
+std::function<void()> beforeDataFolderGoes;
+
+std::function<void()>& between(BetweenSteps::Step step) {
+    return step == BetweenSteps::Step::linesPutBack ? afterLinesPutBack : beforeDataFolderGoes;
+}
+
+void reached(BetweenSteps::Step step) {
+    std::function<void()> run;
+    {
+        std::lock_guard guard(betweenLock);
+        run = between(step);
+    }
+    if (run) run();
+}
 
 void removeHook(const ClaudePaths& paths, Instant now, Report& report) {
     const std::string settingsPath = paths.settingsFile();
@@ -55,23 +74,25 @@ void report(Report& into, Step step, const std::string& done, const std::string&
     }
 }
 
-// Every config folder's own status line back, first, while the plug-in's script is there to do
-// it. The copies it could not put back are returned: the data folder keeps them.
-std::vector<StatusLineCopies::Copy> restoreStatusLines(const ClaudePaths& paths, Report& into) {
-    StatusLineCopies::PutBack putBack = ConnectorInstaller::restoreEveryStatusLine(paths);
-    for (std::string& failure : putBack.failures) into.lines.push_back(std::move(failure));
-    if (!putBack.failures.empty()) into.failed = true;
-    return std::move(putBack.kept);
+// Uninstalled, the plug-in's files would go with the data folder from under a wrapper that
+// still stands in: where a line isn't back, the plug-in stays.
+void leftFor(const std::string& where, const std::string& settingsFile, Report& into) {
+    into.lines.push_back("Left the companion plugin installed" + where + ", as the status line of " +
+                         Folder::shortPath(settingsFile) + " wasn’t back.");
+    into.failed = true;
 }
 
-void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath, Report& into) {
+void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath,
+                  const StatusLineCopies::PutBack& linesBack, Report& into) {
     if (ConnectorInstaller::isInstalled(paths)) {
-        report(
-            into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
-            "Couldn’t uninstall the companion plugin: ");
-        return;
-    }
-    if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
+        if (linesBack.mayStandIn(paths.settingsFile())) {
+            leftFor("", paths.settingsFile(), into);
+        } else {
+            report(
+                into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
+                "Couldn’t uninstall the companion plugin: ");
+        }
+    } else if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
         // An install that failed half-way can leave the marketplace registered alone.
         report(
             into, [&] { ConnectorInstaller::removeMarketplace(paths, userPath); },
@@ -79,6 +100,21 @@ void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& user
             "Couldn’t remove the companion plugin’s marketplace: ");
     } else {
         into.lines.push_back("The companion plugin wasn’t installed.");
+    }
+    // Each config folder the plug-in was added to has it registered until it is taken out there.
+    for (const std::string& folder : ConnectorInstaller::otherConfigFolders(paths)) {
+        const std::string settingsFile = folder + "/settings.json";
+        if (linesBack.mayStandIn(settingsFile)) {
+            leftFor(" in " + Folder::shortPath(folder), settingsFile, into);
+            continue;
+        }
+        try {
+            into.lines.push_back(ConnectorInstaller::removeFrom(paths, folder, userPath));
+        } catch (const UserError& failure) {
+            into.lines.push_back("Couldn’t uninstall the companion plugin from " + Folder::shortPath(folder) + ": " +
+                                 failure.what());
+            into.failed = true;
+        }
     }
 }
 
@@ -112,9 +148,12 @@ void deleteDataFolder(const ClaudePaths& paths, const std::vector<StatusLineCopi
     std::error_code error;
     // Claude Code loads a registered plug-in from the marketplace folder: deleting it under
     // a plug-in that is still registered makes every session report that it failed to load.
+    // A wrapper left standing in runs from it too.
     const std::string marketplace = ConnectorInstaller::marketplaceDir(paths);
-    const bool keepMarketplace = Files::exists(marketplace) && (ConnectorInstaller::isInstalled(paths) ||
-                                                                ConnectorInstaller::isMarketplaceRegistered(paths));
+    const bool registered = ConnectorInstaller::isInstalled(paths) ||
+                            ConnectorInstaller::isMarketplaceRegistered(paths) ||
+                            !ConnectorInstaller::otherConfigFolders(paths).empty();
+    const bool keepMarketplace = Files::exists(marketplace) && (registered || !copies.empty());
     std::vector<std::string> keep;
     if (keepMarketplace) keep.push_back(marketplace);
     for (const auto& copy : copies) keep.push_back(copy.file);
@@ -126,7 +165,9 @@ void deleteDataFolder(const ClaudePaths& paths, const std::vector<StatusLineCopi
     }
     std::vector<std::string> except;
     if (keepMarketplace)
-        except.push_back(Folder::shortPath(marketplace) + ", which Claude Code still uses for the companion plugin");
+        except.push_back(Folder::shortPath(marketplace) +
+                         (registered ? ", which Claude Code still uses for the companion plugin"
+                                     : ", which the plugin’s status line still runs from"));
     if (!copies.empty()) except.emplace_back("the copies of status lines named below");
     if (error) {
         report.lines.push_back("Couldn’t delete " + shown + ": " + error.message());
@@ -143,6 +184,20 @@ void deleteDataFolder(const ClaudePaths& paths, const std::vector<StatusLineCopi
                                StatusLineCopies::whoseLine(copy) +
                                ", which couldn’t be put back: set that line again from it (with /statusline in "
                                "Claude Code), then delete the copy.");
+        report.failed = true;
+    }
+}
+
+// The last look, once the data folder is gone: a wrapper that stands in again was put there
+// while the uninstall ran, and its copy went with the folder.
+void tellWrappersBack(const std::vector<std::string>& settingsFiles, const StatusLineCopies::PutBack& linesBack,
+                      Report& report) {
+    for (const std::string& file : settingsFiles) {
+        if (linesBack.mayStandIn(file) || StatusLineCopies::look(file).holds != StatusLineCopies::Look::Holds::wrapper)
+            continue;
+        report.lines.push_back("The plugin’s status line is back in " + Folder::shortPath(file) +
+                               ", put there while Tarrow was being uninstalled: set your own again with /statusline "
+                               "in Claude Code.");
         report.failed = true;
     }
 }
@@ -181,11 +236,27 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
     // after, never between the hook's removal and the data folder's deletion.
     const SetupLock lock(paths);
     removeHook(paths, now, report);
-    // Removed with Claude Code's own commands, the plug-in may still have its wrapper stand in.
-    const std::vector<StatusLineCopies::Copy> keptCopies = restoreStatusLines(paths, report);
-    removePlugin(paths, userPath, report);
+    // A session that starts from here on has the plug-in put its folder's own line back, never
+    // the wrapper with a new copy, which would go with the data folder.
+    ConnectorInstaller::withdrawPlanLimits(paths);
+    // Every config folder's own line back while the plug-in's script is there to do it, first:
+    // removed with Claude Code's own commands, the plug-in may still have its wrapper stand in.
+    const StatusLineCopies::PutBack linesBack = ConnectorInstaller::restoreEveryStatusLine(paths);
+    reached(BetweenSteps::Step::linesPutBack);
+    Report plugin;
+    removePlugin(paths, userPath, linesBack, plugin);
+    // Every folder again, last: a session whose script started before the choice was withdrawn
+    // may have stood the wrapper in again meanwhile. What this look finds is what is said.
+    const StatusLineCopies::PutBack lastLook = ConnectorInstaller::restoreEveryStatusLine(paths, linesBack);
+    report.lines.insert(report.lines.end(), lastLook.failures.begin(), lastLook.failures.end());
+    report.lines.insert(report.lines.end(), plugin.lines.begin(), plugin.lines.end());
+    report.failed = report.failed || !lastLook.failures.empty() || plugin.failed;
+    const std::vector<std::string> settingsFiles =
+        StatusLineCopies::settingsFiles(paths, Files::parent(paths.connectorFile()));
     tellNotices(paths, report);
-    deleteDataFolder(paths, keptCopies, report);
+    reached(BetweenSteps::Step::dataFolderToGo);
+    deleteDataFolder(paths, lastLook.kept, report);
+    tellWrappersBack(settingsFiles, lastLook, report);
     deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
     removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;
@@ -206,6 +277,16 @@ int runFromCommandLine(std::ostream& out) {
     else out << "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n";
     out.flush();
     return report.failed ? 1 : 0;
+}
+
+BetweenSteps::BetweenSteps(Step step, std::function<void()> run) : step_(step) {
+    std::lock_guard guard(betweenLock);
+    saved_ = std::exchange(between(step), std::move(run));
+}
+
+BetweenSteps::~BetweenSteps() {
+    std::lock_guard guard(betweenLock);
+    between(step_) = std::move(saved_);
 }
 
 } // namespace Uninstaller

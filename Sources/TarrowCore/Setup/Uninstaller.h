@@ -8,6 +8,7 @@
 #include "Support/ClaudePaths.h"
 #include "Support/Instant.h"
 
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -33,5 +34,20 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
 // HOME alone, see ClaudePaths::fromEnvironment), prints the report and a closing line to `out`,
 // and returns the exit status (1 when a step failed, or when HOME gives no home folder).
 int runFromCommandLine(std::ostream& out);
+
+// For tests: `between` runs at `step` of every `run`, for the life of the object: once every
+// folder's line is back, or when the data folder is about to go.
+class BetweenSteps {
+public:
+    enum class Step { linesPutBack, dataFolderToGo };
+    BetweenSteps(Step step, std::function<void()> between);
+    ~BetweenSteps();
+    BetweenSteps(const BetweenSteps&) = delete;
+    BetweenSteps& operator=(const BetweenSteps&) = delete;
+
+private:
+    Step step_;
+    std::function<void()> saved_;
+};
 
 } // namespace Uninstaller

@@ -7,8 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
 #include <mutex>
+#include <string_view>
 
 extern char** environ;
 
@@ -39,14 +40,31 @@ std::vector<std::string> standardSearchPaths() {
     return folders;
 }
 
-// This process's environment with PATH replaced by `folders`.
-std::vector<std::string> childEnvironment(const std::vector<std::string>& folders) {
+// This process's environment with PATH replaced by `folders`, and `changes` made.
+std::vector<std::string> childEnvironment(const std::vector<std::string>& folders,
+                                          const std::vector<Variable>& changes = {}) {
+    const auto changed = [&](std::string_view entry) {
+        return entry.starts_with("PATH=") || std::any_of(changes.begin(), changes.end(), [&](const Variable& change) {
+                   return entry.starts_with(change.name) && entry.substr(change.name.size()).starts_with('=');
+               });
+    };
     std::vector<std::string> variables;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, "PATH=", 5) != 0) variables.emplace_back(*entry);
+        if (!changed(*entry)) variables.emplace_back(*entry);
     }
     variables.push_back("PATH=" + Text::join(folders, ':'));
+    for (const Variable& change : changes)
+        if (change.value) variables.push_back(change.name + "=" + *change.value);
     return variables;
+}
+
+Result resultOf(Spawn::Outcome outcome) {
+    Result result;
+    result.status = outcome.status;
+    result.out = Text::validUtf8(outcome.out);
+    result.err = Text::validUtf8(outcome.err);
+    result.timedOut = outcome.timedOut;
+    return result;
 }
 
 } // namespace
@@ -60,17 +78,16 @@ std::vector<std::string> searchPaths() {
 
 Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& folders) {
-    Spawn::Outcome outcome = Spawn::run(path, arguments, childEnvironment(folders), timeout);
-    Result result;
-    result.status = outcome.status;
-    result.out = Text::validUtf8(outcome.out);
-    result.err = Text::validUtf8(outcome.err);
-    result.timedOut = outcome.timedOut;
-    return result;
+    return resultOf(Spawn::run(path, arguments, childEnvironment(folders), timeout));
 }
 
 Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout) {
     return run(path, arguments, timeout, searchPaths());
+}
+
+Result runWith(const std::string& path, const std::vector<std::string>& arguments, double timeout,
+               const std::vector<Variable>& variables) {
+    return resultOf(Spawn::run(path, arguments, childEnvironment(searchPaths(), variables), timeout));
 }
 
 bool isExecutableFile(const std::string& path) {

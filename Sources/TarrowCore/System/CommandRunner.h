@@ -31,6 +31,15 @@ Result run(const std::string& path, const std::vector<std::string>& arguments, d
            const std::vector<std::string>& folders);
 Result run(const std::string& path, const std::vector<std::string>& arguments, double timeout);
 
+// A change to the child's environment: `name` set to `value`, or taken out when there is none.
+struct Variable {
+    std::string name;
+    std::optional<std::string> value;
+};
+// `run` on the search path, with `variables` changed in the child's environment.
+Result runWith(const std::string& path, const std::vector<std::string>& arguments, double timeout,
+               const std::vector<Variable>& variables);
+
 // The test that a candidate path is a file the user may execute.
 using ExecutableTest = std::function<bool(const std::string& path)>;
 bool isExecutableFile(const std::string& path);

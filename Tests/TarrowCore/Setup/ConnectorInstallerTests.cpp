@@ -1,11 +1,13 @@
 #include "Setup/ConnectorInstaller.h"
 #include "Setup/Notices.h"
 #include "Setup/Uninstaller.h"
+#include "Support/Text.h"
 #include "Support/UserError.h"
 
 #include "Platform/Files.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/OwnerPermissions.h"
 #include "TestSupport/TempDir.h"
 #include "TestSupport/TestTimeLimit.h"
 
@@ -19,10 +21,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
+#include <thread>
 #include <type_traits>
 
 using nlohmann::json;
@@ -535,6 +541,25 @@ TEST(ConnectorInstaller, OffSaysWhyTheUsersOwnLineCannotComeBack) {
     }
 }
 
+// What the script says when it fails is its own whole sentence, which names the file: one that
+// says what couldn't be done stands as it is, anything else follows what the user asked for.
+TEST(ConnectorInstaller, TheScriptsFailureIsSaidOnce) {
+    const std::string heldOpen =
+        "Couldn’t save /w/settings.json: another program has it open for writing. Nothing was "
+        "changed; try again once it’s closed.";
+    for (const std::string& sentence : {heldOpen, std::string("the disk is full")}) {
+        StatusLineSandbox s;
+        ConnectorInstaller::setPlanLimits(s.paths, true);
+        s.startSession();
+        ASSERT_TRUE(s.wrapped()) << s.settings();
+        // A stand-in for the script that fails so.
+        ASSERT_FALSE(Files::writeAtomically(s.pluginRoot + "/scripts/statusline-setting.sh",
+                                            "#!/bin/sh\necho '" + sentence + "' >&2\nexit 1\n"));
+        EXPECT_EQ(said([&] { ConnectorInstaller::setPlanLimits(s.paths, false); }),
+                  (Said{false, sentence == heldOpen ? heldOpen : "Couldn’t put your status line back: " + sentence}));
+    }
+}
+
 // The script, putting the user's line back, keeps aside an older settings file that a stopped
 // run of it had taken away: turning plan limits off leaves where as a notice until the user
 // has read it, and an uninstall, which deletes the notices with the data folder, says it.
@@ -603,7 +628,8 @@ struct ConfigFolders : StatusLineSandbox {
                "\"}\n}\n";
     }
     std::string text(int folder) const { return Files::read(settingsOf(folder)).value_or("<none>"); }
-    void startSessionIn(int folder) const {
+    // The plug-in's start hook in one folder, as Claude Code runs it when a session starts there.
+    void sessionStartsIn(int folder) const {
         const std::string input =
             dir.write("start.json", R"({"session_id":"s1","cwd":"/w","hook_event_name":"SessionStart"})");
         auto run = CommandRunner::run("/bin/sh",
@@ -611,8 +637,12 @@ struct ConfigFolders : StatusLineSandbox {
                                        pluginRoot + "/scripts/session.sh", input, folders[folder]},
                                       TestTimeLimit::programSeconds);
         ASSERT_EQ(run.status, 0) << run.err;
+    }
+    void startSessionIn(int folder) const {
+        sessionStartsIn(folder);
         ASSERT_NE(text(folder).find(pluginRoot), std::string::npos) << text(folder);
     }
+    bool wrappedIn(int folder) const { return text(folder).find(pluginRoot) != std::string::npos; }
     std::vector<std::string> copies() const {
         std::vector<std::string> found;
         const std::string connector = paths.supportDir + "/connector";
@@ -621,6 +651,17 @@ struct ConfigFolders : StatusLineSandbox {
         return found;
     }
 };
+
+// Whether `ended` comes true within a minute; a process sent SIGKILL is gone long before.
+template <typename Check>
+bool endsWithin60s(Check ended) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!ended()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // The uninstall as the app runs it, or as `tarrow-hook --uninstall` does; its exit status, and
 // what it said.
@@ -641,17 +682,20 @@ std::pair<int, std::string> uninstall(bool commandLine, const ClaudePaths& paths
 // Each config folder with the status line on gets its own line back from the uninstall, byte
 // for byte, and the data folder goes. Copies kept by 0.2.5 name no settings file: their key
 // tells which; the one copy of earlier versions serves the wrapper without a key it stood behind.
+// A settings file that another program saved with every "/" written "\/" (as some JSON writers
+// do) holds the same wrapper.
 TEST(ConnectorInstaller, UninstallPutsBackEveryConfigFoldersOwnLine) {
-    enum class Copies { named, keyedOnly, earlier };
+    enum class Copies { named, keyedOnly, earlier, slashesEscaped };
     for (int count : {2, 3}) {
-        for (Copies copies : {Copies::named, Copies::keyedOnly, Copies::earlier}) {
+        for (Copies copies : {Copies::named, Copies::keyedOnly, Copies::earlier, Copies::slashesEscaped}) {
             // A folder outside the home is found through the copy that names it.
             if (copies != Copies::named && count == 3) continue;
             for (bool commandLine : {false, true}) {
                 SCOPED_TRACE(std::to_string(count) + " folders" +
-                             (copies == Copies::keyedOnly ? ", copies of 0.2.5"
-                              : copies == Copies::earlier ? ", the earlier wrapper in the second"
-                                                          : "") +
+                             (copies == Copies::keyedOnly        ? ", copies of 0.2.5"
+                              : copies == Copies::earlier        ? ", the earlier wrapper in the second"
+                              : copies == Copies::slashesEscaped ? ", the second's settings saved with \\/ for /"
+                                                                 : "") +
                              (commandLine ? ", tarrow-hook --uninstall" : ", the app"));
                 ConfigFolders s(count);
                 if (copies == Copies::keyedOnly) {
@@ -674,6 +718,13 @@ TEST(ConnectorInstaller, UninstallPutsBackEveryConfigFoldersOwnLine) {
                     s.dir.write("home/.local/share/Tarrow/connector/statusline.json",
                                 R"({"file": true, "previous": {"type": "command", "command": "echo 1"}})");
                 }
+                if (copies == Copies::slashesEscaped) {
+                    std::string text = s.text(1);
+                    for (size_t at = text.find('/'); at != std::string::npos; at = text.find('/', at + 2))
+                        text.insert(at, "\\");
+                    ASSERT_EQ(json::parse(text), json::parse(s.text(1)));
+                    ASSERT_FALSE(Files::writeAtomically(s.settingsOf(1), text));
+                }
                 s.writeRegistryVersion("0.2.0");
                 FakeClaude claude(s.dir);
                 CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
@@ -689,30 +740,71 @@ TEST(ConnectorInstaller, UninstallPutsBackEveryConfigFoldersOwnLine) {
 }
 
 // A copy the uninstall could not put back is never deleted: with the plug-in's files gone from
-// the marketplace, or with a copy of 0.2.5 whose settings file it can't tell. It stays where it
-// is, the uninstall names it and fails.
+// the marketplace, with a copy of 0.2.5 whose settings file it can't tell, or with a config
+// folder it can't reach or change at that moment (moved away, on a disk not mounted, not
+// readable or not writable for the account). It stays where it is, the uninstall says why in
+// its own words, names the copy and fails; the wrapper left standing keeps the script it runs.
 TEST(ConnectorInstaller, UninstallKeepsTheCopiesItCouldNotPutBack) {
-    for (bool noScript : {true, false}) {
+    enum class Case { noScript, unknownFile, movedAway, notMounted, unreadable, unwritable };
+    const std::vector<std::pair<Case, std::string>> cases = {
+        {Case::noScript, "the plug-in's files missing"},     {Case::unknownFile, "a copy of an unknown file"},
+        {Case::movedAway, "the third folder moved away"},    {Case::notMounted, "the third folder a disk not mounted"},
+        {Case::unreadable, "the third folder not readable"}, {Case::unwritable, "the third folder not writable"},
+    };
+    for (const auto& [which, name] : cases) {
         for (bool commandLine : {false, true}) {
-            SCOPED_TRACE(std::string(noScript ? "the plug-in's files missing" : "a copy of an unknown file") +
-                         (commandLine ? ", tarrow-hook --uninstall" : ", the app"));
-            ConfigFolders s(2);
+            SCOPED_TRACE(name + (commandLine ? ", tarrow-hook --uninstall" : ", the app"));
+            const bool third = which != Case::noScript && which != Case::unknownFile;
+            // The folder cases once, as tarrow-hook --uninstall says them.
+            if (third && !commandLine) continue;
+            ConfigFolders s(third ? 3 : 2);
             std::vector<std::string> kept = s.copies();
-            ASSERT_EQ(kept.size(), 2u);
+            ASSERT_EQ(kept.size(), third ? 3u : 2u);
             std::vector<std::string> before = {s.text(0), s.text(1)};
-            if (noScript) {
+            const std::string folder = third ? s.folders[2] : "";
+            std::string copyOfThird;
+            for (const std::string& copy : kept)
+                if (third && Files::read(copy).value_or("").find(s.settingsOf(2)) != std::string::npos)
+                    copyOfThird = copy;
+            std::string why;
+            if (which == Case::noScript) {
                 Files::removeAll(s.pluginRoot);
-            } else {
+            } else if (which == Case::unknownFile) {
                 // Its folder since deleted, found nowhere else: its key matches no settings file.
                 const std::string lost = s.paths.supportDir + "/connector/statusline-0123456789abcdef.json";
                 ASSERT_FALSE(Files::writeAtomically(lost, R"({"file": true, "previous": {"command": "echo 9"}})"));
                 kept = {lost};
                 before = {s.own(0), s.own(1)};
+            } else {
+                kept = {copyOfThird};
+                before = {s.own(0), s.own(1), s.text(2)};
+                if (which == Case::movedAway) {
+                    ASSERT_EQ(::rename(folder.c_str(), (folder + "-away").c_str()), 0);
+                    why = "its folder isn’t there (moved away, or on a disk that isn’t mounted)";
+                } else if (which == Case::notMounted) {
+                    // The folder a disk is mounted on, empty while it isn't.
+                    ASSERT_TRUE(Files::makeDirectories(folder + "-disk"));
+                    ASSERT_EQ(::rename(s.settingsOf(2).c_str(), (folder + "-disk/settings.json").c_str()), 0);
+                    why = "it isn’t there, though it was when the plugin stood in (is its disk mounted?)";
+                } else if (which == Case::unreadable) {
+                    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+                    why = std::string("its folder can’t be read (") + std::strerror(EACCES) + ")";
+                } else {
+                    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+                    why = std::string("its folder can’t be written (") + std::strerror(EACCES) + ")";
+                }
             }
             s.writeRegistryVersion("0.2.0");
             FakeClaude claude(s.dir);
             CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
-            const auto [status, said] = uninstall(commandLine, s.paths);
+            std::pair<int, std::string> ran;
+            {
+                // Held to permissions as any account is, also as root.
+                OwnerPermissions asAnyAccount;
+                ran = uninstall(commandLine, s.paths);
+            }
+            const auto& [status, said] = ran;
+            if (third) ::chmod(folder.c_str(), 0755);
             EXPECT_EQ(status, 1) << said;
             EXPECT_EQ(said.find("Done."), std::string::npos) << said;
             for (const std::string& copy : kept) {
@@ -722,6 +814,228 @@ TEST(ConnectorInstaller, UninstallKeepsTheCopiesItCouldNotPutBack) {
             }
             EXPECT_EQ(s.text(0), before[0]);
             EXPECT_EQ(s.text(1), before[1]);
+            if (!why.empty()) {
+                EXPECT_NE(said.find("Couldn’t put your status line back in " + Folder::shortPath(s.settingsOf(2)) +
+                                    ": " + why + ".\n"),
+                          std::string::npos)
+                    << said;
+                EXPECT_TRUE(Files::exists(s.pluginRoot + "/scripts/statusline.sh")) << "the wrapper's script stays";
+            }
+            if (which == Case::movedAway || which == Case::notMounted) {
+                EXPECT_EQ(Files::read(folder + (which == Case::movedAway ? "-away" : "-disk") + "/settings.json"),
+                          before[2]);
+                EXPECT_FALSE(Files::linkInfo(s.settingsOf(2))) << "nothing made where it was";
+            } else if (third) {
+                EXPECT_EQ(s.text(2), before[2]);
+            }
+            // Each sentence once, in the app's own words.
+            if (which == Case::noScript) {
+                const std::string missing = "the plugin’s files are missing";
+                EXPECT_EQ(said.find(missing, said.find(missing) + 1), std::string::npos) << said;
+            }
+            EXPECT_EQ(said.find("Couldn’t uninstall the companion plugin: Couldn’t"), std::string::npos) << said;
+            EXPECT_EQ(said.find("cp:"), std::string::npos) << said;
+        }
+    }
+}
+
+// A session that starts in a config folder while the uninstall runs (Claude Code runs the
+// plug-in's start hook, which runs its script) never leaves the wrapper standing behind "Done.":
+// from the uninstall's start the plug-in puts that folder's own line back instead, and every
+// folder is looked at again before the data folder goes. A script that had read the plan-limits
+// choice before it was withdrawn, standing the wrapper in after that last look, is told of and
+// the uninstall fails.
+TEST(ConnectorInstaller, UninstallWhileASessionStarts) {
+    using Step = Uninstaller::BetweenSteps::Step;
+    struct Row {
+        Step step;
+        bool readTheChoiceBefore;
+        std::string name;
+    };
+    const Row rows[] = {
+        {Step::linesPutBack, false, "a session starts once the lines are back"},
+        {Step::dataFolderToGo, false, "a session starts as the data folder is about to go"},
+        {Step::linesPutBack, true, "a script that read the choice before stands in once the lines are back"},
+        {Step::dataFolderToGo, true, "a script that read the choice before stands in as the data folder is to go"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigFolders s(2);
+        s.writeRegistryVersion("0.2.0");
+        FakeClaude claude(s.dir);
+        CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+        int sessions = 0;
+        Uninstaller::BetweenSteps between(row.step, [&] {
+            ++sessions;
+            if (!row.readTheChoiceBefore) return s.sessionStartsIn(1);
+            auto on =
+                CommandRunner::run("/bin/sh", {s.pluginRoot + "/scripts/statusline-setting.sh", "on", s.settingsOf(1)},
+                                   TestTimeLimit::programSeconds);
+            ASSERT_EQ(on.status, 0) << on.err;
+            ASSERT_TRUE(s.wrappedIn(1));
+        });
+        const auto [status, said] = uninstall(false, s.paths);
+        EXPECT_EQ(sessions, 1);
+        EXPECT_EQ(s.text(0), s.own(0)) << said;
+        if (row.readTheChoiceBefore && row.step == Step::dataFolderToGo) {
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(said.find("The plugin’s status line is back in " + Folder::shortPath(s.settingsOf(1)) +
+                                ", put there while Tarrow was being uninstalled: set your own again with "
+                                "/statusline in Claude Code.\n"),
+                      std::string::npos)
+                << said;
+            continue;
+        }
+        EXPECT_EQ(status, 0) << said;
+        EXPECT_EQ(s.text(1), s.own(1)) << said;
+        EXPECT_FALSE(Files::exists(s.paths.supportDir + "/connector")) << said;
+    }
+}
+
+// The plug-in added in other config folders too (sessions run with CLAUDE_CONFIG_DIR) is
+// uninstalled from each, with Claude Code's commands run for that folder, and its marketplace
+// unregistered there; where that fails, the uninstall says which folder keeps it, and keeps the
+// marketplace it loads from.
+TEST(ConnectorInstaller, UninstallTakesThePluginOutOfEveryConfigFolder) {
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "the third folder's uninstall fails" : "every folder's works");
+        ConfigFolders s(3);
+        for (const std::string& folder : s.folders) {
+            Files::makeDirectories(folder + "/plugins");
+            ASSERT_FALSE(Files::writeAtomically(folder + "/plugins/installed_plugins.json",
+                                                R"({"plugins": {")" + key + R"(": [{"version": "0.2.6"}]}})"));
+            ASSERT_FALSE(Files::writeAtomically(folder + "/plugins/known_marketplaces.json",
+                                                R"({"quenby-tarrow": {"source": {"source": "directory"}}})"));
+        }
+        // As Claude Code's commands do, in the folder they run for.
+        const std::string log = s.dir / "folders.log";
+        FakeClaude claude(
+            s.dir, "printf '%s\\n' \"$CLAUDE_CONFIG_DIR $*\" >> '" + log +
+                       "'\n"
+                       "case \"$*\" in\n"
+                       "\"plugin uninstall\"*)\n" +
+                       (failing ? "  [ \"$CLAUDE_CONFIG_DIR\" = '" + s.folders[2] +
+                                      "' ] && { echo 'Plugin is in use' >&2; exit 1; }\n"
+                                : std::string()) +
+                       "  rm \"$CLAUDE_CONFIG_DIR/plugins/installed_plugins.json\";;\n"
+                       "\"plugin marketplace remove\"*) rm \"$CLAUDE_CONFIG_DIR/plugins/known_marketplaces.json\";;\n"
+                       "esac");
+        CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+        const auto [status, said] = uninstall(false, s.paths);
+        std::vector<std::string> calls;
+        std::istringstream lines(Files::read(log).value_or(""));
+        for (std::string line; std::getline(lines, line);) calls.push_back(line);
+        std::sort(calls.begin(), calls.end());
+        std::vector<std::string> expected;
+        for (const std::string& folder : s.folders) {
+            expected.push_back(folder + " plugin uninstall " + key);
+            expected.push_back(folder + " plugin marketplace remove quenby-tarrow");
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(calls, expected) << said;
+        EXPECT_NE(said.find("Uninstalled the companion plugin.\n"), std::string::npos) << said;
+        EXPECT_NE(said.find("Uninstalled the companion plugin from " + Folder::shortPath(s.folders[1]) + ".\n"),
+                  std::string::npos)
+            << said;
+        const std::string third = Folder::shortPath(s.folders[2]);
+        for (int folder = 0; folder < 3; ++folder) {
+            EXPECT_EQ(s.text(folder), s.own(folder)) << said;
+            EXPECT_FALSE(Files::exists(s.folders[folder] + "/plugins/known_marketplaces.json")) << folder;
+        }
+        if (failing) {
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(said.find("Couldn’t uninstall the companion plugin from " + third + ": Plugin is in use\n"),
+                      std::string::npos)
+                << said;
+            EXPECT_NE(said.find("/marketplace, which Claude Code still uses for the companion plugin."),
+                      std::string::npos)
+                << said;
+            EXPECT_TRUE(Files::exists(s.pluginRoot + "/.claude-plugin/plugin.json"));
+        } else {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_NE(said.find("Uninstalled the companion plugin from " + third + ".\n"), std::string::npos) << said;
+            EXPECT_FALSE(Files::exists(s.paths.supportDir)) << said;
+        }
+    }
+}
+
+// ~/.claude, where the app's own config folder is another, is Claude Code's folder when
+// CLAUDE_CONFIG_DIR is not set (which also keeps ~/.claude.json in the home): its commands run so.
+TEST(ConnectorInstaller, UninstallTakesThePluginOutOfTheDefaultFolderWithoutConfigDir) {
+    Sandbox s;
+    s.paths.configDir = s.paths.home + "/.claude-app";
+    s.dir.write("home/.claude/plugins/installed_plugins.json", R"({"plugins": {")" + key + R"(": []}})");
+    const std::string log = s.dir / "folders.log";
+    FakeClaude claude(s.dir, "printf '%s\\n' \"${CLAUDE_CONFIG_DIR-unset} $*\" >> '" + log + "'");
+    const Uninstaller::Report report = Uninstaller::run(s.paths, Instant{1'800'000'000});
+    EXPECT_EQ(Files::read(log), "unset plugin uninstall " + key + "\nunset plugin marketplace remove quenby-tarrow\n");
+    EXPECT_NE(std::find(report.lines.begin(), report.lines.end(),
+                        "Uninstalled the companion plugin from " + Folder::shortPath(s.paths.home + "/.claude") + "."),
+              report.lines.end())
+        << ::testing::PrintToString(report.lines);
+}
+
+// The uninstall gives the plug-in's script a while. Given up on, the script is ended with all it
+// started (its process group) before the uninstall goes on, what it left half-way is tidied,
+// and the settings file tells whether the line is back: a line put back is no failure; a wrapper
+// still standing in is, its copy stays and so does the script, which it runs.
+TEST(ConnectorInstaller, AScriptGivenUpOnIsEndedAndItsFileTellsWhatItDid) {
+    enum class Part { putTheLineBack, nothing, tookTheFileAway };
+    for (Part part : {Part::putTheLineBack, Part::nothing, Part::tookTheFileAway}) {
+        SCOPED_TRACE(part == Part::putTheLineBack ? "the line put back"
+                     : part == Part::nothing      ? "nothing done"
+                                                  : "the settings file taken away");
+        // Given longer each time until the script had done its part when it was given up on,
+        // however busy the machine.
+        for (double timeout = 0.5;; timeout *= 2) {
+            ASSERT_LT(timeout, 300) << "the script never did its part";
+            StatusLineSandbox s;
+            ConnectorInstaller::setPlanLimits(s.paths, true);
+            s.startSession();
+            ASSERT_TRUE(s.wrapped()) << s.settings();
+            const std::string own = s.dir.write("own.json", s.own);
+            const std::string done = s.dir / "done";
+            const std::string child = s.dir / "child";
+            // A stand-in for the script (started as "off SETTINGS CONNECTOR"): its part, then a
+            // wait on a child of its own.
+            const std::string script = s.pluginRoot + "/scripts/statusline-setting.sh";
+            ASSERT_FALSE(Files::writeAtomically(
+                script, std::string("#!/bin/sh\n") +
+                            (part == Part::putTheLineBack ? "cp '" + own + "' \"$2.new\" && mv -f \"$2.new\" \"$2\"\n"
+                             : part == Part::tookTheFileAway ? "mv -f \"$2\" \"$2.tarrow-$$.taken.json\"\n"
+                                                             : "") +
+                            "sleep 600 &\necho $! > '" + child + "'\n: > '" + done + "'\nwait\n"));
+            s.writeRegistryVersion("0.2.0");
+            FakeClaude claude(s.dir);
+            CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+            ConnectorInstaller::TimeoutCap cap(timeout);
+            const auto [status, said] = uninstall(true, s.paths);
+            if (!Files::exists(done)) continue;
+            const std::string stat = "/proc/" + std::string(Text::trimmed(Files::read(child).value_or(""))) + "/stat";
+            EXPECT_TRUE(endsWithin60s([&] {
+                const std::string fields = Files::read(stat).value_or("");
+                return fields.empty() || fields.find(") Z ") != std::string::npos;
+            })) << "its child still runs";
+            std::vector<std::string> beside;
+            for (const std::string& name : Files::list(s.paths.configDir))
+                if (name.starts_with("settings.json.")) beside.push_back(name);
+            EXPECT_EQ(beside, std::vector<std::string>{}) << "tidied";
+            if (part == Part::putTheLineBack) {
+                EXPECT_EQ(status, 0) << said;
+                EXPECT_EQ(said.find("too long"), std::string::npos) << said;
+                EXPECT_EQ(s.settings(), s.own);
+                EXPECT_FALSE(Files::exists(s.paths.supportDir + "/connector")) << said;
+            } else {
+                EXPECT_EQ(status, 1) << said;
+                EXPECT_NE(said.find("Couldn’t put your status line back in ~/.claude/settings.json: it took too long, "
+                                    "and the plugin’s status line still stands in there.\n"),
+                          std::string::npos)
+                    << said;
+                EXPECT_TRUE(s.wrapped()) << s.settings();
+                EXPECT_NE(said.find("Kept ~/.local/share/Tarrow/connector/statusline-"), std::string::npos) << said;
+                EXPECT_TRUE(Files::exists(s.pluginRoot + "/scripts/statusline.sh"));
+            }
+            break;
         }
     }
 }
