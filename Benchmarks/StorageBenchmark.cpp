@@ -1,10 +1,11 @@
 // Storage speed: permanent removal of 100,000 files against `rm -rf` of an identical tree,
 // moving a 1 GB folder to the Trash (a rename on the same filesystem), a scan's walk of
 // 1,000,000 files against `du -s` of the same tree, with entries per second and peak memory,
-// the clean-up of 1,000 closed sessions' temp folders with 50 live Claude Code processes of
-// the account beside it against the same clean-up with none, and the clean-up of 1,000 gone
+// the clean-up of 1,000 closed sessions' temp folders with 50 or 200 live Claude Code processes
+// of the account beside it against the same clean-up with none, the clean-up of 1,000 gone
 // projects and of 1,000 closed temp folders beside processes holding 15,000 files open while
-// one more process starts every 10 ms, against the same clean-up with none.
+// one more process starts every 10 ms, and of 300 closed temp folders beside processes holding
+// 15,000 files that open or close one more every 10 ms, against the same clean-up with none.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 
@@ -78,6 +79,16 @@ void dateBack(const std::string& path, double seconds) {
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// The locations of an account whose home and temp folder are in `base`, the Trash too.
+Locations locationsIn(const std::string& base) {
+    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
+    return Locations::make({.home = base + "/home",
+                            .configDir = base + "/home/.claude",
+                            .appDir = base + "/home/.config/Claude",
+                            .cliVersions = base + "/home/.local/share/claude/versions",
+                            .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+}
+
 // A session's folder in the account's temp folder with its tool output, quiet for two hours.
 std::string makeSessionFolder(const std::string& project, const std::string& id) {
     const std::string folder = project + "/" + id;
@@ -138,32 +149,57 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Processes of this account holding `processes` × `filesEach` files open (copies of sleep given
-// the files as descriptors from 3 on, as a browser, an editor and its language servers hold
-// thousands), and a shell that starts one more process every 10 ms (a sleep of 10 ms), while it
-// lives. The shell starts them, not this program: a child of this program holds its
-// descriptors until it runs its own program, the remover's among them.
+// Processes of this account holding `processes` × `filesEach` files open (given the files as
+// descriptors from 3 on, as a browser, an editor and its language servers hold thousands), while
+// it lives: copies of sleep beside a shell that starts one more process every 10 ms (a sleep of
+// 10 ms), or shells that each open or close one more file every 10 ms, under one descriptor
+// number, without starting anything (they wait on a pipe nothing is written to). Started by
+// spawning, not by a fork of this program: a child of this program holds its descriptors until
+// it runs its own program, the remover's among them.
 class BusyAccount {
 public:
-    BusyAccount(const std::string& folder, int processes, int filesEach) {
+    enum class Holders {
+        still,    // holding their files, the account starting a process every 10 ms
+        changing, // each opening or closing one more file every 10 ms
+    };
+
+    BusyAccount(const std::string& folder, int processes, int filesEach, Holders holders) {
+        int never[2] = {-1, -1};
+        if (holders == Holders::changing && ::pipe2(never, O_CLOEXEC) != 0) return;
         for (int p = 0; p < processes; ++p) {
             const std::string files = folder + "/p" + std::to_string(p);
             Files::makeDirectories(files);
             posix_spawn_file_actions_t actions;
             ::posix_spawn_file_actions_init(&actions);
+            // First: the files take the numbers from 3 on, whatever this program holds there.
+            if (holders == Holders::changing) ::posix_spawn_file_actions_adddup2(&actions, never[0], 0);
             for (int f = 0; f < filesEach; ++f) {
                 const std::string path = files + "/f" + std::to_string(f);
                 if (!Files::exists(path)) writeFile(path, "held");
                 ::posix_spawn_file_actions_addopen(&actions, 3 + f, path.c_str(), O_RDONLY, 0);
             }
-            spawn({"/bin/sleep", "600"}, &actions);
+            if (holders == Holders::still) {
+                spawn({"/bin/sleep", "600"}, &actions);
+            } else {
+                const std::string number = std::to_string(3 + filesEach);
+                // Waits 10 ms at each tick, and ends once this program's end of the pipe closes.
+                spawn({"/bin/bash", "-c",
+                       "tick() { read -t 0.01; [ $? -gt 128 ] || exit; }; i=0; while :; do exec " + number +
+                           "<\"$1/f$i\"; tick; exec " + number + "<&-; tick; i=$(( (i + 1) % " +
+                           std::to_string(filesEach) + " )); done",
+                       "holder", files},
+                      &actions);
+            }
             ::posix_spawn_file_actions_destroy(&actions);
         }
-        spawn({"/bin/sh", "-c", "while :; do sleep 0.01; done"}, nullptr);
+        if (holders == Holders::still) spawn({"/bin/sh", "-c", "while :; do sleep 0.01; done"}, nullptr);
+        if (never[0] >= 0) ::close(never[0]);
+        never_ = never[1];
     }
     ~BusyAccount() {
         for (pid_t pid : pids_) ::kill(pid, SIGKILL);
         for (pid_t pid : pids_) ::waitpid(pid, nullptr, 0);
+        if (never_ >= 0) ::close(never_);
     }
     BusyAccount(const BusyAccount&) = delete;
     BusyAccount& operator=(const BusyAccount&) = delete;
@@ -178,6 +214,7 @@ private:
     }
 
     std::vector<pid_t> pids_;
+    int never_ = -1; // what the changing holders wait on
 };
 
 // Clean-ups as the app makes them when the user confirms (the remover, which looks at what the
@@ -309,22 +346,20 @@ static void walkOfAMillionFiles(benchmark::State& state) {
 }
 BENCHMARK(walkOfAMillionFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The Overview's clean-up of closed sessions' temp folders: 1,000 closed folders beside 50 live
-// Claude Code processes of the account, half under the cleaned config folder and half under
-// another, against the same clean-up with none. Arg 0: to the Trash; 1: for good.
-static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
-    const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
+namespace {
+
+// The clean-up of 1,000 closed sessions' temp folders beside `sessions` live Claude Code
+// processes of the account, spread over `configFolders` config folders (the cleaned one first),
+// against the same clean-up with none.
+void cleanUpOf1000ClosedTempFoldersBeside(benchmark::State& state, RemovalAction action, int sessions,
+                                          int configFolders) {
     const std::string base = makeBenchmarkFolder("closed-temp");
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
     const std::string cwd = base + "/home/work/app";
     Files::makeDirectories(cwd);
-    Locations locations = Locations::make({.home = base + "/home",
-                                           .configDir = base + "/home/.claude",
-                                           .appDir = base + "/home/.config/Claude",
-                                           .cliVersions = base + "/home/.local/share/claude/versions",
-                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const Locations locations = locationsIn(base);
     const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(cwd);
-    const std::vector<std::string> configs{locations.configDir, base + "/home/.claude-work"};
+    std::vector<std::string> configs{locations.configDir};
+    for (int i = 1; i < configFolders; ++i) configs.push_back(base + "/home/.claude-" + std::to_string(i));
     constexpr int folders = 1000;
     cleanUpRounds(state, 7, "live", locations, action, "temp:closed:", folders,
                   [&](bool beside) -> std::shared_ptr<void> {
@@ -334,13 +369,37 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
                       Files::makeDirectories(locations.configDir);
                       for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
                       if (!beside) return nullptr;
-                      return std::make_shared<LiveClaudes>(base + "/bin", configs, project, cwd, 50);
+                      return std::make_shared<LiveClaudes>(base + "/bin", configs, project, cwd, sessions);
                   });
     Files::removeAll(base);
+}
+
+} // namespace
+
+// The Overview's clean-up of closed sessions' temp folders: 1,000 closed folders beside 50 live
+// Claude Code processes of the account, half under the cleaned config folder and half under
+// another, against the same clean-up with none. Arg 0: to the Trash; 1: for good.
+static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
+    cleanUpOf1000ClosedTempFoldersBeside(state, state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent,
+                                         50, 2);
 }
 BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same beside 200 live sessions, all under the cleaned config folder or each under one of
+// its own. Arg 0: to the Trash; 1: for good. Arg 1: how many config folders.
+static void cleanUpOf1000ClosedTempFoldersBeside200LiveSessions(benchmark::State& state) {
+    cleanUpOf1000ClosedTempFoldersBeside(state, state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent,
+                                         200, static_cast<int>(state.range(1)));
+}
+BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside200LiveSessions)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 200})
+    ->Args({1, 200})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -351,12 +410,7 @@ BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
 static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
     const bool goneProjects = state.range(0) == 0;
     const std::string base = makeBenchmarkFolder(goneProjects ? "gone-busy" : "temp-busy");
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
-    Locations locations = Locations::make({.home = base + "/home",
-                                           .configDir = base + "/home/.claude",
-                                           .appDir = base + "/home/.config/Claude",
-                                           .cliVersions = base + "/home/.local/share/claude/versions",
-                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const Locations locations = locationsIn(base);
     const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(base + "/home/work/app");
     constexpr int items = 1000;
     const auto prepare = [&](bool beside) -> std::shared_ptr<void> {
@@ -378,11 +432,38 @@ static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
             for (const auto& path : {chat, chats}) dateBack(path, 40 * 86400);
         }
         if (!beside) return nullptr;
-        return std::make_shared<BusyAccount>(base + "/held", 15, 1000);
+        return std::make_shared<BusyAccount>(base + "/held", 15, 1000, BusyAccount::Holders::still);
     };
     cleanUpRounds(state, 5, "busy", locations, RemovalAction::trash, goneProjects ? "gone:" : "temp:closed:", items,
                   prepare);
     Files::removeAll(base);
 }
 BENCHMARK(cleanUpOf1000ItemsBeside15000OpenFiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The clean-up of 300 closed sessions' temp folders beside 15 processes holding 1,000 files open
+// each that open or close one more every 10 ms, against the same clean-up with none. Arg 0: to
+// the Trash; 1: for good.
+static void cleanUpOf300ClosedTempFoldersBeside15000ChangingOpenFiles(benchmark::State& state) {
+    const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
+    const std::string base = makeBenchmarkFolder("temp-changing");
+    const Locations locations = locationsIn(base);
+    const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(base + "/home/work/app");
+    constexpr int folders = 300;
+    cleanUpRounds(state, 5, "busy", locations, action, "temp:closed:", folders,
+                  [&](bool beside) -> std::shared_ptr<void> {
+                      Files::removeAll(locations.tempRoots[0]);
+                      Files::removeAll(locations.configDir);
+                      Files::removeAll(base + "/data");
+                      Files::makeDirectories(locations.configDir);
+                      for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
+                      if (!beside) return nullptr;
+                      return std::make_shared<BusyAccount>(base + "/held", 15, 1000, BusyAccount::Holders::changing);
+                  });
+    Files::removeAll(base);
+}
+BENCHMARK(cleanUpOf300ClosedTempFoldersBeside15000ChangingOpenFiles)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
