@@ -1,10 +1,11 @@
 // Storage speed: permanent removal of 100,000 files against `rm -rf` of an identical tree,
 // moving a 1 GB folder to the Trash (a rename on the same filesystem), a scan's walk of
 // 1,000,000 files against `du -s` of the same tree, with entries per second and peak memory,
-// the clean-up of 1,000 closed sessions' temp folders with 50 live Claude Code processes of
-// the account beside it against the same clean-up with none, and the clean-up of 1,000 gone
+// the clean-up of 1,000 closed sessions' temp folders with 50 or 200 live Claude Code processes
+// of the account beside it against the same clean-up with none, the clean-up of 1,000 gone
 // projects and of 1,000 closed temp folders beside processes holding 15,000 files open while
-// one more process starts every 10 ms, against the same clean-up with none.
+// one more process starts every 10 ms, and of 300 closed temp folders beside processes holding
+// 15,000 files that open or close one more every 10 ms, against the same clean-up with none.
 
 #include "BenchmarkSupport/BenchmarkSupport.h"
 #include "BenchmarkSupport/BesideProcesses.h"
@@ -79,6 +80,16 @@ void dateBack(const std::string& path, double seconds) {
     ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
+// The locations of an account whose home and temp folder are in `base`, the Trash too.
+Locations locationsIn(const std::string& base) {
+    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
+    return Locations::make({.home = base + "/home",
+                            .configDir = base + "/home/.claude",
+                            .appDir = base + "/home/.config/Claude",
+                            .cliVersions = base + "/home/.local/share/claude/versions",
+                            .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+}
+
 // A session's folder in the account's temp folder with its tool output, quiet for two hours.
 std::string makeSessionFolder(const std::string& project, const std::string& id) {
     const std::string folder = project + "/" + id;
@@ -147,6 +158,14 @@ std::shared_ptr<BesideProcesses> busyAccount(const std::string& folder, int proc
     auto beside = std::make_shared<BesideProcesses>();
     beside->holdFiles(folder, processes, filesEach);
     beside->start({"/bin/sh", "-c", "while :; do sleep 0.01; done"});
+    return beside;
+}
+
+// Processes of this account holding `processes` × `filesEach` files open, each opening or
+// closing one more every 10 ms, while it lives.
+std::shared_ptr<BesideProcesses> changingAccount(const std::string& folder, int processes, int filesEach) {
+    auto beside = std::make_shared<BesideProcesses>();
+    beside->holdChangingFiles(folder, processes, filesEach);
     return beside;
 }
 
@@ -279,22 +298,20 @@ static void walkOfAMillionFiles(benchmark::State& state) {
 }
 BENCHMARK(walkOfAMillionFiles)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-// The Overview's clean-up of closed sessions' temp folders: 1,000 closed folders beside 50 live
-// Claude Code processes of the account, half under the cleaned config folder and half under
-// another, against the same clean-up with none. Arg 0: to the Trash; 1: for good.
-static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
-    const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
+namespace {
+
+// The clean-up of 1,000 closed sessions' temp folders beside `sessions` live Claude Code
+// processes of the account, spread over `configFolders` config folders (the cleaned one first),
+// against the same clean-up with none.
+void cleanUpOf1000ClosedTempFoldersBeside(benchmark::State& state, RemovalAction action, int sessions,
+                                          int configFolders) {
     const std::string base = makeBenchmarkFolder("closed-temp");
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
     const std::string cwd = base + "/home/work/app";
     Files::makeDirectories(cwd);
-    Locations locations = Locations::make({.home = base + "/home",
-                                           .configDir = base + "/home/.claude",
-                                           .appDir = base + "/home/.config/Claude",
-                                           .cliVersions = base + "/home/.local/share/claude/versions",
-                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const Locations locations = locationsIn(base);
     const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(cwd);
-    const std::vector<std::string> configs{locations.configDir, base + "/home/.claude-work"};
+    std::vector<std::string> configs{locations.configDir};
+    for (int i = 1; i < configFolders; ++i) configs.push_back(base + "/home/.claude-" + std::to_string(i));
     constexpr int folders = 1000;
     cleanUpRounds(state, 7, "live", locations, action, "temp:closed:", folders,
                   [&](bool beside) -> std::shared_ptr<void> {
@@ -304,13 +321,37 @@ static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State&
                       Files::makeDirectories(locations.configDir);
                       for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
                       if (!beside) return nullptr;
-                      return std::make_shared<LiveClaudes>(base + "/bin", configs, project, cwd, 50);
+                      return std::make_shared<LiveClaudes>(base + "/bin", configs, project, cwd, sessions);
                   });
     Files::removeAll(base);
+}
+
+} // namespace
+
+// The Overview's clean-up of closed sessions' temp folders: 1,000 closed folders beside 50 live
+// Claude Code processes of the account, half under the cleaned config folder and half under
+// another, against the same clean-up with none. Arg 0: to the Trash; 1: for good.
+static void cleanUpOf1000ClosedTempFoldersBeside50LiveSessions(benchmark::State& state) {
+    cleanUpOf1000ClosedTempFoldersBeside(state, state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent,
+                                         50, 2);
 }
 BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
     ->Arg(0)
     ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The same beside 200 live sessions, all under the cleaned config folder or each under one of
+// its own. Arg 0: to the Trash; 1: for good. Arg 1: how many config folders.
+static void cleanUpOf1000ClosedTempFoldersBeside200LiveSessions(benchmark::State& state) {
+    cleanUpOf1000ClosedTempFoldersBeside(state, state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent,
+                                         200, static_cast<int>(state.range(1)));
+}
+BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside200LiveSessions)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 200})
+    ->Args({1, 200})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
@@ -321,12 +362,7 @@ BENCHMARK(cleanUpOf1000ClosedTempFoldersBeside50LiveSessions)
 static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
     const bool goneProjects = state.range(0) == 0;
     const std::string base = makeBenchmarkFolder(goneProjects ? "gone-busy" : "temp-busy");
-    ::setenv("XDG_DATA_HOME", (base + "/data").c_str(), 1); // never the real Trash
-    Locations locations = Locations::make({.home = base + "/home",
-                                           .configDir = base + "/home/.claude",
-                                           .appDir = base + "/home/.config/Claude",
-                                           .cliVersions = base + "/home/.local/share/claude/versions",
-                                           .tempRoots = {base + "/tmp/claude-" + std::to_string(::getuid())}});
+    const Locations locations = locationsIn(base);
     const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(base + "/home/work/app");
     constexpr int items = 1000;
     const auto prepare = [&](bool beside) -> std::shared_ptr<void> {
@@ -355,4 +391,31 @@ static void cleanUpOf1000ItemsBeside15000OpenFiles(benchmark::State& state) {
     Files::removeAll(base);
 }
 BENCHMARK(cleanUpOf1000ItemsBeside15000OpenFiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The clean-up of 300 closed sessions' temp folders beside 15 processes holding 1,000 files open
+// each that open or close one more every 10 ms, against the same clean-up with none. Arg 0: to
+// the Trash; 1: for good.
+static void cleanUpOf300ClosedTempFoldersBeside15000ChangingOpenFiles(benchmark::State& state) {
+    const RemovalAction action = state.range(0) == 0 ? RemovalAction::trash : RemovalAction::permanent;
+    const std::string base = makeBenchmarkFolder("temp-changing");
+    const Locations locations = locationsIn(base);
+    const std::string project = locations.tempRoots[0] + "/" + Scanner::folderName(base + "/home/work/app");
+    constexpr int folders = 300;
+    cleanUpRounds(state, 5, "busy", locations, action, "temp:closed:", folders,
+                  [&](bool beside) -> std::shared_ptr<void> {
+                      Files::removeAll(locations.tempRoots[0]);
+                      Files::removeAll(locations.configDir);
+                      Files::removeAll(base + "/data");
+                      Files::makeDirectories(locations.configDir);
+                      for (int i = 0; i < folders; ++i) makeSessionFolder(project, "closed-" + std::to_string(i));
+                      if (!beside) return nullptr;
+                      return changingAccount(base + "/held", 15, 1000);
+                  });
+    Files::removeAll(base);
+}
+BENCHMARK(cleanUpOf300ClosedTempFoldersBeside15000ChangingOpenFiles)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

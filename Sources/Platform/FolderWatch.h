@@ -35,8 +35,17 @@ public:
         // The entries each folder, as given to `watch`, told of; a name may come more than once.
         std::vector<std::pair<std::string, std::string>> named;
     };
+    // How far `changes` makes sure of what it tells.
+    enum class Check {
+        // Each folder's path is looked at too (a stat each): a parent renamed or replaced
+        // is told by nothing else.
+        paths,
+        // What the kernel told alone: one call however many folders are watched, for where
+        // it is asked very often and the paths are checked now and then.
+        told,
+    };
     // What happened since the last call (since `watch`, for a folder watched since).
-    Changes changes();
+    Changes changes(Check check = Check::paths);
 
 private:
     struct Watched {

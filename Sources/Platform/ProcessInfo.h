@@ -60,31 +60,20 @@ std::optional<std::string> workingDirectory(pid_t pid);
 // non-dumpable, as agents and set-id programs do).
 std::optional<std::vector<std::string>> openFiles(pid_t pid);
 
+// One of those with its descriptor number: what a process holds can be kept by number and
+// compared with a later reading number by number.
+struct OpenFile {
+    int descriptor = 0;
+    std::string path;
+    bool operator==(const OpenFile&) const = default;
+};
+// As `openFiles`, each with its number.
+std::optional<std::vector<OpenFile>> openFilesByDescriptor(pid_t pid);
+
 // How many descriptors the process has open, from one stat of its descriptor folder (which
 // the kernel sizes so since Linux 6.2; before, the folder is counted), whoever may read
 // them; none when it is gone.
 std::optional<int64_t> descriptorCount(pid_t pid);
-
-// A process's descriptor folder held open, to count its descriptors again with one call and no
-// path to look up, as often as before each path of a clean-up. It counts that process alone,
-// never one that took its pid since. Each holds one descriptor of this process's own.
-class DescriptorTable {
-public:
-    // None when the process is gone or its folder can't be held.
-    static std::optional<DescriptorTable> open(pid_t pid);
-    DescriptorTable(DescriptorTable&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    DescriptorTable& operator=(DescriptorTable&& other) noexcept;
-    DescriptorTable(const DescriptorTable&) = delete;
-    DescriptorTable& operator=(const DescriptorTable&) = delete;
-    ~DescriptorTable();
-
-    // As `descriptorCount`; none once the process ended.
-    std::optional<int64_t> count() const;
-
-private:
-    explicit DescriptorTable(int fd) : fd_(fd) {}
-    int fd_;
-};
 
 // The environment the process was started with (later changes it made to its own are not
 // seen), variable by variable; none when it is gone or may not be inspected (another user's).

@@ -69,19 +69,21 @@ bool keepsChats(const std::string& path, const LiveSessions& live, const std::st
 // brought up to date. The session files are read again before each place that can hold chats (a
 // session can start, or a chat be resumed, while a long clean-up runs), and before any other
 // path whenever one of them changed (a session started, or resumed another chat: Claude Code
-// rewrites its session file in place, which leaves the folder's times as they were). While
-// nothing changed, one reading serves every temp folder, however many sessions run.
+// rewrites its session file in place, which leaves the folder's times as they were). The
+// account's processes that started are read before each path, and every one as it is now
+// before each temp item. While nothing changed, one reading serves every temp folder, however
+// many sessions run.
 class OpenNow {
 public:
     OpenNow(const LiveSessions& given, const std::string& configDir)
         : given_(given), sessionsFolder_(configDir + "/sessions"), configDir_(configDir) {}
 
-    const LiveSessions& read(bool mayHoldChats) {
+    const LiveSessions& read(bool mayHoldChats, bool newTempItem) {
         bool changed = false;
         if (!account_) {
             account_ = std::make_shared<AccountProcesses>(AccountProcesses::follow());
             changed = true;
-        } else if (account_->update()) {
+        } else if (newTempItem ? account_->readAgain() : account_->update()) {
             changed = true;
         }
         if (sessionsChanged() || mayHoldChats) {
@@ -171,6 +173,18 @@ bool changedSinceSeen(const RemovalPlan& plan, const std::string& path, const st
     const std::vector<std::string> memories = ProjectFolder::memories(realPath);
     return std::any_of(memories.begin(), memories.end(),
                        [&](const std::string& memory) { return !listed.contains(memory); });
+}
+
+// The temp item `path` belongs to: the folder it was planned from (a project's temp folder for
+// its sessions' folders, the edit copies' folder for those), or itself when it was planned
+// straight from one of the roots (a loose entry of the temp folder).
+std::string tempItemOf(const std::string& path, const std::vector<std::string>& roots) {
+    const std::string parent = Files::parent(path);
+    const bool loose = std::any_of(roots.begin(), roots.end(), [&](std::string_view root) {
+        if (root.size() > 1 && root.ends_with('/')) root.remove_suffix(1);
+        return root == parent;
+    });
+    return loose ? path : parent;
 }
 
 // The other half of a chat: a transcript "<id>.jsonl" and the folder "<id>" beside it that
@@ -299,7 +313,7 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     std::set<std::string> allowed;
     if (allowOpenFiles)
         for (const auto& file : plan.openFiles) allowed.insert(file.path);
-    std::set<std::string> plannedEmpty, plannedAsSeen;
+    std::set<std::string> plannedEmpty, plannedAsSeen, plannedTemp;
     for (const auto& item : plan.items) {
         if (item.category == Category::emptyProjects) plannedEmpty.insert(item.paths.begin(), item.paths.end());
         // Chats can be resumed (both assistants append to the same transcript), projects' chats
@@ -311,7 +325,10 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         // A closed session's temp folder may belong to a session that runs under another config
         // folder of the account, or be written to again: each goes only while no process of the
         // account uses it (`OpenNow`) and it is as the user saw it.
-        if (item.category == Category::temp) plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+        if (item.category == Category::temp) {
+            plannedAsSeen.insert(item.paths.begin(), item.paths.end());
+            plannedTemp.insert(item.paths.begin(), item.paths.end());
+        }
     }
     // Looked at afresh each time (as late as possible), but once changed, a path stays so: a
     // chat's two halves each ask about the other.
@@ -325,6 +342,8 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
     const std::vector<std::string> roots = usableRoots(plan.roots);
     const std::string projects = configDir + "/projects";
     OpenNow openNow(live, configDir);
+    // The temp item every process of the account was last read as it is now for.
+    std::optional<std::string> readFor;
 
     Result result;
     const auto hold = [&result](const std::string& path, Held why) {
@@ -356,9 +375,14 @@ Result remove(const RemovalPlan& plan, RemovalAction action, const LiveSessions&
         const int64_t size = why ? 0 : sizeOnDisk(realPath);
         if (!why && !isAllowed) {
             // As late as possible: a session may have started since the clean-up began, or a
-            // task opened a file in a closed session's temp folder.
+            // task opened a file in a closed session's temp folder, reopened one under the same
+            // descriptor, or moved into it.
+            std::optional<std::string> tempItem;
+            if (plannedTemp.contains(path)) tempItem = tempItemOf(path, roots);
+            const bool newTempItem = tempItem && tempItem != readFor;
+            if (newTempItem) readFor = tempItem;
             const LiveSessions& open =
-                openNow.read(Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects));
+                openNow.read(Paths::isUnder(path, projects) || Paths::isUnder(realPath, projects), newTempItem);
             if (open.owns(path) || keepsChats(path, open, configDir) ||
                 (realPath != path && (open.owns(realPath) || keepsChats(realPath, open, configDir))))
                 why = Held::inUse;

@@ -9,9 +9,12 @@
 // process that hides its open files may use is held too: its project's. Right before each
 // path the open sessions are looked at again: the config folder's session files whenever one
 // of them or its sessions folder changed, the account's processes whenever one started or
-// ended or opened or closed something, or its session file changed, so a session that starts
-// or resumes a chat while a long clean-up runs keeps its folders, a task that opens a file in
-// one keeps it, and whatever appears in a folder while it is deleted for good stays in it. A folder planned as an empty
+// ended or its session file changed, and before each temp item (a project's temp folder, a
+// loose entry) every process of the account as it is now, what it holds open and where it
+// works, so a session that starts or resumes a chat while a long clean-up runs keeps its
+// folders, a task that opens a file in one (or reopens one under the same descriptor, or a
+// shell that moves into one) keeps it, and whatever appears in a folder while it is deleted
+// for good stays in it. A folder planned as an empty
 // project folder goes only while it is still empty, and chats (a chat resumed since the scan too), a project's memories
 // or temp files only while they are as the user saw them. Puts trashed items back on request.
 

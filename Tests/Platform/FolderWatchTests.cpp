@@ -84,24 +84,28 @@ TEST(FolderWatch, EveryChangeToAnEntryNamesIt) {
 }
 
 // A folder removed, moved away, or whose path leads to another since is lost and watched no
-// more; one that isn't there, or isn't a folder, can't be watched.
+// more; one that isn't there, or isn't a folder, can't be watched. The kernel tells of the
+// folder itself removed or moved; only a look at its path tells that a parent moved.
 TEST(FolderWatch, AFolderThatIsNoLongerWhereItWasIsLost) {
     struct Case {
         const char* name;
         std::function<void(const TempDir& dir)> change;
+        bool toldByTheKernel;
     };
     const Case cases[] = {
-        {"removed", [](const TempDir& dir) { ASSERT_TRUE(Files::removeAll(dir / "config/sessions")); }},
+        {"removed", [](const TempDir& dir) { ASSERT_TRUE(Files::removeAll(dir / "config/sessions")); }, true},
         {"moved away, another made in its place",
          [](const TempDir& dir) {
              ASSERT_EQ(::rename((dir / "config/sessions").c_str(), (dir / "config/old").c_str()), 0);
              Files::makeDirectories(dir / "config/sessions");
-         }},
+         },
+         true},
         {"its parent moved away, another made in its place",
          [](const TempDir& dir) {
              ASSERT_EQ(::rename((dir / "config").c_str(), (dir / "old-config").c_str()), 0);
              Files::makeDirectories(dir / "config/sessions");
-         }},
+         },
+         false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -111,7 +115,12 @@ TEST(FolderWatch, AFolderThatIsNoLongerWhereItWasIsLost) {
         FolderWatch watch;
         ASSERT_TRUE(watch.watch(folder));
         each.change(dir);
-        EXPECT_TRUE(watch.changes().lost);
+        const bool told = watch.changes(FolderWatch::Check::told).lost;
+        EXPECT_EQ(told, each.toldByTheKernel);
+        if (!told) {
+            EXPECT_TRUE(watch.watches(folder));
+            EXPECT_TRUE(watch.changes().lost);
+        }
         EXPECT_FALSE(watch.watches(folder));
         EXPECT_FALSE(watch.changes().lost);
         // Taken up again where there is a folder, and told from then on.

@@ -86,50 +86,32 @@ TEST(ProcessInfo, OpenFilesInDescriptorOrder) {
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
     auto open = ProcessInfo::openFiles(::getpid()).value_or(std::vector<std::string>{});
-    std::optional<ProcessInfo::DescriptorTable> table = ProcessInfo::DescriptorTable::open(::getpid());
-    ASSERT_TRUE(table);
-    // The table holds one descriptor of its own.
+    auto numbered = ProcessInfo::openFilesByDescriptor(::getpid()).value_or(std::vector<ProcessInfo::OpenFile>{});
     const std::optional<int64_t> count = ProcessInfo::descriptorCount(::getpid());
     ASSERT_TRUE(count);
-    EXPECT_EQ(table->count(), count);
     ::close(a);
     ::close(b);
     EXPECT_EQ(ProcessInfo::descriptorCount(::getpid()), *count - 2);
-    EXPECT_EQ(table->count(), *count - 2);
+    auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
     std::vector<std::string> ours;
     for (const auto& path : open)
-        if (path.starts_with(std::filesystem::canonical(dir.path()).string())) ours.push_back(path);
-    auto canonical = [](const std::string& p) { return std::filesystem::canonical(p).string(); };
+        if (path.starts_with(canonical(dir.path()))) ours.push_back(path);
     EXPECT_EQ(ours, (std::vector<std::string>{canonical(second), canonical(first)}));
     for (const auto& path : open) EXPECT_EQ(path.front(), '/') << path; // no sockets or pipes
+    // The same files, each with its number.
+    std::vector<ProcessInfo::OpenFile> oursNumbered;
+    for (const auto& file : numbered)
+        if (file.path.starts_with(canonical(dir.path()))) oursNumbered.push_back(file);
+    EXPECT_EQ(oursNumbered, (std::vector<ProcessInfo::OpenFile>{{a, canonical(second)}, {b, canonical(first)}}));
+    ASSERT_EQ(numbered.size(), open.size());
+    for (size_t i = 0; i < open.size(); ++i) EXPECT_EQ(numbered[i].path, open[i]);
 
     pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
     ::waitpid(gone, nullptr, 0);
     EXPECT_FALSE(ProcessInfo::openFiles(gone));
+    EXPECT_FALSE(ProcessInfo::openFilesByDescriptor(gone));
     EXPECT_FALSE(ProcessInfo::descriptorCount(gone));
-    EXPECT_FALSE(ProcessInfo::DescriptorTable::open(gone));
-}
-
-// A table held while its process ends counts nothing from then on, whatever takes its pid.
-TEST(ProcessInfo, ADescriptorTableCountsItsOwnProcessAlone) {
-    int go[2];
-    ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(go[1]);
-        char signal = 0;
-        (void)!::read(go[0], &signal, 1);
-        ::_exit(0);
-    }
-    ::close(go[0]);
-    std::optional<ProcessInfo::DescriptorTable> table = ProcessInfo::DescriptorTable::open(child);
-    ASSERT_TRUE(table);
-    EXPECT_EQ(table->count(), ProcessInfo::descriptorCount(child));
-    EXPECT_GE(table->count().value_or(0), 1);
-    ::close(go[1]);
-    ::waitpid(child, nullptr, 0);
-    EXPECT_FALSE(table->count());
 }
 
 TEST(ProcessInfo, AProcessThatMadeItselfNonDumpableHidesItsOpenFilesNotTheirCount) {
@@ -141,10 +123,8 @@ TEST(ProcessInfo, AProcessThatMadeItselfNonDumpableHidesItsOpenFilesNotTheirCoun
     WithoutPtraceCapability asAnAccount;
     EXPECT_FALSE(ProcessInfo::openFiles(holder.pid()));
     EXPECT_FALSE(ProcessInfo::workingDirectory(holder.pid()));
+    EXPECT_FALSE(ProcessInfo::openFilesByDescriptor(holder.pid()));
     EXPECT_GE(ProcessInfo::descriptorCount(holder.pid()).value_or(0), 1);
-    std::optional<ProcessInfo::DescriptorTable> table = ProcessInfo::DescriptorTable::open(holder.pid());
-    ASSERT_TRUE(table);
-    EXPECT_EQ(table->count(), ProcessInfo::descriptorCount(holder.pid()));
 }
 
 TEST(ProcessInfo, TheEnvironmentAProcessStartedWith) {

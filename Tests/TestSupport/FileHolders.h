@@ -30,12 +30,20 @@ inline void withoutPtrace(bool forGood) {
     ::syscall(SYS_capset, &header, data);
 }
 
-// Started now; opens `path` once `openNow` is called, and holds it open until it is killed.
+// Started now; comes to use `path` once `openNow` is called, as `How` says, and keeps using it
+// until it is killed.
 class LateOpener {
 public:
     enum class How {
         opens,     // opens it itself, as an editor or a viewer does
         execsTail, // becomes `tail -f path`, as a shell that execs it does
+        // closes an unrelated file it held from the start and opens `path` under the same
+        // descriptor, as a log reopened on SIGHUP or a viewer moving to its next file does
+        reopens,
+        // runs another program (sleep) that holds `path` under every number it had closed on
+        // the way: as many descriptors as before, under the same numbers
+        execsAsMany,
+        movesIn, // works in the folder of `path` from then on, as a shell that `cd`s there
     };
 
     LateOpener(const std::string& path, How how) : path_(path), how_(how) {
@@ -47,23 +55,46 @@ public:
             return;
         }
         const char* file = path_.c_str();
-        const bool execs = how == How::execsTail;
+        const std::string folder = path_.substr(0, path_.rfind('/'));
+        const char* into = folder.c_str();
         const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        // Held from the start, so that the count of its descriptors never changes.
+        const int unrelated = how == How::reopens ? ::open("/dev/null", O_RDONLY) : -1;
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only async-signal-safe calls from here on.
             char signal = 0;
             if (::read(go[0], &signal, 1) != 1) ::_exit(1);
-            if (execs) {
+            int told = -1;
+            switch (how) {
+            case How::execsTail:
                 if (quiet >= 0) ::dup2(quiet, 1);
                 ::execl("/usr/bin/tail", "tail", "-f", file, static_cast<char*>(nullptr));
                 ::_exit(127);
+            case How::execsAsMany: {
+                const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+                if (fd < 0) ::_exit(1);
+                for (int each = 0; each < 1024; ++each) {
+                    const int flags = ::fcntl(each, F_GETFD);
+                    if (each != fd && flags >= 0 && (flags & FD_CLOEXEC) != 0) ::dup2(fd, each);
+                }
+                ::execl("/bin/sleep", "sleep", "infinity", static_cast<char*>(nullptr));
+                ::_exit(127);
             }
-            const int fd = ::open(file, O_RDONLY);
-            (void)!::write(done[1], &fd, sizeof fd);
+            case How::reopens: {
+                const int fd = ::open(file, O_RDONLY);
+                if (fd >= 0 && ::dup2(fd, unrelated) == unrelated) told = unrelated;
+                if (fd >= 0) ::close(fd);
+                break;
+            }
+            case How::movesIn: told = ::chdir(into) == 0 ? 0 : -1; break;
+            case How::opens: told = ::open(file, O_RDONLY); break;
+            }
+            (void)!::write(done[1], &told, sizeof told);
             while (true) ::pause();
         }
         if (quiet >= 0) ::close(quiet);
+        if (unrelated >= 0) ::close(unrelated);
         ::close(go[0]);
         ::close(done[1]);
         go_ = go[1];
@@ -83,19 +114,27 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    // Tells it to open the file; returns once it holds it open (false if it never did).
+    // Tells it to use the file; returns once it does (false if it never did).
     bool openNow() {
         if (pid_ <= 0 || ::write(go_, "o", 1) != 1) return false;
-        if (how_ == How::opens) {
-            int fd = -1;
-            return ::read(done_, &fd, sizeof fd) == sizeof fd && fd >= 0;
+        if (how_ != How::execsTail && how_ != How::execsAsMany) {
+            int told = -1;
+            return ::read(done_, &told, sizeof told) == sizeof told && told >= 0;
         }
-        const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
+        // Once the other program runs and holds it.
+        const std::string process = "/proc/" + std::to_string(pid_);
+        const std::string name = how_ == How::execsTail ? "tail\n" : "sleep\n";
         for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
              std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+            std::array<char, 64> command{};
+            const int fd = ::open((process + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+            const ssize_t read = fd >= 0 ? ::read(fd, command.data(), command.size()) : -1;
+            if (fd >= 0) ::close(fd);
+            if (read <= 0 || std::string(command.data(), static_cast<size_t>(read)) != name) continue;
             for (int fd = 0; fd < 16; ++fd) {
                 std::array<char, 4096> target{};
-                const ssize_t n = ::readlink((folder + "/" + std::to_string(fd)).c_str(), target.data(), target.size());
+                const ssize_t n =
+                    ::readlink((process + "/fd/" + std::to_string(fd)).c_str(), target.data(), target.size());
                 if (n > 0 && std::string(target.data(), static_cast<size_t>(n)) == path_) return true;
             }
         }

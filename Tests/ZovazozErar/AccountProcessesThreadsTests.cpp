@@ -1,6 +1,7 @@
 #include "ZovazozErar/AccountProcesses.h"
 
 #include "Platform/Files.h"
+#include "TestSupport/FileHolders.h"
 #include "TestSupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,4 +83,30 @@ TEST(AccountProcessesThreads, ManyProcessesReadAtOnceHoldWhatEachHolds) {
         EXPECT_FALSE(account.holds(dir / ("held-" + std::to_string(i)))) << i;
         EXPECT_FALSE(account.holds(dir / ("work-" + std::to_string(i)))) << i;
     }
+}
+
+// Processes already known that come to use a file, each its own way, are seen once all are read
+// again, many on several threads at once: what a count of descriptors would not tell (a file
+// reopened under an unrelated one's number, another program holding it among as many, a move
+// into its folder) as well as what it would.
+TEST(AccountProcessesThreads, ReadAgainEveryProcessHoldsWhatItUsesNow) {
+    TempDir dir;
+    constexpr int count = 64;
+    const LateOpener::How hows[] = {LateOpener::How::opens, LateOpener::How::execsTail, LateOpener::How::reopens,
+                                    LateOpener::How::execsAsMany, LateOpener::How::movesIn};
+    std::vector<std::unique_ptr<LateOpener>> openers;
+    for (int i = 0; i < count; ++i) {
+        const std::string file = dir.write("used-" + std::to_string(i) + "/output", "held\n");
+        openers.push_back(std::make_unique<LateOpener>(std::filesystem::canonical(file).string(), hows[i % 5]));
+    }
+
+    AccountProcesses account = AccountProcesses::follow();
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(account.holds(dir / ("used-" + std::to_string(i)))) << i;
+    for (auto& opener : openers) ASSERT_TRUE(opener->openNow());
+    EXPECT_TRUE(account.readAgain());
+    for (int i = 0; i < count; ++i) EXPECT_TRUE(account.holds(dir / ("used-" + std::to_string(i)))) << i;
+
+    openers.clear();
+    account.update();
+    for (int i = 0; i < count; ++i) EXPECT_FALSE(account.holds(dir / ("used-" + std::to_string(i)))) << i;
 }

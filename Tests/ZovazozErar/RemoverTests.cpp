@@ -510,6 +510,9 @@ enum class Elsewhere {
     // Already running when the clean-up began, and using the folder once its first entry went:
     opens,       // a task that opens its output, as an editor or a viewer does
     execsTail,   // a shell that execs `tail -f` into the output
+    reopens,     // a task that closes an unrelated file and opens its output under the same descriptor
+    execsAsMany, // a task that execs a program holding its output among as many descriptors
+    movesIn,     // a shell that `cd`s into the folder
     resumes,     // a session under another config folder that resumes the folder's session in place
     resumesHere, // a session of the cleaned config folder that does
     hidden,      // a process that hides its open files, started in the project, holding the output open
@@ -554,6 +557,9 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
     switch (each.elsewhere) {
     case Elsewhere::opens: opener.emplace(output, LateOpener::How::opens); break;
     case Elsewhere::execsTail: opener.emplace(output, LateOpener::How::execsTail); break;
+    case Elsewhere::reopens: opener.emplace(output, LateOpener::How::reopens); break;
+    case Elsewhere::execsAsMany: opener.emplace(output, LateOpener::How::execsAsMany); break;
+    case Elsewhere::movesIn: opener.emplace(output, LateOpener::How::movesIn); break;
     case Elsewhere::resumes:
         elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
         elsewhere->session(t.dir / "work-config", "another-session", t.cwd);
@@ -570,7 +576,10 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
         switch (each.elsewhere) {
         case Elsewhere::no: break;
         case Elsewhere::opens:
-        case Elsewhere::execsTail: ASSERT_TRUE(opener->openNow()); return;
+        case Elsewhere::execsTail:
+        case Elsewhere::reopens:
+        case Elsewhere::execsAsMany:
+        case Elsewhere::movesIn: ASSERT_TRUE(opener->openNow()); return;
         case Elsewhere::resumes:
             rewriteInPlace(t.dir / ("work-config/sessions/" + std::to_string(elsewhere->pid()) + ".json"),
                            sessionOf(elsewhere->pid(), "new-session"));
@@ -649,6 +658,14 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
          Elsewhere::opens},
         {"temp folder, a running shell that execs tail -f into it during the clean-up", Category::temp, false, false,
          true, Elsewhere::execsTail},
+        {"temp folder, a running task that reopens its output under an unrelated file's descriptor during the "
+         "clean-up",
+         Category::temp, false, false, true, Elsewhere::reopens},
+        {"temp folder, a running task that execs a program holding its output among as many descriptors during the "
+         "clean-up",
+         Category::temp, false, false, true, Elsewhere::execsAsMany},
+        {"temp folder, a running shell that cds into it during the clean-up", Category::temp, false, false, true,
+         Elsewhere::movesIn},
         {"temp folder, a running session under another config folder that resumes it during the clean-up",
          Category::temp, false, false, true, Elsewhere::resumes},
         {"temp folder, a running session of this config folder that resumes it during the clean-up", Category::temp,
@@ -659,6 +676,46 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
     for (const auto& each : cases)
         for (auto action : {RemovalAction::trash, RemovalAction::permanent})
             checkSessionStartedAfterThePlan(each, action);
+}
+
+// Each loose entry of the temp folder is a temp item of its own: a task already running that
+// comes to use the second once the first went, as a count of its descriptors would not tell,
+// keeps it.
+TEST(Remover, ALooseTempEntryGoesOnlyWhileNoProcessUsesItAsItIsNow) {
+    const std::pair<const char*, LateOpener::How> cases[] = {
+        {"reopened under an unrelated file's descriptor", LateOpener::How::reopens},
+        {"held by a program execed with as many descriptors", LateOpener::How::execsAsMany},
+        {"moved into", LateOpener::How::movesIn},
+    };
+    for (const auto& [name, how] : cases) {
+        for (const auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            Tree t;
+            const std::string temp = t.root + "/tmp/claude-1000";
+            const std::string first = t.write("tmp/claude-1000/task-0/out.log", "first");
+            const std::string output = t.write("tmp/claude-1000/task-1/out.log", "out");
+            // Quiet for two days, as old loose entries are.
+            for (const auto& path : {first, Files::parent(first), output, Files::parent(output)}) {
+                const struct timespec times[2] = {{::time(nullptr) - 2 * 86400, 0}, {::time(nullptr) - 2 * 86400, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+            }
+            RemovalPlan plan = t.plan({Files::parent(first), Files::parent(output)});
+            plan.roots.push_back(temp);
+            plan.items = {Item{.id = "loose", .category = Category::temp, .level = Level::safe, .paths = plan.paths}};
+            plan.scanned = scannedNow(t.dir);
+            LateOpener opener(output, how);
+            auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false, {},
+                                          [&](const std::string& path, int64_t) {
+                                              if (path == plan.paths[0]) {
+                                                  ASSERT_TRUE(opener.openNow());
+                                              }
+                                          });
+            EXPECT_EQ(result.removed, std::vector{plan.paths[0]});
+            EXPECT_EQ(result.held, std::vector{plan.paths[1]});
+            EXPECT_EQ(result.heldWhy, std::vector{Remover::Held::inUse});
+            EXPECT_EQ(Files::read(output), "out");
+        }
+    }
 }
 
 namespace {

@@ -43,7 +43,7 @@ bool FolderWatch::watch(const std::string& folder) {
     return true;
 }
 
-FolderWatch::Changes FolderWatch::changes() {
+FolderWatch::Changes FolderWatch::changes(Check check) {
     Changes out;
     if (fd_ < 0 || folders_.empty()) return out;
     alignas(inotify_event) char buffer[16384];
@@ -65,10 +65,12 @@ FolderWatch::Changes FolderWatch::changes() {
                 if (watched.descriptor == event.wd) out.named.emplace_back(folder, std::string(name));
         }
     }
-    for (const auto& [folder, watched] : folders_) {
-        struct stat st {};
-        if (::stat(folder.c_str(), &st) != 0 || st.st_dev != watched.device || st.st_ino != watched.inode)
-            out.lost = true;
+    if (check == Check::paths) {
+        for (const auto& [folder, watched] : folders_) {
+            struct stat st {};
+            if (::stat(folder.c_str(), &st) != 0 || st.st_dev != watched.device || st.st_ino != watched.inode)
+                out.lost = true;
+        }
     }
     if (out.lost) forgetAll();
     return out;

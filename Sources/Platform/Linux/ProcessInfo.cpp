@@ -279,32 +279,40 @@ std::optional<std::string> executablePath(pid_t pid) { return readProcLink(pid, 
 
 std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid, "cwd"); }
 
-std::optional<std::vector<std::string>> openFiles(pid_t pid) {
+std::optional<std::vector<OpenFile>> openFilesByDescriptor(pid_t pid) {
     auto descriptors = ProcessStats::descriptors(pid);
     if (!descriptors) return std::nullopt;
-    std::vector<std::string> paths;
+    std::vector<OpenFile> files;
     for (auto& descriptor : *descriptors) {
         // Sockets, pipes and anonymous inodes have no path ("socket:[123]").
         if (!descriptor.target.starts_with('/')) continue;
         constexpr std::string_view deleted = " (deleted)";
         if (descriptor.target.ends_with(deleted)) descriptor.target.resize(descriptor.target.size() - deleted.size());
-        paths.push_back(std::move(descriptor.target));
+        files.push_back({descriptor.fd, std::move(descriptor.target)});
     }
+    return files;
+}
+
+std::optional<std::vector<std::string>> openFiles(pid_t pid) {
+    auto files = openFilesByDescriptor(pid);
+    if (!files) return std::nullopt;
+    std::vector<std::string> paths;
+    paths.reserve(files->size());
+    for (auto& file : *files) paths.push_back(std::move(file.path));
     return paths;
 }
 
-namespace {
-
-// The descriptors in the descriptor folder `folder` names below `at` (`at` itself when empty),
-// from its size (which the kernel sets so since Linux 6.2); an older kernel gives 0 whatever is
-// open, so the folder is counted then (a process with nothing open lists nothing, so this costs
-// little on a newer one).
-std::optional<int64_t> countDescriptors(int at, const char* folder) {
+std::optional<int64_t> descriptorCount(pid_t pid) {
+    const int proc = procFolder();
+    if (proc < 0 || !couldExist(pid)) return std::nullopt;
+    const std::string folder = std::to_string(pid) + "/fd";
     struct stat st {};
-    if (::fstatat(at, folder, &st, *folder == '\0' ? AT_EMPTY_PATH : 0) != 0) return std::nullopt;
+    if (::fstatat(proc, folder.c_str(), &st, 0) != 0) return std::nullopt;
     if (st.st_size > 0) return st.st_size;
+    // An older kernel gives 0 whatever is open: count the folder (a process with nothing open
+    // lists nothing, so this costs little on a newer one).
     int64_t count = 0;
-    int fd = ::openat(at, *folder == '\0' ? "." : folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::openat(proc, folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ESRCH ? std::nullopt : std::optional<int64_t>(0);
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
@@ -315,42 +323,6 @@ std::optional<int64_t> countDescriptors(int at, const char* folder) {
         if (entry->d_name[0] != '.') ++count;
     ::closedir(dir);
     return count;
-}
-
-} // namespace
-
-std::optional<int64_t> descriptorCount(pid_t pid) {
-    const int proc = procFolder();
-    if (proc < 0 || !couldExist(pid)) return std::nullopt;
-    return countDescriptors(proc, (std::to_string(pid) + "/fd").c_str());
-}
-
-std::optional<DescriptorTable> DescriptorTable::open(pid_t pid) {
-    const int proc = procFolder();
-    if (proc < 0 || !couldExist(pid)) return std::nullopt;
-    // A path alone: it needs no right to list the folder, only to stat it.
-    const int fd = ::openat(proc, (std::to_string(pid) + "/fd").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    return DescriptorTable(fd);
-}
-
-DescriptorTable& DescriptorTable::operator=(DescriptorTable&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-DescriptorTable::~DescriptorTable() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-std::optional<int64_t> DescriptorTable::count() const {
-    // Once the process ended, its folder no longer stats.
-    if (fd_ < 0) return std::nullopt;
-    return countDescriptors(fd_, "");
 }
 
 std::optional<std::map<std::string, std::string>> environment(pid_t pid) {
