@@ -9,6 +9,7 @@
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
+#include "Platform/UserAccount.h"
 #include "Support/Text.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/FileEdits.h"
@@ -659,6 +660,60 @@ TEST(Remover, ASessionThatStartedAfterThePlanKeepsItsChats) {
     for (const auto& each : cases)
         for (auto action : {RemovalAction::trash, RemovalAction::permanent})
             checkSessionStartedAfterThePlan(each, action);
+}
+
+// A process that hides its open files (an agent, a set-id program) may use the projects it, or
+// the shell that started it, works inside: never by the home folder, where a desktop session
+// starts one for every login (ssh-agent, its parent the session manager), nor by "/".
+TEST(Remover, AProcessThatHidesItsOpenFilesHoldsOnlyTheProjectsItWorksInside) {
+    const std::string home = Paths::real(UserAccount::homeFromEnvironment().value_or(""));
+    ASSERT_TRUE(Paths::isUsableRoot(home));
+    const std::string app = home + "/hides-its-files/app";
+    struct Case {
+        const char* name;
+        std::string project; // the working folder of the planned chat's and temp folder's project
+        std::string works;   // where the shell that started the hidden process works
+        bool held;
+    };
+    const Case cases[] = {
+        {"the home folder's project, its shell in the home folder", home, home, false},
+        {"the home folder's project, its shell in /", home, "/", false},
+        {"a project inside the home folder, its shell in the home folder", app, home, false},
+        {"a project, its shell in it", app, app, true},
+        {"a project, its shell in a folder inside it", app, app + "/src", true},
+    };
+    for (const auto& each : cases) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            Files::makeDirectories(app + "/src");
+            Tree t;
+            const std::string folderName = Scanner::folderName(each.project);
+            const std::string chat = t.write(".claude/projects/" + folderName + "/old.jsonl", "chat");
+            const std::string temp = Files::parent(t.write("tmp/claude-1000/" + folderName + "/closed/out.txt", "out"));
+            RemovalPlan plan = t.plan({chat, temp});
+            plan.items = {
+                Item{.id = "old", .category = Category::oldHistories, .level = Level::review, .paths = {chat}},
+                Item{.id = "temp", .category = Category::temp, .level = Level::safe, .paths = {temp}}};
+            plan.scanned = scannedNow(t.dir);
+            // It holds a file of its own open, nothing of the plan's.
+            const HiddenHolder hidden(each.works, t.dir.write("agent.log", ""));
+            ASSERT_GT(hidden.pid(), 0);
+            std::optional<WithoutPtraceCapability> asAnAccount(std::in_place);
+            auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false);
+            asAnAccount.reset();
+            if (each.held) {
+                EXPECT_EQ(result.held, (std::vector{chat, temp}));
+                EXPECT_EQ(result.heldWhy, (std::vector{Remover::Held::mayBeInUse, Remover::Held::mayBeInUse}));
+                EXPECT_EQ(Files::read(chat), "chat");
+            } else {
+                EXPECT_TRUE(result.held.empty());
+                EXPECT_EQ(result.removed, (std::vector{chat, temp}));
+                EXPECT_FALSE(Files::exists(chat));
+                EXPECT_FALSE(Files::exists(temp));
+            }
+            ASSERT_TRUE(Files::removeAll(home + "/hides-its-files"));
+        }
+    }
 }
 
 namespace {
