@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZovazozErar {
@@ -88,5 +89,8 @@ struct LiveSessions {
     // component is one of `hiddenProjects`.
     bool mayUse(const std::string& path) const;
 };
+
+// What the scan says of an item a clean-up would keep because `mayUse` holds its paths.
+inline constexpr std::string_view mayBeInUseWhy = "Kept: maybe in use by a program that hides its open files";
 
 } // namespace ZovazozErar
