@@ -26,13 +26,20 @@ std::string homeTrash();
 bool isTrashFolderName(std::string_view name);
 
 // Moves the entry `name` of `folder`, whose full path is `original`, into the Trash of its
-// filesystem: the home trash when it lies on the same filesystem, else that filesystem's
+// mount: the home trash when it lies on the same mount, else that mount's
 // $topdir/.Trash/<uid> (only when .Trash is a sticky folder, not a link) or
-// $topdir/.Trash-<uid>. The info file is created first (never replacing one), then the item
+// $topdir/.Trash-<uid>, as for another filesystem (a folder of the home's filesystem bind
+// mounted elsewhere can't be renamed into the home trash). The trash is chosen before
+// anything is written; the info file is created first (never replacing one), then the item
 // is renamed in without replacing anything; a name too long for its info file's name is cut
 // short inside the Trash (the info file keeps the original path). A folder's size is added to
 // the trash's directorysizes cache. A link is moved as a link.
 Outcome put(const Removal::Folder& folder, const std::string& name, const std::string& original);
+
+// The trash folder `put` moves an entry at `path` into, as its parent folder's mount tells
+// now (the entry may be in a trash already); nothing is made. None when there is no such
+// folder of ours.
+std::optional<std::string> folderFor(const std::string& path);
 
 // Puts a trashed item back as the entry `name` of `folder`, a folder held open (so a link
 // swapped in for it since cannot redirect the item), without replacing anything there (a

@@ -1,6 +1,7 @@
 #include "ZovazozErar/Checker.h"
 
 #include "ZovazozErar/Format.h"
+#include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Paths.h"
 
 #include "Platform/Files.h"
@@ -126,6 +127,14 @@ CheckReport check(const Item& item, const std::vector<FileEntry>& files, Instant
         if (item.category == Category::appCache)
             return {
                 Verdict::inUse, item.why, {size, "Quit the Claude app, then scan again: these become Safe."}, {}, {}};
+        if (item.why == mayBeInUseWhy)
+            return {Verdict::inUse,
+                    item.why,
+                    {size,
+                     "A program that hides which files it has open works in this project. Once it ends, it’s offered "
+                     "again at the next scan."},
+                    {},
+                    {}};
         return {Verdict::inUse,
                 item.why,
                 {size,

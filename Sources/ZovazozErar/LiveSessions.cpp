@@ -5,11 +5,13 @@
 #include "ZovazozErar/Scanner.h"
 
 #include "Platform/Files.h"
+#include "Platform/UserAccount.h"
 #include "Support/JsonFields.h"
 #include "Support/Text.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -46,6 +48,16 @@ bool hasComponentIn(const std::string& path, const std::set<std::string>& names)
     for (auto component : Text::split(path, '/'))
         if (names.contains(std::string(component))) return true;
     return false;
+}
+
+// The home folders of the account, with their links resolved: the one HOME names and the one
+// its account record names.
+std::vector<std::string> homeFolders() {
+    std::vector<std::string> out;
+    for (const std::optional<std::string>& home :
+         {UserAccount::homeFromEnvironment(), std::optional<std::string>(UserAccount::homeDirectory())})
+        if (home && !home->empty()) out.push_back(Paths::real(*home));
+    return out;
 }
 
 } // namespace
@@ -98,6 +110,15 @@ LiveSessions LiveSessions::load(const std::string& configDir, bool isAppRunning,
 void LiveSessions::readAccount() { useAccount(std::make_shared<const AccountProcesses>(AccountProcesses::read())); }
 
 void LiveSessions::useAccount(std::shared_ptr<const AccountProcesses> processes) {
+    const std::vector<std::string> homes = homeFolders();
+    // A process that hides its open files may use the projects it works inside, up to the home
+    // folder (or "/") and not including it: every project lies inside that, and an agent the
+    // desktop session starts there (ssh-agent) would keep the home folder's own project from
+    // every clean-up for as long as the session lasts.
+    const auto isHomeOrAbove = [&homes](const std::string& folder) {
+        return folder == "/" || std::any_of(homes.begin(), homes.end(),
+                                            [&](const std::string& home) { return Paths::isUnder(home, folder); });
+    };
     for (const auto& [pid, process] : processes->processes()) {
         if (process.isClaude) {
             if (process.sessionId) {
@@ -106,7 +127,9 @@ void LiveSessions::useAccount(std::shared_ptr<const AccountProcesses> processes)
                 unnamedProjects.insert(Scanner::folderName(*process.cwd));
             }
         }
-        if (process.hidesFiles && process.startedIn) hiddenProjects.insert(Scanner::folderName(*process.startedIn));
+        if (!process.hidesFiles || !process.startedIn || !process.startedIn->starts_with('/')) continue;
+        for (std::string folder = *process.startedIn; !isHomeOrAbove(folder); folder = Files::parent(folder))
+            hiddenProjects.insert(Scanner::folderName(folder));
     }
     account = std::move(processes);
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ZovazozErar {
@@ -38,8 +39,9 @@ struct LiveSessions {
     // the temp folder too, counts as in use whole.
     std::set<std::string> unnamedProjects;
     // The folder names (`Scanner::folderName`) of the folders this account's processes that
-    // hide their open files were started in (`AccountProcesses::Process::startedIn`): what
-    // they hold is unknown, so each such folder, in the temp folder too, may be in use whole.
+    // hide their open files were started in (`AccountProcesses::Process::startedIn`), and of
+    // the folders above those up to the home folder or "/", neither included: what they hold
+    // is unknown, so each project they work inside, in the temp folder too, may be in use whole.
     std::set<std::string> hiddenProjects;
     // This account's running processes (this one aside), as `useAccount` was given them: the
     // files and folders they hold open or work in are in use, whatever any session file says.
@@ -68,8 +70,9 @@ struct LiveSessions {
     // folder it runs under (its CLAUDE_CONFIG_DIR, else its HOME's .claude) and whatever its
     // program is called, to `accountIds` the id its own session file names, else to
     // `unnamedProjects` its working folder's name; set-aside sessions stay out. Of every
-    // process that hides its open files, to `hiddenProjects` the name of the folder it was
-    // started in. Keeps `processes` as `account`, for what they hold.
+    // process that hides its open files, to `hiddenProjects` the names of the folder it was
+    // started in and of those above it, below the home folder (HOME's or the account's) or "/".
+    // Keeps `processes` as `account`, for what they hold.
     void useAccount(std::shared_ptr<const AccountProcesses> processes);
 
     // Ids of the open sessions working in `folder` or below it, in `open` order.
@@ -86,5 +89,8 @@ struct LiveSessions {
     // component is one of `hiddenProjects`.
     bool mayUse(const std::string& path) const;
 };
+
+// What the scan says of an item a clean-up would keep because `mayUse` holds its paths.
+inline constexpr std::string_view mayBeInUseWhy = "Kept: maybe in use by a program that hides its open files";
 
 } // namespace ZovazozErar

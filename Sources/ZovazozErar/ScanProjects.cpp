@@ -155,9 +155,16 @@ std::vector<Project> Scanner::scanProjects(const std::string& projectsFolder) {
                           std::all_of(files.begin(), files.end(), [&](const Entry& e) {
                               return isIgnorable(e) || (e.isDirectory && e.name == "memory");
                           });
+        // A process that hides its open files works inside the project: a clean-up would keep
+        // what it offers, which is said here, beside each item, not only after.
+        const bool mayBeInUse = live_.mayUse(folder.path);
         auto record = [&](Item fields) {
             fields.group = Group::code;
             fields.project = name;
+            if (mayBeInUse && isRemovable(fields.level)) {
+                fields.level = Level::inUse;
+                fields.why = mayBeInUseWhy;
+            }
             items_.push_back(Item::make(std::move(fields)));
         };
         Project project{.folder = folder.name, .cwd = cwd, .name = name, .openSessions = openSessions};

@@ -35,6 +35,8 @@ void Scanner::scanTemp(const std::string& root) {
                 std::replace(slashed.begin(), slashed.end(), '-', '/');
                 label = Paths::name(slashed);
             }
+            const std::string closedTitle =
+                project ? *project + " \u00b7 session temp files" : "Closed sessions’ temp files";
             for (const auto& child : list(entry.path)) {
                 // The folder is the session's whatever config folder it runs under: every
                 // Claude Code config folder of the account shares this temp folder.
@@ -53,11 +55,15 @@ void Scanner::scanTemp(const std::string& root) {
                 } else if (recentlyWritten) {
                     for (size_t i = listedBefore; i < files_.size(); ++i) files_[i].level = Level::inUse;
                     recent(found, "Changed in the last hour");
+                } else if (live_.mayUse(child.path)) {
+                    // A clean-up would keep it: said here, beside the item, not only after.
+                    merge("temp:hidden:" + entry.name,
+                          {Category::temp, Group::temp, Level::inUse, closedTitle, std::string(mayBeInUseWhy), project},
+                          found);
                 } else {
                     contentsSeen_[child.path] = found.contents;
                     merge("temp:closed:" + entry.name,
-                          {Category::temp, Group::temp, Level::safe,
-                           project ? *project + " \u00b7 session temp files" : "Closed sessions’ temp files",
+                          {Category::temp, Group::temp, Level::safe, closedTitle,
                            "Scratch folders, tool output and images from closed sessions", project},
                           found, &child.path);
                 }

@@ -1,4 +1,5 @@
 #include "ZovazozErar/Checker.h"
+#include "ZovazozErar/LiveSessions.h"
 
 #include "Platform/Files.h"
 #include "System/CommandRunner.h"
@@ -183,6 +184,20 @@ TEST(StorageChecker, VerdictsByLevelAndCategory) {
     cache.category = Category::appCache;
     EXPECT_EQ(Checker::check(cache, files, Instant{}).facts[1],
               "Quit the Claude app, then scan again: these become Safe.");
+
+    Item hidden = Item::make({.id = "temp:hidden:-p",
+                              .category = Category::temp,
+                              .level = Level::inUse,
+                              .why = std::string(mayBeInUseWhy),
+                              .bytes = 1'500'000,
+                              .files = 1});
+    CheckReport mayBeInUse = Checker::check(hidden, files, Instant{}, "en_US");
+    EXPECT_EQ(mayBeInUse.verdict, Verdict::inUse);
+    EXPECT_EQ(mayBeInUse.headline, "Kept: maybe in use by a program that hides its open files");
+    EXPECT_EQ(mayBeInUse.facts[1],
+              "A program that hides which files it has open works in this project. Once it "
+              "ends, it’s offered again at the next scan.")
+        << "not a session's";
 
     Item plans = base;
     plans.level = Level::review;

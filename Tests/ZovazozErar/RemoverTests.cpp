@@ -9,12 +9,14 @@
 #include "Platform/Files.h"
 #include "Platform/Removal.h"
 #include "Platform/Trash.h"
+#include "Platform/UserAccount.h"
 #include "Support/Text.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/FileEdits.h"
 #include "TestSupport/FileHolders.h"
 #include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/UserNamespace.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -288,6 +291,54 @@ TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
     EXPECT_EQ(Remover::restore(result.moved, {base}), 1);
     Files::removeAll(base);
     if (!hadTrash) Files::removeAll(trash);
+}
+
+// A temp root that is a folder of the home's filesystem bind mounted elsewhere: the home trash
+// is on the same filesystem, yet nothing is renamed into it from another mount. What goes
+// goes to the mount's own trash at its top, as from another filesystem, and comes back.
+TEST(RemoverAsRoot, ATempRootBindMountedFromTheHomesFilesystemGoesToItsOwnTrash) {
+    inUserNamespace(
+        CLONE_NEWNS, [] { return true; },
+        [] {
+            Tree t;
+            const std::string tempRoot = t.root + "/tmp/claude-" + std::to_string(::getuid());
+            const BoundHomeFolder bound(tempRoot);
+            ASSERT_EQ(bound.error(), 0) << std::strerror(bound.error());
+            Files::makeDirectories(Trash::homeTrash());
+            struct stat source {
+            }, trash{};
+            ASSERT_EQ(::stat(bound.source().c_str(), &source), 0);
+            ASSERT_EQ(::stat(Trash::homeTrash().c_str(), &trash), 0);
+            ASSERT_EQ(source.st_dev, trash.st_dev) << "the home trash is on the bound folder's filesystem";
+            const std::string session = tempRoot + "/-work-app/closed1";
+            t.write(session.substr(t.root.size() + 1) + "/tasks/bash-1.output", "out");
+            const std::string loose = t.write(tempRoot.substr(t.root.size() + 1) + "/old.log", "log");
+            RemovalPlan plan = t.plan({session, loose});
+            plan.items = {Item{.id = "t", .category = Category::temp, .level = Level::safe, .paths = {session, loose}}};
+            plan.scanned = scannedNow(t.dir);
+
+            const size_t homeInfos = Files::list(Trash::homeTrash() + "/info").size();
+            const auto result = Remover::remove(plan, RemovalAction::trash, {}, t.config, std::nullopt, false);
+            EXPECT_TRUE(result.failed.empty());
+            EXPECT_EQ(result.removed, (std::vector{session, loose}));
+            ASSERT_EQ(result.moved.size(), 2u);
+            const std::string ownTrash = tempRoot + "/.Trash-" + std::to_string(::getuid());
+            EXPECT_EQ(result.moved[0].inTrash, ownTrash + "/files/closed1");
+            EXPECT_EQ(Files::read(trashInfoOf(result.moved[0].inTrash)).value_or("").find("\nPath=-work-app/closed1\n"),
+                      std::string("[Trash Info]").size())
+                << "relative to the mount's top";
+            EXPECT_EQ(Trash::originalOf(result.moved[0].inTrash), session);
+            EXPECT_EQ(Files::read(bound.source() + "/.Trash-" + std::to_string(::getuid()) +
+                                  "/files/closed1/tasks/bash-1.output"),
+                      "out")
+                << "on the home's filesystem, in the bound folder";
+            EXPECT_EQ(Files::list(Trash::homeTrash() + "/info").size(), homeInfos) << "none written in the home trash";
+            EXPECT_EQ(Trash::folderFor(session), ownTrash) << "where a clean-up cut short looks for it";
+
+            EXPECT_EQ(Remover::restore(result.moved, {t.root}), 2);
+            EXPECT_EQ(Files::read(session + "/tasks/bash-1.output"), "out");
+            EXPECT_EQ(Files::read(loose), "log");
+        });
 }
 
 TEST(Remover, DesktopTrashListsWhatWasTrashed) {
@@ -718,47 +769,72 @@ TEST(Remover, ALooseTempEntryGoesOnlyWhileNoProcessUsesItAsItIsNow) {
     }
 }
 
+// A process that hides its open files (an agent, a set-id program) may use the projects it, or
+// the shell that started it, works inside: never by the home folder, where a desktop session
+// starts one for every login (ssh-agent, its parent the session manager), nor by "/".
+TEST(Remover, AProcessThatHidesItsOpenFilesHoldsOnlyTheProjectsItWorksInside) {
+    const std::string home = Paths::real(UserAccount::homeFromEnvironment().value_or(""));
+    ASSERT_TRUE(Paths::isUsableRoot(home));
+    const std::string app = home + "/hides-its-files/app";
+    struct Case {
+        const char* name;
+        std::string project; // the working folder of the planned chat's and temp folder's project
+        std::string works;   // where the shell that started the hidden process works
+        bool held;
+    };
+    const Case cases[] = {
+        {"the home folder's project, its shell in the home folder", home, home, false},
+        {"the home folder's project, its shell in /", home, "/", false},
+        {"a project inside the home folder, its shell in the home folder", app, home, false},
+        {"a project, its shell in it", app, app, true},
+        {"a project, its shell in a folder inside it", app, app + "/src", true},
+    };
+    for (const auto& each : cases) {
+        for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
+            SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
+            Files::makeDirectories(app + "/src");
+            Tree t;
+            const std::string folderName = Scanner::folderName(each.project);
+            const std::string chat = t.write(".claude/projects/" + folderName + "/old.jsonl", "chat");
+            const std::string temp = Files::parent(t.write("tmp/claude-1000/" + folderName + "/closed/out.txt", "out"));
+            RemovalPlan plan = t.plan({chat, temp});
+            plan.items = {
+                Item{.id = "old", .category = Category::oldHistories, .level = Level::review, .paths = {chat}},
+                Item{.id = "temp", .category = Category::temp, .level = Level::safe, .paths = {temp}}};
+            plan.scanned = scannedNow(t.dir);
+            // It holds a file of its own open, nothing of the plan's.
+            const HiddenHolder hidden(each.works, t.dir.write("agent.log", ""));
+            ASSERT_GT(hidden.pid(), 0);
+            std::optional<WithoutPtraceCapability> asAnAccount(std::in_place);
+            auto result = Remover::remove(plan, action, {}, t.config, std::nullopt, false);
+            asAnAccount.reset();
+            if (each.held) {
+                EXPECT_EQ(result.held, (std::vector{chat, temp}));
+                EXPECT_EQ(result.heldWhy, (std::vector{Remover::Held::mayBeInUse, Remover::Held::mayBeInUse}));
+                EXPECT_EQ(Files::read(chat), "chat");
+            } else {
+                EXPECT_TRUE(result.held.empty());
+                EXPECT_EQ(result.removed, (std::vector{chat, temp}));
+                EXPECT_FALSE(Files::exists(chat));
+                EXPECT_FALSE(Files::exists(temp));
+            }
+            ASSERT_TRUE(Files::removeAll(home + "/hides-its-files"));
+        }
+    }
+}
+
 namespace {
 
-// Runs `body` in a child process whose user namespace allows no inotify watch at all, as where
-// the account's watches are used up; its failures are told as the child's. Skips where no user
-// namespace can be had (a container's usual limits).
+// Runs `body` where the account's user namespace allows no inotify watch at all, as where the
+// account's watches are used up.
 void withoutFolderWatches(const std::function<void()>& body) {
-    int told[2];
-    ASSERT_EQ(::pipe2(told, O_CLOEXEC), 0);
-    std::cout.flush();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(told[0]);
-        const uid_t uid = ::getuid();
-        const gid_t gid = ::getgid();
-        char outcome = 's';
-        const auto write = [](const char* path, const std::string& text) {
-            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-            if (fd >= 0) ::close(fd);
-            return written;
-        };
-        // This account is root in its namespace, so its processes stay the account's own.
-        if (::unshare(CLONE_NEWUSER) == 0 && write("/proc/self/setgroups", "deny") &&
-            write("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-            write("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1") &&
-            write("/proc/sys/user/max_inotify_watches", "0")) {
-            body();
-            outcome = ::testing::Test::HasFailure() ? 'f' : 'p';
-        }
-        (void)!::write(told[1], &outcome, 1);
-        std::cout.flush();
-        ::_exit(0);
-    }
-    ::close(told[1]);
-    char outcome = 0;
-    const bool read = ::read(told[0], &outcome, 1) == 1;
-    ::close(told[0]);
-    ::waitpid(child, nullptr, 0);
-    ASSERT_TRUE(read);
-    if (outcome == 's') GTEST_SKIP() << "no user namespace of its own here";
-    EXPECT_EQ(outcome, 'p') << "failed in the child, above";
+    const auto noWatches = [] {
+        const int fd = ::open("/proc/sys/user/max_inotify_watches", O_WRONLY | O_CLOEXEC);
+        const bool written = fd >= 0 && ::write(fd, "0", 1) == 1;
+        if (fd >= 0) ::close(fd);
+        return written;
+    };
+    inUserNamespace(0, noWatches, body);
 }
 
 } // namespace

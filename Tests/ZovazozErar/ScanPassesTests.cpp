@@ -341,6 +341,37 @@ TEST(ScanProjectsPass, OnlyAReallyMissingFolderIsGone) {
     EXPECT_TRUE(gone.at(h.home + "/plain/proj")) << "a file where a folder was: ENOTDIR";
 }
 
+// What a clean-up would keep because a process that hides its open files works in the
+// project is said at the scan, beside each item: it is no longer offered.
+TEST(ScanPasses, WhatAProgramThatHidesItsOpenFilesMayUseIsShownAsKept) {
+    ScanHome h;
+    h.options.historyDays = 30;
+    const std::string used = h.home + "/work/used", other = h.home + "/work/other";
+    h.live.hiddenProjects = {Scanner::folderName(used)};
+    for (const std::string& cwd : {used, other}) {
+        const std::string folder = Scanner::folderName(cwd);
+        h.folder("work/" + Paths::name(cwd));
+        h.file(".claude/projects/" + folder + "/old.jsonl", 31 * day, R"({"cwd":")" + cwd + "\"}\n");
+        h.file("tmp-claude/" + folder + "/closed1/out.txt", 2 * 3600);
+        h.folder("tmp-claude/" + folder + "/closed1", 2 * 3600);
+    }
+    const Scan scan = h.scan();
+
+    for (const std::string& id : {"old:" + Scanner::folderName(used), "temp:hidden:" + Scanner::folderName(used)}) {
+        SCOPED_TRACE(id);
+        const Item* kept = findItem(scan, id);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->level, Level::inUse);
+        EXPECT_EQ(kept->why, "Kept: maybe in use by a program that hides its open files");
+        EXPECT_TRUE(kept->paths.empty()) << "never planned";
+        EXPECT_GT(kept->bytes, 0);
+    }
+    EXPECT_EQ(findItem(scan, "temp:hidden:" + Scanner::folderName(used))->title, "used \u00b7 session temp files");
+    EXPECT_FALSE(findItem(scan, "temp:closed:" + Scanner::folderName(used)));
+    EXPECT_EQ(findItem(scan, "old:" + Scanner::folderName(other))->level, Level::review);
+    EXPECT_EQ(findItem(scan, "temp:closed:" + Scanner::folderName(other))->level, Level::safe);
+}
+
 TEST(ScanWorkspacePass, PlacesWorktreesAndLinksSkipped) {
     ScanHome h;
     std::string work = h.folder("work/site");

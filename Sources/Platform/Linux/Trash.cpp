@@ -7,12 +7,14 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <string_view>
 #include <unordered_set>
@@ -31,11 +33,31 @@ std::string localTimestamp() {
     return text;
 }
 
-// A folder of ours: made 0700 when missing; refused when it is a link or someone else's.
-bool ownFolder(const std::string& path) {
-    ::mkdir(path.c_str(), 0700);
+// A folder of ours: with `make`, made 0700 when missing; refused when it is a link or
+// someone else's.
+bool ownFolder(const std::string& path, bool make = true) {
+    if (make) ::mkdir(path.c_str(), 0700);
     auto info = Files::linkInfo(path);
     return info && info->isDirectory && info->owner == ::getuid();
+}
+
+// Where an entry lies: its filesystem, and the mount it is reached through. A folder bind
+// mounted elsewhere keeps its filesystem's device, yet nothing is renamed from one mount to
+// another (EXDEV), so a trash serves only the entries of its own mount.
+struct Mount {
+    dev_t device = 0;
+    std::optional<uint64_t> id; // none where the kernel does not tell (before Linux 5.8)
+
+    bool holds(const Mount& other) const { return device == other.device && (!id || !other.id || *id == *other.id); }
+};
+
+// The mount of `path` (relative to the folder `at`), not following a link at its end.
+std::optional<Mount> mountOf(int at, const char* path) {
+    struct statx st {};
+    if (::statx(at, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_MNT_ID, &st) != 0) return std::nullopt;
+    Mount out{makedev(st.stx_dev_major, st.stx_dev_minor), std::nullopt};
+    if (st.stx_mask & STATX_MNT_ID) out.id = st.stx_mnt_id;
+    return out;
 }
 
 // The longest name an item may take inside the Trash: its info file adds ".trashinfo" and
@@ -79,36 +101,40 @@ struct Place {
     std::string topdir; // for a trash on another filesystem: its top folder; empty for the home trash
 };
 
-// The mount's top folder: the highest folder above `path` on the same filesystem.
-std::string topFolder(const std::string& path, dev_t device) {
+// The mount's top folder: the highest folder above `path` on the same mount.
+std::string topFolder(const std::string& path, const Mount& mount) {
     std::string current = Files::parent(path);
     while (current != "/") {
         std::string up = Files::parent(current);
-        struct stat st {};
-        if (::stat(up.c_str(), &st) != 0 || st.st_dev != device) break;
+        const std::optional<Mount> above = mountOf(AT_FDCWD, up.c_str());
+        if (!above || !above->holds(mount)) break;
         current = up;
     }
     return current;
 }
 
-// Where an item at `original` (its parent folder's links resolved) on `device` goes. The home
-// and the mount's top folder are compared and opened with their links resolved: a home
-// reached through a link (/home -> var/home) is still the home trash.
-std::optional<Place> placeFor(const std::string& original, dev_t device) {
+// Where an item at `original` (its parent folder's links resolved) on `mount` goes; with
+// `make`, the folders it takes are made. The home and the mount's top folder are compared and
+// opened with their links resolved: a home reached through a link (/home -> var/home) is
+// still the home trash. It is chosen before anything is written: an info file put in a trash
+// the item can't be renamed into would be left there by a kill.
+std::optional<Place> placeFor(const std::string& original, const Mount& mount, bool make) {
     std::string home = homeTrash();
-    Files::makeDirectories(Files::parent(home), 0700);
-    struct stat st {};
-    if (ownFolder(home) && ::stat(home.c_str(), &st) == 0 && st.st_dev == device) return Place{resolved(home), ""};
-    std::string top = topFolder(original, device);
+    if (make) Files::makeDirectories(Files::parent(home), 0700);
+    if (ownFolder(home, make))
+        if (const std::optional<Mount> homeMount = mountOf(AT_FDCWD, home.c_str());
+            homeMount && homeMount->holds(mount))
+            return Place{resolved(home), ""};
+    std::string top = topFolder(original, mount);
     std::string uid = std::to_string(::getuid());
     std::string shared = Files::join(top, ".Trash");
     auto sharedInfo = Files::linkInfo(shared);
     if (sharedInfo && sharedInfo->isDirectory && (sharedInfo->mode & S_ISVTX)) {
         std::string mine = Files::join(shared, uid);
-        if (ownFolder(mine)) return Place{mine, top};
+        if (ownFolder(mine, make)) return Place{mine, top};
     }
     std::string own = Files::join(top, ".Trash-" + uid);
-    if (ownFolder(own)) return Place{own, top};
+    if (ownFolder(own, make)) return Place{own, top};
     return std::nullopt;
 }
 
@@ -193,8 +219,10 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
     if (!folder.isOpen()) return {std::nullopt, folder.error() ? folder.error() : EBADF};
     struct stat item {};
     if (::fstatat(folder.fd(), name.c_str(), &item, AT_SYMLINK_NOFOLLOW) != 0) return {std::nullopt, errno};
+    const std::optional<Mount> mount = mountOf(folder.fd(), name.c_str());
+    if (!mount) return {std::nullopt, errno};
     std::string realOriginal = Files::join(resolved(Files::parent(original)), name);
-    auto place = placeFor(realOriginal, item.st_dev);
+    auto place = placeFor(realOriginal, *mount, true);
     if (!place) return {std::nullopt, EXDEV};
     std::string files = place->folder + "/files";
     std::string info = place->folder + "/info";
@@ -233,6 +261,15 @@ Outcome put(const Removal::Folder& folder, const std::string& name, const std::s
         return {files + "/" + candidate, 0};
     }
     return {std::nullopt, EEXIST};
+}
+
+std::optional<std::string> folderFor(const std::string& path) {
+    const std::string realParent = resolved(Files::parent(path));
+    const std::optional<Mount> mount = mountOf(AT_FDCWD, realParent.c_str());
+    if (!mount) return std::nullopt;
+    auto place = placeFor(Files::join(realParent, path.substr(path.rfind('/') + 1)), *mount, false);
+    if (!place) return std::nullopt;
+    return place->folder;
 }
 
 int restore(const std::string& inTrash, const Removal::Folder& folder, const std::string& name) {

@@ -278,6 +278,12 @@ CleanupRecord finished(CleanupRecord record, const Journal& journal, const std::
         std::vector<std::string> unaccounted;
         std::copy_if(planned.begin(), planned.end(), std::back_inserter(unaccounted),
                      [&](const std::string& path) { return !gone.contains(path); });
+        // The entry the kill caught may have gone to a trash no journalled entry names: that of
+        // a mount of its own (a temp root on a tmpfs, or bind mounted), its first entry there.
+        std::set<std::string> parents;
+        for (const auto& path : unaccounted)
+            if (parents.insert(Files::parent(path)).second)
+                if (std::optional<std::string> trash = Trash::folderFor(path)) trashes.insert(*trash);
         // An info file written just before the kill names an item that never reached the Trash:
         // one naming a planned path is ours, whatever zone its date was written in. One the
         // kill caught before anything was written in it names nothing: it is ours when named

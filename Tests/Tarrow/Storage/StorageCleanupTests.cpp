@@ -11,6 +11,7 @@
 
 #include "Platform/Trash.h"
 #include "TestSupport/RunningClaude.h"
+#include "TestSupport/UserNamespace.h"
 
 #include <QSignalSpy>
 
@@ -20,6 +21,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -1022,6 +1024,65 @@ TEST_F(StorageHistory, ACleanUpKilledPartWayIsFinishedAtTheNextStart) {
         ASSERT_TRUE(Files::removeAll(historyFile));
         ASSERT_TRUE(Files::removeAll(Trash::homeTrash())) << "no row finds another's Trash items";
     }
+}
+
+// A temp root bind mounted from a folder of the home's filesystem trashes into its own trash:
+// a clean-up killed as its first entry went there, before the journal heard of it, is
+// finished from that trash at the next start, which no journalled entry names; and the info
+// file of the next entry, written just before a kill, is tidied there.
+TEST(StorageHistoryAsRoot, ACleanUpCutShortOnABindMountedTempRootIsFinishedFromThatMountsTrash) {
+    inUserNamespace(
+        CLONE_NEWNS, [] { return true; },
+        [] {
+            TempDir dir;
+            const std::string root = Paths::real(dir.path());
+            const std::string tempRoot = root + "/tmp/claude-" + std::to_string(::getuid());
+            const std::string historyFile = CleanupHistory::file(root + "/support");
+            const BoundHomeFolder bound(tempRoot);
+            ASSERT_EQ(bound.error(), 0) << std::strerror(bound.error());
+            RemovalPlan plan;
+            plan.roots = {tempRoot};
+            for (int i = 0; i < 3; ++i) {
+                const std::string session = tempRoot + "/-work-app/closed" + std::to_string(i);
+                dir.write(session.substr(root.size() + 1) + "/tasks/bash-1.output", "out " + std::to_string(i));
+                plan.paths.push_back(session);
+                plan.items.push_back(
+                    {.id = "item" + std::to_string(i), .title = "Item " + std::to_string(i), .paths = {session}});
+            }
+            const CleanupRecord running = CleanupHistory::startingRecord(plan, RemovalAction::trash, Instant::now());
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                CleanupHistory::Running journal(historyFile, running);
+                // Killed the moment the Trash took the first entry.
+                Remover::remove(plan, RemovalAction::trash, {}, root + "/.claude", std::nullopt, false,
+                                [](const CleanupRecord::Moved&) { ::kill(::getpid(), SIGKILL); });
+                ::_exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+            const std::string ownTrash = tempRoot + "/.Trash-" + std::to_string(::getuid());
+            ASSERT_EQ(Files::read(ownTrash + "/files/closed0/tasks/bash-1.output"), "out 0");
+            const std::string next = ownTrash + "/info/closed1.trashinfo";
+            ASSERT_FALSE(
+                Files::writeNew(next, "[Trash Info]\nPath=-work-app/closed1\nDeletionDate=" + localNow() + "\n"));
+
+            const CleanupHistory::Opened opened = CleanupHistory::open(historyFile); // the next start
+            ASSERT_EQ(opened.records->size(), 1u);
+            const CleanupRecord done = opened.records->front();
+            EXPECT_EQ(done.id, running.id);
+            EXPECT_EQ(done.items, 1);
+            EXPECT_EQ(done.titles, std::vector<std::string>{"Item 0"});
+            ASSERT_EQ(done.moved.size(), 1u);
+            EXPECT_EQ(done.moved[0].original, plan.paths[0]);
+            EXPECT_EQ(done.moved[0].inTrash, ownTrash + "/files/closed0");
+            EXPECT_FALSE(Files::linkInfo(next)) << "ours, naming a planned path: tidied";
+            EXPECT_EQ(Remover::restore(done.moved, plan.roots), 1);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Files::read(plan.paths[static_cast<size_t>(i)] + "/tasks/bash-1.output"),
+                          "out " + std::to_string(i));
+        });
 }
 
 TEST_F(StorageHistory, ARecordStillRunningInAnotherCopyIsLeftToIt) {
