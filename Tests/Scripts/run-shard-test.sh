@@ -4,16 +4,26 @@
 # In each case the runner names what went wrong, every other test of the shard still runs (in a
 # new process), none of another shard does, the status says something went wrong, and
 # what-failed.sh names it at the end as the test stage does.
-#   run-shard-test.sh SCRIPTS-FOLDER SAMPLE-PROGRAM
+#   run-shard-test.sh SCRIPTS-FOLDER REAPER SAMPLE-PROGRAM
 set -u
-scripts="$1" sample="$2"
+scripts="$1" reaper="$2" sample="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 # What the runner's folder a CTest limit ends it in is made here, and goes with the rest.
 mkdir "$scratch/tmp"
 export TMPDIR="$scratch/tmp"
-# Tells the processes of these runs, to end those CTest's limit left.
+# Tells the processes of these runs from those of any other run on the machine: to find what a
+# case left running, and to end what CTest's limit left.
 export SHARD_SAMPLE_RUN="$scratch"
+# The processes of these runs (but this script) whose command line matches PATTERN.
+marked() { # pattern
+  for environment in /proc/[0-9]*/environ; do
+    pid=${environment#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" != $$ ] && grep -qzx "SHARD_SAMPLE_RUN=$scratch" "$environment" 2>/dev/null &&
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -Eq -- "$1" && echo "$pid"
+  done
+}
 failures=0
 fail() {
   printf 'FAIL: %s\n' "$*"
@@ -59,7 +69,7 @@ entry() { # name, CTest's time limit, then VARIABLE=value…, then -- and the ru
   runner_arguments=""
   for argument; do runner_arguments="$runner_arguments \"$argument\""; done
   cat >>"$scratch/ctest/CTestTestfile.cmake" <<END
-add_test($name "sh" "$scratch/entry.sh" "$name"$settings "bash" "$scripts/run-shard.sh"$runner_arguments "$sample" "--gtest_filter=*")
+add_test($name "sh" "$scratch/entry.sh" "$name"$settings "bash" "$scripts/run-shard.sh" "--reaper" "$reaper"$runner_arguments "$sample" "--gtest_filter=*")
 set_tests_properties($name PROPERTIES TIMEOUT $limit)
 END
 }
@@ -116,6 +126,18 @@ add_case left_holding_the_output "" \
   "  left_holding_the_output
     a process a test started was still running when the program ended, holding its output from outside its process group: sleep 987.656" \
   60 SHARD_SAMPLE_END="$second=detached" --
+# Out of its process group, its output closed, as a daemon starts: the runner must still find it,
+# or it runs on after the run.
+add_case left_apart "" \
+  "a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.657" \
+  "  left_apart
+    a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.657" \
+  60 SHARD_SAMPLE_END="$second=apart" --
+add_case left_as_a_daemon "" \
+  "a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.658" \
+  "  left_as_a_daemon
+    a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.658" \
+  60 SHARD_SAMPLE_END="$second=daemon" --
 add_case hang "$second" "$second ran past its time limit" "  hang
     $second ran past its time limit" 60 SHARD_SAMPLE_END="$second=hang" TARROW_TEST_TIME_LIMIT=2 --
 add_case listing_fails "$first
@@ -198,7 +220,7 @@ grep -Fxq "    [  FAILED  ] $second" "$scratch/what-failed" || fail "a failing t
 [ "$(cat "$scratch/status.allowed")" -eq 0 ] && passed "$scratch/out.allowed" | sort | cmp -s - "$scratch/all" ||
   { fail "a test that says it needs longer: it did not pass"; sed 's/^/  /' "$scratch/out.allowed"; }
 
-pgrep -f 'sleep 987[.]65[4-6]' >/dev/null && fail "leftover: what a test started still runs"
+[ -n "$(marked '^sleep 987[.]65[4-8] ')" ] && fail "what a test started still runs: $(marked '^sleep 987[.]65[4-8] ')"
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"
@@ -206,11 +228,7 @@ awk '/^  [^ ]/ { entry = $1 } entry == "ctest_time" && /^    / { print }' "$scra
   grep -Fxq "    $first ended the program" ||
   fail "CTest's own time limit: what-failed.sh does not name what the runner found before it"
 # What CTest's limit may have left running.
-for environment in /proc/[0-9]*/environ; do
-  pid=${environment#/proc/}
-  pid=${pid%/environ}
-  [ "$pid" != $$ ] && grep -qzx "SHARD_SAMPLE_RUN=$scratch" "$environment" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-done
+for pid in $(marked .); do kill -KILL "$pid" 2>/dev/null; done
 grep -Fxq "  whole" "$scratch/what-failed" && fail "a shard that passes: what-failed.sh names it"
 
 if [ "$failures" -gt 0 ]; then
