@@ -10,7 +10,8 @@
 //                      "sleep 987.657" running in a process group of its own, its standard
 //                      descriptors at /dev/null, daemon: a pass that leaves "sleep 987.658"
 //                      running as a daemon, forked twice into a session of its own, its standard
-//                      descriptors at /dev/null)
+//                      descriptors at /dev/null, write: a pass that writes the file
+//                      SHARD_SAMPLE_WRITE names, as a test that writes a home it should not)
 //   SHARD_SAMPLE_FAIL  names tests that fail without ending it ("Sample.B=yes")
 //   SHARD_SAMPLE_EXIT  the program's exit status after every test passed and its summary
 //   SHARD_SAMPLE_ABORT_AT_END  "yes": the program aborts after its last test, before its summary
@@ -112,6 +113,12 @@ void body() {
     if (end == "detached") leaveSleeping("987.656", Leaving::session);
     if (end == "apart") leaveSleeping("987.657", Leaving::group);
     if (end == "daemon") leaveSleeping("987.658", Leaving::daemon);
+    if (end == "write") {
+        std::FILE* file = std::fopen(environment("SHARD_SAMPLE_WRITE").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("left behind\n", file);
+        std::fclose(file);
+    }
     if (end == "hang")
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     if (end == "slow") {
