@@ -1,6 +1,8 @@
 #pragma once
 // Paths of the checked-in test fixtures (Tests/Fixtures), in the running program's own copy.
 
+#include "TestSupport/BuildPaths.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,12 @@
 const std::string& fixturesFolder();
 
 inline std::string fixturePath(std::string_view relative) { return fixturesFolder() + "/" + std::string(relative); }
+
+// A path in the source tree, such as the app's Resources, which a build run from the tree reads
+// where they are, as the tests do.
+inline std::string sourceTreePath(std::string_view relative) {
+    return std::string(BuildPaths::fixtures()) + "/../../" + std::string(relative);
+}
 
 // Files recorded from the real clients on Linux.
 inline std::string recordedClaudeDir() { return fixturePath("claude-code-2.1.346"); }
