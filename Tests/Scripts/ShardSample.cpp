@@ -6,7 +6,12 @@
 //                      it needs ten, orphan: an abort that leaves "sleep 987.654" running with
 //                      the program's output, child: a pass that leaves "sleep 987.655"
 //                      running, detached: a pass that leaves "sleep 987.656" running in a
-//                      session of its own, holding the output)
+//                      session of its own, holding the output, apart: a pass that leaves
+//                      "sleep 987.657" running in a process group of its own, its standard
+//                      descriptors at /dev/null, daemon: a pass that leaves "sleep 987.658"
+//                      running as a daemon, forked twice into a session of its own, its standard
+//                      descriptors at /dev/null, write: a pass that writes the file
+//                      SHARD_SAMPLE_WRITE names, as a test that writes a home it should not)
 //   SHARD_SAMPLE_FAIL  names tests that fail without ending it ("Sample.B=yes")
 //   SHARD_SAMPLE_EXIT  the program's exit status after every test passed and its summary
 //   SHARD_SAMPLE_ABORT_AT_END  "yes": the program aborts after its last test, before its summary
@@ -25,6 +30,8 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -50,14 +57,40 @@ std::string wordFor(const char* variable, const std::string& test) {
 
 void* volatile leaked = nullptr;
 
-// Starts "sleep SECONDS" and leaves it running, with the program's output; in a session of its
-// own, out of the program's process group, when `detached`.
-void leaveSleeping(const char* seconds, bool detached) {
-    if (::fork() == 0) {
-        if (detached) ::setsid();
-        ::execl("/bin/sleep", "sleep", seconds, nullptr);
-        ::_exit(127);
+// How a process the test starts leaves the program's process group.
+enum class Leaving {
+    no,      // it stays in the group, with the program's output
+    session, // a session of its own, with the program's output
+    group,   // a process group of its own, its standard descriptors at /dev/null
+    daemon,  // forked twice into a session of its own, its standard descriptors at /dev/null
+};
+
+void toDevNull() {
+    const int null = ::open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+    if (null > 2) ::close(null);
+}
+
+// Starts "sleep SECONDS" and leaves it running, as `leaving` says.
+void leaveSleeping(const char* seconds, Leaving leaving) {
+    const pid_t child = ::fork();
+    if (child != 0) {
+        // The daemon's first child ends at once; what it left is no child of the program.
+        if (leaving == Leaving::daemon && child > 0) ::waitpid(child, nullptr, 0);
+        return;
     }
+    if (leaving == Leaving::session) ::setsid();
+    if (leaving == Leaving::group) {
+        ::setpgid(0, 0);
+        toDevNull();
+    }
+    if (leaving == Leaving::daemon) {
+        ::setsid();
+        if (::fork() != 0) ::_exit(0);
+        toDevNull();
+    }
+    ::execl("/bin/sleep", "sleep", seconds, nullptr);
+    ::_exit(127);
 }
 
 // Aborts once every test has run, before the summary.
@@ -73,11 +106,19 @@ void body() {
     if (end == "segv") std::raise(SIGSEGV);
     if (end == "exit") std::exit(0);
     if (end == "orphan") {
-        leaveSleeping("987.654", false);
+        leaveSleeping("987.654", Leaving::no);
         std::abort();
     }
-    if (end == "child") leaveSleeping("987.655", false);
-    if (end == "detached") leaveSleeping("987.656", true);
+    if (end == "child") leaveSleeping("987.655", Leaving::no);
+    if (end == "detached") leaveSleeping("987.656", Leaving::session);
+    if (end == "apart") leaveSleeping("987.657", Leaving::group);
+    if (end == "daemon") leaveSleeping("987.658", Leaving::daemon);
+    if (end == "write") {
+        std::FILE* file = std::fopen(environment("SHARD_SAMPLE_WRITE").c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("left behind\n", file);
+        std::fclose(file);
+    }
     if (end == "hang")
         for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     if (end == "slow") {

@@ -22,12 +22,17 @@ for package; do :; done
 [ "$package" = cmake ] && exit 1
 printf 'install ok installed'
 END
+# As apt-get says it: the holder is named only by a try that does not wait for the lock.
 cat >"$scratch/bin/apt-get" <<END
 #!/bin/sh
 echo "\$*" >>"$scratch/calls"
 tries=\$(wc -l <"$scratch/calls")
 if [ "\$tries" -le "\$LOCKED_TRIES" ]; then
-  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
+  case " \$* " in
+    *" DPkg::Lock::Timeout=0 "*)
+      echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2 ;;
+  esac
+  echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
   exit 100
 fi
 [ -z "\$OTHER_FAILURE" ] && exit 0
@@ -65,8 +70,24 @@ run_case() { # name, locked tries, other failure, wait, expected status, line, a
 run_case "a lock held for two tries" 2 "" 600 0 \
   "another package manager is using the package database; waiting for it, up to 600 s:" "Let it finish"
 [ "$(grep -c 'waiting for it' "$scratch/out")" -eq 1 ] || fail "a lock held for two tries: the wait is not said once"
+# Both of apt's lines, the holder's first, stand indented under it.
+grep -A2 'waiting for it' "$scratch/out" | sed 1d >"$scratch/apt-lines"
+grep -q '^  E: Could not get lock .* held by process 4242' "$scratch/apt-lines" && ! grep -qv '^  E: ' "$scratch/apt-lines" ||
+  fail "a lock held for two tries: apt's lines are not indented under the wait: $(cat "$scratch/apt-lines")"
 run_case "a lock that stays held" 1000000 "" 2 1 \
-  "Let it finish (ps -e -o pid,etime,args | grep -E 'apt|dpkg' shows it), then run Scripts/dev again." ""
+  "Scripts/dev: another package manager, unattended-upgr (process 4242), still holds the package database after 2 s:" ""
+# apt's lines stand under the sentence, each indented; what to do follows them.
+sed -n '/still holds the package database/,/^Let it finish/p' "$scratch/out" | sed '1d;$d' >"$scratch/apt-lines"
+[ "$(grep -c . "$scratch/apt-lines")" -eq 2 ] && ! grep -qv '^  E: ' "$scratch/apt-lines" ||
+  fail "a lock that stays held: apt's lines are not the two of its last try, indented: $(cat "$scratch/apt-lines")"
+# The hint finds whichever package manager it is: apt, dpkg, the daily upgrade or PackageKit.
+hint=$(sed -n "s/^Let it finish (ps -e -o pid,etime,args | grep -E '\([^']*\)' shows it), then run Scripts\/dev again\.$/\1/p" "$scratch/out")
+[ -n "$hint" ] || fail "a lock that stays held: no hint in its output"
+for holder in "  812 01:10 /usr/bin/python3 /usr/bin/unattended-upgrade --download-only" \
+  "  907 00:42 /usr/libexec/packagekitd" "  990 00:03 /usr/bin/dpkg --configure -a" \
+  " 1004 00:01 apt-get install -y cmake"; do
+  printf '%s\n' "$holder" | grep -Eq -- "$hint" || fail "a lock that stays held: its hint '$hint' does not show '$holder'"
+done
 run_case "another failure" 0 "Unable to locate package cmake" 600 1 "E: Unable to locate package cmake" \
   "waiting for it"
 [ "$(wc -l <"$scratch/calls")" -eq 1 ] || fail "another failure: apt-get was tried again"

@@ -21,8 +21,10 @@ finish() {
 trap finish EXIT
 trap 'exit 130' INT TERM
 
-# Xvfb writes the display number it took to the descriptor named, once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
+# Xvfb writes the display number it took to the descriptor named, once it accepts clients. Clients
+# reach it by its abstract socket alone: for a socket in the file system, as an ordinary account,
+# it would make the folder /tmp/.X11-unix where there is none, which outlives it.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 server=$!
 deadline=$(($(date +%s) + 30))
 until [ -s "$work/display" ]; do

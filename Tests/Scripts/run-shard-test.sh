@@ -4,16 +4,26 @@
 # In each case the runner names what went wrong, every other test of the shard still runs (in a
 # new process), none of another shard does, the status says something went wrong, and
 # what-failed.sh names it at the end as the test stage does.
-#   run-shard-test.sh SCRIPTS-FOLDER SAMPLE-PROGRAM
+#   run-shard-test.sh SCRIPTS-FOLDER REAPER SAMPLE-PROGRAM
 set -u
-scripts="$1" sample="$2"
+scripts="$1" reaper="$2" sample="$3"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 # What the runner's folder a CTest limit ends it in is made here, and goes with the rest.
 mkdir "$scratch/tmp"
 export TMPDIR="$scratch/tmp"
-# Tells the processes of these runs, to end those CTest's limit left.
+# Tells the processes of these runs from those of any other run on the machine: to find what a
+# case left running, and to end what CTest's limit left.
 export SHARD_SAMPLE_RUN="$scratch"
+# The processes of these runs (but this script) whose command line matches PATTERN.
+marked() { # pattern
+  for environment in /proc/[0-9]*/environ; do
+    pid=${environment#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" != $$ ] && grep -qzx "SHARD_SAMPLE_RUN=$scratch" "$environment" 2>/dev/null &&
+      tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -Eq -- "$1" && echo "$pid"
+  done
+}
 failures=0
 fail() {
   printf 'FAIL: %s\n' "$*"
@@ -59,14 +69,22 @@ entry() { # name, CTest's time limit, then VARIABLE=value…, then -- and the ru
   runner_arguments=""
   for argument; do runner_arguments="$runner_arguments \"$argument\""; done
   cat >>"$scratch/ctest/CTestTestfile.cmake" <<END
-add_test($name "sh" "$scratch/entry.sh" "$name"$settings "bash" "$scripts/run-shard.sh"$runner_arguments "$sample" "--gtest_filter=*")
+add_test($name "sh" "$scratch/entry.sh" "$name"$settings "bash" "$scripts/run-shard.sh" "--reaper" "$reaper"$runner_arguments "$sample" "--gtest_filter=*")
 set_tests_properties($name PROPERTIES TIMEOUT $limit)
 END
 }
 
 # The shard as it runs when nothing ends it, first on its own: which tests it holds.
-entry whole 60 SHARD_SAMPLE_END= --
+entry whole 600 SHARD_SAMPLE_END= --
+began=$(date +%s)
 ctest --test-dir "$scratch/ctest" >/dev/null 2>&1
+# The time limits of the cases follow how long that took, here and now: on a machine whose every
+# core is busy, a program of the sanitizer build takes seconds to start. `limit`: CTest's, ample
+# for any case but those about a limit; `shard`: the runner's own in the case where it runs out,
+# long enough for the tests before the hanging one; `ctest`: CTest's in the case where it runs
+# out, long enough for the first test to end the program and the runner to say so.
+whole=$(($(date +%s) - began + 1))
+limit=$((60 + 20 * whole)) shard=$((3 + 5 * whole)) ctest=$((10 + 5 * whole))
 [ "$(cat "$scratch/status.whole")" -eq 0 ] || fail "a shard that passes: exit status $(cat "$scratch/status.whole")"
 grep -q '^run-shard:' "$scratch/out.whole" && fail "a shard that passes: the runner said something"
 passed "$scratch/out.whole" >"$scratch/order"
@@ -96,71 +114,83 @@ add_case() { # name, the tests that don't pass (one a line), what the runner nam
   entry "$name" "$@"
 }
 add_case abort "$second" "$second ended the program" "  abort
-    $second ended the program" 60 SHARD_SAMPLE_END="$second=abort" --
+    $second ended the program" "$limit" SHARD_SAMPLE_END="$second=abort" --
 add_case segv_and_exit "$first
 $last" "$first ended the program
-$last ended the program" "" 60 SHARD_SAMPLE_END="$first=segv:$last=exit" --
-add_case exit_at_the_end "$last" "$last ended the program" "" 60 SHARD_SAMPLE_END="$last=exit" --
+$last ended the program" "" "$limit" SHARD_SAMPLE_END="$first=segv:$last=exit" --
+add_case exit_at_the_end "$last" "$last ended the program" "" "$limit" SHARD_SAMPLE_END="$last=exit" --
 # What a test started outlives the program: the runner names it and ends it, as it could hold the
 # output open (and the shard with it) or a lock the next tests need.
 add_case leftover "$second" "a process a test started was still running when the program ended: sleep 987.654
-$second ended the program" "" 60 SHARD_SAMPLE_END="$second=orphan" --
+$second ended the program" "" "$limit" SHARD_SAMPLE_END="$second=orphan" --
 add_case left_child "" "a process a test started was still running when the program ended: sleep 987.655" \
   "  left_child
     a process a test started was still running when the program ended: sleep 987.655" \
-  60 SHARD_SAMPLE_END="$second=child" --
+  "$limit" SHARD_SAMPLE_END="$second=child" --
 # In a session of its own, out of the program's process group, it would keep the shard waiting
 # for CTest's limit.
 add_case left_holding_the_output "" \
   "a process a test started was still running when the program ended, holding its output from outside its process group: sleep 987.656" \
   "  left_holding_the_output
     a process a test started was still running when the program ended, holding its output from outside its process group: sleep 987.656" \
-  60 SHARD_SAMPLE_END="$second=detached" --
+  "$limit" SHARD_SAMPLE_END="$second=detached" --
+# Out of its process group, its output closed, as a daemon starts: the runner must still find it,
+# or it runs on after the run.
+add_case left_apart "" \
+  "a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.657" \
+  "  left_apart
+    a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.657" \
+  "$limit" SHARD_SAMPLE_END="$second=apart" --
+add_case left_as_a_daemon "" \
+  "a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.658" \
+  "  left_as_a_daemon
+    a process a test started was still running when the program ended, detached from its process group and its output: sleep 987.658" \
+  "$limit" SHARD_SAMPLE_END="$second=daemon" --
 add_case hang "$second" "$second ran past its time limit" "  hang
-    $second ran past its time limit" 60 SHARD_SAMPLE_END="$second=hang" TARROW_TEST_TIME_LIMIT=2 --
+    $second ran past its time limit" "$limit" SHARD_SAMPLE_END="$second=hang" TARROW_TEST_TIME_LIMIT=2 --
 add_case listing_fails "$first
 $(after "$first")" "$first ended the program
 the tests after $first did not run: the program's tests could not be listed" "  listing_fails
     the tests after $first did not run: the program's tests could not be listed" \
-  60 SHARD_SAMPLE_END="$first=abort" SHARD_SAMPLE_LIST=fail --
+  "$limit" SHARD_SAMPLE_END="$first=abort" SHARD_SAMPLE_LIST=fail --
 # An X shard: the runner lists the tests with the program alone, offscreen, never through the
 # X server's wrapper, whose server may be what failed.
 add_case listing_without_the_wrapper "$first" "$first ended the program" "" \
-  60 SHARD_SAMPLE_END="$first=abort" SHARD_SAMPLE_LIST=offscreen QT_QPA_PLATFORM=xcb -- \
+  "$limit" SHARD_SAMPLE_END="$first=abort" SHARD_SAMPLE_LIST=offscreen QT_QPA_PLATFORM=xcb -- \
   --wrapper "$scratch/no-listing-wrapper.sh"
 add_case failed_parameterised_case "$case" "" "  failed_parameterised_case
-    [  FAILED  ] $case, where GetParam() = ${case##*/}" 60 SHARD_SAMPLE_FAIL="$case=yes" --
+    [  FAILED  ] $case, where GetParam() = ${case##*/}" "$limit" SHARD_SAMPLE_FAIL="$case=yes" --
 # The program ends after a failed parameterised case, its last: the case is not blamed.
 add_case end_after_a_failed_case "$last" "the program ended between two tests, after $last" \
   "  end_after_a_failed_case
     [  FAILED  ] $last, where GetParam() = ${last##*/}
     the program ended between two tests, after $last" \
-  60 SHARD_SAMPLE_FAIL="$last=yes" SHARD_SAMPLE_ABORT_AT_END=yes --
+  "$limit" SHARD_SAMPLE_FAIL="$last=yes" SHARD_SAMPLE_ABORT_AT_END=yes --
 add_case failure_after_the_summary "" "the program ended with exit status 3 after its summary" \
   "  failure_after_the_summary
-    the program ended with exit status 3 after its summary" 60 SHARD_SAMPLE_EXIT=3 --
+    the program ended with exit status 3 after its summary" "$limit" SHARD_SAMPLE_EXIT=3 --
 # The shard's own time runs out in a test that hangs within its time limit: the runner ends it,
 # and names it and the tests that never ran, before CTest's limit.
 add_case shard_time "$second
-$(after "$second")" "$second was still running when the shard's 3 s ran out
+$(after "$second")" "$second was still running when the shard's $shard s ran out
 never ran: $(after "$second" | tr '\n' ' ' | sed 's/ $//')" "  shard_time
-    $second was still running when the shard's 3 s ran out" \
-  60 SHARD_SAMPLE_END="$second=hang" RUN_SHARD_SECONDS=3 --
+    $second was still running when the shard's $shard s ran out" \
+  "$limit" SHARD_SAMPLE_END="$second=hang" RUN_SHARD_SECONDS="$shard" --
 if [ "$leaks" = yes ]; then
   add_case leak "" "$second leaks: LeakSanitizer reports a leak at exit when it runs alone" "  leak
     SUMMARY: AddressSanitizer: 48 byte(s) leaked in 1 allocation(s).
     $second leaks: LeakSanitizer reports a leak at exit when it runs alone" \
-    60 SHARD_SAMPLE_END="$second=leak" ASAN_OPTIONS=detect_leaks=1 --
+    "$limit" SHARD_SAMPLE_END="$second=leak" ASAN_OPTIONS=detect_leaks=1 --
 else
   echo "The sample has no LeakSanitizer in this build: the leak case is left out."
 fi
 # CTest's own limit, should the runner's not hold: the end of the stage names the test it was in,
 # and what the runner had found before.
-entry ctest_time 10 SHARD_SAMPLE_END="$first=abort:$second=hang" RUN_SHARD_SECONDS=60 --
+entry ctest_time "$ctest" SHARD_SAMPLE_END="$first=abort:$second=hang" RUN_SHARD_SECONDS=$((3 * ctest)) --
 # A test that fails ends nothing: the shard's program finishes, nothing runs again.
-entry failing_test 60 SHARD_SAMPLE_FAIL="$second=yes" --
+entry failing_test "$limit" SHARD_SAMPLE_FAIL="$second=yes" --
 # A test that says it needs longer than the limit runs to its end.
-entry allowed 60 SHARD_SAMPLE_END="$second=slow" TARROW_TEST_TIME_LIMIT=1 --
+entry allowed "$limit" SHARD_SAMPLE_END="$second=slow" TARROW_TEST_TIME_LIMIT=1 --
 
 ctest --test-dir "$scratch/ctest" -j 8 -O "$scratch/summary" >/dev/null 2>&1
 sh "$scripts/what-failed.sh" "$scratch/ctest/Testing/Temporary/LastTest.log" "$scratch/summary" |
@@ -198,7 +228,7 @@ grep -Fxq "    [  FAILED  ] $second" "$scratch/what-failed" || fail "a failing t
 [ "$(cat "$scratch/status.allowed")" -eq 0 ] && passed "$scratch/out.allowed" | sort | cmp -s - "$scratch/all" ||
   { fail "a test that says it needs longer: it did not pass"; sed 's/^/  /' "$scratch/out.allowed"; }
 
-pgrep -f 'sleep 987[.]65[4-6]' >/dev/null && fail "leftover: what a test started still runs"
+[ -n "$(marked '^sleep 987[.]65[4-8] ')" ] && fail "what a test started still runs: $(marked '^sleep 987[.]65[4-8] ')"
 
 grep -Fxq "  ctest_time (Timeout: CTest ended it in $second)" "$scratch/what-failed" ||
   fail "CTest's own time limit: what-failed.sh does not name the test it ended"
@@ -206,11 +236,7 @@ awk '/^  [^ ]/ { entry = $1 } entry == "ctest_time" && /^    / { print }' "$scra
   grep -Fxq "    $first ended the program" ||
   fail "CTest's own time limit: what-failed.sh does not name what the runner found before it"
 # What CTest's limit may have left running.
-for environment in /proc/[0-9]*/environ; do
-  pid=${environment#/proc/}
-  pid=${pid%/environ}
-  [ "$pid" != $$ ] && grep -qzx "SHARD_SAMPLE_RUN=$scratch" "$environment" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
-done
+for pid in $(marked .); do kill -KILL "$pid" 2>/dev/null; done
 grep -Fxq "  whole" "$scratch/what-failed" && fail "a shard that passes: what-failed.sh names it"
 
 if [ "$failures" -gt 0 ]; then

@@ -12,19 +12,28 @@
 #   whose run alone leaks (the report itself can't tell which test left the block behind);
 # - the shard's own time (RUN_SHARD_SECONDS, 1000 s by default; CTest allows it more) running
 #   out: the program is ended, and the test it was in and those that never ran are named;
-# - a process a test started that is still running when the program has ended, in its process
-#   group or holding its output (from a session of its own): it is named and ended.
+# - a process a test started that is still running when the program has ended: in its process
+#   group, holding its output from a session of its own, or detached from both as a daemon
+#   detaches (setsid() or setpgid(), its standard descriptors at /dev/null). The program runs
+#   under REAPER (ShardReaper), its sub-reaper, which every such process falls to once its
+#   parent ends: it names and ends each.
 # Each finding is also said at once, on a line that starts "run-shard: found: ", so that the end
 # of the test stage names it even when CTest ends the shard at its own limit.
 # The program's temporary files go to the runner's own folder, which goes with it: what a
 # program that was ended leaves there (its temporary home) too.
 # The exit status is the program's when it finished at once and nothing of the above happened,
 # else 1.
-#   run-shard.sh [--wrapper SCRIPT] PROGRAM [ARGUMENT…]
+#   run-shard.sh --reaper REAPER [--wrapper SCRIPT] PROGRAM [ARGUMENT…]
 #     SCRIPT (a sh script, such as on-x-server.sh) runs the program with its arguments; a
 #     --gtest_filter added after the program's own overrides it.
 set -uo pipefail
 
+if [ "${1:-}" != --reaper ] || [ $# -lt 3 ]; then
+  echo "usage: run-shard.sh --reaper REAPER [--wrapper SCRIPT] PROGRAM [ARGUMENT…]" >&2
+  exit 2
+fi
+reaper=$2
+shift 2
 wrapper=()
 if [ "${1:-}" = --wrapper ]; then
   wrapper=(sh "$2")
@@ -53,56 +62,27 @@ left() { echo $((deadline - SECONDS > 1 ? deadline - SECONDS : 1)); }
 # kept in $log, until the shard's time runs out; returns its status (124: the time ran out).
 # timeout runs it in a process group of its own, which it ends whole when the time runs out:
 # the program, and the wrapper's X server with it. Whatever a test started that is still running
-# once the program has ended is named (in $work/left-running) and ended: what is left in that
-# group, and whatever else still holds the output (which would keep tee, and the shard, waiting
-# for ever), such as a process that made a session of its own.
+# once the program has ended is named (in $work/left-running) and ended by the reaper, which also
+# keeps what holds the output from keeping tee, and the shard, waiting for ever.
 run() { # env arguments…, then --, then program arguments…
-  local environment=()
+  local environment=() how command
   while [ "$1" != -- ]; do
     environment+=("$1")
     shift
   done
   shift
-  : >"$work/left-running"
-  (
-    self=$BASHPID
-    output=$(readlink "/proc/$self/fd/1")
-    timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 &
-    group=$!
-    wait "$group"
-    status=$?
-    end_left_behind "$group" "$output" "$self"
-    exit "$status"
-  ) | tee "$log"
-  return "${PIPESTATUS[0]}"
-}
-# Names in $work/left-running, one a line, and ends every process of GROUP and every other
-# process that holds the pipe OUTPUT open for writing, but SELF.
-end_left_behind() { # group, output ("pipe:[inode]"), self
-  local pid holder held flags command
-  local -A seen=()
-  for pid in $(pgrep -g "$1"); do seen[$pid]=; done
-  local pattern=${2//[/\\[}
-  while IFS= read -r held; do
-    holder=${held#/proc/}
-    holder=${holder%%/*}
-    flags=$(sed -n 's/^flags:[[:space:]]*//p' "/proc/$holder/fdinfo/${held##*/}" 2>/dev/null)
-    [ -n "$flags" ] && [ "$holder" != "$3" ] && (((8#$flags & 3) != 0)) && [ -z "${seen[$holder]+in}" ] &&
-      seen[$holder]=output
-  done < <(find /proc/[0-9]*/fd -lname "${pattern//]/\\]}" 2>/dev/null)
-  for pid in "${!seen[@]}"; do
-    # One that has ended (a zombie nobody waited for, as in a pid namespace whose init reaps none)
-    # runs no more.
-    [[ "$(cat "/proc/$pid/stat" 2>/dev/null)" =~ \)\ Z\ [^\)]*$ ]] && continue
-    command=$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | sed 's/ $//')
-    kill -KILL "$pid" 2>/dev/null || continue
-    if [ -n "${seen[$pid]}" ]; then
-      echo "a process a test started was still running when the program ended, holding its output from outside its process group: $command"
-    else
-      echo "a process a test started was still running when the program ended: $command"
-    fi >>"$work/left-running"
-  done
-  kill -KILL -- "-$1" 2>/dev/null
+  : >"$work/reaped"
+  "$reaper" "$work/reaped" timeout --kill-after=10 "$(left)" env "${environment[@]}" "${wrapper[@]}" "${program[@]}" "$@" 2>&1 |
+    tee "$log"
+  local status=${PIPESTATUS[0]}
+  while IFS=$'\t' read -r how command; do
+    case $how in
+      group) echo "a process a test started was still running when the program ended: $command" ;;
+      output) echo "a process a test started was still running when the program ended, holding its output from outside its process group: $command" ;;
+      *) echo "a process a test started was still running when the program ended, detached from its process group and its output: $command" ;;
+    esac
+  done <"$work/reaped" >"$work/left-running"
+  return "$status"
 }
 finished() { grep -Eq '^\[==========\] [0-9]+ tests? from [0-9]+ test suites? ran\.' "$1"; }
 started() { sed -n 's/^\[ RUN      \] //p' "$1"; }
@@ -118,8 +98,8 @@ out_of_time() { [ "$1" -eq 124 ] && [ "$SECONDS" -ge "$deadline" ]; }
 list_shard() {
   local status
   # It may take a minute even once the shard's time ran out: CTest allows the shard more.
-  timeout --kill-after=10 60 env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX QT_QPA_PLATFORM=offscreen "${program[@]}" --gtest_list_tests \
-    >"$work/list" 2>&1
+  "$reaper" /dev/null timeout --kill-after=10 60 env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX \
+    QT_QPA_PLATFORM=offscreen "${program[@]}" --gtest_list_tests >"$work/list" 2>&1
   status=$?
   mapfile -t waiting < <(awk -v total="${GTEST_TOTAL_SHARDS:-1}" -v shard="${GTEST_SHARD_INDEX:-0}" '
     /^[^ ]/ { suite = $1; next }
@@ -133,9 +113,10 @@ list_shard() {
   return 1
 }
 
-# Runs TESTS on their own, quietly; true when LeakSanitizer reports a leak at exit.
+# Runs TESTS on their own, quietly; true when LeakSanitizer reports a leak at exit. What they leave
+# running was named in the shard's own run: the reaper only ends it here, as in the listing's.
 leaks_alone() { # tests…
-  timeout --kill-after=10 "$(left)" env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX \
+  "$reaper" /dev/null timeout --kill-after=10 "$(left)" env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX \
     "${program[@]}" "--gtest_filter=$(IFS=:; echo "$*")" >"$work/leak" 2>&1
   leaked "$work/leak"
 }

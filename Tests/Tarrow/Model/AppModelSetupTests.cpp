@@ -31,7 +31,7 @@ namespace {
 using Outcome = AppModel::SetupOutcome;
 using SetupAction = AppModel::SetupAction;
 
-std::string connectorResource() { return fixturePath("../../Resources/connector"); }
+std::string connectorResource() { return sourceTreePath("Resources/connector"); }
 
 const std::string installed = "Installed. Sessions pick it up when they next start, or after /reload-plugins.";
 const std::string reinstalled = "Reinstalled. Sessions pick it up when they next start, or after /reload-plugins.";

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace {
 
 const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
@@ -40,6 +45,13 @@ PrivateBus::PrivateBus() {
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) || file.write(configuration(folder_.path()).toUtf8()) < 0) return;
     file.close();
+    // The bus ends with the test program however that ends (a crash, its time limit), not only
+    // with this object: else it runs on after the run, in a developer's shell or a CI machine.
+    const pid_t test = ::getpid();
+    daemon_.setChildProcessModifier([test] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != test) ::_exit(1);
+    });
     daemon_.start(program, {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                             QStringLiteral("--print-address")});
     if (!daemon_.waitForStarted(5000)) return;

@@ -37,7 +37,7 @@ namespace {
 
 const std::string key(ConnectorInstaller::key);
 
-std::string connectorResource() { return fixturePath("../../Resources/connector"); }
+std::string connectorResource() { return sourceTreePath("Resources/connector"); }
 
 struct Sandbox {
     TempDir dir;

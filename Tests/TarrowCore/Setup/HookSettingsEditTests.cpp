@@ -1287,7 +1287,7 @@ TEST(HookSettingsEditAsRoot, ASaveTheSystemRefusesSaysWhy) {
 namespace {
 
 const std::string pluginScripts =
-    Files::realPath(fixturePath("../../Resources/connector/plugins/quenby-tarrow-connector/scripts")).value_or("");
+    Files::realPath(sourceTreePath("Resources/connector/plugins/quenby-tarrow-connector/scripts")).value_or("");
 // The tools the script may use, as a session's environment has them.
 const std::vector<std::string> systemTools = {"/usr/bin", "/bin"};
 
@@ -2357,7 +2357,7 @@ TEST(HookSettingsEdit, StatusLineScriptRacingTheRealClaudeCodeKeepsItsSaves) {
     tools.insert(tools.end(), systemTools.begin(), systemTools.end());
     CommandRunner::SearchPathOverride searchPath(tools);
     s.writeSettings(usersLine);
-    ASSERT_NO_THROW(ConnectorInstaller::install(s.paths, fixturePath("../../Resources/connector")));
+    ASSERT_NO_THROW(ConnectorInstaller::install(s.paths, sourceTreePath("Resources/connector")));
     const std::string key(ConnectorInstaller::key);
     auto enabled = [&] {
         const Ordered settings = Ordered::parse(s.text(), nullptr, false);

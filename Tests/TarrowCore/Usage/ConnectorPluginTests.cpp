@@ -27,7 +27,7 @@ using nlohmann::json;
 namespace {
 
 const std::string pluginRoot =
-    Files::realPath(fixturePath("../../Resources/connector/plugins/quenby-tarrow-connector")).value_or("");
+    Files::realPath(sourceTreePath("Resources/connector/plugins/quenby-tarrow-connector")).value_or("");
 
 // A home of its own for each test, as Claude Code's hooks and status line see it.
 struct PluginHome {

@@ -121,7 +121,7 @@ void click(QWidget* root, const QString& text) {
     if (QAbstractButton* b = button(root, text)) b->click();
 }
 
-std::string connectorResource() { return fixturePath("../../Resources/connector"); }
+std::string connectorResource() { return sourceTreePath("Resources/connector"); }
 
 } // namespace
 

@@ -26,7 +26,7 @@
 #include <memory>
 #include <optional>
 
-inline std::string carriedConnector() { return fixturePath("../../Resources/connector"); }
+inline std::string carriedConnector() { return sourceTreePath("Resources/connector"); }
 
 // A stand-in `claude` body: installing the plug-in records it in Claude Code's registry, as
 // the real tool does, after `gate` exists (when given).
