@@ -5,6 +5,8 @@
 // (made non-dumpable, as agents and set-id programs do), started by a shell working in a
 // project. And root's view of such a process narrowed to an ordinary account's.
 
+#include "TestSupport/Patience.h"
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -91,7 +93,7 @@ public:
             return ::read(done_, &fd, sizeof fd) == sizeof fd && fd >= 0;
         }
         const std::string folder = "/proc/" + std::to_string(pid_) + "/fd";
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience::milliseconds);
              std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
             for (int fd = 0; fd < 16; ++fd) {
                 std::array<char, 4096> target{};
