@@ -8,6 +8,17 @@ swap_program="$3"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { printf 'FAILED: %s\n' "$1" >&2; exit 1; }
+# Waits until the command given succeeds or the process given has ended, and fails after 300 s:
+# a bound far above what a crowded machine needs, as the wait ends at the event.
+wait_until() { # process id, command…
+  process="$1"
+  shift
+  deadline=$(($(date +%s) + 300))
+  until "$@" || ! kill -0 "$process" 2>/dev/null; do
+    [ "$(date +%s)" -lt "$deadline" ] || fail "still waiting after 300 s for: $*"
+    sleep 0.02
+  done
+}
 
 # A release folder as the archive holds it, at version $2, in folder $1.
 make_release() {
@@ -93,12 +104,8 @@ for signal in TERM HUP KILL; do
   rm -f "$work/copying"
   PATH="$work/slow-bin:$PATH" setsid "$work/newer/tarrow/install.sh" >/dev/null 2>&1 &
   job=$!
-  tries=0
-  until [ -e "$work/copying" ]; do
-    tries=$((tries + 1))
-    [ $tries -lt 500 ] || fail "install.sh never reached its copy"
-    sleep 0.02
-  done
+  wait_until "$job" [ -e "$work/copying" ]
+  [ -e "$work/copying" ] || fail "install.sh never reached its copy"
   kill -"$signal" -"$(cat "$work/copying")"
   wait "$job" 2>/dev/null || true
   left=$(ls -A "$HOME/.local/opt" | grep -vx tarrow || true)
@@ -118,12 +125,8 @@ exec 8<"$HOME/.local/opt"
 flock 8
 "$work/newer/tarrow/install.sh" >/dev/null 2>"$work/waiting" 8<&- &
 waiter=$!
-tries=0
-until grep -qs "waiting for another copy" "$work/waiting"; do
-  tries=$((tries + 1))
-  [ $tries -lt 500 ] || fail "the second install didn't wait: $(cat "$work/waiting")"
-  sleep 0.02
-done
+wait_until "$waiter" grep -qs "waiting for another copy" "$work/waiting"
+grep -qs "waiting for another copy" "$work/waiting" || fail "the second install didn't wait: $(cat "$work/waiting")"
 [ -d "$HOME/.local/opt/.tarrow-install-InUse1" ] || fail "removed the staging of an install that holds the lock"
 exec 8<&-
 wait "$waiter" || fail "the waiting install failed"

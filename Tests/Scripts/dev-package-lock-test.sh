@@ -1,7 +1,7 @@
 #!/bin/sh
 # Scripts/dev while another package manager holds the package database (on a fresh machine, the
 # daily upgrade): it says it waits, installs once the database is free, and when it stays held
-# fails within the time given with a sentence that says what to do. A failure of another kind is
+# gives up once the time given has passed, with a sentence that says what to do. A failure of another kind is
 # shown at once. Stand-ins first on PATH: dpkg-query (cmake missing), apt-cache, apt-get (the
 # lock held for its first tries), sudo, cmake (nothing is built) and sleep (no wait).
 #   dev-package-lock-test.sh DEV-SCRIPT
@@ -10,6 +10,9 @@ dev="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 failures=0
+# Seconds one run may take before it counts as a hang: it takes a few (sleep does not wait), and
+# CTest allows the whole script 1200.
+patience=300
 fail() {
   printf 'FAIL: %s\n' "$*"
   failures=$((failures + 1))
@@ -50,14 +53,15 @@ chmod +x "$scratch/bin/"*
 run_case() { # name, locked tries, other failure, wait, expected status, line, absent line
   name="$1"
   rm -f "$scratch/calls"
-  began=$(date +%s)
-  LOCKED_TRIES="$2" OTHER_FAILURE="$3" TARROW_LOCK_WAIT="$4" PATH="$scratch/bin:$PATH" timeout 60 bash "$dev" hook \
-    >"$scratch/out" 2>&1 </dev/null
+  LOCKED_TRIES="$2" OTHER_FAILURE="$3" TARROW_LOCK_WAIT="$4" PATH="$scratch/bin:$PATH" timeout "$patience" \
+    bash "$dev" hook >"$scratch/out" 2>&1 </dev/null
   status=$?
-  took=$(($(date +%s) - began))
   before=$failures
-  [ "$status" -eq "$5" ] || fail "$name: exit status $status, expected $5"
-  [ "$took" -le 20 ] || fail "$name: took $took s"
+  if [ "$status" -eq 124 ]; then
+    fail "$name: still running after $patience s"
+  else
+    [ "$status" -eq "$5" ] || fail "$name: exit status $status, expected $5"
+  fi
   grep -Fq -- "$6" "$scratch/out" || fail "$name: no line '$6' in its output"
   [ -z "$7" ] || ! grep -Fq -- "$7" "$scratch/out" || fail "$name: '$7' in its output"
   grep -q 'install .*cmake' "$scratch/calls" 2>/dev/null || fail "$name: apt-get was never asked to install cmake"

@@ -1,9 +1,11 @@
 #!/bin/sh
 # on-x-server.sh against window managers that end: one that exits at once, and one that ends
-# while the command runs. Each time the script must come back promptly (with the command's exit
-# status when the command ran), leave no X server behind, keep the server's output off its own,
-# and write nothing in the caller's home (openbox's log). Stand-ins for Xvfb and openbox, first
-# on PATH, note their process ids and start the real programs (or not).
+# while the command runs. Each time the script must end (with the command's exit status when the
+# command ran), leave no X server behind, keep the server's output off its own, and write nothing
+# in the caller's home (openbox's log). Its bound on the programs' start is set beyond the test's
+# own patience, so that only noticing the window manager's end can end its wait, however slowly
+# the machine runs. Stand-ins for Xvfb and openbox, first on PATH, note their process ids and
+# start the real programs (or not).
 #   on-x-server-test.sh ON-X-SERVER
 set -u
 wrapper="$1"
@@ -11,6 +13,7 @@ real_xvfb=$(command -v Xvfb)
 real_openbox=$(command -v openbox)
 scratch="$(mktemp -d)"
 failures=0
+patience=300 # seconds for one run, which takes a few; CTest allows the whole script 1200
 fail() {
   printf 'FAIL: %s\n' "$*"
   failures=$((failures + 1))
@@ -41,18 +44,17 @@ run_case() { # name, window manager, expected status, expected line, command…
     printf '#!/bin/sh\necho $$ >"%s/wm.pid"\nexec "%s" "$@"\n' "$scratch" "$real_openbox" >"$scratch/bin/openbox"
   fi
   chmod +x "$scratch/bin/openbox"
-  began=$(date +%s)
   HOME="$scratch/home" XDG_CACHE_HOME="$scratch/home/.cache" XDG_CONFIG_HOME="$scratch/home/.config" \
-    WM_PID_FILE="$scratch/wm.pid" PATH="$scratch/bin:$PATH" timeout 120 sh "$wrapper" "$@" \
-    >"$scratch/out" 2>"$scratch/err" </dev/null
+    WM_PID_FILE="$scratch/wm.pid" PATH="$scratch/bin:$PATH" ON_X_SERVER_START_SECONDS=100000 \
+    timeout "$patience" sh "$wrapper" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
-  took=$(($(date +%s) - began))
-  if [ "$expected" = any ]; then
+  if [ "$status" -eq 124 ]; then
+    fail "$name: still running after $patience s"
+  elif [ "$expected" = any ]; then
     [ "$status" -ne 0 ] || fail "$name: exit status 0, expected a failure"
   else
     [ "$status" -eq "$expected" ] || fail "$name: exit status $status, expected $expected"
   fi
-  [ "$took" -le 20 ] || fail "$name: took $took s"
   grep -q "$line" "$scratch/out" "$scratch/err" || fail "$name: no line '$line' in its output"
   if grep -q xvfb-noise "$scratch/out"; then fail "$name: the X server wrote on the script's standard output"; fi
   if [ ! -s "$scratch/xvfb.pid" ]; then

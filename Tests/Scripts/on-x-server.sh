@@ -4,7 +4,9 @@
 # sized there by a real window manager, which the offscreen platform only imitates. Both end with
 # the command, whatever became of either, and the command's exit status is the script's. Their
 # output goes to log files, shown only when they fail to start: a server left behind holding the
-# caller's output would keep a caller that reads it to the end (CTest) waiting.
+# caller's output would keep a caller that reads it to the end (CTest) waiting. Xvfb and openbox
+# get ON_X_SERVER_START_SECONDS (120 unless set) to start, a bound far above what a machine with
+# every core busy needs: each wait ends as soon as the program is up or has ended.
 #   on-x-server.sh COMMAND [ARGUMENT…]
 set -eu
 
@@ -26,7 +28,7 @@ trap 'exit 130' INT TERM
 # it would make the folder /tmp/.X11-unix where there is none, which outlives it.
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -nolisten unix 3>"$work/display" >"$work/xvfb.log" 2>&1 </dev/null &
 server=$!
-deadline=$(($(date +%s) + 30))
+deadline=$(($(date +%s) + ${ON_X_SERVER_START_SECONDS:-120}))
 until [ -s "$work/display" ]; do
   if ! kill -0 "$server" 2>/dev/null || [ "$(date +%s)" -ge "$deadline" ]; then
     echo "on-x-server: Xvfb did not start:" >&2

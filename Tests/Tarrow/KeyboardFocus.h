@@ -10,6 +10,8 @@
 // Walking a window's Tab stops as a user does with the keyboard alone, and telling for each
 // whether it shows that it holds the focus.
 
+#include "TestSupport/Patience.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QPointer>
@@ -20,7 +22,7 @@
 #include <vector>
 
 // Waits until `widget`'s window is the application's active window, the one keys go to.
-inline bool waitForKeyboard(const QWidget* widget, int timeout = 5000) {
+inline bool waitForKeyboard(const QWidget* widget, int timeout = Patience::milliseconds) {
     return QTest::qWaitFor([widget] { return QApplication::activeWindow() == widget->window(); }, timeout);
 }
 

@@ -338,8 +338,9 @@ TEST(HookProgram, ConcurrentRunsKeepEveryLineWhole) {
 
 namespace {
 
-// The exit status of a run that must end by itself within a few seconds; a run still going
-// then is killed and reported as -1.
+// The exit status of a run that must end by itself; a run still going after `seconds`, far
+// more than it needs on a crowded machine, waits for something that never comes: it is killed
+// and reported as -1.
 int statusWithin(pid_t pid, int seconds) {
     for (int waited = 0; waited < seconds * 100; ++waited) {
         int status = 0;
@@ -357,7 +358,7 @@ TEST(HookProgram, WritesOnlyARegularFileInTheHookFolder) {
     Home home;
     Files::makeDirectories(home.logFolder());
     const std::string input = home.dir.write("input.json", R"({"hook_event_name":"SessionStart","session_id":"s"})");
-    auto runs = [&] { return statusWithin(home.start(hookProgram, {hookProgram}, input), 10); };
+    auto runs = [&] { return statusWithin(home.start(hookProgram, {hookProgram}, input), 120); };
 
     // A FIFO nobody reads would block the open for ever, and each event would wait for
     // Claude Code's hook time-out; one with a reader would take the line.

@@ -5,6 +5,8 @@
 // (made non-dumpable, as agents and set-id programs do), started by a shell working in a
 // project. And root's view of such a process narrowed to an ordinary account's.
 
+#include "TestSupport/Patience.h"
+
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -124,7 +126,7 @@ public:
         // Once the other program runs and holds it.
         const std::string process = "/proc/" + std::to_string(pid_);
         const std::string name = how_ == How::execsTail ? "tail\n" : "sleep\n";
-        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience::milliseconds);
              std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
             std::array<char, 64> command{};
             const int fd = ::open((process + "/comm").c_str(), O_RDONLY | O_CLOEXEC);

@@ -4,12 +4,15 @@
 // command name given for it; the last one can instead run an executable (which then gives
 // its own name). The whole chain is killed and reaped when the object goes away.
 
+#include "TestSupport/Patience.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,7 +30,8 @@ inline std::string sleepCopy(const std::string& path) {
 inline void waitForExec(pid_t pid, const std::string& executable) {
     if (pid <= 0) return;
     const std::string proc = "/proc/" + std::to_string(pid);
-    for (int i = 0; i < 10000; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(Patience::milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
         char buffer[4096];
         ssize_t n = ::readlink((proc + "/exe").c_str(), buffer, sizeof buffer);
         if (n > 0 && std::string(buffer, static_cast<size_t>(n)) == executable) {

@@ -52,6 +52,12 @@ inline pid_t startProgram(const std::string& program, const std::vector<std::str
     return pid;
 }
 
+// Whether the program started has ended; it is left for `waitForProgram` to collect.
+inline bool programEnded(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // The exit status, 128 + the signal, or -1.
 inline int waitForProgram(pid_t pid) {
     int status = 0;

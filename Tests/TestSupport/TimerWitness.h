@@ -4,6 +4,8 @@
 // the same delay, started after the timer under test, fires after it, so once the witness has
 // fired the timer under test has had its chance.
 
+#include "TestSupport/Patience.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +17,6 @@ inline void waitForATimerOf(std::chrono::milliseconds delay, int firings = 1) {
     for (int i = 0; i < firings; ++i) {
         bool fired = false;
         QTimer::singleShot(delay, [&] { fired = true; });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fired; }, Patience::milliseconds));
     }
 }

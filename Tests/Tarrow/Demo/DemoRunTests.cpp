@@ -24,6 +24,7 @@
 #include "Setup/Uninstaller.h"
 #include "TestSupport/FolderState.h"
 #include "TestSupport/LocalHttpServer.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 #include "ZovazozErar/Paths.h"
 #include "ZovazozErar/Remover.h"
@@ -126,7 +127,8 @@ TEST(DemoRun, TheScreensSayWhatTheDemoShows) {
     EXPECT_EQ(app.shell->settingsDesktop(nullptr).codexHome, "/home/demo/.codex");
     MainWindow* window = app.shell->window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->toolbar()->liveIndicator()->text().startsWith("Demo"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->toolbar()->liveIndicator()->text().startsWith("Demo"); },
+                                Patience::milliseconds));
     EXPECT_EQ(window->toolbar()->liveIndicator()->text(), QString::fromUtf8("Demo · made-up data"));
     EXPECT_FALSE(window->toolbar()->pauseButton()->isEnabled());
 }
@@ -142,7 +144,7 @@ TEST(DemoRun, TheSetupSheetShowsTheDemoUsersFolders) {
     // The preview is there at once; the model reads the made-up user's settings file off the
     // GUI thread.
     EXPECT_NE(sheet->shown().preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shown().settingsNote.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->shown().settingsNote.has_value(); }, Patience::milliseconds));
     const SetupSheetViewModel& shown = sheet->shown();
     EXPECT_NE(shown.preview.indexOf("'/home/demo/.local/share/Tarrow/hook/tarrow-hook'"), -1)
         << shown.preview.toStdString();
@@ -454,7 +456,7 @@ TEST(DemoRun, Screenshots) {
     MainWindow* window = app.shell->window();
     ASSERT_NE(window, nullptr);
     window->resize(MainWindow::defaultWindowSize);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.storage->isScanning(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.storage->isScanning(); }, Patience::milliseconds));
 
     struct Shot {
         const char* name;

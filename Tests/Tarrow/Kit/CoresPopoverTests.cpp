@@ -5,6 +5,7 @@
 #include "Kit/Widgets/CoresPopover.h"
 
 #include "Model/OffGuiThread.h"
+#include "TestSupport/Patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,13 +66,13 @@ TEST(CoresPopover, WaitsThenShowsBarsOrTheFailureByEachReading) {
     {
         CoresPopover popover({"node", 250, 8, std::nullopt}, script.reader(), 0ms);
         EXPECT_EQ(popover.showing(), "waiting");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.showing() == "bars"; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.showing() == "bars"; }, Patience::milliseconds));
         EXPECT_EQ(popover.bars().size(), 9u);
         // A failed reading keeps the last bars behind the failure text.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.unreadable(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.unreadable(); }, Patience::milliseconds));
         EXPECT_EQ(popover.showing(), "unreadable");
         EXPECT_EQ(popover.bars().size(), 9u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.bars().size() == 2; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popover.bars().size() == 2; }, Patience::milliseconds));
         EXPECT_EQ(popover.showing(), "bars");
         EXPECT_EQ(popover.width(), 330);
     }
@@ -106,12 +107,12 @@ TEST(CoresPopover, OpensOnHoverAndItsReadingEndsWithIt) {
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&cell, &enter);
     EXPECT_EQ(hover->popup(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return hover->shown(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hover->shown(); }, Patience::milliseconds));
     ASSERT_NE(hover->popup(), nullptr);
     auto* popover = hover->popup()->findChild<CoresPopover*>();
     ASSERT_NE(popover, nullptr);
     // This computer's cores: one bar per core after the first 0.4 s reading.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, Patience::milliseconds));
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");
     if (!folder.isEmpty() && QDir().mkpath(folder)) hover->popup()->grab().save(folder + "/cores-popover.png");
     QPointer<CoresPopover> gone(popover);

@@ -19,6 +19,7 @@
 #include "Kit/Widgets/Texts.h"
 #include "Kit/Widgets/Toast.h"
 
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
 #include <QApplication>
@@ -196,10 +197,10 @@ TEST(KitWidgets, AFocusedProminentButtonShowsItsRing) {
         window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         other->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other->hasFocus(); }, Patience::milliseconds));
         const QImage resting = button->grab().toImage();
         button->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button->hasFocus(); }, Patience::milliseconds));
         const QImage focused = button->grab().toImage();
         ASSERT_EQ(resting.size(), focused.size());
         // Pixels that change clearly, away from the label in the middle.

@@ -4,6 +4,7 @@
 #include "FakeMonitor.h"
 
 #include "Setup/ContainerHook.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/ThreadFileCalls.h"
 
 #include <QSignalSpy>
@@ -385,7 +386,7 @@ TEST(AppModelStop, AContainerHookChangeLeavesTheGuiThreadUntouched) {
         HookInstaller::BetweenReadAndSave held(
             [&] {
                 readOn.push_back(std::this_thread::get_id());
-                back.wait_for(std::chrono::seconds(3));
+                back.wait_for(std::chrono::milliseconds(Patience::milliseconds));
             },
             HookInstaller::BetweenReadAndSave::Moment::beforeRead);
         const ThreadFileCalls calls;

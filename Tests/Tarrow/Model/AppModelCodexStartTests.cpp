@@ -13,6 +13,7 @@
 #include "Screens/Usage/UsageViewModel.h"
 
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
 #include "Codex/CodexIndex.h"
@@ -101,7 +102,7 @@ TEST(AppModelCodexStart, ReadingThenTheFilesFiguresNeverNone) {
                 const auto& agg = model.codexAgg();
                 return agg && !agg->isScanning && model.codexPlan() && (paused || !model.codexSessions().empty());
             },
-            20'000);
+            Patience::milliseconds);
         drain(model);
         EXPECT_TRUE(read) << "Codex's figures and plan reading were still missing";
         EXPECT_GT(looks, 0);

@@ -6,6 +6,7 @@
 #include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TestTimeLimit.h"
 
 #include <QTimer>
@@ -77,14 +78,15 @@ public:
     // Whether it has let go of the lock since the last press.
     bool released() const { return released_; }
     // Takes the lock, runs `press`, lets go once the GUI thread has turned with the lock held
-    // or, should the press wait for the lock itself, after a while, so that the test fails
-    // instead of hanging; then waits until `done`. Whether the press returned while held.
+    // or, should the press wait for the lock itself, after a while (however slow a crowded
+    // machine makes the press, far longer), so that the test fails instead of hanging; then
+    // waits until `done`. Whether the press returned while held.
     bool pressWhileHeld(const std::function<void()>& press, const std::function<bool()>& done) {
         EXPECT_EQ(::flock(lock_, LOCK_EX), 0);
         released_ = false;
         std::promise<void> turned;
         std::thread other([&] {
-            turned.get_future().wait_for(std::chrono::seconds(3));
+            turned.get_future().wait_for(std::chrono::milliseconds(Patience::milliseconds));
             released_ = true;
             ::flock(lock_, LOCK_UN);
         });

@@ -2,6 +2,7 @@
 // A settings file's writer that only counts: each write's text and the thread it ran on.
 
 #include "Model/Settings.h"
+#include "TestSupport/Patience.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -31,7 +32,8 @@ struct CountedWrites {
     // Waits for the first write, as long as a loaded machine may take.
     bool waitForOne() {
         std::unique_lock guard(lock);
-        return written.wait_for(guard, std::chrono::seconds(30), [this] { return !writes.empty(); });
+        return written.wait_for(guard, std::chrono::milliseconds(Patience::milliseconds),
+                                [this] { return !writes.empty(); });
     }
     size_t count() {
         std::lock_guard guard(lock);

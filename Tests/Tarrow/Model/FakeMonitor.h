@@ -9,6 +9,7 @@
 #include "Model/MonitorService.h"
 #include "Model/Settings.h"
 #include "Platform/Files.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
 #include <QTest>
@@ -259,4 +260,4 @@ struct ModelRig {
 };
 
 // Lets the model's executor jobs and their hops back run until `done` holds.
-inline void settle(const std::function<bool()>& done) { ASSERT_TRUE(QTest::qWaitFor(done, 5000)); }
+inline void settle(const std::function<bool()>& done) { ASSERT_TRUE(QTest::qWaitFor(done, Patience::milliseconds)); }

@@ -2,6 +2,7 @@
 // Waiting for a hook action of the app model, which runs off the GUI thread.
 
 #include "Model/AppModel.h"
+#include "TestSupport/Patience.h"
 
 #include <QObject>
 #include <QTest>
@@ -17,7 +18,7 @@ inline std::optional<AppModel::SetupOutcome> hookOutcomeOf(AppModel& model, cons
     QObject witness;
     QObject::connect(&model, &AppModel::hookOutcomeChanged, &witness, [&] { came = true; });
     action();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return came; }, 10'000)) << "no outcome came";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return came; }, Patience::milliseconds)) << "no outcome came";
     if (!came) return std::nullopt;
     return model.hookOutcome();
 }

@@ -1,5 +1,6 @@
 #include "Model/SerialExecutor.h"
 #include "Model/Watchdog.h"
+#include "TestSupport/Patience.h"
 
 #include <QObject>
 #include <QTest>
@@ -31,10 +32,12 @@ TEST(SerialExecutor, RunsJobsOneAfterAnotherInPostingOrderOffTheGuiThread) {
                 }
                 --running;
             });
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            std::lock_guard guard(lock);
-            return order.size() == 50;
-        }));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                std::lock_guard guard(lock);
+                return order.size() == 50;
+            },
+            Patience::milliseconds));
     }
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
     EXPECT_FALSE(overlapped);
@@ -54,7 +57,7 @@ TEST(SerialExecutor, PublishesOnTheGuiThreadAndDropsResultsForAReceiverThatIsGon
             published = value;
             publishedOnGui = QThread::currentThread() == gui;
         });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return published.has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return published.has_value(); }, Patience::milliseconds));
     EXPECT_EQ(*published, 42);
     EXPECT_TRUE(publishedOnGui);
 
@@ -90,10 +93,10 @@ TEST(SerialExecutor, TellsWhichJobIsRunning) {
         started = true;
         released.wait();
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, Patience::milliseconds));
     EXPECT_EQ(executor.runningJob(), 2u);
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !executor.runningJob().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !executor.runningJob().has_value(); }, Patience::milliseconds));
 }
 
 TEST(Watchdog, ReportsAJobRunningPastTheLimitOnceAndANewHangAgain) {
@@ -111,7 +114,7 @@ TEST(Watchdog, ReportsAJobRunningPastTheLimitOnceAndANewHangAgain) {
             started = true;
             released.wait();
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started.load(); }, Patience::milliseconds));
     };
 
     watchdog.check(); // idle
@@ -129,7 +132,7 @@ TEST(Watchdog, ReportsAJobRunningPastTheLimitOnceAndANewHangAgain) {
     EXPECT_EQ(lines[0], "Tarrow: the activity work has been running for 5 minutes; its refreshes wait until it ends.");
 
     first.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !executor.runningJob().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !executor.runningJob().has_value(); }, Patience::milliseconds));
     watchdog.check();
     std::promise<void> second;
     hang(second);

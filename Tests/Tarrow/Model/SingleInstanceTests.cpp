@@ -1,5 +1,6 @@
 #include "Model/SingleInstance.h"
 
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
 #include <QSignalSpy>
@@ -16,7 +17,7 @@ TEST(SingleInstance, ALaterRunAsksTheFirstToShowItselfAndStops) {
 
     SingleInstance second(socket);
     EXPECT_FALSE(second.claim());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, Patience::milliseconds));
 }
 
 TEST(SingleInstance, ASocketLeftByACrashedRunIsTakenOver) {

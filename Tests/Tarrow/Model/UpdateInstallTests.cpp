@@ -9,6 +9,7 @@
 
 #include "TestSupport/BuildPaths.h"
 #include "TestSupport/OwnerPermissions.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/SmallDisk.h"
 #include "TestSupport/TestArchive.h"
 
@@ -103,7 +104,7 @@ struct InstallRig : UpdateRig {
 
     static void installAndWait(Updater& updater, const UpdateFeed::Release& release) {
         updater.install(release);
-        QTRY_VERIFY_WITH_TIMEOUT(updater.state().kind != Kind::downloading, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(updater.state().kind != Kind::downloading, Patience::milliseconds);
     }
 };
 
@@ -130,9 +131,9 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     EXPECT_FALSE(updater->showSheet());
     // Nothing changes while the app runs.
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n");
-    QTRY_COMPARE_WITH_TIMEOUT(rig.quits, 1, 5'000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.quits, 1, Patience::milliseconds);
 
-    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", Patience::milliseconds);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.1\n");
     EXPECT_TRUE(InstallManifest::signer(rig.installed)) << "the new folder, whole";
     std::vector<std::string> beside;
@@ -141,7 +142,7 @@ TEST(UpdateInstall, SwapsInTheNewFolderAfterTheAppHasGoneAndStartsIt) {
     EXPECT_FALSE(Files::exists(rig.dir / "pwned"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "pwned"));
     // The process ends itself when quitting did not.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.exits, 1, 5'000);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.exits, 1, Patience::milliseconds);
 }
 
 TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
@@ -153,11 +154,12 @@ TEST(UpdateInstall, TheOldFolderStaysAndStartsWhenTheNewOneIsMissing) {
         const std::optional<FolderSwap::Lock> lock = FolderSwap::Lock::tryTake(rig.installed);
         return !lock && errno == EWOULDBLOCK;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(swapWaits(), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(swapWaits(), Patience::milliseconds);
     EXPECT_EQ(*Files::read(rig.installed + "/share/tarrow/version"), "1.0\n") << "untouched while the app runs";
     rig.app.kill();
     // Started again, the old app is told why.
-    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.0 No such file or directory\n", 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.0 No such file or directory\n",
+                             Patience::milliseconds);
     EXPECT_TRUE(InstallManifest::signer(rig.installed));
     EXPECT_EQ(Files::list(rig.root), std::vector<std::string>{"tarrow"});
 }
@@ -479,7 +481,7 @@ TEST(UpdateInstall, ASecondCopyDoesNotInstallWhileOneIs) {
     auto updater = rig.make();
     rig.installAndWait(*updater, release);
     EXPECT_EQ(updater->state().kind, Kind::installing) << updater->state().message;
-    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(rig.record).value_or("") == "1.1\n", Patience::milliseconds);
 }
 
 TEST(UpdateInstall, StartTidiesWhatAnInterruptedUpdateLeft) {
@@ -604,10 +606,10 @@ TEST(UpdateInstall, APackedReleaseInstalledUnderUmask077UpdatesOverHttps) {
     ASSERT_TRUE(UpdateRig::checkAndWait(*updater, true));
     ASSERT_EQ(updater->state().kind, Kind::available) << updater->state().message;
     updater->install(*updater->available());
-    QTRY_VERIFY_WITH_TIMEOUT(updater->state().kind != Kind::downloading, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(updater->state().kind != Kind::downloading, Patience::milliseconds);
     ASSERT_EQ(updater->state().kind, Kind::installing) << updater->state().message;
 
-    QTRY_VERIFY_WITH_TIMEOUT(Files::read(record).value_or("") == "1.1\n", 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(Files::read(record).value_or("") == "1.1\n", Patience::milliseconds);
     EXPECT_EQ(*Files::read(installed + "/share/tarrow/version"), "1.1\n");
     EXPECT_EQ(Updater::teamID(installed, rig.services.publicKey), InstallManifest::keyId(rig.services.publicKey));
     EXPECT_EQ(Files::list(Files::parent(installed)), std::vector<std::string>{"tarrow"});

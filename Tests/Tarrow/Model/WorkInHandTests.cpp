@@ -5,6 +5,7 @@
 #include "Model/OffGuiThread.h"
 #include "Model/SerialExecutor.h"
 #include "Model/WorkInHand.h"
+#include "TestSupport/Patience.h"
 
 #include <QObject>
 #include <QTest>
@@ -35,7 +36,7 @@ TEST(WorkInHand, AJobAndItsResultCountUntilTheResultIsHandedBack) {
     const uint64_t hop = WorkInHand::latest();
     EXPECT_FALSE(delivered);
     EXPECT_FALSE(WorkInHand::doneUpTo(hop));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WorkInHand::doneUpTo(hop); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WorkInHand::doneUpTo(hop); }, Patience::milliseconds));
     EXPECT_TRUE(delivered);
     // Work begun after a mark is not waited for.
     const WorkInHand::Held later = WorkInHand::begin();
@@ -59,6 +60,6 @@ TEST(WorkInHand, WorkOffTheGuiThreadCountsUntilItsResultIsHandedBack) {
     QTest::qWait(50);
     EXPECT_FALSE(WorkInHand::doneUpTo(mark));
     release.set_value();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WorkInHand::doneUpTo(mark); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WorkInHand::doneUpTo(mark); }, Patience::milliseconds));
     EXPECT_TRUE(delivered);
 }

@@ -10,6 +10,7 @@
 #include "Tarrow/Shell/WholeApp.h"
 
 #include "Store/IndexStore.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 #include "Usage/UsageScanner.h"
 #include "Usage/UsageTables.h"
@@ -76,11 +77,11 @@ TEST(AppStart, TheWindowShowsWhileTheStoredTokenCountLoadsAndTheCountFillsInAfte
     ASSERT_NE(app.shell->window(), nullptr);
     EXPECT_TRUE(app.shell->window()->isVisible());
     // The other loops go on meanwhile; the usage screens show their loading state.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 1; }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 1; }, Patience::milliseconds));
     EXPECT_FALSE(model.agg());
 
     monitor->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.agg().has_value(); }, 20'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.agg().has_value(); }, Patience::milliseconds));
     EXPECT_EQ(model.agg()->fourteenDays, (TokenBucket{10, 5, 0, 1000, 1}));
 }
 

@@ -7,6 +7,7 @@
 #include "Model/SingleInstance.h"
 
 #include "TestSupport/BuildPaths.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
 
@@ -170,7 +171,7 @@ TEST(CommandLine, WhileTheAppRunsOnlyAPlainStartBringsItForward) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, c.output);
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count() >= 1; }, Patience::milliseconds));
     EXPECT_EQ(shown.count(), 1) << "only the plain start asked for the window";
     EXPECT_FALSE(std::filesystem::exists(home / "shots"));
 }

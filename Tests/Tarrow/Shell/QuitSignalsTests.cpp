@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <limits>
 
 namespace {
 
@@ -49,14 +50,17 @@ TEST(QuitSignals, EachSignalQuitsTheDemoAndLeavesNothingBehind) {
         const std::string app = BuildPaths::appProgram();
         const pid_t pid = startProgram(app, {app, "--demo"}, input, dir / "output", environment);
         ASSERT_GT(pid, 0);
-        // Running: the socket listens and the demo has written its files.
+        // Running: the socket listens and the demo has written its files. However slowly it
+        // starts, until then or until it has ended; the test's time limit names one that does
+        // neither.
         const QDir folder(QString::fromStdString(runtime));
-        const bool started = QTest::qWaitFor(
-            [&] {
-                return folder.exists(QStringLiteral("tarrow.socket")) &&
-                       !folder.entryList({QStringLiteral("tarrow-demo-*")}, QDir::Dirs).isEmpty();
-            },
-            60'000);
+        const auto running = [&] {
+            return folder.exists(QStringLiteral("tarrow.socket")) &&
+                   !folder.entryList({QStringLiteral("tarrow-demo-*")}, QDir::Dirs).isEmpty();
+        };
+        const bool started =
+            QTest::qWaitFor([&] { return running() || programEnded(pid); }, std::numeric_limits<int>::max()) &&
+            running();
         ::kill(pid, s.number);
         const int status = waitForProgram(pid);
         ASSERT_TRUE(started);

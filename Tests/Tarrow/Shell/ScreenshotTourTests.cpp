@@ -34,8 +34,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
@@ -105,7 +108,8 @@ std::string shotsFolder(const TempDir& dir, const std::string& name) {
 
 // The app's environment for a tour with `home` as the home folder and the notifications on
 // `bus`: offscreen on a standard screen and a sharp one of 1,600 × 1,000 points, with fixed
-// time zone and language.
+// time zone and language. The tour waits for each picture's screen far longer than the test
+// would (an hour), so that only a screen that never comes makes it take a picture unready.
 std::vector<std::string> tourEnvironment(const TempDir& dir, const std::string& home, const NotificationBus& bus) {
     const std::string screens = dir.write(
         "screens.json",
@@ -129,6 +133,7 @@ std::vector<std::string> tourEnvironment(const TempDir& dir, const std::string& 
         "LC_ALL=C.UTF-8",
         "DBUS_SESSION_BUS_ADDRESS=" + bus.bus.address().toStdString(),
         "ASAN_OPTIONS=detect_leaks=0",
+        "TARROW_TOUR_WAIT_SECONDS=3600",
     });
 }
 
@@ -320,13 +325,18 @@ TEST(ScreenshotTourRun, LiveTourInAHomeWithoutTheHookShowsTheSetupSheetInItsScen
     expectSettingsAsPlanted(settingsPath, planted);
 }
 
-// Every core of this machine busy for as long as it lives: a loop of the shell's per core.
+// Every core this process may run on busy for as long as it lives: a loop of the shell's per
+// core. A run pinned to two cores of a larger machine gets two, not one for every core there.
 class BusyCores {
 public:
     BusyCores() {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                              ? CPU_COUNT(&allowed)
+                              : static_cast<int>(std::thread::hardware_concurrency());
         const std::string input = dir_.write("stdin", "");
-        for (unsigned core = 0; core < cores; ++core)
+        for (int core = 0; core < std::max(1, cores); ++core)
             pids_.push_back(startProgram("/bin/sh", {"sh", "-c", "while :; do :; done"}, input, dir_ / "busy.out",
                                          environmentWith({})));
     }
@@ -400,7 +410,11 @@ TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
             startProgram(app, arguments, dir.write("stdin", ""), output, tourEnvironment(dir, home, notifications));
         ASSERT_GT(pid, 0);
         const QDir folder(QString::fromStdString(shots));
-        const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten); }, 300'000);
+        // However slowly the tour comes to the file, until it has or the app has ended; the
+        // test's time limit names a tour that does neither.
+        const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten) || programEnded(pid); },
+                                             std::numeric_limits<int>::max()) &&
+                             folder.exists(c.cutOnceWritten);
         ::kill(pid, c.signal);
         const int status = waitForProgram(pid);
         const std::string said = Files::read(output).value_or("");

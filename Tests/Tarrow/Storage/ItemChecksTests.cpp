@@ -4,6 +4,7 @@
 #include "Tarrow/Screens/Storage/StorageScans.h"
 
 #include "Storage/ItemChecks.h"
+#include "TestSupport/Patience.h"
 
 #include <QTest>
 
@@ -73,7 +74,7 @@ TEST(ItemChecks, TheCheckOnScreenGoesFirstAndChecksNobodyWaitsForNeverRun) {
     auto* row = new QObject;
 
     rig.ask(&sheet, "page 1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 1; }, Patience::milliseconds));
     rig.ask(&pill, "pill"); // its popover then closes: the report is kept for the next opening
     rig.ask(row, "row of an old scan");
     delete row;                // a new scan made the rows again
@@ -81,22 +82,22 @@ TEST(ItemChecks, TheCheckOnScreenGoesFirstAndChecksNobodyWaitsForNeverRun) {
     rig.ask(&sheet, "page 3"); // "Keep it" on page 2: page 3 is on screen
 
     rig.slow.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 2; }, Patience::milliseconds));
     EXPECT_EQ(rig.slow.started().back(), "page 3");
     rig.slow.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 2; }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 2; }, Patience::milliseconds));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 3; }, Patience::milliseconds));
     rig.slow.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 3; }, Patience::milliseconds));
     EXPECT_EQ(rig.slow.started(), (std::vector<std::string>{"page 1", "page 3", "pill"}));
     EXPECT_EQ(rig.reported, (std::vector<std::string>{"page 1", "page 3", "pill"}));
     EXPECT_EQ(rig.slow.times(), std::vector<Instant>(3, now)) << "checked at the clock handed in";
 
     // Idle again: the next check starts at once.
     rig.ask(&pill, "pill again");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 4; }, Patience::milliseconds));
     rig.slow.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 4; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 4; }, Patience::milliseconds));
     EXPECT_EQ(rig.reported.back(), "pill again");
 }
 
@@ -105,11 +106,11 @@ TEST(ItemChecks, AReceiverGoneWhileItsCheckRunsGetsNoReport) {
     auto* pill = new QObject;
     QObject sheet;
     rig.ask(pill, "pill");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.slow.started().size() == 1; }, Patience::milliseconds));
     rig.ask(&sheet, "page 1");
     delete pill;
     rig.slow.release(2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.reported.size() == 1; }, Patience::milliseconds));
     EXPECT_EQ(rig.reported, std::vector<std::string>{"page 1"});
     EXPECT_EQ(rig.slow.started(), (std::vector<std::string>{"pill", "page 1"}));
 }

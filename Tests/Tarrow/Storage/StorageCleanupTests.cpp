@@ -10,6 +10,7 @@
 #include "ZovazozErar/Scanner.h"
 
 #include "Platform/Trash.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/RunningClaude.h"
 #include "TestSupport/UserNamespace.h"
 
@@ -215,7 +216,7 @@ TEST_F(StorageCleanup, NothingHappensWithoutAScanOrWhileACleanUpRuns) {
     hold = true;
     const int before = started.load();
     confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, Patience::milliseconds));
     confirm(*model, {"r2", {"file-history:closed"}, {}}, RemovalAction::permanent);
     hold = false;
     settle(*model);
@@ -533,7 +534,7 @@ TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
     const int before = started.load();
     model->requestCleanup({"plans"}, {});
     confirm(*model, *model->cleanup(), RemovalAction::trash);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, Patience::milliseconds));
     model->undo(done);
     EXPECT_EQ(model->lastMessage(), "Wait for the clean-up to finish, then undo it.");
     hold = false;

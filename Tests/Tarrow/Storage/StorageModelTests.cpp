@@ -3,6 +3,7 @@
 #include "StorageFixture.h"
 
 #include "ZovazozErar/Format.h"
+#include "TestSupport/Patience.h"
 
 #include <QSignalSpy>
 
@@ -220,7 +221,7 @@ TEST_F(StorageScans, RequestsDuringAScanBecomeOneFollowUp) {
     QSignalSpy scanning(model.get(), &StorageModel::isScanningChanged);
     hold = true;
     model->scanNow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == 1; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == 1; }, Patience::milliseconds));
     model->scanNow();
     model->scanIfStale(600); // the main window appearing during the first scan
     model->scanNow();

@@ -33,6 +33,15 @@ inline Volumes::Timeouts quickAt(double Volumes::Timeouts::*step) {
     return timeouts;
 }
 
+// An answer that never comes in time, whatever the time-out.
+inline const std::string hanging = "exec /bin/sleep 86400";
+// The time-outs for a scan whose `step` answers `body`: quick at that step only when it hangs.
+// An answer that does come keeps the patient time-out, as a crowded machine may take longer
+// than a quick one to start even the stand-in.
+inline Volumes::Timeouts timeoutsFor(const std::string& body, double Volumes::Timeouts::*step) {
+    return body == hanging ? quickAt(step) : patient;
+}
+
 inline std::string fixture(const std::string& name) { return fixturePath("environments/" + name); }
 inline std::string cat(const std::string& name) { return "cat '" + fixture(name) + "'"; }
 

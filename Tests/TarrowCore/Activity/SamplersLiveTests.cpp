@@ -17,8 +17,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,8 +133,10 @@ TEST(SamplersLive, NetworkReceivedByAChild) {
 }
 
 // A busy loop shows its share of one core since the previous table, not its lifetime
-// average. On a crowded machine the child may get less than the whole core, so the figure is
-// checked against what the kernel's clocks allow between the two readings.
+// average. On a crowded machine the child may get any part of the core, so the figure is
+// checked against what the kernel's clocks say it got between the two readings. Before them it
+// was busy a while and then stopped for twice as long: its lifetime average comes out near half
+// its share between the readings, whatever share the machine gives it.
 TEST(SamplersLive, BusyLoopUsesOneCore) {
     Child child([] {
         volatile unsigned long spin = 0;
@@ -145,18 +149,23 @@ TEST(SamplersLive, BusyLoopUsesOneCore) {
     // The first sample reads every process and takes long; the measured ones read only the
     // child and the processes new since, so that each is over in a moment.
     sampler.sample(Instant::now());
-    ::usleep(300'000); // idle first, so that a lifetime average would read low
+    const double busySince = CpuShareBounds::seconds(CLOCK_BOOTTIME);
     child.start();
+    CpuShareBounds::waitUntilUsed(child.pid(), 0, std::chrono::milliseconds(500));
+    const std::chrono::duration<double> busyFor(CpuShareBounds::seconds(CLOCK_BOOTTIME) - busySince);
+    ASSERT_EQ(::kill(child.pid(), SIGSTOP), 0);
+    std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(2 * busyFor, std::chrono::minutes(1)));
+    ASSERT_EQ(::kill(child.pid(), SIGCONT), 0);
     ProcessTable table;
     const auto bounds = CpuShareBounds::around(
         child.pid(), [&] { sampler.sample(Instant::now()); }, std::chrono::milliseconds(500),
         [&] { table = sampler.sample(Instant::now()); });
 
     ASSERT_TRUE(table.byPID.contains(child.pid()));
+    ASSERT_GT(bounds.least, 0) << "the child was given no processor time to measure";
     double cpu = table.byPID.at(child.pid()).cpu;
     EXPECT_GE(cpu, bounds.least);
     EXPECT_LE(cpu, bounds.most);
-    EXPECT_GT(cpu, 10);
     EXPECT_LT(cpu, 110);
 }
 

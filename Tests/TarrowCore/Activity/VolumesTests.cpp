@@ -92,7 +92,7 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
     const std::vector<std::pair<std::string, std::string>> failures = {
         {"echo 'Cannot connect to the Docker daemon at unix:///var/run/docker.sock' >&2; exit 1",
          "Docker isn’t running."},
-        {"exec /bin/sleep 5", "Docker didn’t answer in time."},
+        {hanging, "Docker didn’t answer in time."},
         {"echo 'permission denied while trying to connect to the Docker daemon socket at "
          "unix:///var/run/docker.sock' >&2; exit 1",
          "Docker is running but this account may not use it: add it to the docker group"}};
@@ -100,11 +100,15 @@ TEST(VolumesScan, EngineMissingOrNotAnswering) {
         SCOPED_TRACE(listing);
         FakeDocker docker;
         docker.answer("volume ls", listing);
-        auto scan = docker.scan(quickAt(&Volumes::Timeouts::listVolumes));
+        auto scan = docker.scan(timeoutsFor(listing, &Volumes::Timeouts::listVolumes));
         EXPECT_EQ(scan.note, note);
         EXPECT_TRUE(scan.volumes.empty());
         EXPECT_FALSE(scan.listed);
-        EXPECT_EQ(docker.calls(), std::vector<std::string>{listCall});
+        // Nothing after the listing. One that hangs may be ended before the stand-in, slow to
+        // start on a crowded machine, has noted its call.
+        std::vector<std::string> calls = docker.calls();
+        if (listing == hanging && calls.empty()) calls = {listCall};
+        EXPECT_EQ(calls, std::vector<std::string>{listCall});
     }
 }
 
@@ -152,11 +156,11 @@ TEST(VolumesScan, InspectedLabelsReplaceTheListingsAndCountWhateverTheExitStatus
     // counts. A command that ran too long adds nothing.
     for (const auto& [inspection, printed] : std::vector<std::pair<std::string, bool>>{
              {"cat '" + fixture("docker-volume-inspect.json") + "'; echo 'Error: no such volume: x' >&2; exit 1", true},
-             {"exec /bin/sleep 5", false}}) {
+             {hanging, false}}) {
         SCOPED_TRACE(inspection);
         FakeDocker failing;
         failing.answer("volume inspect", inspection);
-        auto scan = failing.scan(quickAt(&Volumes::Timeouts::inspectVolumes));
+        auto scan = failing.scan(timeoutsFor(inspection, &Volumes::Timeouts::inspectVolumes));
         ASSERT_EQ(scan.volumes.size(), 4u);
         EXPECT_EQ(scan.volumes[0].created, printed ? at("2024-03-05T09:11:12Z") : std::optional<Instant>());
         EXPECT_EQ(scan.volumes[0].users.size(), 1u); // the container steps still ran
@@ -248,17 +252,17 @@ TEST(VolumesScan, ContainerStepsThatFailSayUsersAreUnknown) {
     const std::string unknown = "Which containers use the volumes is unknown: ";
     const std::vector<Case> cases = {
         {"ps -aq", "exit 1", unknown + "Docker isn’t running."},
-        {"ps -aq", "exec /bin/sleep 5", unknown + "Docker didn’t answer in time."},
+        {"ps -aq", hanging, unknown + "Docker didn’t answer in time."},
         {"ps -aq", "printf '\\n\\n'", std::nullopt}, // no containers at all
         {"inspect", "echo 'Error: No such object' >&2; exit 1", unknown + "Docker isn’t running."},
-        {"inspect", "exec /bin/sleep 5", unknown + "Docker didn’t answer in time."},
+        {"inspect", hanging, unknown + "Docker didn’t answer in time."},
         {"inspect", "echo 'not json'", unknown + "Docker’s container details couldn’t be read."}};
     for (const auto& [command, body, note] : cases) {
         SCOPED_TRACE(command + ": " + body);
         FakeDocker docker;
         docker.answer(command, body);
-        auto scan = docker.scan(
-            quickAt(command == "ps -aq" ? &Volumes::Timeouts::listContainers : &Volumes::Timeouts::inspectContainers));
+        auto scan = docker.scan(timeoutsFor(
+            body, command == "ps -aq" ? &Volumes::Timeouts::listContainers : &Volumes::Timeouts::inspectContainers));
         EXPECT_EQ(scan.note, note);
         EXPECT_EQ(scan.usersKnown, !note);
         EXPECT_TRUE(scan.listed);
@@ -421,13 +425,14 @@ TEST(VolumesRemove, FailuresAreReportedInOrder) {
     docker.answer("volume rm",
                   "case \"$3\" in\n"
                   "refused) echo 'Error response from daemon: remove refused: volume is in use' >&2; exit 1 ;;\n"
-                  "slow) exec /bin/sleep 5 ;;\n"
+                  "slow) exec /bin/sleep 86400 ;;\n"
                   "silent) exit 1 ;;\n"
                   "esac");
     ContainerVolume compose = volume("refused", {user("c1", false)}, 50);
     compose.labels = {{"com.docker.compose.project", "shop"}, {"com.docker.compose.volume", "db"}};
-    auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)},
-                                   quickAt(&Volumes::Timeouts::remove));
+    // One time-out for every removal: the patient one, as the answers that do come must not
+    // miss it on a crowded machine; the one that hangs waits it out.
+    auto outcome = Volumes::remove({compose, volume("slow", {}, 10), volume("silent"), volume("fine", {}, 3)}, patient);
     EXPECT_EQ(outcome.deleted, std::vector<std::string>{"fine"});
     EXPECT_EQ(outcome.freed, 3);
     EXPECT_EQ(outcome.failures,

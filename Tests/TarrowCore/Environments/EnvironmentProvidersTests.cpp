@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
 namespace {
 
 using Parser = Environments::ProviderResult (*)(std::string_view, const ProcessTable&);
@@ -145,11 +143,10 @@ TEST(ProviderFrame, RunsTheListingAndReadsOnlyWhatAnAnsweringToolPrinted) {
     // A failing tool's output is not read.
     EXPECT_EQ(Environments::provide(tools.runner(), {"Failing", "failing", {"list"}, 5}, parse).second,
               row("Failing", false, 0));
-    // A tool that outlives its time-out is ended and counts as failed.
-    auto start = std::chrono::steady_clock::now();
+    // A tool that outlives its time-out is ended and counts as failed. It would end by itself a
+    // minute later, answering: only a time-out far shorter than that makes it fail.
     EXPECT_EQ(Environments::provide(tools.runner(), {"Hanging", "hanging", {}, 0.2}, parse).second,
               row("Hanging", false, 0));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.5);
     EXPECT_EQ(read.size(), 1u);
 
     // Every product's command line, as its tool answers it: any other arguments would fail.

@@ -332,7 +332,8 @@ TEST(IndexStore, UnreadableVersionNeverWipesTheFile) {
 TEST(IndexStoreThreads, WritesWaitForAnotherConnectionsLock) {
     TempDir dir;
     std::string path = dir / "index.sqlite";
-    auto store = IndexStore::open(path);
+    // Waiting far longer than the other connection holds the lock, however late its thread runs.
+    auto store = IndexStore::open(path, std::chrono::minutes(10));
     ASSERT_TRUE(store);
     Raw raw(path);
     raw.exec("BEGIN IMMEDIATE");

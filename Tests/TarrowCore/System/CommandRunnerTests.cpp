@@ -28,10 +28,6 @@ CommandRunner::Result sh(const std::string& script, double timeout = 10) {
 
 size_t entriesIn(const std::string& folder) { return Files::list(folder).size(); }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 // A process that has ended: gone, or a zombie its new parent has not reaped yet.
 bool hasEnded(pid_t pid) {
     // Not an ifstream: libstdc++ throws when the process ends between opening and reading.
@@ -82,34 +78,36 @@ TEST(CommandRunner, TimeOutTerminatesTheChild) {
     EXPECT_EQ(result.status, SIGTERM);
 }
 
+// The time-outs below leave the shell time to set its trap and start the others, however
+// crowded the machine: a SIGTERM that came first would end it.
 TEST(CommandRunner, ChildIgnoringSigtermIsKilled) {
-    auto result = sh("trap '' TERM; printf started; exec sleep 30", 0.3);
+    auto result = sh("trap '' TERM; printf started; exec sleep 30", 5);
     EXPECT_TRUE(result.timedOut);
     EXPECT_EQ(result.status, SIGKILL);
     EXPECT_EQ(result.out, "started");
 }
 
 TEST(CommandRunner, TimeOutEndsEverythingTheToolStarted) {
-    // A tool that runs a helper which runs a worker (colima running limactl, say), all hanging:
-    // the time-out ends the whole tree, also a worker that ignores SIGTERM.
+    // A tool that runs a helper which runs a worker (colima running limactl, say), all hanging
+    // for a day and holding its output: the time-out ends the whole tree, also a worker that
+    // ignores SIGTERM, and the run comes back without waiting for the output to close by itself.
     TempDir dir;
     std::string pids = dir / "pids";
-    std::string script = "sh -c 'trap \"\" TERM; sleep 60 & echo $! >> " + pids + "; wait' & echo $! >> " + pids +
-                         "; sleep 60 & echo $! >> " + pids + "; wait";
-    auto start = std::chrono::steady_clock::now();
-    auto result = sh(script, 0.5);
-    double took = secondsSince(start);
+    std::string script = "sh -c 'trap \"\" TERM; sleep 86400 & echo $! >> " + pids + "; wait' & echo $! >> " + pids +
+                         "; sleep 86400 & echo $! >> " + pids + "; wait";
+    auto result = sh(script, 5);
 
     EXPECT_TRUE(result.timedOut);
-    EXPECT_LT(took, 0.5 + 2.5); // the time-out and the second of grace; never the reader's wait on top
     std::string written = Files::read(pids).value_or("");
     auto lines = Text::split(written, '\n');
-    ASSERT_EQ(lines.size(), 3u);
     for (auto line : lines) {
         pid_t pid = std::stoi(std::string(line));
-        for (int i = 0; i < 200 && !hasEnded(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Sent SIGKILL already: the kernel may take a moment to end it.
+        for (int i = 0; i < 6000 && !hasEnded(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_TRUE(hasEnded(pid)) << "left behind: " << line;
+        if (!hasEnded(pid)) ::kill(pid, SIGKILL);
     }
+    ASSERT_EQ(lines.size(), 3u) << written;
 }
 
 TEST(CommandRunner, EndlessTimeOutsWaitForTheTool) {
@@ -126,8 +124,12 @@ TEST(CommandRunner, EndlessTimeOutsWaitForTheTool) {
 TEST(CommandRunner, GrandchildHoldingAPipeNeitherBlocksNorLeaks) {
     size_t descriptors = entriesIn("/proc/self/fd");
     size_t threads = entriesIn("/proc/self/task");
-    // The background sleep inherits standard output only; the error stream ends normally.
-    auto result = sh("sleep 3 2>/dev/null & printf lost; printf kept >&2");
+    // The background sleep inherits standard output only, and holds it longer than the run
+    // waits, however late the run comes to its wait; the error stream ends normally.
+    TempDir dir;
+    const std::string sleeper = dir / "sleeper";
+    auto result = sh("sleep 600 2>/dev/null & echo $! > " + sleeper + "; printf lost; printf kept >&2");
+    if (const auto pid = Files::read(sleeper)) ::kill(std::stoi(*pid), SIGKILL);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.out, "");

@@ -155,7 +155,7 @@ TEST(ProcessSampler, CommandLinesAreValidText) {
     // Argument 0 with a byte that is no UTF-8, a line feed, control characters and a C1 control.
     Child odd({"x\xff\ny\tz\x01\x7f\xc3\xa9\xc2\x85w", "60"}, "/bin/sleep");
     ASSERT_GT(odd.pid(), 0);
-    for (int i = 0; i < 500; ++i) { // until the exec has happened
+    for (int i = 0; i < 30'000; ++i) { // until the exec has happened (a minute at most)
         std::ifstream cmdline("/proc/" + std::to_string(odd.pid()) + "/cmdline");
         std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
         if (text.starts_with("x\xff")) break;
@@ -198,9 +198,9 @@ TEST(ProcessSampler, BusyChildShowsItsShareOfACore) {
         [&] { table = sampler.sample(Instant::now()); });
 
     ASSERT_TRUE(table.byPID.count(child.pid()));
+    ASSERT_GT(bounds.least, 0) << "the child was given no processor time to measure";
     EXPECT_GE(table.byPID.at(child.pid()).cpu, bounds.least);
     EXPECT_LE(table.byPID.at(child.pid()).cpu, bounds.most);
-    EXPECT_GT(table.byPID.at(child.pid()).cpu, 10);
     // The kernel's threads show by their bracketed names. Their parent is found by its name, as
     // inside a pid namespace (a container) pid 2 is an ordinary process and the kernel's are not seen.
     const auto all = table.all();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -209,14 +208,14 @@ TEST(OtherUse, RisesWhileThisMachineWasIdle) {
               (PlanMath::OtherUse{21, 0}));
 }
 
+// A walk over every slot up to such readings would take hours for the first and never end for
+// the second; the test's time limit names it.
 TEST(OtherUse, AReadingFarInTheFutureReturnsAtOnce) {
     const Instant reset = at("2026-12-20T10:00:00Z");
     // A "t" written in microseconds: billions of slots away.
     const std::vector<PlanReading> readings{
         {at("2026-12-14T10:00:00Z"), 20, reset, 0}, {Instant{1.797e15}, 30, reset, 0}, {Instant{1e300}, 40, reset, 0}};
-    const auto start = std::chrono::steady_clock::now();
     auto result = PlanMath::otherUse(readings, weekly(40, reset), {1'797'242'400}, 600);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->used, 40);
 }

@@ -78,7 +78,7 @@ void say(const QString& line) {
     std::fputs((programName() + QStringLiteral(": ") + line + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
 }
 
-qint64 boundSeconds() { return std::chrono::duration_cast<std::chrono::seconds>(TourWindows::waitBound).count(); }
+qint64 boundSeconds() { return std::chrono::duration_cast<std::chrono::seconds>(TourWindows::waitBound()).count(); }
 
 } // namespace
 
@@ -177,7 +177,7 @@ void ScreenshotTour::putBack() {
 void ScreenshotTour::makeFolder() { QDir().mkpath(in_.folder); }
 
 void ScreenshotTour::bringUpMainWindow() {
-    const QDeadlineTimer deadline(TourWindows::waitBound);
+    const QDeadlineTimer deadline(TourWindows::waitBound());
     const auto up = [] { return onScreen(TourWindows::firstVisibleMain()); };
     while (!up() && !deadline.hasExpired()) {
         if (!TourWindows::firstVisibleMain()) in_.model.showMainWindow();
@@ -194,7 +194,7 @@ void ScreenshotTour::bringUpMainWindow() {
 }
 
 void ScreenshotTour::waitForData() {
-    const QDeadlineTimer deadline(TourWindows::waitBound);
+    const QDeadlineTimer deadline(TourWindows::waitBound());
     const bool in = waitFor(
         [this] {
             const auto& agg = in_.model.agg();
@@ -209,7 +209,7 @@ void ScreenshotTour::waitForData() {
 void ScreenshotTour::shootScenes() {
     const bool codexOn = in_.model.codexEnabled();
     scenes_ = TourScenes::build(in_.model, in_.storage, codexOn);
-    if (codexOn) waitFor([this] { return !in_.storage.isScanning(); }, QDeadlineTimer(TourWindows::waitBound));
+    if (codexOn) waitFor([this] { return !in_.storage.isScanning(); }, QDeadlineTimer(TourWindows::waitBound()));
     for (const TourScene& scene : scenes_) {
         scene.change();
         if (QWidget* window = TourWindows::firstMain()) {
@@ -221,7 +221,7 @@ void ScreenshotTour::shootScenes() {
         readyFor(
             scene.name + QStringLiteral(".png"),
             [this] { return onScreen(TourWindows::firstMain()) && in_.shell.sheetsInPlace(); },
-            QDeadlineTimer(TourWindows::waitBound));
+            QDeadlineTimer(TourWindows::waitBound()));
         const QList<QPointer<QWidget>> windows = TourWindows::list();
         QStringList& others = otherWindows_.emplace_back();
         for (qsizetype i = 0; i < windows.size(); ++i) {
@@ -236,7 +236,7 @@ void ScreenshotTour::shootScenes() {
         }
     }
     in_.model.setShowSettings(false);
-    waitFor([this] { return in_.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound));
+    waitFor([this] { return in_.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound()));
 }
 
 void ScreenshotTour::shootSettings() {
@@ -256,7 +256,7 @@ void ScreenshotTour::shootSettings() {
         WindowCapture::placeOnSharpScreen(view.get());
         view->show();
         readyFor(
-            settingsFile(variant), [&view] { return onScreen(view.get()); }, QDeadlineTimer(TourWindows::waitBound));
+            settingsFile(variant), [&view] { return onScreen(view.get()); }, QDeadlineTimer(TourWindows::waitBound()));
         save(view.get(), settingsFile(variant));
         view->hide();
     }
@@ -279,7 +279,7 @@ void ScreenshotTour::shootSidePanel() {
     for (SidePanelMode mode : sidePanelModes) {
         model.setSidePanelMode(mode);
         if (!sidePanelAvailable()) continue;
-        readyFor(sidePanelFile(mode), atRest, QDeadlineTimer(TourWindows::waitBound));
+        readyFor(sidePanelFile(mode), atRest, QDeadlineTimer(TourWindows::waitBound()));
         if (QWidget* panel = TourWindows::sidePanel()) save(panel, sidePanelFile(mode));
     }
 }
@@ -302,7 +302,7 @@ void ScreenshotTour::shootSidebar() {
     WindowCapture::placeOnSharpScreen(sidebarWindow_.get());
     sidebarWindow_->show();
     readyFor(
-        fileName, [this] { return onScreen(sidebarWindow_.get()); }, QDeadlineTimer(TourWindows::waitBound));
+        fileName, [this] { return onScreen(sidebarWindow_.get()); }, QDeadlineTimer(TourWindows::waitBound()));
     save(sidebarWindow_.get(), fileName);
 }
 

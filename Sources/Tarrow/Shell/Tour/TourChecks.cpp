@@ -29,7 +29,7 @@ using TourWindows::pause;
 
 // Lets the app bring up, or take down, the sheets the models ask for; one taken down is gone.
 void sheetsInPlace(Context& c) {
-    TourWindows::waitFor([&c] { return c.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound));
+    TourWindows::waitFor([&c] { return c.shell.sheetsInPlace(); }, QDeadlineTimer(TourWindows::waitBound()));
     TourWindows::handlePosted();
 }
 
@@ -128,7 +128,7 @@ void checkSettingsWithoutWindow(Context& c, std::vector<QString>& lines) {
     c.model.openSettings("general");
     TourWindows::waitFor(
         [&c] { return TourWindows::onScreen(TourWindows::firstVisibleMain()) && c.shell.sheetsInPlace(); },
-        QDeadlineTimer(TourWindows::waitBound));
+        QDeadlineTimer(TourWindows::waitBound()));
     QWidget* shown = TourWindows::firstVisibleMain();
     lines.push_back(QStringLiteral("settings with the main window closed (%1): window %2, sheet %3 [windows: %4]")
                         .arg(stillOpen ? QStringLiteral("still open") : QStringLiteral("closed"),
@@ -144,7 +144,7 @@ void checkUpdateOverSettings(Context& c, std::vector<QString>& lines) {
     sheetsInPlace(c);
     c.updater->setShowSheet(true);
     sheetsInPlace(c);
-    TourWindows::settleAndDraw(QDeadlineTimer(TourWindows::waitBound));
+    TourWindows::settleAndDraw(QDeadlineTimer(TourWindows::waitBound()));
     QDialog* settings = TourWindows::sheetOf(TourWindows::firstVisibleMain());
     QDialog* update = TourWindows::sheetOf(settings);
     lines.push_back(

@@ -30,7 +30,7 @@ struct Context {
 };
 
 // Runs the six checks, in order, and gives their lines. A check that waits for a window waits
-// for it to be on screen, at most TourWindows::waitBound. Throws TourWindows::AppEnding when
+// for it to be on screen, at most TourWindows::waitBound(). Throws TourWindows::AppEnding when
 // the app is asked to end meanwhile.
 std::vector<QString> run(Context& context);
 // Writes the lines, one per line with no line feed after the last, replacing the file at once:

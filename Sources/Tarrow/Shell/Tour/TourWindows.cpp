@@ -31,6 +31,15 @@ int exec(QEventLoop& loop) {
 
 } // namespace
 
+std::chrono::seconds waitBound() {
+    static const std::chrono::seconds bound = [] {
+        bool given = false;
+        const int seconds = qEnvironmentVariableIntValue("TARROW_TOUR_WAIT_SECONDS", &given);
+        return std::chrono::seconds(given && seconds >= 1 ? seconds : 60);
+    }();
+    return bound;
+}
+
 QList<QPointer<QWidget>> list() {
     QList<QPointer<QWidget>> windows;
     const QWidgetList widgets = QApplication::topLevelWidgets();

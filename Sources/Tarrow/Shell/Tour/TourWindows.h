@@ -27,9 +27,12 @@ QWidget* firstVisibleMain();
 QWidget* sidePanel();
 // The sheet on `window`: a visible window-modal dialog it owns; none when there is none.
 QDialog* sheetOf(const QWidget* window);
-// How long the tour waits at most for what a picture or a check needs: long enough for a
-// machine whose every core is busy, and for a first reading of a large transcript folder.
-inline constexpr std::chrono::seconds waitBound{60};
+// How long the tour waits at most for what a picture or a check needs: a minute, long enough
+// for a machine whose every core is busy and for a first reading of a large transcript folder.
+// TARROW_TOUR_WAIT_SECONDS (whole seconds, 1 or more) sets another for the run: a test that
+// must never see a picture taken before its screen is ready sets it beyond its own patience,
+// so that how fast the machine runs cannot decide that.
+std::chrono::seconds waitBound();
 
 // Shown and exposed: the window system has it on screen, where it can be drawn and taken.
 bool onScreen(const QWidget* window);

@@ -18,6 +18,7 @@
 #include "Kit/Widgets/CoresPopover.h"
 #include "Kit/Widgets/CoreGrid.h"
 #include "Kit/Widgets/Texts.h"
+#include "TestSupport/Patience.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -95,7 +96,7 @@ QString helpAt(QListView* list, QPoint point) {
     QApplication::sendEvent(list->viewport(), &help);
     const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
     QToolTip::hideText(); // the tip fades out: the next look starts with none
-    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, Patience::milliseconds));
     return text;
 }
 
@@ -116,7 +117,7 @@ void saveWithPopover(QWidget* window, const HoverPopover* hover, const QString& 
     if (folder.isEmpty() || !QDir().mkpath(folder)) return;
     CoresPopover* popover = popoverOf(hover);
     ASSERT_NE(popover, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popover->showing() != "waiting"; }, Patience::milliseconds));
     QPixmap picture = window->grab();
     QPainter painter(&picture);
     painter.drawPixmap(hover->popup()->pos() - window->mapToGlobal(QPoint(0, 0)), hover->popup()->grab());
@@ -265,7 +266,7 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         data.activeCores = 16;
         present(*view, data);
         // The page is hovered once it is laid out whole, its scroll bar shown.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->verticalScrollBar()->isVisible(); }, Patience::milliseconds));
         QApplication::processEvents();
         LiveTileView* tile = view->live()->tiles()[1];
         enter(tile);
@@ -287,7 +288,8 @@ TEST(CoresHover, TheTilesPopoverShowsEveryCoreInsideTheWindow) {
         for (int reading : {1, 2}) {
             SCOPED_TRACE(reading == 1 ? "first reading" : "second reading");
             // The reading after this one has begun: this one's bars are in.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return *readings > reading && popover->showing() == "bars"; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return *readings > reading && popover->showing() == "bars"; },
+                                        Patience::milliseconds));
             QApplication::processEvents();
             EXPECT_EQ(popover->bars().size(), 16u);
             EXPECT_GE(grid->height(), grid->heightForWidth(grid->width())) << "the last rows of bars are cut";
@@ -421,7 +423,7 @@ TEST(CoresHover, TheTilesNoteIsHelpOnlyWhileItIsCut) {
         QApplication::sendEvent(note, &event);
         const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
         QToolTip::hideText();
-        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, Patience::milliseconds));
         return text;
     };
     ASSERT_FALSE(note->isCut()) << note->text().toStdString();
@@ -492,7 +494,8 @@ protected:
     void show(AppSection section, QSize size, bool toEnd) {
         app->model->setSection(section);
         window->resize(size);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible() && window->size() == size; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->isVisible() && window->size() == size; }, Patience::milliseconds));
         settle();
         if (auto* page = qobject_cast<QScrollArea*>(window->screenWidget()); page && toEnd) {
             page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
@@ -519,7 +522,7 @@ protected:
                 before = std::move(now);
                 return still >= 4;
             },
-            10'000));
+            Patience::milliseconds));
     }
 
     template <typename Screen>
@@ -532,7 +535,8 @@ protected:
     // Rests the pointer on `figure` until its popover opens: that popover.
     QPointer<QWidget> rest(const Figure& figure) {
         QCursor::setPos(figure.global().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return figure.hover->popup() && figure.hover->popup()->isVisible(); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return figure.hover->popup() && figure.hover->popup()->isVisible(); },
+                                    Patience::milliseconds))
             << "no popover opened";
         return figure.hover->popup();
     }
@@ -634,7 +638,9 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysUpWhileThePointerRests) {
         CoresPopover* popover = popup->findChild<CoresPopover*>();
         ASSERT_NE(popover, nullptr);
         // The bars arrive, then a reading follows each second (the demo's come at once).
-        EXPECT_TRUE(staysUp(figure, popup, 5s, [&] { return popover->showing() == "bars"; })) << "no bars came";
+        EXPECT_TRUE(staysUp(figure, popup, std::chrono::milliseconds(Patience::milliseconds), [&] {
+            return popover->showing() == "bars";
+        })) << "no bars came";
         if (popup) expectBeside(popup->frameGeometry(), figure.global());
         EXPECT_TRUE(staysUp(figure, popup, 2500ms)) << "after the next readings";
         if (c.picture && popup) {
@@ -648,7 +654,8 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysUpWhileThePointerRests) {
             }
         }
         WindowCapture::parkPointer(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, Patience::milliseconds))
+            << "still open once the pointer left";
     }
 }
 
@@ -677,7 +684,8 @@ TEST_F(CoresHoverOnDisplay, ThePopoverStaysOnTheScreenOfAWindowStandingPastItsEd
         if (popup)
             expectOnTheScreen(popup, area, QStringLiteral("cores-popover-past-the-%1-edge").arg(QLatin1String(c.edge)));
         WindowCapture::parkPointer(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, Patience::milliseconds))
+            << "still open once the pointer left";
     }
 }
 
@@ -737,7 +745,7 @@ TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAn
             ASSERT_TRUE(popup);
             height = popup->height();
             WindowCapture::parkPointer(window);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, Patience::milliseconds));
         }
         // Half the popover's height on the screen above the figure and half below it, inside the
         // window: the window's part on the screen is taller than the popover, yet holds it
@@ -773,7 +781,8 @@ TEST_F(CoresHoverOnDisplay, ThePopoverOfAWindowPastTheTopOrBottomEdgeOpensOnceAn
                               QStringLiteral("cores-popover-window-past-the-%1-edge").arg(QLatin1String(c.edge)));
         }
         WindowCapture::parkPointer(window);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, 2000)) << "still open once the pointer left";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, Patience::milliseconds))
+            << "still open once the pointer left";
     }
 }
 
@@ -787,7 +796,7 @@ TEST_F(CoresHoverOnDisplay, AWindowResizedOrMovedUnderItsPopoverPlacesItAgain) {
     ASSERT_TRUE(popup);
     const QPointer<CoresPopover> popover = popup->findChild<CoresPopover*>();
     ASSERT_TRUE(popover);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover || popover->showing() == "bars"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !popover || popover->showing() == "bars"; }, Patience::milliseconds));
     ASSERT_TRUE(popover) << "the popover went";
     const QRect before = popup->frameGeometry();
 
@@ -802,7 +811,7 @@ TEST_F(CoresHoverOnDisplay, AWindowResizedOrMovedUnderItsPopoverPlacesItAgain) {
         SCOPED_TRACE(step.what);
         const QRect at = window->geometry();
         step.change();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() != at; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->geometry() != at; }, Patience::milliseconds));
         settle();
         ASSERT_TRUE(tile->rect().contains(tile->mapFromGlobal(QCursor::pos()))) << "the pointer left the tile";
         ASSERT_TRUE(popup && figure.hover->popup() == popup) << "the popover went";

@@ -8,6 +8,7 @@
 
 #include "Tarrow/Model/FakeMonitor.h"
 #include "Tarrow/Screens/Activity/ActivityFixtures.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/TimerWitness.h"
 
 #include "Kit/SessionStyles.h"
@@ -79,7 +80,7 @@ TEST(VolumesWidgets, RescansOnlyWhileShown) {
     browser.view->show();
     EXPECT_EQ(browser.refreshes, 1); // at once
     EXPECT_TRUE(browser.view->rescanning());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.refreshes >= 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.refreshes >= 3; }, Patience::milliseconds));
     browser.view->hide();
     EXPECT_FALSE(browser.view->rescanning());
     const int stopped = browser.refreshes;

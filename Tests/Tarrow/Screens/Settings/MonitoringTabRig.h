@@ -14,6 +14,7 @@
 
 #include "Kit/Widgets/Spinner.h"
 #include "Kit/Widgets/Texts.h"
+#include "TestSupport/Patience.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -61,6 +62,6 @@ struct MonitoringTabRig {
                "';; esac";
     }
     static void waitUntilIdle(const SettingsMonitoringView::Control& control) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.busy->isVisible(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !control.busy->isVisible(); }, Patience::milliseconds));
     }
 };

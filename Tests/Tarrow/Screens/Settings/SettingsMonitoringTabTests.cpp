@@ -8,6 +8,7 @@
 #include "Kit/Widgets/AppearanceController.h"
 #include "Screens/Settings/CodexMonitoringSection.h"
 #include "Setup/HookInstaller.h"
+#include "TestSupport/Patience.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -275,7 +276,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, Patience::milliseconds));
         const auto& lines = tab.shown().report;
         EXPECT_TRUE(lines.front().startsWith("Couldn’t remove the hook: ")) << lines.front().toStdString();
         for (const QString& line : lines) EXPECT_TRUE(shows(&tab, line)) << line.toStdString();
@@ -292,7 +293,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         s.setup.writeSettings("{ not json");
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, Patience::milliseconds));
         EXPECT_FALSE(tab.shown().hookResult) << tab.shown().hookResult->toStdString();
     }
     {
@@ -302,7 +303,7 @@ TEST(SettingsMonitoringTab, AFullUninstallListsItsReportWhenAStepFailedAndEndsTh
         SettingsMonitoringView& tab = s.open();
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return s.rig().terminated == 1; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return s.rig().terminated == 1; }, Patience::milliseconds));
         EXPECT_FALSE(HookInstaller::isInstalled(s.rig().paths()));
         EXPECT_FALSE(Files::exists(s.rig().paths().supportDir));
     }
@@ -414,7 +415,7 @@ TEST(SettingsMonitoringTab, Screenshots) {
         s.setup.writeSettings("{ not json");
         tab.uninstallButton()->click();
         dialogButton(s.monitoring()->confirmation(), "Uninstall and Quit")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !tab.shown().report.empty(); }, Patience::milliseconds));
         s.rig().dir.write(".claude/plugins/installed_plugins.json",
                           R"({"plugins": {"quenby-tarrow-connector@quenby-tarrow": [{"version": "0.1.0"}]}})");
         s.model().refreshSetupStatus();

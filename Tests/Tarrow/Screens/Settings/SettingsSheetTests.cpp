@@ -21,6 +21,7 @@
 #include "Shell/MainWindow/SheetPresenter.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/OwnerPermissions.h"
+#include "TestSupport/Patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -195,7 +196,7 @@ TEST(SettingsSheet, AClickedTabTakesTheFocusAndNoRingStaysBehind) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     const auto& cells = sheet->tabBar()->cells();
     cells[0]->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cells[0]->hasFocus(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cells[0]->hasFocus(); }, Patience::milliseconds));
     EXPECT_TRUE(ringed(cells[0])) << "the tab the keyboard is on";
     s.clickTab(3);
     EXPECT_FALSE(cells[0]->hasFocus());

@@ -13,6 +13,7 @@
 #include "Setup/HookInstaller.h"
 #include "TestSupport/FakeClaude.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/Patience.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -59,7 +60,7 @@ struct SetupSheetRig {
     // GUI thread, when the sheet opens and after each action, and the sheet follows.
     void settle(const SetupSheetView& sheet) const {
         const AppModel::HookSettings now{HookInstaller::checkSettings(rig.paths())};
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model->hookSettings() == now; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->hookSettings() == now; }, Patience::milliseconds));
         QCoreApplication::sendPostedEvents(const_cast<SetupSheetView*>(&sheet), QEvent::MetaCall);
     }
     // Adds the hook through the model and waits for the outcome, which comes off the GUI
@@ -72,7 +73,7 @@ struct SetupSheetRig {
     void pressAddHook(SetupSheetView& sheet) const {
         hookOutcomeOf(*model, [&] { QTest::mouseClick(sheet.hookButton(), Qt::LeftButton); });
         QCoreApplication::sendPostedEvents(&sheet, QEvent::MetaCall);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.shown().hookAction.busy; }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.shown().hookAction.busy; }, Patience::milliseconds));
     }
     void writeSettings(std::string_view text) const { rig.dir.write(".claude/settings.json", text); }
     std::vector<std::string> backups() const {

@@ -9,6 +9,7 @@
 
 #include "Kit/Theme.h"
 #include "Setup/HookInstaller.h"
+#include "TestSupport/Patience.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -113,13 +114,13 @@ TEST(SetupSheetView, ThePluginInstallsInTheBackgroundBusyThenDone) {
             return std::any_of(calls.begin(), calls.end(),
                                [](const std::string& call) { return call.starts_with("plugin install"); });
         },
-        10'000));
+        Patience::milliseconds));
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet.busyIndicator()->isVisible()) << "still waiting on Claude Code";
     EXPECT_FALSE(sheetLabel(sheet, "pluginResult")->isVisible());
 
     Files::writeAtomically(gate, "");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, Patience::milliseconds));
     QLabel* result = sheetLabel(sheet, "pluginResult");
     ASSERT_TRUE(result->isVisible());
     EXPECT_EQ(result->text().toStdString(),
@@ -162,7 +163,7 @@ TEST(SetupSheetView, APluginFailureShowsClaudeCodesOwnWordsAndCanBeTriedAgain) {
         SetupSheetView& sheet = *made;
         show(sheet);
         QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, Patience::milliseconds));
         QLabel* result = sheetLabel(sheet, "pluginResult");
         ASSERT_TRUE(result->isVisible());
         EXPECT_EQ(result->text(), c.result);
@@ -217,11 +218,11 @@ TEST(SetupSheetView, ADoneStepHandsTheFocusOnAndReturnPressesTheFocusedButton) {
 
     sheet.hookButton()->setFocus(Qt::TabFocusReason);
     hookOutcomeOf(*s.model, [&] { QTest::keyClick(sheet.hookButton(), Qt::Key_Return); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().hookStep.done; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().hookStep.done; }, Patience::milliseconds));
     EXPECT_EQ(QApplication::focusWidget(), sheet.pluginButton());
 
     QTest::keyClick(sheet.pluginButton(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().pluginStep.done; }, 10'000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.shown().pluginStep.done; }, Patience::milliseconds));
     EXPECT_TRUE(s.model->connectorInstalled());
     EXPECT_EQ(QApplication::focusWidget(), sheet.leaveButton());
     EXPECT_EQ(sheet.leaveButton()->text(), "Done");
@@ -328,7 +329,7 @@ TEST(SetupSheetView, Screenshots) {
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
             save(sheet, folder, "8-plugin-installing", appearance);
             Files::writeAtomically(gate, "");
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, Patience::milliseconds));
             save(sheet, folder, "9-plugin-installed", appearance);
         }
         for (const auto& [name, cli] :
@@ -346,7 +347,7 @@ TEST(SetupSheetView, Screenshots) {
             s.settle(sheet);
             sheet.changeToggle()->click();
             QTest::mouseClick(sheet.pluginButton(), Qt::LeftButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, 10'000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.busyIndicator()->isVisible(); }, Patience::milliseconds));
             save(sheet, folder, QString::fromLatin1(name), appearance);
         }
     }

@@ -18,6 +18,7 @@
 #include "Kit/Theme.h"
 #include "Kit/Widgets/EmptyState.h"
 #include "Model/OffGuiThread.h"
+#include "TestSupport/Patience.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -301,9 +302,9 @@ TEST_F(FilesScreen, EachStorageModelsScreenMakesVideoThumbnailsWithItsOwnVideoFr
         scanned(*models.back());
     }
     auto first = view(models[0].get());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked[0] > 0; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked[0] > 0; }, Patience::milliseconds));
     auto second = view(models[1].get());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return asked[1] > 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked[1] > 0; }, Patience::milliseconds));
     OffGuiThread::settle();
 }
 
@@ -375,10 +376,12 @@ TEST_F(FilesScreen, Pictures) {
         OffGuiThread::settle();
         // The PDF view renders its pages on a thread of its own, drawing each white until then.
         QImage pdf;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            pdf = look->grab().toImage();
-            return hasTextOnAPage(pdf);
-        }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                pdf = look->grab().toImage();
+                return hasTextOnAPage(pdf);
+            },
+            Patience::milliseconds));
         EXPECT_TRUE(pdf.save(folder + "/files-quicklook-pdf-" + suffix + ".png"));
         look->close();
     }

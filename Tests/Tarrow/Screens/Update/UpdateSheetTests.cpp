@@ -18,6 +18,7 @@
 #include "Tarrow/KeyboardFocus.h"
 #include "Tarrow/Model/UpdateRig.h"
 #include "Tarrow/Shell/ShellRig.h"
+#include "TestSupport/Patience.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -208,14 +209,14 @@ TEST(UpdateSheet, TrayPanelChecksOrOpensTheOffer) {
     EXPECT_EQ(s.updater->state().kind, Kind::checking);
     s.follow();
     ASSERT_TRUE(s.sheet());
-    QTRY_COMPARE_WITH_TIMEOUT(s.updater->state().kind, Kind::available, 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(s.updater->state().kind, Kind::available, Patience::milliseconds);
     s.sheet()->laterButton()->click();
     s.follow();
     ASSERT_FALSE(s.sheet());
 
     // An offer: the panel names it, and the command opens the sheet on it without a new check.
     s.shell.tray()->popup()->show();
-    QTRY_COMPARE(updateCommand(), QString::fromUtf8("Install Update 1.3.0\u2026"));
+    QTRY_COMPARE_WITH_TIMEOUT(updateCommand(), QString::fromUtf8("Install Update 1.3.0\u2026"), Patience::milliseconds);
     panel->run(PanelCommand::Id::update);
     EXPECT_EQ(s.updater->state().kind, Kind::available);
     s.follow();
@@ -272,7 +273,7 @@ TEST(UpdateSheet, ShowUpdateWaitsForTheMainWindow) {
     showUpdate(*updater, windowsOf(late));
     EXPECT_FALSE(updater->showSheet());
     EXPECT_EQ(late.opened, 1);
-    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), Patience::milliseconds);
     EXPECT_EQ(late.broughtForward, 1);
 
     // Never: the sheet is asked for anyway after the twentieth wait.
@@ -281,7 +282,7 @@ TEST(UpdateSheet, ShowUpdateWaitsForTheMainWindow) {
     QElapsedTimer timer;
     timer.start();
     showUpdate(*updater, windowsOf(never));
-    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(updater->showSheet(), Patience::milliseconds);
     EXPECT_GE(timer.elapsed(), 20 * 10 - 5);
     EXPECT_EQ(never.broughtForward, 0);
 }

@@ -16,6 +16,7 @@
 
 #include "Platform/Files.h"
 #include "TestSupport/Fixtures.h"
+#include "TestSupport/Patience.h"
 #include "TestSupport/ProcessChain.h"
 #include "TestSupport/RecordedClaude.h"
 #include "TestSupport/TempDir.h"
@@ -38,7 +39,7 @@ const std::string openClaude = "69870fd3-e890-4cfa-9fc2-e99973f82550";
 const std::string closedClaude = "993c603c-eac6-4935-8253-d98d7b0f28b0";
 const std::string openCodex = "01a273a4-fe21-7743-963c-f768d0b42b80";
 
-bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20'000); }
+bool waitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, Patience::milliseconds); }
 
 TEST(MainWindow, ScreenshotsOfTheSessionScreensOnRecordedFiles) {
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");

@@ -13,6 +13,7 @@
 #include "Shell/MainWindow/Sidebar.h"
 #include "ZovazozErar/Scanner.h"
 
+#include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
 #include <QAbstractScrollArea>
@@ -134,7 +135,8 @@ struct SmallestWindow : ::testing::Test {
         window = app->shell->window();
         ASSERT_NE(window, nullptr);
         window->resize(MainWindow::minimumWindowSize);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning() && app->storage->scan(); }, 20'000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning() && app->storage->scan(); },
+                                    Patience::milliseconds));
         settle();
         ASSERT_EQ(window->size(), MainWindow::minimumWindowSize);
     }
@@ -181,7 +183,7 @@ struct SmallestWindow : ::testing::Test {
                 before = std::move(now);
                 return still >= 3;
             },
-            10'000));
+            Patience::milliseconds));
     }
 };
 

@@ -8,6 +8,7 @@
 
 #include "Shell/MainWindow/MainWindow.h"
 #include "Shell/MainWindow/SheetPresenter.h"
+#include "TestSupport/Patience.h"
 
 #include <QCursor>
 #include <QDialog>
@@ -66,7 +67,7 @@ struct DemoWindow {
         // The pointer off the window, where no row is lit under it.
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         QCursor::setPos(screen.bottomRight());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning(); }, 20'000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !app->storage->isScanning(); }, Patience::milliseconds));
     }
     // Activates `widget`'s window and walks its Tab stops from the first.
     static std::vector<KeyboardFocus::TabStop> walk(QWidget* widget) {
@@ -95,20 +96,23 @@ TEST(TabStops, EveryStopOfTheSettingsShowsTheFocus) {
         SCOPED_TRACE(tab);
         demo.app->model->setSettingsTab(tab);
         demo.app->model->setShowSettings(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, Patience::milliseconds));
         QDialog* sheet = demo.app->shell->sheets()->dialog();
         const std::vector<KeyboardFocus::TabStop> stops = DemoWindow::walk(sheet);
         EXPECT_GT(stops.size(), 1u);
         EXPECT_EQ(silentStops(stops), "") << "of " << stops.size() << " stops";
         demo.app->model->setShowSettings(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() == nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() == nullptr; }, Patience::milliseconds));
     }
 }
 
 TEST(TabStops, EveryStopOfTheSetupSheetShowsTheFocus) {
     DemoWindow demo;
     demo.app->model->setShowSetup(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, Patience::milliseconds));
     QDialog* sheet = demo.app->shell->sheets()->dialog();
     const std::vector<KeyboardFocus::TabStop> stops = DemoWindow::walk(sheet);
     EXPECT_GT(stops.size(), 1u);
@@ -172,7 +176,7 @@ void expectTabIntoThePageShowsTheControl(QScrollArea* area) {
         ASSERT_NE(outside, nullptr);
         ASSERT_NE(expected, nullptr);
         outside->setFocus(way.fromBefore ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outside->hasFocus(); }, Patience::milliseconds));
         bar->setValue(way.scrolledTo);
         QApplication::processEvents();
         ASSERT_FALSE(inView(area, expected)) << "the control is in view before the focus comes";
@@ -254,7 +258,8 @@ TEST(TabStops, TabAndShiftTabIntoAScrolledPageRingAControlInView) {
         SCOPED_TRACE(tab);
         demo.app->model->setSettingsTab(tab);
         demo.app->model->setShowSettings(true);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() != nullptr; }, Patience::milliseconds));
         QDialog* sheet = demo.app->shell->sheets()->dialog();
         sheet->activateWindow();
         ASSERT_TRUE(waitForKeyboard(sheet));
@@ -263,7 +268,8 @@ TEST(TabStops, TabAndShiftTabIntoAScrolledPageRingAControlInView) {
         ASSERT_NE(area, nullptr);
         expectTabIntoThePageShowsTheControl(area);
         demo.app->model->setShowSettings(false);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() == nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return demo.app->shell->sheets()->dialog() == nullptr; }, Patience::milliseconds));
     }
 }
 
