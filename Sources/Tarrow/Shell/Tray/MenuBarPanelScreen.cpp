@@ -33,6 +33,10 @@ MenuBarPanelViewModel::Inputs menuBarPanelInputs(const AppModel& model, bool inD
     return in;
 }
 
+void drawMenuBarPanel(MenuBarPanelView& view, const AppModel& model, bool inDock, const Updater* updater) {
+    view.apply(MenuBarPanelViewModel::build(menuBarPanelInputs(model, inDock, updater)));
+}
+
 MenuBarPanelView* menuBarPanelScreen(AppModel& model, Updater* updater, bool inDock, QWidget* parent) {
     MenuBarPanelView::Actions actions;
     actions.showSession = [&model](const std::string& id) { model.show(id); };
@@ -41,9 +45,7 @@ MenuBarPanelView* menuBarPanelScreen(AppModel& model, Updater* updater, bool inD
     actions.toggleSidePanel = [&model] { model.setSidePanelEnabled(!model.sidePanelEnabled()); };
     auto* view = new MenuBarPanelView(std::move(actions), inDock, parent);
     const QPointer<Updater> source = updater;
-    auto refresh = [&model, view, inDock, source] {
-        view->apply(MenuBarPanelViewModel::build(menuBarPanelInputs(model, inDock, source)));
-    };
+    auto refresh = [&model, view, inDock, source] { drawMenuBarPanel(*view, model, inDock, source); };
     // Drawn only while it is up: the popup and the side panel are hidden most of the time.
     const RefreshAsk ask =
         follow(model, view,
