@@ -44,8 +44,10 @@ void AppModel::start() {
     setMetricHistory(monitor_->claudeReadings(since));
     setSystemHistory(monitor_->systemReadings(since));
 
-    refreshActivity(false);
-    refreshEnvironments(false);
+    // Pausing stops the timed passes, not the first reading: without it every screen would wait
+    // for one ("Looking…") for as long as the pause lasts.
+    refreshActivity(true);
+    refreshEnvironments(true);
     refreshUsage();
     loops_->restartTimers();
     loops_->startWatchdog();
