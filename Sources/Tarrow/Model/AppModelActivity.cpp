@@ -28,7 +28,7 @@ void AppModel::start() {
     }
 
     // The index store was set aside or left alone: the user hears of it once, at launch.
-    if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice));
+    if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice), MessageKind::failure);
 
     // The setup sheet, or else the offer to watch Codex, once what is installed has been read
     // after the carried copies were brought up to date.
