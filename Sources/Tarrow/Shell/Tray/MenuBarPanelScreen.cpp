@@ -24,11 +24,11 @@ MenuBarPanelViewModel::Inputs menuBarPanelInputs(const AppModel& model, bool inD
     in.claudeToday = PlanMath::today(model.days(), model.usageSettings());
     if (in.codexEnabled) in.codexToday = model.usageSource(Assistant::codex).today;
     in.activeCores = model.machine().processorCount;
+    in.demo = model.isDemo();
     if (updater) {
         const std::optional<UpdateFeed::Release> offer = updater->available();
         in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
         in.checksForUpdates = updater->checksForUpdates();
-        in.demo = model.isDemo();
     }
     return in;
 }
