@@ -228,8 +228,12 @@ void AppModel::dismissNotice() {
     assign(notices_, std::move(rest), &AppModel::noticesChanged);
     loops_->dismissNotice(notice);
 }
-void AppModel::setLastMessage(std::optional<std::string> value) {
-    assign(lastMessage_, std::move(value), &AppModel::lastMessageChanged);
+void AppModel::setLastMessage(std::optional<std::string> value, MessageKind kind) {
+    const MessageKind told = value ? kind : MessageKind::result;
+    const bool differs = lastMessage_ != value || lastMessageKind_ != told;
+    lastMessage_ = std::move(value);
+    lastMessageKind_ = told;
+    if (differs) emit lastMessageChanged();
 }
 void AppModel::setIsBusy(bool value) { assign(isBusy_, value, &AppModel::isBusyChanged); }
 void AppModel::setSettingsTab(std::string value) {

@@ -24,6 +24,7 @@
 // its own parser stops at constructs of the newer standard library.
 #ifndef Q_MOC_RUN
 #include "Model/ModelServices.h"
+#include "Model/MessageKind.h"
 #include "Model/ModelTypes.h"
 #include "Model/Settings.h"
 #include "Model/UsageSource.h"
@@ -190,8 +191,11 @@ public:
     // The dev-container hook changes the rows show, by project folder.
     const std::map<std::string, ContainerHookChange>& containerHookChanges() const { return containerHookChanges_; }
     void setContainerHookChange(const std::string& folder, std::optional<ContainerHookChange> change);
+    // The toast's one-line message, and whether it tells a result or a failure (a result
+    // while there is none).
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
-    void setLastMessage(std::optional<std::string> value);
+    MessageKind lastMessageKind() const { return lastMessageKind_; }
+    void setLastMessage(std::optional<std::string> value, MessageKind kind = MessageKind::result);
     // What the user must read (Notices), oldest first: shown until dismissed, unlike
     // `lastMessage`, which the next message replaces. Read with the look at the plug-in's
     // state file, off the GUI thread.
@@ -675,6 +679,7 @@ private:
     std::optional<ContainerHookRequest> containerHookRequest_;
     std::map<std::string, ContainerHookChange> containerHookChanges_;
     std::optional<std::string> lastMessage_;
+    MessageKind lastMessageKind_ = MessageKind::result;
     std::vector<Notices::Notice> notices_;
     // Dismissed, their files perhaps not deleted yet: a read from before does not bring them back.
     std::set<std::string> dismissedNotices_;

@@ -28,7 +28,7 @@ void AppModel::start() {
     }
 
     // The index store was set aside or left alone: the user hears of it once, at launch.
-    if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice));
+    if (auto notice = monitor_->storeNotice(); !notice.empty()) setLastMessage(std::move(notice), MessageKind::failure);
 
     // The setup sheet, or else the offer to watch Codex, once what is installed has been read
     // after the carried copies were brought up to date.
@@ -44,8 +44,10 @@ void AppModel::start() {
     setMetricHistory(monitor_->claudeReadings(since));
     setSystemHistory(monitor_->systemReadings(since));
 
-    refreshActivity(false);
-    refreshEnvironments(false);
+    // Pausing stops the timed passes, not the first reading: without it every screen would wait
+    // for one ("Looking…") for as long as the pause lasts.
+    refreshActivity(true);
+    refreshEnvironments(true);
     refreshUsage();
     loops_->restartTimers();
     loops_->startWatchdog();

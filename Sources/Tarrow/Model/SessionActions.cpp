@@ -146,7 +146,8 @@ void SessionActions::perform(const StopRequest& confirmed) {
     // A copy first: the request may be the pending one, which is cleared here.
     StopRequest request = confirmed;
     model_.setStopRequest(std::nullopt);
-    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was stopped"));
+    if (model_.isDemo())
+        return model_.setLastMessage(DemoRefusal::sentence("Nothing was stopped"), MessageKind::failure);
     model_.setIsBusy(true);
     QPointer<AppModel> self(&model_);
     std::thread([self, loops = &loops_, request = std::move(request), tools = services_.desktop.stop] {
@@ -154,7 +155,8 @@ void SessionActions::perform(const StopRequest& confirmed) {
         // The loops live as long as the model, which the hop back needs.
         OffGuiThread::handBack(self, [outcome, loops](AppModel& model) {
             model.setIsBusy(false);
-            model.setLastMessage(StopWork::message(outcome));
+            model.setLastMessage(StopWork::message(outcome),
+                                 outcome.failures > 0 ? MessageKind::failure : MessageKind::result);
             // Shown at once, also while live updates are paused, and after a pass that was
             // under way, which may have read the world before the stop.
             loops->refreshActivityAfterChange();
@@ -170,7 +172,7 @@ void SessionActions::openInClaude(const SessionInfo& session) {
     if (session.devFolder) return showFolder(*session.devFolder);
     // The demo's desktop-app sessions are made up: there is no app on Linux to open them in.
     if (session.live.entrypoint == "claude-desktop" && model_.isDemo())
-        return model_.setLastMessage(std::string(DemoRefusal::cantOpenClaude));
+        return model_.setLastMessage(std::string(DemoRefusal::cantOpenClaude), MessageKind::failure);
     if (session.live.entrypoint == "claude-desktop" && desktop.findClaudeApp && desktop.launch)
         if (auto entry = desktop.findClaudeApp()) return desktop.launch(*entry);
     showFolder(session.live.cwd);
@@ -181,9 +183,10 @@ void SessionActions::showFolder(const std::string& folder) {
     // The demo's sessions are made up, and so are their folders (this computer's storage,
     // which the storage screens show, is not).
     const std::string shown = Folder::shortPath(folder, services_.paths.home);
-    if (model_.isDemo() && shown.starts_with('~')) return model_.setLastMessage(DemoRefusal::cantShow(shown));
+    if (model_.isDemo() && shown.starts_with('~'))
+        return model_.setLastMessage(DemoRefusal::cantShow(shown), MessageKind::failure);
     if (desktop.reveal && !desktop.reveal(folder))
-        model_.setLastMessage("Couldn\u2019t show " + shown + ": the folder no longer exists.");
+        model_.setLastMessage("Couldn\u2019t show " + shown + ": the folder no longer exists.", MessageKind::failure);
 }
 
 void SessionActions::openFile(const std::string& path) {
@@ -212,7 +215,8 @@ void SessionActions::refreshVolumes() {
 }
 
 void SessionActions::deleteVolumes(std::vector<ContainerVolume> volumes) {
-    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was deleted"));
+    if (model_.isDemo())
+        return model_.setLastMessage(DemoRefusal::sentence("Nothing was deleted"), MessageKind::failure);
     if (loops_.closed() || model_.volumesDeleting()) return;
     model_.setVolumesDeleting(true);
     struct Deletion {
@@ -230,7 +234,8 @@ void SessionActions::deleteVolumes(std::vector<ContainerVolume> volumes) {
         [](AppModel& model, Deletion deletion) {
             model.setVolumeScan(std::move(deletion.scan));
             model.setVolumesDeleting(false);
-            model.setLastMessage(volumeDeletionMessage(deletion.outcome));
+            model.setLastMessage(volumeDeletionMessage(deletion.outcome),
+                                 deletion.outcome.failures.empty() ? MessageKind::result : MessageKind::failure);
         });
 }
 

@@ -125,7 +125,8 @@ void SetupActions::upgradeCarriedCopies() {
                 if (!outcome) return;
                 model.setLastMessage(outcome->ok ? "Companion plugin updated. Sessions use it when they next start, "
                                                    "or after /reload-plugins."
-                                                 : "Couldn’t update the companion plugin: " + outcome->message);
+                                                 : "Couldn’t update the companion plugin: " + outcome->message,
+                                     outcome->ok ? MessageKind::result : MessageKind::failure);
                 checkSetupStatus();
             });
     }
@@ -167,14 +168,14 @@ void SetupActions::restoreUsersStatusLine() {
             return std::nullopt;
         },
         [](AppModel& model, std::optional<std::string> failure) {
-            if (failure) model.setLastMessage(std::move(failure));
+            if (failure) model.setLastMessage(std::move(failure), MessageKind::failure);
         });
 }
 
 bool SetupActions::refusedInDemo(Action action, std::string_view nothingWas) {
     if (!model_.isDemo()) return false;
     SetupOutcome outcome{action, false, DemoRefusal::sentence(nothingWas)};
-    model_.setLastMessage(outcome.message);
+    model_.setLastMessage(outcome.message, MessageKind::failure);
     const bool plugin =
         action == Action::installPlugin || action == Action::reinstallPlugin || action == Action::removePlugin;
     if (plugin) model_.publishPluginOutcome(std::move(outcome));
@@ -184,7 +185,7 @@ bool SetupActions::refusedInDemo(Action action, std::string_view nothingWas) {
 
 void SetupActions::choosePlanLimits(bool on) {
     if (model_.isDemo()) {
-        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"), MessageKind::failure);
         // The box the user ticked shows the setting again.
         emit model_.planLimitsChanged();
         return;
@@ -208,7 +209,7 @@ void SetupActions::choosePlanLimits(bool on) {
             return result;
         },
         [](AppModel& model, Done result) {
-            if (result.failure) model.setLastMessage(std::move(result.failure));
+            if (result.failure) model.setLastMessage(std::move(result.failure), MessageKind::failure);
             model.setPlanLimits(result.planLimits);
         });
 }
@@ -219,7 +220,8 @@ void SetupActions::performContainerHook(const ContainerHookRequest& confirmed) {
     ContainerHookRequest request = confirmed;
     model_.setContainerHookRequest(std::nullopt);
     // The demo's project folders are made up: nothing is written into them.
-    if (model_.isDemo()) return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+    if (model_.isDemo())
+        return model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"), MessageKind::failure);
     using State = ContainerHookChange::State;
     model_.setContainerHookChange(request.folder, ContainerHookChange{request.remove, State::underWay, {}});
     // An edit of a project's settings file waits out another program's save: never on the GUI
@@ -239,7 +241,9 @@ void SetupActions::performContainerHook(const ContainerHookRequest& confirmed) {
             model.setContainerHookChange(request.folder,
                                          ContainerHookChange{request.remove, failure ? State::failed : State::done,
                                                              failure.value_or(std::string())});
-            if (failure) model.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + *failure);
+            if (failure)
+                model.setLastMessage("Couldn\u2019t change " + request.name + "\u2019s settings: " + *failure,
+                                     MessageKind::failure);
             else if (request.remove) model.setLastMessage(request.name + " no longer reports its Claude sessions.");
             else
                 model.setLastMessage(request.name +
@@ -271,7 +275,7 @@ void SetupActions::runHookAction(Action action, std::function<std::optional<std:
         // Called only while the model lives.
         [this, action, done = std::move(done), banner](AppModel& model, Done result) {
             const std::string message = result.failure.value_or(done);
-            if (banner) model.setLastMessage(message);
+            if (banner) model.setLastMessage(message, result.failure ? MessageKind::failure : MessageKind::result);
             if (result.status) applySetupStatus(std::move(*result.status));
             model.setHookSettings(std::move(result.settings));
             model.publishHookOutcome({action, !result.failure, message});
@@ -321,8 +325,9 @@ void SetupActions::runPluginAction(Action action,
         // Called only while the model lives.
         [this](AppModel& model, SetupOutcome outcome) {
             if (outcome.action == Action::removePlugin)
-                model.setLastMessage(outcome.ok ? "Companion plugin removed."
-                                                : "Couldn’t remove the plugin: " + outcome.message);
+                model.setLastMessage(
+                    outcome.ok ? "Companion plugin removed." : "Couldn’t remove the plugin: " + outcome.message,
+                    outcome.ok ? MessageKind::result : MessageKind::failure);
             // What is installed is shown before the outcome, which ends the sheet's wait.
             checkSetupStatus([outcome = std::move(outcome)](AppModel& model) mutable {
                 model.publishPluginOutcome(std::move(outcome));

@@ -82,7 +82,7 @@ void WindowPolicy::showMainWindow() {
 
 void WindowPolicy::setOpenAtLogin(bool on) {
     if (model_.isDemo()) {
-        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"));
+        model_.setLastMessage(DemoRefusal::sentence("Nothing was changed"), MessageKind::failure);
         // The toggle the user flipped shows the entry as it is again.
         emit model_.openAtLoginChanged();
         return;

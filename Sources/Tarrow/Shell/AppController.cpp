@@ -57,9 +57,9 @@ namespace {
 
 constexpr std::string_view frameKey = "mainWindowFrame";
 
-std::optional<QString> text(const std::optional<std::string>& value) {
-    if (!value) return std::nullopt;
-    return QString::fromStdString(*value);
+std::optional<Sheets::ToastMessage> toastMessage(const std::optional<std::string>& text, MessageKind kind) {
+    if (!text) return std::nullopt;
+    return Sheets::ToastMessage{QString::fromStdString(*text), kind == MessageKind::failure};
 }
 
 AppearanceSetting appearanceSetting(AppAppearance appearance) {
@@ -237,8 +237,8 @@ MainWindowViewModel::Inputs AppController::inputs() const {
     in.sidePanelShown = model_.sidePanelEnabled();
     in.trayMissing = !trayShown_;
     in.demo = model_.isDemo();
-    in.appMessage = text(model_.lastMessage());
-    in.storageMessage = text(storage_.lastMessage());
+    in.appMessage = toastMessage(model_.lastMessage(), model_.lastMessageKind());
+    in.storageMessage = toastMessage(storage_.lastMessage(), storage_.lastMessageKind());
     if (!model_.notices().empty()) in.notice = QString::fromStdString(model_.notices().front().text);
     return in;
 }

@@ -132,7 +132,8 @@ void StorageModel::perform(const CleanupRequest& request, RemovalAction action, 
     if (planned->fingerprint() != acknowledged) {
         setLastMessage(
             "Nothing was removed: what this clean-up would remove changed since you looked. Check the "
-            "list again.");
+            "list again.",
+            MessageKind::failure);
         return;
     }
     setIsCleaning(true);
@@ -179,7 +180,8 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     setIsCleaning(false);
     setCleanup(std::nullopt);
     if (outcome.refused) {
-        setLastMessage("Nothing was removed: the clean-up history can’t be kept, " + *outcome.refused + ".");
+        setLastMessage("Nothing was removed: the clean-up history can’t be kept, " + *outcome.refused + ".",
+                       MessageKind::failure);
         return;
     }
     const Remover::Result& result = outcome.result;
@@ -205,21 +207,23 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
     if (result.removed.empty() && result.failed.empty() && result.emptied.empty() && !result.held.empty()) {
         // Everything stayed: say what and why rather than "Moved 0 items".
         const std::string why = CleanupKept::nothingRemoved(plan, result);
-        setLastMessage("Nothing was removed · " + why);
+        setLastMessage("Nothing was removed · " + why, MessageKind::failure);
         post("Nothing was removed", why);
     } else if (record.items == 0 && record.failed > 0) {
         // Nothing went, and something could not: say so rather than "Moved 0 items".
         const std::string none = trashed ? "Nothing moved to the Trash" : "Nothing was deleted";
-        setLastMessage(none + " · " + couldNot + kept);
+        setLastMessage(none + " · " + couldNot + kept, MessageKind::failure);
         post(none, couldNot + kept);
     } else if (!outcome.saved) {
         // No record to undo from: only the Trash knows where things came from.
         const std::string unsaved = "the history couldn’t be saved";
-        setLastMessage(message + ", but " + unsaved + (trashed ? ": put them back from the Trash" : ""));
+        setLastMessage(message + ", but " + unsaved + (trashed ? ": put them back from the Trash" : ""),
+                       MessageKind::failure);
         post(head,
              trashed ? size + ". But " + unsaved + ": put them back from the Trash." : size + ". But " + unsaved + ".");
     } else {
-        setLastMessage(message);
+        // What was held back stayed by design; what couldn't be removed is a failure.
+        setLastMessage(message, record.failed > 0 ? MessageKind::failure : MessageKind::result);
         post(head, trashed ? size + ". Undo from History, or put them back from the Trash." : size);
     }
     scanNow();
@@ -228,7 +232,7 @@ void StorageModel::finishCleanup(const CleanupRequest& request, const RemovalPla
 void StorageModel::undo(const CleanupRecord& record) {
     if (refusedInDemo("Nothing was put back")) return;
     if (isCleaning_) {
-        setLastMessage("Wait for the clean-up to finish, then undo it.");
+        setLastMessage("Wait for the clean-up to finish, then undo it.", MessageKind::failure);
         return;
     }
     setIsCleaning(true);
@@ -266,7 +270,8 @@ void StorageModel::finishUndo(UndoOutcome outcome) {
     setIsCleaning(false);
     if (outcome.history) setHistory(std::move(*outcome.history));
     else readTrash();
-    setLastMessage("Put back " + Format::count(outcome.putBack, "item"));
+    setLastMessage("Put back " + Format::count(outcome.putBack, "item"),
+                   outcome.putBack > 0 ? MessageKind::result : MessageKind::failure);
     scanNow();
 }
 
@@ -287,7 +292,8 @@ void StorageModel::readHistory() {
         [](StorageModel& model, Read read) {
             if (read.opened.error)
                 model.setLastMessage("The clean-up history couldn’t be read (" + *read.opened.error +
-                                     "). It is left as it is, and nothing is removed until it can be read.");
+                                         "). It is left as it is, and nothing is removed until it can be read.",
+                                     MessageKind::failure);
             // A clean-up that finished meanwhile merged this reading into the history it set.
             if (model.historyRead_) return;
             model.historyRead_ = true;

@@ -160,8 +160,9 @@ void StorageModel::setIsCleaning(bool value) {
     if (update(isCleaning_, value)) emit isCleaningChanged();
 }
 
-void StorageModel::setLastMessage(std::optional<std::string> value) {
-    if (update(lastMessage_, std::move(value))) emit lastMessageChanged();
+void StorageModel::setLastMessage(std::optional<std::string> value, MessageKind kind) {
+    const bool kindChanged = update(lastMessageKind_, value ? kind : MessageKind::result);
+    if (update(lastMessage_, std::move(value)) || kindChanged) emit lastMessageChanged();
 }
 
 void StorageModel::setInTrash(std::map<std::string, int> value) {
@@ -338,7 +339,7 @@ void StorageModel::notifyIfNeeded() {
 
 bool StorageModel::refusedInDemo(const std::string& nothingWas) {
     if (!services_.changesNothing) return false;
-    setLastMessage(DemoRefusal::sentence(nothingWas));
+    setLastMessage(DemoRefusal::sentence(nothingWas), MessageKind::failure);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "Storage/ItemChecks.h"
 #include "Storage/StorageChoices.h"
 
+#include "Model/MessageKind.h"
 #include "Model/SerialExecutor.h"
 #include "Model/StorageFeed.h"
 #include "ZovazozErar/CleanupRecord.h"
@@ -141,9 +142,11 @@ public:
     // off the GUI thread with the history and after each clean-up, undo and scan; none for a
     // record not counted yet.
     std::optional<int> inTrash(const std::string& recordID) const;
-    // The one-line result the toast shows; the toast's dismissal sets none.
+    // The one-line message the toast shows, and whether it tells a result or a failure (a
+    // result while there is none); the toast's dismissal sets none.
     const std::optional<std::string>& lastMessage() const { return lastMessage_; }
-    void setLastMessage(std::optional<std::string> value);
+    MessageKind lastMessageKind() const { return lastMessageKind_; }
+    void setLastMessage(std::optional<std::string> value, MessageKind kind = MessageKind::result);
 
     // Settings, kept in the settings file. Assigning one writes it, also when unchanged;
     // none starts a scan.
@@ -341,6 +344,7 @@ private:
     std::map<std::string, int> inTrash_;
     MemoryFolders memoryFolders_;
     std::optional<std::string> lastMessage_;
+    MessageKind lastMessageKind_ = MessageKind::result;
     int64_t limitGB_ = 20;
     int64_t freeGB_ = 10;
     int64_t scanHours_ = 24;

@@ -236,6 +236,7 @@ TEST(DemoRun, ItsStorageScreensChangeNothingInTheHome) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !storage.isCleaning() && !storage.isScanning(); }, 60'000));
         storage.waitForExecutorsForTests();
         EXPECT_EQ(storage.lastMessage(), action.message);
+        EXPECT_EQ(storage.lastMessageKind(), MessageKind::failure) << "nothing was done: no check mark";
         EXPECT_EQ(homeOnceSaved(*app, home), before);
     }
     EXPECT_EQ(storage.history().size(), 1u);
@@ -431,6 +432,10 @@ TEST(DemoRun, NoActionChangesTheComputerOrReachesTheNetwork) {
         OffGuiThread::settle();
         drainEvents();
         EXPECT_EQ(action.said(), action.expected);
+        // What the demo refused shows as a notice: nothing was done, so no check mark.
+        if (model.lastMessage()) {
+            EXPECT_EQ(model.lastMessageKind(), MessageKind::failure) << *model.lastMessage();
+        }
         EXPECT_EQ(homeOnceSaved(*app, home), before);
         EXPECT_TRUE(updater.findChildren<QNetworkReply*>().isEmpty());
     }

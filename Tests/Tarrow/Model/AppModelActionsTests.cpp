@@ -186,6 +186,7 @@ TEST(AppModelStop, OneOfThreeCouldNotBeStopped) {
         std::nullopt);
     StopRequest request = *a.model->stopRequest();
     EXPECT_EQ(a.perform(request), "1 of 3 couldn\u2019t be stopped.");
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::failure);
     EXPECT_FALSE(a.model->stopRequest());
     EXPECT_EQ(a.stops.ran, std::vector<std::string>{"docker stop abc"});
     EXPECT_EQ(a.stops.signalled, std::vector<int32_t>{501});
@@ -224,13 +225,15 @@ TEST(AppModelStop, ResultMessages) {
         std::vector<TrackedResource> targets;
         bool withSession;
         std::string message;
+        MessageKind kind = MessageKind::failure;
     };
     const std::vector<Case> cases = {
-        {"a session alone", {}, true, "Stopped 1 item."},
+        {"a session alone", {}, true, "Stopped 1 item.", MessageKind::result},
         {"a session and a container",
          {resource("web", Resource::Kind::container, {}, std::vector<std::string>{"docker", "stop", "w"})},
          true,
-         "Stopped 2 items."},
+         "Stopped 2 items.",
+         MessageKind::result},
         {"a tool that is not installed",
          {resource("box", Resource::Kind::vm, {}, std::vector<std::string>{"limactl", "stop", "b"})},
          false,
@@ -265,6 +268,7 @@ TEST(AppModelStop, ResultMessages) {
         }
         if (std::string(c.what) == "a tool that fails") a.stops.status = 1;
         EXPECT_EQ(a.perform(request), c.message) << c.what;
+        EXPECT_EQ(a.model->lastMessageKind(), c.kind) << c.what << ": a failure shows as a notice";
     }
 }
 
@@ -332,6 +336,7 @@ TEST(AppModelStop, ContainerHookAddAndRemove) {
     EXPECT_FALSE(a.model->containerHookRequest());
     EXPECT_EQ(a.model->lastMessage(),
               "web reports Claude sessions that start from now. Restart any already running there to include them.");
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::result);
     EXPECT_EQ(a.model->containerHookChanges().at(project.path()), (ContainerHookChange{false, State::done, ""}));
     EXPECT_TRUE(ContainerHook::isInstalled(project.path()));
     settle([&] { return a.rig.monitor->scanCalls > scans; });
@@ -351,6 +356,7 @@ TEST(AppModelStop, ContainerHookAddAndRemove) {
 
     changeContainerHook(a, ContainerHookRequest{QUuid::createUuid(), project.path(), "web", true});
     EXPECT_EQ(a.model->lastMessage(), "web no longer reports its Claude sessions.");
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::result);
     EXPECT_FALSE(ContainerHook::isInstalled(project.path()));
 
     // A project folder that is a file: the installer's own sentence follows, on the row too.
@@ -359,6 +365,7 @@ TEST(AppModelStop, ContainerHookAddAndRemove) {
     ASSERT_TRUE(a.model->lastMessage());
     EXPECT_TRUE(a.model->lastMessage()->starts_with("Couldn\u2019t change api\u2019s settings: "))
         << *a.model->lastMessage();
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::failure);
     const ContainerHookChange failed = a.model->containerHookChanges().at(file);
     EXPECT_EQ(failed.state, State::failed);
     EXPECT_EQ("Couldn\u2019t change api\u2019s settings: " + failed.message, *a.model->lastMessage());
@@ -458,8 +465,10 @@ TEST(AppModelActions, ShowingAFolderThatIsGoneSaysSo) {
     a.model->openInClaude(info);
     EXPECT_EQ(a.revealed, std::vector<std::string>{"/work/gone"});
     EXPECT_EQ(a.model->lastMessage(), "Couldn\u2019t show /work/gone: the folder no longer exists.");
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::failure);
 
     a.model->setLastMessage(std::nullopt);
+    EXPECT_EQ(a.model->lastMessageKind(), MessageKind::result) << "no message, no failure";
     a.model->showFolder("/work/here");
     EXPECT_FALSE(a.model->lastMessage());
     a.model->showFolder("/work/gone");

@@ -39,6 +39,7 @@ TEST(AppModelLoops, StartTellsWhatBecameOfTheIndexStore) {
     QSignalSpy told(model.get(), &AppModel::lastMessageChanged);
     model->start();
     EXPECT_EQ(model->lastMessage(), rig.monitor->notice);
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure) << "shown as a notice, not as a result";
     EXPECT_EQ(told.count(), 1);
 }
 

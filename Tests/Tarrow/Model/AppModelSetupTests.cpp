@@ -116,6 +116,7 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         rig.monitor->installed = true; // only a status refresh would notice
         hookOutcomeOf(*model, [&] { model->reinstallHook(); });
         EXPECT_EQ(model->lastMessage(), missing);
+        EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
         EXPECT_FALSE(model->codexAvailable()) << "nothing was refreshed";
         EXPECT_EQ(hookOutcomeOf(*model, [&] { model->installHook(true); }),
                   (Outcome{SetupAction::addHook, false, missing}));
@@ -136,6 +137,7 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         EXPECT_EQ(hookOutcomeOf(model, [&] { model.reinstallHook(); }),
                   (Outcome{SetupAction::reinstallHook, true, reinstalledHook}));
         EXPECT_EQ(model.lastMessage(), reinstalledHook);
+        EXPECT_EQ(model.lastMessageKind(), MessageKind::result);
 
         // Settings that are not JSON are left alone, and the installer's sentence is shown.
         const std::string settings = rig.dir.write(".claude/settings.json", "{ not json");
@@ -145,6 +147,7 @@ TEST(AppModelSetup, HookActionsTellWhatHappened) {
         EXPECT_EQ(hookOutcomeOf(model, [&] { model.reinstallHook(); }),
                   (Outcome{SetupAction::reinstallHook, false, unreadable}));
         EXPECT_EQ(model.lastMessage(), unreadable);
+        EXPECT_EQ(model.lastMessageKind(), MessageKind::failure);
         EXPECT_EQ(Files::read(settings), "{ not json");
     }
 }
@@ -308,11 +311,12 @@ TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
     struct Case {
         const char* cli;
         std::string message;
+        MessageKind kind;
     };
     for (const auto& c : std::vector<Case>{
-             {"exit 0", "Companion plugin removed."},
+             {"exit 0", "Companion plugin removed.", MessageKind::result},
              {"case \"$*\" in \"plugin uninstall\"*) echo 'Plugin not installed' >&2; exit 1;; esac",
-              "Couldn’t remove the plugin: Plugin not installed"},
+              "Couldn’t remove the plugin: Plugin not installed", MessageKind::failure},
          }) {
         ModelRig rig;
         FakeClaude claude(rig.dir, c.cli);
@@ -324,6 +328,7 @@ TEST(AppModelSetup, RemovingThePluginSaysSoInTheBanner) {
         model->removeConnector();
         settle([&] { return model->lastMessage().has_value(); });
         EXPECT_EQ(model->lastMessage(), c.message);
+        EXPECT_EQ(model->lastMessageKind(), c.kind);
         settle([&] { return model->pluginOutcome().has_value(); });
         EXPECT_EQ(model->pluginOutcome()->action, SetupAction::removePlugin);
         EXPECT_FALSE(model->connectorInstalled()) << "the status was read again";
@@ -347,11 +352,13 @@ TEST(AppModelSetup, StartUpdatesAnOlderPluginAndTellsHowItWent) {
     struct Case {
         const char* cli;
         std::string message;
+        MessageKind kind;
     };
     for (const auto& c : std::vector<Case>{
-             {"exit 0", "Companion plugin updated. Sessions use it when they next start, or after /reload-plugins."},
+             {"exit 0", "Companion plugin updated. Sessions use it when they next start, or after /reload-plugins.",
+              MessageKind::result},
              {"case \"$*\" in \"plugin marketplace add\"*) echo 'Invalid schema' >&2; exit 1;; esac",
-              "Couldn’t update the companion plugin: Adding the plugin failed: Invalid schema"},
+              "Couldn’t update the companion plugin: Adding the plugin failed: Invalid schema", MessageKind::failure},
          }) {
         ModelRig rig;
         FakeClaude claude(rig.dir, c.cli);
@@ -362,6 +369,7 @@ TEST(AppModelSetup, StartUpdatesAnOlderPluginAndTellsHowItWent) {
         model.start();
         settle([&] { return model.lastMessage().has_value(); });
         EXPECT_EQ(model.lastMessage(), c.message);
+        EXPECT_EQ(model.lastMessageKind(), c.kind);
     }
 }
 
@@ -376,6 +384,7 @@ TEST(AppModelSetup, StartPutsTheUsersStatusLineBackOrSaysWhyItCannot) {
     EXPECT_TRUE(
         model->lastMessage()->starts_with("Couldn’t put your status line back: the plugin’s files are missing from "))
         << *model->lastMessage();
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
 }
 
 // A run of the plug-in's status-line script killed with the user's settings taken aside, and a
@@ -440,6 +449,7 @@ TEST(AppModelSetup, PlanLimitsChoiceIsReadBackAndAFailureSaysWhy) {
     model->choosePlanLimits(false);
     settle([&] { return model->lastMessage().has_value(); });
     EXPECT_TRUE(model->lastMessage()->starts_with("Couldn’t put your status line back")) << *model->lastMessage();
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     EXPECT_FALSE(model->planLimits());
 
     model->setLastMessage(std::nullopt);

@@ -56,20 +56,24 @@ TEST(AppModelVolumes, DeletionMessages) {
         const char* name;
         std::vector<ContainerVolume> volumes;
         std::string message;
+        MessageKind kind = MessageKind::result; // any volume that couldn't be deleted: a failure
     };
+    constexpr MessageKind failure = MessageKind::failure;
     for (const auto& c : std::vector<Case>{
              {"one", {volume("cache", 3'000'000)}, "Deleted 1 volume, freeing " + freed + "."},
              {"two", {volume("a", 1'000'000), volume("b", 2'000'000)}, "Deleted 2 volumes, freeing " + freed + "."},
              {"one of three",
               {volume("bad1"), volume("cache", 3'000'000), volume("bad2")},
-              "Deleted 1 volume, freeing " + freed + ". 2 couldn’t be deleted: " + inUse("bad1") + "; " +
-                  inUse("bad2")},
+              "Deleted 1 volume, freeing " + freed + ". 2 couldn’t be deleted: " + inUse("bad1") + "; " + inUse("bad2"),
+              failure},
              {"a running one of three",
               {volume("a", 1'000'000), running("db", "web-1"), volume("b", 2'000'000)},
-              "Deleted 2 volumes, freeing " + freed + ". 1 couldn’t be deleted: db: in use by web-1"},
+              "Deleted 2 volumes, freeing " + freed + ". 1 couldn’t be deleted: db: in use by web-1",
+              failure},
              {"five failures",
               {volume("bad1"), volume("bad2"), volume("bad3"), volume("bad4"), volume("bad5")},
-              "5 couldn’t be deleted: " + inUse("bad1") + "; " + inUse("bad2")},
+              "5 couldn’t be deleted: " + inUse("bad1") + "; " + inUse("bad2"),
+              failure},
              {"nothing picked", {}, ""},
          }) {
         SCOPED_TRACE(c.name);
@@ -79,6 +83,7 @@ TEST(AppModelVolumes, DeletionMessages) {
         EXPECT_TRUE(model->volumesDeleting());
         settle([&] { return !model->volumesDeleting(); });
         EXPECT_EQ(model->lastMessage(), c.message);
+        EXPECT_EQ(model->lastMessageKind(), c.kind);
         ASSERT_TRUE(model->volumeScan());
         ASSERT_EQ(model->volumeScan()->volumes.size(), 1u) << "scanned again after deleting";
         EXPECT_EQ(model->volumeScan()->volumes[0].name, "left");
@@ -98,6 +103,7 @@ TEST(AppModelVolumes, WithoutDockerTheScanAndTheDeletionSaySo) {
     model->deleteVolumes({volume("cache", 5)});
     settle([&] { return !model->volumesDeleting(); });
     EXPECT_EQ(model->lastMessage(), "1 couldn’t be deleted: Docker isn’t installed.");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     EXPECT_EQ(model->volumeScan()->note, "Docker isn’t installed.");
 }
 

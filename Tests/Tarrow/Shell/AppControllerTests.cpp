@@ -214,6 +214,32 @@ TEST(AppController, ANoticeShowsAfterTheMessagesUntilClosed) {
     EXPECT_TRUE(Notices::read(paths).empty()) << "its file deleted";
 }
 
+// A failure either model tells shows as a notice, the warning mark over the detail column (the
+// window's own tests show its mark and place), and stays until it is closed; a result after it
+// is a result again.
+TEST(AppController, AFailureMessageShowsAsANoticeUntilClosed) {
+    ShellRig shell;
+    MainWindow& window = shell.window();
+    const std::string nothing = "Nothing was removed \u00b7 web: in use now";
+    const std::string couldnt = "Couldn\u2019t show ~/gone: the folder no longer exists.";
+    shell.storage.setLastMessage(nothing, MessageKind::failure);
+    shell.model->setLastMessage(couldnt, MessageKind::failure);
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), QString::fromStdString(couldnt));
+    EXPECT_EQ(window.toast()->kind(), Toast::Kind::notice);
+    window.toast()->findChild<QToolButton*>()->click();
+    EXPECT_EQ(shell.model->lastMessage(), std::nullopt);
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), QString::fromStdString(nothing));
+    EXPECT_EQ(window.toast()->kind(), Toast::Kind::notice);
+    window.toast()->findChild<QToolButton*>()->click();
+    EXPECT_EQ(shell.storage.lastMessage(), std::nullopt);
+    shell.model->setLastMessage("Stopped 2 items.");
+    shell.follow();
+    EXPECT_EQ(window.toast()->text(), "Stopped 2 items.");
+    EXPECT_EQ(window.toast()->kind(), Toast::Kind::result);
+}
+
 TEST(AppController, SheetsFollowTheModelsFlagsOneAtATime) {
     ShellRig shell;
     shell.window();
@@ -332,6 +358,8 @@ TEST(AppController, StopConfirmationCarriesOutOrCancelsTheRequest) {
     EXPECT_FALSE(shell.model->stopRequest());
     settle([&] { return !shell.model->isBusy(); });
     EXPECT_EQ(shell.model->lastMessage(), "1 of 1 couldn\u2019t be stopped.");
+    shell.follow();
+    EXPECT_EQ(shell.shell.window()->toast()->kind(), Toast::Kind::notice) << "a failure";
 
     // What is left running, stopped from the panel: the confirmation names each item.
     const QString folder = qEnvironmentVariable("TARROW_SCREENSHOT_DIR");

@@ -267,8 +267,8 @@ TEST(ScreenshotTourRun, DemoTourOnTwoScreens) {
         "pinned=false: after a click outside the panel it is hidden (expected hidden)",
         "pinned=true: after a click outside the panel it is expanded (expected expanded)",
         "closed session chosen, after three refreshes: still chosen",
-        "dock and cmd-tab with the Dock icon off: in while the window is open, out after it closes (the app's own "
-        "record, read back; the desktop is not asked)",
+        "taskbar presence with \"Show in the taskbar\" off: in while the window is open, out after it closes (the "
+        "app's own record, read back; the desktop's taskbar is not asked)",
         // The main window the check before closed is gone, and the one it opened again is newer
         // than the side panel.
         "settings with the main window closed (closed): window shown, sheet attached [windows: sidePanel, main]",

@@ -102,6 +102,7 @@ TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
     EXPECT_EQ(done.date.seconds, std::floor(clock.load()));
     const std::string head = "Moved " + Format::count(1, "item") + " to the Trash";
     EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(safe.bytes));
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::result);
     ASSERT_FALSE(posts.empty());
     EXPECT_EQ(posts.back(),
               std::pair(head, Format::bytes(safe.bytes) + ". Undo from History, or put them back from the Trash."));
@@ -114,12 +115,14 @@ TEST_F(StorageCleanup, TrashThenUndoPutsEveryFileBack) {
     EXPECT_TRUE(model->history()[0].restored);
     EXPECT_TRUE(CleanupHistory::load(historyFile)[0].restored);
     EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(2, "item"));
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::result);
     EXPECT_TRUE(model->isScanning());
     settle(*model);
     EXPECT_TRUE(item(*model, "file-history:closed"));
 
     undone(*model, done);
     EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item")) << "nothing left in the Trash";
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure) << "nothing was put back";
     EXPECT_TRUE(model->history()[0].restored);
     settle(*model);
 }
@@ -142,6 +145,7 @@ TEST_F(StorageCleanup, PermanentDeletionCannotBeUndone) {
     undone(*model, done);
     EXPECT_EQ(model->lastMessage(), "Put back " + Format::count(0, "item"));
     EXPECT_FALSE(model->history().at(0).restored) << "nothing came back";
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     settle(*model);
 }
 
@@ -163,6 +167,7 @@ TEST_F(StorageCleanup, ASessionOpenedSinceTheScanKeepsItsPathAndHalvesTheBytes) 
     EXPECT_EQ(model->lastMessage(), "Moved " + Format::count(1, "item") + " to the Trash · " +
                                         Format::bytes(planned / 2) + " · 1 kept: in use now")
         << "held paths are not failures, and the message says why they stayed";
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::result);
 }
 
 TEST_F(StorageCleanup, ItemsThatMustStayStillLeaveARecord) {
@@ -199,6 +204,7 @@ TEST_F(StorageCleanup, ACleanUpWhoseOnlyItemFailedSaysNothingWasMoved) {
     EXPECT_EQ(done.items, 0);
     EXPECT_EQ(done.failed, 1);
     EXPECT_EQ(model->lastMessage(), "Nothing moved to the Trash · 1 couldn’t be removed");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     ASSERT_FALSE(posts.empty());
     EXPECT_EQ(posts.back().first, "Nothing moved to the Trash");
     EXPECT_EQ(posts.back().second, "1 couldn’t be removed");
@@ -293,12 +299,14 @@ TEST_F(StorageHistory, AFileThatDoesNotDecodeIsKeptAsideOneThatCannotBeReadIsLef
         // that could not be recorded in it does not start.
         EXPECT_EQ(model->lastMessage().value_or("").rfind("The clean-up history couldn’t be read", 0), 0u)
             << model->lastMessage().value_or("");
+        EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
         scanned(*model);
         confirm(*model, {"r1", {"file-history:closed"}, {}}, RemovalAction::trash);
         settle(*model);
         EXPECT_EQ(model->lastMessage().value_or("").rfind("Nothing was removed: the clean-up history can’t be kept", 0),
                   0u)
             << model->lastMessage().value_or("");
+        EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
         EXPECT_TRUE(Files::exists(config + "/file-history/s1/a.txt"));
         EXPECT_FALSE(Files::exists(CleanupHistory::asideFile(historyFile)));
         struct stat st {};
@@ -329,6 +337,7 @@ TEST_F(StorageHistory, AHistoryThatCannotBeSavedIsToldAndNeverLost) {
     EXPECT_EQ(
         model->lastMessage(),
         "Nothing was removed: the clean-up history can’t be kept, the history file can’t be read: Is a directory.");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     EXPECT_TRUE(Files::exists(snapshot));
 
     // Known only at the end: the message says so, and the journal keeps the record for the
@@ -345,6 +354,7 @@ TEST_F(StorageHistory, AHistoryThatCannotBeSavedIsToldAndNeverLost) {
     const std::string message = model->lastMessage().value_or("");
     EXPECT_EQ(message.rfind("Moved 1 item to the Trash · ", 0), 0u) << message;
     EXPECT_TRUE(message.ends_with(", but the history couldn’t be saved: put them back from the Trash")) << message;
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     model.reset();
 
     ASSERT_TRUE(Files::removeAll(historyFile));
@@ -415,6 +425,7 @@ TEST_F(StorageCleanup, APlanThatChangedSinceItWasSeenRemovesNothing) {
     EXPECT_TRUE(model->history().empty());
     EXPECT_EQ(model->lastMessage(),
               "Nothing was removed: what this clean-up would remove changed since you looked. Check the list again.");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     // The same plan confirmed again goes ahead.
     confirm(*model, request, RemovalAction::permanent);
     settle(*model);
@@ -450,6 +461,7 @@ TEST_F(StorageCleanup, TheRecordCountsWhatReallyWent) {
     EXPECT_EQ(nothing.bytes, 0);
     EXPECT_TRUE(nothing.titles.empty());
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · Edit snapshots: in use now");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
 
     // Another program (or copy of the app) took one item after the scan: it was not this
     // clean-up's doing, so neither the record nor the message counts it.
@@ -537,6 +549,7 @@ TEST_F(StorageCleanup, UndoRunsOffTheGuiThreadAndNeverDuringACleanUp) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.load() == before + 1; }, Patience::milliseconds));
     model->undo(done);
     EXPECT_EQ(model->lastMessage(), "Wait for the clean-up to finish, then undo it.");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
     hold = false;
     settle(*model);
     EXPECT_FALSE(Files::exists(a)) << "the refused undo put nothing back";
@@ -584,6 +597,7 @@ TEST_F(StorageCleanup, ASessionStartedAfterThePlanKeepsItsTranscript) {
         EXPECT_TRUE(done.moved.empty());
         EXPECT_EQ(done.skipped, 1);
         EXPECT_EQ(model->lastMessage(), "Nothing was removed · app: in use now") << "not “Moved 0 items”";
+        EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
         ASSERT_FALSE(posts.empty());
         const std::pair<std::string, std::string> notice("Nothing was removed", "app: in use now");
         EXPECT_EQ(posts.back(), notice);
@@ -726,6 +740,7 @@ TEST_F(StorageCleanup, EverythingHeldBackSaysWhyForEachReason) {
     EXPECT_EQ(Files::read(memory), "a new note");
     EXPECT_EQ(model->lastMessage(), "Nothing was removed · " + Format::count(1, "item") + " in use now · " +
                                         Format::count(2, "item") + " changed since you looked");
+    EXPECT_EQ(model->lastMessageKind(), MessageKind::failure);
 }
 
 TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
@@ -775,6 +790,7 @@ TEST_F(StorageCleanup, AnOldChatResumedSinceTheScanStaysAndTheMessageSaysSo) {
         const std::string head = action == RemovalAction::trash ? "Moved " + Format::count(1, "item") + " to the Trash"
                                                                 : "Permanently deleted " + Format::count(1, "item");
         EXPECT_EQ(model->lastMessage(), head + " · " + Format::bytes(goes) + " · 1 kept: changed since you looked");
+        EXPECT_EQ(model->lastMessageKind(), MessageKind::result);
         EXPECT_EQ(model->history().at(0).skipped, 1);
         if (withFolder) {
             EXPECT_EQ(Files::read(chatFolder + "/tool-results/t.txt"), "output");

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the sidebar and the detail column side by side, the detail column's
 // toolbar over the screen of the selected section, one result toast over both columns (a
-// notice over the detail column, which keeps clear of it), and the menu bar. It shows what it is given and reports what
-// the user does; the controller that owns it talks to the models.
+// failure or a notice over the detail column, which keeps clear of it), and the menu bar. It shows what it is given
+// and reports what the user does; the controller that owns it talks to the models.
 
 #include "Shell/MainWindow/MainWindowViewModel.h"
 

@@ -1,7 +1,5 @@
 #include "Shell/MainWindow/MainWindowViewModel.h"
 
-#include "Shell/MainWindow/SheetsViewModel.h"
-
 MainWindowViewModel MainWindowViewModel::build(const Inputs& in) {
     MainWindowViewModel vm;
     vm.navigation = NavigationViewModel::build(in.navigation);
@@ -13,9 +11,11 @@ MainWindowViewModel MainWindowViewModel::build(const Inputs& in) {
     vm.refresh = ToolbarButtonViewModel::refresh(in.storageScanning);
     vm.menus = MenuViewModel::build({in.paused, in.sidePanelShown, in.trayMissing, in.checksForUpdates, in.demo});
     vm.screen = Navigation::route(in.navigation.section, in.navigation.storageSection, in.hasStorageScan);
-    vm.toast = Sheets::toast(in.appMessage, in.storageMessage);
-    // A notice waits for the messages of what the user just did, and then stays.
-    if (!vm.toast && in.notice) {
+    if (const auto message = Sheets::toast(in.appMessage, in.storageMessage)) {
+        vm.toast = message->text;
+        vm.toastIsNotice = message->failure;
+    } else if (in.notice) {
+        // A notice waits for the messages of what the user just did, and then stays.
         vm.toast = in.notice;
         vm.toastIsNotice = true;
     }

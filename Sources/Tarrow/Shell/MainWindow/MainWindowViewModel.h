@@ -4,6 +4,7 @@
 
 #include "Shell/MainWindow/CommandsViewModel.h"
 #include "Shell/MainWindow/NavigationViewModel.h"
+#include "Shell/MainWindow/SheetsViewModel.h"
 #include "Shell/MainWindow/SidebarCardsViewModel.h"
 
 #include <QString>
@@ -24,8 +25,8 @@ struct MainWindowViewModel {
         bool sidePanelShown = false;
         bool trayMissing = false;
         bool demo = false;
-        std::optional<QString> appMessage;
-        std::optional<QString> storageMessage;
+        std::optional<Sheets::ToastMessage> appMessage;
+        std::optional<Sheets::ToastMessage> storageMessage;
         std::optional<QString> notice; // the oldest notice the user hasn't dismissed
     };
 
@@ -39,7 +40,7 @@ struct MainWindowViewModel {
     MenuViewModel menus;
     Navigation::Screen screen = Navigation::Screen::activity;
     std::optional<QString> toast;
-    bool toastIsNotice = false; // a warning mark, shown until the user closes it
+    bool toastIsNotice = false; // a failure or a notice: a warning mark, shown until the user closes it
 
     static MainWindowViewModel build(const Inputs& in);
 };

@@ -20,7 +20,8 @@ std::optional<Sheet> stacked(const SheetInputs& in) {
     return std::nullopt;
 }
 
-std::optional<QString> toast(const std::optional<QString>& appMessage, const std::optional<QString>& storageMessage) {
+std::optional<ToastMessage> toast(const std::optional<ToastMessage>& appMessage,
+                                  const std::optional<ToastMessage>& storageMessage) {
     return appMessage ? appMessage : storageMessage;
 }
 

@@ -25,8 +25,16 @@ std::optional<Sheet> next(const SheetInputs& inputs);
 // The sheet stacked over the one `next` shows: the update sheet over the settings.
 std::optional<Sheet> stacked(const SheetInputs& inputs);
 
-// The toast's text: the app's message, else the storage message.
-std::optional<QString> toast(const std::optional<QString>& appMessage, const std::optional<QString>& storageMessage);
+// A model's message for the toast; one that tells of a failure shows as a notice.
+struct ToastMessage {
+    QString text;
+    bool failure = false;
+    bool operator==(const ToastMessage&) const = default;
+};
+
+// The toast's message: the app's, else the storage model's.
+std::optional<ToastMessage> toast(const std::optional<ToastMessage>& appMessage,
+                                  const std::optional<ToastMessage>& storageMessage);
 
 } // namespace Sheets
 

@@ -58,7 +58,7 @@ void SidePanelController::screensChanged() {
 void SidePanelController::update() {
     if (auto reason = unavailableReason(QGuiApplication::platformName()); reason && model_.sidePanelEnabled()) {
         model_.setSidePanelEnabled(false);
-        model_.setLastMessage(reason->toStdString());
+        model_.setLastMessage(reason->toStdString(), MessageKind::failure);
         return;
     }
     if (model_.sidePanelEnabled()) {

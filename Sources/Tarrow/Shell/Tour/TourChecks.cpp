@@ -103,8 +103,8 @@ void checkTaskbarPresence(Context& c, std::vector<QString>& lines) {
     pause(1);
     const bool outAfter = c.shell.taskbarPresence() == WindowSystem::TaskbarPresence::accessory;
     lines.push_back(
-        QStringLiteral("dock and cmd-tab with the Dock icon off: %1 while the window is open, %2 after it closes "
-                       "(the app's own record, read back; the desktop is not asked)")
+        QStringLiteral("taskbar presence with \"Show in the taskbar\" off: %1 while the window is open, %2 after it "
+                       "closes (the app's own record, read back; the desktop's taskbar is not asked)")
             .arg(inWhileOpen ? QStringLiteral("in") : QStringLiteral("NOT in"),
                  outAfter ? QStringLiteral("out") : QStringLiteral("STILL in")));
     c.model.openSettings(std::nullopt);

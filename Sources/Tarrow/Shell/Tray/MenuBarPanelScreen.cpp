@@ -24,13 +24,17 @@ MenuBarPanelViewModel::Inputs menuBarPanelInputs(const AppModel& model, bool inD
     in.claudeToday = PlanMath::today(model.days(), model.usageSettings());
     if (in.codexEnabled) in.codexToday = model.usageSource(Assistant::codex).today;
     in.activeCores = model.machine().processorCount;
+    in.demo = model.isDemo();
     if (updater) {
         const std::optional<UpdateFeed::Release> offer = updater->available();
         in.updateVersion = offer ? QString::fromStdString(offer->version) : QString();
         in.checksForUpdates = updater->checksForUpdates();
-        in.demo = model.isDemo();
     }
     return in;
+}
+
+void drawMenuBarPanel(MenuBarPanelView& view, const AppModel& model, bool inDock, const Updater* updater) {
+    view.apply(MenuBarPanelViewModel::build(menuBarPanelInputs(model, inDock, updater)));
 }
 
 MenuBarPanelView* menuBarPanelScreen(AppModel& model, Updater* updater, bool inDock, QWidget* parent) {
@@ -41,9 +45,7 @@ MenuBarPanelView* menuBarPanelScreen(AppModel& model, Updater* updater, bool inD
     actions.toggleSidePanel = [&model] { model.setSidePanelEnabled(!model.sidePanelEnabled()); };
     auto* view = new MenuBarPanelView(std::move(actions), inDock, parent);
     const QPointer<Updater> source = updater;
-    auto refresh = [&model, view, inDock, source] {
-        view->apply(MenuBarPanelViewModel::build(menuBarPanelInputs(model, inDock, source)));
-    };
+    auto refresh = [&model, view, inDock, source] { drawMenuBarPanel(*view, model, inDock, source); };
     // Drawn only while it is up: the popup and the side panel are hidden most of the time.
     const RefreshAsk ask =
         follow(model, view,

@@ -78,9 +78,10 @@ std::vector<PanelCommand> commandList(const MenuBarPanelViewModel::Inputs& in, s
     using Id = PanelCommand::Id;
     std::vector<PanelCommand> list{{Id::open, QStringLiteral("Open Tarrow?"), hint(MenuCommand::Id::open)}};
     if (leftovers > 0) list.push_back({Id::stopLeftovers, QStringLiteral("Stop what’s left running…"), {}});
+    // The demo's made-up data never updates: as in the window's menu and toolbar, nothing to pause.
     list.push_back({Id::pause,
                     in.isPaused ? QStringLiteral("Resume live updates") : QStringLiteral("Pause live updates"),
-                    hint(MenuCommand::Id::pause)});
+                    hint(MenuCommand::Id::pause), !in.demo});
     if (!in.inDock)
         list.push_back({Id::sidePanel,
                         in.sidePanelEnabled ? QStringLiteral("Hide side panel") : QStringLiteral("Show side panel"),

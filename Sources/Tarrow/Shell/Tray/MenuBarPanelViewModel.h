@@ -82,7 +82,7 @@ struct MenuBarPanelViewModel {
         // empty when none is known.
         std::optional<QString> updateVersion;
         bool checksForUpdates = true; // false: the update row says the build doesn't check
-        bool demo = false;            // the demo, which never checks, and says so
+        bool demo = false;            // the demo: it never checks, and has nothing to pause
     };
 
     QString counts; // "2 sessions · 1 working · 1 waiting for you"

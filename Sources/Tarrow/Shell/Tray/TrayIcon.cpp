@@ -3,6 +3,7 @@
 #include "Kit/Widgets/MenuRow.h"
 #include "Kit/Widgets/Painting.h"
 #include "Model/AppModel.h"
+#include "Model/Updater.h"
 #include "Shell/Tray/MenuBarPanelScreen.h"
 #include "Shell/Tray/MenuBarPanelView.h"
 
@@ -101,7 +102,10 @@ bool TrayIcon::shown() const { return tray_ && tray_->isVisible(); }
 
 MenuBarPanelView* TrayIcon::panel() const { return popup_->findChild<MenuBarPanelView*>(); }
 
-void TrayIcon::setUpdater(Updater* updater) { makePanel(updater); }
+void TrayIcon::setUpdater(Updater* updater) {
+    updater_ = updater;
+    makePanel(updater);
+}
 
 void TrayIcon::makePanel(Updater* updater) {
     // The panel follows the updater it was made with: a new one takes the old one's place.
@@ -134,6 +138,10 @@ void TrayIcon::refresh() {
 }
 
 void TrayIcon::fillMenu() {
+    // The panel is drawn only while it is up, and the menu mostly opens without it: the panel
+    // is drawn from the model as it is now first, so the menu says what each command does now
+    // and the command acts on what the menu showed (the leftovers a stop names).
+    drawMenuBarPanel(*panel(), model_, false, updater_);
     menu_->clear();
     for (const PanelCommand& command : panel()->shown().commands) {
         QAction* action = menu_->addAction(command.title);

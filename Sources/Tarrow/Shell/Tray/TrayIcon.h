@@ -105,5 +105,6 @@ private:
     std::optional<Look> shownLook_;
     QMenu* menu_;
     QPointer<QWidget> popup_;
+    QPointer<Updater> updater_; // the panel's, for the menu's update command
     Place place_;
 };

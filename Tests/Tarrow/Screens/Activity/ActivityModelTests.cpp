@@ -41,6 +41,40 @@ TEST(ActivityModel, ScreensFollowThePublishedSnapshot) {
     EXPECT_EQ(system->viewModel().tiles[0].value, "39%");
 }
 
+// Pausing stops the timed passes, not the first reading: an app started paused shows the
+// machine and its sessions at once, and then keeps still.
+TEST(ActivityModel, AnAppStartedPausedShowsItsFirstReadings) {
+    ModelRig rig;
+    rig.settings = std::make_shared<Settings>(rig.settingsFile());
+    rig.settings->set("isPaused", true);
+    rig.monitor->snapshot = [](Instant now) {
+        ActivitySnapshot s;
+        s.date = now;
+        s.metrics = MetricsSample{.t = now, .memory = 1 << 30, .machineCpu = 12, .gpu = 3, .gpuSystem = 41};
+        return s;
+    };
+    auto model = rig.model();
+    ASSERT_TRUE(model->isPaused());
+    std::unique_ptr<ActivityView> activity(activityScreen(*model));
+    ASSERT_EQ(activity->viewModel().emptyNote, "Looking…");
+    model->start();
+    settle([&] { return model->environments().has_value() && rig.monitor->activityCalls == 1; });
+    drain(*model);
+    QApplication::processEvents();
+    EXPECT_EQ(activity->viewModel().emptyNote, "No Claude Code sessions are open.");
+    const std::vector<LiveTile>& tiles = activity->viewModel().live;
+    ASSERT_EQ(tiles.size(), 5u);
+    EXPECT_EQ(tiles[4].label, "GPU");
+    EXPECT_EQ(tiles[4].note, "Whole GPU 41%");
+    EXPECT_TRUE(model->isPaused()) << "still paused";
+    // The timers' passes still wait for the pause to end.
+    model->refreshActivity(false);
+    model->refreshEnvironments(false);
+    drain(*model);
+    EXPECT_EQ(rig.monitor->activityCalls, 1);
+    EXPECT_EQ(rig.monitor->scanCalls, 1);
+}
+
 TEST(ActivityModel, TilesAndRangeReachTheModel) {
     ModelRig rig;
     auto model = rig.model();

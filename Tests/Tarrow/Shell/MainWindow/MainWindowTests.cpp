@@ -539,7 +539,7 @@ TEST(MainWindowGallery, SavesTheWindowInLightAndDark) {
     state.navigation.scannedFiles = 1834;
     state.hookInstalled = true;
     state.memory = {32 * GB, 3 * GB, 4 * GB, 2 * GB, 9 * GB};
-    state.appMessage = QStringLiteral("Stopped 2 processes.");
+    state.appMessage = Sheets::ToastMessage{QStringLiteral("Stopped 2 processes.")};
     for (Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (bool codex : {false, true}) {
             state.navigation.codexEnabled = codex;

@@ -161,9 +161,51 @@ TEST(Sheets, OneAtATimeInOrder) {
 }
 
 TEST(Sheets, ToastPrefersTheAppsMessage) {
+    using Sheets::ToastMessage;
+    const ToastMessage stopped{"Stopped 2"}, moved{"Moved 3 items"}, failed{"Nothing was removed", true};
     EXPECT_EQ(Sheets::toast(std::nullopt, std::nullopt), std::nullopt);
-    EXPECT_EQ(Sheets::toast(QString("Stopped 2"), QString("Moved 3 items")), QString("Stopped 2"));
-    EXPECT_EQ(Sheets::toast(std::nullopt, QString("Moved 3 items")), QString("Moved 3 items"));
+    EXPECT_EQ(Sheets::toast(stopped, moved), stopped);
+    EXPECT_EQ(Sheets::toast(std::nullopt, moved), moved);
+    EXPECT_EQ(Sheets::toast(stopped, failed), stopped);
+    EXPECT_EQ(Sheets::toast(std::nullopt, failed), failed);
+}
+
+// A message that tells of a failure shows as a notice (the warning mark, over the detail
+// column, until closed), whichever model's it is; only a result keeps the check mark. A notice
+// of a file set aside waits behind both.
+TEST(MainWindowViewModel, AFailureShowsAsANoticeAndOnlyAResultAsAResult) {
+    using Sheets::ToastMessage;
+    struct Case {
+        const char* name;
+        std::optional<ToastMessage> app, storage;
+        std::optional<QString> notice;
+        std::optional<QString> toast;
+        bool asNotice;
+    };
+    const ToastMessage stopped{"Stopped 2 items."}, couldnt{"1 of 2 couldn’t be stopped.", true};
+    const ToastMessage moved{"Moved 3 items"}, nothing{"Nothing was removed · web: in use now", true};
+    const QString keptAside = "An older copy is kept in ~/.claude/settings.json.kept.json.";
+    const Case cases[] = {
+        {"a result", stopped, std::nullopt, std::nullopt, stopped.text, false},
+        {"a failure", couldnt, std::nullopt, std::nullopt, couldnt.text, true},
+        {"the storage model's failure", std::nullopt, nothing, std::nullopt, nothing.text, true},
+        {"the storage model's result", std::nullopt, moved, keptAside, moved.text, false},
+        {"the app's result before the storage failure", stopped, nothing, std::nullopt, stopped.text, false},
+        {"the app's failure before the storage result", couldnt, moved, std::nullopt, couldnt.text, true},
+        {"a failure before a notice", couldnt, std::nullopt, keptAside, couldnt.text, true},
+        {"a notice alone", std::nullopt, std::nullopt, keptAside, keptAside, true},
+        {"nothing", std::nullopt, std::nullopt, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindowViewModel::Inputs in;
+        in.appMessage = c.app;
+        in.storageMessage = c.storage;
+        in.notice = c.notice;
+        const MainWindowViewModel vm = MainWindowViewModel::build(in);
+        EXPECT_EQ(vm.toast, c.toast);
+        EXPECT_EQ(vm.toastIsNotice, c.asNotice);
+    }
 }
 
 // Each of the window's parts takes its own inputs: the state of one never shows in another.
@@ -188,12 +230,12 @@ TEST(MainWindowViewModel, EachPartFollowsItsInputs) {
     MainWindowViewModel::Inputs scanned = storage;
     scanned.hasStorageScan = true;
     scanned.storageScanning = true;
-    scanned.storageMessage = QStringLiteral("Moved 3 items");
+    scanned.storageMessage = Sheets::ToastMessage{QStringLiteral("Moved 3 items")};
     MainWindowViewModel::Inputs paused;
     paused.paused = true;
     paused.refreshSeconds = 5;
-    paused.appMessage = QStringLiteral("Stopped 2");
-    paused.storageMessage = QStringLiteral("Moved 3 items");
+    paused.appMessage = Sheets::ToastMessage{QStringLiteral("Stopped 2")};
+    paused.storageMessage = Sheets::ToastMessage{QStringLiteral("Moved 3 items")};
     paused.hookInstalled = true;
     MainWindowViewModel::Inputs demo;
     demo.demo = true;

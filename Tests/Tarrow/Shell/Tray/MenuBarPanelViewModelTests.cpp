@@ -94,6 +94,13 @@ TEST(MenuBarPanelView, CommandsFollowTheStateAndCarryTheMenuKeys) {
     EXPECT_EQ(quiet[4].title, QString::fromUtf8("This build doesn\u2019t check for updates"));
     EXPECT_FALSE(quiet[4].enabled);
     EXPECT_TRUE(quiet[3].enabled);
+    EXPECT_TRUE(quiet[2].enabled);
+
+    // The demo's made-up data never updates: its pause can't be pressed, as in the window's menu.
+    in.demo = true;
+    const std::vector<PanelCommand> demo = build(snapshot, in).commands;
+    ASSERT_EQ(demo[2].id, PanelCommand::Id::pause);
+    EXPECT_FALSE(demo[2].enabled);
 }
 
 TEST(MenuBarPanelView, NowListShowsFiveWorkingBeforeWaiting) {

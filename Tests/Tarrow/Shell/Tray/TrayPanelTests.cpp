@@ -228,6 +228,63 @@ TEST(TrayIcon, MenuCarriesThePanelsCommandsAndAClickTogglesThePanel) {
     EXPECT_FALSE(tray.popup()->isVisible());
 }
 
+// The menu mostly opens without the panel ever having been opened: each opening says what its
+// commands do with the model as it is then, and each command does what its entry says — the
+// pause after pausing and resuming from the main window, the stop once things are left running.
+TEST(TrayIcon, MenuFollowsTheModelWithThePanelNeverOpened) {
+    ModelRig rig;
+    const auto model = rig.model();
+    TrayIcon tray(*model);
+    QSignalSpy stops(&tray, &TrayIcon::stopLeftovers);
+    QSignalSpy opened(&tray, &TrayIcon::openMainWindow);
+    const auto entries = [&] {
+        emit tray.menu()->aboutToShow();
+        QStringList titles;
+        for (QAction* action : tray.menu()->actions())
+            if (!action->isSeparator()) titles << action->text();
+        return titles;
+    };
+    const auto choose = [&](const QString& title) {
+        for (QAction* action : tray.menu()->actions())
+            if (action->text() == title) return action->trigger();
+        ADD_FAILURE() << "no entry " << title.toStdString();
+    };
+    const QString pause = QStringLiteral("Pause live updates"), resume = QStringLiteral("Resume live updates");
+    const QString stop = QString::fromUtf8("Stop what’s left running…");
+
+    // As the main window's toolbar pauses and resumes.
+    model->setIsPaused(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(entries().contains(resume));
+    EXPECT_FALSE(entries().contains(pause));
+    choose(resume);
+    EXPECT_FALSE(model->isPaused()) << "the entry resumed";
+    model->setIsPaused(true);
+    model->setIsPaused(false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(entries().contains(pause));
+    choose(pause);
+    EXPECT_TRUE(model->isPaused()) << "the entry paused";
+    model->setIsPaused(false);
+
+    // Two things left running, read while the panel was closed.
+    EXPECT_FALSE(entries().contains(stop));
+    model->setActivity(busySnapshot());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model->activity().leftovers().size(), 2u);
+    ASSERT_TRUE(entries().contains(stop));
+    choose(stop);
+    ASSERT_EQ(stops.size(), 1);
+    EXPECT_EQ(stops[0][0].toStringList(), QStringList({"lima:dev", "docker:redis"}));
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(model->section(), AppSection::environments);
+    // Once they are gone the entry goes too.
+    model->setActivity(ActivitySnapshot());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(entries().contains(stop));
+    EXPECT_FALSE(tray.popup()->isVisible()) << "the panel was never opened";
+}
+
 // The popup's panel is drawn only while it is open: news that comes while it is closed waits,
 // and the panel shows it as it opens.
 TEST(TrayIcon, ThePanelCatchesUpWithTheNewsAsItOpens) {
