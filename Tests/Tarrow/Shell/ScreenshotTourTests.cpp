@@ -40,6 +40,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -378,73 +379,79 @@ TEST(ScreenshotTourRun, EveryPictureIsWholeWithEveryCoreBusy) {
 // user's side-panel settings are theirs again, each as the file held it, absent ones absent.
 // Cut while it shoots the side panel, it has changed those settings; cut in its scenes, it names
 // the sheets' pictures of the scenes to come, whose window numbers are not known yet.
-TEST(ScreenshotTourRun, ATourCutShortSaysWhatItDidNotWriteAndFails) {
+// Each cut is a test of its own: a whole tour up to its cut takes minutes on a crowded machine.
+struct TourCut {
+    const char* name;
+    std::vector<std::string> options;
+    QString cutOnceWritten;
+    int signal;
+    friend void PrintTo(const TourCut& cut, std::ostream* out) { *out << cut.name; }
+};
+
+class ScreenshotTourCutShort : public testing::TestWithParam<TourCut> {};
+
+TEST_P(ScreenshotTourCutShort, SaysWhatItDidNotWriteAndFails) {
     NotificationBus notifications({QStringLiteral("body"), QStringLiteral("body-markup")});
     NEEDS_DBUS_DAEMON(notifications.bus);
-    struct Case {
-        const char* name;
-        std::vector<std::string> options;
-        QString cutOnceWritten;
-        int signal;
-    };
     const QStringList sheetPatterns = {"10-setup-w*.png", "13-settings-sheet-w*.png"};
-    for (const Case& c : {Case{"live, in the side-panel shots", {}, "11-dock-minimal.png", SIGTERM},
-                          Case{"demo, in the side-panel shots", {"-demo"}, "11-dock-minimal.png", SIGHUP},
-                          Case{"live, in the scenes", {}, "1b-system.png", SIGINT}}) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string shots = dir / "shots";
-        const std::string home = dir / "home";
-        // No last open mode and no screen stored; the window has its place.
-        const char* planted =
-            R"({"dockEnabled": false, "dockMode": "hidden", "dockEdge": "left", "dockPosition": 0.75,)"
-            R"( "freeGB": 0, "notifyLeftovers": false, "mainWindowFrame": "{{100, 120}, {1300, 840}}",)"
-            R"( "projectFolders": {}})";
-        const std::string settingsPath = dir.write("home/.config/Tarrow/settings.json", planted);
-        const std::string app = BuildPaths::appProgram();
-        std::vector<std::string> arguments = {app};
-        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-        arguments.insert(arguments.end(), {"--snapshot", shots});
-        const std::string output = dir / "output";
-        const pid_t pid =
-            startProgram(app, arguments, dir.write("stdin", ""), output, tourEnvironment(dir, home, notifications));
-        ASSERT_GT(pid, 0);
-        const QDir folder(QString::fromStdString(shots));
-        // However slowly the tour comes to the file, until it has or the app has ended; the
-        // test's time limit names a tour that does neither.
-        const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten) || programEnded(pid); },
-                                             std::numeric_limits<int>::max()) &&
-                             folder.exists(c.cutOnceWritten);
-        ::kill(pid, c.signal);
-        const int status = waitForProgram(pid);
-        const std::string said = Files::read(output).value_or("");
-        ASSERT_TRUE(reached) << said;
-        EXPECT_EQ(status, 1) << said;
-        const std::string cutShort = "the screenshot tour was cut short and did not write ";
-        const size_t at = said.find(cutShort);
-        ASSERT_NE(at, std::string::npos) << said;
-        const std::string named = said.substr(at + cutShort.size(), said.find('\n', at) - at - cutShort.size());
-        // What it names it did not write, and what it did write it does not name.
-        EXPECT_NE(named.find("dock-autoclose.txt"), std::string::npos) << named;
-        EXPECT_TRUE(named.ends_with("0-sidebar.png.")) << named;
-        const QStringList files = folder.entryList(QDir::Files);
-        for (const QString& file : files) {
-            EXPECT_EQ(named.find(file.toStdString()), std::string::npos) << file.toStdString() << " was written";
-            if (file.endsWith(".png")) expectWhole(folder.filePath(file));
-        }
-        const bool inScenes = !files.contains("13-settings-sheet.png");
-        for (const QString& sheet : sheetPatterns)
-            EXPECT_EQ(named.find(sheet.toStdString()) != std::string::npos, inScenes) << sheet.toStdString();
-        if (!inScenes) {
-            // The scenes before the Codex block, which the live tour has no Codex for, and their
-            // sheets' pictures.
-            for (const QString& scene : demoScenes.mid(0, demoScenes.indexOf("14-codex-sessions")))
-                EXPECT_TRUE(folder.exists(scene + ".png")) << scene.toStdString();
-            EXPECT_EQ(files.filter("-w").size(), 2) << files.join(", ").toStdString();
-        }
-        expectSettingsAsPlanted(settingsPath, planted);
+    const TourCut& c = GetParam();
+    TempDir dir;
+    const std::string shots = dir / "shots";
+    const std::string home = dir / "home";
+    // No last open mode and no screen stored; the window has its place.
+    const char* planted = R"({"dockEnabled": false, "dockMode": "hidden", "dockEdge": "left", "dockPosition": 0.75,)"
+                          R"( "freeGB": 0, "notifyLeftovers": false, "mainWindowFrame": "{{100, 120}, {1300, 840}}",)"
+                          R"( "projectFolders": {}})";
+    const std::string settingsPath = dir.write("home/.config/Tarrow/settings.json", planted);
+    const std::string app = BuildPaths::appProgram();
+    std::vector<std::string> arguments = {app};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"--snapshot", shots});
+    const std::string output = dir / "output";
+    const pid_t pid =
+        startProgram(app, arguments, dir.write("stdin", ""), output, tourEnvironment(dir, home, notifications));
+    ASSERT_GT(pid, 0);
+    const QDir folder(QString::fromStdString(shots));
+    // However slowly the tour comes to the file, until it has or the app has ended; the
+    // test's time limit names a tour that does neither.
+    const bool reached = QTest::qWaitFor([&] { return folder.exists(c.cutOnceWritten) || programEnded(pid); },
+                                         std::numeric_limits<int>::max()) &&
+                         folder.exists(c.cutOnceWritten);
+    ::kill(pid, c.signal);
+    const int status = waitForProgram(pid);
+    const std::string said = Files::read(output).value_or("");
+    ASSERT_TRUE(reached) << said;
+    EXPECT_EQ(status, 1) << said;
+    const std::string cutShort = "the screenshot tour was cut short and did not write ";
+    const size_t at = said.find(cutShort);
+    ASSERT_NE(at, std::string::npos) << said;
+    const std::string named = said.substr(at + cutShort.size(), said.find('\n', at) - at - cutShort.size());
+    // What it names it did not write, and what it did write it does not name.
+    EXPECT_NE(named.find("dock-autoclose.txt"), std::string::npos) << named;
+    EXPECT_TRUE(named.ends_with("0-sidebar.png.")) << named;
+    const QStringList files = folder.entryList(QDir::Files);
+    for (const QString& file : files) {
+        EXPECT_EQ(named.find(file.toStdString()), std::string::npos) << file.toStdString() << " was written";
+        if (file.endsWith(".png")) expectWhole(folder.filePath(file));
     }
+    const bool inScenes = !files.contains("13-settings-sheet.png");
+    for (const QString& sheet : sheetPatterns)
+        EXPECT_EQ(named.find(sheet.toStdString()) != std::string::npos, inScenes) << sheet.toStdString();
+    if (!inScenes) {
+        // The scenes before the Codex block, which the live tour has no Codex for, and their
+        // sheets' pictures.
+        for (const QString& scene : demoScenes.mid(0, demoScenes.indexOf("14-codex-sessions")))
+            EXPECT_TRUE(folder.exists(scene + ".png")) << scene.toStdString();
+        EXPECT_EQ(files.filter("-w").size(), 2) << files.join(", ").toStdString();
+    }
+    expectSettingsAsPlanted(settingsPath, planted);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cuts, ScreenshotTourCutShort,
+                         testing::Values(TourCut{"LiveInTheSidePanelShots", {}, "11-dock-minimal.png", SIGTERM},
+                                         TourCut{"DemoInTheSidePanelShots", {"-demo"}, "11-dock-minimal.png", SIGHUP},
+                                         TourCut{"LiveInTheScenes", {}, "1b-system.png", SIGINT}),
+                         [](const testing::TestParamInfo<TourCut>& info) { return std::string(info.param.name); });
 
 // A tour that runs to its end but could not write some of its files (a folder in the way of
 // each) names every one of them and ends with status 1: a scene's picture, the setup sheet's
