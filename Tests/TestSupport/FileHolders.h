@@ -16,8 +16,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
 
 // Leaves out root's ptrace capability (CAP_SYS_PTRACE) on the calling thread: from what it
@@ -221,3 +227,49 @@ private:
     std::array<__user_cap_data_struct, 2> saved_{};
     bool changed_ = false;
 };
+
+// For a failure's message: each other process of this account that works in `folder` or holds
+// a file under it, or that hides what it holds, as /proc shows it now, one line each.
+inline std::string processesUsing(const std::string& folder) {
+    const auto under = [&folder](const std::string& path) {
+        return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+    };
+    const auto link = [](const std::string& path) {
+        std::array<char, 4096> target{};
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        return n > 0 ? std::string(target.data(), static_cast<size_t>(n)) : std::string();
+    };
+    std::string said;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string process = "/proc/" + pid;
+        // Its real user, from its status: a process that hides its files shows its folder as root's.
+        std::array<char, 4096> status{};
+        const int statusFd = ::open((process + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t statusRead = statusFd >= 0 ? ::read(statusFd, status.data(), status.size() - 1) : 0;
+        if (statusFd >= 0) ::close(statusFd);
+        const std::string_view fields(status.data(), statusRead > 0 ? static_cast<size_t>(statusRead) : 0);
+        const size_t uid = fields.find("\nUid:\t");
+        if (pid == std::to_string(::getpid()) || uid == std::string_view::npos ||
+            std::strtoul(fields.data() + uid + 6, nullptr, 10) != ::getuid())
+            continue;
+        std::array<char, 64> command{};
+        const int fd = ::open((process + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+        const ssize_t read = fd >= 0 ? ::read(fd, command.data(), command.size() - 1) : 0;
+        if (fd >= 0) ::close(fd);
+        const std::string name = pid + " " + std::string(command.data(), read > 0 ? static_cast<size_t>(read - 1) : 0);
+        if (const std::string cwd = link(process + "/cwd"); under(cwd)) said += name + ": works in " + cwd + "\n";
+        std::error_code unread;
+        std::filesystem::directory_iterator descriptors(process + "/fd", unread);
+        if (unread) {
+            said += name + ": its descriptors can't be read (" + unread.message() + ")\n";
+            continue;
+        }
+        for (const auto& descriptor : descriptors)
+            if (const std::string target = link(descriptor.path()); under(target))
+                said += name + ": " + descriptor.path().filename().string() + " -> " + target + "\n";
+    }
+    return said;
+}

@@ -673,7 +673,7 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
         });
     asAnAccount.reset();
     EXPECT_EQ(result.held, std::vector<std::string>{plan.items[0].paths[0]});
-    EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{each.why});
+    EXPECT_EQ(result.heldWhy, std::vector<Remover::Held>{each.why}) << processesUsing(t.root);
     EXPECT_EQ(Files::read(output), "out");
     EXPECT_EQ(result.removed, each.midRun ? std::vector{first} : std::vector<std::string>{});
     EXPECT_EQ(result.moved.size(), each.midRun && action == RemovalAction::trash ? 1u : 0u);
