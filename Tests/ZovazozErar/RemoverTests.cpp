@@ -535,8 +535,11 @@ namespace {
 struct ProjectTree : Tree {
     std::string cwd = root + "/work/my app";
     std::string folder = config + "/projects/" + Scanner::folderName(cwd);
+    // A session id of this tree's own. A path component that is the id of a live session of the
+    // account counts as in use, and the account runs other tests' stand-in sessions meanwhile.
+    std::string sessionId(const std::string& name) const { return name + "-" + Paths::name(dir.path()); }
     // The account's temp folder, shared by every config folder, with a session's folder in it.
-    std::string temp = root + "/tmp/claude-1000/" + Scanner::folderName(cwd) + "/new-session";
+    std::string temp = root + "/tmp/claude-1000/" + Scanner::folderName(cwd) + "/" + sessionId("new-session");
 
     ProjectTree() {
         Files::makeDirectories(cwd);
@@ -596,7 +599,7 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
     if (each.midRun) plan.paths.insert(plan.paths.begin(), first);
     // The plan was made; now a session starts in the project: as Claude Code does it
     // (its session file, then its chat), or as the remover was handed it.
-    const std::string transcript = t.folder + "/new-session.jsonl";
+    const std::string transcript = t.folder + "/" + t.sessionId("new-session") + ".jsonl";
     std::optional<RunningClaude> elsewhere;
     std::optional<LateOpener> opener;
     std::optional<HiddenHolder> hidden;
@@ -613,10 +616,10 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
     case Elsewhere::movesIn: opener.emplace(output, LateOpener::How::movesIn); break;
     case Elsewhere::resumes:
         elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
-        elsewhere->session(t.dir / "work-config", "another-session", t.cwd);
+        elsewhere->session(t.dir / "work-config", t.sessionId("another-session"), t.cwd);
         break;
     case Elsewhere::resumesHere:
-        t.write(sessionHere.substr(t.root.size() + 1), sessionOf(::getpid(), "another-session"));
+        t.write(sessionHere.substr(t.root.size() + 1), sessionOf(::getpid(), t.sessionId("another-session")));
         // Long enough for the sessions folder's times to tell that nothing changed since.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         break;
@@ -633,32 +636,36 @@ void checkSessionStartedAfterThePlan(const SessionCase& each, RemovalAction acti
         case Elsewhere::movesIn: ASSERT_TRUE(opener->openNow()); return;
         case Elsewhere::resumes:
             rewriteInPlace(t.dir / ("work-config/sessions/" + std::to_string(elsewhere->pid()) + ".json"),
-                           sessionOf(elsewhere->pid(), "new-session"));
+                           sessionOf(elsewhere->pid(), t.sessionId("new-session")));
             return;
-        case Elsewhere::resumesHere: rewriteInPlace(sessionHere, sessionOf(::getpid(), "new-session")); return;
+        case Elsewhere::resumesHere:
+            rewriteInPlace(sessionHere, sessionOf(::getpid(), t.sessionId("new-session")));
+            return;
         case Elsewhere::hidden: ASSERT_GT(hidden->pid(), 0); return;
         case Elsewhere::configFolder:
             elsewhere.emplace(t.dir / "bin", t.dir / "work-config");
-            elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+            elsewhere->session(t.dir / "work-config", t.sessionId("new-session"), t.cwd);
             return;
         case Elsewhere::cleared:
             elsewhere.emplace(t.dir / "bin", t.dir / "work-config", RunningClaude::Task{output});
-            elsewhere->session(t.dir / "work-config", "after-clear", t.cwd);
+            elsewhere->session(t.dir / "work-config", t.sessionId("after-clear"), t.cwd);
             return;
         case Elsewhere::versioned:
             elsewhere.emplace(t.dir / "versions", t.dir / "work-config", "", "2.1.346");
-            elsewhere->session(t.dir / "work-config", "new-session", t.cwd);
+            elsewhere->session(t.dir / "work-config", t.sessionId("new-session"), t.cwd);
             return;
         }
-        const nlohmann::json session{{"pid", ::getpid()},    {"sessionId", "new-session"}, {"cwd", t.cwd},
-                                     {"version", "2.1.346"}, {"kind", "interactive"},      {"entrypoint", "cli"},
+        const nlohmann::json session{{"pid", ::getpid()},     {"sessionId", t.sessionId("new-session")},
+                                     {"cwd", t.cwd},          {"version", "2.1.346"},
+                                     {"kind", "interactive"}, {"entrypoint", "cli"},
                                      {"status", "busy"}};
         if (each.midRun) t.write(".claude/sessions/" + std::to_string(::getpid()) + ".json", session.dump());
-        if (each.transcript) t.write(".claude/projects/" + Paths::name(t.folder) + "/new-session.jsonl", "chat");
+        if (each.transcript)
+            t.write(".claude/projects/" + Paths::name(t.folder) + "/" + t.sessionId("new-session") + ".jsonl", "chat");
     };
     LiveSessions live;
     if (!each.midRun) {
-        if (each.elsewhere == Elsewhere::no) live.ids = {"new-session"};
+        if (each.elsewhere == Elsewhere::no) live.ids = {t.sessionId("new-session")};
         if (each.cwdIsListed) live.cwds = {t.cwd};
         start();
     }
