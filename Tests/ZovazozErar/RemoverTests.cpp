@@ -537,7 +537,7 @@ struct ProjectTree : Tree {
     std::string folder = config + "/projects/" + Scanner::folderName(cwd);
     // A session id of this tree's own. A path component that is the id of a live session of the
     // account counts as in use, and the account runs other tests' stand-in sessions meanwhile.
-    std::string sessionId(const std::string& name) const { return name + "-" + Paths::name(dir.path()); }
+    std::string sessionId(const std::string& name) const { return dir.own(name); }
     // The account's temp folder, shared by every config folder, with a session's folder in it.
     std::string temp = root + "/tmp/claude-1000/" + Scanner::folderName(cwd) + "/" + sessionId("new-session");
 
