@@ -1,7 +1,9 @@
 #pragma once
 // A stand-in for Claude Code's `claude` tool: a shell script that logs each call's
 // arguments (one line per call) and then runs a body the test gives. While the object
-// lives, the command runner's search path is its folder alone.
+// lives, the command runner's search path is its folder alone. A run that lasts is one of the
+// account's Claude Code processes to every reader of the account's processes, which tell one
+// that names no session by its working folder: it works in its own.
 
 #include "Platform/Files.h"
 #include "TestSupport/TempDir.h"
@@ -26,7 +28,8 @@ public:
     // Writes the script at another place too (for the folders searched after the path).
     void install(const std::string& path, std::string_view body) const {
         Files::makeDirectories(Files::parent(path));
-        std::string script = "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + log_ + "'\n" + std::string(body) + "\n";
+        std::string script = "#!/bin/sh\ncd '" + folder_ + "' || exit 127\nprintf '%s\\n' \"$*\" >> '" + log_ + "'\n" +
+                             std::string(body) + "\n";
         Files::writeAtomically(path, script, 0755);
     }
 

@@ -2,7 +2,8 @@
 // A chain of live processes for tests that walk the process tree: the first process is a
 // child of the test, each further one a child of the one before. Each process takes the
 // command name given for it; the last one can instead run an executable (which then gives
-// its own name). The whole chain is killed and reaped when the object goes away.
+// its own name). The chain works in the folder given, else where the test works. The whole
+// chain is killed and reaped when the object goes away.
 
 #include "TestSupport/Patience.h"
 
@@ -47,18 +48,24 @@ inline void waitForExec(pid_t pid, const std::string& executable) {
 class ProcessChain {
 public:
     // `names` from the top of the chain down; `executable`, when given, is run by the last
-    // process with the single argument "60" (meant for a copy of sleep).
-    explicit ProcessChain(const std::vector<std::string>& names, const std::string& executable = {}) {
+    // process with the single argument "60" (meant for a copy of sleep). A chain with a process
+    // named as Claude Code is one of the account's Claude Code processes to every reader of the
+    // account's processes, which name a session that tells none by its working folder: such a
+    // chain works in a `workingFolder` of its test's own.
+    explicit ProcessChain(const std::vector<std::string>& names, const std::string& executable = {},
+                          const std::string& workingFolder = {}) {
         if (names.empty()) return;
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         std::vector<const char*> cNames;
         for (const auto& name : names) cNames.push_back(name.c_str());
         const char* exec = executable.empty() ? nullptr : executable.c_str();
+        const char* folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
 
         top_ = ::fork();
         if (top_ == 0) {
             // Only async-signal-safe calls from here on.
+            if (folder && ::chdir(folder) != 0) ::_exit(127);
             for (size_t level = 0;; ++level) {
                 ::prctl(PR_SET_NAME, cNames[level], 0, 0, 0);
                 if (level + 1 == cNames.size()) {

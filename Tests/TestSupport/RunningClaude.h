@@ -4,6 +4,10 @@
 // home given in its environment, and the session file Claude Code keeps for it there; or one
 // that runs a task it started, as a session does that started a dev server. For tests of what
 // counts as open whatever the config folder, the program's name or the session's id.
+//
+// Every reader of the account's processes sees it, in every test program running meanwhile:
+// it works in the folder of its program's copy, in its test's own tree, and the session id a
+// test gives it is the test's own (`TempDir::own`).
 
 #include "Platform/Files.h"
 #include "TestSupport/ProcessChain.h"
@@ -28,7 +32,7 @@ public:
         ScopedEnvironment config("CLAUDE_CONFIG_DIR", configDir ? configDir->c_str() : nullptr);
         std::optional<ScopedEnvironment> homeVariable;
         if (!configDir) homeVariable.emplace("HOME", home.c_str());
-        chain_ = std::make_unique<ProcessChain>(std::vector<std::string>{"claude"}, program);
+        chain_ = std::make_unique<ProcessChain>(std::vector<std::string>{"claude"}, program, bin);
         pid_ = chain_->bottom();
     }
 
@@ -46,10 +50,12 @@ public:
         int ready[2];
         if (::pipe2(ready, O_CLOEXEC) != 0) return;
         const char* output = task.output.c_str();
+        const char* folder = bin.c_str();
         pid_ = ::fork();
         if (pid_ == 0) {
             // Only async-signal-safe calls from here on. The session starts its task, then
             // becomes Claude Code; the task stays its child.
+            if (::chdir(folder) != 0) ::_exit(127);
             const pid_t child = ::fork();
             if (child == 0) {
                 const int fd = ::open(output, O_WRONLY | O_APPEND | O_CREAT, 0644);

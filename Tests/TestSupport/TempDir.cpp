@@ -23,6 +23,10 @@ std::string TempDir::write(std::string_view relative, std::string_view content) 
     return full;
 }
 
+std::string TempDir::own(std::string_view name) const {
+    return std::string(name) + "-" + path_.substr(path_.rfind('/') + 1);
+}
+
 ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) {
         hadValue_ = true;

@@ -16,6 +16,10 @@ public:
     std::string operator/(std::string_view relative) const;
     // Writes a file below the folder, creating its parent folders; returns its full path.
     std::string write(std::string_view relative, std::string_view content) const;
+    // `name` made this folder's own, its folder's name appended: for what a stand-in shows the
+    // whole account (a session id, the name of a folder), which no other test, no second run
+    // and no program of the account then shares.
+    std::string own(std::string_view name) const;
 
 private:
     std::string path_;

@@ -30,7 +30,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -277,7 +279,10 @@ TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
         GTEST_SKIP() << "no second writable filesystem";
     std::string trash = "/dev/shm/.Trash-" + std::to_string(::getuid());
     bool hadTrash = Files::linkInfo(trash).has_value();
-    std::string base = "/dev/shm/tarrow-test-" + std::to_string(::getpid());
+    // A folder of this test's own: a pid is no name of its own where another run of the tests
+    // in a pid namespace of its own writes the same /dev/shm.
+    std::string base = "/dev/shm/tarrow-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(base.data()), nullptr) << std::strerror(errno);
     Files::makeDirectories(base + "/item");
     RemovalPlan plan;
     plan.paths = {base + "/item"};
@@ -290,7 +295,12 @@ TEST(Remover, AnotherFilesystemUsesItsOwnTrash) {
     EXPECT_EQ(Files::linkInfo(trash)->mode & 0777, 0700u);
     EXPECT_EQ(Remover::restore(result.moved, {base}), 1);
     Files::removeAll(base);
-    if (!hadTrash) Files::removeAll(trash);
+    // Its cache of folder sizes aside, only while empty: another run may have made it too, and be
+    // using it now.
+    if (!hadTrash) {
+        ::unlink((trash + "/directorysizes").c_str());
+        for (const std::string& folder : {trash + "/files", trash + "/info", trash}) ::rmdir(folder.c_str());
+    }
 }
 
 // A temp root that is a folder of the home's filesystem bind mounted elsewhere: the home trash
@@ -537,7 +547,7 @@ struct ProjectTree : Tree {
     std::string folder = config + "/projects/" + Scanner::folderName(cwd);
     // A session id of this tree's own. A path component that is the id of a live session of the
     // account counts as in use, and the account runs other tests' stand-in sessions meanwhile.
-    std::string sessionId(const std::string& name) const { return name + "-" + Paths::name(dir.path()); }
+    std::string sessionId(const std::string& name) const { return dir.own(name); }
     // The account's temp folder, shared by every config folder, with a session's folder in it.
     std::string temp = root + "/tmp/claude-1000/" + Scanner::folderName(cwd) + "/" + sessionId("new-session");
 

@@ -197,81 +197,90 @@ TEST(StorageLiveSessions, OwnsTranscriptsSessionFoldersAndAncestorsOfWorkingFold
 TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfigFolder) {
     TempDir dir;
     const std::string bin = dir / "bin";
+    // The account's other test programs run stand-ins of their own meanwhile: every session id
+    // and every folder name here is this tree's, so that none of theirs is taken for one of these.
+    const auto own = [&dir](const char* name) { return dir.own(name); };
     // Another CLAUDE_CONFIG_DIR, another HOME without one, a session of the config folder the
     // user set aside, and one whose session file cannot be read this moment.
     RunningClaude work(bin, dir / "work-config");
-    work.session(dir / "work-config", "work1");
+    work.session(dir / "work-config", own("work1"));
     RunningClaude personal(bin, std::nullopt, dir / "personal");
-    personal.session(dir / "personal/.claude", "personal1");
+    personal.session(dir / "personal/.claude", own("personal1"));
     RunningClaude aside(bin, dir / "config");
-    aside.session(dir / "config", "aside1");
+    aside.session(dir / "config", own("aside1"));
     RunningClaude unnamed(bin, dir / "unnamed-config");
     Files::makeDirectories(dir / "unnamed-config/sessions");
     Files::writeAtomically(dir / ("unnamed-config/sessions/" + std::to_string(unnamed.pid()) + ".json"), "");
     // Not Claude Code: a session file in another config folder than its own names nothing.
     ProcessChain other({"node"}, sleepCopy(dir / "node"));
     Files::writeAtomically(dir / ("work-config/sessions/" + std::to_string(other.bottom()) + ".json"),
-                           R"({"sessionId":"other1"})");
+                           R"({"sessionId":")" + own("other1") + R"("})");
     // A native install's versioned file run by its own path: named "2.1.346", and known as
     // Claude Code by its own session file alone.
     RunningClaude versioned(bin, dir / "native-config", "", "2.1.346");
-    versioned.session(dir / "native-config", "native1");
+    versioned.session(dir / "native-config", own("native1"));
     // A session cleared since it started a dev server: its session file names the new id, and
     // the server, its child, still holds its output in the old id's temp folder open, quiet.
-    const std::string temp = dir / "tmp/claude-1000/-home-dev-app";
-    const std::string output = temp + "/old1/tasks/bash-1.output";
+    const std::string temp = dir / ("tmp/claude-1000/" + own("-home-dev-app"));
+    const std::string output = temp + "/" + own("old1") + "/tasks/bash-1.output";
     Files::makeDirectories(Files::parent(output));
     RunningClaude cleared(bin, dir / "cleared-config", RunningClaude::Task{output});
-    cleared.session(dir / "cleared-config", "new1");
+    cleared.session(dir / "cleared-config", own("new1"));
     // Session files left by a crash under pids since reused, by programs started with their
     // config folder: another program's own pid names it, and so does a session of this config
     // folder; their start tells. One whose start is this process's is Claude Code's.
     const auto startOf = [](pid_t pid) { return std::to_string(ProcessInfo::startAndState(pid)->startTicks); };
     RunningClaude reused(bin, dir / "reused-config", "", "node");
     Files::makeDirectories(dir / "reused-config/sessions");
-    Files::writeAtomically(dir / ("reused-config/sessions/" + std::to_string(reused.pid()) + ".json"),
-                           R"({"sessionId":"leftover1","procStart":")" + startOf(::getpid()) + R"("})");
+    Files::writeAtomically(
+        dir / ("reused-config/sessions/" + std::to_string(reused.pid()) + ".json"),
+        R"({"sessionId":")" + own("leftover1") + R"(","procStart":")" + startOf(::getpid()) + R"("})");
     Files::makeDirectories(dir / "config/sessions");
-    Files::writeAtomically(dir / ("config/sessions/" + std::to_string(reused.pid()) + ".json"),
-                           R"({"sessionId":"leftover2","procStart":")" + startOf(::getpid()) + R"("})");
+    Files::writeAtomically(
+        dir / ("config/sessions/" + std::to_string(reused.pid()) + ".json"),
+        R"({"sessionId":")" + own("leftover2") + R"(","procStart":")" + startOf(::getpid()) + R"("})");
     RunningClaude started(bin, dir / "started-config", "", "node");
     Files::makeDirectories(dir / "started-config/sessions");
-    Files::writeAtomically(dir / ("started-config/sessions/" + std::to_string(started.pid()) + ".json"),
-                           R"({"sessionId":"started1","procStart":")" + startOf(started.pid()) + R"("})");
+    Files::writeAtomically(
+        dir / ("started-config/sessions/" + std::to_string(started.pid()) + ".json"),
+        R"({"sessionId":")" + own("started1") + R"(","procStart":")" + startOf(started.pid()) + R"("})");
     // A shell left working in a closed session's temp folder.
-    Files::makeDirectories(temp + "/shell1/tasks");
+    const std::string shellFolder = temp + "/" + own("shell1");
+    Files::makeDirectories(shellFolder + "/tasks");
     const auto testCwd = std::filesystem::current_path();
-    std::filesystem::current_path(temp + "/shell1/tasks");
+    std::filesystem::current_path(shellFolder + "/tasks");
     ProcessChain shell({"bash"});
     std::filesystem::current_path(testCwd);
     // This program is no holder: the app's own reads hold nothing.
-    Files::makeDirectories(temp + "/mine1");
-    const int mine = ::open((temp + "/mine1/out.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    const std::string mineFolder = temp + "/" + own("mine1");
+    Files::makeDirectories(mineFolder);
+    const int mine = ::open((mineFolder + "/out.txt").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
     ASSERT_GE(mine, 0);
 
-    LiveSessions live = LiveSessions::load(dir / "config", false, {"aside1"});
+    LiveSessions live = LiveSessions::load(dir / "config", false, {own("aside1")});
     EXPECT_TRUE(live.ids.empty()) << "set aside, or left by a crash";
     live.readAccount();
     ::close(mine);
-    EXPECT_TRUE(live.accountIds.contains("work1"));
-    EXPECT_TRUE(live.accountIds.contains("personal1"));
-    EXPECT_FALSE(live.accountIds.contains("aside1")) << "set aside by the user";
-    EXPECT_FALSE(live.accountIds.contains("other1"));
-    EXPECT_TRUE(live.accountIds.contains("native1")) << "whatever its program is called";
-    EXPECT_TRUE(live.accountIds.contains("new1"));
-    EXPECT_FALSE(live.accountIds.contains("leftover1")) << "another program under a reused pid";
-    EXPECT_TRUE(live.accountIds.contains("started1")) << "the process it was written for";
+    EXPECT_TRUE(live.accountIds.contains(own("work1")));
+    EXPECT_TRUE(live.accountIds.contains(own("personal1")));
+    EXPECT_FALSE(live.accountIds.contains(own("aside1"))) << "set aside by the user";
+    EXPECT_FALSE(live.accountIds.contains(own("other1")));
+    EXPECT_TRUE(live.accountIds.contains(own("native1"))) << "whatever its program is called";
+    EXPECT_TRUE(live.accountIds.contains(own("new1")));
+    EXPECT_FALSE(live.accountIds.contains(own("leftover1"))) << "another program under a reused pid";
+    EXPECT_TRUE(live.accountIds.contains(own("started1"))) << "the process it was written for";
     auto cwd = ProcessInfo::workingDirectory(unnamed.pid());
     ASSERT_TRUE(cwd);
+    EXPECT_EQ(*cwd, Paths::real(bin)) << "it works in a folder of this tree's";
     EXPECT_TRUE(live.unnamedProjects.contains(Scanner::folderName(*cwd)));
-    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/work1"));
-    EXPECT_TRUE(live.owns("/tmp/claude-1000/-home-dev-app/native1"));
-    EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/closed1"));
-    EXPECT_FALSE(live.owns("/tmp/claude-1000/-home-dev-app/closed1"));
-    EXPECT_TRUE(live.owns(temp + "/old1")) << "the task's output is held open there";
-    EXPECT_TRUE(live.owns(temp + "/shell1")) << "a shell works there";
-    EXPECT_FALSE(live.owns(temp + "/mine1"));
-    EXPECT_FALSE(live.owns(temp + "/old1-copy"));
+    EXPECT_TRUE(live.owns(temp + "/" + own("work1")));
+    EXPECT_TRUE(live.owns(temp + "/" + own("native1")));
+    EXPECT_TRUE(live.owns("/tmp/claude-1000/" + Scanner::folderName(*cwd) + "/" + own("closed1")));
+    EXPECT_FALSE(live.owns(temp + "/" + own("closed1")));
+    EXPECT_TRUE(live.owns(temp + "/" + own("old1"))) << "the task's output is held open there";
+    EXPECT_TRUE(live.owns(shellFolder)) << "a shell works there";
+    EXPECT_FALSE(live.owns(mineFolder));
+    EXPECT_FALSE(live.owns(temp + "/" + own("old1") + "-copy"));
 }
 
 TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {

@@ -39,7 +39,7 @@ TEST(AppModelRun, DISABLED_AMinuteOnARealSessionRunsEveryLoopAtItsInterval) {
     std::filesystem::create_directories(paths.configDir);
     std::filesystem::copy(recordedClaudeDir() + "/.claude/projects", paths.configDir + "/projects",
                           std::filesystem::copy_options::recursive);
-    ProcessChain claude({"claude"});
+    ProcessChain claude({"claude"}, {}, dir.path());
     ASSERT_GT(claude.top(), 0);
     const std::string session = "993c603c-eac6-4935-8253-d98d7b0f28b0";
     auto ms = std::to_string(static_cast<long long>(Instant::now().milliseconds()));

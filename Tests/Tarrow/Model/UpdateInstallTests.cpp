@@ -169,7 +169,10 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
     const std::string zeros(3 << 20, '\0');
     using Entries = std::vector<TestArchiveEntry>;
     const Entries dotDot = {{"tarrow", AE_IFDIR}, {"tarrow/../../escaped", AE_IFREG, "x"}};
-    const Entries absolute = {{"tarrow", AE_IFDIR}, {"/tmp/tarrow-install-escaped", AE_IFREG, "x"}};
+    // Where an absolute path would land: outside every case's folder, and this test's own.
+    const TempDir outside;
+    const std::string escaped = outside / "escaped";
+    const Entries absolute = {{"tarrow", AE_IFDIR}, {escaped, AE_IFREG, "x"}};
     const Entries escapingLink = {{"tarrow", AE_IFDIR}, {"tarrow/out", AE_IFLNK, "", "../../../escaped"}};
     const Entries device = {{"tarrow", AE_IFDIR}, {"tarrow/null", AE_IFCHR}};
     const Entries twoFolders = {{"tarrow", AE_IFDIR}, {"tarrow/a", AE_IFREG, "x"}, {"other", AE_IFDIR}};
@@ -315,7 +318,7 @@ TEST(UpdateInstall, RefusalsNameTheirReasonAndLeaveTheInstalledFolderAsItWas) {
         EXPECT_EQ(rig.snapshot(), before) << c.what << ": the installed folder and what sits beside it";
         EXPECT_EQ(rig.quits, 0) << c.what;
         EXPECT_FALSE(Files::exists(rig.dir / "escaped")) << c.what;
-        EXPECT_FALSE(Files::exists("/tmp/tarrow-install-escaped")) << c.what;
+        EXPECT_FALSE(Files::exists(escaped)) << c.what;
     }
 }
 

@@ -613,6 +613,9 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
     const std::string folderName = ZovazozErar::Scanner::folderName(cwd);
     const std::string project = tempRoot + "/" + folderName;
     const std::string work = home + "/work-config";
+    // The sessions' ids are this tree's own: the account's processes are read whole, and other
+    // test programs run stand-in sessions of their own meanwhile.
+    const std::string running = dir.own("work1"), closed = dir.own("closed1");
     const auto aged = [](const std::string& path) {
         const struct timespec times[2] = {{std::time(nullptr) - 2 * 3600, 0}, {std::time(nullptr) - 2 * 3600, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
@@ -648,7 +651,7 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
         for (auto action : {RemovalAction::trash, RemovalAction::permanent}) {
             SCOPED_TRACE(std::string(each.name) + (action == RemovalAction::trash ? ", trash" : ", permanent"));
             std::vector<std::string> written;
-            for (const char* session : {"work1", "closed1"}) {
+            for (const std::string& session : {running, closed}) {
                 const std::string folder = project + "/" + session;
                 Files::makeDirectories(folder + "/tasks");
                 written.push_back(folder + "/tasks/bash-1.output");
@@ -672,21 +675,21 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
                 }
             }
             if (each.datedAhead) {
-                const std::string ahead = project + "/closed1/tasks/bash-2.output";
+                const std::string ahead = project + "/" + closed + "/tasks/bash-2.output";
                 ASSERT_FALSE(Files::writeAtomically(ahead, "restored"));
                 const struct timespec times[2] = {{std::time(nullptr) + 365 * 86400, 0},
                                                   {std::time(nullptr) + 365 * 86400, 0}};
                 ASSERT_EQ(::utimensat(AT_FDCWD, ahead.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
-                aged(project + "/closed1/tasks");
+                aged(project + "/" + closed + "/tasks");
             }
-            std::optional<RunningClaude> running;
+            std::optional<RunningClaude> session;
             const auto start = [&] {
                 switch (each.running) {
-                case Running::named: running.emplace(dir / "bin", work); break;
-                case Running::cleared: running.emplace(dir / "bin", work, RunningClaude::Task{written[0]}); break;
-                case Running::versioned: running.emplace(dir / "versions", work, "", "2.1.346"); break;
+                case Running::named: session.emplace(dir / "bin", work); break;
+                case Running::cleared: session.emplace(dir / "bin", work, RunningClaude::Task{written[0]}); break;
+                case Running::versioned: session.emplace(dir / "versions", work, "", "2.1.346"); break;
                 }
-                running->session(work, each.running == Running::cleared ? "work1-cleared" : "work1", cwd);
+                session->session(work, each.running == Running::cleared ? running + "-cleared" : running, cwd);
             };
             if (each.runsAtTheScan) start();
             // With a file dated ahead, the scan runs two hours after anything was touched.
@@ -705,11 +708,11 @@ TEST_F(StorageCleanup, TheSafeCleanUpLeavesATempFolderASessionUnderAnotherConfig
             model->perform(request, action, seen);
             settle(*model);
 
-            EXPECT_EQ(Files::read(written[0]), "work1") << "the running session's output stays";
+            EXPECT_EQ(Files::read(written[0]), running) << "the running session's output stays";
             EXPECT_FALSE(Files::exists(written[1])) << "a closed session's goes";
             EXPECT_EQ(model->history().at(0).items, 1);
             for (const auto& path : trashed) EXPECT_EQ(Files::read(path), "trashed") << "never offered";
-            running.reset();
+            session.reset();
             for (const std::string& trash : trashes) ASSERT_TRUE(Files::removeAll(tempRoot + "/" + trash));
             ASSERT_TRUE(Files::removeAll(project));
             ASSERT_TRUE(Files::removeAll(work));

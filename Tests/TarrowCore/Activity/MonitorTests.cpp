@@ -82,7 +82,7 @@ std::vector<std::string> ids(const std::vector<ToolEvent>& events) {
 
 TEST(Monitor, CyclesGiveStateLastToolAndModelAndKeepAveragedReadings) {
     MonitorHome home;
-    ProcessChain chain({"claude", "npm"});
+    ProcessChain chain({"claude", "npm"}, {}, home.dir.path());
     ASSERT_GT(chain.bottom(), 0);
     home.session(chain.top(), "s1", "busy", noon - 30);
     home.dir.write("claude/projects/-work-app/s1.jsonl", MonitorHome::toolUse("s1", "toolu_1", "npm test", noon - 20));
@@ -146,7 +146,7 @@ TEST(Monitor, CyclesGiveStateLastToolAndModelAndKeepAveragedReadings) {
 
 TEST(Monitor, HookCallsAfterQuietCyclesTakeOver) {
     MonitorHome home;
-    ProcessChain chain({"claude", "npm"});
+    ProcessChain chain({"claude", "npm"}, {}, home.dir.path());
     ASSERT_GT(chain.bottom(), 0);
     home.session(chain.top(), "s1", "busy", noon - 30);
     home.hook(MonitorHome::hookLine("s1", "toolu_1", "npm test", noon - 5), noon);
@@ -167,7 +167,7 @@ TEST(Monitor, HookCallsAfterQuietCyclesTakeOver) {
 
 TEST(Monitor, GrowingTranscriptsAreReadOnFromTheirLastLine) {
     MonitorHome home;
-    ProcessChain chain({"claude"});
+    ProcessChain chain({"claude"}, {}, home.dir.path());
     home.session(chain.top(), "s1", "busy", noon - 30);
     std::string path = home.dir.write("claude/projects/-work-app/s1.jsonl",
                                       MonitorHome::toolUse("s1", "toolu_1", "npm test", noon - 20));

@@ -64,6 +64,7 @@ TEST(HookLog, AppendFailsQuietly) {
 }
 
 TEST(HookLog, ClaudeAncestorByCommandName) {
+    TempDir dir;
     struct Case {
         std::vector<std::string> chain; // top down; the walk starts at the last
         bool found;                     // the top process is found
@@ -78,7 +79,7 @@ TEST(HookLog, ClaudeAncestorByCommandName) {
         {{"Claude", "a", "b", "c", "d", "e"}, false},
     };
     for (const auto& c : cases) {
-        ProcessChain chain(c.chain);
+        ProcessChain chain(c.chain, {}, dir.path());
         ASSERT_GT(chain.bottom(), 0);
         auto found = HookLog::claudeAncestor(chain.bottom());
         if (c.found) EXPECT_EQ(found, chain.top()) << c.chain.size();

@@ -41,10 +41,13 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         std::vector<TestArchiveEntry> entries;
     };
     const std::string bomb(3 << 20, '\0');
+    // Where an absolute path would land: outside every case's folder, and this test's own.
+    const TempDir outside;
+    const std::string absolute = outside / "escaped";
     const std::vector<Case> cases = {
         {"a .. path", {{"tarrow", AE_IFDIR}, {"tarrow/../escaped", AE_IFREG, "x"}}},
         {"a leading ..", {{"../escaped", AE_IFREG, "x"}}},
-        {"an absolute path", {{"tarrow", AE_IFDIR}, {"/tmp/tarrow-escaped", AE_IFREG, "x"}}},
+        {"an absolute path", {{"tarrow", AE_IFDIR}, {absolute, AE_IFREG, "x"}}},
         {"a link out of the folder", {{"tarrow", AE_IFDIR}, {"tarrow/out", AE_IFLNK, "", "../../escaped"}}},
         {"an absolute link", {{"tarrow", AE_IFDIR}, {"tarrow/passwd", AE_IFLNK, "", "/etc/passwd"}}},
         {"a hard link",
@@ -75,7 +78,7 @@ TEST(ReleaseArchive, HostileArchivesAreRefused) {
         EXPECT_FALSE(Files::exists(dir / "stage/escaped")) << c.what;
         EXPECT_FALSE(Files::exists(dir / "escaped")) << c.what;
     }
-    EXPECT_FALSE(Files::exists("/tmp/tarrow-escaped"));
+    EXPECT_FALSE(Files::exists(absolute));
     TempDir dir;
     Files::writeAtomically(dir / "garbage.tar.gz", "not an archive");
     Files::makeDirectories(dir / "out");

@@ -42,7 +42,7 @@ TEST(ActivityWidgets, ScreenshotsOfThisMachine) {
     const ClaudePaths paths = ClaudePaths::standard();
     TempDir dir;
     const std::string node = sleepCopy(dir / "node");
-    ProcessChain first({"claude", "node"}, node), second({"claude", "node"}, node);
+    ProcessChain first({"claude", "node"}, node, dir.path()), second({"claude", "node"}, node, dir.path());
     const std::vector<std::pair<pid_t, std::string>> sessions{{first.top(), "993c603c-eac6-4935-8253-d98d7b0f28b0"},
                                                               {second.top(), "69870fd3-e890-4cfa-9fc2-e99973f82550"}};
     ProcessSampler processes;

@@ -60,7 +60,7 @@ TEST(MainWindow, ScreenshotsOfTheSessionScreensOnRecordedFiles) {
     ::close(lock);
 
     // Claude Code: an open session whose process has a child, and a closed one an hour old.
-    ProcessChain claude({"claude", "node"}, sleepCopy(dir / "node"));
+    ProcessChain claude({"claude", "node"}, sleepCopy(dir / "node"), dir.path());
     const Instant start = Instant::now();
     writeRecordedSession(paths, claude.top(), openClaude, "busy", start);
     writeRecordedTranscript(paths, closedClaude, start - 3600);
