@@ -74,47 +74,73 @@ void report(Report& into, Step step, const std::string& done, const std::string&
     }
 }
 
-// Uninstalled, the plug-in's files would go with the data folder from under a wrapper that
-// still stands in: where a line isn't back, the plug-in stays.
-void leftFor(const std::string& where, const std::string& settingsFile, Report& into) {
-    into.lines.push_back("Left the companion plugin installed" + where + ", as the status line of " +
-                         Folder::shortPath(settingsFile) + " wasn’t back.");
-    into.failed = true;
-}
+// The plug-in's part in one config folder. Uninstalled, the plug-in's files would go with the
+// data folder from under a wrapper that still stands in: where the folder's line isn't back,
+// the part waits for a later look, and the plug-in stays there when none finds it back.
+struct PluginPart {
+    std::string settingsFile; // empty: no line to wait for
+    std::string where;        // " in <folder>", empty for the app's own
+    std::function<void(Report&)> run;
+    std::optional<Report> said; // once run
+};
 
-void removePlugin(const ClaudePaths& paths, const std::vector<std::string>& userPath,
-                  const StatusLineCopies::PutBack& linesBack, Report& into) {
+std::vector<PluginPart> pluginParts(const ClaudePaths& paths, const std::vector<std::string>& userPath) {
+    std::vector<PluginPart> parts;
     if (ConnectorInstaller::isInstalled(paths)) {
-        if (linesBack.mayStandIn(paths.settingsFile())) {
-            leftFor("", paths.settingsFile(), into);
-        } else {
-            report(
-                into, [&] { ConnectorInstaller::remove(paths, userPath); }, "Uninstalled the companion plugin.",
-                "Couldn’t uninstall the companion plugin: ");
-        }
+        parts.push_back({paths.settingsFile(), "", [paths, userPath](Report& into) {
+                             report(
+                                 into, [&] { ConnectorInstaller::remove(paths, userPath); },
+                                 "Uninstalled the companion plugin.", "Couldn’t uninstall the companion plugin: ");
+                         }});
     } else if (ConnectorInstaller::isMarketplaceRegistered(paths)) {
         // An install that failed half-way can leave the marketplace registered alone.
-        report(
-            into, [&] { ConnectorInstaller::removeMarketplace(paths, userPath); },
-            "The companion plugin wasn’t installed; removed its marketplace.",
-            "Couldn’t remove the companion plugin’s marketplace: ");
+        parts.push_back({"", "", [paths, userPath](Report& into) {
+                             report(
+                                 into, [&] { ConnectorInstaller::removeMarketplace(paths, userPath); },
+                                 "The companion plugin wasn’t installed; removed its marketplace.",
+                                 "Couldn’t remove the companion plugin’s marketplace: ");
+                         }});
     } else {
-        into.lines.push_back("The companion plugin wasn’t installed.");
+        parts.push_back({"", "", [](Report& into) { into.lines.push_back("The companion plugin wasn’t installed."); }});
     }
     // Each config folder the plug-in was added to has it registered until it is taken out there.
     for (const std::string& folder : ConnectorInstaller::otherConfigFolders(paths)) {
-        const std::string settingsFile = folder + "/settings.json";
-        if (linesBack.mayStandIn(settingsFile)) {
-            leftFor(" in " + Folder::shortPath(folder), settingsFile, into);
+        parts.push_back(
+            {folder + "/settings.json", " in " + Folder::shortPath(folder), [paths, userPath, folder](Report& into) {
+                 try {
+                     into.lines.push_back(ConnectorInstaller::removeFrom(paths, folder, userPath));
+                 } catch (const UserError& failure) {
+                     into.lines.push_back("Couldn’t uninstall the companion plugin from " + Folder::shortPath(folder) +
+                                          ": " + failure.what());
+                     into.failed = true;
+                 }
+             }});
+    }
+    return parts;
+}
+
+// Runs the parts not yet run whose folder's line `look` found back; whether any ran.
+bool runWhereBack(std::vector<PluginPart>& parts, const StatusLineCopies::PutBack& look) {
+    bool ran = false;
+    for (PluginPart& part : parts) {
+        if (part.said || (!part.settingsFile.empty() && look.mayStandIn(part.settingsFile))) continue;
+        part.run(part.said.emplace());
+        ran = true;
+    }
+    return ran;
+}
+
+// What the parts said, and for each one still waiting, that the plug-in stays there.
+void tellPluginParts(const std::vector<PluginPart>& parts, Report& into) {
+    for (const PluginPart& part : parts) {
+        if (!part.said) {
+            into.lines.push_back("Left the companion plugin installed" + part.where + ", as the status line of " +
+                                 Folder::shortPath(part.settingsFile) + " wasn’t back.");
+            into.failed = true;
             continue;
         }
-        try {
-            into.lines.push_back(ConnectorInstaller::removeFrom(paths, folder, userPath));
-        } catch (const UserError& failure) {
-            into.lines.push_back("Couldn’t uninstall the companion plugin from " + Folder::shortPath(folder) + ": " +
-                                 failure.what());
-            into.failed = true;
-        }
+        into.lines.insert(into.lines.end(), part.said->lines.begin(), part.said->lines.end());
+        into.failed = into.failed || part.said->failed;
     }
 }
 
@@ -241,22 +267,26 @@ Report run(const ClaudePaths& paths, Instant now, const std::vector<std::string>
     ConnectorInstaller::withdrawPlanLimits(paths);
     // Every config folder's own line back while the plug-in's script is there to do it, first:
     // removed with Claude Code's own commands, the plug-in may still have its wrapper stand in.
-    const StatusLineCopies::PutBack linesBack = ConnectorInstaller::restoreEveryStatusLine(paths);
+    StatusLineCopies::PutBack look = ConnectorInstaller::restoreEveryStatusLine(paths);
     reached(BetweenSteps::Step::linesPutBack);
-    Report plugin;
-    removePlugin(paths, userPath, linesBack, plugin);
-    // Every folder again, last: a session whose script started before the choice was withdrawn
-    // may have stood the wrapper in again meanwhile. What this look finds is what is said.
-    const StatusLineCopies::PutBack lastLook = ConnectorInstaller::restoreEveryStatusLine(paths, linesBack);
-    report.lines.insert(report.lines.end(), lastLook.failures.begin(), lastLook.failures.end());
-    report.lines.insert(report.lines.end(), plugin.lines.begin(), plugin.lines.end());
-    report.failed = report.failed || !lastLook.failures.empty() || plugin.failed;
+    std::vector<PluginPart> plugin = pluginParts(paths, userPath);
+    runWhereBack(plugin, look);
+    // Every folder again: a session whose script started before the choice was withdrawn may
+    // have stood the wrapper in again meanwhile, and a script given up on may have finished. The
+    // last look decides and is what is said: a folder whose line it finds back has the plug-in
+    // taken out, and every folder is looked at once more after that.
+    do {
+        look = ConnectorInstaller::restoreEveryStatusLine(paths, look);
+    } while (runWhereBack(plugin, look));
+    report.lines.insert(report.lines.end(), look.failures.begin(), look.failures.end());
+    report.failed = report.failed || !look.failures.empty();
+    tellPluginParts(plugin, report);
     const std::vector<std::string> settingsFiles =
         StatusLineCopies::settingsFiles(paths, Files::parent(paths.connectorFile()));
     tellNotices(paths, report);
     reached(BetweenSteps::Step::dataFolderToGo);
-    deleteDataFolder(paths, lastLook.kept, report);
-    tellWrappersBack(settingsFiles, lastLook, report);
+    deleteDataFolder(paths, look.kept, report);
+    tellWrappersBack(settingsFiles, look, report);
     deletePreferences(preferencesFile.value_or(AppPreferences::standardFile(paths.home)), report);
     removeAutostart(autostartFile.value_or(Autostart::standardFile(paths.home)), report);
     return report;

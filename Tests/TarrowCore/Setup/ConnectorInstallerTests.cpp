@@ -26,10 +26,12 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <thread>
 #include <type_traits>
+#include <utility>
 
 using nlohmann::json;
 
@@ -1036,6 +1038,89 @@ TEST(ConnectorInstaller, AScriptGivenUpOnIsEndedAndItsFileTellsWhatItDid) {
                 EXPECT_TRUE(Files::exists(s.pluginRoot + "/scripts/statusline.sh"));
             }
             break;
+        }
+    }
+}
+
+// The uninstall looks at every folder's line twice, and the plug-in goes from a folder only once
+// a look finds its line back. The last look decides: a line it finds back has the plug-in taken
+// out there however the first look went (the script given up on, or refusing a file another
+// program held open for writing, until then); a line it finds out still keeps the plug-in.
+TEST(ConnectorInstaller, TheLastLookAtTheLinesDecidesThePluginStep) {
+    enum class First { givenUpOn, heldOpen };
+    struct Row {
+        First first;
+        int folder;      // whose line the first look misses: 0 the app's own, 1 another's
+        bool backAtLast; // whether the second look finds it back
+        std::string name;
+    };
+    const Row rows[] = {
+        {First::givenUpOn, 0, true, "the script given up on, then done"},
+        {First::heldOpen, 0, true, "the file held open for writing, then closed"},
+        {First::heldOpen, 1, true, "another folder's file held open, then closed"},
+        {First::heldOpen, 0, false, "the file held open throughout"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ConfigFolders s(row.folder + 1);
+        s.writeRegistryVersion("0.2.0");
+        if (row.folder == 1) {
+            s.dir.write(s.folders[1].substr(s.dir.path().size() + 1) + "/plugins/installed_plugins.json",
+                        R"({"plugins": {")" + key + R"(": [{"version": "0.2.0"}]}})");
+        }
+        const std::string script = s.pluginRoot + "/scripts/statusline-setting.sh";
+        const std::string realScript = Files::read(script).value_or("");
+        std::optional<ConnectorInstaller::TimeoutCap> cap;
+        int held = -1;
+        if (row.first == First::givenUpOn) {
+            // Never done while the first look waits for it.
+            ASSERT_FALSE(Files::writeAtomically(script, "#!/bin/sh\nsleep 600 &\nwait\n"));
+            cap.emplace(0.5);
+        } else {
+            held = ::open(s.settingsOf(row.folder).c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(held, 0);
+        }
+        FakeClaude claude(s.dir);
+        CommandRunner::SearchPathOverride tools({s.dir / "fake-bin", "/usr/bin", "/bin"});
+        int looks = 0;
+        Uninstaller::BetweenSteps between(Uninstaller::BetweenSteps::Step::linesPutBack, [&] {
+            ++looks;
+            ASSERT_TRUE(s.wrappedIn(row.folder)) << "the first look missed the line";
+            if (!row.backAtLast) return;
+            cap.reset();
+            ASSERT_FALSE(Files::writeAtomically(script, realScript));
+            if (held >= 0) ::close(std::exchange(held, -1));
+        });
+        const auto [status, said] = uninstall(false, s.paths);
+        if (held >= 0) ::close(held);
+        EXPECT_EQ(looks, 1);
+        const std::vector<std::string> calls = claude.calls();
+        const std::string shown = Folder::shortPath(s.settingsOf(row.folder));
+        if (row.backAtLast) {
+            EXPECT_EQ(status, 0) << said;
+            EXPECT_EQ(said.find("Left the companion plugin installed"), std::string::npos) << said;
+            EXPECT_EQ(said.find("Couldn’t"), std::string::npos) << said;
+            EXPECT_NE(said.find(row.folder == 0 ? "Uninstalled the companion plugin.\n"
+                                                : "Uninstalled the companion plugin from " +
+                                                      Folder::shortPath(s.folders[1]) + ".\n"),
+                      std::string::npos)
+                << said;
+            for (int folder = 0; folder <= row.folder; ++folder) EXPECT_EQ(s.text(folder), s.own(folder)) << said;
+            EXPECT_FALSE(Files::exists(s.paths.supportDir + "/connector")) << said;
+        } else {
+            EXPECT_EQ(status, 1) << said;
+            EXPECT_NE(
+                said.find("Left the companion plugin installed, as the status line of " + shown + " wasn’t back.\n"),
+                std::string::npos)
+                << said;
+            const std::string refused = "Couldn’t save " + s.settingsOf(row.folder) +
+                                        ": another program has it open for writing. Nothing was changed; try "
+                                        "again once it’s closed.\n";
+            EXPECT_NE(said.find(refused), std::string::npos) << said;
+            EXPECT_EQ(said.find(refused, said.find(refused) + 1), std::string::npos) << "said once: " << said;
+            EXPECT_EQ(std::count(calls.begin(), calls.end(), "plugin uninstall " + key), 0) << said;
+            EXPECT_TRUE(s.wrappedIn(row.folder)) << said;
+            EXPECT_TRUE(Files::exists(s.pluginRoot + "/scripts/statusline.sh")) << "the wrapper's script stays";
         }
     }
 }

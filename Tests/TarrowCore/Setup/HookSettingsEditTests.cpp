@@ -9,6 +9,7 @@
 #include "Setup/ContainerHook.h"
 #include "Setup/Notices.h"
 #include "Setup/Uninstaller.h"
+#include "Support/Text.h"
 #include "System/CommandRunner.h"
 #include "TestSupport/Fixtures.h"
 #include "TestSupport/SmallDisk.h"
@@ -1520,18 +1521,38 @@ TEST(HookSettingsEdit, StatusLineScriptRedoesItsEditAfterASecondWriter) {
 
 namespace {
 
+// Where the script has no lease to ask whether a file is open for writing (no perl, as with
+// BusyBox's tools, or a disk that takes no lease): a stand-in for perl that isn't there, first
+// on the search path `tools`.
+std::vector<std::string> withoutLeases(const TempDir& dir, const std::vector<std::string>& tools = systemTools) {
+    ::chmod(dir.write("no-lease/perl", "#!/bin/sh\nexit 127\n").c_str(), 0755);
+    std::vector<std::string> path = {dir / "no-lease"};
+    path.insert(path.end(), tools.begin(), tools.end());
+    return path;
+}
+
+// Whether the disk holding `file` gives read leases, as the script asks for one.
+bool takesLeases(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool taken = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0;
+    if (taken) ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    if (fd >= 0) ::close(fd);
+    return taken;
+}
+
 // Another program that opens the settings file for writing (as the shell opens it: ">" creates or
 // empties it, "<>" neither) and writes its save through that descriptor once the script has
 // looked for processes that write the file, while still holding it: `start` is the shell command
-// that starts it and returns once it holds the file; the stand-in for `find` (the script's look)
-// lets it write on the script's first look, and waits until it has closed the file. What the
-// script decides never hangs on how soon the other program writes.
+// that starts it and returns once it holds the file; the stand-ins for perl and `find` (the
+// script's look: a lease, or the descriptors) let it write on the script's first look, and wait
+// until it has closed the file. What the script decides never hangs on how soon the other
+// program writes. `leases`: whether the script may ask for a lease.
 struct HeldSave {
     std::string opened, go, done, released;
     std::string start;
-    std::vector<std::string> tools; // the stand-in for find first
+    std::vector<std::string> tools; // the stand-ins first
 
-    HeldSave(const StatusLineSandbox& s, const std::string& open, const std::string& theirs)
+    HeldSave(const StatusLineSandbox& s, const std::string& open, const std::string& theirs, bool leases = true)
         : opened(s.dir / "held/opened"),
           go(s.dir / "held/go"),
           done(s.dir / "held/done"),
@@ -1541,16 +1562,19 @@ struct HeldSave {
         start = "( exec 3" + open + "'" + s.settingsPath() + "'; : >'" + opened + "'; read _ <'" + go + "'; cat '" +
                 saved + "' >&3; exec 3>&-; : >'" + done + "' ) </dev/null >/dev/null 2>&1 &\n" + "while [ ! -e '" +
                 opened + "' ]; do sleep 0.01; done";
-        const std::string find = CommandRunner::search("find", systemTools).value_or("find");
-        const std::string out = s.dir / "held/find-out", err = s.dir / "held/find-err";
-        const std::string standIn = "#!/bin/sh\n'" + find + "' \"$@\" >'" + out + "' 2>'" + err + "'\n" +
-                                    "status=$?\n" + "if [ -e '" + opened + "' ] && [ ! -e '" + released +
-                                    "' ]; then\n" + "  : >'" + released + "'\n" + "  : >'" + go + "'\n" +
-                                    "  while [ ! -e '" + done + "' ]; do sleep 0.01; done\n" + "fi\n" + "cat '" + out +
-                                    "'\n" + "cat '" + err + "' >&2\n" + "exit $status\n";
-        ::chmod(s.dir.write("held/bin/find", standIn).c_str(), 0755);
+        const std::string out = s.dir / "held/look-out", err = s.dir / "held/look-err";
+        for (const char* look : {"perl", "find"}) {
+            const std::string real = CommandRunner::search(look, systemTools).value_or(look);
+            const std::string standIn = "#!/bin/sh\n'" + real + "' \"$@\" >'" + out + "' 2>'" + err + "'\n" +
+                                        "status=$?\n" + "if [ -e '" + opened + "' ] && [ ! -e '" + released +
+                                        "' ]; then\n" + "  : >'" + released + "'\n" + "  : >'" + go + "'\n" +
+                                        "  while [ ! -e '" + done + "' ]; do sleep 0.01; done\n" + "fi\n" + "cat '" +
+                                        out + "'\n" + "cat '" + err + "' >&2\n" + "exit $status\n";
+            ::chmod(s.dir.write(std::string("held/bin/") + look, standIn).c_str(), 0755);
+        }
         tools = {s.dir / "held/bin"};
         tools.insert(tools.end(), systemTools.begin(), systemTools.end());
+        if (!leases) tools = withoutLeases(s.dir, tools);
     }
     // Lets it write where the script never looked, and waits until it is done.
     void finish() const {
@@ -1585,6 +1609,30 @@ bool opensThePipe(const std::string& path, const std::function<void()>& run) {
 
 } // namespace
 
+namespace {
+
+// One row of the test below: another program opens the file (`open`) after the script's read
+// (`call` 1) or its check (2) and writes once the script has looked for it.
+void holdingProgramsSaveIsKept(bool leases, int call, const std::string& open, StatusLineEdit edit) {
+    StatusLineSandbox s;
+    const std::string mode = prepare(s, edit);
+    Ordered theirs = s.settings();
+    theirs["enabledPlugins"] = {{"other@market", true}};
+    const HeldSave other(s, open, theirs.dump(2) + "\n", leases);
+    std::vector<std::string> tools = awkThen(s.dir, other.start, call);
+    tools.insert(tools.begin(), other.tools.begin(), other.tools.end() - static_cast<long>(systemTools.size()));
+    auto run = s.run(mode, tools);
+    other.finish();
+    EXPECT_TRUE(Files::exists(other.released)) << "looked for the program writing the file";
+    EXPECT_TRUE(run.ok()) << run.err;
+    ASSERT_TRUE(s.exists()) << "no settings file left";
+    EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save: " << s.text();
+    expectEdited(s, edit);
+    EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+}
+
+} // namespace
+
 // A program saving in place opens the file by its name, and may do so just before the script's
 // swap and write a moment later, into the file the swap took away; one holding it open
 // read-write (`exec 3<>`) may write at any time. The script watches the file it takes away
@@ -1592,66 +1640,121 @@ bool opensThePipe(const std::string& path, const std::function<void()>& run) {
 // still held open after about 2 seconds is left to its holder and refused with the app's
 // sentence.
 TEST(HookSettingsEdit, StatusLineScriptKeepsTheSaveOfAProgramHoldingTheFile) {
-    for (int call : {1, 2}) {
-        for (const std::string open : {">", "<>"}) {
-            for (StatusLineEdit edit :
-                 {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
-                // Removing, the file is gone after the check: a program opening it then makes a new one.
-                if (call == 2 && edit == StatusLineEdit::offRemoving) continue;
-                SCOPED_TRACE(std::string(nameOf(edit)) +
-                             (call == 1 ? ", opened after the read" : ", opened after the check") +
-                             (open == ">" ? ", in place" : ", read-write"));
-                StatusLineSandbox s;
-                const std::string mode = prepare(s, edit);
-                Ordered theirs = s.settings();
-                theirs["enabledPlugins"] = {{"other@market", true}};
-                const HeldSave other(s, open, theirs.dump(2) + "\n");
-                std::vector<std::string> tools = awkThen(s.dir, other.start, call);
-                tools.insert(tools.begin(), other.tools.front());
-                auto run = s.run(mode, tools);
-                other.finish();
-                EXPECT_TRUE(Files::exists(other.released)) << "looked for the program writing the file";
-                EXPECT_TRUE(run.ok()) << run.err;
-                if (!s.exists()) {
-                    ADD_FAILURE() << "no settings file left";
-                    continue;
+    for (bool leases : {true, false}) {
+        for (int call : {1, 2}) {
+            for (const std::string open : {">", "<>"}) {
+                for (StatusLineEdit edit :
+                     {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+                    // Removing, the file is gone after the check: a program opening it then makes a new one.
+                    if (call == 2 && edit == StatusLineEdit::offRemoving) continue;
+                    SCOPED_TRACE(std::string(nameOf(edit)) +
+                                 (call == 1 ? ", opened after the read" : ", opened after the check") +
+                                 (open == ">" ? ", in place" : ", read-write") +
+                                 (leases ? ", a lease" : ", the descriptors"));
+                    holdingProgramsSaveIsKept(leases, call, open, edit);
                 }
-                EXPECT_TRUE(s.settings().contains("enabledPlugins")) << "the other program's save: " << s.text();
-                expectEdited(s, edit);
-                EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
             }
         }
     }
 
-    // Held open read-write for longer than the script waits, the file is left to its holder;
-    // also where BusyBox's find, which has no -lname, makes the script list the descriptors
-    // another way.
-    const std::string find = CommandRunner::search("find", systemTools).value_or("find");
-    for (bool busyBox : {false, true}) {
-        SCOPED_TRACE(busyBox ? "BusyBox's find" : "GNU find");
+    // Held open read-write for longer than the script waits, 2 seconds by its clock whatever the
+    // tools, the file is left to its holder: where a lease is asked for first (and refused), and
+    // where the script has only the descriptors to read, also with BusyBox's find, which has no
+    // -lname, and with BusyBox's tools, whose date tells no fractions. The clock is a stand-in
+    // that each of the script's sleeps moves on by half a second.
+    enum class Tools { lease, descriptors, busyBoxFind, busyBox };
+    const std::pair<Tools, const char*> rows[] = {
+        {Tools::lease, "a lease refused"},
+        {Tools::descriptors, "the descriptors"},
+        {Tools::busyBoxFind, "the descriptors, BusyBox's find"},
+        {Tools::busyBox, "BusyBox's tools"},
+    };
+    for (const auto& [which, name] : rows) {
+        SCOPED_TRACE(name);
         StatusLineSandbox s;
         prepare(s, StatusLineEdit::on);
         std::vector<std::string> tools = systemTools;
-        if (busyBox) {
-            ::chmod(s.dir.write("busybox/find", "#!/bin/sh\necho 'find: unrecognized: -lname' >&2\nexit 1\n").c_str(),
+        std::string shell = "/bin/sh";
+        if (which == Tools::descriptors) tools = withoutLeases(s.dir);
+        if (which == Tools::busyBoxFind) {
+            const std::string find = CommandRunner::search("find", systemTools).value_or("find");
+            ::chmod(s.dir
+                        .write("busybox/find",
+                               "#!/bin/sh\ncase \" $* \" in *' -lname '*) echo 'find: unrecognized: "
+                               "-lname' >&2; exit 1 ;; esac\nexec '" +
+                                   find + "' \"$@\"\n")
+                        .c_str(),
                     0755);
+            tools = withoutLeases(s.dir);
             tools.insert(tools.begin(), s.dir / "busybox");
         }
+        if (which == Tools::busyBox) {
+            const std::optional<std::string> busyBox = CommandRunner::search("busybox", systemTools);
+            if (!busyBox) {
+                ADD_FAILURE() << "busybox, one of the developer packages, isn't installed";
+                continue;
+            }
+            const std::string applets = s.dir / "busybox";
+            Files::makeDirectories(applets);
+            auto listed = CommandRunner::run(*busyBox, {*busyBox, "--list"}, TestTimeLimit::programSeconds);
+            for (std::string_view applet : Text::split(listed.out, '\n'))
+                if (!applet.empty()) ::symlink(busyBox->c_str(), (applets + "/" + std::string(applet)).c_str());
+            tools = {applets};
+            shell = applets + "/sh";
+        }
+        const std::string clock = s.dir.write("clock", "1000.00 0.00\n");
+        const std::string sleeps = s.dir / "sleeps";
+        ::chmod(s.dir
+                    .write("clock-bin/sleep", "#!/bin/sh\nread -r up _ <'" + clock +
+                                                  "'\nc=$((${up%.*}${up#*.} + 50))\necho \"$((c / 100)).$((c % 100 / "
+                                                  "10))$((c % 10)) 0.00\" >'" +
+                                                  clock + "'\necho >>'" + sleeps + "'\n")
+                    .c_str(),
+                0755);
+        tools.insert(tools.begin(), s.dir / "clock-bin");
+        const ScopedEnvironment uptime("TARROW_UPTIME", clock.c_str());
         const std::string before = s.text();
         const std::string theirs = "{\n  \"model\": \"sonnet\",\n  \"statusLine\": {}\n}\n";
         const int held = ::open(s.settingsPath().c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_GE(held, 0);
-        auto run = s.run("on", tools);
+        auto run =
+            CommandRunner::run(shell, {pluginScripts + "/statusline-setting.sh", "on", s.settingsPath(), s.connector},
+                               TestTimeLimit::programSeconds, tools);
         EXPECT_FALSE(run.ok());
         EXPECT_EQ(run.err, "Couldn’t save " + s.settingsPath() +
                                ": another program has it open for writing. Nothing was changed; try again once it’s "
                                "closed.\n");
+        const std::string slept = Files::read(sleeps).value_or("");
+        EXPECT_EQ(std::count(slept.begin(), slept.end(), '\n'), 4) << "2 seconds of the script's clock";
         EXPECT_EQ(s.text(), before);
         EXPECT_EQ(::pwrite(held, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
         EXPECT_EQ(::ftruncate(held, static_cast<off_t>(theirs.size())), 0);
         ::close(held);
         EXPECT_EQ(s.text(), theirs) << "the holder's save stands";
         EXPECT_TRUE(s.leftovers().empty()) << ::testing::PrintToString(s.leftovers());
+    }
+}
+
+// Where the disk gives leases, one asked for tells that no program writes the settings file: the
+// script reads no process's descriptors, however many they are.
+TEST(HookSettingsEdit, StatusLineScriptReadsNoDescriptorWhereALeaseTellsNoneWrites) {
+    for (StatusLineEdit edit : {StatusLineEdit::on, StatusLineEdit::offRestoring, StatusLineEdit::offRemoving}) {
+        SCOPED_TRACE(nameOf(edit));
+        StatusLineSandbox s;
+        const std::string mode = prepare(s, edit);
+        if (!takesLeases(s.settingsPath())) GTEST_SKIP() << "this disk gives no leases";
+        const std::string find = CommandRunner::search("find", systemTools).value_or("find");
+        const std::string calls = s.dir / "find-calls";
+        ::chmod(s.dir.write("logged/find", "#!/bin/sh\necho \"$*\" >>'" + calls + "'\nexec '" + find + "' \"$@\"\n")
+                    .c_str(),
+                0755);
+        std::vector<std::string> tools = systemTools;
+        tools.insert(tools.begin(), s.dir / "logged");
+        auto run = s.run(mode, tools);
+        EXPECT_TRUE(run.ok()) << run.err;
+        if (edit == StatusLineEdit::offRemoving) EXPECT_FALSE(s.exists()) << s.text();
+        else expectEdited(s, edit);
+        EXPECT_EQ(Files::read(calls), std::nullopt) << "the descriptors were read";
     }
 }
 
@@ -2410,8 +2513,8 @@ struct Steps {
     Steps(const StatusLineSandbox& s, int pauseAt)
         : calls(s.dir / "steps/calls"), paused(s.dir / "steps/paused"), go(s.dir / "steps/go") {
         Files::makeDirectories(calls);
-        for (const char* tool : {"awk", "cat", "chmod", "cp", "date", "find", "ln", "ls", "mkdir", "mv", "readlink",
-                                 "rm", "sed", "sha256sum", "sleep", "stat"}) {
+        for (const char* tool : {"awk", "cat", "chmod", "cp", "date", "find", "ln", "ls", "mkdir", "mv", "perl",
+                                 "readlink", "rm", "sed", "sha256sum", "sleep", "stat"}) {
             const std::string real = CommandRunner::search(tool, systemTools).value_or(tool);
             const std::string standIn = "#!/bin/sh\n'" + real + "' \"$@\"\nstatus=$?\nn=1\nwhile [ -e '" + calls +
                                         "'/$n ]; do n=$((n + 1)); done\n: >'" + calls +

@@ -156,52 +156,72 @@ emptyForLong() {
 name=${settings##*/}
 case $name in *[][*?]* | *\\*) name=$(printf '%s' "$name" | sed 's/[][*?\\]/\\&/g') ;; esac
 
-# Whether a process holds the file at $1 open for writing. Only the processes this user may
-# look into are seen (all of them for root), as the app sees them. A descriptor's link in
-# /proc leads to the file by the name it has now (" (deleted)" after it once a rename took that
-# name away), and its mode tells how the file was opened (-perm -u=w: for writing). One `find`
-# lists the links named like the settings file, and only those are followed, so that a file on
-# a disk that no longer answers holds nothing up. BusyBox's find has no -lname: there `ls -ln`
-# lists every link, and one awk picks them.
+# Whether a process holds the file at $1 open for writing. Where perl is there to ask, the kernel
+# tells in one call, however many descriptors are open, that none is: a read lease (F_SETLEASE,
+# given up at once) can be had only on a file open for writing nowhere. Where one can't be had
+# (the file is open for writing, or on a network disk, which may give none), the descriptors in
+# /proc are read: only those of the processes this user may look into are seen (all of them for
+# root), as the app sees them. A descriptor's link in /proc tells by its mode how the file was
+# opened (-perm -u=w: for writing) and leads to the file by the name it has now (" (deleted)"
+# after it once a rename took that name away). One `find` looks at each descriptor once, reads
+# the name of only those open for writing and lists those named like the settings file; only
+# they are followed, so that a file on a disk that no longer answers holds nothing up. BusyBox's
+# find has no -lname: there `ls -ln` shows the names of the descriptors open for writing, and
+# one awk picks them. What can't be had once is not tried again.
+lease=1
+lname=1
 writing() {
-    for descriptor in $(LC_ALL=C find /proc/[0-9]*/fd -lname "*/$name*" -perm -u=w 2>&1); do
-        case $descriptor in
-            /proc/*/fd/*) [ "$descriptor" -ef "$1" ] && return 0 ;;
-            *-lname*)
-                writingByList "$1"
-                return
-                ;;
+    if [ "$lease" = 1 ]; then
+        LC_ALL=C perl -e '
+            use Fcntl qw(O_RDONLY O_NONBLOCK O_NOFOLLOW F_SETLEASE F_RDLCK F_UNLCK);
+            my $file;
+            -f $ARGV[0] && sysopen($file, $ARGV[0], O_RDONLY | O_NONBLOCK | O_NOFOLLOW) && -f $file or exit 2;
+            if (fcntl($file, F_SETLEASE, F_RDLCK)) { fcntl($file, F_SETLEASE, F_UNLCK); exit 0 }
+            exit($!{EAGAIN} ? 1 : 2)' -- "$1" 2>/dev/null
+        case $? in
+            0) return 1 ;;
+            1) ;;
+            *) lease=0 ;;
         esac
-    done
-    return 1
-}
-writingByList() {
-    for descriptor in $(LC_ALL=C ls -ln /proc/[0-9]*/fd 2>/dev/null |
+    fi
+    if [ "$lname" = 1 ]; then
+        for descriptor in $(LC_ALL=C find /proc/[0-9]*/fd -perm -u=w -lname "*/$name*" 2>&1); do
+            case $descriptor in
+                /proc/*/fd/*) [ "$descriptor" -ef "$1" ] && return 0 ;;
+                *-lname*) lname=0 ;;
+            esac
+        done
+        [ "$lname" = 0 ] || return 1
+    fi
+    for descriptor in $(LC_ALL=C find /proc/[0-9]*/fd -perm -u=w -exec ls -ln {} + 2>/dev/null |
         TARROW_NAME=${settings##*/} LC_ALL=C awk -f "$root/scripts/descriptors.awk"); do
         [ "$descriptor" -ef "$1" ] && return 0
     done
     return 1
 }
 
+# The computer's uptime in hundredths of a second, in `now`: read by the shell itself, whatever
+# the tools, from a clock that nobody sets. TARROW_UPTIME names a file read in its place.
+clock=${TARROW_UPTIME:-/proc/uptime}
+uptimeNow() {
+    read -r now _ 2>/dev/null <"$clock" || return 1
+    case $now in [0-9]*.[0-9][0-9]) ;; *) return 1 ;; esac
+    now=${now%.*}${now#*.}
+    case $now in *[!0-9]*) return 1 ;; esac
+    # Without its leading zeros, which would make it an octal number.
+    now=${now#"${now%%[!0]*}"}
+    now=${now:-0}
+}
+
 # Waits while a process holds the file at $1 open for writing: a save in place going on would
-# land in the file a swap takes away. Fails when one still does after 2 seconds (by the clock;
-# where `date` can't tell nanoseconds, after 80 looks, about as long on an idle computer).
+# land in the file a swap takes away. Fails when one still did at the last look before 2 seconds
+# had gone since the first began, or at once where the clock can't be read.
 noWriterLeft() {
-    looks=0
-    until=
+    uptimeNow || now=0
+    deadline=$((now + 200))
     while writing "$1"; do
-        at=$(date +%s%N 2>/dev/null)
-        case $at in
-            '' | *[!0-9]*)
-                looks=$((looks + 1))
-                [ "$looks" -le 80 ] || return 1
-                ;;
-            *)
-                until=${until:-$((at + 2000000000))}
-                [ "$at" -lt "$until" ] || return 1
-                ;;
-        esac
         sleep 0.01
+        uptimeNow && [ "$now" -lt "$deadline" ] || return 1
     done
 }
 
