@@ -57,7 +57,7 @@ std::optional<std::string> workingDirectory(pid_t pid);
 // The paths of the files and folders the process has open, in descriptor order, as the
 // kernel resolved them. Sockets, pipes and other descriptors without a path are left out;
 // none when the process is gone or hides them (another user's, or one that made itself
-// non-dumpable, as agents and set-id programs do).
+// non-dumpable, as agents and set-id programs do). A zombie holds nothing, whoever asks.
 std::optional<std::vector<std::string>> openFiles(pid_t pid);
 
 // One of those with its descriptor number: what a process holds can be kept by number and

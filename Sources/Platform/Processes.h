@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <vector>
+
 namespace Processes {
 
 // True when the process exists: kill(pid, 0) succeeds or fails with EPERM.
@@ -19,5 +22,17 @@ enum class Signalled {
 // with a process descriptor before its start is compared, so a process that is given the
 // pid after the check is never signalled. A zombie counts as gone.
 Signalled signalIfStarted(pid_t pid, double started, int signal);
+
+// A process as `signalIfStarted` names it: its pid and when it started.
+struct Started {
+    pid_t pid = 0;
+    double started = 0;
+};
+// Waits until every one of `processes` has ended or `bound` has passed, whichever comes
+// first: all are watched at once, so the wait lasts the bound at most however many there
+// are. For each, whether it ended: it is gone, a zombie (its parent hasn't collected it
+// yet), or its pid names another process now. Each is held by a process descriptor while
+// it is watched, so a pid handed on meanwhile is never taken for it.
+std::vector<bool> waitForEnds(const std::vector<Started>& processes, std::chrono::milliseconds bound);
 
 } // namespace Processes

@@ -13,6 +13,12 @@ namespace UserAccount {
 // own file keeps the hook from linking it).
 std::string homeDirectory();
 
+// The user's home folder: HOME when it is set to an absolute path, else the account record's
+// when that is one; none when neither is (HOME unset and an account /etc/passwd doesn't list,
+// as a container's arbitrary user id): a folder made from nothing would lie below wherever
+// the program runs. Tidied as both are. An account lookup, as `homeDirectory`.
+std::optional<std::string> home();
+
 // HOME when it is set to an absolute path, tidied (Files::tidied: "/home/me/" and "//home/me"
 // are "/home/me"), so that every path made from it, and every command written with it, is the
 // same however HOME was written. One that is not absolute counts as unset: it would put the

@@ -127,6 +127,18 @@ TEST(ProcessInfo, AProcessThatMadeItselfNonDumpableHidesItsOpenFilesNotTheirCoun
     EXPECT_GE(ProcessInfo::descriptorCount(holder.pid()).value_or(0), 1);
 }
 
+// A child that ended and was never reaped holds nothing, though its account may not open what
+// /proc keeps of it: it hides nothing.
+TEST(ProcessInfo, AZombieHoldsNothing) {
+    const UnreapedChild zombie;
+    ASSERT_GT(zombie.pid(), 0);
+    ASSERT_TRUE(ProcessInfo::startAndState(zombie.pid()).value_or(ProcessInfo::StartAndState{}).isZombie);
+    const FilesSeenAsAnAccount asAnAccount;
+    EXPECT_EQ(ProcessInfo::openFilesByDescriptor(zombie.pid()), std::vector<ProcessInfo::OpenFile>{});
+    EXPECT_EQ(ProcessInfo::openFiles(zombie.pid()), std::vector<std::string>{});
+    EXPECT_FALSE(ProcessInfo::workingDirectory(zombie.pid()));
+}
+
 TEST(ProcessInfo, TheEnvironmentAProcessStartedWith) {
     TempDir dir;
     std::string copy = sleepCopy(dir / "sleeper");

@@ -8,6 +8,7 @@
 #include "TestSupport/FolderState.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/UnlistedAccount.h"
 #include "Setup/HookInstaller.h"
 #include "Support/Instant.h"
 #include "System/CommandRunner.h"
@@ -16,7 +17,6 @@
 
 #include <elf.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -190,68 +190,20 @@ TEST(HookProgram, ShippedStaticBuildRecordsTheRecordedInputs) {
     recordsTheRecordedInputs(releaseHookProgram);
 }
 
-namespace {
-
-// A user id and group that /etc/passwd and /etc/group do not list, as for a systemd-homed,
-// LDAP or SSSD account, a DynamicUser or a container started with --user.
-constexpr uid_t unlisted = 4242;
-
-bool listedIn(const std::string& file, unsigned id) {
-    std::istringstream lines(Files::read(file).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream parts(line);
-        for (std::string field; std::getline(parts, field, ':');) fields.push_back(field);
-        if (fields.size() > 2 && fields[2] == std::to_string(id)) return true;
-    }
-    return false;
-}
-
-// Runs `program` as `runProgram` does, as user and group `unlisted` with no other groups.
-// Needs root.
-ProgramRun runUnlisted(const std::string& program, const std::vector<std::string>& args, const std::string& inputFile,
-                       const std::vector<std::string>& environment) {
-    const std::string outputFile = inputFile + ".out";
-    ::unlink(outputFile.c_str());
-    std::vector<std::string> env = environment;
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        // Only calls that are safe in the child of a program with threads.
-        const int in = ::open(inputFile.c_str(), O_RDONLY);
-        const int out = ::open(outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) ::_exit(126);
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(unlisted, unlisted, unlisted) != 0 ||
-            ::setresuid(unlisted, unlisted, unlisted) != 0)
-            ::_exit(126);
-        ::execve(program.c_str(), argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ProgramRun run;
-    run.status = waitForProgram(child);
-    run.output = Files::read(outputFile).value_or("");
-    return run;
-}
-
-} // namespace
-
 // The statically linked program must never look the account up: for an account /etc/passwd
 // doesn't list, glibc then loads the system's NSS modules into it, which crashes it.
 TEST(HookProgramAsRoot, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
-    ASSERT_FALSE(listedIn("/etc/passwd", unlisted) || listedIn("/etc/group", unlisted)) << unlisted << " is listed";
+    ASSERT_FALSE(listedIn("/etc/passwd", unlistedAccount) || listedIn("/etc/group", unlistedAccount))
+        << unlistedAccount << " is listed";
     Home home;
     const ClaudePaths paths = pathsOf(home);
     home.dir.write(".claude/settings.json", R"({"model": "opus"})");
     HookInstaller::install(paths, releaseHookProgram, false, std::string("1.0"), Instant::now());
     // The home and everything in it are that user's, as the hook's input and output files.
     for (const auto& item : std::filesystem::recursive_directory_iterator(home.dir.path()))
-        ASSERT_EQ(::lchown(item.path().c_str(), unlisted, unlisted), 0) << item.path();
-    ASSERT_EQ(::chown(home.dir.path().c_str(), unlisted, unlisted), 0);
+        ASSERT_EQ(::lchown(item.path().c_str(), unlistedAccount, unlistedAccount), 0) << item.path();
+    ASSERT_EQ(::chown(home.dir.path().c_str(), unlistedAccount, unlistedAccount), 0);
 
     const std::string file = home.dir / "src/main.c";
     for (const char* tool : {"Read", "Edit", "Write"}) {
@@ -282,6 +234,39 @@ TEST(HookProgramAsRoot, ShippedStaticBuildRunsForAnAccountPasswdDoesNotList) {
               "Done. Start new Claude sessions (or run /reload-plugins) to stop using them.\n");
     EXPECT_FALSE(HookInstaller::isInstalled(paths));
     EXPECT_FALSE(Files::exists(paths.supportDir));
+}
+
+// Without a home folder (no HOME, or one that is not a full path, and an account /etc/passwd
+// doesn't list) the hook has nowhere to write: it says nothing, writes nothing, not even below
+// the folder it runs in (Claude Code's project), and lets the session go on.
+TEST(HookProgramAsRoot, WithoutAHomeFolderItWritesNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the hook as a user /etc/passwd doesn’t list";
+    ASSERT_FALSE(listedIn("/etc/passwd", unlistedAccount)) << unlistedAccount << " is listed";
+    TempDir dir;
+    const std::string project = dir / "project";
+    ASSERT_TRUE(Files::makeDirectories(project));
+    ASSERT_EQ(::chown(dir.path().c_str(), unlistedAccount, unlistedAccount), 0);
+    ASSERT_EQ(::chown(project.c_str(), unlistedAccount, unlistedAccount), 0);
+    const json event = {{"hook_event_name", "PreToolUse"},
+                        {"session_id", "s"},
+                        {"cwd", project},
+                        {"tool_name", "Read"},
+                        {"tool_input", {{"file_path", project + "/main.c"}}}};
+    const std::string input = dir.write("input.json", event.dump());
+    for (const std::string& program : {releaseHookProgram, hookProgram}) {
+        for (const char* home : {static_cast<const char*>(nullptr), "", "home", "."}) {
+            SCOPED_TRACE(program + ", HOME " + (home ? "\"" + std::string(home) + "\"" : "unset"));
+            std::vector<std::string> environment;
+            for (const auto& entry : environmentWith({"ASAN_OPTIONS=detect_leaks=0"}))
+                if (!entry.starts_with("HOME=") && !entry.starts_with("CLAUDE_CONFIG_DIR="))
+                    environment.push_back(entry);
+            if (home) environment.push_back(std::string("HOME=") + home);
+            const ProgramRun run = runUnlisted(program, {program}, input, environment, project);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(Files::list(project), std::vector<std::string>{});
+        }
+    }
 }
 
 TEST(HookProgram, RepairsACutSurrogateAndIgnoresOtherArguments) {

@@ -3,13 +3,15 @@
 // alone: one already running that opens a file only when told (an editor or viewer opening a
 // task's output, a shell that execs `tail -f` into it), and one that hides its open files
 // (made non-dumpable, as agents and set-id programs do), started by a shell working in a
-// project. And root's view of such a process narrowed to an ordinary account's.
+// project, and a child that ended and was never reaped. And root's view of such a process
+// narrowed to an ordinary account's.
 
 #include "TestSupport/Patience.h"
 
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -225,6 +227,52 @@ public:
 private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     std::array<__user_cap_data_struct, 2> saved_{};
+    bool changed_ = false;
+};
+
+// A child of the test that has ended and is not reaped until this goes: a zombie.
+class UnreapedChild {
+public:
+    UnreapedChild() {
+        pid_ = ::fork();
+        if (pid_ == 0) ::_exit(0);
+        siginfo_t info{};
+        if (pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0) pid_ = -1;
+    }
+    ~UnreapedChild() {
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    UnreapedChild(const UnreapedChild&) = delete;
+    UnreapedChild& operator=(const UnreapedChild&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// What /proc keeps of a process without memory of its own (a zombie) is root's: root opens
+// it as its owner, where its own account can't. While this lives, the calling thread and the
+// threads it starts meet files as an account /etc/passwd doesn't list (their filesystem user
+// and group), as an ordinary account meets them; nothing changes for one.
+class FilesSeenAsAnAccount {
+public:
+    FilesSeenAsAnAccount() {
+        if (::geteuid() != 0) return;
+        ::syscall(SYS_setfsgid, account);
+        ::syscall(SYS_setfsuid, account);
+        changed_ = true;
+    }
+    ~FilesSeenAsAnAccount() {
+        if (!changed_) return;
+        ::syscall(SYS_setfsuid, 0);
+        ::syscall(SYS_setfsgid, 0);
+    }
+    FilesSeenAsAnAccount(const FilesSeenAsAnAccount&) = delete;
+    FilesSeenAsAnAccount& operator=(const FilesSeenAsAnAccount&) = delete;
+
+private:
+    static constexpr uid_t account = 54'321;
     bool changed_ = false;
 };
 

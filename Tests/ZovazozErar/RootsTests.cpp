@@ -1,3 +1,4 @@
+#include "ZovazozErar/AccountProcesses.h"
 #include "ZovazozErar/LiveSessions.h"
 #include "ZovazozErar/Locations.h"
 #include "ZovazozErar/Paths.h"
@@ -5,6 +6,7 @@
 
 #include "Platform/Files.h"
 #include "Platform/ProcessInfo.h"
+#include "TestSupport/FileHolders.h"
 #include "TestSupport/RunningClaude.h"
 #include "TestSupport/TempDir.h"
 
@@ -281,6 +283,30 @@ TEST(StorageLiveSessions, TheAccountsClaudeCodeProcessesCountWhateverTheirConfig
     EXPECT_TRUE(live.owns(shellFolder)) << "a shell works there";
     EXPECT_FALSE(live.owns(mineFolder));
     EXPECT_FALSE(live.owns(temp + "/" + own("old1") + "-copy"));
+}
+
+// A child that ended and was never reaped holds nothing: the project its parent works in is
+// not kept as maybe in use for it.
+TEST(StorageLiveSessions, AnUnreapedChildKeepsNoProjectInUse) {
+    TempDir dir;
+    ASSERT_TRUE(Files::makeDirectories(dir / "project"));
+    const std::string project = Files::realPath(dir / "project").value_or(dir / "project");
+    const UnreapedChild zombie;
+    ASSERT_GT(zombie.pid(), 0);
+    // Its parent, this program, works in the project meanwhile.
+    const auto testCwd = std::filesystem::current_path();
+    std::filesystem::current_path(project);
+    LiveSessions live;
+    {
+        const FilesSeenAsAnAccount asAnAccount;
+        live.readAccount();
+    }
+    std::filesystem::current_path(testCwd);
+    ASSERT_TRUE(live.account);
+    const auto seen = live.account->processes().find(zombie.pid());
+    ASSERT_NE(seen, live.account->processes().end());
+    EXPECT_FALSE(seen->second.hidesFiles);
+    EXPECT_FALSE(live.mayUse("/home/me/.claude/projects/" + Scanner::folderName(project) + "/old.jsonl"));
 }
 
 TEST(StorageLiveSessions, AHugeSessionFileIsNotReadWhole) {

@@ -1,8 +1,10 @@
 // tarrow-probe <subcommand> [options]: one run of a core reader against the real folders of
-// this account, printed as one JSON document. Exit 0, or 2 with a line on standard error for a
-// wrong command line.
+// this account, printed as one JSON document. Exit 0, 2 with a line on standard error for a
+// wrong command line, or 1 with one for what can’t be done (an account without a home folder).
 
 #include "Probe.h"
+
+#include "Support/UserError.h"
 
 #include <cstdio>
 #include <functional>
@@ -40,5 +42,8 @@ int main(int argc, char** argv) {
     } catch (const Probe::UsageError& error) {
         std::fprintf(stderr, "tarrow-probe: %s\n", error.what());
         return 2;
+    } catch (const UserError& error) {
+        std::fprintf(stderr, "tarrow-probe: %s\n", error.what());
+        return 1;
     }
 }

@@ -29,4 +29,11 @@ std::string homeDirectory() {
     }
 }
 
+std::optional<std::string> home() {
+    if (std::optional<std::string> set = homeFromEnvironment()) return set;
+    std::string recorded = homeDirectory();
+    if (!recorded.starts_with('/')) return std::nullopt;
+    return recorded;
+}
+
 } // namespace UserAccount

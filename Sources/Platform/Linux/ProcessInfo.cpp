@@ -281,7 +281,13 @@ std::optional<std::string> workingDirectory(pid_t pid) { return readProcLink(pid
 
 std::optional<std::vector<OpenFile>> openFilesByDescriptor(pid_t pid) {
     auto descriptors = ProcessStats::descriptors(pid);
-    if (!descriptors) return std::nullopt;
+    if (!descriptors) {
+        // A zombie's descriptor folder is root's, as its memory is gone: its own account can't
+        // open it, yet it holds nothing.
+        const std::optional<StartAndState> state = startAndState(pid);
+        if (state && state->isZombie) return std::vector<OpenFile>{};
+        return std::nullopt;
+    }
     std::vector<OpenFile> files;
     for (auto& descriptor : *descriptors) {
         // Sockets, pipes and anonymous inodes have no path ("socket:[123]").

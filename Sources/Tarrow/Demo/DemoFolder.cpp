@@ -8,7 +8,8 @@
 namespace {
 
 QString parentFor(const QString& runtimeDir) {
-    return !runtimeDir.isEmpty() && DemoFolder::isPrivate(runtimeDir) ? runtimeDir : QDir::tempPath();
+    // A relative one would put the folder below wherever the app was started.
+    return runtimeDir.startsWith(QLatin1Char('/')) && DemoFolder::isPrivate(runtimeDir) ? runtimeDir : QDir::tempPath();
 }
 
 } // namespace

@@ -11,8 +11,8 @@
 
 class DemoFolder {
 public:
-    // Inside `runtimeDir` (XDG_RUNTIME_DIR) when that is this user's private folder, else
-    // inside the temporary folder; created with mode 0700.
+    // Inside `runtimeDir` (XDG_RUNTIME_DIR) when that is this user's private folder named by
+    // an absolute path, else inside the temporary folder; created with mode 0700.
     explicit DemoFolder(const QString& runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR"));
 
     // False when no folder could be made.

@@ -16,8 +16,10 @@ constexpr int waitMs = 200;
 } // namespace
 
 QString SingleInstance::standardSocket() {
+    // One that is not absolute counts as unset: the socket would lie below wherever the app
+    // was started.
     QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + "/tarrow.socket";
+    if (runtime.startsWith(QLatin1Char('/')) && QDir(runtime).exists()) return runtime + "/tarrow.socket";
     return QDir::tempPath() + QStringLiteral("/tarrow-%1.socket").arg(::getuid());
 }
 

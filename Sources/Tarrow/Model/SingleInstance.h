@@ -15,7 +15,8 @@ class SingleInstance : public QObject {
     Q_OBJECT
 
 public:
-    // $XDG_RUNTIME_DIR/tarrow.socket, else the temporary folder's tarrow-<uid>.socket.
+    // $XDG_RUNTIME_DIR/tarrow.socket when that is an absolute path to a folder, else the
+    // temporary folder's tarrow-<uid>.socket.
     static QString standardSocket();
 
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);

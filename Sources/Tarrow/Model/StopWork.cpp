@@ -13,20 +13,24 @@ bool signalsPid(const Resource& resource) {
            *resource.pid >= 1;
 }
 
-// True when the recorded process got the signal.
-bool terminate(int32_t pid, const StopRequest& request, const Tools& tools) {
+// True when the recorded process got the signal; it is then added to `signalled`.
+bool terminate(int32_t pid, const StopRequest& request, const Tools& tools,
+               std::vector<Processes::Started>& signalled) {
     auto started = request.starts.find(pid);
     if (started == request.starts.end() || !tools.terminate) return false;
-    return tools.terminate(pid, started->second) == Processes::Signalled::sent;
+    if (tools.terminate(pid, started->second) != Processes::Signalled::sent) return false;
+    signalled.push_back({pid, started->second.seconds});
+    return true;
 }
 
-bool stop(const Resource& resource, const StopRequest& request, const Tools& tools) {
+bool stop(const Resource& resource, const StopRequest& request, const Tools& tools,
+          std::vector<Processes::Started>& signalled) {
     if (resource.stop && !resource.stop->empty()) {
         const std::vector<std::string>& command = *resource.stop;
         auto result = tools.run(command.front(), {command.begin() + 1, command.end()}, commandTimeout);
         return result && result->ok();
     }
-    if (signalsPid(resource)) return terminate(*resource.pid, request, tools);
+    if (signalsPid(resource)) return terminate(*resource.pid, request, tools, signalled);
     return false; // nothing to run and no process of its own
 }
 
@@ -42,20 +46,28 @@ Tools Tools::system() {
         if (!started) return std::nullopt;
         return Instant{*started};
     };
+    tools.awaitEnds = &Processes::waitForEnds;
     return tools;
 }
 
 Outcome run(const StopRequest& request, const Tools& tools) {
     Outcome outcome;
+    std::vector<Processes::Started> signalled;
     if (request.session) {
         ++outcome.total;
         int32_t pid = request.session->live.pid;
-        if (pid >= 1 && !terminate(pid, request, tools)) ++outcome.failures;
+        if (pid >= 1 && !terminate(pid, request, tools, signalled)) ++outcome.failures;
     }
     for (const TrackedResource& target : request.targets) {
         ++outcome.total;
-        if (!stop(target.resource, request, tools)) ++outcome.failures;
+        if (!stop(target.resource, request, tools, signalled)) ++outcome.failures;
     }
+    if (signalled.empty()) return outcome;
+    // Without a way to wait, none is known to have ended.
+    const std::vector<bool> ended =
+        tools.awaitEnds ? tools.awaitEnds(signalled, tools.endWait) : std::vector<bool>(signalled.size(), false);
+    for (size_t index = 0; index < signalled.size(); ++index)
+        if (index >= ended.size() || !ended[index]) ++outcome.failures;
     return outcome;
 }
 

@@ -23,6 +23,7 @@
 #include "Setup/UserPath.h"
 #include "Support/ClaudePaths.h"
 #include "Support/PathNames.h"
+#include "Support/UserError.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -31,6 +32,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 
 int main(int argc, char** argv) {
     // --help, --version and mistakes end here, before any window system or monitor is touched.
@@ -42,6 +45,17 @@ int main(int argc, char** argv) {
         std::fputs(answer.err.toLocal8Bit().constData(), stderr);
         return *answer.exitStatus;
     }
+
+    // Every folder of the app's hangs from the home folder: without one it starts nothing,
+    // rather than make its folders below wherever it was started.
+    std::optional<ClaudePaths> found;
+    try {
+        found = ClaudePaths::standard();
+    } catch (const UserError& missing) {
+        std::fprintf(stderr, "Tarrow: %s Nothing was started.\n", missing.what());
+        return 1;
+    }
+    const ClaudePaths paths = std::move(*found);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarrow"));
@@ -64,7 +78,6 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const ClaudePaths paths = ClaudePaths::standard();
     // The demo reads the user's settings but writes nothing of theirs: its changes last for
     // the run, and its monitor keeps no readings.
     auto settings = std::make_shared<Settings>(Settings::standardFile(paths.home),

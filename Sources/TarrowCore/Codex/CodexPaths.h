@@ -7,7 +7,8 @@
 struct CodexPaths {
     std::string home;
 
-    // CODEX_HOME exactly as given when set and not empty, else the user's home + "/.codex".
+    // CODEX_HOME exactly as given when set and not empty, else the user's home + "/.codex";
+    // without a home folder, throws as ClaudePaths::standard does.
     static CodexPaths standard();
 
     std::string sessionsDir() const { return home + "/sessions"; }          // the rollouts, in year/month/day folders

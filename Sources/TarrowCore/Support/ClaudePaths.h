@@ -14,8 +14,11 @@ struct ClaudePaths {
     std::string supportDir; // Tarrow's own data folder (~/.local/share/Tarrow)
 
     // The current user's folders, from the process environment:
-    // home = HOME when set and absolute, else the account's home folder;
+    // home = HOME when set and absolute, else the account's home folder when absolute;
     // configDir = CLAUDE_CONFIG_DIR when set and not empty, else home + "/.claude".
+    // Throws UserError saying what is missing when there is no home folder (no HOME and an
+    // account /etc/passwd doesn't list, as a container's arbitrary user id): the folders
+    // would lie below wherever the program runs.
     // The app's; tarrow-hook takes `fromEnvironment` and never looks the account up.
     static ClaudePaths standard();
     // The same from the environment alone: none without an absolute HOME.

@@ -4,10 +4,14 @@
 #include "Support/ClaudePaths.h"
 
 #include "Platform/UserAccount.h"
+#include "Support/UserError.h"
+
+#include <unistd.h>
 
 #include <utility>
 
 ClaudePaths ClaudePaths::standard() {
-    if (auto paths = fromEnvironment()) return std::move(*paths);
-    return forHome(UserAccount::homeDirectory());
+    if (std::optional<std::string> home = UserAccount::home()) return forHome(std::move(*home));
+    throw UserError("No home folder: HOME isn\u2019t set to a full path, and user " + std::to_string(::getuid()) +
+                    " has no home folder on record.");
 }

@@ -58,4 +58,20 @@ TEST(DemoFolder, PrivateFreshlyNamedAndGoneAfterwards) {
     }
 }
 
+// A private runtime folder named by a relative path counts as unset: the demo's folder would
+// lie below wherever the app was started.
+TEST(DemoFolder, ARelativeRuntimeFolderCountsAsUnset) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "runtime");
+    ::chmod((dir / "runtime").c_str(), 0700);
+    const auto testCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    {
+        DemoFolder folder(QStringLiteral("runtime"));
+        ASSERT_TRUE(folder.isValid());
+        EXPECT_EQ(std::filesystem::path(folder.path()).parent_path(), QDir::tempPath().toStdString());
+    }
+    std::filesystem::current_path(testCwd);
+}
+
 } // namespace

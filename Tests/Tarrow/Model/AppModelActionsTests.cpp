@@ -2,6 +2,7 @@
 // table and tool path, the dev-container hook, and the session actions.
 
 #include "FakeMonitor.h"
+#include "TermStandIns.h"
 
 #include "Setup/ContainerHook.h"
 #include "TestSupport/Patience.h"
@@ -19,12 +20,14 @@
 
 namespace {
 
-// The process table and the tools a stop reaches: what it ran and signalled is recorded.
+// The process table and the tools a stop reaches: what it ran and signalled is recorded. A
+// process signalled ends, but one of `runsOn`.
 struct FakeStops {
     std::mutex lock;
     std::map<int32_t, Instant> table; // pid → start of the process that has it now
     std::set<std::string> installed;  // tools on the search path, each exiting with `status`
     int status = 0;
+    std::set<int32_t> runsOn;
     std::vector<std::string> ran; // "tool arg …"
     std::vector<int32_t> signalled;
 
@@ -46,7 +49,17 @@ struct FakeStops {
             auto found = table.find(pid);
             if (found == table.end() || found->second.seconds != started.seconds) return Processes::Signalled::gone;
             signalled.push_back(pid);
+            if (!runsOn.contains(pid)) table.erase(found);
             return Processes::Signalled::sent;
+        };
+        tools.awaitEnds = [this](const std::vector<Processes::Started>& processes, std::chrono::milliseconds) {
+            std::lock_guard guard(lock);
+            std::vector<bool> ended;
+            for (const Processes::Started& process : processes) {
+                auto found = table.find(process.pid);
+                ended.push_back(found == table.end() || found->second.seconds != process.started);
+            }
+            return ended;
         };
         tools.startOf = [this](int32_t pid) -> std::optional<Instant> {
             std::lock_guard guard(lock);
@@ -67,9 +80,10 @@ struct ActionRig {
     std::string gone = "/work/gone"; // a folder the file manager no longer finds
     std::unique_ptr<AppModel> model;
 
-    ActionRig() {
+    // With `stopTools`, stops reach those instead of `stops`.
+    explicit ActionRig(std::optional<StopWork::Tools> stopTools = std::nullopt) {
         ModelServices services = rig.services();
-        services.desktop.stop = stops.tools();
+        services.desktop.stop = stopTools ? std::move(*stopTools) : stops.tools();
         services.desktop.reveal = [this](const std::string& path) {
             revealed.push_back(path);
             return path != gone;
@@ -250,6 +264,11 @@ TEST(AppModelStop, ResultMessages) {
          {resource("old", Resource::Kind::process, 777)},
          false,
          "1 of 1 couldn\u2019t be stopped."},
+        {"a process that runs on after the signal",
+         {resource("node", Resource::Kind::process, 4242)},
+         false,
+         "1 of 1 couldn\u2019t be stopped."},
+        {"a session whose process runs on after the signal", {}, true, "1 of 1 couldn\u2019t be stopped."},
     };
     for (const Case& c : cases) {
         ActionRig a;
@@ -267,8 +286,62 @@ TEST(AppModelStop, ResultMessages) {
             request.starts.insert(a.model->stopRequest()->starts.begin(), a.model->stopRequest()->starts.end());
         }
         if (std::string(c.what) == "a tool that fails") a.stops.status = 1;
+        if (std::string(c.what).find("runs on") != std::string::npos) a.stops.runsOn = {4242};
         EXPECT_EQ(a.perform(request), c.message) << c.what;
         EXPECT_EQ(a.model->lastMessageKind(), c.kind) << c.what << ": a failure shows as a notice";
+    }
+}
+
+// Sending the signal is not stopping: a process that ignores it runs on, and the stop says so
+// as a failure, for what was left running as for a session.
+TEST(AppModelStop, AProcessThatRunsOnAfterTheSignalIsNotStopped) {
+    using Takes = TermStandIn::Takes;
+    struct Case {
+        const char* what;
+        std::optional<Takes> session;
+        std::vector<Takes> targets;
+        std::string message;
+        MessageKind kind = MessageKind::failure;
+    };
+    const Case cases[] = {
+        {"left running, one ends and one ignores it",
+         std::nullopt,
+         {Takes::ends, Takes::ignores},
+         "1 of 2 couldn\u2019t be stopped."},
+        {"left running, it ignores it", std::nullopt, {Takes::ignores}, "1 of 1 couldn\u2019t be stopped."},
+        {"a session whose process ignores it", Takes::ignores, {}, "1 of 1 couldn\u2019t be stopped."},
+        {"a session whose process ends", Takes::ends, {}, "Stopped 1 item.", MessageKind::result},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<TermStandIn>> processes;
+        std::set<const TermStandIn*> ends;
+        const auto standIn = [&](Takes takes) -> const TermStandIn& {
+            processes.push_back(std::make_unique<TermStandIn>(takes));
+            if (takes == Takes::ends) ends.insert(processes.back().get());
+            return *processes.back();
+        };
+        std::optional<SessionInfo> own;
+        if (c.session) {
+            const TermStandIn& process = standIn(*c.session);
+            ASSERT_GT(process.pid(), 0);
+            own = session("Fix", process.pid(), process.started());
+        }
+        std::vector<TrackedResource> targets;
+        for (Takes takes : c.targets) {
+            const TermStandIn& process = standIn(takes);
+            ASSERT_GT(process.pid(), 0);
+            targets.push_back(resource("sleep", Resource::Kind::process, process.pid()));
+        }
+        // Whatever the bound, one that ignores the signal never ends within it.
+        ActionRig a(standInTools(std::chrono::milliseconds(50), ends));
+        if (own) a.model->requestStop(*own);
+        else a.model->requestStop(targets, "Stop what was left running?");
+        ASSERT_TRUE(a.model->stopRequest());
+        EXPECT_EQ(a.perform(*a.model->stopRequest()), c.message);
+        EXPECT_EQ(a.model->lastMessageKind(), c.kind);
+        for (const auto& process : processes)
+            EXPECT_EQ(process->runs(), !ends.contains(process.get())) << "nothing but the signal was sent";
     }
 }
 

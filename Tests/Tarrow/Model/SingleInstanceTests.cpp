@@ -3,10 +3,15 @@
 #include "TestSupport/Patience.h"
 #include "TestSupport/TempDir.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
 
 TEST(SingleInstance, ALaterRunAsksTheFirstToShowItselfAndStops) {
     TempDir dir;
@@ -26,4 +31,23 @@ TEST(SingleInstance, ASocketLeftByACrashedRunIsTakenOver) {
     dir.write("tarrow.socket", "left behind");
     SingleInstance only(socket);
     EXPECT_TRUE(only.claim());
+}
+
+// A runtime folder named by a relative path counts as unset: the socket would lie below
+// wherever the app was started.
+TEST(SingleInstance, ARelativeRuntimeFolderCountsAsUnset) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "runtime");
+    const std::string temporary = QDir::tempPath().toStdString() + "/tarrow-" + std::to_string(::getuid()) + ".socket";
+    {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", (dir / "runtime").c_str());
+        EXPECT_EQ(SingleInstance::standardSocket().toStdString(), dir / "runtime/tarrow.socket");
+    }
+    const auto testCwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const char* relative : {"runtime", "./runtime"}) {
+        ScopedEnvironment runtime("XDG_RUNTIME_DIR", relative);
+        EXPECT_EQ(SingleInstance::standardSocket().toStdString(), temporary) << relative;
+    }
+    std::filesystem::current_path(testCwd);
 }

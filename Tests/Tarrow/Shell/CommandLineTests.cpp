@@ -10,6 +10,7 @@
 #include "TestSupport/Patience.h"
 #include "TestSupport/RunProgram.h"
 #include "TestSupport/TempDir.h"
+#include "TestSupport/UnlistedAccount.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -132,6 +133,36 @@ TEST(CommandLine, TheAppAnswersBeforeItOpensAWindow) {
         const ProgramRun run = runProgram(app, {app, c.argument}, input, environment);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output.substr(0, c.outputStart.size()), c.outputStart) << run.output;
+    }
+}
+
+// Without a home folder (no HOME, or one that is not a full path, and an account /etc/passwd
+// doesn't list: a container's arbitrary user id) the app says what is missing and starts
+// nothing, least of all its folders below the one it was started in.
+TEST(CommandLineAsRoot, WithoutAHomeFolderTheAppStartsNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the app as a user /etc/passwd doesn’t list";
+    ASSERT_FALSE(listedIn("/etc/passwd", unlistedAccount)) << unlistedAccount << " is listed";
+    TempDir dir;
+    const std::string here = dir / "here";
+    ASSERT_TRUE(Files::makeDirectories(here));
+    ASSERT_EQ(::chown(dir.path().c_str(), unlistedAccount, unlistedAccount), 0);
+    ASSERT_EQ(::chown(here.c_str(), unlistedAccount, unlistedAccount), 0);
+    const std::string input = dir.write("stdin", "");
+    const std::string app = BuildPaths::appProgram();
+    for (const char* home : {static_cast<const char*>(nullptr), "", "home"}) {
+        SCOPED_TRACE(home ? "HOME \"" + std::string(home) + "\"" : "HOME unset");
+        // No display either: an app that went on would end at its first window.
+        std::vector<std::string> environment;
+        for (const auto& entry :
+             environmentWith({"QT_QPA_PLATFORM=xcb", "DISPLAY=", "WAYLAND_DISPLAY=", "ASAN_OPTIONS=detect_leaks=0"}))
+            if (!entry.starts_with("HOME=")) environment.push_back(entry);
+        if (home) environment.push_back(std::string("HOME=") + home);
+        const ProgramRun run = runUnlisted(app, {app}, input, environment, here);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.output, "Tarrow: No home folder: HOME isn\u2019t set to a full path, and user " +
+                                  std::to_string(unlistedAccount) +
+                                  " has no home folder on record. Nothing was started.\n");
+        EXPECT_EQ(Files::list(here), std::vector<std::string>{});
     }
 }
 

@@ -3,11 +3,41 @@
 #include "Platform/Files.h"
 #include "Platform/UserAccount.h"
 #include "Setup/HookInstaller.h"
+#include "Support/UserError.h"
 #include "TestSupport/TempDir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// The account's home folder on record, which the standard folders fall back on without HOME;
+// none for an account /etc/passwd doesn't list (a container's arbitrary user id).
+std::optional<std::string> recordedHome() {
+    const std::string recorded = UserAccount::homeDirectory();
+    if (!recorded.starts_with('/')) return std::nullopt;
+    return recorded;
+}
+
+// Without HOME and without a home on record there are no standard folders: the refusal says
+// what is missing.
+void expectNoHomeFolder() {
+    try {
+        const ClaudePaths paths = ClaudePaths::standard();
+        ADD_FAILURE() << "folders made up without a home: " << paths.supportDir;
+    } catch (const UserError& missing) {
+        EXPECT_STREQ(missing.what(), ("No home folder: HOME isn\u2019t set to a full path, and user " +
+                                      std::to_string(::getuid()) + " has no home folder on record.")
+                                         .c_str());
+    }
+}
+
+} // namespace
 
 TEST(ClaudePaths, StandardFollowsTheEnvironment) {
     TempDir dir;
@@ -40,9 +70,10 @@ TEST(ClaudePaths, ConfigDirVariableMovesOnlyClaudeCodesFolder) {
 TEST(ClaudePaths, EmptyVariablesCountAsUnset) {
     ScopedEnvironment home("HOME", "");
     ScopedEnvironment config("CLAUDE_CONFIG_DIR", "");
+    const std::optional<std::string> recorded = recordedHome();
+    if (!recorded) return expectNoHomeFolder();
     ClaudePaths paths = ClaudePaths::standard();
-    EXPECT_EQ(paths.home, UserAccount::homeDirectory());
-    EXPECT_FALSE(paths.home.empty());
+    EXPECT_EQ(paths.home, *recorded);
     EXPECT_EQ(paths.configDir, paths.home + "/.claude");
 }
 
@@ -63,10 +94,15 @@ TEST(ClaudePaths, FromTheEnvironmentAloneNeedsAnAbsoluteHome) {
 TEST(ClaudePaths, ARelativeHomeCountsAsUnset) {
     // Taken as it is, the data folder would land below the current folder (for the hook,
     // Claude Code's project).
+    const std::optional<std::string> recorded = recordedHome();
     for (const char* relative : {"home", ".", "./me", "~"}) {
+        SCOPED_TRACE(relative);
         ScopedEnvironment home("HOME", relative);
-        EXPECT_EQ(ClaudePaths::standard().supportDir, UserAccount::homeDirectory() + "/.local/share/Tarrow")
-            << relative;
+        if (!recorded) {
+            expectNoHomeFolder();
+            continue;
+        }
+        EXPECT_EQ(ClaudePaths::standard().supportDir, *recorded + "/.local/share/Tarrow");
     }
 }
 
